@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace malvek::ui {
+
+// The twelve colours of the dark theme, in their fixed order.
+struct Palette {
+    QString bg = QStringLiteral("#17181a");
+    QString panel = QStringLiteral("#202225");
+    QString panel2 = QStringLiteral("#2a2c30");
+    QString line = QStringLiteral("#3a3d42");
+    QString line2 = QStringLiteral("#4a4e54");
+    QString text = QStringLiteral("#ebe8e1");
+    QString muted = QStringLiteral("#9b978e");
+    QString accent = QStringLiteral("#e8892b");
+    QString accent_hover = QStringLiteral("#f39a3d");
+    QString accent_text = QStringLiteral("#17181a");
+    QString danger = QStringLiteral("#d0574a");
+    QString ok = QStringLiteral("#7fae5b");
+
+    // Colour by its key ("bg", "accent_hover", ...); throws std::out_of_range for an unknown key.
+    const QString& at(QStringView key) const;
+};
+
+inline const Palette C{};
+
+inline const QString BODY_FONT = QStringLiteral("Bahnschrift");
+inline const QString HEAD_FONT = QStringLiteral("Bahnschrift SemiBold Condensed");
+
+// Resolved on first use (the program's folder is known only once the application exists);
+// forward slashes, as the style sheet wants them.
+const QString& ARROW();
+const QString& ARROW_HOT();
+
+// The one application style sheet, built once on first use.
+const QString& QSS();
+
+// The sheet before substitution, with {key}, {HEAD_FONT}, {BODY_FONT}, {ARROW}, {ARROW_HOT} markers.
+const QString& qss_template();
+
+}  // namespace malvek::ui

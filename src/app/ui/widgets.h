@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDateEdit>
+
+class QMouseEvent;
+
+namespace malvek::ui {
+
+// A date edit whose calendar opens on a left click anywhere in it, not only on the arrow;
+// digits can still be typed.
+class DateField : public QDateEdit {
+    Q_OBJECT
+public:
+    DateField();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// Compact look of a date edit's pop-up calendar: no week numbers, no grid, 320 x 260 at least,
+// month buttons drawn as text characters.
+void style_calendar(QDateEdit* edit);
+
+}  // namespace malvek::ui
