@@ -1,6 +1,7 @@
 #include "app/ui/style.h"
 
-#include <QCoreApplication>
+#include "app/paths.h"
+
 #include <QDir>
 #include <QRegularExpression>
 
@@ -26,10 +27,7 @@ const QString& Palette::at(QStringView key) const {
 
 namespace {
 
-QString shipped(const QString& rel) {
-    // TODO(paths): switch to resource() once the path helpers land.
-    return QDir::fromNativeSeparators(QDir(QCoreApplication::applicationDirPath()).filePath(rel));
-}
+QString shipped(const QString& rel) { return QDir::fromNativeSeparators(resource(rel)); }
 
 const char* const TEMPLATE = R"QSS(
 * { font-family: "{BODY_FONT}"; font-size: 11pt; color: {text}; }
