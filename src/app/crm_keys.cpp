@@ -1,21 +1,12 @@
 #include "app/crm_keys.h"
 
+#include "app/text.h"
+
 #include <QList>
 
 #include <string>
 
 namespace malvek {
-
-namespace {
-
-// The dynamic language's white space: what its split() with no separator cuts at.
-bool is_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 ||
-           c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-           c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-}  // namespace
 
 QString norm_phone(const QString& s) {
     std::u32string digits;
@@ -27,22 +18,7 @@ QString norm_phone(const QString& s) {
 }
 
 QString norm_name(const QString& s) {
-    const QString low = s.toLower().replace(QChar(0x0451), QChar(0x0435));
-    QString out;
-    QString piece;
-    auto flush = [&] {
-        if (piece.isEmpty()) return;
-        if (!out.isEmpty()) out.append(QChar(' '));
-        out.append(piece);
-        piece.clear();
-    };
-    for (auto it = low.cbegin(); it != low.cend(); ++it) {
-        // White space is all in the BMP, so a surrogate is never a cut.
-        if (is_space(char32_t(it->unicode()))) flush();
-        else piece.append(*it);
-    }
-    flush();
-    return out;
+    return split_ws(s.toLower().replace(QChar(0x0451), QChar(0x0435))).join(QChar(' '));
 }
 
 QString norm_plate(const QString& s) {
