@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -30,9 +32,10 @@ constexpr std::array<std::uint64_t, 20> POW10_U64 = [] {
 }();
 
 int digits_u64(std::uint64_t v) {
-    int n = 1;
-    while (n < 20 && v >= POW10_U64[n]) ++n;
-    return n;
+    // The bit length gives the digit count or one more than it (1233/4096 ~ log10 2).
+    const std::uint64_t w = v | 1;  // same digit count, and 0 counts as one digit
+    const int t = ((64 - std::countl_zero(w)) * 1233) >> 12;
+    return t + 1 - (w < POW10_U64[static_cast<std::size_t>(t)] ? 1 : 0);
 }
 
 const Coef& pow10_cached(long long n) {
@@ -50,14 +53,33 @@ Coef pow10(long long n) {
     return boost::multiprecision::pow(Coef(10), static_cast<unsigned>(n));
 }
 
-bool fits_u64(const Coef& c) { return c <= std::numeric_limits<std::uint64_t>::max(); }
+// Coefficients are never negative, so the limb count alone tells.
+bool fits_u64(const Coef& c) {
+    return c.backend().size() * sizeof(boost::multiprecision::limb_type) <= sizeof(std::uint64_t);
+}
+
+std::uint64_t u64(const Coef& c) {
+    if constexpr (sizeof(boost::multiprecision::limb_type) == sizeof(std::uint64_t))
+        return c.backend().limbs()[0];
+    else
+        return c.convert_to<std::uint64_t>();
+}
 
 long long digits(const Coef& c) {
-    if (fits_u64(c)) return digits_u64(c.convert_to<std::uint64_t>());
+    if (fits_u64(c)) return digits_u64(u64(c));
     const auto bits = static_cast<long long>(boost::multiprecision::msb(c)) + 1;
     // c lies in [2^(bits-1), 2^bits): its digit count is that of 2^(bits-1) or one more.
     const auto est = static_cast<long long>(static_cast<double>(bits - 1) * 0.30102999566398120) + 1;
     return c >= pow10(est) ? est + 1 : est;
+}
+
+std::string coef_digits(const Coef& c) {
+    if (fits_u64(c)) {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, u64(c));
+        return std::string(buf, r.ptr);
+    }
+    return c.str();
 }
 
 // Whether dropping digits with this remainder rounds the kept part away from zero.
@@ -78,7 +100,7 @@ bool rounds_up(Rounding mode, bool negative, bool nonzero, int half, bool odd) {
 // c with its k (> 0) lowest digits dropped, rounded by mode.
 Coef drop_digits(const Coef& c, long long k, bool negative, Rounding mode) {
     if (k <= 19 && fits_u64(c)) {
-        const std::uint64_t v = c.convert_to<std::uint64_t>();
+        const std::uint64_t v = u64(c);
         const std::uint64_t p = POW10_U64[static_cast<std::size_t>(k)];
         std::uint64_t q = v / p;
         const std::uint64_t r = v % p;
@@ -117,6 +139,8 @@ struct DecimalOps {
     // throwing Overflow past the top.
     static Decimal finish(bool neg, Coef c, long long exp) {
         if (c.is_zero()) return make(Decimal::Kind::Finite, neg, std::move(c), std::clamp(exp, Decimal::ETINY, Decimal::EMAX));
+        if (fits_u64(c) && exp >= Decimal::ETINY && exp + digits_u64(u64(c)) - 1 <= Decimal::EMAX)
+            return make(Decimal::Kind::Finite, neg, std::move(c), exp);  // fewer than 28 digits: exact
         const long long d = digits(c);
         const long long drop = std::max<long long>({0, d - Decimal::PREC, Decimal::ETINY - exp});
         if (drop > 0) {
@@ -366,6 +390,18 @@ Decimal Decimal::add(const Decimal& a, const Decimal& b, bool subtract) {
     const Decimal& lo = a_hi ? b : a;
     const bool hineg = a_hi ? a.neg_ : bneg;
     const bool loneg = a_hi ? bneg : a.neg_;
+    if (fits_u64(hi.coef_) && fits_u64(lo.coef_)) {
+        // Both below 10^18 after alignment: the exact result fits in 64 bits.
+        const long long shift = hi.exp_ - lo.exp_;
+        const std::uint64_t y = u64(lo.coef_);
+        if (shift <= 18 && y < POW10_U64[18] && u64(hi.coef_) < POW10_U64[static_cast<std::size_t>(18 - shift)]) {
+            const std::uint64_t x = u64(hi.coef_) * POW10_U64[static_cast<std::size_t>(shift)];
+            if (hineg == loneg) return Ops::finish(hineg, Coef(x + y), lo.exp_);
+            if (x == y) return Ops::finish(false, 0, lo.exp_);
+            if (x > y) return Ops::finish(hineg, Coef(x - y), lo.exp_);
+            return Ops::finish(loneg, Coef(y - x), lo.exp_);
+        }
+    }
     const Coef* loc = &lo.coef_;
     long long loexp = lo.exp_;
     Coef sticky;
@@ -391,6 +427,11 @@ Decimal Decimal::operator*(const Decimal& o) const {
     if (is_infinite() || o.is_infinite()) {
         if (is_zero() || o.is_zero()) throw InvalidOperation();
         return infinity(neg);
+    }
+    if (fits_u64(coef_) && fits_u64(o.coef_)) {
+        const std::uint64_t x = u64(coef_), y = u64(o.coef_);
+        if (x == 0 || y <= std::numeric_limits<std::uint64_t>::max() / x)
+            return Ops::finish(neg, Coef(x * y), exp_ + o.exp_);
     }
     return Ops::finish(neg, coef_ * o.coef_, exp_ + o.exp_);
 }
@@ -484,7 +525,10 @@ Decimal Decimal::quantize(const Decimal& e, Rounding rounding) const {
     const long long adj = adjusted();
     if (adj > EMAX || adj - te + 1 > PREC) throw InvalidOperation();
     Coef c;
-    if (te < exp_)
+    if (te < exp_ && exp_ - te <= 19 && fits_u64(coef_) &&
+        u64(coef_) <= std::numeric_limits<std::uint64_t>::max() / POW10_U64[static_cast<std::size_t>(exp_ - te)])
+        c = u64(coef_) * POW10_U64[static_cast<std::size_t>(exp_ - te)];
+    else if (te < exp_)
         c = coef_ * pow10(exp_ - te);
     else if (te > exp_)
         c = drop_digits(coef_, te - exp_, neg_, rounding);
@@ -532,12 +576,12 @@ std::string Decimal::to_std_string() const {
     case Kind::QNaN:
     case Kind::SNaN:
         out += kind_ == Kind::SNaN ? "sNaN" : "NaN";
-        if (!coef_.is_zero()) out += coef_.str();
+        if (!coef_.is_zero()) out += coef_digits(coef_);
         return out;
     case Kind::Finite:
         break;
     }
-    const std::string c = coef_.str();
+    const std::string c = coef_digits(coef_);
     const long long n = static_cast<long long>(c.size());
     const long long a = exp_ + n - 1;
     if (exp_ <= 0 && a >= -6) {
@@ -567,9 +611,11 @@ std::string Decimal::to_std_string() const {
 
 QString Decimal::to_plain_string() const {
     if (!is_finite()) return to_string();
+    // Only a value read from text can get here with an exponent this far out.
+    if (exp_ > 10000000 || exp_ < -10000000) throw Overflow();
     std::string out;
     if (neg_) out.push_back('-');
-    const std::string c = coef_.str();
+    const std::string c = coef_digits(coef_);
     const long long n = static_cast<long long>(c.size());
     if (exp_ >= 0) {
         out += c;
