@@ -1,5 +1,7 @@
 #include "app/json.h"
 
+#include "app/text.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -134,41 +136,11 @@ bool operator==(const Json& a, const Json& b) {
 
 namespace {
 
-// Shortest round-trip text: fixed notation for 1e-4 <= |x| < 1e16, exponent form otherwise.
+// JSON's names for the special values; everything else in the shortest round-trip text.
 QString double_text(double x) {
     if (std::isnan(x)) return QStringLiteral("NaN");
     if (std::isinf(x)) return x > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-    const QString sci = QString::fromLatin1(buf, static_cast<qsizetype>(res.ptr - buf));
-    const qsizetype epos = sci.indexOf(QLatin1Char('e'));
-    QString digits = sci.left(epos);
-    const bool neg = digits.startsWith(QLatin1Char('-'));
-    if (neg) digits.remove(0, 1);
-    digits.remove(QLatin1Char('.'));
-    const int exp = sci.mid(epos + 1).toInt();
-    QString out;
-    if (neg) out += QLatin1Char('-');
-    if (exp >= -4 && exp < 16) {
-        if (exp < 0) {
-            out += QLatin1String("0.") + QString(-exp - 1, QLatin1Char('0')) + digits;
-        } else {
-            const qsizetype intlen = exp + 1;
-            if (digits.size() <= intlen) {
-                out += digits + QString(intlen - digits.size(), QLatin1Char('0')) + QLatin1String(".0");
-            } else {
-                out += digits.left(intlen) + QLatin1Char('.') + digits.mid(intlen);
-            }
-        }
-    } else {
-        out += digits.left(1);
-        if (digits.size() > 1) out += QLatin1Char('.') + digits.mid(1);
-        out += exp < 0 ? QLatin1String("e-") : QLatin1String("e+");
-        const int a = exp < 0 ? -exp : exp;
-        if (a < 10) out += QLatin1Char('0');
-        out += QString::number(a);
-    }
-    return out;
+    return float_text(x);
 }
 
 void write_string(QString& out, const QString& s) {

@@ -1,6 +1,7 @@
 #include "app/paths.h"
 
 #include "app/errors.h"
+#include "app/text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,36 +16,6 @@
 namespace malvek {
 
 namespace {
-
-// White space of the program's text rules (wider than QChar::isSpace).
-bool is_ws(char16_t c) {
-    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-QString strip_ws(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && is_ws(s[b].unicode())) ++b;
-    while (e > b && is_ws(s[e - 1].unicode())) --e;
-    return s.mid(b, e - b);
-}
-
-// White space, an optional sign, ASCII digits, white space.
-std::optional<long long> int_text(const QString& text) {
-    const QString t = strip_ws(text);
-    qsizetype i = 0;
-    bool neg = false;
-    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) neg = t[i++] == u'-';
-    if (i >= t.size()) return std::nullopt;
-    long long v = 0;
-    for (; i < t.size(); ++i) {
-        const int d = t[i].digitValue();
-        if (d < 0 || v > (std::numeric_limits<long long>::max() - d) / 10) return std::nullopt;
-        v = v * 10 + d;
-    }
-    return neg ? -v : v;
-}
 
 [[noreturn]] void bad_width() {
     throw Error(QStringLiteral("Неверная ширина номера наряда (number_width)"));
@@ -61,7 +32,7 @@ long long width_of(const Json& w) {
         return static_cast<long long>(d);
     }
     case Json::Type::String:
-        if (auto v = int_text(w.to_string())) return *v;
+        if (auto v = int_of_text(w.to_string())) return *v;
         bad_width();
     default: bad_width();
     }
@@ -81,7 +52,7 @@ QString resource(const QString& rel) {
 }
 
 QString logo_path(const QString& setting_value) {
-    const QString path = strip_ws(setting_value);
+    const QString path = trim(setting_value);
     if (!path.isEmpty() && QFileInfo(path).isFile()) return path;
     return resource(QStringLiteral("assets/logo.png"));
 }
@@ -118,7 +89,7 @@ QString safe_filename(const QString& text) {
     out.reserve(s.size());
     bool in_ws = false;
     for (QChar ch : s) {
-        if (is_ws(ch.unicode())) {
+        if (is_space(ch.unicode())) {
             if (!in_ws) out += QLatin1Char(' ');
             in_ws = true;
         } else {
