@@ -28,7 +28,7 @@ constexpr int NONCE_LEN = 12;
 constexpr int TAG_LEN = 16;
 constexpr int KEY_LEN = 32;
 constexpr qint64 BODY_AT = 16 + HEADER_LEN + NONCE_LEN;  // 104
-constexpr qint64 CHUNK = 1 << 20;
+constexpr qint64 CHUNK = 4 << 20;
 
 // ---- platform layer: flushing a file to the device ----
 
@@ -363,7 +363,7 @@ void encrypt_file(const QString& plain, const QString& target, const QByteArray&
         write_all(out, gcm.finish_encrypt());
         sync_close(out);
         in.close();
-        replace_file(out.fileName(), target);
+        rename_over(out.fileName(), target);
     } catch (...) {
         discard(out);
         throw;
@@ -443,11 +443,79 @@ void rewrap_file(const QString& path, const QByteArray& key, const QByteArray& h
         write_all(out, enc.finish_encrypt());
         sync_close(out);
         in.close();
-        replace_file(out.fileName(), path);
+        rename_over(out.fileName(), path);
     } catch (...) {
         discard(out);
         throw;
     }
+}
+
+// ---- owner security of the store ------------------------------------------------------------
+
+namespace {
+
+const QString OWNER = QStringLiteral("_owner");
+const QString RECOVERY = QStringLiteral("_owner_recovery");
+const QString BK = QStringLiteral("_bk");
+const QString BKHDR = QStringLiteral("_bkhdr");
+
+QByteArray key_bytes(const QString& hex) {
+    const std::optional<QByteArray> b = from_hex(hex);
+    if (!b) throw Error(QStringLiteral("запись ключа резервных копий повреждена"));
+    return *b;
+}
+
+}  // namespace
+
+std::optional<QString> OwnerMixin::_sec_get(const QString& key) const {
+    Statement st = prepare("SELECT value FROM settings WHERE key=?");
+    st.bind_all(key);
+    if (!st.step() || st.is_null(0)) return std::nullopt;
+    return st.text(0);
+}
+
+void OwnerMixin::_sec_set(const std::vector<std::pair<QString, std::optional<QString>>>& values) {
+    WriteScope scope(db);
+    for (const auto& [key, value] : values) {
+        if (value) {
+            exec("INSERT OR REPLACE INTO settings VALUES (?, ?)", key, *value);
+        } else {
+            exec("DELETE FROM settings WHERE key=?", key);
+        }
+    }
+    scope.commit();
+}
+
+bool OwnerMixin::owner_password_set() const {
+    const std::optional<QString> v = _sec_get(OWNER);
+    return v && !v->isEmpty();
+}
+
+bool OwnerMixin::check_owner(const QString& text) const {
+    return verify_secret(text, _sec_get(OWNER)) || verify_secret(_clean_code(text), _sec_get(RECOVERY));
+}
+
+QString OwnerMixin::set_owner_password(const QString& new_password) {
+    const QString code = new_recovery_code();
+    std::optional<QString> bk = _sec_get(BK);
+    if (!bk || bk->isEmpty()) bk = QString::fromLatin1(random_bytes(KEY_LEN).toHex());
+    const QByteArray header = wrap_key(key_bytes(*bk), new_password);
+    _sec_set({{OWNER, hash_secret(new_password)},
+              {RECOVERY, hash_secret(_clean_code(code))},
+              {BK, *bk},
+              {BKHDR, QString::fromLatin1(header.toHex())}});
+    return code;
+}
+
+void OwnerMixin::remove_owner_password() {
+    _sec_set({{OWNER, std::nullopt}, {RECOVERY, std::nullopt}, {BK, std::nullopt}, {BKHDR, std::nullopt}});
+}
+
+std::optional<CryptoPair> OwnerMixin::backup_crypto() const {
+    const std::optional<QString> bk = _sec_get(BK);
+    const std::optional<QString> hdr = _sec_get(BKHDR);
+    if (!bk || bk->isEmpty() || !hdr || hdr->isEmpty()) return std::nullopt;
+    return CryptoPair{key_bytes(*bk), key_bytes(*hdr)};
 }
 
 // ---- small file helpers ---------------------------------------------------------------------
@@ -459,7 +527,13 @@ QString tmp_sibling(const QString& path) {
     return path.left(path.size() - name.size()) + stem + QStringLiteral(".tmp");
 }
 
-void replace_file(const QString& from, const QString& to) {
+void flush_to_disk(const QString& path) {
+    QFile f(path);
+    open_file(f, QIODevice::ReadWrite);
+    sync_close(f);
+}
+
+void rename_over(const QString& from, const QString& to) {
     std::error_code ec;
     std::filesystem::rename(fs_path(from), fs_path(to), ec);
     if (ec) {

@@ -3,11 +3,14 @@
 // Owner password and recovery code, key wrapping and the encrypted backup file format.
 
 #include "app/errors.h"
+#include "app/storage_base.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace malvek {
 
@@ -78,11 +81,42 @@ void decrypt_file(const QString& path, const QString& password, const QString& t
 // Re-keys the copy with a new header; throws AuthError (file unchanged) when key does not open it.
 void rewrap_file(const QString& path, const QByteArray& key, const QByteArray& header);
 
+// (backup key, key header) while an owner password is set.
+using CryptoPair = std::pair<QByteArray, QByteArray>;
+
+// ---- owner security of the store ------------------------------------------------------------
+
+// The store's owner operations. Their state is four service rows of the settings table, which
+// exist together while a password is set: _owner, _owner_recovery (stored forms), _bk (the
+// backup key in hex) and _bkhdr (its key header in hex).
+class OwnerMixin : public virtual StorageBase {
+public:
+    // The raw text of a settings row, or no value when there is none.
+    std::optional<QString> _sec_get(const QString& key) const;
+    // One transaction: no value deletes the row, a text replaces it.
+    void _sec_set(const std::vector<std::pair<QString, std::optional<QString>>>& values);
+
+    bool owner_password_set() const;
+    // The password exactly as typed, or the recovery code in any case, with or without dashes.
+    bool check_owner(const QString& text) const;
+    // Sets or changes the password (the backup key is kept); returns the new recovery code.
+    QString set_owner_password(const QString& new_password);
+    // Deletes the password, the recovery code and the backup key.
+    void remove_owner_password();
+    // The backup key (32 bytes) and its header (76 bytes) while a password is set.
+    std::optional<CryptoPair> backup_crypto() const;
+
+protected:
+    OwnerMixin() = default;
+};
+
 // ---- small file helpers shared with the backup code -------------------------------------------
 
 // The path with its last extension replaced by ".tmp" (appended when there is none).
 QString tmp_sibling(const QString& path);
+// Flushes a closed file's contents from the system's cache to the device; throws FileError.
+void flush_to_disk(const QString& path);
 // Moves from over to, replacing an existing file in one step; throws FileError.
-void replace_file(const QString& from, const QString& to);
+void rename_over(const QString& from, const QString& to);
 
 }  // namespace malvek

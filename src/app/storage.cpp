@@ -127,23 +127,6 @@ std::vector<QString> Storage::_columns(const QString& table) const {
     return out;
 }
 
-std::optional<QString> Storage::_sec_get(const QString& key) const {
-    Statement st = prepare("SELECT value FROM settings WHERE key=?");
-    st.bind_all(key);
-    if (!st.step()) return std::nullopt;
-    return st.text(0);
-}
-
-void Storage::_sec_set(const std::vector<std::pair<QString, std::optional<QString>>>& values) {
-    WriteScope scope(db);
-    for (const auto& [key, value] : values) {
-        if (value)
-            exec("INSERT OR REPLACE INTO settings VALUES (?, ?)", key, *value);
-        else
-            exec("DELETE FROM settings WHERE key=?", key);
-    }
-    scope.commit();
-}
 
 }  // namespace malvek
 

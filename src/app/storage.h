@@ -6,6 +6,7 @@
 
 #include "app/booking.h"
 #include "app/crm.h"
+#include "app/security.h"
 #include "app/storage_base.h"
 
 #include <QString>
@@ -43,7 +44,7 @@ struct OrderRow {
     QString closed{};
 };
 
-class Storage : public BookingMixin, public CrmMixin {
+class Storage : public BookingMixin, public CrmMixin, public OwnerMixin {
 public:
     // Opens (creating when missing) the file, empty path: data.db in data_dir().
     // Every failure -- a foreign or corrupt file, a locked one after the wait -- is thrown.
@@ -59,10 +60,7 @@ public:
                                       const QString& query = QString()) const;
     long long count_orders(const QString& status) const;
 
-    // ---- owner rows (raw text service rows of the settings table) ----
-    std::optional<QString> _sec_get(const QString& key) const;
-    // A value of no value deletes the row; one transaction.
-    void _sec_set(const std::vector<std::pair<QString, std::optional<QString>>>& values);
+    // The owner rows (_sec_get, _sec_set) and owner security come from OwnerMixin.
 
     // Column names of a table, in order.
     std::vector<QString> _columns(const QString& table) const;
