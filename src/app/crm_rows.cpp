@@ -1,0 +1,35 @@
+#include "app/crm_rows.h"
+
+namespace malvek::crm_rows {
+
+ClientRecord read_client(const Statement& st) {
+    ClientRecord c;
+    c.id = st.int64("id");
+    c.name = st.text("name");
+    c.phone = st.text("phone");
+    c.phone_norm = st.text("phone_norm");
+    c.note = st.text("note");
+    return c;
+}
+
+CarRecord read_car(const Statement& st) {
+    CarRecord c;
+    c.id = st.int64("id");
+    c.client_id = st.opt_int64("client_id");
+    c.plate = st.text("plate");
+    c.plate_norm = st.text("plate_norm");
+    c.model = st.text("model");
+    c.mileage = st.text("mileage");
+    c.note = st.text("note");
+    return c;
+}
+
+qsizetype code_points(const QString& s) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (!s.at(i).isLowSurrogate()) ++n;
+    }
+    return n;
+}
+
+}  // namespace malvek::crm_rows

@@ -1,0 +1,14 @@
+#pragma once
+
+// Row readers shared by the client store's source files.
+
+#include "app/crm.h"
+
+namespace malvek::crm_rows {
+
+ClientRecord read_client(const Statement& st);
+CarRecord read_car(const Statement& st);
+// Length in code points: a key's digits may lie outside the BMP.
+qsizetype code_points(const QString& s);
+
+}  // namespace malvek::crm_rows
