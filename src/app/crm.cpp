@@ -1,7 +1,7 @@
 #include "app/crm.h"
 
 #include "app/crm_rows.h"
-#include "app/storage.h"
+#include "app/models.h"
 #include "app/text.h"
 
 #include <sqlite3.h>
@@ -122,6 +122,53 @@ public:
         return sqlite3_last_insert_rowid(db_);
     }
 
+    void link(const Order& order) {
+        const QString plate_key = norm_plate(order.plate_vin);
+        const QString name = trim(order.client);
+        const QString phone = trim(order.phone);
+        const QString phone_key = norm_phone(phone);
+        if (plate_key.isEmpty() && phone_key.isEmpty()) return;
+
+        std::optional<long long> car_id;
+        std::optional<ClientRecord> owner;
+        if (!plate_key.isEmpty()) {
+            Statement& st = car_by_key_().bind_all(plate_key);
+            if (st.step()) {
+                car_id = st.int64(0);
+                const std::optional<long long> owner_id = st.opt_int64(1);
+                st.reset();
+                if (owner_id && *owner_id != 0) owner = first_client(client_by_id_().bind_all(*owner_id));
+            }
+            st.reset();
+        }
+        // A known car brought with another phone than its owner's has been sold.
+        if (owner && !phone_key.isEmpty() && !owner->phone_norm.isEmpty() && owner->phone_norm != phone_key)
+            owner.reset();
+
+        ClientRecord client;
+        if (owner) client = *owner;
+        else if (auto found = by_phone(phone)) client = *found;
+        else if (auto named = by_name(name, phone)) client = *named;
+        else client = ClientRecord{create(name, phone), name, phone, phone_key, QString()};
+
+        const bool fills = (client.name.isEmpty() && !name.isEmpty()) || (client.phone.isEmpty() && !phone.isEmpty()) ||
+                           (client.phone_norm.isEmpty() && !phone_key.isEmpty());
+        if (fills) fill_client_().bind_all(name, phone, phone_key, client.id).exec();
+
+        if (!plate_key.isEmpty()) {
+            const QString plate = trim(order.plate_vin).toUpper();
+            const QString model = trim(order.car);
+            const QString mileage = trim(order.mileage);
+            if (car_id) {
+                update_car_().bind_all(client.id, plate, model, mileage, *car_id).exec();
+            } else {
+                insert_car_().bind_all(client.id, plate, plate_key, model, mileage).exec();
+                car_id = sqlite3_last_insert_rowid(db_);
+            }
+        }
+        if (order.db_id) link_row_().bind_all(client.id, car_id, *order.db_id).exec();
+    }
+
 private:
     static std::optional<ClientRecord> first_client(Statement& st) {
         std::optional<ClientRecord> out;
@@ -176,6 +223,7 @@ void CrmMixin::_init_crm() {
         if (!in_transaction()) exec_script("BEGIN");
         exec_script("ALTER TABLE orders ADD COLUMN client_id INTEGER");
         exec_script("ALTER TABLE orders ADD COLUMN car_id INTEGER");
+        relink_all_orders();
     }
     exec_script(CLIENT_INDEXES);
 
@@ -203,5 +251,18 @@ std::optional<ClientRecord> CrmMixin::_client_by_name(const QString& name, const
 }
 
 long long CrmMixin::_new_client(const QString& name, const QString& phone) { return Linker(db).create(name, phone); }
+
+void CrmMixin::link_order(const Order& order) { Linker(db).link(order); }
+
+void CrmMixin::relink_all_orders() {
+    std::vector<long long> ids;
+    {
+        Statement st = prepare("SELECT id FROM orders ORDER BY id");
+        while (st.step()) ids.push_back(st.int64(0));
+    }
+    Statement data = prepare("SELECT data FROM orders WHERE id = ?");
+    Linker linker(db);
+    for (long long id : ids) linker.link(crm_rows::load_order(data, id));
+}
 
 }  // namespace malvek

@@ -1,6 +1,7 @@
 #include "app/crm.h"
 
 #include "app/crm_rows.h"
+#include "app/models.h"
 #include "app/money.h"
 #include "app/text.h"
 
@@ -90,6 +91,37 @@ std::vector<CarRecord> CrmMixin::client_cars(long long client_id) const {
     st.bind_all(client_id);
     std::vector<CarRecord> out;
     while (st.step()) out.push_back(read_car(st));
+    return out;
+}
+
+std::vector<HistoryRow> CrmMixin::client_history(long long client_id) const {
+    std::vector<long long> ids;
+    {
+        Statement st = prepare("SELECT id FROM orders WHERE client_id = ? ORDER BY id DESC");
+        st.bind_all(client_id);
+        while (st.step()) ids.push_back(st.int64(0));
+    }
+    Statement data = prepare("SELECT data FROM orders WHERE id = ?");
+    std::vector<HistoryRow> out;
+    out.reserve(ids.size());
+    for (long long id : ids) {
+        const Order o = crm_rows::load_order(data, id);
+        HistoryRow h;
+        h.id = id;
+        h.number = o.number;
+        h.date = o.date;
+        h.car = o.car;
+        h.plate = o.plate_vin;
+        h.mileage = o.mileage;
+        h.status = o.status;
+        QStringList works;
+        for (const auto& w : o.works) {
+            if (!trim(w.name).isEmpty()) works.append(w.name);
+        }
+        h.works = works.join(QStringLiteral("; "));
+        h.total = o.total();
+        out.push_back(std::move(h));
+    }
     return out;
 }
 

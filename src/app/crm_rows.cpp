@@ -1,5 +1,7 @@
 #include "app/crm_rows.h"
 
+#include "app/models.h"
+
 namespace malvek::crm_rows {
 
 ClientRecord read_client(const Statement& st) {
@@ -30,6 +32,15 @@ qsizetype code_points(const QString& s) {
         if (!s.at(i).isLowSurrogate()) ++n;
     }
     return n;
+}
+
+Order load_order(Statement& data, long long id) {
+    data.reset();
+    data.bind_all(id);
+    if (!data.step()) throw Error(QStringLiteral("Заказ-наряд %1 не найден").arg(id));
+    const QString text = data.text(0);
+    data.reset();
+    return Order::from_json(text, id);
 }
 
 }  // namespace malvek::crm_rows
