@@ -6,12 +6,16 @@
 
 #include "app/booking.h"
 #include "app/crm.h"
+#include "app/decimal.h"
 #include "app/security.h"
+#include "app/settings.h"
 #include "app/storage_base.h"
 
 #include <QString>
 
 #include <optional>
+#include <variant>
+#include <vector>
 
 namespace malvek {
 
@@ -29,6 +33,31 @@ bool _writable(const QString& folder);
 // The same choices for a given install root (the functions above pass install_root()).
 QString _data_dir_in(const std::optional<QString>& root);
 QString _default_output_dir_in(const std::optional<QString>& root);
+
+// The order counter's value as a whole number: an integer, a fraction cut toward zero, or the
+// text of an integer; anything else is an Error.
+long long _next_number_of(const Json& v);
+// The plate key by which orders are found (the clients' plate rule).
+QString _norm_plate(const QString& s);
+
+// D of a settings value: a text through its text, a number by value, anything else 0.
+Decimal _json_decimal(const Json& v);
+
+// One work of the catalogue as the workshop keeps it.
+struct CatalogEntry {
+    long long id = 0;
+    QString category{};
+    QString name{};
+    Decimal hours{};
+};
+
+// One work handed to replace_catalog; any part may be missing. Hours are a decimal, or a
+// text read like any typed number (a decimal comma allowed, unreadable text as 0).
+struct CatalogItem {
+    std::optional<QString> category{};
+    std::optional<QString> name{};
+    std::variant<std::monostate, QString, Decimal> hours{};
+};
 
 // One row of the order list, as stored (a NULL text is a null QString).
 struct OrderRow {
@@ -53,7 +82,18 @@ public:
     Storage(const Storage&) = delete;
     Storage& operator=(const Storage&) = delete;
 
+    // ---- settings ----
+    // Every key of DEFAULT_SETTINGS, stored value where a row exists; a row that is not JSON fails.
+    Settings settings() const;
+    // Writes only keys of DEFAULT_SETTINGS, as JSON text, in one transaction.
+    void save_settings(const Settings& values);
+    // True when the first-run wizard is needed; upgrades a database of an earlier version.
+    bool needs_setup();
+    Decimal hour_rate() const;
+
     // ---- work orders ----
+    // The number a new order gets (the counter next_number); writes nothing.
+    long long peek_next_number() const;
     // Listing rows, oldest first for "open", newest first otherwise; the query is matched
     // against number, date, client, phone, car and plate, without reading the stored JSON.
     std::vector<OrderRow> list_orders(const std::optional<QString>& status = std::nullopt,
@@ -70,7 +110,12 @@ private:
 
 public:
     // ---- works catalogue ----
+    // Seeds a new catalogue and adds the shipped catalogue's new works by its version; no commit.
     void _update_catalog();
+    // Ordered by group, then name, by the bytes of their text.
+    std::vector<CatalogEntry> catalog() const;
+    // Replaces the whole catalogue in one transaction; items without a name are dropped.
+    void replace_catalog(const std::vector<CatalogItem>& items);
 };
 
 }  // namespace malvek

@@ -1,6 +1,12 @@
 #include "app/storage.h"
 
+#include "app/crm_keys.h"
+#include "app/json.h"
 #include "app/text.h"
+
+#include <QDateTime>
+
+#include <algorithm>
 
 namespace malvek {
 
@@ -53,5 +59,13 @@ long long Storage::count_orders(const QString& status) const {
     st.step();
     return st.int64(0);
 }
+
+}  // namespace malvek
+
+namespace malvek {
+
+QString _norm_plate(const QString& s) { return norm_plate(s); }
+
+long long Storage::peek_next_number() const { return _next_number_of(settings().at(QStringLiteral("next_number"))); }
 
 }  // namespace malvek
