@@ -145,6 +145,13 @@ QString column_name(int col) {
 
 QString ref_text(const CellRef& ref) { return column_name(ref.col) + QString::number(ref.row); }
 
+Value::Value(const Decimal& number) : v_(number.to_string().toDouble()) {}
+
+QString num_format(const Decimal& value) {
+    const bool whole = value.is_finite() && value == value.to_integral();
+    return whole || value.is_nan() ? QStringLiteral("#,##0") : QStringLiteral("#,##0.00");
+}
+
 Sheet::Sheet(QString title) : title_(std::move(title)) {}
 
 CellData& Sheet::cell(QStringView ref, const Value& value, const CellOptions& o) {

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/decimal.h"
 #include "app/errors.h"
 
 namespace malvek::xlsx {
@@ -29,6 +30,8 @@ public:
     Value(double number) : v_(number) {}
     Value(int number) : v_(double(number)) {}
     Value(long long number) : v_(double(number)) {}
+    // An exact decimal as the nearest double (through its text, so the rounding is correct).
+    Value(const Decimal& number);
 
     bool is_none() const { return std::holds_alternative<std::monostate>(v_); }
     bool is_text() const { return std::holds_alternative<QString>(v_); }
@@ -204,6 +207,9 @@ public:
 private:
     std::vector<std::unique_ptr<Sheet>> sheets_;
 };
+
+// "#,##0" for a whole amount, else "#,##0.00"; an unreadable value counts as 0.
+QString num_format(const Decimal& value);
 
 // How many lines a text takes in a cell `chars_per_line` characters wide: each line-feed piece counts
 // ceil(length / chars_per_line) lines and at least 1.
