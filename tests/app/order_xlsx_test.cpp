@@ -135,7 +135,8 @@ TEST(OrderXlsx, CaptionsHeightsAndSignature) {
     EXPECT_EQ(s.heights().at(29), 47.5);
     EXPECT_EQ(text_at(s, "A33"), "Мастер: Пётр ______________________");
     // missing settings count as empty
-    const xlsx::Sheet& bare = only_sheet(build_workbook(samples::empty_order(), {}));
+    const xlsx::Workbook bare_book = build_workbook(samples::empty_order(), {});
+    const xlsx::Sheet& bare = only_sheet(bare_book);
     EXPECT_EQ(text_at(bare, "C2"), "ЗАКАЗ-НАРЯД № 1");
     EXPECT_EQ(text_at(bare, "E1"), "");
     EXPECT_EQ(bare.heights().at(30), 25.5);
@@ -160,7 +161,8 @@ TEST(OrderXlsx, LogoPlacement) {
     ASSERT_TRUE(img.save(dir.filePath("tall.png")));
     samples::Settings st = samples::settings();
     st["logo_path"] = dir.filePath("tall.png");
-    const xlsx::Sheet& s = only_sheet(build_workbook(samples::empty_order(), st));
+    const xlsx::Workbook book = build_workbook(samples::empty_order(), st);
+    const xlsx::Sheet& s = only_sheet(book);
     ASSERT_EQ(s.pictures().size(), 1u);
     EXPECT_EQ(s.pictures()[0].x_offset, 115);
     EXPECT_EQ(s.pictures()[0].y_offset, 12);
