@@ -314,8 +314,8 @@ std::optional<Decimal> Decimal::parse(std::string_view s) {
         }
         const std::size_t es = i;
         while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-            // Exponents this large are far outside any context; keep them from wrapping.
-            if (exp < 1000000000000000000LL / 10) exp = exp * 10 + (s[i] - '0');
+            exp = exp * 10 + (s[i] - '0');
+            if (exp > 4000000000000000000LL) return std::nullopt;
             ++i;
         }
         if (i == es) return std::nullopt;
@@ -337,7 +337,12 @@ std::optional<Decimal> Decimal::parse(std::string_view s) {
         digits_text.append(fp);
         c = coef_of_digits(digits_text);
     }
-    return Ops::make(Kind::Finite, neg, std::move(c), exp - static_cast<long long>(frac_len));
+    // Reading is exact within the widest exponent range the decimal standard allows (18 digits);
+    // beyond it the text is no number.
+    constexpr long long max_e = 999999999999999999LL, tiny = -max_e - (max_e - 1);
+    exp -= static_cast<long long>(frac_len);
+    if (exp < tiny || exp + digits(c) - 1 > max_e) return std::nullopt;
+    return Ops::make(Kind::Finite, neg, std::move(c), exp);
 }
 
 std::optional<Decimal> Decimal::parse(QStringView text) {

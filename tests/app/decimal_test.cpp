@@ -38,7 +38,7 @@ TEST(Decimal, TextFormKeepsTheExponent) {
         {"5.", "5"},         {".5", "0.5"},        {"+007", "7"},         {"-1.2e-3", "-0.0012"},
         {"nan", "NaN"},      {"-NaN", "-NaN"},     {"NaN0012", "NaN12"},  {"sNaN", "sNaN"},
         {"INF", "Infinity"}, {"-infinity", "-Infinity"},
-        {"1_000.5", "1000.5"},
+        {"1_000.5", "1000.5"},     {"1e999999999999999999", "1E+999999999999999999"},
         {"123456789012345678901234567890123456789", "123456789012345678901234567890123456789"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(str(P(in)), out) << in;
@@ -46,7 +46,7 @@ TEST(Decimal, TextFormKeepsTheExponent) {
 
 TEST(Decimal, ParseRejectsWhatIsNoNumber) {
     for (const char* s : {"", "+", ".", "e5", "1e", "1e+", "1.2.3", "1,5", " 1", "1 ", "infin", "nan1.2", "--1", "0x10",
-                          "1e5.5", "snanx"})
+                          "1e5.5", "snanx", "1e1000000000000000000", "123e999999999999999998", "1e99999999999999999999"})
         EXPECT_FALSE(Decimal::parse(std::string_view(s))) << s;
 }
 
