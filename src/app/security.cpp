@@ -52,8 +52,9 @@ QString shown(const QString& path) { return QStringLiteral("«%1»").arg(QDir::t
                     QStringLiteral(": ") + f.errorString());
 }
 
+// Unbuffered: the chunks are large, and Qt's own buffer would only add a copy.
 void open_file(QFile& f, QIODevice::OpenMode mode) {
-    if (!f.open(mode)) {
+    if (!f.open(mode | QIODevice::Unbuffered)) {
         file_fail(mode & QIODevice::WriteOnly ? "не удалось записать файл" : "не удалось открыть файл", f);
     }
 }
