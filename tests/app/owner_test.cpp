@@ -142,3 +142,15 @@ TEST_F(Owner, RestoreIntoTheLiveStore) {
     EXPECT_EQ(again._sec_get("marker"), QStringLiteral("\"в копии\""));
     EXPECT_TRUE(again.owner_password_set());
 }
+
+TEST_F(Owner, SettingsNeverShowOrTouchTheOwnerRows) {
+    Storage s(file());
+    s.set_owner_password("пароль");
+    const auto before = rows(s);
+    Settings values = s.settings();
+    for (const QString& k : ROWS) EXPECT_EQ(values.count(k), 0u) << k.toStdString();
+    for (const QString& k : ROWS) values[k] = Json(QStringLiteral("подмена"));
+    s.save_settings(values);
+    EXPECT_EQ(rows(s), before);
+    EXPECT_TRUE(s.check_owner("пароль"));
+}
