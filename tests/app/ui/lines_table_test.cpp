@@ -164,6 +164,7 @@ TEST_F(WorksTable, NumericCellsTakeAbsoluteValueZeroForLettersAndShowTheStoredVa
     const std::vector<Case> cases = {
         {"qty", QStringLiteral("-3"), "3", QStringLiteral("3")},
         {"qty", QStringLiteral("abc"), "0", QStringLiteral("0")},
+        {"qty", QStringLiteral("-0"), "0", QStringLiteral("0")},
         {"qty", QStringLiteral("2.50"), "2.50", QStringLiteral("2,5")},
         {"price", QStringLiteral("2.50"), "2.50", QStringLiteral("2,50")},
         {"hours", QStringLiteral("0,25"), "0.25", QStringLiteral("0,25")},
