@@ -7,8 +7,10 @@
 #include "app/booking.h"
 #include "app/crm.h"
 #include "app/decimal.h"
+#include "app/models.h"
 #include "app/security.h"
 #include "app/settings.h"
+#include "app/stock.h"
 #include "app/storage_base.h"
 
 #include <QString>
@@ -96,9 +98,35 @@ public:
     long long peek_next_number() const;
     // Listing rows, oldest first for "open", newest first otherwise; the query is matched
     // against number, date, client, phone, car and plate, without reading the stored JSON.
+    // Writes the order in one transaction; a new one gets its id and advances the counter.
+    // On failure the order in memory keeps the id it had.
+    long long save_order(Order& order);
+    // The write itself, inside the caller's transaction; links the client and car.
+    void _write_order(Order& order);
+    // Closes and writes the stock off in one transaction, or returns the shortages and changes
+    // nothing. On failure inside the transaction the order is open again with its previous id.
+    std::vector<Shortage> close_order(Order& order, const QString& closed_date);
+    // Back to work, the write-off returned to stock; on failure the order in memory is as it was.
+    void reopen_order(Order& order);
+    Order load_order(long long db_id) const;  // an id with no row is an Error
+    void delete_order(long long db_id);
+    // The newest order whose plate key equals that of plate, or none.
+    std::optional<Order> find_by_plate(const QString& plate) const;
     std::vector<OrderRow> list_orders(const std::optional<QString>& status = std::nullopt,
                                       const QString& query = QString()) const;
     long long count_orders(const QString& status) const;
+
+    // ======== stock ledger ========
+    // Item cards, the movement journal, reserves, shortages, receipts and imports go here.
+    // The store's own order operations call these four:
+    std::vector<Shortage> shortages(const Order& order) const;
+    // Read before the closing transaction begins: what the write-off needs.
+    WriteOffPlan _prepare_write_off(const Order& order) const;
+    // Inside the closing transaction, after the order row is written (so with its id).
+    void _write_off(const WriteOffPlan& plan, long long order_id);
+    // Inside the reopening or deleting transaction: the order's write-off rows go.
+    void _remove_write_off(long long order_id);
+    // ======== end of stock ledger ========
 
     // The owner rows (_sec_get, _sec_set) and owner security come from OwnerMixin.
 

@@ -94,9 +94,9 @@ TEST_F(StoreFile, NewFileHasTheStoreSchema) {
     const QStringList orders_own{"id|INTEGER|0|-|1", "number|INTEGER|0|-|0", "date|TEXT|0|-|0",
                                  "client|TEXT|0|-|0", "phone|TEXT|0|-|0",   "car|TEXT|0|-|0",
                                  "plate|TEXT|0|-|0",  "total|TEXT|0|-|0",   "data|TEXT|0|-|0",
-                                 "updated|TEXT|0|-|0", "status|TEXT|1|'open'|0", "closed|TEXT|1|''|0"};
-    ASSERT_GE(orders.size(), orders_own.size());
-    EXPECT_EQ(orders.mid(0, orders_own.size()), orders_own);
+                                 "updated|TEXT|0|-|0", "status|TEXT|1|'open'|0", "closed|TEXT|1|''|0",
+                                 "client_id|INTEGER|0|-|0", "car_id|INTEGER|0|-|0"};
+    EXPECT_EQ(orders, orders_own);
     EXPECT_EQ(table_info(s, "items"),
               (QStringList{"id|INTEGER|0|-|1", "kind|TEXT|1|'part'|0", "name|TEXT|1|-|0", "article|TEXT|1|''|0",
                            "brand|TEXT|1|''|0", "unit|TEXT|1|'шт'|0", "purchase_price|TEXT|1|'0'|0",
@@ -114,12 +114,16 @@ TEST_F(StoreFile, NewFileHasTheStoreSchema) {
                            "order_id|INTEGER|0|-|0", "created|TEXT|1|''|0"}));
     EXPECT_EQ(table_info(s, "item_aliases"), (QStringList{"alias|TEXT|0|-|1", "item_id|INTEGER|1|-|0"}));
 
-    const QStringList tables = names(s, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'");
-    for (const char* t : {"settings", "catalog", "orders", "items", "movements", "appointments", "item_aliases"})
-        EXPECT_TRUE(tables.contains(QString::fromUtf8(t))) << t;
-    const QStringList indexes = names(s, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL");
-    for (const char* i : {"movements_item", "movements_order", "appointments_day"})
+    EXPECT_EQ(names(s, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+              (QStringList{"appointments", "cars", "catalog", "clients", "item_aliases", "items", "masters",
+                           "movements", "orders", "settings"}));
+    const QStringList indexes = names(s, "SELECT name || ':' || tbl_name FROM sqlite_master WHERE type='index' "
+                                         "AND sql IS NOT NULL ORDER BY name");
+    for (const char* i : {"appointments_day:appointments", "cars_plate:cars", "clients_phone:clients",
+                          "movements_item:movements", "movements_order:movements"})
         EXPECT_TRUE(indexes.contains(QString::fromUtf8(i))) << i;
+    EXPECT_EQ(names(s, "SELECT key FROM settings ORDER BY key"),
+              (QStringList{"_crm", "catalog_seeded", "catalog_version"}));
     EXPECT_FALSE(s.in_transaction());
 }
 
