@@ -116,7 +116,7 @@ QString _e(const QString& text) {
     return s;
 }
 
-QString setting_text(const std::map<QString, Json>& settings, const QString& key) {
+QString setting_text(const Settings& settings, const QString& key) {
     const auto it = settings.find(key);
     if (it == settings.end()) return {};
     const Json& v = it->second;
@@ -200,7 +200,7 @@ QString agreement_html(const QString& text, const QString& master, bool break_be
     return h;
 }
 
-QString build_html(const Order& order, const std::map<QString, Json>& settings, bool break_before_accept) {
+QString build_html(const Order& order, const Settings& settings, bool break_before_accept) {
     const QString num = order_title(settings, order.number);
     QStringList contacts;
     for (const char* key : {"phone1", "phone2"}) {
@@ -268,7 +268,7 @@ QString build_html(const Order& order, const std::map<QString, Json>& settings, 
     return h;
 }
 
-std::unique_ptr<QTextDocument> make_document(const Order& order, const std::map<QString, Json>& settings,
+std::unique_ptr<QTextDocument> make_document(const Order& order, const Settings& settings,
                                              bool break_before_accept) {
     auto doc = std::make_unique<QTextDocument>();
     const QImage logo(logo_path(settings));
@@ -278,7 +278,7 @@ std::unique_ptr<QTextDocument> make_document(const Order& order, const std::map<
     return doc;
 }
 
-bool _accept_split(QTextDocument& doc, const std::map<QString, Json>& settings) {
+bool _accept_split(QTextDocument& doc, const Settings& settings) {
     const QStringList lines = agreement_lines(setting_text(settings, QStringLiteral("agreement")));
     QString accept;
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
@@ -313,7 +313,7 @@ QSizeF document_page_size(const QPrinter& printer) {
     return {mm.width() * to_px, mm.height() * to_px};
 }
 
-void print_to(QPrinter& printer, const Order& order, const std::map<QString, Json>& settings) {
+void print_to(QPrinter& printer, const Order& order, const Settings& settings) {
     const QSizeF size = document_page_size(printer);
     auto doc = make_document(order, settings);
     doc->setPageSize(size);
@@ -352,7 +352,7 @@ void print_to(QPrinter& printer, const Order& order, const std::map<QString, Jso
     }
 }
 
-QString save_pdf(const Order& order, const std::map<QString, Json>& settings, const QString& path) {
+QString save_pdf(const Order& order, const Settings& settings, const QString& path) {
     make_parent_dirs(path);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/json.h"
+#include "app/settings.h"
 
 class QPrinter;
 class QTextDocument;
@@ -25,7 +26,7 @@ inline const QString GRID = QStringLiteral("#6e6e6e");
 // Text safe inside HTML: & < > " ' as character references, then every line feed as <br>.
 QString _e(const QString& text);
 // A setting as the form prints it: its text, or the text form of another value; missing is empty.
-QString setting_text(const std::map<QString, Json>& settings, const QString& key);
+QString setting_text(const Settings& settings, const QString& key);
 
 // The conditions text split as the form lays it out: lines trimmed, blank lines dropped.
 QStringList agreement_lines(const QString& text);
@@ -38,14 +39,14 @@ bool is_point_line(const QString& line);
 QString agreement_html(const QString& text, const QString& master, bool break_before = false);
 
 // The whole form; `break_before_accept` puts the closing block on a new page.
-QString build_html(const Order& order, const std::map<QString, Json>& settings, bool break_before_accept = false);
+QString build_html(const Order& order, const Settings& settings, bool break_before_accept = false);
 
-std::unique_ptr<QTextDocument> make_document(const Order& order, const std::map<QString, Json>& settings,
+std::unique_ptr<QTextDocument> make_document(const Order& order, const Settings& settings,
                                              bool break_before_accept = false);
 
 // True when the closing phrase and the client's signature line fall on different pages of `doc`,
 // whose page size is already set.
-bool _accept_split(QTextDocument& doc, const std::map<QString, Json>& settings);
+bool _accept_split(QTextDocument& doc, const Settings& settings);
 
 // A4 portrait, margins 12, 8, 12, 8 mm.
 void setup_printer(QPrinter& printer);
@@ -55,10 +56,10 @@ QSizeF document_page_size(const QPrinter& printer);
 
 // Lays the form out for the printer (moving the closing block to a new page when it would be torn)
 // and prints it. A printer that cannot start raises PermissionError for a PDF file, else Error.
-void print_to(QPrinter& printer, const Order& order, const std::map<QString, Json>& settings);
+void print_to(QPrinter& printer, const Order& order, const Settings& settings);
 
 // Writes the form as a PDF file, creating missing folders; returns the path. A file that may not be
 // written raises PermissionError, as the XLSX export does.
-QString save_pdf(const Order& order, const std::map<QString, Json>& settings, const QString& path);
+QString save_pdf(const Order& order, const Settings& settings, const QString& path);
 
 }  // namespace malvek

@@ -94,7 +94,7 @@ void put_logo(Sheet& s, const QString& path) {
 
 using namespace order_sheet;
 
-xlsx::Workbook build_workbook(const Order& order, const std::map<QString, Json>& settings) {
+xlsx::Workbook build_workbook(const Order& order, const Settings& settings) {
     xlsx::Workbook wb;
     Sheet& s = wb.add_sheet(QStringLiteral("Заказ-наряд"));
     s.font_name = FONT;
@@ -211,7 +211,7 @@ xlsx::Workbook build_workbook(const Order& order, const std::map<QString, Json>&
     return wb;
 }
 
-QString save_xlsx(const Order& order, const std::map<QString, Json>& settings, const QString& path) {
+QString save_xlsx(const Order& order, const Settings& settings, const QString& path) {
     make_parent_dirs(path);
     build_workbook(order, settings).save(path);
     return path;

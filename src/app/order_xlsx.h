@@ -9,6 +9,7 @@
 
 #include "app/decimal.h"
 #include "app/json.h"
+#include "app/settings.h"
 #include "app/xlsx.h"
 
 namespace malvek {
@@ -54,10 +55,10 @@ void put_logo(xlsx::Sheet& s, const QString& path);
 
 }  // namespace order_sheet
 
-xlsx::Workbook build_workbook(const Order& order, const std::map<QString, Json>& settings);
+xlsx::Workbook build_workbook(const Order& order, const Settings& settings);
 
 // Creates missing folders, builds the workbook and writes it over `path`; returns the path. A file
 // that may not be written (held open, folder forbidden) raises PermissionError.
-QString save_xlsx(const Order& order, const std::map<QString, Json>& settings, const QString& path);
+QString save_xlsx(const Order& order, const Settings& settings, const QString& path);
 
 }  // namespace malvek
