@@ -73,6 +73,33 @@ DELETE FROM crm_name_keys;
 INSERT INTO crm_name_keys SELECT id, crm_name_key(name) FROM clients;
 )SQL";
 
+// Linking needs five texts of a stored order. Reading them with the database's own JSON
+// functions is many times quicker than building each order of a large database in full.
+// Only an order of the plain form our writer gives is read this way -- valid JSON, an object,
+// no escapes beyond the simple ones, the five members texts or null or missing, number an
+// integer or null or missing, works and parts lists or missing; any other order is loaded in
+// full, so it links, or fails, as loading it would. (The lines themselves are not looked into:
+// an old order whose list holds something else than line objects is linked, not refused.)
+const char* const LINK_FIELDS = R"SQL(
+SELECT CASE WHEN json_valid(data) AND instr(data, '\u') = 0 THEN
+           json_type(data) = 'object'
+           AND coalesce(json_type(data, '$.number'), 'null') IN ('integer', 'null')
+           AND coalesce(json_type(data, '$.works'), 'array') = 'array'
+           AND coalesce(json_type(data, '$.parts'), 'array') = 'array'
+           AND coalesce(json_type(data, '$.client'), 'null') IN ('text', 'null')
+           AND coalesce(json_type(data, '$.phone'), 'null') IN ('text', 'null')
+           AND coalesce(json_type(data, '$.car'), 'null') IN ('text', 'null')
+           AND coalesce(json_type(data, '$.plate_vin'), 'null') IN ('text', 'null')
+           AND coalesce(json_type(data, '$.mileage'), 'null') IN ('text', 'null')
+       ELSE 0 END,
+       CASE WHEN json_valid(data) THEN json_extract(data, '$.client') END,
+       CASE WHEN json_valid(data) THEN json_extract(data, '$.phone') END,
+       CASE WHEN json_valid(data) THEN json_extract(data, '$.car') END,
+       CASE WHEN json_valid(data) THEN json_extract(data, '$.plate_vin') END,
+       CASE WHEN json_valid(data) THEN json_extract(data, '$.mileage') END
+FROM orders WHERE id = ?
+)SQL";
+
 const char* const CRM_VERSION_KEY = "_crm";
 const long long CRM_VERSION = 2;
 
@@ -260,9 +287,27 @@ void CrmMixin::relink_all_orders() {
         Statement st = prepare("SELECT id FROM orders ORDER BY id");
         while (st.step()) ids.push_back(st.int64(0));
     }
+    Statement fields = prepare(LINK_FIELDS);
     Statement data = prepare("SELECT data FROM orders WHERE id = ?");
     Linker linker(db);
-    for (long long id : ids) linker.link(crm_rows::load_order(data, id));
+    for (long long id : ids) {
+        fields.reset();
+        fields.bind_all(id);
+        if (fields.step() && fields.int64(0) != 0) {
+            Order o;
+            o.client = fields.text(1);
+            o.phone = fields.text(2);
+            o.car = fields.text(3);
+            o.plate_vin = fields.text(4);
+            o.mileage = fields.text(5);
+            o.db_id = id;
+            fields.reset();
+            linker.link(o);
+        } else {
+            fields.reset();
+            linker.link(crm_rows::load_order(data, id));
+        }
+    }
 }
 
 }  // namespace malvek

@@ -5,6 +5,10 @@
 #include "app/money.h"
 #include "app/text.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string_view>
 #include <unordered_map>
 
 namespace malvek {
@@ -24,45 +28,81 @@ QString join_notes(const QString& a, const QString& b) {
 }  // namespace
 
 std::vector<ClientRow> CrmMixin::clients(const QString& query) const {
+    // The summary is gathered in three passes over the tables and their client indexes, which
+    // is several times quicker than four correlated subqueries per client.
     std::vector<ClientRow> rows;
+    std::unordered_map<long long, size_t> at;
     {
-        Statement st = prepare(
-            "SELECT c.id, c.name, c.phone, c.note, "
-            "(SELECT group_concat(plate, ', ') FROM cars WHERE client_id = c.id) AS plates, "
-            "(SELECT group_concat(model, ', ') FROM cars WHERE client_id = c.id) AS models, "
-            "(SELECT count(*) FROM orders WHERE client_id = c.id) AS visits, "
-            "(SELECT max(id) FROM orders WHERE client_id = c.id) AS last_id "
-            "FROM clients c ORDER BY last_id DESC, c.id DESC");
+        Statement count = prepare("SELECT count(*) FROM clients");
+        count.step();
+        rows.reserve(size_t(count.int64(0)));
+        at.reserve(rows.capacity());
+        Statement st = prepare("SELECT id, name, phone, note FROM clients");
         while (st.step()) {
             ClientRow r;
             r.id = st.int64(0);
             r.name = st.text(1);
             r.phone = st.text(2);
             r.note = st.text(3);
-            if (!st.is_null(4)) r.plates = st.text(4);
-            if (!st.is_null(5)) r.models = st.text(5);
-            r.visits = st.int64(6);
-            r.last_id = st.opt_int64(7);
+            at.emplace(r.id, rows.size());
             rows.push_back(std::move(r));
         }
     }
-    std::unordered_map<long long, Decimal> spent;
     {
-        Statement st = prepare("SELECT client_id, total FROM orders WHERE status = 'closed'");
+        Statement st = prepare("SELECT client_id, plate, model FROM cars WHERE client_id IS NOT NULL "
+                               "ORDER BY client_id, id");
         while (st.step()) {
-            if (st.is_null(0)) continue;
-            Decimal& sum = spent[st.int64(0)];
-            sum = sum + D(st.text(1));
+            const auto it = at.find(st.int64(0));
+            if (it == at.end()) continue;
+            ClientRow& r = rows[it->second];
+            const QString plate = st.text(1), model = st.text(2);
+            if (r.plates) {
+                *r.plates += QStringLiteral(", ") + plate;
+                *r.models += QStringLiteral(", ") + model;
+            } else {
+                r.plates = plate;
+                r.models = model;
+            }
         }
     }
+    {
+        Statement st = prepare("SELECT client_id, id, status, total FROM orders WHERE client_id IS NOT NULL");
+        sqlite3_stmt* raw = st.handle();
+        while (st.step()) {
+            const auto it = at.find(st.int64(0));
+            if (it == at.end()) continue;
+            ClientRow& r = rows[it->second];
+            ++r.visits;
+            const long long id = st.int64(1);
+            if (!r.last_id || *r.last_id < id) r.last_id = id;
+            const auto* status = reinterpret_cast<const char*>(sqlite3_column_text(raw, 2));
+            if (!status || std::string_view(status, size_t(sqlite3_column_bytes(raw, 2))) != "closed") continue;
+            const auto* total = reinterpret_cast<const char*>(sqlite3_column_text(raw, 3));
+            const std::string_view bytes(total ? total : "", size_t(sqlite3_column_bytes(raw, 3)));
+            // Text the decimal syntax reads as it stands is what D makes of it too.
+            const std::optional<Decimal> plain = Decimal::parse(bytes);
+            r.spent = r.spent + (plain ? *plain : D(QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))));
+        }
+    }
+    // Rows are large (a decimal each): sort their positions, move each row once.
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&rows](size_t x, size_t y) {
+        const ClientRow& a = rows[x];
+        const ClientRow& b = rows[y];
+        if (a.last_id != b.last_id) return !b.last_id || (a.last_id && *a.last_id > *b.last_id);
+        return a.id > b.id;
+    });
+
     const QString text_key = trim(query).toLower();
     const QString plate_key = norm_plate(query);
     const QString phone_key = norm_phone(query);
     const bool phone_search = code_points(phone_key) >= 3;
 
     std::vector<ClientRow> out;
-    for (ClientRow& r : rows) {
-        if (auto it = spent.find(r.id); it != spent.end()) r.spent = it->second;
+    out.reserve(text_key.isEmpty() ? rows.size() : 0);
+    for (size_t i : order) {
+        ClientRow& r = rows[i];
         const bool keep = text_key.isEmpty() || r.name.toLower().contains(text_key) ||
                           r.models.value_or(QString()).toLower().contains(text_key) ||
                           (!plate_key.isEmpty() && norm_plate(r.plates.value_or(QString())).contains(plate_key)) ||

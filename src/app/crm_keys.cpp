@@ -2,19 +2,28 @@
 
 #include "app/text.h"
 
-#include <QList>
-
-#include <string>
 
 namespace malvek {
 
 QString norm_phone(const QString& s) {
-    std::u32string digits;
-    for (uint cp : s.toUcs4()) {
-        if (QChar::isDigit(char32_t(cp))) digits.push_back(char32_t(cp));
+    QString digits;
+    qsizetype count = 0;  // in code points: digits outside the BMP take two units
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+            if (QChar::isDigit(QChar::surrogateToUcs4(c, s.at(i + 1)))) {
+                digits.append(c).append(s.at(i + 1));
+                ++count;
+            }
+            ++i;
+        } else if (c.isDigit()) {
+            digits.append(c);
+            ++count;
+        }
     }
-    if (digits.size() > 10) digits.erase(0, digits.size() - 10);
-    return QString::fromUcs4(digits.data(), qsizetype(digits.size()));
+    qsizetype cut = 0;
+    for (; count > 10; --count) cut += digits.at(cut).isHighSurrogate() ? 2 : 1;
+    return digits.mid(cut);
 }
 
 QString norm_name(const QString& s) {

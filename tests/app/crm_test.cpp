@@ -295,6 +295,34 @@ TEST_F(CrmTest, OlderDatabaseIsLinkedOldestFirstThenSameNamesMerged) {
     EXPECT_EQ(count("SELECT count(*) FROM clients"), 2);
 }
 
+TEST_F(CrmTest, OlderOrdersOfUnusualFormLinkAsLoadingReadsThem) {
+    raw_exec(db_path(), OLD_ORDERS);
+    // A phone stored as a number reads as its JSON text; escapes are decoded; falsy lines are none.
+    raw_insert_order(db_path(), Order(), QStringLiteral("{\"client\": \"\\u0418\\u0432\\u0430\\u043d\", "
+                                                       "\"phone\": 9000000011, \"works\": \"\", \"number\": 0}"));
+    raw_insert_order(db_path(), Order(), QStringLiteral("{\"client\": \"иван\", \"phone\": \"+7 900 000-00-11\", "
+                                                       "\"plate_vin\": null, \"parts\": {}}"));
+    open();
+    ASSERT_TRUE(order_client(1));
+    EXPECT_EQ(order_client(1), order_client(2));
+    const auto c = store->client(*order_client(1));
+    EXPECT_EQ(c->name, QStringLiteral("Иван"));
+    EXPECT_EQ(c->phone, QStringLiteral("9000000011"));
+}
+
+TEST_F(CrmTest, AnUnreadableOlderOrderStopsTheOpening) {
+    raw_exec(db_path(), OLD_ORDERS);
+    raw_insert_order(db_path(), order(QStringLiteral("Иван"), QStringLiteral("9000000011"), QString()));
+    raw_insert_order(db_path(), Order(), QStringLiteral("{\"client\": \"Пётр\", \"works\": 5}"));
+    EXPECT_ANY_THROW(open());
+    store.reset();
+    for (const char* data : {"[]", "{\"number\": \"abc\"}", "{\"phone\": \"9000000022\""}) {
+        raw_exec(db_path(), qPrintable(QStringLiteral("UPDATE orders SET data = '%1' WHERE id = 2").arg(data)));
+        EXPECT_ANY_THROW(open()) << data;
+        store.reset();
+    }
+}
+
 TEST_F(CrmTest, ALinkingCutShortRunsAgainAtTheNextOpening) {
     raw_exec(db_path(), OLD_ORDERS);
     raw_insert_order(db_path(), order(QStringLiteral("Иван"), QStringLiteral("9000000011"), QStringLiteral("A123BC")));
