@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+namespace malvek {
+
+class Storage;
+
+// The wizard's result code for "look at the demo first", beside Rejected (0) and Accepted (1).
+inline constexpr int DEMO_CHOSEN = 2;
+
+// Asks once, on a database not yet set up, for the workshop's own details.
+class FirstRunDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit FirstRunDialog(Storage& storage, QWidget* parent = nullptr);
+
+    Storage& storage;
+    QLineEdit* f_name = nullptr;
+    QLineEdit* f_sub = nullptr;
+    QLineEdit* f_phone = nullptr;
+    QLineEdit* f_phone2 = nullptr;
+    QLineEdit* f_addr = nullptr;
+    QSpinBox* f_rate = nullptr;
+    QSpinBox* f_posts = nullptr;
+    QString logo_file;
+    QLabel* logo_preview = nullptr;
+
+    void _pick_logo();
+    void _show_logo();
+    void _save();
+
+    // Replaceable by tests: the file picker and the information box.
+    std::function<QString(QWidget*)> pick_file;
+    std::function<void(QWidget*, const QString&, const QString&)> inform;
+};
+
+}  // namespace malvek

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QStringList>
+
+#include <memory>
+
+namespace malvek {
+
+class Storage;
+
+// What the command line asks for.
+struct CommandLine {
+    bool selftest = false;
+    QString selftest_dir;
+    bool demo = false;
+};
+
+// `--selftest DIR` counts only as the first two words; `--demo` anywhere.
+CommandLine parse_command_line(const QStringList& args);
+
+// The one store of this run, or none when the run must end without a window
+// (the first-run wizard was closed, or the demo was chosen and started anew).
+std::unique_ptr<Storage> open_storage(bool demo);
+
+// The whole start-up; returns the process exit code.
+int run_program(int argc, char** argv);
+
+}  // namespace malvek
