@@ -79,6 +79,17 @@ void BM_Cp(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * f.size);
 }
 
+// The same with the flush to the device that every backup copy gets.
+void BM_CpAndFlush(benchmark::State& state) {
+    Fixture& f = fx();
+    for (auto _ : state) {
+        std::filesystem::copy_file(f.db_path.toStdU16String(), f.at("cp.db").toStdU16String(),
+                                   std::filesystem::copy_options::overwrite_existing);
+        flush_to_disk(f.at("cp.db"));
+    }
+    state.SetBytesProcessed(state.iterations() * f.size);
+}
+
 void BM_MakeBackupPlain(benchmark::State& state) {
     Fixture& f = fx();
     for (auto _ : state) benchmark::DoNotOptimize(make_backup(f.db, f.db_path));
@@ -112,6 +123,12 @@ void BM_DecryptFile(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * f.size);
 }
 
+// The fixed cost inside every decryption: one key derivation of ITERATIONS rounds.
+void BM_UnwrapKey(benchmark::State& state) {
+    Fixture& f = fx();
+    for (auto _ : state) benchmark::DoNotOptimize(unwrap_key(f.crypto.second, PASSWORD));
+}
+
 void BM_RewrapFolder30(benchmark::State& state) {
     Fixture& f = fx();
     const QString folder = f.at("rewrap");
@@ -130,11 +147,13 @@ void BM_RewrapFolder30(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Cp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CpAndFlush)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MakeBackupPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MakeBackupEncrypted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_EncryptFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CheckBackup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DecryptFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_UnwrapKey)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_RewrapFolder30)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv) {

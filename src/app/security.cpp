@@ -28,7 +28,7 @@ constexpr int NONCE_LEN = 12;
 constexpr int TAG_LEN = 16;
 constexpr int KEY_LEN = 32;
 constexpr qint64 BODY_AT = 16 + HEADER_LEN + NONCE_LEN;  // 104
-constexpr qint64 CHUNK = 4 << 20;
+constexpr qint64 CHUNK = 1 << 20;
 
 // ---- platform layer: flushing a file to the device ----
 

@@ -244,6 +244,12 @@ TEST_F(EncryptedFile, EveryDamageHasItsOwnReasonAndWritesNothing) {
         cases.push_back({QStringLiteral("cut to %1").arg(len), good.left(len), password, damaged});
     cases.push_back({"wrong password", good, QStringLiteral("Владелец-2"), wrong_pw});
     cases.push_back({"empty password", good, QString(), wrong_pw});
+    {
+        // The header opens with the password but holds another key than the body's.
+        QByteArray other_key = good;
+        other_key.replace(16, HEADER_LEN, wrap_key(random_bytes(32), password));
+        cases.push_back({"header of another key", other_key, password, damaged});
+    }
     cases.push_back({"plain SQLite file", QByteArray("SQLite format 3") + '\0' + QByteArray(200, 'x'), password, not_enc});
 
     for (const Case& c : cases) {
