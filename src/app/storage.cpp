@@ -114,6 +114,7 @@ void Storage::_init() {
     if (!has(_columns(QStringLiteral("movements")), "batch")) {
         exec_script("ALTER TABLE movements ADD COLUMN batch TEXT NOT NULL DEFAULT ''");
     }
+    _init_stock();
     _init_crm();
     _update_catalog();
     commit();

@@ -15,6 +15,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -117,21 +118,56 @@ public:
     long long count_orders(const QString& status) const;
 
     // ======== stock ledger ========
-    // Item cards, the movement journal, reserves, shortages, receipts and imports go here.
-    // The store's own order operations call these four:
+    // storage_stock*.cpp; the records are in stock.h.
+    // Item cards.
+    long long save_item(Item& item);  // a new card's id is set on the record
+    std::optional<Item> get_item(long long item_id) const;
+    std::vector<Item> items(bool include_archived = false) const;  // by lower-cased name, stable
+    std::optional<Item> find_duplicate_item(const QString& name, const QString& article,
+                                            std::optional<long long> exclude_id) const;
+    bool item_in_use(long long item_id) const;
+    void delete_item(long long item_id);  // UserError for a card in use
+    // The movement journal.
+    void add_movement(long long item_id, const QString& type_, const Decimal& qty, const Decimal& price = Decimal(),
+                      const QString& doc = QString(), const QString& comment = QString());
+    StockMap stock() const;
+    std::vector<Movement> movements(long long item_id) const;  // newest first
+    MovementDocument movement_document(long long movement_id) const;
+    Decimal stock_value() const;
+    // Reserves of open orders and the warehouse table.
+    StockMap reserves(std::optional<long long> exclude_order_id = std::nullopt) const;
+    std::vector<ReserveDetail> reserve_details(long long item_id) const;
+    std::vector<ReserveReportRow> reserve_report() const;
+    std::vector<WarehouseRow> stock_table(bool include_archived = false) const;
+    // Shortages and the write-off of a closed order.
     std::vector<Shortage> shortages(const Order& order) const;
-    // Read before the closing transaction begins: what the write-off needs.
-    WriteOffPlan _prepare_write_off(const Order& order) const;
-    // Inside the closing transaction, after the order row is written (so with its id).
-    void _write_off(const WriteOffPlan& plan, long long order_id);
-    // Inside the reopening or deleting transaction: the order's write-off rows go.
-    void _remove_write_off(long long order_id);
+    WriteOffPlan _prepare_write_off(const Order& order) const;  // before the closing transaction
+    void _write_off(const WriteOffPlan& plan, long long order_id);  // inside it
+    void _remove_write_off(long long order_id);                    // inside reopen/delete
+    // Receipts and imported documents.
+    void receipt(const std::vector<ReceiptLine>& lines, const QString& doc, const QString& comment,
+                 const Decimal& markup_percent);
+    std::optional<Item> match_item(const QString& article, const std::vector<QString>& alts, const QString& name,
+                                   const QString& brand = QString()) const;
+    bool doc_imported(const QString& doc_ref) const;
+    PostingResult post_import(const std::vector<PostingRow>& rows, const QString& doc, const QString& comment,
+                              const Decimal& markup);
+
+    // The journal's indexes; run by the schema steps.
+    void _init_stock();
+
+private:
+    stock_detail::StockCaches& _stock_caches() const;
+    mutable std::shared_ptr<stock_detail::StockCaches> stock_caches_;
+
+public:
     // ======== end of stock ledger ========
 
     // The owner rows (_sec_get, _sec_set) and owner security come from OwnerMixin.
 
     // Column names of a table, in order.
     std::vector<QString> _columns(const QString& table) const;
+
 
 private:
     void _init();
