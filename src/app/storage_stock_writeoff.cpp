@@ -43,6 +43,9 @@ std::vector<Shortage> Storage::shortages(const Order& order) const {
 WriteOffPlan Storage::_prepare_write_off(const Order& order) const {
     WriteOffPlan plan;
     plan.date = _now();
+    // A quantity the journal cannot hold is refused in words before any price is worked out.
+    for (const PartLine& p : order.parts)
+        if (p.item_id && !trim(p.name).isEmpty()) _milli(D(p.qty));
     for (const OrderLinesEntry& e : _order_lines_by_item(order)) {
         WriteOffPlan::Row r;
         r.item_id = e.item_id;

@@ -65,6 +65,35 @@ TEST_F(StockJournal, BalancesAndValue) {
     EXPECT_EQ(s().stock_value().to_string(), QStringLiteral("253.33"));
 }
 
+TEST_F(StockJournal, HistoryCarriesOrderNumbers) {
+    const long long id = card(QStringLiteral("Свеча"), {}, "300.00");
+    s().add_movement(id, QStringLiteral("initial"), D("10"));
+    Order o;
+    o.number = 42;
+    o.client = QStringLiteral("Пётр");
+    o.parts.push_back(StockTest::part(QStringLiteral("Свеча"), id, "2", "150.00"));
+    ASSERT_TRUE(s().close_order(o, QStringLiteral("05.03.2025")).empty());
+    std::vector<Movement> rows = s().movements(id);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].type, QStringLiteral("out"));
+    EXPECT_EQ(rows[0].order_id, o.db_id);
+    EXPECT_EQ(rows[0].order_number, 42);
+    EXPECT_EQ(rows[0].qty.to_string(), QStringLiteral("-2"));
+    EXPECT_FALSE(rows[1].order_number.has_value());
+
+    const MovementDocument doc = s().movement_document(rows[0].id);
+    EXPECT_EQ(doc.order_id, o.db_id);
+    ASSERT_EQ(doc.lines.size(), 1u);
+    EXPECT_EQ(doc.lines[0].sum.to_string(), QStringLiteral("300.00"));
+    EXPECT_EQ(doc.total.to_string(), QStringLiteral("300.00"));
+
+    s().exec("DELETE FROM orders");  // an order that is gone leaves a null number
+    s().commit();
+    rows = s().movements(id);
+    EXPECT_EQ(rows[0].order_id, o.db_id);
+    EXPECT_FALSE(rows[0].order_number.has_value());
+}
+
 TEST_F(StockJournal, ReceiptDocumentListsAllItsLines) {
     const long long a = card(QStringLiteral("A"));
     const long long b = card(QStringLiteral("B"));
