@@ -25,22 +25,7 @@ protected:
     void open() { store = std::make_unique<Storage>(db_path()); }
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
-    // The order's row written and linked in one transaction, as saving an order does.
-    long long save(Order& o) {
-        WriteScope scope(store->db);
-        if (!o.db_id) {
-            store->exec("INSERT INTO orders (number, client, phone, car, plate, total, data, status) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                        o.number, o.client, o.phone, o.car, o.plate_vin, o.total().to_string(), o.to_json(), o.status);
-            o.db_id = store->last_insert_id();
-        } else {
-            store->exec("UPDATE orders SET client=?, phone=?, car=?, plate=?, total=?, data=?, status=? WHERE id=?",
-                        o.client, o.phone, o.car, o.plate_vin, o.total().to_string(), o.to_json(), o.status, *o.db_id);
-        }
-        store->link_order(o);
-        scope.commit();
-        return *o.db_id;
-    }
+    long long save(Order& o) { return store->save_order(o); }
 
     Order order(const QString& client, const QString& phone, const QString& plate, const QString& car = {},
                 const QString& mileage = {}) {
@@ -264,6 +249,17 @@ TEST_F(CrmTest, KeysDecideWhatIsLinked) {
     EXPECT_EQ(bc->name, QString(""));
     EXPECT_EQ(bc->phone, QString(""));
     EXPECT_TRUE(order_car(*blank.db_id));
+}
+
+TEST_F(CrmTest, ALinkThatFailsUndoesTheWholeSave) {
+    open();
+    store->exec_script("CREATE TEMP TRIGGER refuse AFTER INSERT ON cars BEGIN SELECT RAISE(ABORT, 'нет'); END");
+    Order o = order(QStringLiteral("Иван"), QStringLiteral("9000000011"), QStringLiteral("A123BC"));
+    EXPECT_THROW(save(o), DbError);
+    EXPECT_FALSE(store->in_transaction());
+    EXPECT_EQ(count("SELECT count(*) FROM orders"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM clients"), 0);
+    EXPECT_FALSE(store->_client_by_name(QStringLiteral("иван"), QString()));
 }
 
 // ---------------------------------------------------------------- opening
