@@ -15,37 +15,50 @@ namespace malvek {
 
 namespace stock_detail {
 
-bool codepoint_less(const QString& a, const QString& b) {
-    // UTF-16 order differs from code-point order only where surrogates meet U+E000..U+FFFF.
-    const auto fix = [](char16_t c) -> unsigned {
-        if (c >= 0xE000) return c - 0x800u;
-        if (c >= 0xD800) return c + 0x2000u;
-        return c;
-    };
-    const qsizetype n = std::min(a.size(), b.size());
-    const QChar* pa = a.constData();
-    const QChar* pb = b.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = pa[i].unicode();
-        const char16_t y = pb[i].unicode();
-        if (x != y) return fix(x) < fix(y);
+QString code_point_key(const QString& s) {
+    // UTF-16 order differs from code-point order only where surrogates meet U+E000..U+FFFF:
+    // moving those two ranges past each other makes plain unit order code-point order.
+    const QChar* p = s.constData();
+    qsizetype i = 0;
+    while (i < s.size() && p[i].unicode() < 0xD800) ++i;
+    if (i == s.size()) return s;
+    QString out = s;
+    for (QChar& ch : out) {
+        const char16_t c = ch.unicode();
+        if (c >= 0xE000) ch = QChar(char16_t(c - 0x800));
+        else if (c >= 0xD800) ch = QChar(char16_t(c + 0x2000));
     }
-    return a.size() < b.size();
+    return out;
 }
 
-Item item_of_row(const Statement& st) {
+ItemColumns::ItemColumns(const Statement& st)
+    : id(st.column_index("id")),
+      kind(st.column_index("kind")),
+      name(st.column_index("name")),
+      article(st.column_index("article")),
+      brand(st.column_index("brand")),
+      unit(st.column_index("unit")),
+      purchase_price(st.column_index("purchase_price")),
+      sale_price(st.column_index("sale_price")),
+      min_qty(st.column_index("min_qty")),
+      note(st.column_index("note")),
+      archived(st.column_index("archived")) {}
+
+Item item_of_row(const Statement& st) { return item_of_row(st, ItemColumns(st)); }
+
+Item item_of_row(const Statement& st, const ItemColumns& c) {
     Item it;
-    it.id = st.int64("id");
-    it.kind = st.text("kind");
-    it.name = st.text("name");
-    it.article = st.text("article");
-    it.brand = st.text("brand");
-    it.unit = st.text("unit");
-    it.purchase_price = D(st.text("purchase_price"));
-    it.sale_price = D(st.text("sale_price"));
-    it.min_qty = D(st.text("min_qty"));
-    it.note = st.text("note");
-    it.archived = st.int64("archived") != 0;
+    it.id = st.int64(c.id);
+    it.kind = st.text(c.kind);
+    it.name = st.text(c.name);
+    it.article = st.text(c.article);
+    it.brand = st.text(c.brand);
+    it.unit = st.text(c.unit);
+    it.purchase_price = D(st.text(c.purchase_price));
+    it.sale_price = D(st.text(c.sale_price));
+    it.min_qty = D(st.text(c.min_qty));
+    it.note = st.text(c.note);
+    it.archived = st.int64(c.archived) != 0;
     return it;
 }
 
@@ -113,21 +126,40 @@ std::optional<Item> Storage::get_item(long long item_id) const {
 }
 
 std::vector<Item> Storage::items(bool include_archived) const {
-    Statement st = prepare(include_archived ? "SELECT * FROM items" : "SELECT * FROM items WHERE archived = 0");
     std::vector<Item> rows;
     std::vector<QString> keys;
+    {
+        // Cards are large: one allocation, not a dozen growing copies.
+        Statement n = prepare("SELECT COUNT(*) FROM items");
+        n.step();
+        rows.reserve(static_cast<size_t>(n.int64(0)));
+        keys.reserve(rows.capacity());
+    }
+    Statement st = prepare(include_archived ? "SELECT * FROM items" : "SELECT * FROM items WHERE archived = 0");
+    std::optional<ItemColumns> cols;
     while (st.step()) {
-        rows.push_back(item_of_row(st));
-        keys.push_back(rows.back().name.toLower());
+        if (!cols) cols.emplace(st);
+        rows.push_back(item_of_row(st, *cols));
+        keys.push_back(code_point_key(rows.back().name.toLower()));
     }
     std::vector<size_t> order(rows.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return codepoint_less(keys[a], keys[b]); });
-    std::vector<Item> out;
-    out.reserve(rows.size());
-    for (size_t i : order) out.push_back(std::move(rows[i]));
-    return out;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    // Put the cards in that order in place, following each cycle of the permutation.
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == i) continue;
+        size_t at = i;
+        Item held = std::move(rows[i]);
+        while (order[at] != i) {
+            const size_t from = order[at];
+            rows[at] = std::move(rows[from]);
+            order[at] = at;
+            at = from;
+        }
+        rows[at] = std::move(held);
+        order[at] = at;
+    }
+    return rows;
 }
 
 std::optional<Item> Storage::find_duplicate_item(const QString& name, const QString& article,

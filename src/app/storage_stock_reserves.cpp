@@ -122,8 +122,10 @@ std::vector<ReserveReportRow> Storage::reserve_report() const {
 std::vector<WarehouseRow> Storage::stock_table(bool include_archived) const {
     const StockMap balances = stock();
     const StockMap held = reserves();
+    std::vector<Item> cards = items(include_archived);
     std::vector<WarehouseRow> out;
-    for (Item& it : items(include_archived)) {
+    out.reserve(cards.size());
+    for (Item& it : cards) {
         WarehouseRow r;
         if (const auto b = balances.find(*it.id); b != balances.end()) r.stock = b->second;
         if (const auto h = held.find(*it.id); h != held.end()) r.reserve = h->second;

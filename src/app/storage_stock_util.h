@@ -17,11 +17,16 @@ struct sqlite3;
 
 namespace malvek::stock_detail {
 
-// Code-point order of two texts (QString's own order is by UTF-16 unit).
-bool codepoint_less(const QString& a, const QString& b);
+// The text with its UTF-16 units moved so that plain unit order (QString's own) is code-point order.
+QString code_point_key(const QString& s);
 
-// An Item from an items row read with SELECT *.
+// An Item from an items row read with SELECT *; the column positions found once per statement.
+struct ItemColumns {
+    explicit ItemColumns(const Statement& st);
+    int id, kind, name, article, brand, unit, purchase_price, sale_price, min_qty, note, archived;
+};
 Item item_of_row(const Statement& st);
+Item item_of_row(const Statement& st, const ItemColumns& cols);
 
 // Caches over the items and orders tables that stay valid across unrelated writes. SQLite's
 // update hook marks the rows this connection changes; a change it cannot see (a commit by

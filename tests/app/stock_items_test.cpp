@@ -61,6 +61,13 @@ TEST_F(StockItems, ListedByCodePointOfLowerCasedNameStably) {
     ids.clear();
     for (const Item& it : s().items(true)) ids.push_back(*it.id);
     EXPECT_EQ(ids, (std::vector<long long>{brk, arb, old, f1, f2, yab, yol}));
+
+    // Beyond the Basic Multilingual Plane the order is still by code point, not by UTF-16 unit.
+    const long long emoji = card(QString::fromUtf16(u"\U0001F527 ключ"));
+    const long long wide = card(QString::fromUtf16(u"\uFF21"));
+    ids.clear();
+    for (const Item& it : s().items()) ids.push_back(*it.id);
+    EXPECT_EQ(std::vector<long long>(ids.end() - 2, ids.end()), (std::vector<long long>{wide, emoji}));
 }
 
 TEST_F(StockItems, DuplicateByTrimmedLowerCasedNameAndArticle) {
