@@ -2,6 +2,8 @@
 
 #include "app/errors.h"
 
+#include <sqlite3.h>
+
 using namespace malvek;
 using malvek::test::StockTest;
 
@@ -112,4 +114,61 @@ TEST_F(StockItems, UsedCardsCannotBeDeleted) {
     s().delete_item(fresh);
     EXPECT_FALSE(s().get_item(fresh));
     EXPECT_EQ(count("SELECT COUNT(*) FROM item_aliases"), 0);
+}
+
+TEST_F(StockItems, UseFollowsEveryWriteOfTheOrders) {
+    const long long id = card(QStringLiteral("Ремень"));
+    EXPECT_FALSE(s().item_in_use(id));  // builds the view of the orders
+    EXPECT_TRUE(s().match_item({}, {}, QStringLiteral("Ремень")).has_value());
+
+    Order o;
+    o.parts.push_back(StockTest::part(QStringLiteral("Ремень"), id, "1", "10"));
+    s().save_order(o);
+    EXPECT_TRUE(s().item_in_use(id));
+    o.parts.clear();
+    s().save_order(o);
+    EXPECT_FALSE(s().item_in_use(id));
+    o.parts.push_back(StockTest::part(QStringLiteral("Ремень"), id, "1", "10"));
+    s().save_order(o);
+    s().delete_order(*o.db_id);
+    EXPECT_FALSE(s().item_in_use(id));
+
+    // Another connection's commit, and a truncating delete, are seen too.
+    {
+        Storage other(store->path);
+        Order p;
+        p.parts.push_back(StockTest::part(QStringLiteral("Ремень"), id, "2", "10"));
+        other.save_order(p);
+        Item renamed = *other.get_item(id);
+        renamed.name = QStringLiteral("Ремень ГРМ");
+        other.save_item(renamed);
+    }
+    EXPECT_TRUE(s().item_in_use(id));
+    EXPECT_FALSE(s().match_item({}, {}, QStringLiteral("Ремень")).has_value());
+    EXPECT_TRUE(s().match_item({}, {}, QStringLiteral("Ремень ГРМ")).has_value());
+    s().exec("DELETE FROM orders");
+    s().commit();
+    EXPECT_FALSE(s().item_in_use(id));
+}
+
+TEST_F(StockItems, RestoreIntoTheOpenConnectionIsSeen) {
+    const long long id = card(QStringLiteral("Фара"));
+    EXPECT_FALSE(s().item_in_use(id));
+    ASSERT_TRUE(s().match_item({}, {}, QStringLiteral("Фара")).has_value());
+    const QString copy = dir.filePath(QStringLiteral("copy.db"));
+    {
+        Storage other(copy);
+        Order p;
+        p.parts.push_back(StockTest::part(QStringLiteral("Фара"), id, "1", "10"));
+        other.save_order(p);  // the copy's order names the card's id, and the copy has no cards
+    }
+    sqlite3* src = nullptr;
+    ASSERT_EQ(sqlite3_open(copy.toUtf8().constData(), &src), SQLITE_OK);
+    sqlite3_backup* b = sqlite3_backup_init(s().db, "main", src, "main");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(sqlite3_backup_step(b, -1), SQLITE_DONE);
+    sqlite3_backup_finish(b);
+    sqlite3_close(src);
+    EXPECT_TRUE(s().item_in_use(id));
+    EXPECT_FALSE(s().match_item({}, {}, QStringLiteral("Фара")).has_value());
 }
