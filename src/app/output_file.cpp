@@ -17,7 +17,7 @@ void make_parent_dirs(const QString& path) {
     const QString dir = QFileInfo(path).absolutePath();
     if (QFileInfo(dir).isDir()) return;
     if (!QDir().mkpath(dir))
-        throw Error(QStringLiteral("Не удалось создать папку: %1").arg(QDir::toNativeSeparators(dir)));
+        throw PermissionError(path);  // the export says the file cannot be written
 }
 
 QString sibling_temp_path(const QString& path) {

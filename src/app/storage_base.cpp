@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <exception>
+#include <unordered_map>
 
 namespace malvek {
 
@@ -163,14 +164,28 @@ std::optional<long long> Statement::opt_int64(int col) const {
     return sqlite3_column_int64(stmt_, col);
 }
 
+namespace {
+
+// Open scopes per connection; the GUI thread is the only one that writes.
+std::unordered_map<sqlite3*, int>& scope_depth() {
+    static std::unordered_map<sqlite3*, int> depth;
+    return depth;
+}
+
+}  // namespace
+
+WriteScope::WriteScope(sqlite3* db) : db_(db) { ++scope_depth()[db_]; }
+
 WriteScope::~WriteScope() {
+    auto& depth = scope_depth();
+    if (--depth[db_] == 0) depth.erase(db_);
     if (!done_ && !sqlite3_get_autocommit(db_)) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 }
 
 void WriteScope::commit() {
-    if (!sqlite3_get_autocommit(db_)) {
+    if (scope_depth()[db_] == 1 && !sqlite3_get_autocommit(db_)) {
         check_sqlite(db_, sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr));
     }
     done_ = true;

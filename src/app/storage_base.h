@@ -92,11 +92,13 @@ private:
 void check_sqlite(sqlite3* db, int rc);
 
 // The write scope: nothing happens on entry; the first data-changing statement begins the
-// transaction; commit() commits whatever transaction is open (an inner scope thus commits
-// the transaction it joined); leaving without commit() -- by an exception -- rolls it back.
+// transaction; commit() commits whatever transaction is open (a scope thus commits a bare
+// transaction it joined); leaving without commit() -- by an exception -- rolls it back.
+// A scope opened inside another scope leaves the commit to the outermost one, so that
+// several operations can be made one transaction.
 class WriteScope {
 public:
-    explicit WriteScope(sqlite3* db) : db_(db) {}
+    explicit WriteScope(sqlite3* db);
     ~WriteScope();
     WriteScope(const WriteScope&) = delete;
     WriteScope& operator=(const WriteScope&) = delete;

@@ -130,6 +130,7 @@ void MainWindow::switch_page(int index) {
         _autosave();
     } else {
         _refresh_stock_cache();
+        parts->refresh_all();
         _reload_suggestions();
         orders->reload();
     }

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "editor_fixture.h"
+
+using namespace editor_test;
+
+namespace {
+
+void set_output(MainWindow& w, const QString& dir) { w.settings[QStringLiteral("output_dir")] = Json(dir); }
+
+}  // namespace
+
+TEST(EditorExport, FileNames) {
+    Fixture f;
+    MainWindow& w = f.open();
+    set_output(w, f.dir.path());
+    struct Case {
+        const char* plate;
+        const char* client;
+        const char* date;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"А123ВС 77 / XTA21099", "Иванов", "05.03.2025", "Заказ-наряд 0042 А123ВС 77 05.03.2025"},
+        {"/XTA21099", "Иванов", "05.03.2025", "Заказ-наряд 0042 05.03.2025"},
+        {"", "", "05.03.2025", "Заказ-наряд 0042 05.03.2025"},
+        {"", "Ив:ан?ов  Пётр", "05.03.2025", "Заказ-наряд 0042 Ив ан ов Пётр 05.03.2025"},
+        {"А123ВС 77", "", "", "Заказ-наряд 0042 А123ВС 77"},
+    };
+    for (const Case& c : cases) {
+        w.order.number = 42;
+        w.order.plate_vin = QString::fromUtf8(c.plate);
+        w.order.client = QString::fromUtf8(c.client);
+        w.order.date = QString::fromUtf8(c.date);
+        EXPECT_EQ(w._out_path(QStringLiteral(".pdf")),
+                  QDir(f.dir.path()).filePath(QString::fromUtf8(c.name) + QStringLiteral(".pdf")));
+    }
+    // Without an output folder the default one is used.
+    set_output(w, QString());
+    EXPECT_TRUE(w._out_path(QStringLiteral(".xlsx")).startsWith(QDir(default_output_dir()).filePath(QString())));
+}
+
+TEST(EditorExport, RefusedSaveWritesNothing) {
+    Fixture f;
+    MainWindow& w = f.open();
+    const QString out = f.dir.filePath(QStringLiteral("out"));
+    set_output(w, out);
+    w.export_pdf();
+    w.export_xlsx();
+    EXPECT_EQ(f.asker->infos.size(), 2u);
+    EXPECT_TRUE(f.asker->exported.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(out));
+    bool previewed = false;
+    f.on_dialog = [&](QDialog&) {
+        previewed = true;
+        return 0;
+    };
+    w.print_();
+    EXPECT_FALSE(previewed);
+}
+
+TEST(EditorExport, WritesSavesAndOpensWhatWasChosen) {
+    Fixture f;
+    MainWindow& w = f.open();
+    const QString out = f.dir.filePath(QStringLiteral("a/b"));
+    set_output(w, out);
+    type_into(w.f_client, QStringLiteral("Иванов"));
+    f.asker->export_choice = Asker::EXPORT_OPEN_FOLDER;
+    w.export_xlsx();
+    ASSERT_TRUE(w.order.db_id);
+    ASSERT_EQ(f.asker->exported.size(), 1u);
+    const QString path = w._out_path(QStringLiteral(".xlsx"));
+    EXPECT_EQ(f.asker->exported[0], QDir::toNativeSeparators(path));
+    EXPECT_TRUE(QFileInfo::exists(path));
+    ASSERT_EQ(f.opened_urls.size(), 1u);
+    EXPECT_EQ(f.opened_urls[0], QUrl::fromLocalFile(out));
+    f.asker->export_choice = Asker::EXPORT_OK;
+    w.export_pdf();
+    EXPECT_TRUE(QFileInfo::exists(w._out_path(QStringLiteral(".pdf"))));
+    EXPECT_EQ(f.opened_urls.size(), 1u);
+}
+
+TEST(EditorExport, UnwritableFolderSaysTheFileIsBusyAndTheOrderIsSaved) {
+    Fixture f;
+    MainWindow& w = f.open();
+    // A plain file where the folder should be: the folder cannot be made.
+    const QString blocker = f.dir.filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    set_output(w, blocker + QStringLiteral("/sub"));
+    type_into(w.f_client, QStringLiteral("Иванов"));
+    for (int kind = 0; kind < 2; ++kind) {
+        if (kind == 0)
+            w.export_xlsx();
+        else
+            w.export_pdf();
+        ASSERT_EQ(f.asker->warnings.size(), size_t(kind + 1));
+        EXPECT_EQ(f.asker->warnings.back().title, QStringLiteral("Файл занят"));
+        EXPECT_TRUE(f.asker->warnings.back().text.startsWith(
+            QStringLiteral("Не удалось записать файл — он открыт в другой программе:\n")));
+        EXPECT_TRUE(f.asker->warnings.back().text.endsWith(QStringLiteral("\n\nЗакройте его и нажмите ещё раз.")));
+    }
+    EXPECT_TRUE(f.asker->exported.isEmpty());
+    ASSERT_TRUE(w.order.db_id);
+    EXPECT_FALSE(w.dirty);
+    EXPECT_EQ(f.s->load_order(*w.order.db_id).client, QStringLiteral("Иванов"));
+}
+
+TEST(EditorExport, PrintPreviewPaintsTheOpenOrder) {
+    Fixture f;
+    MainWindow& w = f.open();
+    type_into(w.f_client, QStringLiteral("Иванов"));
+    QString title;
+    f.on_dialog = [&](QDialog& d) {
+        title = d.windowTitle();
+        return 0;
+    };
+    w.print_();
+    EXPECT_EQ(title, QStringLiteral("Печать заказ-наряда — проверьте лист и нажмите значок принтера"));
+    EXPECT_TRUE(w.order.db_id);
+}
