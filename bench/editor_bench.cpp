@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTableWidgetItem>
@@ -15,6 +16,7 @@
 #include "app/storage.h"
 #include "app/ui/lines_table.h"
 #include "app/ui/main_window.h"
+#include "app/ui/order_list.h"
 #include "support/bigdb.h"
 
 #include <memory>
@@ -34,6 +36,9 @@ struct YesAsker : Asker {
 // in the temporary folder; every run works on a fresh copy of it.
 QString stock_db() {
     const QString base = bench::cached_big_db();
+    // The stock benchmark's copy of the same shape, when it has been made already.
+    const QString shared = QFileInfo(base).dir().filePath(QStringLiteral("stock-v1.db"));
+    if (QFile::exists(shared)) return shared;
     const QString path = QDir::temp().filePath(QStringLiteral("malvek_editor_bench_stock.db"));
     if (QFile::exists(path)) return path;
     const QString tmp = bench::working_copy(base, QStringLiteral("malvek_editor_bench_building.db"));
@@ -73,9 +78,10 @@ struct Env {
     std::unique_ptr<MainWindow> w;
     std::vector<Item> items;
 
+    // Kept to the end of the run: the window must not outlive the application object.
     static Env& get() {
-        static Env env;
-        return env;
+        static Env* env = new Env;
+        return *env;
     }
 
     Env() {
@@ -197,6 +203,28 @@ void BM_ReloadSuggestions(benchmark::State& state) {
     for (auto _ : state) e.w->_reload_suggestions();
 }
 
+// The parts of opening an order, one by one.
+void BM_RefreshStockCache(benchmark::State& state) {
+    Env& e = Env::get();
+    for (auto _ : state) e.w->_refresh_stock_cache();
+}
+
+void BM_OrderListReload(benchmark::State& state) {
+    Env& e = Env::get();
+    for (auto _ : state) e.w->orders->reload();
+}
+
+void BM_StoreStockTable(benchmark::State& state) {
+    Env& e = Env::get();
+    for (auto _ : state) benchmark::DoNotOptimize(e.st->stock_table());
+}
+
+void BM_StoreSaveOrder(benchmark::State& state) {
+    Env& e = Env::get();
+    Order o = e.st->load_order(e.order_with_lines(15, 15));
+    for (auto _ : state) benchmark::DoNotOptimize(e.st->save_order(o));
+}
+
 }  // namespace
 
 BENCHMARK(BM_OpenOrder30Lines)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -204,8 +232,12 @@ BENCHMARK(BM_Save30Lines)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CloseOrder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_PartsCellEdit50Lines)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AddWorkWithRelated)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TypeIntoPartsBar)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReloadSuggestions)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RefreshStockCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OrderListReload)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreStockTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreSaveOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TypeIntoPartsBar)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

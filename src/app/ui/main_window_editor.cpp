@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/storage.h"
 #include "app/ui/lines_table.h"
 #include "app/ui/warehouse_kit.h"
@@ -237,7 +239,9 @@ QWidget* MainWindow::_build_footer() {
     f_discount->setFixedWidth(110);
     f_disc_kind = new QComboBox;
     f_disc_kind->addItems({QStringLiteral("₽"), QStringLiteral("%")});
-    f_disc_kind->setFixedWidth(62);
+    // 62 px unless the style's padding would then hide the sign itself.
+    f_disc_kind->ensurePolished();
+    f_disc_kind->setFixedWidth(std::max(62, f_disc_kind->sizeHint().width()));
     row->addWidget(f_discount);
     row->addWidget(f_disc_kind);
     disc->addWidget(s_disc_label);

@@ -56,8 +56,13 @@ void MainWindow::_reload_suggestions() {
     _catalog = std::move(by_name);
     works_bar->set_suggestions(work_pairs);
 
+    // The free quantity shown comes from the editor's own stock figures, never from the stock
+    // table's: its rows are the cards that are not archived, in this order, so the cards alone
+    // serve and the journal is not summed again on every reload.
+    std::vector<WarehouseRow> cards;
+    for (Item& it : storage.items()) cards.push_back(WarehouseRow{std::move(it), Decimal(0), Decimal(0), Decimal(0), false});
     auto [pairs, by_key] = ui::item_suggestions(
-        storage.stock_table(), [this](const Item& it, const Decimal& free) { return _free_for_order(it, free); });
+        cards, [this](const Item& it, const Decimal& free) { return _free_for_order(it, free); });
     _items_by_key = std::move(by_key);
     parts_bar->set_suggestions(pairs);
 }

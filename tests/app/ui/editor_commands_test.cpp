@@ -189,3 +189,19 @@ TEST(EditorDelete, OwnerCheckQuestionAndWhatOpensNext) {
     EXPECT_FALSE(w.dirty);
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 0);
 }
+
+TEST(EditorDelete, ClosedOrderWithStockItemsSaysTheyReturn) {
+    Fixture f;
+    const Item oil = f.add_item(QStringLiteral("Масло"), QStringLiteral("л"), QStringLiteral("10"));
+    Order o;
+    o.parts.push_back(Fixture::stock_line(oil, QStringLiteral("4")));
+    f.s->close_order(o, QStringLiteral("01.03.2026"));
+    MainWindow& w = f.open();
+    w.delete_order(*o.db_id);
+    ASSERT_EQ(f.asker->questions.size(), 1u);
+    EXPECT_EQ(f.asker->questions[0].text,
+              QStringLiteral("Удалить заказ-наряд № 0001 (без номера)?\n\nОтменить удаление будет нельзя. Файлы Excel и "
+                             "PDF на диске останутся.\nЗапчасти, списанные по этому наряду, вернутся на склад."));
+    EXPECT_EQ(f.s->stock().at(*oil.id), D("10"));
+    EXPECT_EQ(f.s->count_orders(QStringLiteral("closed")), 0);
+}
