@@ -111,6 +111,11 @@ void Storage::_init() {
         exec_script("ALTER TABLE orders ADD COLUMN status TEXT NOT NULL DEFAULT 'open'");
         exec_script("ALTER TABLE orders ADD COLUMN closed TEXT NOT NULL DEFAULT ''");
     }
+    // The order list reads only these columns; without the covering index every listing reads
+    // each order's whole stored text, since status and closed lie behind it in the row.
+    exec_script(
+        "CREATE INDEX IF NOT EXISTS orders_list ON orders"
+        "(status, id, number, date, client, phone, car, plate, total, closed)");
     if (!has(_columns(QStringLiteral("movements")), "batch")) {
         exec_script("ALTER TABLE movements ADD COLUMN batch TEXT NOT NULL DEFAULT ''");
     }

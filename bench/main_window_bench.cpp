@@ -1,0 +1,103 @@
+// The main window and its order list on a large workshop database: building and showing the
+// window, reloading the list per segment and while a search is typed.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+
+#include <clocale>
+#include <memory>
+
+#include "app/storage.h"
+#include "app/ui/main_window.h"
+#include "app/ui/order_list.h"
+#include "app/ui/style.h"
+#include "support/bigdb.h"
+
+using namespace malvek;
+using namespace malvek::bench;
+
+namespace {
+
+Storage& store() {
+    static std::unique_ptr<Storage> s = [] {
+        return std::make_unique<Storage>(working_copy(cached_big_db(), QStringLiteral("main-window-bench.db")));
+    }();
+    return *s;
+}
+
+void BM_BuildAndShowMainWindow(benchmark::State& state) {
+    for (auto _ : state) {
+        MainWindow w(store());
+        w.show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(w.order.db_id);
+    }
+}
+BENCHMARK(BM_BuildAndShowMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+OrderList& list() {
+    static std::unique_ptr<OrderList> l = [] {
+        auto p = std::make_unique<OrderList>(store(), store().settings());
+        p->resize(310, 900);
+        p->show();
+        return p;
+    }();
+    return *l;
+}
+
+void BM_ReloadOpen(benchmark::State& state) {
+    list().show_status(QStringLiteral("open"));
+    for (auto _ : state) list().reload();
+}
+BENCHMARK(BM_ReloadOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReloadArchive(benchmark::State& state) {
+    list().show_status(QStringLiteral("closed"));
+    for (auto _ : state) list().reload();
+    list().show_status(QStringLiteral("open"));
+}
+BENCHMARK(BM_ReloadArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Five keystrokes in the archive: each one reloads the list at once.
+void BM_FiveKeystrokeSearchInArchive(benchmark::State& state) {
+    list().show_status(QStringLiteral("closed"));
+    const QString typed = big_client(42).left(5).toLower();
+    for (auto _ : state) {
+        for (int i = 1; i <= typed.size(); ++i) list().search->setText(typed.left(i));
+        state.PauseTiming();
+        list().search->blockSignals(true);
+        list().search->clear();
+        list().search->blockSignals(false);
+        state.ResumeTiming();
+    }
+    list().show_status(QStringLiteral("open"));
+}
+BENCHMARK(BM_FiveKeystrokeSearchInArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Memory held by the list after a reload of the whole archive: cards exist only for rows in sight.
+void BM_CardsAliveAfterArchiveReload(benchmark::State& state) {
+    list().show_status(QStringLiteral("closed"));
+    for (auto _ : state) list().reload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.counters["rows"] = list().model->rowCount();
+    state.counters["cards"] = double(list().list->findChildren<OrderCard*>().size());
+    list().show_status(QStringLiteral("open"));
+}
+BENCHMARK(BM_CardsAliveAfterArchiveReload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    app.setStyleSheet(ui::QSS());
+    benchmark::Initialize(&argc, argv);
+    store();  // generated and opened once, outside the timings
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
