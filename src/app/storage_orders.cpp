@@ -46,7 +46,8 @@ std::vector<OrderRow> Storage::list_orders(const std::optional<QString>& status,
                 continue;
         }
         r.total = st.text(7);
-        r.status = st.text(8);
+        // Every row of a status listing shares the one status text.
+        r.status = by_status ? *status : st.text(8);
         r.closed = st.text(9);
         out.push_back(std::move(r));
     }

@@ -163,6 +163,8 @@ OrderList::OrderList(Storage& storage_, Settings settings_, QWidget* parent)
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Cards follow the list's width when the window is laid out or resized.
+    list->setResizeMode(QListView::Adjust);
     model = new OrderListModel(list);
     list->setModel(model);
     connect(list, &QListView::clicked, this, &OrderList::_clicked);
@@ -271,7 +273,10 @@ void OrderList::_sync_cards() {
     const int current = model->find(current_id);
     for (int r = lo; r <= hi; ++r) {
         const QModelIndex idx = model->index(r);
-        if (list->indexWidget(idx)) continue;
+        if (QWidget* card = list->indexWidget(idx)) {
+            card->setGeometry(list->visualRect(idx));
+            continue;
+        }
         auto* card = new OrderCard(model->row(r), settings);
         card->set_selected(r == current);
         list->setIndexWidget(idx, card);

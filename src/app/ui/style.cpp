@@ -118,9 +118,9 @@ QTableCornerButton::section { background: #2e3034; border: none; }
 #Side { background: #121315; border-right: 1px solid {line}; }
 QPushButton#Seg { background: transparent; border: 1px solid {line}; border-radius: 0; padding: 7px 6px; color: {muted}; font-size: 11pt; }
 QPushButton#Seg:checked { background: {panel2}; color: {text}; border-bottom: 3px solid {accent}; }
-QListWidget#Orders { background: transparent; border: none; outline: none; }
-QListWidget#Orders::item { background: transparent; border: none; padding: 0; }
-QListWidget#Orders::item:selected, QListWidget#Orders::item:hover { background: transparent; }
+QListView#Orders { background: transparent; border: none; outline: none; }
+QListView#Orders::item { background: transparent; border: none; padding: 0; }
+QListView#Orders::item:selected, QListView#Orders::item:hover { background: transparent; }
 #OrderCard { background: {panel}; border: 1px solid {line}; border-left: 4px solid {line2}; border-radius: 3px; }
 #OrderCard:hover { border-color: {line2}; border-left-color: {muted}; }
 #OrderCard[selected="true"] { background: #2b2620; border-color: {accent}; border-left: 4px solid {accent}; }

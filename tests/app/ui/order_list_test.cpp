@@ -183,3 +183,17 @@ TEST(OrderList, ManyOrdersKeepOnlyAScreenfulOfCards) {
     EXPECT_NE(l.card_at(299), nullptr);
     EXPECT_TRUE(l.card_at(299)->property("selected").toBool());
 }
+
+TEST(OrderList, CardsFollowTheListWidthWhenShownLater) {
+    Fixture f;
+    f.add(QStringLiteral("Иванов"), QStringLiteral("А1"));
+    OrderList l(*f.s, f.s->settings());
+    l.reload();  // built before the window is laid out, as the main window does
+    l.resize(310, 500);
+    l.show();
+    QCoreApplication::processEvents();
+    OrderCard* card = l.card_at(0);
+    ASSERT_NE(card, nullptr);
+    EXPECT_LE(card->geometry().right(), l.list->viewport()->width());
+    EXPECT_LE(card->total->geometry().right(), card->width());
+}
