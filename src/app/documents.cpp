@@ -116,18 +116,6 @@ QString _e(const QString& text) {
     return s;
 }
 
-QString setting_text(const Settings& settings, const QString& key) {
-    const auto it = settings.find(key);
-    if (it == settings.end()) return {};
-    const Json& v = it->second;
-    if (v.is_null()) return {};
-    if (v.is_string() || v.is_big_int()) return v.to_string();
-    if (v.is_bool()) return v.to_bool() ? QStringLiteral("True") : QStringLiteral("False");
-    if (v.is_int()) return QString::number(v.to_int());
-    if (v.is_double()) return float_text(v.to_double());
-    return json_dumps(v);
-}
-
 QStringList agreement_lines(const QString& text) {
     QStringList out;
     for (const QString& line : split_lines(text)) {

@@ -25,8 +25,6 @@ inline const QString GRID = QStringLiteral("#6e6e6e");
 
 // Text safe inside HTML: & < > " ' as character references, then every line feed as <br>.
 QString _e(const QString& text);
-// A setting as the form prints it: its text, or the text form of another value; missing is empty.
-QString setting_text(const Settings& settings, const QString& key);
 
 // The conditions text split as the form lays it out: lines trimmed, blank lines dropped.
 QStringList agreement_lines(const QString& text);

@@ -15,6 +15,9 @@ namespace malvek {
 using Settings = std::map<QString, Json>;
 using SettingEntry = std::pair<QString, Json>;
 
+// A setting as text: a text as it stands, another value in its text form, a missing key empty.
+QString setting_text(const Settings& settings, const QString& key);
+
 // The ordered list of settings keys and their defaults (built on first use).
 class DefaultSettings {
 public:

@@ -39,12 +39,6 @@ QLabel* hint_label(const QString& text) {
     return l;
 }
 
-QString setting_text(const Settings& s, const char* key) {
-    auto it = s.find(QString::fromLatin1(key));
-    if (it == s.end() || !it->second.is_string()) return {};
-    return it->second.to_string();
-}
-
 int clamp_int(long long v, int lo, int hi) { return int(std::clamp<long long>(v, lo, hi)); }
 
 }  // namespace
@@ -75,7 +69,7 @@ FirstRunDialog::FirstRunDialog(Storage& storage_, QWidget* parent) : QDialog(par
 
     f_name = new QLineEdit;
     f_name->setPlaceholderText(QStringLiteral("Например: АВТОМАСТЕР"));
-    f_sub = new QLineEdit(setting_text(s, "org_subtitle"));
+    f_sub = new QLineEdit(setting_text(s, QStringLiteral("org_subtitle")));
     f_phone = new QLineEdit;
     f_phone->setPlaceholderText(QStringLiteral("+7 900 000-00-00"));
     f_phone2 = new QLineEdit;

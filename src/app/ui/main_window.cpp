@@ -60,12 +60,6 @@ QWidget* placeholder_page() {
     return w;
 }
 
-QString setting_text(const Settings& s, const char* key) {
-    auto it = s.find(QString::fromLatin1(key));
-    if (it == s.end() || !it->second.is_string()) return {};
-    return it->second.to_string();
-}
-
 }  // namespace
 
 MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
@@ -225,8 +219,8 @@ void MainWindow::_apply_branding() {
         logo->clear();
     else
         logo->setPixmap(pm.scaled(62, 62, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    brand->setText(setting_text(settings, "org_name").toUpper());
-    brand_sub->setText((setting_text(settings, "org_subtitle") + QStringLiteral(" · заказ-наряды")).toUpper());
+    brand->setText(setting_text(settings, QStringLiteral("org_name")).toUpper());
+    brand_sub->setText((setting_text(settings, QStringLiteral("org_subtitle")) + QStringLiteral(" · заказ-наряды")).toUpper());
 }
 
 void MainWindow::_shortcuts() {
@@ -294,7 +288,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     if (!demo) {
-        const auto written = make_backup(storage.db, storage.path, setting_text(settings, "backup_dir2"),
+        const auto written = make_backup(storage.db, storage.path, setting_text(settings, QStringLiteral("backup_dir2")),
                                          std::nullopt, storage.backup_crypto());
         Q_UNUSED(written);
     }

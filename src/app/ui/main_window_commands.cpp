@@ -13,16 +13,6 @@
 
 namespace malvek {
 
-namespace {
-
-QString setting_text_of(const Settings& s, const QString& key) {
-    auto it = s.find(key);
-    if (it == s.end() || !it->second.is_string()) return {};
-    return it->second.to_string();
-}
-
-}  // namespace
-
 void MainWindow::_autosave() {
     if (!dirty || order.is_closed()) return;
     _collect();
@@ -37,8 +27,8 @@ void MainWindow::new_order(std::optional<Order> tmpl) {
     o.number = storage.peek_next_number();
     o.date = _today();
     o.hour_rate = D(settings[QStringLiteral("hour_rate")]);
-    o.warranty = setting_text_of(settings, QStringLiteral("warranty_default"));
-    o.master = setting_text_of(settings, QStringLiteral("master_default"));
+    o.warranty = setting_text(settings, QStringLiteral("warranty_default"));
+    o.master = setting_text(settings, QStringLiteral("master_default"));
     if (tmpl) {
         o.client = tmpl->client;
         o.phone = tmpl->phone;

@@ -106,10 +106,9 @@ int run_program(int argc, char** argv) {
         std::unique_ptr<Storage> storage = open_storage(cl.demo);
         if (!storage) return 0;
         if (!cl.demo) {
-            const Settings s = storage->settings();
-            auto it = s.find(QStringLiteral("backup_dir2"));
-            const QString second = (it != s.end() && it->second.is_string()) ? it->second.to_string() : QString();
-            backup_if_needed(storage->db, storage->path, second, std::nullopt, storage->backup_crypto());
+            backup_if_needed(storage->db, storage->path,
+                             setting_text(storage->settings(), QStringLiteral("backup_dir2")), std::nullopt,
+                             storage->backup_crypto());
         }
         MainWindow window(*storage, cl.demo);
         window.show();
