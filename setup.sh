@@ -8,7 +8,8 @@ PACKAGES=(
   cmake ninja-build pkg-config g++ qt6-base-dev qt6-translations-l10n fonts-dejavu-core fonts-liberation2
   libquazip1-qt6-dev libxlsxwriter-dev libfreexl-dev libpoppler-cpp-dev libpoppler-private-dev
   libboost-dev libsqlite3-dev libsqlitecpp-dev libssl-dev libgtest-dev libgmock-dev
-  xvfb xauth poppler-utils libbenchmark-dev
+  xvfb xauth poppler-utils
+  libbenchmark-dev   # Google Benchmark, for the speed measurements in bench/
 )
 
 missing=()
