@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/crm_rows.h"
 #include "app/json.h"
 #include "app/money.h"
 #include "app/models.h"
@@ -59,14 +60,7 @@ protected:
         Statement st = store->prepare("SELECT * FROM cars WHERE id=?");
         st.bind_all(id);
         EXPECT_TRUE(st.step());
-        CarRecord c;
-        c.id = st.int64("id");
-        c.client_id = st.opt_int64("client_id");
-        c.plate = st.text("plate");
-        c.plate_norm = st.text("plate_norm");
-        c.model = st.text("model");
-        c.mileage = st.text("mileage");
-        return c;
+        return crm_rows::read_car(st);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "app/ui/first_run.h"
+#include "app/ui/warehouse_kit.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -26,19 +27,6 @@ namespace malvek {
 
 namespace {
 
-QLabel* title_label(const QString& text) {
-    auto* l = new QLabel(text.toUpper());
-    l->setObjectName(QStringLiteral("CardTitle"));
-    return l;
-}
-
-QLabel* hint_label(const QString& text) {
-    auto* l = new QLabel(text);
-    l->setObjectName(QStringLiteral("Hint"));
-    l->setWordWrap(true);
-    return l;
-}
-
 int clamp_int(long long v, int lo, int hi) { return int(std::clamp<long long>(v, lo, hi)); }
 
 }  // namespace
@@ -51,8 +39,8 @@ FirstRunDialog::FirstRunDialog(Storage& storage_, QWidget* parent) : QDialog(par
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(22, 20, 22, 18);
     root->setSpacing(10);
-    root->addWidget(title_label(QStringLiteral("Добро пожаловать")));
-    root->addWidget(hint_label(QStringLiteral(
+    root->addWidget(ui::_title(QStringLiteral("Добро пожаловать")));
+    root->addWidget(ui::_hint(QStringLiteral(
         "Заполните данные вашего автосервиса — они будут в шапке каждого заказ-наряда. "
         "Всё можно поменять позже в «Настройках». Хотите сначала посмотреть программу на примере — "
         "нажмите «Посмотреть демо».")));
@@ -120,7 +108,7 @@ FirstRunDialog::FirstRunDialog(Storage& storage_, QWidget* parent) : QDialog(par
     auto* pick = new QPushButton(QStringLiteral("ВЫБРАТЬ ФАЙЛ…"));
     connect(pick, &QPushButton::clicked, this, [this] { _pick_logo(); });
     lr->addWidget(pick);
-    lr->addWidget(hint_label(QStringLiteral("PNG или JPG. Нет логотипа — будет стандартный значок.")), 1);
+    lr->addWidget(ui::_hint(QStringLiteral("PNG или JPG. Нет логотипа — будет стандартный значок.")), 1);
     put(8, 0, QStringLiteral("Логотип"), logo_row, 2);
     root->addLayout(grid);
     root->addStretch(1);
