@@ -1,7 +1,7 @@
 // Daily copies, encryption and re-keying on a database of about 200 MB (MALVEK_BENCH_MB to change).
 
-#include "app/backup.h"
-#include "app/security.h"
+#include "app/backup/backup.h"
+#include "app/backup/security.h"
 
 #include <QCoreApplication>
 #include <QDir>

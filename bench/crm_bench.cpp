@@ -1,9 +1,9 @@
 // The client store on a large workshop database: the client list with and without a search,
 // the busiest client's history, linking an order on a save, and the one-time opening of a
 // database from before client linking (linking of all 50,000 orders, then the same-name merge).
-#include "app/models.h"
-#include "app/money.h"
-#include "app/storage.h"
+#include "app/model/models.h"
+#include "app/base/money.h"
+#include "app/store/storage.h"
 #include "support/bigdb.h"
 
 #include <benchmark/benchmark.h>

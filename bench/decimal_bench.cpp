@@ -1,6 +1,6 @@
 // Per-call cost of the money path: reading a typed amount, rounding a product to kopecks,
 // formatting it, and summing the totals of a large order.
-#include "app/money.h"
+#include "app/base/money.h"
 
 #include <benchmark/benchmark.h>
 

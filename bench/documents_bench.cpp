@@ -1,10 +1,10 @@
 // The work order's PDF file and XLSX workbook for a large order: 100 labour and 100 part lines.
 
-#include "app/documents.h"
-#include "app/legal_text.h"
-#include "app/models.h"
-#include "app/order_xlsx.h"
-#include "app/settings.h"
+#include "app/documents/documents.h"
+#include "app/model/legal_text.h"
+#include "app/model/models.h"
+#include "app/documents/order_xlsx.h"
+#include "app/store/settings.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -11,12 +11,12 @@
 #include <QTableWidgetItem>
 #include <QKeyEvent>
 
-#include "app/catalog_links.h"
-#include "app/money.h"
-#include "app/storage.h"
-#include "app/ui/lines_table.h"
-#include "app/ui/main_window.h"
-#include "app/ui/order_list.h"
+#include "app/model/catalog_links.h"
+#include "app/base/money.h"
+#include "app/store/storage.h"
+#include "app/ui/editor/lines_table.h"
+#include "app/ui/window/main_window.h"
+#include "app/ui/window/order_list.h"
 #include "support/bigdb.h"
 
 #include <memory>

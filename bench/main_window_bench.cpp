@@ -10,10 +10,10 @@
 #include <clocale>
 #include <memory>
 
-#include "app/storage.h"
-#include "app/ui/main_window.h"
-#include "app/ui/order_list.h"
-#include "app/ui/style.h"
+#include "app/store/storage.h"
+#include "app/ui/window/main_window.h"
+#include "app/ui/window/order_list.h"
+#include "app/ui/kit/style.h"
 #include "support/bigdb.h"
 
 using namespace malvek;

@@ -2,7 +2,7 @@
 // every open order's text, so this is paid per order on each reserve or shortage check.
 #include <benchmark/benchmark.h>
 
-#include "app/models.h"
+#include "app/model/models.h"
 
 using namespace malvek;
 

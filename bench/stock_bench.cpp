@@ -1,10 +1,10 @@
 // Stock ledger on the large workshop database of bench/support (50,000 orders, 500 open,
 // part lines naming items 1..2000), with 5,000 item cards and 500,000 journal rows added here.
 
-#include "app/json.h"
-#include "app/money.h"
-#include "app/stock.h"
-#include "app/storage.h"
+#include "app/base/json.h"
+#include "app/base/money.h"
+#include "app/stock/stock.h"
+#include "app/store/storage.h"
 #include "support/bigdb.h"
 
 #include <benchmark/benchmark.h>

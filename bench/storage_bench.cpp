@@ -2,8 +2,8 @@
 // is built on (sqlite3 calls only, no JSON and no records).
 #include <benchmark/benchmark.h>
 
-#include "app/money.h"
-#include "app/storage.h"
+#include "app/base/money.h"
+#include "app/store/storage.h"
 #include "support/bigdb.h"
 
 #include <sqlite3.h>

@@ -1,3 +1,3 @@
-#include "app/ui/startup.h"
+#include "app/ui/window/startup.h"
 
 int main(int argc, char** argv) { return malvek::run_program(argc, argv); }

@@ -1,6 +1,6 @@
 // Runs a file of reference decimal cases through D, money, fmt_money, fmt_num and the four
 // operations; prints every failing case and "N passed, M failed"; exits 0 only when none failed.
-#include "app/money.h"
+#include "app/base/money.h"
 
 #include <QFile>
 #include <QStringList>

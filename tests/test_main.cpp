@@ -1,4 +1,4 @@
-#include "app/ui/error_hook.h"
+#include "app/ui/window/error_hook.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "support/bigdb.h"
 
-#include "app/json.h"
-#include "app/storage.h"
+#include "app/base/json.h"
+#include "app/store/storage.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,0 +1,87 @@
+#include "app/base/money.h"
+
+#include "app/base/text.h"
+
+#include <string>
+
+namespace malvek {
+
+const Decimal KOP = Decimal::from_parts(false, 1, -2);
+
+Decimal D(QStringView text) {
+    qsizetype b = 0, e = text.size();
+    while (b < e && is_space(text[b].unicode())) ++b;
+    while (e > b && is_space(text[e - 1].unicode())) --e;
+    // Thousands spaces go, a decimal comma becomes a point; the rest is the decimal syntax.
+    std::string ascii;
+    ascii.reserve(static_cast<std::size_t>(e - b));
+    for (qsizetype i = b; i < e; ++i) {
+        char32_t u = text[i].unicode();
+        if (u == u' ' || u == 0xA0) continue;
+        if (u == u',') u = u'.';
+        if (u < 0x80) {
+            ascii.push_back(static_cast<char>(u));
+            continue;
+        }
+        if (QChar::isHighSurrogate(u) && i + 1 < e && text[i + 1].isLowSurrogate())
+        {
+            u = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        }
+        if (QChar::category(u) != QChar::Number_DecimalDigit) return Decimal();
+        ascii.push_back(static_cast<char>('0' + QChar::digitValue(u)));
+    }
+    if (ascii.empty()) return Decimal();
+    if (auto d = Decimal::parse(std::string_view(ascii))) return *d;
+    return Decimal();
+}
+
+Decimal D(const char* utf8) { return utf8 ? D(QString::fromUtf8(utf8)) : Decimal(); }
+Decimal D(const std::optional<Decimal>& v) { return v ? *v : Decimal(); }
+Decimal D(const std::optional<QString>& v) { return v ? D(*v) : Decimal(); }
+Decimal D(double v) { return D(float_text(v)); }
+
+Decimal money_of(const Decimal& v) { return v.quantize(KOP, Rounding::HalfUp); }
+
+namespace {
+
+// Digits grouped by three from the right with no-break spaces.
+QString grouped(const QString& digits) {
+    QString out;
+    const qsizetype n = digits.size();
+    out.reserve(n + n / 3);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0) out.append(QChar(0xA0));
+        out.append(digits[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+QString fmt_money_of(const Decimal& value) {
+    const Decimal v = money_of(value);
+    if (v.is_nan()) return v.to_string();
+    const QString plain = v.copy_abs().to_plain_string();  // "1234.50"
+    const qsizetype dot = plain.indexOf(u'.');
+    const QString whole = plain.left(dot);
+    const QString cents = plain.mid(dot + 1);
+    if (cents == QLatin1String("00")) {
+        if (v.is_zero()) return QStringLiteral("0");
+        return (v.is_signed() ? QStringLiteral("-") : QString()) + grouped(whole);
+    }
+    return (v.is_signed() ? QStringLiteral("-") : QString()) + grouped(whole) + u',' + cents;
+}
+
+QString fmt_num_of(const Decimal& value) {
+    const Decimal v = value.reduce();
+    if (v.is_nan()) return v.to_string();
+    if (v.is_infinite()) throw Overflow();  // no integer value
+    if (v.exponent() >= 0) {
+        if (v.is_zero()) return QStringLiteral("0");
+        return v.to_plain_string();
+    }
+    return v.to_plain_string().replace(u'.', u',');
+}
+
+}  // namespace malvek

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/base/decimal.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace malvek {
+
+// The step money is rounded to: 0.01.
+extern const Decimal KOP;
+
+// Any value as an exact decimal; never fails. A decimal comes back unchanged, no value is 0;
+// text loses surrounding white space and every U+0020/U+00A0, a comma reads as a point,
+// and whatever is not a number reads as 0. A double goes through its shortest text.
+inline Decimal D(const Decimal& v) { return v; }
+inline Decimal D(std::nullopt_t) { return Decimal(); }
+Decimal D(QStringView text);
+inline Decimal D(const QString& text) { return D(QStringView(text)); }
+Decimal D(const char* utf8);
+Decimal D(const std::optional<Decimal>& v);
+Decimal D(const std::optional<QString>& v);
+inline Decimal D(int v) { return Decimal(v); }
+inline Decimal D(long v) { return Decimal(v); }
+inline Decimal D(long long v) { return Decimal(v); }
+inline Decimal D(unsigned v) { return Decimal(v); }
+inline Decimal D(unsigned long v) { return Decimal(v); }
+inline Decimal D(unsigned long long v) { return Decimal(v); }
+Decimal D(double v);
+inline Decimal D(bool) { return Decimal(); }  // "True"/"False" are no numbers
+
+// Rounded to kopecks, ties away from zero; always two decimal places.
+// Throws InvalidOperation for infinities, sNaN and from 10^26 upwards; NaN stays NaN.
+Decimal money_of(const Decimal& v);
+template <class T>
+Decimal money(const T& value) { return money_of(D(value)); }
+
+// A money amount for people: groups of three split by U+00A0, a decimal comma,
+// no kopecks when they are 00 ("12 345", "12 345,50", "-0,50", "0").
+QString fmt_money_of(const Decimal& v);
+template <class T>
+QString fmt_money(const T& value) { return fmt_money_of(D(value)); }
+
+// A quantity or norm hours: no trailing zeros, a decimal comma, no grouping, never an
+// exponent ("1,5", "2", "1234567,891").
+QString fmt_num_of(const Decimal& v);
+template <class T>
+QString fmt_num(const T& value) { return fmt_num_of(D(value)); }
+
+}  // namespace malvek

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+namespace malvek {
+
+// White space as the program's text rules count it (wider than QChar::isSpace:
+// U+001C..U+001F and U+0085 are included; U+200B and U+FEFF are not).
+bool is_space(char32_t c);
+
+// The text without white space at both ends; nothing inside is touched.
+QString trim(QStringView text);
+
+// The pieces between runs of white space; no empty pieces.
+QStringList split_ws(QStringView text);
+
+// Length in code points: characters outside the BMP count once.
+qsizetype code_points(QStringView text);
+
+// A double's shortest round-trip text: fixed notation for 1e-4 <= |x| < 1e16 with at least one
+// digit after the point ("2.0"), exponent form otherwise ("1e-05", "1e+16"); "inf", "-inf", "nan".
+QString float_text(double x);
+
+// A whole number written as text: white space around it, an optional sign, digits of any script,
+// single underscores between digits. No value when the text is anything else or out of range.
+std::optional<long long> int_of_text(QStringView text);
+
+}  // namespace malvek

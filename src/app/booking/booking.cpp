@@ -1,0 +1,130 @@
+#include "app/booking/booking.h"
+
+#include "app/base/text.h"
+
+#include <QDateTime>
+
+namespace malvek {
+
+namespace {
+
+QString two_digits(long long v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
+
+// Local time as YYYY-MM-DD HH:MM, the stamp of inserted bookings.
+QString now_minutes() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+
+Appointment appt_of(const Statement& r) {
+    Appointment a;
+    a.id = r.opt_int64("id");
+    a.day = r.text("day");
+    a.start = static_cast<int>(r.int64("start"));
+    a.minutes = static_cast<int>(r.int64("minutes"));
+    a.post = static_cast<int>(r.int64("post"));
+    a.client = r.text("client");
+    a.phone = r.text("phone");
+    a.car = r.text("car");
+    a.plate = r.text("plate");
+    a.reason = r.text("reason");
+    a.status = r.text("status");
+    a.order_id = r.opt_int64("order_id");
+    return a;
+}
+
+bool ascii_digit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+}  // namespace
+
+QString hhmm(int minutes) {
+    long long m = minutes;
+    long long h = m / 60;
+    long long rest = m % 60;
+    if (rest < 0) {
+        rest += 60;
+        h -= 1;
+    }
+    return two_digits(h) + QLatin1Char(':') + two_digits(rest);
+}
+
+int parse_hhmm(const QString& text, int fallback) {
+    const QString s = trim(text);
+    const qsizetype n = s.size();
+    // One or two hour digits, ':' or '.', exactly two minute digits.
+    if (n < 4 || n > 5) return fallback;
+    const qsizetype sep = n - 3;
+    if (s[sep] != QLatin1Char(':') && s[sep] != QLatin1Char('.')) return fallback;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i != sep && !ascii_digit(s[i])) return fallback;
+    }
+    return s.left(sep).toInt() * 60 + s.mid(sep + 1).toInt();
+}
+
+QString Appointment::time_text() const { return hhmm(start) + QChar(0x2013) + hhmm(end()); }
+
+QDate Appointment::date() const {
+    QDate d;
+    if (day.size() == 10) d = QDate::fromString(day, Qt::ISODate);
+    if (!d.isValid()) throw Error(QStringLiteral("Invalid isoformat string: '%1'").arg(day));
+    return d;
+}
+
+long long BookingMixin::save_appointment(Appointment& a) {
+    WriteScope scope(db);
+    if (!a.id) {
+        exec("INSERT INTO appointments(day, start, minutes, post, client, phone, car, plate, reason, status, "
+             "order_id, created) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
+             a.day, a.start, a.minutes, a.post, trim(a.client), trim(a.phone), trim(a.car), trim(a.plate),
+             trim(a.reason), a.status, a.order_id, now_minutes());
+        const long long id = last_insert_id();
+        scope.commit();
+        a.id = id;  // only once the row is committed
+    } else {
+        exec("UPDATE appointments SET day=?, start=?, minutes=?, post=?, client=?, phone=?, car=?, plate=?, "
+             "reason=?, status=?, order_id=? WHERE id=?",
+             a.day, a.start, a.minutes, a.post, trim(a.client), trim(a.phone), trim(a.car), trim(a.plate),
+             trim(a.reason), a.status, a.order_id, *a.id);
+        scope.commit();
+    }
+    return *a.id;
+}
+
+void BookingMixin::delete_appointment(long long appt_id) {
+    WriteScope scope(db);
+    exec("DELETE FROM appointments WHERE id=?", appt_id);
+    scope.commit();
+}
+
+std::optional<Appointment> BookingMixin::get_appointment(long long appt_id) const {
+    Statement st = prepare("SELECT * FROM appointments WHERE id=?");
+    st.bind_all(appt_id);
+    if (!st.step()) return std::nullopt;
+    return appt_of(st);
+}
+
+std::vector<Appointment> BookingMixin::appointments(const QDate& first, const QDate& last) const {
+    Statement st = prepare("SELECT * FROM appointments WHERE day BETWEEN ? AND ? ORDER BY day, start, post");
+    st.bind_all(first.toString(Qt::ISODate), last.toString(Qt::ISODate));
+    std::vector<Appointment> out;
+    while (st.step()) out.push_back(appt_of(st));
+    return out;
+}
+
+std::vector<Appointment> BookingMixin::appointment_conflicts(const Appointment& a) const {
+    const QDate d = a.date();
+    std::vector<Appointment> out;
+    for (Appointment& b : appointments(d, d)) {
+        if (b.id == a.id) continue;
+        if (b.post != a.post) continue;
+        if (b.status == QLatin1String("no_show")) continue;
+        if (b.start < a.end() && a.start < b.end()) out.push_back(std::move(b));
+    }
+    return out;
+}
+
+std::optional<Appointment> BookingMixin::appointment_for_order(long long order_id) const {
+    Statement st = prepare("SELECT * FROM appointments WHERE order_id=?");
+    st.bind_all(order_id);
+    if (!st.step()) return std::nullopt;
+    return appt_of(st);
+}
+
+}  // namespace malvek

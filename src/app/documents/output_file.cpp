@@ -1,0 +1,43 @@
+#include "app/documents/output_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <filesystem>
+#include <system_error>
+
+namespace malvek {
+
+PermissionError::PermissionError(const QString& path)
+    : Error(QStringLiteral("Нет доступа к файлу: %1").arg(QDir::toNativeSeparators(path))), path_(path) {}
+
+void make_parent_dirs(const QString& path) {
+    const QString dir = QFileInfo(path).absolutePath();
+    if (QFileInfo(dir).isDir()) return;
+    if (!QDir().mkpath(dir))
+        throw PermissionError(path);  // the export says the file cannot be written
+}
+
+QString sibling_temp_path(const QString& path) {
+    const QFileInfo info(path);
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(12);
+    return info.absoluteDir().filePath(QStringLiteral(".~") + tag + QStringLiteral(".tmp"));
+}
+
+static std::filesystem::path fs_path(const QString& p) {
+    return std::filesystem::path(p.toStdU16String());
+}
+
+void replace_file(const QString& temp, const QString& target) {
+    std::error_code ec;
+    // std::filesystem::rename replaces an existing target on every platform we build for.
+    std::filesystem::rename(fs_path(temp), fs_path(target), ec);
+    if (ec) {
+        QFile::remove(temp);
+        throw PermissionError(target);
+    }
+}
+
+}  // namespace malvek

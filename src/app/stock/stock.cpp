@@ -1,0 +1,107 @@
+#include "app/stock/stock.h"
+
+#include "app/base/errors.h"
+#include "app/base/money.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+#include <limits>
+
+namespace malvek {
+
+const std::vector<std::pair<QString, QString>> MOVEMENT_TITLES = {
+    {QStringLiteral("initial"), QStringLiteral("Начальный остаток")},
+    {QStringLiteral("in"), QStringLiteral("Приход")},
+    {QStringLiteral("out"), QStringLiteral("По наряду")},
+    {QStringLiteral("writeoff"), QStringLiteral("Списание")},
+    {QStringLiteral("inventory"), QStringLiteral("Инвентаризация")},
+};
+
+QString movement_title(const QString& type) {
+    for (const auto& [t, title] : MOVEMENT_TITLES)
+        if (t == type) return title;
+    return type;
+}
+
+QString _now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+
+long long _milli(const Decimal& qty) {
+    if (!qty.is_finite())
+        throw UserError(QStringLiteral("Недопустимое количество «%1»: укажите обычное число.").arg(qty.to_string()));
+    const auto too_big = [&] {
+        return UserError(
+            QStringLiteral("Слишком большое количество «%1»: такое число складской учёт не вмещает.").arg(qty.to_string()));
+    };
+    try {
+        const Decimal whole = (qty * Decimal(1000)).quantize(Decimal(1), Rounding::HalfUp);
+        bool ok = false;
+        const long long v = whole.to_plain_string().toLongLong(&ok);
+        // The least 64-bit value has no negation, and write-offs negate.
+        if (!ok || v == std::numeric_limits<long long>::min()) throw too_big();
+        return v;
+    } catch (const DecimalError&) {
+        throw too_big();
+    }
+}
+
+Decimal qty_of_milli(long long milli) {
+    // The exact quotient by 1000 with its ideal exponent: trailing zeros go, at most three.
+    long long exp = -3;
+    while (exp < 0 && milli % 10 == 0) {
+        milli /= 10;
+        ++exp;
+    }
+    return Decimal::from_parts(milli < 0, Decimal::Coef(milli < 0 ? -(milli + 1) + 1ull : milli + 0ull), exp);
+}
+
+QString _batch_id() { return QUuid::createUuid().toString(QUuid::Id128); }
+
+namespace {
+
+// Cyrillic lower-case letters that look like Latin ones, by code point from U+0430 (а) to U+0445 (х).
+char16_t lookalike(char16_t c) {
+    switch (c) {
+    case u'а': return u'a';
+    case u'в': return u'b';
+    case u'е': return u'e';
+    case u'к': return u'k';
+    case u'м': return u'm';
+    case u'н': return u'h';
+    case u'о': return u'o';
+    case u'р': return u'p';
+    case u'с': return u'c';
+    case u'т': return u't';
+    case u'у': return u'y';
+    case u'х': return u'x';
+    default: return c;
+    }
+}
+
+bool is_separator(char16_t c) {
+    switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D:
+    case 0x1C: case 0x1D: case 0x1E: case 0x1F: case 0x20:
+    case 0x85: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case u'-': case u'_': case u'.': case u'/': case u'\\': case 0xB7: case u',':
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+}  // namespace
+
+QString _anorm(const QString& s) {
+    const QString low = s.toLower();
+    QString out;
+    out.reserve(low.size());
+    for (const QChar ch : low) {
+        const char16_t c = lookalike(ch.unicode());
+        if (!is_separator(c)) out.append(QChar(c));
+    }
+    return out;
+}
+
+}  // namespace malvek

@@ -1,0 +1,76 @@
+// Caches of the stock ledger over the items and orders tables, and the journal's indexes.
+
+#include "app/store/storage.h"
+
+#include "app/stock/storage_stock_util.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace malvek {
+
+namespace stock_detail {
+
+StockCaches::StockCaches(sqlite3* db) : db_(db) {
+    sqlite3_update_hook(db_, &StockCaches::on_change, this);
+    total_changes_ = sqlite3_total_changes64(db_);
+    data_version_ = pragma("PRAGMA data_version");
+    schema_version_ = pragma("PRAGMA schema_version");
+}
+
+StockCaches::~StockCaches() { sqlite3_update_hook(db_, nullptr, nullptr); }
+
+long long StockCaches::pragma(const char* sql) const {
+    Statement st(db_, sql);
+    return st.step() ? st.int64(0) : 0;
+}
+
+void StockCaches::on_change(void* self, int, const char*, const char* table, long long rowid) {
+    auto* c = static_cast<StockCaches*>(self);
+    ++c->events_;
+    if (std::strcmp(table, "orders") == 0) {
+        if (c->uses_valid) c->dirty_orders.insert(rowid);
+    } else if (std::strcmp(table, "items") == 0) {
+        c->cards_valid = false;
+    }
+}
+
+void StockCaches::sync() {
+    const long long changes = sqlite3_total_changes64(db_);
+    const long long dv = pragma("PRAGMA data_version");
+    const long long sv = pragma("PRAGMA schema_version");
+    // Every row change this connection counts must have passed the hook.
+    if (changes - total_changes_ != events_ || dv != data_version_ || sv != schema_version_) {
+        cards_valid = false;
+        uses_valid = false;
+        cards.clear();
+        uses_by_order.clear();
+        use_count.clear();
+        dirty_orders.clear();
+    }
+    total_changes_ = changes;
+    events_ = 0;
+    data_version_ = dv;
+    schema_version_ = sv;
+}
+
+}  // namespace stock_detail
+
+void Storage::_init_stock() {
+    // The journal is summed by item, looked up by document and by supplier reference, and the
+    // reserves read only the open orders: without these every such call reads whole tables.
+    exec_script(
+        "CREATE INDEX IF NOT EXISTS movements_item_qty ON movements(item_id, qty_milli);"
+        "CREATE INDEX IF NOT EXISTS movements_batch ON movements(batch);"
+        "CREATE INDEX IF NOT EXISTS movements_type_doc ON movements(type, doc);"
+        "CREATE INDEX IF NOT EXISTS orders_status ON orders(status);");
+}
+
+stock_detail::StockCaches& Storage::_stock_caches() const {
+    if (!stock_caches_) stock_caches_ = std::make_shared<stock_detail::StockCaches>(db);
+    stock_caches_->sync();
+    return *stock_caches_;
+}
+
+}  // namespace malvek

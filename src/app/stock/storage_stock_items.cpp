@@ -1,0 +1,240 @@
+// Stock item cards: save, read, list, duplicates, use and deletion.
+
+#include "app/store/storage.h"
+
+#include "app/base/json.h"
+#include "app/base/money.h"
+#include "app/stock/storage_stock_util.h"
+#include "app/base/text.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace malvek {
+
+namespace stock_detail {
+
+QString code_point_key(const QString& s) {
+    // UTF-16 order differs from code-point order only where surrogates meet U+E000..U+FFFF:
+    // moving those two ranges past each other makes plain unit order code-point order.
+    const QChar* p = s.constData();
+    qsizetype i = 0;
+    while (i < s.size() && p[i].unicode() < 0xD800) ++i;
+    if (i == s.size()) return s;
+    QString out = s;
+    for (QChar& ch : out) {
+        const char16_t c = ch.unicode();
+        if (c >= 0xE000) ch = QChar(char16_t(c - 0x800));
+        else if (c >= 0xD800) ch = QChar(char16_t(c + 0x2000));
+    }
+    return out;
+}
+
+ItemColumns::ItemColumns(const Statement& st)
+    : id(st.column_index("id")),
+      kind(st.column_index("kind")),
+      name(st.column_index("name")),
+      article(st.column_index("article")),
+      brand(st.column_index("brand")),
+      unit(st.column_index("unit")),
+      purchase_price(st.column_index("purchase_price")),
+      sale_price(st.column_index("sale_price")),
+      min_qty(st.column_index("min_qty")),
+      note(st.column_index("note")),
+      archived(st.column_index("archived")) {}
+
+Item item_of_row(const Statement& st) { return item_of_row(st, ItemColumns(st)); }
+
+Item item_of_row(const Statement& st, const ItemColumns& c) {
+    Item it;
+    it.id = st.int64(c.id);
+    it.kind = st.text(c.kind);
+    it.name = st.text(c.name);
+    it.article = st.text(c.article);
+    it.brand = st.text(c.brand);
+    it.unit = st.text(c.unit);
+    it.purchase_price = D(st.text(c.purchase_price));
+    it.sale_price = D(st.text(c.sale_price));
+    it.min_qty = D(st.text(c.min_qty));
+    it.note = st.text(c.note);
+    it.archived = st.int64(c.archived) != 0;
+    return it;
+}
+
+std::optional<long long> id_of_json(const Json& v) {
+    if (v.is_int()) return v.to_int();
+    if (v.is_double()) {
+        const double d = v.to_double();
+        if (d >= -9.2e18 && d <= 9.2e18 && d == static_cast<double>(static_cast<long long>(d)))
+            return static_cast<long long>(d);
+    }
+    if (v.is_bool()) return v.to_bool() ? 1 : 0;  // a flag equals 1 or 0 in the stored form's language
+    return std::nullopt;
+}
+
+const std::vector<Json>& parts_of(const Json& order) {
+    static const std::vector<Json> none;
+    if (!order.is_object()) throw JsonError(QStringLiteral("Заказ-наряд хранится не как объект JSON"));
+    const Json* parts = order.find(QStringLiteral("parts"));
+    if (!parts) return none;
+    if (parts->is_array()) return parts->items();
+    if ((parts->is_string() && parts->to_string().isEmpty()) || (parts->is_object() && parts->size() == 0))
+        return none;
+    throw JsonError(QStringLiteral("Строки запчастей заказ-наряда хранятся не списком"));
+}
+
+}  // namespace stock_detail
+
+using namespace stock_detail;
+
+long long Storage::save_item(Item& item) {
+    QString unit = item.unit.isEmpty() ? QStringLiteral("шт") : item.unit;
+    const QString kind = item.kind;
+    const QString name = trim(item.name);
+    const QString article = trim(item.article);
+    const QString brand = trim(item.brand);
+    unit = trim(unit);
+    const QString purchase = D(item.purchase_price).to_string();
+    const QString sale = D(item.sale_price).to_string();
+    const QString min_qty = D(item.min_qty).to_string();
+    const QString note = trim(item.note);
+    const int archived = item.archived ? 1 : 0;
+
+    WriteScope scope(db);
+    if (!item.id) {
+        exec("INSERT INTO items (kind, name, article, brand, unit, purchase_price, sale_price, min_qty, note, archived) "
+             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+             kind, name, article, brand, unit, purchase, sale, min_qty, note, archived);
+        const long long id = last_insert_id();
+        scope.commit();
+        item.id = id;
+    } else {
+        exec("UPDATE items SET kind = ?, name = ?, article = ?, brand = ?, unit = ?, purchase_price = ?, "
+             "sale_price = ?, min_qty = ?, note = ?, archived = ? WHERE id = ?",
+             kind, name, article, brand, unit, purchase, sale, min_qty, note, archived, *item.id);
+        scope.commit();
+    }
+    return *item.id;
+}
+
+std::optional<Item> Storage::get_item(long long item_id) const {
+    Statement st = prepare("SELECT * FROM items WHERE id = ?");
+    st.bind(1, item_id);
+    if (!st.step()) return std::nullopt;
+    return item_of_row(st);
+}
+
+std::vector<Item> Storage::items(bool include_archived) const {
+    std::vector<Item> rows;
+    std::vector<QString> keys;
+    {
+        // Cards are large: one allocation, not a dozen growing copies.
+        Statement n = prepare("SELECT COUNT(*) FROM items");
+        n.step();
+        rows.reserve(static_cast<size_t>(n.int64(0)));
+        keys.reserve(rows.capacity());
+    }
+    Statement st = prepare(include_archived ? "SELECT * FROM items" : "SELECT * FROM items WHERE archived = 0");
+    std::optional<ItemColumns> cols;
+    while (st.step()) {
+        if (!cols) cols.emplace(st);
+        rows.push_back(item_of_row(st, *cols));
+        keys.push_back(code_point_key(rows.back().name.toLower()));
+    }
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    // Put the cards in that order in place, following each cycle of the permutation.
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == i) continue;
+        size_t at = i;
+        Item held = std::move(rows[i]);
+        while (order[at] != i) {
+            const size_t from = order[at];
+            rows[at] = std::move(rows[from]);
+            order[at] = at;
+            at = from;
+        }
+        rows[at] = std::move(held);
+        order[at] = at;
+    }
+    return rows;
+}
+
+std::optional<Item> Storage::find_duplicate_item(const QString& name, const QString& article,
+                                                 std::optional<long long> exclude_id) const {
+    const QString kname = trim(name).toLower();
+    const QString karticle = trim(article).toLower();
+    for (Item& it : items(true)) {
+        if (exclude_id && it.id == exclude_id) continue;
+        if (trim(it.name).toLower() == kname && trim(it.article).toLower() == karticle) return std::move(it);
+    }
+    return std::nullopt;
+}
+
+bool Storage::item_in_use(long long item_id) const {
+    {
+        Statement st = prepare("SELECT 1 FROM movements WHERE item_id = ? LIMIT 1");
+        st.bind(1, item_id);
+        if (st.step()) return true;
+    }
+    // The part lines of every stored order, read once and then kept up to date row by row.
+    StockCaches& c = _stock_caches();
+    const auto forget = [&](long long order_id) {
+        const auto old = c.uses_by_order.find(order_id);
+        if (old == c.uses_by_order.end()) return;
+        for (long long id : old->second)
+            if (--c.use_count[id] == 0) c.use_count.erase(id);
+        c.uses_by_order.erase(old);
+    };
+    // The item ids of the part lines, read by SQLite's JSON functions without building the
+    // orders; an id is compared as a number (5 and 5.0 are the same id).
+    const auto note = [&](Statement& st) {
+        while (st.step()) {
+            const long long order_id = st.int64(0);
+            std::optional<long long> id;
+            switch (st.column_type(1)) {
+            case SQLITE_INTEGER: id = st.int64(1); break;  // a flag comes out as 1 or 0, and equals it
+            case SQLITE_FLOAT: id = id_of_json(Json(st.real(1))); break;
+            default: continue;
+            }
+            if (!id) continue;
+            c.uses_by_order[order_id].push_back(*id);
+            ++c.use_count[*id];
+        }
+    };
+    constexpr const char* LINES =
+        "SELECT o.id, json_extract(p.value, '$.item_id') "
+        "FROM orders o, json_each(o.data, '$.parts') p WHERE p.type = 'object'";
+    if (!c.uses_valid) {
+        c.uses_by_order.clear();
+        c.use_count.clear();
+        c.dirty_orders.clear();
+        Statement st = prepare(LINES);
+        note(st);
+        c.uses_valid = true;
+    } else if (!c.dirty_orders.empty()) {
+        Statement st = prepare(std::string(LINES) + " AND o.id = ?");
+        while (!c.dirty_orders.empty()) {
+            const long long order_id = *c.dirty_orders.begin();
+            forget(order_id);
+            st.bind(1, order_id);
+            note(st);
+            st.reset();
+            c.dirty_orders.erase(order_id);
+        }
+    }
+    return c.use_count.count(item_id) > 0;
+}
+
+void Storage::delete_item(long long item_id) {
+    if (item_in_use(item_id))
+        throw UserError(QStringLiteral("Позиция уже использовалась — её можно только убрать в архив"));
+    WriteScope scope(db);
+    exec("DELETE FROM item_aliases WHERE item_id = ?", item_id);
+    exec("DELETE FROM items WHERE id = ?", item_id);
+    scope.commit();
+}
+
+}  // namespace malvek

@@ -1,0 +1,205 @@
+// Receipts of goods, and matching and posting of imported supplier documents.
+
+#include "app/store/storage.h"
+
+#include "app/base/money.h"
+#include "app/stock/storage_stock_util.h"
+#include "app/base/text.h"
+
+#include <map>
+#include <utility>
+
+namespace malvek {
+
+using namespace stock_detail;
+
+namespace {
+
+constexpr const char* INSERT_IN =
+    "INSERT INTO movements (item_id, date, type, qty_milli, price, cost, order_id, doc, comment, batch) "
+    "VALUES (?, ?, 'in', ?, ?, ?, NULL, ?, ?, ?)";
+constexpr const char* SET_PURCHASE = "UPDATE items SET purchase_price = ? WHERE id = ?";
+// A sale price counts as unset while SQLite reads its text as the number 0.
+constexpr const char* SET_SALE_IF_ZERO =
+    "UPDATE items SET sale_price = ? WHERE id = ? AND CAST(sale_price AS REAL) = 0";
+
+Decimal with_markup(const Decimal& price, const Decimal& markup) {
+    return money(price * (Decimal(100) + markup) / Decimal(100));
+}
+
+}  // namespace
+
+void Storage::receipt(const std::vector<ReceiptLine>& lines, const QString& doc, const QString& comment,
+                      const Decimal& markup_percent) {
+    const QString now = _now();
+    const Decimal markup = D(markup_percent);
+    const QString batch = _batch_id();
+    const QString doc_t = trim(doc);
+    const QString comment_t = trim(comment);
+
+    WriteScope scope(db);
+    Statement ins = prepare(INSERT_IN);
+    Statement purchase = prepare(SET_PURCHASE);
+    Statement sale = prepare(SET_SALE_IF_ZERO);
+    for (const ReceiptLine& line : lines) {
+        const Decimal price = D(line.price);
+        const QString price_text = money(price).to_string();
+        ins.bind_all(line.item_id, now, _milli(D(line.qty)), price_text, price_text, doc_t, comment_t, batch);
+        ins.exec();
+        if (price > Decimal()) {
+            purchase.bind_all(price_text, line.item_id);
+            purchase.exec();
+            sale.bind_all(with_markup(price, markup).to_string(), line.item_id);
+            sale.exec();
+        }
+    }
+    scope.commit();
+}
+
+// ---- imported documents ----
+
+std::optional<Item> Storage::match_item(const QString& article, const std::vector<QString>& alts,
+                                        const QString& name, const QString& brand) const {
+    std::vector<QString> candidates;
+    for (const QString& a : std::vector<QString>{article}) {
+        const QString n = _anorm(a);
+        if (!n.isEmpty()) candidates.push_back(n);
+    }
+    for (const QString& a : alts) {
+        const QString n = _anorm(a);
+        if (!n.isEmpty()) candidates.push_back(n);
+    }
+
+    {
+        Statement alias = prepare("SELECT item_id FROM item_aliases WHERE alias = ?");
+        for (const QString& c : candidates) {
+            alias.bind(1, c);
+            if (alias.step()) {
+                const long long id = alias.int64(0);
+                alias.reset();
+                if (std::optional<Item> it = get_item(id)) return it;
+            } else {
+                alias.reset();
+            }
+        }
+    }
+
+    using Card = StockCaches::Card;
+    StockCaches& cache = _stock_caches();
+    if (!cache.cards_valid) {
+        // Read once per change of the cards, not once per document line.
+        cache.cards.clear();
+        for (Item& it : items(true)) {
+            Card card;
+            card.article = _anorm(it.article);
+            card.brand = _anorm(it.brand);
+            card.name = _anorm(it.name);
+            card.item = std::move(it);
+            cache.cards.push_back(std::move(card));
+        }
+        cache.cards_valid = true;
+    }
+    const std::vector<Card>& cards = cache.cards;
+    const QString brand_n = _anorm(brand);
+    for (const QString& c : candidates) {
+        std::vector<const Card*> hits;
+        for (const Card& card : cards)
+            if (card.article == c) hits.push_back(&card);
+        if (hits.size() > 1 && !brand.isEmpty()) {
+            std::vector<const Card*> same_brand;
+            for (const Card* h : hits)
+                if (h->brand == brand_n) same_brand.push_back(h);
+            if (!same_brand.empty()) hits = std::move(same_brand);
+        }
+        if (hits.empty()) continue;
+        for (const Card* h : hits)
+            if (!h->item.archived) return h->item;
+        return hits.front()->item;
+    }
+
+    if (trim(name).isEmpty()) return std::nullopt;
+    const QString name_n = _anorm(name);
+    const Card* found = nullptr;
+    for (const Card& card : cards) {
+        if (card.name != name_n) continue;
+        if (!(brand.isEmpty() || card.item.brand.isEmpty() || card.brand == brand_n)) continue;
+        if (found) return std::nullopt;
+        found = &card;
+    }
+    if (found) return found->item;
+    return std::nullopt;
+}
+
+bool Storage::doc_imported(const QString& doc_ref) const {
+    const QString ref = trim(doc_ref);
+    if (ref.isEmpty()) return false;
+    Statement st = prepare("SELECT 1 FROM movements WHERE type = 'in' AND doc = ? LIMIT 1");
+    st.bind(1, ref);
+    return st.step();
+}
+
+PostingResult Storage::post_import(const std::vector<PostingRow>& rows, const QString& doc, const QString& comment,
+                                   const Decimal& markup_in) {
+    const QString now = _now();
+    const Decimal markup = D(markup_in);
+    std::map<std::pair<QString, QString>, long long> made;
+    PostingResult result;
+    const QString batch = _batch_id();
+    const auto missing = [](const char* what) {
+        return Error(QStringLiteral("В строке документа нет значения «%1»").arg(QString::fromUtf8(what)));
+    };
+
+    WriteScope scope(db);
+    Statement ins = prepare(INSERT_IN);
+    Statement purchase = prepare(SET_PURCHASE);
+    Statement sale = prepare(SET_SALE_IF_ZERO);
+    Statement alias = prepare("INSERT OR REPLACE INTO item_aliases VALUES (?, ?)");
+    for (const PostingRow& row : rows) {
+        long long item_id = 0;
+        if (row.item_id) {
+            item_id = *row.item_id;
+        } else {
+            if (!row.name) throw missing("name");
+            if (!row.article) throw missing("article");
+            const std::pair<QString, QString> key{_anorm(*row.article), _anorm(*row.name)};
+            if (const auto m = made.find(key); m != made.end()) {
+                item_id = m->second;
+            } else {
+                if (!row.price) throw missing("price");
+                const Decimal price = money(D(*row.price));
+                const QString kind = row.kind && !row.kind->isEmpty() ? *row.kind : QStringLiteral("part");
+                const QString unit = trim(row.unit && !row.unit->isEmpty() ? *row.unit : QStringLiteral("шт"));
+                exec("INSERT INTO items (kind, name, article, brand, unit, purchase_price, sale_price, min_qty, "
+                     "note, archived) VALUES (?, ?, ?, ?, ?, ?, ?, '0', '', 0)",
+                     kind, trim(*row.name), trim(*row.article), trim(row.brand), unit, price.to_string(),
+                     with_markup(price, markup).to_string());
+                item_id = last_insert_id();
+                made.emplace(key, item_id);
+                ++result.new_items;
+            }
+        }
+        for (const QString& a : row.aliases) {
+            const QString n = _anorm(a);
+            if (n.isEmpty()) continue;
+            alias.bind_all(n, item_id);
+            alias.exec();
+        }
+        if (!row.qty) throw missing("qty");
+        if (!row.price) throw missing("price");
+        const Decimal price = money(D(*row.price));
+        const QString price_text = price.to_string();
+        ins.bind_all(item_id, now, _milli(D(*row.qty)), price_text, price_text, trim(doc), trim(comment), batch);
+        ins.exec();
+        if (price > Decimal()) {
+            purchase.bind_all(price_text, item_id);
+            purchase.exec();
+            sale.bind_all(with_markup(price, markup).to_string(), item_id);
+            sale.exec();
+        }
+        ++result.lines;
+    }
+    scope.commit();
+    return result;
+}
+
+}  // namespace malvek

@@ -1,0 +1,82 @@
+#pragma once
+
+// Helpers shared by the stock ledger's source files of the store.
+
+#include "app/base/json.h"
+#include "app/model/models.h"
+#include "app/store/storage_base.h"
+
+#include <QString>
+
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+struct sqlite3;
+
+namespace malvek::stock_detail {
+
+// The text with its UTF-16 units moved so that plain unit order (QString's own) is code-point order.
+QString code_point_key(const QString& s);
+
+// An Item from an items row read with SELECT *; the column positions found once per statement.
+struct ItemColumns {
+    explicit ItemColumns(const Statement& st);
+    int id, kind, name, article, brand, unit, purchase_price, sale_price, min_qty, note, archived;
+};
+Item item_of_row(const Statement& st);
+Item item_of_row(const Statement& st, const ItemColumns& cols);
+
+// Caches over the items and orders tables that stay valid across unrelated writes. SQLite's
+// update hook marks the rows this connection changes; a change it cannot see (a commit by
+// another connection, a restore through the backup interface, a truncating DELETE) makes
+// sync() drop everything. The hook is the connection's only one: nothing else sets it.
+class StockCaches {
+public:
+    explicit StockCaches(sqlite3* db);
+    ~StockCaches();
+    StockCaches(const StockCaches&) = delete;
+    StockCaches& operator=(const StockCaches&) = delete;
+
+    // Call before using a cache: drops what can no longer be trusted.
+    void sync();
+
+    // Card list for matching imported lines, with the normal forms of its texts.
+    struct Card {
+        Item item;
+        QString article;
+        QString brand;
+        QString name;
+    };
+    bool cards_valid = false;
+    std::vector<Card> cards;
+
+    // Item ids named by the part lines of every stored order.
+    bool uses_valid = false;
+    std::unordered_map<long long, std::vector<long long>> uses_by_order;
+    std::unordered_map<long long, int> use_count;
+    std::unordered_set<long long> dirty_orders;
+
+private:
+    static void on_change(void* self, int op, const char* dbname, const char* table, long long rowid);
+    long long pragma(const char* sql) const;
+
+    sqlite3* db_;
+    long long events_ = 0;
+    long long total_changes_ = 0;
+    long long data_version_ = 0;
+    long long schema_version_ = 0;
+};
+
+// A stored part line's item id compared as a number; no value for null or a non-number.
+std::optional<long long> id_of_json(const Json& v);
+
+// The part-line objects of a stored order (none when the key is absent); throws for an order
+// that is not an object or whose parts are no list.
+const std::vector<Json>& parts_of(const Json& order);
+
+// The plate part of an order: the plate column cut before the first "/", trimmed.
+QString plate_part(const QString& plate);
+
+}  // namespace malvek::stock_detail

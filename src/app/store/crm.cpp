@@ -1,0 +1,312 @@
+#include "app/store/crm.h"
+
+#include "app/store/crm_rows.h"
+#include "app/model/models.h"
+#include "app/base/text.h"
+
+#include <sqlite3.h>
+
+namespace malvek {
+
+using crm_rows::read_client;
+
+namespace {
+
+const char* const SCHEMA = R"SQL(
+CREATE TABLE IF NOT EXISTS masters (
+    id        INTEGER PRIMARY KEY AUTOINCREMENT,
+    name      TEXT NOT NULL,
+    pay_mode  TEXT NOT NULL DEFAULT 'percent',   -- percent: % от суммы работ, hour: ₽ за н/ч
+    pay_value TEXT NOT NULL DEFAULT '0',
+    active    INTEGER NOT NULL DEFAULT 1
+);
+CREATE TABLE IF NOT EXISTS clients (
+    id         INTEGER PRIMARY KEY AUTOINCREMENT,
+    name       TEXT NOT NULL DEFAULT '',
+    phone      TEXT NOT NULL DEFAULT '',
+    phone_norm TEXT NOT NULL DEFAULT '',
+    note       TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS cars (
+    id         INTEGER PRIMARY KEY AUTOINCREMENT,
+    client_id  INTEGER REFERENCES clients(id),
+    plate      TEXT NOT NULL DEFAULT '',
+    plate_norm TEXT NOT NULL DEFAULT '',
+    model      TEXT NOT NULL DEFAULT '',
+    mileage    TEXT NOT NULL DEFAULT '',
+    note       TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS clients_phone ON clients(phone_norm);
+CREATE INDEX IF NOT EXISTS cars_plate ON cars(plate_norm);
+)SQL";
+
+// A client's orders and cars are looked up by client: the list's summary, the history and
+// every merge would otherwise read the whole orders table (whose added columns lie behind
+// the JSON text) once per client. status and total ride along so the sum of closed orders
+// is read from the index alone.
+const char* const CLIENT_INDEXES = R"SQL(
+CREATE INDEX IF NOT EXISTS orders_client ON orders(client_id, status, total);
+CREATE INDEX IF NOT EXISTS cars_client ON cars(client_id);
+)SQL";
+
+// Name keys of the clients, kept on this connection only (nothing is added to the file):
+// the name search then goes through an index instead of reading every client. Triggers keep
+// it in step with every write, and it rolls back with the transaction that wrote it.
+const char* const NAME_KEYS = R"SQL(
+CREATE TEMP TABLE IF NOT EXISTS crm_name_keys (
+    client_id INTEGER PRIMARY KEY,
+    name_key  TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS temp.crm_name_keys_key ON crm_name_keys(name_key, client_id);
+CREATE TEMP TRIGGER IF NOT EXISTS crm_name_keys_ins AFTER INSERT ON clients BEGIN
+    INSERT OR REPLACE INTO crm_name_keys VALUES (new.id, crm_name_key(new.name));
+END;
+CREATE TEMP TRIGGER IF NOT EXISTS crm_name_keys_upd AFTER UPDATE OF id, name ON clients BEGIN
+    DELETE FROM crm_name_keys WHERE client_id = old.id;
+    INSERT OR REPLACE INTO crm_name_keys VALUES (new.id, crm_name_key(new.name));
+END;
+CREATE TEMP TRIGGER IF NOT EXISTS crm_name_keys_del AFTER DELETE ON clients BEGIN
+    DELETE FROM crm_name_keys WHERE client_id = old.id;
+END;
+DELETE FROM crm_name_keys;
+INSERT INTO crm_name_keys SELECT id, crm_name_key(name) FROM clients;
+)SQL";
+
+// Linking needs five texts of a stored order. Reading them with the database's own JSON
+// functions is many times quicker than building each order of a large database in full.
+// Only an order of the plain form our writer gives is read this way -- valid JSON, an object,
+// no escapes beyond the simple ones, the five members texts or null or missing, number an
+// integer or null or missing, works and parts lists or missing; any other order is loaded in
+// full, so it links, or fails, as loading it would. (The lines themselves are not looked into:
+// an old order whose list holds something else than line objects is linked, not refused.)
+const char* const LINK_FIELDS = R"SQL(
+SELECT CASE WHEN json_valid(data) AND instr(data, '\u') = 0 THEN
+           json_type(data) = 'object'
+           AND coalesce(json_type(data, '$.number'), 'null') IN ('integer', 'null')
+           AND coalesce(json_type(data, '$.works'), 'array') = 'array'
+           AND coalesce(json_type(data, '$.parts'), 'array') = 'array'
+           AND coalesce(json_type(data, '$.client'), 'null') IN ('text', 'null')
+           AND coalesce(json_type(data, '$.phone'), 'null') IN ('text', 'null')
+           AND coalesce(json_type(data, '$.car'), 'null') IN ('text', 'null')
+           AND coalesce(json_type(data, '$.plate_vin'), 'null') IN ('text', 'null')
+           AND coalesce(json_type(data, '$.mileage'), 'null') IN ('text', 'null')
+       ELSE 0 END,
+       CASE WHEN json_valid(data) THEN json_extract(data, '$.client') END,
+       CASE WHEN json_valid(data) THEN json_extract(data, '$.phone') END,
+       CASE WHEN json_valid(data) THEN json_extract(data, '$.car') END,
+       CASE WHEN json_valid(data) THEN json_extract(data, '$.plate_vin') END,
+       CASE WHEN json_valid(data) THEN json_extract(data, '$.mileage') END
+FROM orders WHERE id = ?
+)SQL";
+
+const char* const CRM_VERSION_KEY = "_crm";
+const long long CRM_VERSION = 2;
+
+void sql_name_key(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int size = sqlite3_value_bytes(argv[0]);
+    const QByteArray key = norm_name(text ? QString::fromUtf8(text, size) : QString()).toUtf8();
+    sqlite3_result_text(ctx, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+}
+
+// A statement prepared on first use and reused after that: the linking of a whole database
+// runs the same few statements for every order.
+class Reused {
+public:
+    Reused(sqlite3* db, const char* sql) : db_(db), sql_(sql) {}
+    Statement& operator()() {
+        if (!st_) st_.emplace(db_, sql_);
+        else st_->reset();
+        return *st_;
+    }
+
+private:
+    sqlite3* db_;
+    const char* sql_;
+    std::optional<Statement> st_;
+};
+
+// The matching and writing of one order's client and car.
+class Linker {
+public:
+    explicit Linker(sqlite3* db) : db_(db) {}
+
+    std::optional<ClientRecord> by_phone(const QString& phone) {
+        const QString key = norm_phone(phone);
+        if (code_points(key) < 5) return std::nullopt;
+        return first_client(by_phone_().bind_all(key));
+    }
+
+    std::optional<ClientRecord> by_name(const QString& name, const QString& phone) {
+        const QString key = norm_name(name);
+        if (key.isEmpty()) return std::nullopt;
+        return first_client(by_name_().bind_all(key, norm_phone(phone)));
+    }
+
+    long long create(const QString& name, const QString& phone) {
+        new_client_().bind_all(trim(name), trim(phone), norm_phone(phone)).exec();
+        return sqlite3_last_insert_rowid(db_);
+    }
+
+    void link(const Order& order) {
+        const QString plate_key = norm_plate(order.plate_vin);
+        const QString name = trim(order.client);
+        const QString phone = trim(order.phone);
+        const QString phone_key = norm_phone(phone);
+        if (plate_key.isEmpty() && phone_key.isEmpty()) return;
+
+        std::optional<long long> car_id;
+        std::optional<ClientRecord> owner;
+        if (!plate_key.isEmpty()) {
+            Statement& st = car_by_key_().bind_all(plate_key);
+            if (st.step()) {
+                car_id = st.int64(0);
+                const std::optional<long long> owner_id = st.opt_int64(1);
+                st.reset();
+                if (owner_id && *owner_id != 0) owner = first_client(client_by_id_().bind_all(*owner_id));
+            }
+            st.reset();
+        }
+        // A known car brought with another phone than its owner's has been sold.
+        if (owner && !phone_key.isEmpty() && !owner->phone_norm.isEmpty() && owner->phone_norm != phone_key)
+            owner.reset();
+
+        ClientRecord client;
+        if (owner) client = *owner;
+        else if (auto found = by_phone(phone)) client = *found;
+        else if (auto named = by_name(name, phone)) client = *named;
+        else client = ClientRecord{create(name, phone), name, phone, phone_key, QString()};
+
+        const bool fills = (client.name.isEmpty() && !name.isEmpty()) || (client.phone.isEmpty() && !phone.isEmpty()) ||
+                           (client.phone_norm.isEmpty() && !phone_key.isEmpty());
+        if (fills) fill_client_().bind_all(name, phone, phone_key, client.id).exec();
+
+        if (!plate_key.isEmpty()) {
+            const QString plate = trim(order.plate_vin).toUpper();
+            const QString model = trim(order.car);
+            const QString mileage = trim(order.mileage);
+            if (car_id) {
+                update_car_().bind_all(client.id, plate, model, mileage, *car_id).exec();
+            } else {
+                insert_car_().bind_all(client.id, plate, plate_key, model, mileage).exec();
+                car_id = sqlite3_last_insert_rowid(db_);
+            }
+        }
+        if (order.db_id) link_row_().bind_all(client.id, car_id, *order.db_id).exec();
+    }
+
+private:
+    static std::optional<ClientRecord> first_client(Statement& st) {
+        std::optional<ClientRecord> out;
+        if (st.step()) out = read_client(st);
+        st.reset();
+        return out;
+    }
+
+    sqlite3* db_;
+    Reused by_phone_{db_, "SELECT * FROM clients WHERE phone_norm=? ORDER BY id LIMIT 1"};
+    Reused by_name_{db_,
+                    "SELECT c.* FROM temp.crm_name_keys k JOIN clients c ON c.id = k.client_id "
+                    "WHERE k.name_key = ?1 AND (?2 = '' OR c.phone_norm = '' OR c.phone_norm = ?2) "
+                    "ORDER BY k.client_id LIMIT 1"};
+    Reused new_client_{db_, "INSERT INTO clients (name, phone, phone_norm) VALUES (?, ?, ?)"};
+    Reused client_by_id_{db_, "SELECT * FROM clients WHERE id=?"};
+    Reused car_by_key_{db_, "SELECT id, client_id FROM cars WHERE plate_norm=? ORDER BY id DESC LIMIT 1"};
+    Reused fill_client_{db_,
+                        "UPDATE clients SET name = CASE WHEN name = '' THEN ?1 ELSE name END, "
+                        "phone = CASE WHEN phone = '' THEN ?2 ELSE phone END, "
+                        "phone_norm = CASE WHEN phone_norm = '' THEN ?3 ELSE phone_norm END WHERE id = ?4"};
+    Reused update_car_{db_,
+                       "UPDATE cars SET client_id = ?1, plate = ?2, "
+                       "model = CASE WHEN ?3 = '' THEN model ELSE ?3 END, "
+                       "mileage = CASE WHEN ?4 = '' THEN mileage ELSE ?4 END WHERE id = ?5"};
+    Reused insert_car_{db_, "INSERT INTO cars (client_id, plate, plate_norm, model, mileage) VALUES (?, ?, ?, ?, ?)"};
+    Reused link_row_{db_, "UPDATE orders SET client_id = ?, car_id = ? WHERE id = ?"};
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- opening
+
+void CrmMixin::_prepare_name_keys() {
+    check_sqlite(db, sqlite3_create_function_v2(db, "crm_name_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                                sql_name_key, nullptr, nullptr, nullptr));
+    exec_script(NAME_KEYS);
+}
+
+void CrmMixin::_init_crm() {
+    exec_script(SCHEMA);
+    _prepare_name_keys();
+
+    bool linked = false;
+    {
+        Statement st = prepare("SELECT 1 FROM pragma_table_info('orders') WHERE name = 'client_id'");
+        linked = st.step();
+    }
+    if (!linked) {
+        // The new columns and the linking land together or not at all: were the columns to stay
+        // after a linking cut short, no later opening would ever link those orders.
+        if (!in_transaction()) exec_script("BEGIN");
+        exec_script("ALTER TABLE orders ADD COLUMN client_id INTEGER");
+        exec_script("ALTER TABLE orders ADD COLUMN car_id INTEGER");
+        relink_all_orders();
+    }
+    exec_script(CLIENT_INDEXES);
+
+    std::optional<long long> version;
+    {
+        Statement st = prepare("SELECT value FROM settings WHERE key = ?");
+        st.bind_all(QString::fromLatin1(CRM_VERSION_KEY));
+        if (st.step()) version = int_of_text(st.text(0));
+    }
+    if (!version || *version < CRM_VERSION) {
+        merge_same_name_clients();
+        exec("INSERT OR REPLACE INTO settings VALUES (?, ?)", QString::fromLatin1(CRM_VERSION_KEY),
+             QString::number(CRM_VERSION));
+    }
+}
+
+// ---------------------------------------------------------------- linking
+
+std::optional<ClientRecord> CrmMixin::_client_by_phone(const QString& phone) const {
+    return Linker(db).by_phone(phone);
+}
+
+std::optional<ClientRecord> CrmMixin::_client_by_name(const QString& name, const QString& phone) const {
+    return Linker(db).by_name(name, phone);
+}
+
+long long CrmMixin::_new_client(const QString& name, const QString& phone) { return Linker(db).create(name, phone); }
+
+void CrmMixin::link_order(const Order& order) { Linker(db).link(order); }
+
+void CrmMixin::relink_all_orders() {
+    std::vector<long long> ids;
+    {
+        Statement st = prepare("SELECT id FROM orders ORDER BY id");
+        while (st.step()) ids.push_back(st.int64(0));
+    }
+    Statement fields = prepare(LINK_FIELDS);
+    Statement data = prepare("SELECT data FROM orders WHERE id = ?");
+    Linker linker(db);
+    for (long long id : ids) {
+        fields.reset();
+        fields.bind_all(id);
+        if (fields.step() && fields.int64(0) != 0) {
+            Order o;
+            o.client = fields.text(1);
+            o.phone = fields.text(2);
+            o.car = fields.text(3);
+            o.plate_vin = fields.text(4);
+            o.mileage = fields.text(5);
+            o.db_id = id;
+            fields.reset();
+            linker.link(o);
+        } else {
+            fields.reset();
+            linker.link(crm_rows::load_order(data, id));
+        }
+    }
+}
+
+}  // namespace malvek

@@ -1,0 +1,110 @@
+#pragma once
+
+// Clients, cars and mechanics kept in the store. The client base fills itself: every saved
+// order is linked to the client and car it names (link_order), and the opening of an older
+// database links all its orders once.
+
+#include "app/store/crm_keys.h"
+#include "app/base/decimal.h"
+#include "app/model/master.h"
+#include "app/store/storage_base.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace malvek {
+
+struct Order;
+
+// A row of the clients table.
+struct ClientRecord {
+    long long id = 0;
+    QString name;
+    QString phone;
+    QString phone_norm;
+    QString note;
+};
+
+// A row of the cars table.
+struct CarRecord {
+    long long id = 0;
+    std::optional<long long> client_id;
+    QString plate;
+    QString plate_norm;
+    QString model;
+    QString mileage;
+    QString note;
+};
+
+// A client in the list with a summary of his cars and orders.
+struct ClientRow {
+    long long id = 0;
+    QString name;
+    QString phone;
+    QString note;
+    std::optional<QString> plates;  // the cars' plates joined by ", "; none without cars
+    std::optional<QString> models;  // the cars' models, likewise
+    long long visits = 0;           // orders linked, open and closed
+    std::optional<long long> last_id;
+    Decimal spent;                  // totals of closed orders, unrounded
+};
+
+// One order in a client's history.
+struct HistoryRow {
+    long long id = 0;
+    long long number = 0;
+    QString date;
+    QString car;
+    QString plate;
+    QString mileage;
+    QString status;
+    QString works;  // labour line names joined by "; ", blank names left out
+    Decimal total;
+};
+
+class CrmMixin : public virtual StorageBase {
+public:
+    // ---- linking orders to clients and cars ----
+    // The clients' opening steps: tables, the link columns with the linking of old orders,
+    // the same-name clean-up of an older data version. Commits nothing itself.
+    void _init_crm();
+    std::optional<ClientRecord> _client_by_phone(const QString& phone) const;
+    std::optional<ClientRecord> _client_by_name(const QString& name, const QString& phone) const;
+    long long _new_client(const QString& name, const QString& phone);
+    // Finds or creates the order's client and car and writes the row's links; runs inside
+    // the caller's transaction.
+    void link_order(const Order& order);
+    // Links every stored order, oldest first; no transaction of its own.
+    void relink_all_orders();
+
+    // ---- mechanics ----
+    std::vector<Master> masters(bool include_inactive = false) const;
+    QStringList master_names() const;
+    std::map<QString, Master> master_by_name() const;
+    // The list is the table's whole new state; nobody is deleted, the missing become inactive.
+    // Sets id on every record it inserts.
+    void replace_masters(std::vector<Master>& list);
+
+    // ---- client records ----
+    std::vector<ClientRow> clients(const QString& query = QString()) const;
+    std::optional<ClientRecord> client(long long client_id) const;
+    void update_client(long long client_id, const QString& name, const QString& phone, const QString& note);
+    std::vector<CarRecord> client_cars(long long client_id) const;
+    std::vector<HistoryRow> client_history(long long client_id) const;
+    // Merges the second client into the first; equal or unknown ids do nothing.
+    void merge_clients(long long keep_id, long long other_id);
+    // Merges clients of one name key whose phones do not contradict; returns how many went.
+    int merge_same_name_clients();
+
+protected:
+    CrmMixin() = default;
+
+private:
+    void _prepare_name_keys();
+};
+
+}  // namespace malvek

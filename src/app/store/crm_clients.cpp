@@ -1,0 +1,224 @@
+#include "app/store/crm.h"
+
+#include "app/store/crm_rows.h"
+#include "app/model/models.h"
+#include "app/base/money.h"
+#include "app/base/text.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+
+namespace malvek {
+
+using crm_rows::read_car;
+using crm_rows::read_client;
+
+namespace {
+
+QString join_notes(const QString& a, const QString& b) {
+    if (a.isEmpty()) return b;
+    if (b.isEmpty()) return a;
+    return a + QChar('\n') + b;
+}
+
+}  // namespace
+
+std::vector<ClientRow> CrmMixin::clients(const QString& query) const {
+    // The summary is gathered in three passes over the tables and their client indexes, which
+    // is several times quicker than four correlated subqueries per client.
+    std::vector<ClientRow> rows;
+    std::unordered_map<long long, size_t> at;
+    {
+        Statement count = prepare("SELECT count(*) FROM clients");
+        count.step();
+        rows.reserve(size_t(count.int64(0)));
+        at.reserve(rows.capacity());
+        Statement st = prepare("SELECT id, name, phone, note FROM clients");
+        while (st.step()) {
+            ClientRow r;
+            r.id = st.int64(0);
+            r.name = st.text(1);
+            r.phone = st.text(2);
+            r.note = st.text(3);
+            at.emplace(r.id, rows.size());
+            rows.push_back(std::move(r));
+        }
+    }
+    {
+        Statement st = prepare("SELECT client_id, plate, model FROM cars WHERE client_id IS NOT NULL "
+                               "ORDER BY client_id, id");
+        while (st.step()) {
+            const auto it = at.find(st.int64(0));
+            if (it == at.end()) continue;
+            ClientRow& r = rows[it->second];
+            const QString plate = st.text(1), model = st.text(2);
+            if (r.plates) {
+                *r.plates += QStringLiteral(", ") + plate;
+                *r.models += QStringLiteral(", ") + model;
+            } else {
+                r.plates = plate;
+                r.models = model;
+            }
+        }
+    }
+    {
+        Statement st = prepare("SELECT client_id, id, status, total FROM orders WHERE client_id IS NOT NULL");
+        sqlite3_stmt* raw = st.handle();
+        while (st.step()) {
+            const auto it = at.find(st.int64(0));
+            if (it == at.end()) continue;
+            ClientRow& r = rows[it->second];
+            ++r.visits;
+            const long long id = st.int64(1);
+            if (!r.last_id || *r.last_id < id) r.last_id = id;
+            const auto* status = reinterpret_cast<const char*>(sqlite3_column_text(raw, 2));
+            if (!status || std::string_view(status, size_t(sqlite3_column_bytes(raw, 2))) != "closed") continue;
+            const auto* total = reinterpret_cast<const char*>(sqlite3_column_text(raw, 3));
+            const std::string_view bytes(total ? total : "", size_t(sqlite3_column_bytes(raw, 3)));
+            // Text the decimal syntax reads as it stands is what D makes of it too.
+            const std::optional<Decimal> plain = Decimal::parse(bytes);
+            r.spent = r.spent + (plain ? *plain : D(QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))));
+        }
+    }
+    // Rows are large (a decimal each): sort their positions, move each row once.
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&rows](size_t x, size_t y) {
+        const ClientRow& a = rows[x];
+        const ClientRow& b = rows[y];
+        if (a.last_id != b.last_id) return !b.last_id || (a.last_id && *a.last_id > *b.last_id);
+        return a.id > b.id;
+    });
+
+    const QString text_key = trim(query).toLower();
+    const QString plate_key = norm_plate(query);
+    const QString phone_key = norm_phone(query);
+    const bool phone_search = code_points(phone_key) >= 3;
+
+    std::vector<ClientRow> out;
+    out.reserve(text_key.isEmpty() ? rows.size() : 0);
+    for (size_t i : order) {
+        ClientRow& r = rows[i];
+        const bool keep = text_key.isEmpty() || r.name.toLower().contains(text_key) ||
+                          r.models.value_or(QString()).toLower().contains(text_key) ||
+                          (!plate_key.isEmpty() && norm_plate(r.plates.value_or(QString())).contains(plate_key)) ||
+                          (phone_search && norm_phone(r.phone).contains(phone_key));
+        if (keep) out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::optional<ClientRecord> CrmMixin::client(long long client_id) const {
+    Statement st = prepare("SELECT * FROM clients WHERE id = ?");
+    st.bind_all(client_id);
+    if (!st.step()) return std::nullopt;
+    return read_client(st);
+}
+
+void CrmMixin::update_client(long long client_id, const QString& name, const QString& phone, const QString& note) {
+    WriteScope scope(db);
+    exec("UPDATE clients SET name = ?, phone = ?, phone_norm = ?, note = ? WHERE id = ?", trim(name), trim(phone),
+         norm_phone(phone), trim(note), client_id);
+    scope.commit();
+}
+
+std::vector<CarRecord> CrmMixin::client_cars(long long client_id) const {
+    Statement st = prepare("SELECT * FROM cars WHERE client_id = ? ORDER BY id DESC");
+    st.bind_all(client_id);
+    std::vector<CarRecord> out;
+    while (st.step()) out.push_back(read_car(st));
+    return out;
+}
+
+std::vector<HistoryRow> CrmMixin::client_history(long long client_id) const {
+    std::vector<long long> ids;
+    {
+        Statement st = prepare("SELECT id FROM orders WHERE client_id = ? ORDER BY id DESC");
+        st.bind_all(client_id);
+        while (st.step()) ids.push_back(st.int64(0));
+    }
+    Statement data = prepare("SELECT data FROM orders WHERE id = ?");
+    std::vector<HistoryRow> out;
+    out.reserve(ids.size());
+    for (long long id : ids) {
+        const Order o = crm_rows::load_order(data, id);
+        HistoryRow h;
+        h.id = id;
+        h.number = o.number;
+        h.date = o.date;
+        h.car = o.car;
+        h.plate = o.plate_vin;
+        h.mileage = o.mileage;
+        h.status = o.status;
+        QStringList works;
+        for (const auto& w : o.works) {
+            if (!trim(w.name).isEmpty()) works.append(w.name);
+        }
+        h.works = works.join(QStringLiteral("; "));
+        h.total = o.total();
+        out.push_back(std::move(h));
+    }
+    return out;
+}
+
+void CrmMixin::merge_clients(long long keep_id, long long other_id) {
+    if (keep_id == other_id) return;
+    const std::optional<ClientRecord> keep = client(keep_id);
+    const std::optional<ClientRecord> other = client(other_id);
+    if (!keep || !other) return;
+    WriteScope scope(db);
+    exec("UPDATE cars SET client_id = ? WHERE client_id = ?", keep_id, other_id);
+    exec("UPDATE orders SET client_id = ? WHERE client_id = ?", keep_id, other_id);
+    exec("UPDATE clients SET name = ?, phone = ?, phone_norm = ?, note = ? WHERE id = ?",
+         keep->name.isEmpty() ? other->name : keep->name, keep->phone.isEmpty() ? other->phone : keep->phone,
+         keep->phone_norm.isEmpty() ? other->phone_norm : keep->phone_norm, join_notes(keep->note, other->note),
+         keep_id);
+    exec("DELETE FROM clients WHERE id = ?", other_id);
+    scope.commit();
+}
+
+int CrmMixin::merge_same_name_clients() {
+    struct Alive {
+        QString name_key;
+        QString phone_norm;
+        bool alive = true;
+    };
+    std::vector<long long> order;
+    std::unordered_map<long long, Alive> alive;
+    // Clients of one name key, ascending id.
+    std::unordered_map<QString, std::vector<long long>> groups;
+    {
+        Statement st = prepare("SELECT id, name, phone_norm FROM clients ORDER BY id");
+        while (st.step()) {
+            const long long id = st.int64(0);
+            Alive a{norm_name(st.text(1)), st.text(2)};
+            order.push_back(id);
+            if (!a.name_key.isEmpty()) groups[a.name_key].push_back(id);
+            alive.emplace(id, std::move(a));
+        }
+    }
+    // A candidate below the keeper never qualifies: when it was the keeper itself it had
+    // already refused this one, for a phone key it keeps for good. So only later ids are tried.
+    int count = 0;
+    for (long long keeper_id : order) {
+        Alive& keeper = alive.at(keeper_id);
+        if (!keeper.alive || keeper.name_key.isEmpty()) continue;
+        for (long long cand_id : groups.at(keeper.name_key)) {
+            if (cand_id <= keeper_id) continue;
+            Alive& cand = alive.at(cand_id);
+            if (!cand.alive) continue;
+            if (!keeper.phone_norm.isEmpty() && !cand.phone_norm.isEmpty() && keeper.phone_norm != cand.phone_norm)
+                continue;
+            merge_clients(keeper_id, cand_id);
+            if (keeper.phone_norm.isEmpty()) keeper.phone_norm = cand.phone_norm;
+            cand.alive = false;
+            ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace malvek

@@ -1,0 +1,181 @@
+#include "app/store/storage.h"
+
+#include <sqlite3.h>
+
+#include "app/model/paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace malvek {
+
+namespace {
+
+// The store's own tables; the clients' tables come from the clients' opening steps.
+// orders.status/closed and movements.batch are added by ALTER TABLE for old and new files alike.
+const char* const SCHEMA = R"SQL(
+CREATE TABLE IF NOT EXISTS settings (
+    key   TEXT PRIMARY KEY,
+    value TEXT
+);
+CREATE TABLE IF NOT EXISTS catalog (
+    id       INTEGER PRIMARY KEY AUTOINCREMENT,
+    category TEXT NOT NULL DEFAULT '',
+    name     TEXT NOT NULL,
+    hours    TEXT NOT NULL DEFAULT '0'
+);
+CREATE TABLE IF NOT EXISTS orders (
+    id      INTEGER PRIMARY KEY AUTOINCREMENT,
+    number  INTEGER,
+    date    TEXT,
+    client  TEXT,
+    phone   TEXT,
+    car     TEXT,
+    plate   TEXT,
+    total   TEXT,
+    data    TEXT,
+    updated TEXT
+);
+-- номенклатура склада
+CREATE TABLE IF NOT EXISTS items (
+    id             INTEGER PRIMARY KEY AUTOINCREMENT,
+    kind           TEXT NOT NULL DEFAULT 'part',
+    name           TEXT NOT NULL,
+    article        TEXT NOT NULL DEFAULT '',
+    brand          TEXT NOT NULL DEFAULT '',
+    unit           TEXT NOT NULL DEFAULT 'шт',
+    purchase_price TEXT NOT NULL DEFAULT '0',
+    sale_price     TEXT NOT NULL DEFAULT '0',
+    min_qty        TEXT NOT NULL DEFAULT '0',
+    note           TEXT NOT NULL DEFAULT '',
+    archived       INTEGER NOT NULL DEFAULT 0
+);
+-- журнал движения: остаток позиции = сумма qty_milli (в тысячных долях,
+-- чтобы 0,1 л + 0,2 л складывались точно)
+CREATE TABLE IF NOT EXISTS movements (
+    id        INTEGER PRIMARY KEY AUTOINCREMENT,
+    item_id   INTEGER NOT NULL REFERENCES items(id),
+    date      TEXT NOT NULL,
+    type      TEXT NOT NULL,
+    qty_milli INTEGER NOT NULL,
+    price     TEXT NOT NULL DEFAULT '0',
+    cost      TEXT NOT NULL DEFAULT '0',
+    order_id  INTEGER,
+    doc       TEXT NOT NULL DEFAULT '',
+    comment   TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS movements_item ON movements(item_id);
+CREATE INDEX IF NOT EXISTS movements_order ON movements(order_id);
+-- запись на ремонт
+CREATE TABLE IF NOT EXISTS appointments (
+    id       INTEGER PRIMARY KEY AUTOINCREMENT,
+    day      TEXT NOT NULL,
+    start    INTEGER NOT NULL,
+    minutes  INTEGER NOT NULL,
+    post     INTEGER NOT NULL DEFAULT 0,
+    client   TEXT NOT NULL DEFAULT '',
+    phone    TEXT NOT NULL DEFAULT '',
+    car      TEXT NOT NULL DEFAULT '',
+    plate    TEXT NOT NULL DEFAULT '',
+    reason   TEXT NOT NULL DEFAULT '',
+    status   TEXT NOT NULL DEFAULT 'planned',
+    order_id INTEGER,
+    created  TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS appointments_day ON appointments(day);
+-- «этот артикул поставщика = эта позиция склада» (запоминается при загрузке)
+CREATE TABLE IF NOT EXISTS item_aliases (
+    alias   TEXT PRIMARY KEY,
+    item_id INTEGER NOT NULL REFERENCES items(id)
+);
+)SQL";
+
+bool has(const std::vector<QString>& cols, const char* name) {
+    return std::find(cols.begin(), cols.end(), QLatin1String(name)) != cols.end();
+}
+
+}  // namespace
+
+Storage::Storage(const QString& file) {
+    open_connection(file.isEmpty() ? QDir(data_dir()).filePath(QStringLiteral("data.db")) : file);
+    _init();
+}
+
+void Storage::_init() {
+    exec_script(SCHEMA);
+    if (!has(_columns(QStringLiteral("orders")), "status")) {
+        exec_script("ALTER TABLE orders ADD COLUMN status TEXT NOT NULL DEFAULT 'open'");
+        exec_script("ALTER TABLE orders ADD COLUMN closed TEXT NOT NULL DEFAULT ''");
+    }
+    // The order list reads only these columns; without the covering index every listing reads
+    // each order's whole stored text, since status and closed lie behind it in the row.
+    exec_script(
+        "CREATE INDEX IF NOT EXISTS orders_list ON orders"
+        "(status, id, number, date, client, phone, car, plate, total, closed)");
+    if (!has(_columns(QStringLiteral("movements")), "batch")) {
+        exec_script("ALTER TABLE movements ADD COLUMN batch TEXT NOT NULL DEFAULT ''");
+    }
+    _init_stock();
+    _init_crm();
+    _update_catalog();
+    commit();
+}
+
+std::vector<QString> Storage::_columns(const QString& table) const {
+    Statement st = prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
+    st.bind_all(table);
+    std::vector<QString> out;
+    while (st.step()) out.push_back(st.text(0));
+    return out;
+}
+
+
+}  // namespace malvek
+
+namespace malvek {
+
+bool _writable(const QString& folder) {
+    QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral("."))) return false;
+    const QString probe = dir.filePath(QStringLiteral(".write_test"));
+    QFile f(probe);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const bool written = f.write("ok") == 2;
+    f.close();
+    const bool removed = QFile::remove(probe);
+    return written && f.error() == QFileDevice::NoError && removed;
+}
+
+std::optional<QString> install_root() {
+    static const std::optional<QString> root = []() -> std::optional<QString> {
+        if (!is_frozen()) return std::nullopt;
+        const QString exe_dir = QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath();
+        if (exe_dir.isEmpty() || !_writable(QDir(exe_dir).filePath(QStringLiteral("data")))) return std::nullopt;
+        return exe_dir;
+    }();
+    return root;
+}
+
+QString _data_dir_in(const std::optional<QString>& root) {
+    if (root) return QDir(*root).filePath(QStringLiteral("data"));
+    QString base = qEnvironmentVariable("APPDATA");
+    if (base.isEmpty()) base = QDir::homePath();
+    const QString dir = QDir(base).filePath(APP_NAME);
+    if (!QDir().mkpath(dir)) throw Error(QStringLiteral("Не удалось создать папку данных: %1").arg(QDir::toNativeSeparators(dir)));
+    return dir;
+}
+
+QString _default_output_dir_in(const std::optional<QString>& root) {
+    if (root) return QDir::toNativeSeparators(QDir(*root).filePath(QStringLiteral("Наряды")));
+    return QDir::toNativeSeparators(QDir(QDir::homePath()).filePath(QStringLiteral("Documents/Заказ-наряды")));
+}
+
+QString data_dir() { return _data_dir_in(install_root()); }
+
+QString default_output_dir() { return _default_output_dir_in(install_root()); }
+
+}  // namespace malvek

@@ -1,0 +1,185 @@
+#pragma once
+
+// The one store object over the workshop's database file. Its operations live in separate
+// source files by subject: storage.cpp (opening, schema, folders), storage_settings.cpp,
+// storage_orders.cpp, storage_catalog.cpp, storage_stock*.cpp, booking.cpp, crm.cpp.
+
+#include "app/booking/booking.h"
+#include "app/store/crm.h"
+#include "app/base/decimal.h"
+#include "app/model/models.h"
+#include "app/backup/security.h"
+#include "app/store/settings.h"
+#include "app/stock/stock.h"
+#include "app/store/storage_base.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace malvek {
+
+inline const QString APP_NAME = QStringLiteral("Brenhold");
+
+// The data folder, created when missing: "data" beside the built program when it can be
+// written there, else APP_NAME under APPDATA (the home folder when APPDATA is unset or empty).
+QString data_dir();
+// Where exported files go when the setting output_dir is empty; not created here.
+QString default_output_dir();
+// The built program's folder when its "data" subfolder can be written; decided once per run.
+std::optional<QString> install_root();
+// Whether the folder can be created and a file written and deleted in it.
+bool _writable(const QString& folder);
+// The same choices for a given install root (the functions above pass install_root()).
+QString _data_dir_in(const std::optional<QString>& root);
+QString _default_output_dir_in(const std::optional<QString>& root);
+
+// The order counter's value as a whole number: an integer, a fraction cut toward zero, or the
+// text of an integer; anything else is an Error.
+long long _next_number_of(const Json& v);
+// The plate key by which orders are found (the clients' plate rule).
+QString _norm_plate(const QString& s);
+
+// D of a settings value: a text through its text, a number by value, anything else 0.
+Decimal _json_decimal(const Json& v);
+
+// One work of the catalogue as the workshop keeps it.
+struct CatalogEntry {
+    long long id = 0;
+    QString category{};
+    QString name{};
+    Decimal hours{};
+};
+
+// One work handed to replace_catalog; any part may be missing. Hours are a decimal, or a
+// text read like any typed number (a decimal comma allowed, unreadable text as 0).
+struct CatalogItem {
+    std::optional<QString> category{};
+    std::optional<QString> name{};
+    std::variant<std::monostate, QString, Decimal> hours{};
+};
+
+// One row of the order list, as stored (a NULL text is a null QString).
+struct OrderRow {
+    long long id = 0;
+    std::optional<long long> number{};
+    QString date{};
+    QString client{};
+    QString phone{};
+    QString car{};
+    QString plate{};
+    QString total{};
+    QString status{};
+    QString closed{};
+};
+
+class Storage : public BookingMixin, public CrmMixin, public OwnerMixin {
+public:
+    // Opens (creating when missing) the file, empty path: data.db in data_dir().
+    // Every failure -- a foreign or corrupt file, a locked one after the wait -- is thrown.
+    explicit Storage(const QString& path = QString());
+    ~Storage() override = default;
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+
+    // ---- settings ----
+    // Every key of DEFAULT_SETTINGS, stored value where a row exists; a row that is not JSON fails.
+    Settings settings() const;
+    // Writes only keys of DEFAULT_SETTINGS, as JSON text, in one transaction.
+    void save_settings(const Settings& values);
+    // True when the first-run wizard is needed; upgrades a database of an earlier version.
+    bool needs_setup();
+    Decimal hour_rate() const;
+
+    // ---- work orders ----
+    // The number a new order gets (the counter next_number); writes nothing.
+    long long peek_next_number() const;
+    // Listing rows, oldest first for "open", newest first otherwise; the query is matched
+    // against number, date, client, phone, car and plate, without reading the stored JSON.
+    // Writes the order in one transaction; a new one gets its id and advances the counter.
+    // On failure the order in memory keeps the id it had.
+    long long save_order(Order& order);
+    // The write itself, inside the caller's transaction; links the client and car.
+    void _write_order(Order& order);
+    // Closes and writes the stock off in one transaction, or returns the shortages and changes
+    // nothing. On failure inside the transaction the order is open again with its previous id.
+    std::vector<Shortage> close_order(Order& order, const QString& closed_date);
+    // Back to work, the write-off returned to stock; on failure the order in memory is as it was.
+    void reopen_order(Order& order);
+    Order load_order(long long db_id) const;  // an id with no row is an Error
+    void delete_order(long long db_id);
+    // The newest order whose plate key equals that of plate, or none.
+    std::optional<Order> find_by_plate(const QString& plate) const;
+    std::vector<OrderRow> list_orders(const std::optional<QString>& status = std::nullopt,
+                                      const QString& query = QString()) const;
+    long long count_orders(const QString& status) const;
+
+    // ======== stock ledger ========
+    // storage_stock*.cpp; the records are in stock.h.
+    // Item cards.
+    long long save_item(Item& item);  // a new card's id is set on the record
+    std::optional<Item> get_item(long long item_id) const;
+    std::vector<Item> items(bool include_archived = false) const;  // by lower-cased name, stable
+    std::optional<Item> find_duplicate_item(const QString& name, const QString& article,
+                                            std::optional<long long> exclude_id) const;
+    bool item_in_use(long long item_id) const;
+    void delete_item(long long item_id);  // UserError for a card in use
+    // The movement journal.
+    void add_movement(long long item_id, const QString& type_, const Decimal& qty, const Decimal& price = Decimal(),
+                      const QString& doc = QString(), const QString& comment = QString());
+    StockMap stock() const;
+    std::vector<Movement> movements(long long item_id) const;  // newest first
+    MovementDocument movement_document(long long movement_id) const;
+    Decimal stock_value() const;
+    // Reserves of open orders and the warehouse table.
+    StockMap reserves(std::optional<long long> exclude_order_id = std::nullopt) const;
+    std::vector<ReserveDetail> reserve_details(long long item_id) const;
+    std::vector<ReserveReportRow> reserve_report() const;
+    std::vector<WarehouseRow> stock_table(bool include_archived = false) const;
+    // Shortages and the write-off of a closed order.
+    std::vector<Shortage> shortages(const Order& order) const;
+    WriteOffPlan _prepare_write_off(const Order& order) const;  // before the closing transaction
+    void _write_off(const WriteOffPlan& plan, long long order_id);  // inside it
+    void _remove_write_off(long long order_id);                    // inside reopen/delete
+    // Receipts and imported documents.
+    void receipt(const std::vector<ReceiptLine>& lines, const QString& doc, const QString& comment,
+                 const Decimal& markup_percent);
+    std::optional<Item> match_item(const QString& article, const std::vector<QString>& alts, const QString& name,
+                                   const QString& brand = QString()) const;
+    bool doc_imported(const QString& doc_ref) const;
+    PostingResult post_import(const std::vector<PostingRow>& rows, const QString& doc, const QString& comment,
+                              const Decimal& markup);
+
+    // The journal's indexes; run by the schema steps.
+    void _init_stock();
+
+private:
+    stock_detail::StockCaches& _stock_caches() const;
+    mutable std::shared_ptr<stock_detail::StockCaches> stock_caches_;
+
+public:
+    // ======== end of stock ledger ========
+
+    // The owner rows (_sec_get, _sec_set) and owner security come from OwnerMixin.
+
+    // Column names of a table, in order.
+    std::vector<QString> _columns(const QString& table) const;
+
+
+private:
+    void _init();
+
+public:
+    // ---- works catalogue ----
+    // Seeds a new catalogue and adds the shipped catalogue's new works by its version; no commit.
+    void _update_catalog();
+    // Ordered by group, then name, by the bytes of their text.
+    std::vector<CatalogEntry> catalog() const;
+    // Replaces the whole catalogue in one transaction; items without a name are dropped.
+    void replace_catalog(const std::vector<CatalogItem>& items);
+};
+
+}  // namespace malvek

@@ -1,0 +1,235 @@
+#include "app/store/storage_base.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+
+#include <cstring>
+#include <exception>
+#include <unordered_map>
+
+namespace malvek {
+
+namespace {
+
+// Whether the statement's first keyword changes data, skipping blanks and comments.
+bool changes_data(std::string_view sql) {
+    size_t i = 0;
+    for (;;) {
+        while (i < sql.size() && (sql[i] == ' ' || sql[i] == '\t' || sql[i] == '\n' || sql[i] == '\r' ||
+                                  sql[i] == '\f' || sql[i] == '\v'))
+            ++i;
+        if (sql.substr(i, 2) == "--") {
+            while (i < sql.size() && sql[i] != '\n') ++i;
+        } else if (sql.substr(i, 2) == "/*") {
+            const size_t end = sql.find("*/", i + 2);
+            i = end == std::string_view::npos ? sql.size() : end + 2;
+        } else {
+            break;
+        }
+    }
+    auto starts = [&](std::string_view word) {
+        if (sql.size() - i < word.size()) return false;
+        for (size_t k = 0; k < word.size(); ++k) {
+            char c = sql[i + k];
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (c != word[k]) return false;
+        }
+        return true;
+    };
+    return starts("INSERT") || starts("UPDATE") || starts("DELETE") || starts("REPLACE");
+}
+
+[[noreturn]] void raise(sqlite3* db, int rc) {
+    const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    throw DbError(QString::fromUtf8(msg ? msg : sqlite3_errstr(rc)), rc);
+}
+
+}  // namespace
+
+void check_sqlite(sqlite3* db, int rc) {
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) raise(db, rc);
+}
+
+Statement::Statement(sqlite3* db, std::string_view sql) : db_(db), changes_data_(changes_data(sql)) {
+    const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        raise(db, rc);
+    }
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(other.db_), stmt_(other.stmt_), changes_data_(other.changes_data_), names_(std::move(other.names_)) {
+    other.stmt_ = nullptr;
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement& Statement::bind(int pos, std::nullptr_t) {
+    check_sqlite(db_, sqlite3_bind_null(stmt_, pos));
+    return *this;
+}
+
+Statement& Statement::bind(int pos, int v) {
+    check_sqlite(db_, sqlite3_bind_int64(stmt_, pos, v));
+    return *this;
+}
+
+Statement& Statement::bind(int pos, long long v) {
+    check_sqlite(db_, sqlite3_bind_int64(stmt_, pos, v));
+    return *this;
+}
+
+Statement& Statement::bind(int pos, double v) {
+    check_sqlite(db_, sqlite3_bind_double(stmt_, pos, v));
+    return *this;
+}
+
+Statement& Statement::bind(int pos, const QString& v) {
+    if (v.isNull()) {
+        // A null QString is still text: the store never writes NULL for a text value.
+        check_sqlite(db_, sqlite3_bind_text(stmt_, pos, "", 0, SQLITE_STATIC));
+        return *this;
+    }
+    const QByteArray utf8 = v.toUtf8();
+    check_sqlite(db_, sqlite3_bind_text(stmt_, pos, utf8.constData(), static_cast<int>(utf8.size()),
+                                        SQLITE_TRANSIENT));
+    return *this;
+}
+
+bool Statement::step() {
+    if (changes_data_ && sqlite3_get_autocommit(db_)) {
+        check_sqlite(db_, sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr));
+    }
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    // The message belongs to the failed step; reset keeps the statement usable.
+    DbError err(QString::fromUtf8(sqlite3_errmsg(db_)), rc);
+    sqlite3_reset(stmt_);
+    throw err;
+}
+
+void Statement::exec() {
+    while (step()) {
+    }
+    reset();
+}
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+
+QString Statement::column_name(int col) const { return QString::fromUtf8(sqlite3_column_name(stmt_, col)); }
+
+int Statement::column_index(std::string_view name) const {
+    if (names_.empty()) {
+        const int n = sqlite3_column_count(stmt_);
+        names_.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) names_.emplace_back(sqlite3_column_name(stmt_, i));
+    }
+    for (size_t i = 0; i < names_.size(); ++i) {
+        if (std::string_view(names_[i].constData(), static_cast<size_t>(names_[i].size())) == name)
+            return static_cast<int>(i);
+    }
+    throw DbError(QStringLiteral("no such column: %1")
+                      .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))),
+                  SQLITE_ERROR);
+}
+
+int Statement::column_type(int col) const { return sqlite3_column_type(stmt_, col); }
+
+bool Statement::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+
+long long Statement::int64(int col) const { return sqlite3_column_int64(stmt_, col); }
+
+double Statement::real(int col) const { return sqlite3_column_double(stmt_, col); }
+
+QString Statement::text(int col) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    if (!p) return QString();
+    const int n = sqlite3_column_bytes(stmt_, col);
+    QString s = QString::fromUtf8(p, n);
+    if (s.isNull()) s = QStringLiteral("");
+    return s;
+}
+
+std::optional<long long> Statement::opt_int64(int col) const {
+    if (is_null(col)) return std::nullopt;
+    return sqlite3_column_int64(stmt_, col);
+}
+
+namespace {
+
+// Open scopes per connection; the GUI thread is the only one that writes.
+std::unordered_map<sqlite3*, int>& scope_depth() {
+    static std::unordered_map<sqlite3*, int> depth;
+    return depth;
+}
+
+}  // namespace
+
+WriteScope::WriteScope(sqlite3* db) : db_(db) { ++scope_depth()[db_]; }
+
+WriteScope::~WriteScope() {
+    auto& depth = scope_depth();
+    if (--depth[db_] == 0) depth.erase(db_);
+    if (!done_ && !sqlite3_get_autocommit(db_)) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void WriteScope::commit() {
+    if (scope_depth()[db_] == 1 && !sqlite3_get_autocommit(db_)) {
+        check_sqlite(db_, sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr));
+    }
+    done_ = true;
+}
+
+StorageBase::~StorageBase() {
+    if (db) sqlite3_close_v2(db);
+}
+
+void StorageBase::open_connection(const QString& file) {
+    sqlite3* handle = nullptr;
+    const QByteArray name = file.toUtf8();
+    const int rc = sqlite3_open_v2(name.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        DbError err(QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)), rc);
+        sqlite3_close_v2(handle);
+        throw err;
+    }
+    sqlite3_busy_timeout(handle, 5000);
+    db = handle;
+    path = file;
+}
+
+void StorageBase::exec_script(const char* sql) const {
+    // Scripts hold schema statements only: none of them begins a transaction.
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK) {
+        DbError err(QString::fromUtf8(msg ? msg : sqlite3_errstr(rc)), rc);
+        sqlite3_free(msg);
+        throw err;
+    }
+}
+
+void StorageBase::commit() const {
+    if (!sqlite3_get_autocommit(db)) check_sqlite(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+}
+
+void StorageBase::rollback() const noexcept {
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool StorageBase::in_transaction() const { return !sqlite3_get_autocommit(db); }
+
+long long StorageBase::last_insert_id() const { return sqlite3_last_insert_rowid(db); }
+
+}  // namespace malvek

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "app/base/errors.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace malvek {
+
+// A failure reported by SQLite (bad file, locked file, constraint, I/O ...).
+class DbError : public Error {
+public:
+    DbError(const QString& text, int code) : Error(text), code_(code) {}
+    int code() const noexcept { return code_; }
+
+private:
+    int code_;
+};
+
+// One prepared statement. Values are always bound, never spliced into SQL.
+// The first data-changing statement (INSERT, UPDATE, DELETE, REPLACE) on a connection
+// without an open transaction begins one; reads and schema statements never do.
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&&) = delete;
+
+    // Binding, 1-based positions.
+    Statement& bind(int pos, std::nullptr_t);
+    Statement& bind(int pos, int v);
+    Statement& bind(int pos, long long v);
+    Statement& bind(int pos, long v) { return bind(pos, static_cast<long long>(v)); }
+    Statement& bind(int pos, bool v) { return bind(pos, v ? 1 : 0); }
+    Statement& bind(int pos, double v);
+    Statement& bind(int pos, const QString& v);
+    Statement& bind(int pos, const char* v) { return bind(pos, QString::fromUtf8(v)); }
+    template <class T>
+    Statement& bind(int pos, const std::optional<T>& v) {
+        return v ? bind(pos, *v) : bind(pos, nullptr);
+    }
+    // Binds every argument in order from position 1.
+    template <class... A>
+    Statement& bind_all(const A&... args) {
+        int pos = 1;
+        (bind(pos++, args), ...);
+        return *this;
+    }
+
+    // Runs one step: true while a row is ready.
+    bool step();
+    // Runs the statement to its end (for writes), then resets it for reuse.
+    void exec();
+    void reset();
+
+    // Columns of the current row, by position or by name.
+    int column_count() const;
+    int column_index(std::string_view name) const;  // throws when there is no such column
+    QString column_name(int col) const;
+    bool is_null(int col) const;
+    long long int64(int col) const;
+    double real(int col) const;
+    QString text(int col) const;  // a NULL gives a null QString
+    std::optional<long long> opt_int64(int col) const;
+    bool is_null(std::string_view name) const { return is_null(column_index(name)); }
+    long long int64(std::string_view name) const { return int64(column_index(name)); }
+    QString text(std::string_view name) const { return text(column_index(name)); }
+    std::optional<long long> opt_int64(std::string_view name) const { return opt_int64(column_index(name)); }
+    int column_type(int col) const;
+
+    sqlite3_stmt* handle() const { return stmt_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+    bool changes_data_ = false;
+    mutable std::vector<QByteArray> names_;
+};
+
+// Raises DbError with the connection's last message when rc is not OK/ROW/DONE.
+void check_sqlite(sqlite3* db, int rc);
+
+// The write scope: nothing happens on entry; the first data-changing statement begins the
+// transaction; commit() commits whatever transaction is open (a scope thus commits a bare
+// transaction it joined); leaving without commit() -- by an exception -- rolls it back.
+// A scope opened inside another scope leaves the commit to the outermost one, so that
+// several operations can be made one transaction.
+class WriteScope {
+public:
+    explicit WriteScope(sqlite3* db);
+    ~WriteScope();
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+    void commit();
+
+private:
+    sqlite3* db_;
+    bool done_ = false;
+};
+
+// The connection shared by every part of the store.
+class StorageBase {
+public:
+    virtual ~StorageBase();
+
+    sqlite3* db = nullptr;
+    QString path;
+
+    Statement prepare(std::string_view sql) const { return Statement(db, sql); }
+    // Runs one statement with the given values to its end.
+    template <class... A>
+    void exec(std::string_view sql, const A&... args) const {
+        Statement st(db, sql);
+        st.bind_all(args...);
+        st.exec();
+    }
+    // Runs a script of statements without values (schema scripts).
+    void exec_script(const char* sql) const;
+    // Commits the open transaction, if any; rolls it back, if any.
+    void commit() const;
+    void rollback() const noexcept;
+    bool in_transaction() const;
+    long long last_insert_id() const;
+
+protected:
+    StorageBase() = default;
+    // Opens the connection on path: library defaults, a 5-second wait for a locked file.
+    void open_connection(const QString& file);
+};
+
+}  // namespace malvek

@@ -1,0 +1,180 @@
+#include "app/store/storage.h"
+
+#include "app/store/crm_keys.h"
+#include "app/base/json.h"
+#include "app/base/text.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace malvek {
+
+namespace {
+
+bool matches(const QString& field, const QString& q) { return field.toLower().contains(q); }
+
+}  // namespace
+
+std::vector<OrderRow> Storage::list_orders(const std::optional<QString>& status, const QString& query) const {
+    const bool by_status = status && !status->isEmpty();
+    const bool oldest_first = status && *status == QLatin1String("open");
+    const char* sql = by_status
+                          ? (oldest_first ? "SELECT id, number, date, client, phone, car, plate, total, status, closed "
+                                            "FROM orders WHERE status=? ORDER BY id ASC"
+                                          : "SELECT id, number, date, client, phone, car, plate, total, status, closed "
+                                            "FROM orders WHERE status=? ORDER BY id DESC")
+                          : "SELECT id, number, date, client, phone, car, plate, total, status, closed "
+                            "FROM orders ORDER BY id DESC";
+    Statement st = prepare(sql);
+    if (by_status) st.bind_all(*status);
+    const QString q = trim(query).toLower();
+    std::vector<OrderRow> out;
+    while (st.step()) {
+        OrderRow r;
+        r.id = st.int64(0);
+        r.number = st.opt_int64(1);
+        r.date = st.text(2);
+        r.client = st.text(3);
+        r.phone = st.text(4);
+        r.car = st.text(5);
+        r.plate = st.text(6);
+        if (!q.isEmpty()) {
+            const QString number = st.is_null(1) ? QString() : st.text(1);
+            if (!(matches(number, q) || matches(r.date, q) || matches(r.client, q) || matches(r.phone, q) ||
+                  matches(r.car, q) || matches(r.plate, q)))
+                continue;
+        }
+        r.total = st.text(7);
+        // Every row of a status listing shares the one status text.
+        r.status = by_status ? *status : st.text(8);
+        r.closed = st.text(9);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+long long Storage::count_orders(const QString& status) const {
+    Statement st = prepare("SELECT COUNT(*) FROM orders WHERE status=?");
+    st.bind_all(status);
+    st.step();
+    return st.int64(0);
+}
+
+}  // namespace malvek
+
+namespace malvek {
+
+QString _norm_plate(const QString& s) { return norm_plate(s); }
+
+long long Storage::peek_next_number() const { return _next_number_of(settings().at(QStringLiteral("next_number"))); }
+
+void Storage::_write_order(Order& order) {
+    const QString data = json_dumps(order.to_dict());
+    const QString updated = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    const QString total = order.total().to_string();
+    if (!order.db_id) {
+        exec("INSERT INTO orders(number, date, client, phone, car, plate, total, data, updated, status, closed) "
+             "VALUES (?,?,?,?,?,?,?,?,?,?,?)",
+             order.number, order.date, order.client, order.phone, order.car, order.plate_vin, total, data, updated,
+             order.status, order.closed);
+        order.db_id = last_insert_id();
+        const long long counter = std::max(peek_next_number(), order.number + 1);
+        exec("INSERT OR REPLACE INTO settings VALUES (?, ?)", QStringLiteral("next_number"), counter);
+    } else {
+        exec("UPDATE orders SET number=?, date=?, client=?, phone=?, car=?, plate=?, total=?, data=?, updated=?, "
+             "status=?, closed=? WHERE id=?",
+             order.number, order.date, order.client, order.phone, order.car, order.plate_vin, total, data, updated,
+             order.status, order.closed, *order.db_id);
+    }
+    link_order(order);
+}
+
+long long Storage::save_order(Order& order) {
+    // A failed insert must not leave the undone row's id on the order.
+    const std::optional<long long> before = order.db_id;
+    try {
+        WriteScope scope(db);
+        _write_order(order);
+        scope.commit();
+    } catch (...) {
+        order.db_id = before;
+        throw;
+    }
+    return *order.db_id;
+}
+
+std::vector<Shortage> Storage::close_order(Order& order, const QString& closed_date) {
+    std::vector<Shortage> lacking = shortages(order);
+    if (!lacking.empty()) return lacking;
+    const WriteOffPlan plan = _prepare_write_off(order);
+    const std::optional<long long> before = order.db_id;
+    try {
+        WriteScope scope(db);
+        order.status = QStringLiteral("closed");
+        order.closed = closed_date;
+        _write_order(order);
+        _write_off(plan, *order.db_id);
+        scope.commit();
+    } catch (...) {
+        order.status = QStringLiteral("open");
+        order.closed = QString();
+        order.db_id = before;
+        throw;
+    }
+    return {};
+}
+
+void Storage::reopen_order(Order& order) {
+    const std::optional<long long> before = order.db_id;
+    const QString status = order.status;
+    const QString closed = order.closed;
+    try {
+        WriteScope scope(db);
+        if (order.db_id) _remove_write_off(*order.db_id);
+        order.status = QStringLiteral("open");
+        order.closed = QString();
+        _write_order(order);
+        scope.commit();
+    } catch (...) {
+        order.status = status;
+        order.closed = closed;
+        order.db_id = before;
+        throw;
+    }
+}
+
+Order Storage::load_order(long long db_id) const {
+    Statement st = prepare("SELECT data FROM orders WHERE id=?");
+    st.bind_all(db_id);
+    if (!st.step()) throw Error(QStringLiteral("Заказ-наряд %1 не найден в базе").arg(db_id));
+    const Json d = json_loads(st.text(0));
+    if (!d.is_object()) throw Error(QStringLiteral("Заказ-наряд %1 хранится не в виде объекта").arg(db_id));
+    return Order::from_dict(d, db_id);
+}
+
+void Storage::delete_order(long long db_id) {
+    WriteScope scope(db);
+    _remove_write_off(db_id);
+    exec("DELETE FROM orders WHERE id=?", db_id);
+    scope.commit();
+}
+
+std::optional<Order> Storage::find_by_plate(const QString& plate) const {
+    const QString key = _norm_plate(plate);
+    if (key.isEmpty()) return std::nullopt;
+    std::optional<long long> hit;
+    {
+        Statement st = prepare("SELECT id, plate FROM orders ORDER BY id DESC");
+        while (st.step()) {
+            if (_norm_plate(st.text(1)) == key) {
+                hit = st.int64(0);
+                break;
+            }
+        }
+    }
+    if (!hit) return std::nullopt;
+    return load_order(*hit);
+}
+
+}  // namespace malvek

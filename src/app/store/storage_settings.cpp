@@ -1,0 +1,103 @@
+#include "app/store/storage.h"
+
+#include "app/base/money.h"
+#include "app/model/paths.h"
+#include "app/base/text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace malvek {
+
+Settings Storage::settings() const {
+    Settings out = DEFAULT_SETTINGS.map();
+    Statement st = prepare("SELECT key, value FROM settings");
+    while (st.step()) {
+        auto it = out.find(st.text(0));
+        if (it == out.end()) continue;
+        if (st.is_null(1)) throw Error(QStringLiteral("Настройка %1 не содержит значения").arg(it->first));
+        it->second = json_loads(st.text(1));
+    }
+    return out;
+}
+
+void Storage::save_settings(const Settings& values) {
+    // A failed save leaves nothing behind: a later write must not commit half of it.
+    WriteScope scope(db);
+    Statement st = prepare("INSERT OR REPLACE INTO settings VALUES (?, ?)");
+    for (const auto& [key, value] : values) {
+        if (!DEFAULT_SETTINGS.contains(key)) continue;
+        st.bind_all(key, json_dumps(value));
+        st.exec();
+    }
+    scope.commit();
+}
+
+Decimal Storage::hour_rate() const { return _json_decimal(settings().at(QStringLiteral("hour_rate"))); }
+
+Decimal _json_decimal(const Json& v) {
+    switch (v.type()) {
+    case Json::Type::String:
+    case Json::Type::BigInt:
+        return D(v.to_string());
+    case Json::Type::Int:
+        return D(v.to_int());
+    case Json::Type::Double:
+        return D(v.to_double());
+    default:
+        return D(std::nullopt);
+    }
+}
+
+bool Storage::needs_setup() {
+    const Settings current = settings();
+    if (current.at(QStringLiteral("setup_done")).truth()) return false;
+    {
+        Statement any = prepare("SELECT 1 FROM orders LIMIT 1");
+        if (!any.step()) return true;
+    }
+    // A database of an earlier version: keep what it showed, without the wizard.
+    std::vector<QString> keys;
+    {
+        Statement st = prepare("SELECT key FROM settings");
+        while (st.step()) keys.push_back(st.text(0));
+    }
+    Settings to_write;
+    for (const auto& [key, value] : LEGACY_DEFAULTS) {
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) to_write.emplace(key, Json(value));
+    }
+    const Json& logo = current.at(QStringLiteral("logo_path"));
+    if (!logo.truth()) {
+        const QString source = resource(QStringLiteral("assets/legacy_logo.png"));
+        const QString target = QDir(QFileInfo(path).path()).filePath(QStringLiteral("logo.png"));
+        if (QFileInfo(source).isFile() && !QFileInfo::exists(target)) QFile::copy(source, target);
+        if (QFileInfo::exists(target)) to_write[QStringLiteral("logo_path")] = QDir::toNativeSeparators(target);
+    }
+    to_write[QStringLiteral("setup_done")] = true;
+    save_settings(to_write);
+    return false;
+}
+
+long long _next_number_of(const Json& v) {
+    switch (v.type()) {
+    case Json::Type::Int:
+        return v.to_int();
+    case Json::Type::Double: {
+        const double d = v.to_double();
+        if (std::isfinite(d) && std::fabs(d) < 9.2e18) return static_cast<long long>(std::trunc(d));
+        break;
+    }
+    case Json::Type::String:
+        if (auto n = int_of_text(v.to_string())) return *n;
+        break;
+    default:
+        break;
+    }
+    throw Error(QStringLiteral("Счётчик номеров нарядов (next_number) не число: %1").arg(json_dumps(v)));
+}
+
+}  // namespace malvek

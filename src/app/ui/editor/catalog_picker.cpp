@@ -1,0 +1,125 @@
+#include "app/ui/editor/catalog_picker.h"
+
+#include "app/base/money.h"
+#include "app/base/text.h"
+#include "app/ui/kit/kit.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace malvek::ui {
+
+CatalogPicker::CatalogPicker(std::vector<CatalogPick> catalog, const Decimal& rate, QWidget* parent)
+    : QDialog(parent), catalog_(std::move(catalog)) {
+    setWindowTitle(QStringLiteral("Справочник работ"));
+    resize(760, 620);
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(18, 18, 18, 18);
+    lay->setSpacing(10);
+    lay->addWidget(_title(QStringLiteral("Справочник работ")));
+    lay->addWidget(_hint(QStringLiteral("Щелчок по группе — раскрыть. Двойной щелчок по работе — добавить. "
+                                        "Несколько работ — выделяйте с Ctrl. Ставка: ") +
+                         fmt_money(rate) + QStringLiteral(" ₽ за нормочас.")));
+
+    search = new QLineEdit;
+    search->setPlaceholderText(QStringLiteral("Поиск: например, «амортизатор» или «фара»"));
+    search->setClearButtonEnabled(true);
+    lay->addWidget(search);
+
+    tree = new QTreeWidget;
+    tree->setColumnCount(3);
+    tree->setHeaderLabels({QStringLiteral("Работа"), QStringLiteral("Н/ч"), QStringLiteral("Цена, ₽")});
+    tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tree->setRootIsDecorated(true);
+    tree->setAlternatingRowColors(true);
+    QHeaderView* h = tree->header();
+    h->setStretchLastSection(false);
+    h->setSectionResizeMode(0, QHeaderView::Stretch);
+    h->setSectionResizeMode(1, QHeaderView::Fixed);
+    h->setSectionResizeMode(2, QHeaderView::Fixed);
+    tree->setColumnWidth(1, 70);
+    tree->setColumnWidth(2, 100);
+
+    // Groups in the order their categories first occur; told apart by the exact text.
+    std::map<QString, QTreeWidgetItem*> groups;
+    std::vector<std::pair<QTreeWidgetItem*, QString>> order;
+    for (int i = 0; i < static_cast<int>(catalog_.size()); ++i) {
+        const CatalogPick& row = catalog_[static_cast<size_t>(i)];
+        const QString cat = row.category.isEmpty() ? QStringLiteral("Без группы") : row.category;
+        QTreeWidgetItem*& group = groups[cat];
+        if (!group) {
+            group = new QTreeWidgetItem({cat.toUpper()});
+            group->setFlags(group->flags() & ~Qt::ItemIsSelectable);
+            QFont f = group->font(0);
+            f.setBold(true);
+            group->setFont(0, f);
+            tree->addTopLevelItem(group);
+            order.emplace_back(group, cat);
+        }
+        auto* work = new QTreeWidgetItem(
+            {row.name, fmt_num(row.hours), fmt_money(D(row.hours) * D(rate))});
+        work->setTextAlignment(1, Qt::AlignCenter);
+        work->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        work->setData(0, Qt::UserRole, i);
+        group->addChild(work);
+    }
+    for (const auto& [group, cat] : order)
+        group->setText(0, cat.toUpper() + QStringLiteral("   ·   ") + QString::number(group->childCount()));
+    tree->collapseAll();
+    connect(tree, &QTreeWidget::itemClicked, this, [](QTreeWidgetItem* item, int) {
+        if (item->childCount() > 0) item->setExpanded(!item->isExpanded());
+    });
+    lay->addWidget(tree, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("ОТМЕНА"));
+    cancel->setObjectName(QStringLiteral("Ghost"));
+    auto* add = new QPushButton(QStringLiteral("ДОБАВИТЬ ВЫБРАННЫЕ"));
+    add->setObjectName(QStringLiteral("Primary"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(add);
+    lay->addLayout(buttons);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(add, &QPushButton::clicked, this, [this] { _accept(); });
+    connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) { _accept({item}); });
+    connect(search, &QLineEdit::textChanged, this, &CatalogPicker::_filter);
+    search->setFocus();
+}
+
+void CatalogPicker::_filter(const QString& text) {
+    const QString q = trim(text).toLower();
+    for (int g = 0; g < tree->topLevelItemCount(); ++g) {
+        QTreeWidgetItem* group = tree->topLevelItem(g);
+        int count = 0;
+        for (int c = 0; c < group->childCount(); ++c) {
+            QTreeWidgetItem* work = group->child(c);
+            const bool match = q.isEmpty() || work->text(0).toLower().contains(q);
+            work->setHidden(!match);
+            if (match) ++count;
+        }
+        group->setHidden(count == 0);
+        group->setExpanded(!q.isEmpty());
+    }
+}
+
+void CatalogPicker::_accept(const QList<QTreeWidgetItem*>& items) {
+    const QList<QTreeWidgetItem*> rows = items.isEmpty() ? tree->selectedItems() : items;
+    chosen.clear();
+    for (QTreeWidgetItem* row : rows) {
+        const QVariant v = row->data(0, Qt::UserRole);
+        if (v.isValid()) chosen.push_back(v.toInt());
+    }
+    if (!chosen.empty()) accept();
+}
+
+}  // namespace malvek::ui

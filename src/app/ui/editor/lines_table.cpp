@@ -1,0 +1,593 @@
+#include "app/ui/editor/lines_table.h"
+
+#include "app/base/money.h"
+#include "app/base/text.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+
+namespace malvek::ui {
+
+// ---------------------------------------------------------------- LinesTable
+
+const std::vector<Col> WORK_COLS = {
+    {QStringLiteral("№"), {}, QStringLiteral("text"), 38, false},
+    {QStringLiteral("Наименование работы"), QStringLiteral("name"), QStringLiteral("text"), 0, true},
+    {QStringLiteral("Комментарий"), QStringLiteral("comment"), QStringLiteral("text"), 0, true},
+    {QStringLiteral("Исполнитель"), QStringLiteral("master"), QStringLiteral("master"), 180, true},
+    {QStringLiteral("Н/ч"), QStringLiteral("hours"), QStringLiteral("num"), 70, true},
+    {QStringLiteral("Кол-во"), QStringLiteral("qty"), QStringLiteral("num"), 70, true},
+    {QStringLiteral("Цена, ₽"), QStringLiteral("price"), QStringLiteral("money"), 100, true},
+    {QStringLiteral("Сумма, ₽"), QStringLiteral("total"), QStringLiteral("money"), 110, false},
+    {QString(), {}, QStringLiteral("text"), 34, false},
+};
+
+const std::vector<Col> PART_COLS = {
+    {QStringLiteral("№"), {}, QStringLiteral("text"), 38, false},
+    {QStringLiteral("Наименование"), QStringLiteral("name"), QStringLiteral("text"), 0, true},
+    {QStringLiteral("Артикул / производитель"), QStringLiteral("article"), QStringLiteral("text"), 0, true},
+    {QStringLiteral("Наличие"), {}, QStringLiteral("avail"), 128, false},
+    {QStringLiteral("Кол-во"), QStringLiteral("qty"), QStringLiteral("num"), 70, true},
+    {QStringLiteral("Ед."), QStringLiteral("unit"), QStringLiteral("text"), 66, true},
+    {QStringLiteral("Цена, ₽"), QStringLiteral("price"), QStringLiteral("money"), 100, true},
+    {QStringLiteral("Сумма, ₽"), QStringLiteral("total"), QStringLiteral("money"), 110, false},
+    {QString(), {}, QStringLiteral("text"), 34, false},
+};
+
+namespace {
+
+constexpr int ROW_H = 38;
+constexpr int WRAP_SLACK = 14;
+
+const QString STOCK_TIP = QStringLiteral(
+    "Позиция со склада: название, артикул и единица берутся из номенклатуры. Править — на вкладке «Склад».");
+
+// Field access by column attr. Decimal fields: hours, qty, price, total; the rest are texts.
+bool is_decimal_attr(const QString& a) {
+    return a == u"hours" || a == u"qty" || a == u"price" || a == u"total";
+}
+
+Decimal dec_field(const WorkLine& l, const QString& a) {
+    if (a == u"hours") return l.hours;
+    if (a == u"qty") return l.qty;
+    if (a == u"price") return l.price;
+    return l.total();
+}
+Decimal dec_field(const PartLine& l, const QString& a) {
+    if (a == u"qty") return l.qty;
+    if (a == u"price") return l.price;
+    return l.total();
+}
+QString text_field(const WorkLine& l, const QString& a) {
+    if (a == u"name") return l.name;
+    if (a == u"comment") return l.comment;
+    if (a == u"master") return l.master;
+    return {};
+}
+QString text_field(const PartLine& l, const QString& a) {
+    if (a == u"name") return l.name;
+    if (a == u"article") return l.article;
+    if (a == u"unit") return l.unit;
+    return {};
+}
+void set_dec(WorkLine& l, const QString& a, const Decimal& v) {
+    if (a == u"hours") l.hours = v;
+    else if (a == u"qty") l.qty = v;
+    else if (a == u"price") l.price = v;
+}
+void set_dec(PartLine& l, const QString& a, const Decimal& v) {
+    if (a == u"qty") l.qty = v;
+    else if (a == u"price") l.price = v;
+}
+void set_text(WorkLine& l, const QString& a, const QString& v) {
+    if (a == u"name") l.name = v;
+    else if (a == u"comment") l.comment = v;
+    else if (a == u"master") l.master = v;
+}
+void set_text(PartLine& l, const QString& a, const QString& v) {
+    if (a == u"name") l.name = v;
+    else if (a == u"article") l.article = v;
+    else if (a == u"unit") l.unit = v;
+}
+
+// The edited line as it would be after storing value v in a numeric cell, or nothing when v,
+// or a figure the line derives from it, cannot be held in kopecks.
+template <class L>
+std::optional<L> with_number(const L& line, const Col& col, Decimal v, const Decimal& rate) {
+    if (!v.is_finite()) return std::nullopt;
+    try {
+        if (v.is_signed()) v = -v;
+        const Decimal rounded = money(v);  // also refuses magnitudes beyond kopeck precision
+        L out = line;
+        set_dec(out, col.attr, col.kind == u"money" ? rounded : v);
+        if constexpr (std::is_same_v<L, WorkLine>) {
+            if (col.attr == u"price") out.price_manual = true;
+            if (col.attr == u"hours") out.price_manual = false;
+            out.recalc_price(rate);
+        }
+        if (!out.total().is_finite()) return std::nullopt;
+        return out;
+    } catch (const DecimalError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+LinesTable::LinesTable(const std::vector<Col>& cols_, QWidget* parent)
+    : QTableWidget(0, static_cast<int>(cols_.size()), parent), cols(cols_) {
+    QStringList titles;
+    for (const Col& c : cols) titles << c.title;
+    setHorizontalHeaderLabels(titles);
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setDefaultSectionSize(ROW_H);
+    setAlternatingRowColors(true);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::AllEditTriggers);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWordWrap(true);
+    QHeaderView* h = horizontalHeader();
+    h->setHighlightSections(false);
+    for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+        if (cols[static_cast<size_t>(i)].width != 0) {
+            h->setSectionResizeMode(i, QHeaderView::Fixed);
+            setColumnWidth(i, cols[static_cast<size_t>(i)].width);
+        } else {
+            h->setSectionResizeMode(i, QHeaderView::Stretch);
+        }
+    }
+    _refit_pending = false;
+    // Connected only now, so sizing the columns above schedules no refit.
+    connect(this, &QTableWidget::itemChanged, this, &LinesTable::_on_item_changed);
+    connect(h, &QHeaderView::sectionResized, this, [this](int, int, int) { _schedule_refit(); });
+    _fit_height();
+}
+
+int LinesTable::line_count() const {
+    if (works_) return static_cast<int>(works_->size());
+    if (parts_) return static_cast<int>(parts_->size());
+    return 0;
+}
+
+bool LinesTable::has_avail() const {
+    for (const Col& c : cols)
+        if (c.kind == u"avail") return true;
+    return false;
+}
+
+void LinesTable::set_lines(std::vector<WorkLine>& lines, const Decimal& rate_) {
+    works_ = &lines;
+    parts_ = nullptr;
+    rate = rate_;
+    _rebuild();
+}
+
+void LinesTable::set_lines(std::vector<PartLine>& lines, const Decimal& rate_) {
+    parts_ = &lines;
+    works_ = nullptr;
+    rate = rate_;
+    _rebuild();
+}
+
+void LinesTable::add_line(const WorkLine& line, const QString& focus_col) {
+    if (parts_) throw std::logic_error("a labour line added to a parts table");
+    if (!works_) works_ = &own_works_;
+    works_->push_back(line);
+    _rebuild();
+    Q_EMIT changed();
+    open_editor_later(focus_col);
+}
+
+void LinesTable::add_line(const PartLine& line, const QString& focus_col) {
+    if (works_) throw std::logic_error("a part line added to a labour table");
+    if (!parts_) parts_ = &own_parts_;
+    parts_->push_back(line);
+    _rebuild();
+    Q_EMIT changed();
+    open_editor_later(focus_col);
+}
+
+void LinesTable::open_editor_later(const QString& focus_col) {
+    if (focus_col.isEmpty()) return;
+    int col = -1;
+    for (int i = 0; i < static_cast<int>(cols.size()); ++i)
+        if (cols[static_cast<size_t>(i)].attr == focus_col) {
+            col = i;
+            break;
+        }
+    if (col < 0) throw std::invalid_argument("no column for " + focus_col.toStdString());
+    const int row = line_count() - 1;
+    QTimer::singleShot(0, this, [this, row, col] {
+        if (row >= rowCount()) return;
+        setCurrentCell(row, col);
+        QTableWidgetItem* it = item(row, col);
+        if (it && state() != QAbstractItemView::EditingState) editItem(it);
+    });
+}
+
+void LinesTable::remove_line(const WorkLine& line) {
+    if (!works_) return;
+    auto it = std::find(works_->begin(), works_->end(), line);
+    if (it == works_->end()) return;
+    works_->erase(it);
+    _rebuild();
+    Q_EMIT changed();
+}
+
+void LinesTable::remove_line(const PartLine& line) {
+    if (!parts_) return;
+    auto it = std::find(parts_->begin(), parts_->end(), line);
+    if (it == parts_->end()) return;
+    parts_->erase(it);
+    _rebuild();
+    Q_EMIT changed();
+}
+
+void LinesTable::_rebuild() {
+    _busy = true;
+    const int n = line_count();
+    setRowCount(n);
+    const int last = static_cast<int>(cols.size()) - 1;
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c <= last; ++c) {
+            const Col& col = cols[static_cast<size_t>(c)];
+            if (c == last) {
+                auto* del = new QPushButton(QStringLiteral("✕"));
+                del->setObjectName(QStringLiteral("Del"));
+                del->setToolTip(QStringLiteral("Удалить строку"));
+                del->setCursor(Qt::PointingHandCursor);
+                // Bound to the row's position at this rebuild: every change of the list through
+                // the table rebuilds, so the position names the very line the row shows.
+                connect(del, &QPushButton::clicked, this, [this, r] {
+                    if (r >= line_count()) return;
+                    if (works_) remove_line(WorkLine((*works_)[static_cast<size_t>(r)]));
+                    else if (parts_) remove_line(PartLine((*parts_)[static_cast<size_t>(r)]));
+                });
+                setCellWidget(r, c, del);
+                continue;
+            }
+            if (col.kind == u"master") {
+                setCellWidget(r, c, _master_box(r));
+                continue;
+            }
+            auto* it = new QTableWidgetItem;
+            const bool locked = parts_ && (*parts_)[static_cast<size_t>(r)].item_id.has_value() &&
+                                LOCKED_FOR_STOCK.contains(col.attr);
+            if (!col.editable || locked) it->setFlags(it->flags() & ~Qt::ItemIsEditable);
+            if (locked) it->setToolTip(STOCK_TIP);
+            if (col.kind == u"num" || col.kind == u"money" || col.kind == u"avail" || col.attr.isEmpty() ||
+                col.attr == u"unit")
+                it->setTextAlignment(col.kind == u"money" ? Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)
+                                                          : Qt::Alignment(Qt::AlignCenter));
+            setItem(r, c, it);
+        }
+        _refresh_row(r);
+    }
+    _busy = false;
+    _fit_height();
+}
+
+void LinesTable::_refresh_row(int r) {
+    if (r < 0 || r >= line_count()) return;
+    const bool was_busy = _busy;
+    _busy = true;
+    for (int c = 0; c < static_cast<int>(cols.size()); ++c) {
+        QTableWidgetItem* it = item(r, c);
+        if (!it) continue;
+        const Col& col = cols[static_cast<size_t>(c)];
+        if (col.kind == u"avail") {
+            Avail a;
+            if (avail_fn && parts_) a = avail_fn((*parts_)[static_cast<size_t>(r)]);
+            auto colour = AVAIL_COLORS.find(a.state);
+            if (colour == AVAIL_COLORS.end()) colour = AVAIL_COLORS.find(QStringLiteral("none"));
+            it->setText(a.text);
+            it->setForeground(QColor(colour->second));
+            it->setToolTip(a.tip);
+            continue;
+        }
+        if (col.attr.isEmpty()) {
+            it->setText(QString::number(r + 1));
+            it->setForeground(QColor(Qt::gray));
+            continue;
+        }
+        auto fill = [&](const auto& line) {
+            QString text;
+            if (is_decimal_attr(col.attr)) {
+                const Decimal v = dec_field(line, col.attr);
+                text = col.kind == u"money" ? fmt_money(v) : col.kind == u"num" ? fmt_num(v) : v.to_string();
+            } else {
+                text = text_field(line, col.attr);
+            }
+            it->setText(text);
+            if (col.attr == u"total") {
+                QFont f = it->font();
+                f.setBold(true);
+                it->setFont(f);
+            }
+            if constexpr (std::is_same_v<std::decay_t<decltype(line)>, WorkLine>) {
+                if (col.attr == u"price") {
+                    QFont f = it->font();
+                    f.setItalic(line.price_manual);
+                    it->setFont(f);
+                    it->setToolTip(line.price_manual
+                                       ? QStringLiteral("Цена вписана вручную. Измените Н/ч, чтобы снова считать по ставке.")
+                                       : QStringLiteral("Н/ч × ставка ") + fmt_money(rate) + QStringLiteral(" ₽"));
+                }
+            }
+        };
+        if (works_) fill((*works_)[static_cast<size_t>(r)]);
+        else fill((*parts_)[static_cast<size_t>(r)]);
+    }
+    _fit_row(r);
+    _busy = was_busy;
+}
+
+void LinesTable::_fit_row(int r) {
+    const QFontMetrics fm = fontMetrics();
+    bool wraps = false;
+    for (int c = 0; c < static_cast<int>(cols.size()) && !wraps; ++c) {
+        const QTableWidgetItem* it = item(r, c);
+        if (it && cols[static_cast<size_t>(c)].kind == u"text" &&
+            fm.horizontalAdvance(it->text()) > columnWidth(c) - WRAP_SLACK)
+            wraps = true;
+    }
+    if (wraps) {
+        resizeRowToContents(r);
+        setRowHeight(r, std::max(ROW_H, rowHeight(r)));
+    } else {
+        setRowHeight(r, ROW_H);
+    }
+}
+
+void LinesTable::_schedule_refit() {
+    if (_refit_pending) return;
+    _refit_pending = true;
+    QTimer::singleShot(0, this, &LinesTable::_refit_all);
+}
+
+void LinesTable::_refit_all() {
+    _refit_pending = false;
+    for (int r = 0; r < rowCount(); ++r) _fit_row(r);
+    _fit_height();
+}
+
+void LinesTable::_fit_height() {
+    // The header's own height once laid out is its size hint; reading the hint also holds
+    // before the table is first shown.
+    int h = horizontalHeader()->sizeHint().height() + 4;
+    for (int r = 0; r < rowCount(); ++r) h += rowHeight(r);
+    if (rowCount() == 0) h += 44;
+    setFixedHeight(h);
+}
+
+void LinesTable::_on_item_changed(QTableWidgetItem* item) {
+    if (_busy || !item) return;
+    const int r = item->row();
+    const int c = item->column();
+    if (r < 0 || r >= line_count() || c < 0 || c >= static_cast<int>(cols.size())) return;
+    const Col& col = cols[static_cast<size_t>(c)];
+    const QString typed = trim(item->text());
+
+    bool stored = true;
+    auto apply = [&](auto& line) {
+        if (col.kind == u"text") {
+            set_text(line, col.attr, typed);
+            return;
+        }
+        auto next = with_number(line, col, D(typed), rate);
+        if (!next) {
+            stored = false;
+            return;
+        }
+        line = *next;
+    };
+    if (works_) apply((*works_)[static_cast<size_t>(r)]);
+    else apply((*parts_)[static_cast<size_t>(r)]);
+
+    if (!stored) {
+        _refresh_row(r);  // the cell shows the line's kept value again
+        const QString msg = QStringLiteral("Значение «%1» не принято: впишите обычное число. "
+                                           "В строке осталось прежнее значение.")
+                                .arg(typed);
+        if (isVisible()) QToolTip::showText(viewport()->mapToGlobal(visualItemRect(item).bottomLeft()), msg, this);
+        Q_EMIT input_refused(msg);
+        return;
+    }
+    if (has_avail()) refresh_all();
+    else _refresh_row(r);
+    _fit_height();
+    Q_EMIT changed();
+}
+
+QComboBox* LinesTable::_master_box(int r) {
+    auto* box = new QComboBox;
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    const QString current = works_ ? (*works_)[static_cast<size_t>(r)].master : QString();
+    QStringList names = masters;
+    if (!current.isEmpty() && !names.contains(current)) names << current;
+    box->addItem(QString());
+    box->addItems(names);
+    box->setCurrentText(current);
+    box->lineEdit()->setCursorPosition(0);
+    box->lineEdit()->setPlaceholderText(QStringLiteral("кто делал"));
+    box->setToolTip(QStringLiteral("Исполнитель работы — для выработки и зарплаты мастера"));
+    connect(box, &QComboBox::currentTextChanged, this, [this, r](const QString& text) {
+        if (_busy || !works_ || r >= line_count()) return;
+        WorkLine& line = (*works_)[static_cast<size_t>(r)];
+        const QString name = trim(text);
+        if (line.master == name) return;
+        line.master = name;
+        Q_EMIT changed();
+    });
+    return box;
+}
+
+void LinesTable::set_masters(const QStringList& names) {
+    masters = names;
+    _rebuild();
+}
+
+void LinesTable::refresh_all() {
+    for (int r = 0; r < rowCount(); ++r) _refresh_row(r);
+}
+
+void LinesTable::set_rate(const Decimal& rate_) {
+    rate = rate_;
+    if (works_)
+        for (WorkLine& l : *works_) l.recalc_price(rate);
+    _rebuild();
+}
+
+
+// ---------------------------------------------------------------- AddBar
+
+AddBar::AddBar(const QString& placeholder, const QString& extra_button, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+
+    edit = new QLineEdit;
+    edit->setPlaceholderText(placeholder);
+    edit->setClearButtonEnabled(true);
+
+    add_btn = new QPushButton(QStringLiteral("+ ДОБАВИТЬ"));
+    add_btn->setCursor(Qt::PointingHandCursor);
+
+    row->addWidget(edit, 1);
+    row->addWidget(add_btn);
+
+    if (!extra_button.isEmpty()) {
+        extra_btn = new QPushButton(extra_button);
+        extra_btn->setObjectName(QStringLiteral("Ghost"));
+        extra_btn->setCursor(Qt::PointingHandCursor);
+        row->addWidget(extra_btn);
+    }
+
+    model = new QStandardItemModel(this);
+    completer = new QCompleter(model, this);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setCompletionRole(COMPLETE_ROLE);
+    completer->setMaxVisibleItems(12);
+    edit->setCompleter(completer);
+
+    // A choice from the list is submitted once the completer and the field are done with it,
+    // and only if the field still holds exactly that choice (Enter may already have sent it).
+    connect(completer, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& t) {
+        QTimer::singleShot(0, this, [this, t] {
+            if (trim(edit->text()) == trim(t)) _submit(t);
+        });
+    });
+    connect(edit, &QLineEdit::returnPressed, this, [this] { _submit(edit->text()); });
+    connect(add_btn, &QPushButton::clicked, this, [this] { _submit(edit->text()); });
+}
+
+void AddBar::set_suggestions(const QList<std::pair<QString, QString>>& pairs) {
+    model->clear();
+    for (const auto& [insert, shown] : pairs) {
+        auto* item = new QStandardItem(shown);
+        item->setData(insert, COMPLETE_ROLE);
+        model->appendRow(item);
+    }
+}
+
+void AddBar::_submit(const QString& text) {
+    const QString t = trim(text);
+    if (!t.isEmpty()) {
+        if (completer->popup()->isVisible()) return;
+        Q_EMIT submitted(t);
+        edit->clear();
+    } else {
+        edit->setFocus();
+    }
+}
+
+QWidget* card_table(QWidget* table, AddBar* bar) {
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    col->addWidget(table);
+    col->addWidget(bar);
+    return w;
+}
+
+// ---------------------------------------------------------------- RelatedBar
+
+RelatedBar::RelatedBar(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("Related"));
+    setStyleSheet(QStringLiteral("#Related { border: 1px dashed #e8892b; border-radius: 4px; }"));
+
+    title = new QLabel;
+    title->setObjectName(QStringLiteral("FieldLabel"));
+    title->setWordWrap(true);
+    box = new QVBoxLayout;
+    box->setSpacing(2);
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(12, 8, 12, 10);
+    lay->setSpacing(6);
+    lay->addWidget(title);
+    lay->addLayout(box);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* no = new QPushButton(QStringLiteral("НЕ НАДО"));
+    no->setObjectName(QStringLiteral("Ghost"));
+    auto* add = new QPushButton(QStringLiteral("ДОБАВИТЬ ОТМЕЧЕННОЕ"));
+    add->setObjectName(QStringLiteral("Primary"));
+    buttons->addWidget(no);
+    buttons->addWidget(add);
+    lay->addLayout(buttons);
+
+    connect(no, &QPushButton::clicked, this, &QWidget::hide);
+    connect(add, &QPushButton::clicked, this, &RelatedBar::_accept);
+    hide();
+}
+
+void RelatedBar::offer(const QString& work_name, const QList<std::pair<QString, QVariant>>& opts) {
+    while (box->count() > 0) {
+        QLayoutItem* item = box->takeAt(0);
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    options = opts;
+    checks.clear();
+    title->setText(QStringLiteral("ОБЫЧНО ВМЕСТЕ С «") + work_name.toUpper() + QStringLiteral("»"));
+    for (const auto& [label, value] : options) {
+        auto* cb = new QCheckBox(label);
+        cb->setChecked(true);
+        box->addWidget(cb);
+        checks.append(cb);
+    }
+    setVisible(!options.isEmpty());
+}
+
+void RelatedBar::_accept() {
+    QVariantList values;
+    for (qsizetype i = 0; i < options.size() && i < checks.size(); ++i)
+        if (checks[i]->isChecked()) values.append(options[i].second);
+    hide();
+    if (!values.isEmpty()) Q_EMIT accepted(values);
+}
+
+}  // namespace malvek::ui

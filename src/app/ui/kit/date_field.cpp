@@ -1,0 +1,52 @@
+#include "app/ui/kit/date_field.h"
+
+#include <QCalendarWidget>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QToolButton>
+
+namespace malvek::ui {
+
+namespace {
+// The drop-down button's zone at the right edge: 26 px button, its 1 px divider, the 1 px border.
+constexpr int ARROW_ZONE = 28;
+}  // namespace
+
+DateField::DateField() : QDateEdit() {
+    setCalendarPopup(true);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(QStringLiteral("Щелчок — выбрать дату в календаре. Можно и вписать цифрами."));
+}
+
+void DateField::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && event->position().x() < width() - ARROW_ZONE) {
+        // Redirect the press onto the drop-down button so the base class opens the calendar.
+        QMouseEvent moved(QEvent::MouseButtonPress,
+                          QPointF(width() - ARROW_ZONE / 2, height() / 2.0),
+                          event->globalPosition(), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QDateEdit::mousePressEvent(&moved);
+        event->setAccepted(moved.isAccepted());
+        return;
+    }
+    QDateEdit::mousePressEvent(event);
+}
+
+void style_calendar(QDateEdit* edit) {
+    QCalendarWidget* cal = edit->calendarWidget();
+    if (!cal) return;
+    cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    cal->setGridVisible(false);
+    cal->setMinimumSize(320, 260);
+    const std::pair<const char*, QString> buttons[] = {
+        {"qt_calendar_prevmonth", QStringLiteral("‹")},
+        {"qt_calendar_nextmonth", QStringLiteral("›")},
+    };
+    for (const auto& [name, text] : buttons) {
+        if (auto* b = cal->findChild<QToolButton*>(QString::fromLatin1(name))) {
+            b->setIcon(QIcon());
+            b->setText(text);
+        }
+    }
+}
+
+}  // namespace malvek::ui

@@ -1,0 +1,119 @@
+#include "app/ui/kit/kit.h"
+
+#include "app/base/money.h"
+#include "app/base/text.h"
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace malvek::ui {
+
+QLabel* _title(const QString& text) {
+    auto* l = new QLabel(text.toUpper());
+    l->setObjectName(QStringLiteral("CardTitle"));
+    return l;
+}
+
+QLabel* _label(const QString& text) {
+    auto* l = new QLabel(text);
+    l->setObjectName(QStringLiteral("FieldLabel"));
+    return l;
+}
+
+QLabel* _hint(const QString& text) {
+    auto* l = new QLabel(text);
+    l->setObjectName(QStringLiteral("Hint"));
+    l->setWordWrap(true);
+    return l;
+}
+
+QDoubleSpinBox* _qty_spin(int decimals, double maximum) {
+    auto* s = new QDoubleSpinBox;
+    s->setRange(0, maximum);
+    s->setDecimals(decimals);
+    s->setGroupSeparatorShown(true);
+    s->setAlignment(Qt::AlignRight);
+    return s;
+}
+
+QDoubleSpinBox* _money_spin() {
+    auto* s = _qty_spin(2, 100000000);
+    s->setSingleStep(10);
+    return s;
+}
+
+QPushButton* _btn(const QString& text, std::function<void()> slot, const QString& name, const QString& tip) {
+    auto* b = new QPushButton(text);
+    b->setCursor(Qt::PointingHandCursor);
+    if (!name.isEmpty()) b->setObjectName(name);
+    if (!tip.isEmpty()) b->setToolTip(tip);
+    if (slot) QObject::connect(b, &QPushButton::clicked, b, [slot = std::move(slot)] { slot(); });
+    return b;
+}
+
+QString _qty_unit(const Decimal& qty, const QString& unit) {
+    return trim(fmt_num(qty) + QLatin1Char(' ') + unit);
+}
+
+QTableWidget* _table(const QStringList& headers, const QList<int>& widths) {
+    auto* t = new QTableWidget(0, static_cast<int>(headers.size()));
+    t->setHorizontalHeaderLabels(headers);
+    t->verticalHeader()->setVisible(false);
+    t->verticalHeader()->setDefaultSectionSize(34);
+    t->setAlternatingRowColors(true);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setWordWrap(false);
+    QHeaderView* h = t->horizontalHeader();
+    h->setHighlightSections(false);
+    h->setStretchLastSection(false);
+    for (int i = 0; i < widths.size(); ++i) {
+        if (widths[i] != 0) {
+            h->setSectionResizeMode(i, QHeaderView::Fixed);
+            t->setColumnWidth(i, widths[i]);
+        } else {
+            h->setSectionResizeMode(i, QHeaderView::Stretch);
+        }
+    }
+    return t;
+}
+
+QButtonGroup* _segments(QBoxLayout* layout, const QList<std::pair<QString, QVariant>>& options) {
+    auto* group = new QButtonGroup(layout);
+    auto* box = new QHBoxLayout;
+    box->setSpacing(0);
+    for (int i = 0; i < options.size(); ++i) {
+        auto* b = new QPushButton(options[i].first);
+        b->setObjectName(QStringLiteral("Seg"));
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setProperty("value", options[i].second);
+        group->addButton(b, i);
+        box->addWidget(b);
+    }
+    if (auto* first = group->button(0)) first->setChecked(true);
+    layout->addLayout(box);
+    return group;
+}
+
+NumItem::NumItem(const QString& text, double value) : QTableWidgetItem(text) {
+    setData(Qt::UserRole, value);
+    setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+NumItem::NumItem(const QString& text, const Decimal& value) : NumItem(text, value.to_double()) {}
+
+bool NumItem::operator<(const QTableWidgetItem& other) const {
+    // A plain cell without a value sorts as 0.
+    const double a = data(Qt::UserRole).toDouble();
+    const double b = other.data(Qt::UserRole).toDouble();
+    return a < b;
+}
+
+}  // namespace malvek::ui

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/base/decimal.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTableWidgetItem>
+#include <QVariant>
+
+#include <functional>
+#include <utility>
+
+class QBoxLayout;
+class QButtonGroup;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace malvek::ui {
+
+// Status colours of the stock pages (same values as palette ok/accent/danger/muted, kept apart).
+inline const QString GREEN = QStringLiteral("#7fae5b");
+inline const QString ORANGE = QStringLiteral("#e8892b");
+inline const QString RED = QStringLiteral("#d0574a");
+inline const QString MUTED = QStringLiteral("#9b978e");
+
+// Item-data role of a key (item id, movement id, order id, suggestion key); one above the
+// numeric sort value that NumItem keeps under Qt::UserRole.
+inline constexpr int KEY_ROLE = Qt::UserRole + 1;
+
+// Section title, upper-cased.
+QLabel* _title(const QString& text);
+// Field caption.
+QLabel* _label(const QString& text);
+// Muted, word-wrapped help text.
+QLabel* _hint(const QString& text);
+
+// Non-negative decimal spin box with thousands grouping, right-aligned, step 1.
+QDoubleSpinBox* _qty_spin(int decimals = 2, double maximum = 1000000);
+// Money spin box: 2 decimals, up to 100 000 000, step 10.
+QDoubleSpinBox* _money_spin();
+
+// Push button with a pointing-hand cursor; name, tip and slot are applied only when given.
+QPushButton* _btn(const QString& text, std::function<void()> slot = {}, const QString& name = {},
+                  const QString& tip = {});
+
+// "2 шт", or the bare number when the unit is empty.
+QString _qty_unit(const Decimal& qty, const QString& unit);
+
+// Read-only list table: rows 34 px, whole-row single selection; a width of 0 stretches.
+QTableWidget* _table(const QStringList& headers, const QList<int>& widths);
+
+// One checkable "Seg" button per option, added to layout as a joined row; the first is checked.
+// Each button carries its option's value in the dynamic property "value" (an invalid QVariant
+// for none). The group's parent is the layout.
+QButtonGroup* _segments(QBoxLayout* layout, const QList<std::pair<QString, QVariant>>& options);
+
+// A table cell that sorts by its number (kept under Qt::UserRole as a double), right-aligned.
+class NumItem : public QTableWidgetItem {
+public:
+    NumItem(const QString& text, double value);
+    NumItem(const QString& text, long long value) : NumItem(text, static_cast<double>(value)) {}
+    NumItem(const QString& text, int value) : NumItem(text, static_cast<double>(value)) {}
+    NumItem(const QString& text, const Decimal& value);
+
+    bool operator<(const QTableWidgetItem& other) const override;
+};
+
+}  // namespace malvek::ui

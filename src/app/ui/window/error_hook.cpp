@@ -1,0 +1,133 @@
+#include "app/ui/window/error_hook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QMetaEnum>
+
+#include <typeinfo>
+
+#include "app/base/errors.h"
+#include "app/base/platform.h"
+#include "app/model/version.h"
+
+namespace malvek {
+
+namespace {
+
+bool g_installed = false;
+std::function<QString()> g_log_dir;
+ErrorBox g_box;
+
+struct Described {
+    QString full_type;
+    QString short_type;
+    QString message;
+};
+
+Described describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error& e) {
+        return {type_full_name(typeid(e)), type_short_name(typeid(e)), e.text()};
+    } catch (const std::exception& e) {
+        return {type_full_name(typeid(e)), type_short_name(typeid(e)), QString::fromUtf8(e.what())};
+    } catch (...) {
+        return {QStringLiteral("unknown exception"), QStringLiteral("unknown exception"), QString()};
+    }
+}
+
+void show_box(const QString& title, const QString& text) {
+    if (g_box) {
+        g_box(title, text);
+        return;
+    }
+    QMessageBox::critical(nullptr, title, text);
+}
+
+}  // namespace
+
+QString error_diagnostic(std::exception_ptr error, const QString& where) {
+    Described d = describe(error);
+    QString text = QStringLiteral("Traceback (most recent call last):\n");
+    text += QStringLiteral("  ") + (where.isEmpty() ? QStringLiteral("in the event loop") : where) + QLatin1Char('\n');
+    text += d.full_type;
+    if (!d.message.isEmpty()) text += QStringLiteral(": ") + d.message;
+    text += QLatin1Char('\n');
+    return text;
+}
+
+QString error_record(const QString& diagnostic, const QDateTime& when) {
+    return QStringLiteral("\n=== ") + when.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QStringLiteral("  v") +
+           APP_VERSION + QStringLiteral(" ===\n") + diagnostic;
+}
+
+QString error_box_text(std::exception_ptr error, const QString& log_path) {
+    Described d = describe(error);
+    return QStringLiteral("Что-то пошло не так. Данные нарядов не потеряны.\n\n") + d.short_type +
+           QStringLiteral(": ") + d.message + QStringLiteral("\n\nПодробности записаны в файл:\n") +
+           QDir::toNativeSeparators(log_path);
+}
+
+void set_error_log_dir(std::function<QString()> dir) { g_log_dir = std::move(dir); }
+
+QString error_log_path() {
+    QString dir;
+    try {
+        if (g_log_dir) dir = g_log_dir();
+    } catch (...) {
+        dir.clear();  // the box still names a path
+    }
+    if (dir.isEmpty()) dir = QDir::currentPath();
+    return QDir(dir).filePath(QStringLiteral("errors.log"));
+}
+
+void set_error_box(ErrorBox box) { g_box = std::move(box); }
+
+void hook(std::exception_ptr error, const QString& where) {
+    const QString path = error_log_path();
+    QString record = error_record(error_diagnostic(error, where), QDateTime::currentDateTime());
+#ifdef Q_OS_WIN
+    record.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+#endif
+    QFile log(path);
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        log.write(record.toUtf8());  // a failed write is ignored: the box still tells the user
+        log.close();
+    }
+    show_box(QStringLiteral("Ошибка программы"), error_box_text(error, path));
+}
+
+void _install_error_handler() { g_installed = true; }
+
+bool error_handler_installed() { return g_installed; }
+
+bool guarded(const std::function<void()>& work, const QString& where) {
+    try {
+        work();
+        return true;
+    } catch (...) {
+        if (!g_installed) throw;
+        hook(std::current_exception(), where);
+        return false;
+    }
+}
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    if (!g_installed) return QApplication::notify(receiver, event);
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        const char* cls = receiver ? receiver->metaObject()->className() : "?";
+        const char* type = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
+        QString where = QStringLiteral("while %1 handled event %2")
+                            .arg(QString::fromLatin1(cls), type ? QString::fromLatin1(type)
+                                                                 : QString::number(int(event->type())));
+        hook(std::current_exception(), where);
+        return false;
+    }
+}
+
+}  // namespace malvek

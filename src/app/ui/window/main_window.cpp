@@ -1,0 +1,310 @@
+#include "app/ui/window/main_window.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "app/backup/backup.h"
+#include "app/model/paths.h"
+#include "app/store/storage.h"
+#include "app/ui/window/error_hook.h"
+#include "app/ui/window/order_list.h"
+#include "app/model/version.h"
+
+namespace malvek {
+
+// ---- questions
+
+std::optional<QString> Asker::owner_password(QWidget* parent) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, QStringLiteral("Только для владельца"),
+                                               QStringLiteral("Пароль владельца (или код восстановления):"),
+                                               QLineEdit::Password, QString(), &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+void Asker::warning(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::warning(parent, title, text);
+}
+
+void Asker::information(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::information(parent, title, text);
+}
+
+bool Asker::question(QWidget* parent, const QString& title, const QString& text) {
+    // Destructive or costly questions default to No.
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+// ---- frame
+
+namespace {
+
+// A page whose real content has not been built yet; its button stays hidden.
+QWidget* placeholder_page() {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("Page"));
+    return w;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
+    : QMainWindow(parent), storage(storage_), settings(storage_.settings()), demo(demo_) {
+    owner_unlocked = !storage.owner_password_set();
+    asker = std::make_unique<Asker>();
+    relaunch_fn = [](const QStringList& args) { relaunch(args); };
+
+    setWindowTitle(PRODUCT_NAME + QStringLiteral(" ") + APP_VERSION);
+    setWindowIcon(QIcon(logo_path(settings)));
+    resize(1480, 940);
+    setMinimumSize(1200, 760);
+
+    auto* central = new QWidget;
+    central->setObjectName(QStringLiteral("Page"));
+    auto* v = new QVBoxLayout(central);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(_build_topbar());
+
+    stack = new QStackedWidget;
+    auto* orders_page = new QWidget;
+    orders_page->setObjectName(QStringLiteral("Page"));
+    auto* h = new QHBoxLayout(orders_page);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    orders = new OrderList(storage, settings);
+    h->addWidget(orders);
+    h->addWidget(_build_editor(), 1);
+    stack->addWidget(orders_page);
+
+    warehouse = placeholder_page();
+    booking = placeholder_page();
+    clients = placeholder_page();
+    reports = placeholder_page();
+    for (QWidget* page : {warehouse, booking, clients, reports}) stack->addWidget(page);
+    v->addWidget(stack, 1);
+    setCentralWidget(central);
+    _apply_access();
+
+    connect(orders, &OrderList::opened, this, [this](long long id) { open_order(id); });
+    connect(orders, &OrderList::new_requested, this, [this] { new_order(); });
+    connect(orders, &OrderList::copy_requested, this, [this](long long id) { copy_order(id); });
+    connect(orders, &OrderList::delete_requested, this, [this](long long id) { delete_order(id); });
+    _shortcuts();
+
+    orders->reload();
+    const auto open_rows = storage.list_orders(QStringLiteral("open"), QString());
+    if (!open_rows.empty())
+        open_order(open_rows.front().id);
+    else
+        new_order();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::switch_page(int index) {
+    if (index == PAGE_STOCK) {
+        _autosave();
+        orders->reload();
+    } else if (index == PAGE_BOOKING || index == PAGE_CLIENTS || index == PAGE_REPORTS) {
+        _autosave();
+    } else {
+        _refresh_stock_cache();
+        parts->refresh_all();
+        _reload_suggestions();
+        orders->reload();
+    }
+    if (auto* b = nav->button(index)) b->setChecked(true);
+    stack->setCurrentIndex(index);
+}
+
+QWidget* MainWindow::_build_topbar() {
+    auto* bar = new QFrame;
+    bar->setObjectName(QStringLiteral("TopBar"));
+    bar->setFixedHeight(84);
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(16, 6, 18, 6);
+    h->setSpacing(14);
+
+    logo = new QLabel;
+    logo->setFixedSize(68, 68);
+    logo->setStyleSheet(QStringLiteral("background:#ebe8e1; border-radius:4px;"));
+    logo->setAlignment(Qt::AlignCenter);
+    h->addWidget(logo);
+
+    auto* names = new QVBoxLayout;
+    names->setSpacing(0);
+    names->addStretch(1);
+    brand = new QLabel;
+    brand->setObjectName(QStringLiteral("Brand"));
+    brand_sub = new QLabel;
+    brand_sub->setObjectName(QStringLiteral("BrandSub"));
+    names->addWidget(brand);
+    names->addWidget(brand_sub);
+    names->addStretch(1);
+    h->addLayout(names);
+    h->addSpacing(16);
+
+    nav = new QButtonGroup(bar);
+    nav->setExclusive(true);
+    const std::pair<const char*, int> buttons[] = {
+        {"ЗАКАЗ-НАРЯДЫ", PAGE_ORDERS}, {"ЗАПИСЬ", PAGE_BOOKING}, {"СКЛАД", PAGE_STOCK},
+        {"КЛИЕНТЫ", PAGE_CLIENTS},     {"ОТЧЁТЫ", PAGE_REPORTS},
+    };
+    for (const auto& [text, id] : buttons) {
+        auto* b = new QPushButton(QString::fromUtf8(text));
+        b->setObjectName(QStringLiteral("Nav"));
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        nav->addButton(b, id);
+        h->addWidget(b);
+        // Pages still being built are not offered.
+        if (id != PAGE_ORDERS) b->setVisible(false);
+    }
+    nav->button(PAGE_ORDERS)->setChecked(true);
+    connect(nav, &QButtonGroup::idClicked, this, [this](int id) { switch_page(id); });
+    h->addStretch(1);
+
+    if (demo) {
+        auto* chip = new QLabel(QStringLiteral("ДЕМО-БАЗА"));
+        chip->setObjectName(QStringLiteral("Chip"));
+        chip->setStyleSheet(QStringLiteral("background:#c9a227; color:#111;"));
+        chip->setToolTip(QStringLiteral(
+            "Вымышленный сервис для знакомства с программой. Ваша настоящая база не затронута."));
+        h->addWidget(chip, 0, Qt::AlignVCenter);
+        auto* leave = new QPushButton(QStringLiteral("ВЫЙТИ ИЗ ДЕМО"));
+        leave->setObjectName(QStringLiteral("Ghost"));
+        leave->setCursor(Qt::PointingHandCursor);
+        connect(leave, &QPushButton::clicked, this, [this] { _leave_demo(); });
+        h->addWidget(leave);
+    }
+
+    owner_btn = new QPushButton;
+    owner_btn->setObjectName(QStringLiteral("Ghost"));
+    owner_btn->setCursor(Qt::PointingHandCursor);
+    connect(owner_btn, &QPushButton::clicked, this, [this] { toggle_owner(); });
+    h->addWidget(owner_btn);
+
+    settings_btn = new QPushButton(QStringLiteral("НАСТРОЙКИ"));
+    settings_btn->setObjectName(QStringLiteral("Ghost"));
+    settings_btn->setToolTip(QStringLiteral("Стоимость нормочаса, справочник работ, реквизиты сервиса"));
+    settings_btn->setCursor(Qt::PointingHandCursor);
+    connect(settings_btn, &QPushButton::clicked, this, [this] { open_settings(); });
+    // The settings dialog is not built yet.
+    settings_btn->setVisible(false);
+    h->addWidget(settings_btn);
+
+    _apply_branding();
+    _apply_access();
+    return bar;
+}
+
+void MainWindow::_apply_branding() {
+    QPixmap pm(logo_path(settings));
+    if (pm.isNull())
+        logo->clear();
+    else
+        logo->setPixmap(pm.scaled(62, 62, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    brand->setText(setting_text(settings, QStringLiteral("org_name")).toUpper());
+    brand_sub->setText((setting_text(settings, QStringLiteral("org_subtitle")) + QStringLiteral(" · заказ-наряды")).toUpper());
+}
+
+void MainWindow::_shortcuts() {
+    auto* s = new QShortcut(QKeySequence::Save, this);
+    connect(s, &QShortcut::activated, this, [this] { save(); });
+    auto* p = new QShortcut(QKeySequence::Print, this);
+    connect(p, &QShortcut::activated, this, [this] { print_(); });
+    auto* n = new QShortcut(QKeySequence::New, this);
+    connect(n, &QShortcut::activated, this, [this] { new_order(); });
+}
+
+// ---- owner mode
+
+void MainWindow::_apply_access() {
+    const bool has_password = storage.owner_password_set();
+    if (!has_password) owner_unlocked = true;
+    owner_btn->setVisible(has_password);
+    owner_btn->setText(owner_unlocked ? QStringLiteral("РЕЖИМ ВЛАДЕЛЬЦА · ЗАКРЫТЬ")
+                                      : QStringLiteral("ВОЙТИ КАК ВЛАДЕЛЕЦ"));
+    owner_btn->setToolTip(QStringLiteral("Отчёты, настройки и удаление — только для владельца"));
+    // The reports page is not built yet: its button stays hidden in both modes.
+    if (!owner_unlocked && stack && stack->currentIndex() == PAGE_REPORTS) switch_page(PAGE_ORDERS);
+}
+
+bool MainWindow::require_owner() {
+    if (owner_unlocked) return true;
+    const std::optional<QString> answer = asker->owner_password(this);
+    if (!answer) return false;
+    if (!storage.check_owner(*answer)) {
+        asker->warning(this, QStringLiteral("Пароль"), QStringLiteral("Пароль неверный."));
+        return false;
+    }
+    owner_unlocked = true;
+    _apply_access();
+    statusBar()->showMessage(QStringLiteral("Режим владельца открыт до выхода из программы."), 6000);
+    return true;
+}
+
+void MainWindow::toggle_owner() {
+    if (owner_unlocked) {
+        owner_unlocked = false;
+        _apply_access();
+        statusBar()->showMessage(QStringLiteral("Режим владельца закрыт."), 4000);
+        return;
+    }
+    require_owner();
+}
+
+// ---- settings, relaunch and shut-down
+
+void MainWindow::open_settings() {
+    if (!require_owner()) return;
+    // The settings dialog arrives later; until then its button is hidden.
+    _apply_access();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (_no_autosave) {
+        event->accept();
+        return;
+    }
+    // A failed write keeps the window open: closing would lose what was typed.
+    if (!guarded([this] { _autosave(); }, QStringLiteral("while closing the main window"))) {
+        event->ignore();
+        return;
+    }
+    if (!demo) {
+        const auto written = make_backup(storage.db, storage.path, setting_text(settings, QStringLiteral("backup_dir2")),
+                                         std::nullopt, storage.backup_crypto());
+        Q_UNUSED(written);
+    }
+    event->accept();
+}
+
+void MainWindow::_leave_demo() {
+    _autosave();
+    relaunch_fn({});
+    close();
+}
+
+void MainWindow::restart_after_restore() {
+    _no_autosave = true;
+    relaunch_fn(demo ? QStringList{QStringLiteral("--demo")} : QStringList{});
+    close();
+}
+
+}  // namespace malvek

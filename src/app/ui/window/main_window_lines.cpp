@@ -1,0 +1,261 @@
+// The editor half of the main window: adding works and parts, stock figures, suggestions.
+#include "app/ui/window/main_window.h"
+
+#include <QStatusBar>
+
+#include "app/model/catalog_links.h"
+#include "app/base/money.h"
+#include "app/store/storage.h"
+#include "app/base/text.h"
+#include "app/ui/editor/catalog_picker.h"
+#include "app/ui/stock/item_search.h"
+#include "app/ui/editor/lines_table.h"
+
+#include <set>
+
+namespace malvek {
+
+namespace {
+
+Decimal of(const StockMap& m, const std::optional<long long>& id) {
+    if (!id) return Decimal(0);
+    auto it = m.find(*id);
+    return it == m.end() ? Decimal(0) : it->second;
+}
+
+Decimal need_of(const Order& o, const std::optional<long long>& id) {
+    if (!id) return Decimal(0);
+    for (const auto& [item, qty] : o.stock_needs())
+        if (item == *id) return qty;
+    return Decimal(0);
+}
+
+}  // namespace
+
+// ---- stock figures
+
+void MainWindow::_refresh_stock_cache() {
+    _stock = storage.stock();
+    _reserved_other = storage.reserves(order.db_id);
+}
+
+Decimal MainWindow::_free_for_order(const Item& it, const std::optional<Decimal>& /*free_in_db*/) const {
+    return of(_stock, it.id) - of(_reserved_other, it.id) - need_of(order, it.id);
+}
+
+void MainWindow::_reload_suggestions() {
+    const std::vector<CatalogEntry> rows = storage.catalog();
+    std::map<QString, CatalogEntry> by_name;
+    QList<std::pair<QString, QString>> work_pairs;
+    const QString dot = QStringLiteral("   ·   ");
+    for (const CatalogEntry& row : rows) {
+        by_name[row.name.toLower()] = row;
+        work_pairs.append({row.name, row.name + dot + fmt_num(row.hours) + QStringLiteral(" н/ч") + dot +
+                                         fmt_money(row.hours * order.hour_rate) + QStringLiteral(" ₽")});
+    }
+    _catalog = std::move(by_name);
+    works_bar->set_suggestions(work_pairs);
+
+    // The free quantity shown comes from the editor's own stock figures, never from the stock
+    // table's: its rows are the cards that are not archived, in this order, so the cards alone
+    // serve and the journal is not summed again on every reload.
+    std::vector<WarehouseRow> cards;
+    for (Item& it : storage.items()) cards.push_back(WarehouseRow{std::move(it), Decimal(0), Decimal(0), Decimal(0), false});
+    auto [pairs, by_key] = ui::item_suggestions(
+        cards, [this](const Item& it, const Decimal& free) { return _free_for_order(it, free); });
+    _items_by_key = std::move(by_key);
+    parts_bar->set_suggestions(pairs);
+}
+
+// ---- parts
+
+ui::Avail MainWindow::_avail(const PartLine& line) const {
+    if (!line.item_id)
+        return {QStringLiteral("не со склада"), QStringLiteral("none"),
+                QStringLiteral("Вписана вручную — склад её не учитывает")};
+    if (order.is_closed())
+        return {QStringLiteral("списано"), QStringLiteral("ok"), QStringLiteral("Списано со склада при закрытии наряда")};
+    const Decimal s = of(_stock, line.item_id);
+    const Decimal o = of(_reserved_other, line.item_id);
+    const Decimal n = need_of(order, line.item_id);
+    const QString u = line.unit;
+    const QString t = QStringLiteral("На складе: ") + fmt_num(s) + QLatin1Char(' ') + u +
+                      QStringLiteral(". В других нарядах: ") + fmt_num(o) + QLatin1Char(' ') + u +
+                      QStringLiteral(". В этом наряде: ") + fmt_num(n) + QLatin1Char(' ') + u + QLatin1Char('.');
+    if (n <= s - o)
+        return {QStringLiteral("✓ есть ") + fmt_num(s - o), QStringLiteral("ok"),
+                t + QStringLiteral(" После закрытия останется ") + fmt_num(s - n) + QLatin1Char(' ') + u +
+                    QLatin1Char('.')};
+    if (n <= s)
+        return {QStringLiteral("в резерве"), QStringLiteral("warn"),
+                t + QStringLiteral(" Закрыть наряд можно, но другим нарядам тогда не хватит.")};
+    return {QStringLiteral("не хватает ") + fmt_num(n - s), QStringLiteral("bad"),
+            t + QStringLiteral(" Наряд не закроется, пока не оформлен приход на склад.")};
+}
+
+void MainWindow::add_stock_item(const Item& it, const Decimal& qty) {
+    if (order.is_closed()) return;
+    const PartLine* line = nullptr;
+    for (PartLine& p : order.parts) {
+        if (p.item_id && it.id && *p.item_id == *it.id) {
+            p.qty = D(p.qty) + qty;
+            line = &p;
+            break;
+        }
+    }
+    if (line) {
+        parts->set_lines(order.parts, order.hour_rate);
+        _mark_dirty();
+    } else {
+        PartLine p;
+        p.name = it.name;
+        p.article = it.article_brand();
+        p.qty = qty;
+        p.price = it.sale_price;
+        p.item_id = it.id;
+        p.unit = it.unit.isEmpty() ? QStringLiteral("шт") : it.unit;
+        const bool no_price = it.sale_price <= Decimal(0);
+        parts->add_line(p, no_price ? QStringLiteral("price") : QString());
+        line = &order.parts.back();
+    }
+    if (it.sale_price <= Decimal(0))
+        statusBar()->showMessage(QStringLiteral("У позиции «") + it.name +
+                                     QStringLiteral("» не указана цена продажи — впишите цену в строке или на "
+                                                    "вкладке «Склад»."),
+                                 9000);
+    else if (_avail(*line).state == QLatin1String("bad"))
+        statusBar()->showMessage(
+            QStringLiteral("«") + it.name + QStringLiteral("»: на складе не хватает. Наряд не закроется, пока не оформлен приход."),
+            9000);
+    else
+        statusBar()->showMessage(QStringLiteral("Добавлено со склада: ") + it.name, 3000);
+}
+
+void MainWindow::_add_part(const QString& text) {
+    // A text taken from the suggestions names exactly its stock item; the wider search
+    // with its choice among several items comes with the stock search dialogs.
+    auto hit = _items_by_key.find(text.toLower());
+    if (hit != _items_by_key.end()) {
+        add_stock_item(hit->second, Decimal(1));
+        return;
+    }
+    PartLine p;
+    p.name = text;
+    parts->add_line(p, QStringLiteral("article"));
+    statusBar()->showMessage(QStringLiteral("Позиции нет на складе — добавлена как «не со склада» (склад не "
+                                            "учитывается). Чтобы списывать со склада, заведите её на вкладке «Склад»."),
+                             9000);
+}
+
+// ---- works
+
+QString MainWindow::_default_master() const {
+    for (auto it = order.works.rbegin(); it != order.works.rend(); ++it)
+        if (!it->master.isEmpty()) return it->master;
+    if (works->masters.size() == 1) return works->masters.front();
+    return {};
+}
+
+void MainWindow::_add_catalog_work(const CatalogEntry& row, const Decimal& qty) {
+    WorkLine w;
+    w.name = row.name;
+    w.hours = row.hours;
+    w.qty = qty;
+    w.master = _default_master();
+    w.recalc_price(order.hour_rate);
+    works->add_line(w);
+}
+
+void MainWindow::_add_work(const QString& text) {
+    auto hit = _catalog.find(text.toLower());
+    if (hit != _catalog.end()) {
+        const CatalogEntry row = hit->second;
+        _add_catalog_work(row, Decimal(1));
+        _offer_related(row.name);
+        return;
+    }
+    WorkLine w;
+    w.name = text;
+    w.master = _default_master();
+    works->add_line(w, QStringLiteral("hours"));
+    statusBar()->showMessage(QStringLiteral("Работы нет в справочнике: впишите нормочасы или цену. Добавить её в "
+                                            "справочник можно в Настройках."),
+                             8000);
+}
+
+void MainWindow::_offer_related(const QString& work_name) {
+    if (order.is_closed()) return;
+    std::set<QString> have_works;
+    for (const WorkLine& w : order.works) have_works.insert(trim(w.name).toLower());
+    QStringList part_names;
+    for (const PartLine& p : order.parts) part_names << p.name.toLower();
+    const QString have_parts = part_names.join(QStringLiteral(" | "));
+    const std::vector<Item> items = storage.items();
+
+    QList<std::pair<QString, QVariant>> options;
+    for (const RelatedEntry& e : related_for(work_name)) {
+        const Decimal qty = D(e.qty);
+        RelatedChoice choice;
+        choice.qty = qty;
+        if (e.kind == W) {
+            auto row = _catalog.find(e.name.toLower());
+            if (row == _catalog.end()) continue;
+            if (have_works.count(e.name.toLower())) continue;
+            const Decimal price = row->second.hours * order.hour_rate * qty;
+            const QString times = qty == Decimal(1) ? QString() : QStringLiteral(" × ") + fmt_num(qty);
+            choice.tag = W;
+            choice.row = row->second;
+            options.append({QStringLiteral("Работа: ") + row->second.name + times + QStringLiteral(" — ") +
+                                fmt_num(row->second.hours) + QStringLiteral(" н/ч, ") + fmt_money(price) +
+                                QStringLiteral(" ₽"),
+                            QVariant::fromValue(choice)});
+        } else {
+            if (have_parts.contains(e.name.toLower())) continue;
+            const std::vector<Item> found = ui::find_items(e.name, items, &_items_by_key);
+            QString place;
+            if (!found.empty()) {
+                choice.item = found.front();
+                place = QStringLiteral("со склада: ") + found.front().name + QStringLiteral(", ") +
+                        fmt_money(found.front().sale_price) + QStringLiteral(" ₽");
+            } else {
+                place = QStringLiteral("нет на складе — цену впишете в строке");
+            }
+            choice.tag = P;
+            choice.name = e.name;
+            choice.unit = e.unit;
+            options.append({QStringLiteral("Запчасть: ") + e.name + QStringLiteral(" — ") + fmt_num(qty) +
+                                QLatin1Char(' ') + e.unit + QStringLiteral(" (") + place + QLatin1Char(')'),
+                            QVariant::fromValue(choice)});
+        }
+    }
+    related->offer(work_name, options);
+}
+
+void MainWindow::_add_related(const QVariantList& chosen) {
+    for (const QVariant& v : chosen) {
+        const RelatedChoice c = v.value<RelatedChoice>();
+        if (c.tag == W) {
+            _add_catalog_work(c.row, c.qty);
+        } else if (c.item) {
+            add_stock_item(*c.item, c.qty);
+        } else {
+            PartLine p;
+            p.name = c.name;
+            p.qty = c.qty;
+            p.unit = c.unit;
+            parts->add_line(p);
+        }
+    }
+    statusBar()->showMessage(QStringLiteral("Добавлено строк: ") + QString::number(chosen.size()), 5000);
+}
+
+void MainWindow::_pick_works() {
+    const std::vector<CatalogEntry> rows = storage.catalog();
+    ui::CatalogPicker picker(ui::CatalogPicker::picks_of(rows), order.hour_rate, this);
+    if (exec_dialog(picker) != QDialog::Accepted) return;
+    if (picker.chosen.empty()) return;
+    for (int i : picker.chosen) _add_catalog_work(rows[static_cast<std::size_t>(i)], Decimal(1));
+    _offer_related(rows[static_cast<std::size_t>(picker.chosen.back())].name);
+}
+
+}  // namespace malvek

@@ -1,0 +1,306 @@
+#include "app/ui/window/order_list.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "app/base/money.h"
+#include "app/model/paths.h"
+#include "app/store/storage.h"
+#include "app/base/text.h"
+
+namespace malvek {
+
+QString _days_text(const QString& d, const QDate& today) {
+    const QDate date = QDate::fromString(d, QStringLiteral("d.M.yyyy"));
+    // Day and month may lack their zero, the year must have four digits.
+    const int dot = d.lastIndexOf(QLatin1Char('.'));
+    if (!date.isValid() || dot < 0 || d.size() - dot - 1 != 4) return {};
+    const qint64 days = date.daysTo(today);
+    if (days <= 0) return QStringLiteral("сегодня");
+    if (days == 1) return QStringLiteral("вчера");
+    return QString::number(days) + QStringLiteral(" дн. в работе");
+}
+
+QString _plate_part(const QString& plate) {
+    const int slash = plate.indexOf(QLatin1Char('/'));
+    return trim(slash < 0 ? plate : plate.left(slash));
+}
+
+// ---- card
+
+namespace {
+
+QLabel* named_label(const QString& text, const char* name) {
+    auto* l = new QLabel(text);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+}  // namespace
+
+OrderCard::OrderCard(const OrderRow& row, const Settings& settings, QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("OrderCard"));
+    setProperty("selected", false);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(14, 10, 12, 10);
+    v->setSpacing(2);
+
+    auto* top = new QHBoxLayout;
+    num = named_label(QStringLiteral("№ ") + order_title(settings, row.number.value_or(0)), "CardNum");
+    when = named_label(row.status == QLatin1String("closed") ? QStringLiteral("закрыт ") + row.closed
+                                                             : _days_text(row.date),
+                       "CardMeta");
+    top->addWidget(num);
+    top->addStretch(1);
+    top->addWidget(when);
+    v->addLayout(top);
+
+    const QString plate = _plate_part(row.plate);
+    QString heading = !plate.isEmpty() ? plate : (!row.client.isEmpty() ? row.client : QStringLiteral("Без номера"));
+    head = named_label(heading, "CardHead");
+    v->addWidget(head);
+    if (!row.car.isEmpty()) {
+        car = named_label(row.car, "CardText");
+        v->addWidget(car);
+    }
+    auto* bottom = new QHBoxLayout;
+    who = named_label(!plate.isEmpty() ? row.client : row.phone, "CardMeta");
+    total = named_label(fmt_money(row.total) + QStringLiteral(" ₽"), "CardSum");
+    bottom->addWidget(who, 1);
+    bottom->addWidget(total);
+    v->addLayout(bottom);
+}
+
+void OrderCard::set_selected(bool on) {
+    setProperty("selected", on);
+    style()->unpolish(this);
+    style()->polish(this);
+}
+
+// ---- model
+
+int OrderListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant OrderListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(rows_.size())) return {};
+    const OrderRow& r = rows_[std::size_t(index.row())];
+    if (role == Qt::UserRole) return QVariant::fromValue(r.id);
+    if (role == Qt::SizeHintRole) return QSize(0, r.car.isEmpty() ? height_plain_ : height_car_);
+    return {};
+}
+
+void OrderListModel::set_rows(std::vector<OrderRow> rows, int height_plain, int height_with_car) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    height_plain_ = height_plain;
+    height_car_ = height_with_car;
+    endResetModel();
+}
+
+int OrderListModel::find(std::optional<long long> id) const {
+    if (!id) return -1;
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].id == *id) return int(i);
+    return -1;
+}
+
+// ---- list
+
+OrderList::OrderList(Storage& storage_, Settings settings_, QWidget* parent)
+    : QFrame(parent), storage(storage_), settings(std::move(settings_)) {
+    setObjectName(QStringLiteral("Side"));
+    setFixedWidth(310);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(14, 14, 14, 14);
+    v->setSpacing(10);
+
+    auto* add = new QPushButton(QStringLiteral("+  НОВЫЙ НАРЯД"));
+    add->setObjectName(QStringLiteral("Primary"));
+    add->setMinimumHeight(48);
+    add->setToolTip(QStringLiteral("Ctrl+N"));
+    add->setCursor(Qt::PointingHandCursor);
+    connect(add, &QPushButton::clicked, this, &OrderList::new_requested);
+    v->addWidget(add);
+
+    auto* seg = new QHBoxLayout;
+    seg->setSpacing(0);
+    btn_open = new QPushButton;
+    btn_closed = new QPushButton;
+    group = new QButtonGroup(this);
+    int id = 0;
+    for (QPushButton* b : {btn_open, btn_closed}) {
+        b->setObjectName(QStringLiteral("Seg"));
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        group->addButton(b, id++);
+        seg->addWidget(b);
+    }
+    btn_open->setChecked(true);
+    connect(group, &QButtonGroup::idClicked, this, [this](int) { reload(); });
+    v->addLayout(seg);
+
+    search = new QLineEdit;
+    search->setPlaceholderText(QStringLiteral("Поиск: номер, госномер, клиент…"));
+    search->setClearButtonEnabled(true);
+    connect(search, &QLineEdit::textChanged, this, [this](const QString&) { reload(); });
+    v->addWidget(search);
+
+    list = new QListView;
+    list->setObjectName(QStringLiteral("Orders"));
+    list->setSpacing(3);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Cards follow the list's width when the window is laid out or resized.
+    list->setResizeMode(QListView::Adjust);
+    model = new OrderListModel(list);
+    list->setModel(model);
+    connect(list, &QListView::clicked, this, &OrderList::_clicked);
+    connect(list, &QListView::customContextMenuRequested, this, &OrderList::_menu);
+    connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int) { _sync_cards(); });
+    list->viewport()->installEventFilter(this);
+    v->addWidget(list, 1);
+
+    empty = new QLabel;
+    empty->setObjectName(QStringLiteral("Hint"));
+    empty->setWordWrap(true);
+    empty->setAlignment(Qt::AlignCenter);
+    v->addWidget(empty);
+}
+
+QString OrderList::status() const {
+    return btn_closed->isChecked() ? QStringLiteral("closed") : QStringLiteral("open");
+}
+
+void OrderList::reload() {
+    btn_open->setText(QStringLiteral("В РАБОТЕ  ") + QString::number(storage.count_orders(QStringLiteral("open"))));
+    btn_closed->setText(QStringLiteral("АРХИВ  ") + QString::number(storage.count_orders(QStringLiteral("closed"))));
+
+    std::vector<OrderRow> rows = storage.list_orders(status(), search->text());
+
+    // Every card of one shape has the same height: measure the two shapes once per reload.
+    OrderRow sample;
+    sample.number = 1;
+    OrderCard plain(sample, settings);
+    sample.car = QStringLiteral("X");
+    OrderCard with_car(sample, settings);
+    for (OrderCard* c : {&plain, &with_car}) {
+        c->ensurePolished();
+        c->setParent(list->viewport());  // take the list's style sheet rules
+        c->ensurePolished();
+    }
+    height_plain_ = plain.sizeHint().height();
+    height_car_ = with_car.sizeHint().height();
+    plain.setParent(nullptr);
+    with_car.setParent(nullptr);
+
+    const bool none = rows.empty();
+    live_rows_.clear();  // a reset drops every card with its row
+    model->set_rows(std::move(rows), height_plain_, height_car_);
+    if (!none) {
+        empty->hide();
+    } else {
+        if (!trim(search->text()).isEmpty())
+            empty->setText(QStringLiteral("Ничего не найдено"));
+        else if (status() == QLatin1String("open"))
+            empty->setText(QStringLiteral("Нарядов в работе нет.\nНажмите «+ Новый наряд»."));
+        else
+            empty->setText(QStringLiteral("Архив пуст"));
+        empty->show();
+    }
+    list->doItemsLayout();
+    _sync_cards();
+    mark_current(current_id);
+}
+
+void OrderList::mark_current(std::optional<long long> order_id) {
+    current_id = order_id;
+    const int row = model->find(order_id);
+    if (row >= 0) list->scrollTo(model->index(row), QAbstractItemView::EnsureVisible);
+    _sync_cards();
+    for (int r : live_rows_) {
+        if (auto* card = card_at(r)) card->set_selected(r == row);
+    }
+}
+
+void OrderList::show_status(const QString& s) {
+    (s == QLatin1String("closed") ? btn_closed : btn_open)->setChecked(true);
+}
+
+OrderCard* OrderList::card_at(int row) const {
+    if (row < 0 || row >= model->rowCount()) return nullptr;
+    return qobject_cast<OrderCard*>(list->indexWidget(model->index(row)));
+}
+
+bool OrderList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        _sync_cards();
+    return QFrame::eventFilter(watched, event);
+}
+
+void OrderList::_sync_cards() {
+    const int n = model->rowCount();
+    if (n == 0) return;
+    const QRect area = list->viewport()->rect();
+    QModelIndex first = list->indexAt(QPoint(area.left() + 4, area.top()));
+    QModelIndex last = list->indexAt(QPoint(area.left() + 4, area.bottom()));
+    int lo = first.isValid() ? first.row() : 0;
+    int hi = last.isValid() ? last.row() : n - 1;
+    // A few rows beyond the edges keep scrolling smooth.
+    lo = std::max(0, lo - 3);
+    hi = std::min(n - 1, hi + 3);
+    // Cards far from sight go; at most a screenful lives at any time.
+    std::vector<int> keep;
+    for (int r : live_rows_) {
+        if (r >= lo && r <= hi && r < n)
+            keep.push_back(r);
+        else if (r < n)
+            list->setIndexWidget(model->index(r), nullptr);
+    }
+    live_rows_ = std::move(keep);
+    const int current = model->find(current_id);
+    for (int r = lo; r <= hi; ++r) {
+        const QModelIndex idx = model->index(r);
+        if (QWidget* card = list->indexWidget(idx)) {
+            card->setGeometry(list->visualRect(idx));
+            continue;
+        }
+        auto* card = new OrderCard(model->row(r), settings);
+        card->set_selected(r == current);
+        list->setIndexWidget(idx, card);
+        live_rows_.push_back(r);
+    }
+}
+
+void OrderList::_clicked(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    const long long id = model->row(index.row()).id;
+    if (current_id && *current_id == id) return;
+    Q_EMIT opened(id);
+}
+
+void OrderList::_menu(const QPoint& pos) {
+    const QModelIndex index = list->indexAt(pos);
+    if (!index.isValid()) return;
+    const long long id = model->row(index.row()).id;
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Открыть"), this, [this, id] { Q_EMIT opened(id); });
+    menu.addAction(QStringLiteral("Новый наряд по образцу"), this, [this, id] { Q_EMIT copy_requested(id); });
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Удалить…"), this, [this, id] { Q_EMIT delete_requested(id); });
+    menu.exec(list->viewport()->mapToGlobal(pos));
+}
+
+}  // namespace malvek

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QDate>
+#include <QFrame>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "app/store/settings.h"
+#include "app/store/storage.h"
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+
+namespace malvek {
+
+class Storage;
+
+// The age of an open order from its day.month.year date: "сегодня", "вчера", "N дн. в работе".
+QString _days_text(const QString& d, const QDate& today = QDate::currentDate());
+
+// The plate part of a plate field: up to the first "/", trimmed.
+QString _plate_part(const QString& plate);
+
+// One card of the list.
+class OrderCard : public QFrame {
+    Q_OBJECT
+public:
+    OrderCard(const OrderRow& row, const Settings& settings, QWidget* parent = nullptr);
+    void set_selected(bool on);
+
+    QLabel* num = nullptr;
+    QLabel* when = nullptr;
+    QLabel* head = nullptr;
+    QLabel* car = nullptr;  // only when the order has a car text
+    QLabel* who = nullptr;
+    QLabel* total = nullptr;
+};
+
+// The rows behind the list; the view creates card widgets only for the rows in sight,
+// so a reload over years of orders costs the rows, not a widget per order.
+class OrderListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    void set_rows(std::vector<OrderRow> rows, int height_plain, int height_with_car);
+    const OrderRow& row(int i) const { return rows_[std::size_t(i)]; }
+    int find(std::optional<long long> id) const;
+
+private:
+    std::vector<OrderRow> rows_;
+    int height_plain_ = 0;
+    int height_car_ = 0;
+};
+
+class OrderList : public QFrame {
+    Q_OBJECT
+public:
+    OrderList(Storage& storage, Settings settings, QWidget* parent = nullptr);
+
+    Storage& storage;
+    Settings settings;
+    QPushButton* btn_open = nullptr;
+    QPushButton* btn_closed = nullptr;
+    QButtonGroup* group = nullptr;
+    QLineEdit* search = nullptr;
+    QListView* list = nullptr;
+    OrderListModel* model = nullptr;
+    QLabel* empty = nullptr;
+    std::optional<long long> current_id;
+
+    QString status() const;
+    void reload();
+    void mark_current(std::optional<long long> order_id);
+    void show_status(const QString& status);
+
+    // The card shown for a row, when that row is in sight.
+    OrderCard* card_at(int row) const;
+
+Q_SIGNALS:
+    void opened(long long order_id);
+    void new_requested();
+    void copy_requested(long long order_id);
+    void delete_requested(long long order_id);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _sync_cards();
+    void _clicked(const QModelIndex& index);
+    void _menu(const QPoint& pos);
+    int height_plain_ = 0;
+    int height_car_ = 0;
+    std::vector<int> live_rows_;
+};
+
+}  // namespace malvek

@@ -1,0 +1,125 @@
+#include "app/ui/window/startup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <clocale>
+#include <cstdio>
+
+#include "app/backup/backup.h"
+#include "app/demo/demo.h"
+#include "app/model/paths.h"
+#include "app/store/storage.h"
+#include "app/ui/window/error_hook.h"
+#include "app/ui/window/first_run.h"
+#include "app/ui/window/main_window.h"
+#include "app/ui/kit/style.h"
+#include "app/model/version.h"
+
+namespace malvek {
+
+CommandLine parse_command_line(const QStringList& args) {
+    CommandLine cl;
+    if (args.size() >= 2 && args[0] == QLatin1String("--selftest")) {
+        cl.selftest = true;
+        cl.selftest_dir = args[1];
+        return cl;
+    }
+    cl.demo = args.contains(QStringLiteral("--demo"));
+    return cl;
+}
+
+namespace {
+
+bool demo_version_ok(Storage& s) {
+    auto st = s.prepare("SELECT 1 FROM settings WHERE key='_demo_v' AND value=?");
+    st.bind(1, QString::number(DEMO_VERSION));
+    return st.step();
+}
+
+}  // namespace
+
+std::unique_ptr<Storage> open_storage(bool demo) {
+    if (demo) {
+        const QString path = QDir(data_dir()).filePath(QStringLiteral("demo.db"));
+        if (QFile::exists(path)) {
+            auto s = std::make_unique<Storage>(path);
+            if (demo_version_ok(*s)) return s;
+            s.reset();
+            if (!QFile::remove(path))
+                throw Error(QStringLiteral("Не удалось удалить устаревшую демо-базу: ") + QDir::toNativeSeparators(path));
+        }
+        auto s = std::make_unique<Storage>(path);
+        fill_demo(*s);
+        Settings done;
+        done[QStringLiteral("setup_done")] = Json(true);
+        s->save_settings(done);
+        s->exec("INSERT OR REPLACE INTO settings VALUES ('_demo_v', ?)", QString::number(DEMO_VERSION));
+        s->commit();
+        return s;
+    }
+    auto s = std::make_unique<Storage>();
+    if (s->needs_setup()) {
+        FirstRunDialog wizard(*s);
+        const int result = wizard.exec();
+        if (result == DEMO_CHOSEN) {
+            relaunch({QStringLiteral("--demo")});
+            return nullptr;
+        }
+        if (result != QDialog::Accepted) return nullptr;
+    }
+    return s;
+}
+
+int run_program(int argc, char** argv) {
+    // The self-test opens no window and must run where there is no display at all.
+    if (argc >= 3 && qstrcmp(argv[1], "--selftest") == 0 && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    // Qt sets the C locale from the environment; C libraries must keep writing "1.5".
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName(PRODUCT_NAME);
+    QApplication::setApplicationVersion(APP_VERSION);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+
+    auto* translator = new QTranslator(&app);
+    bool ru_ok = translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (!ru_ok) ru_ok = translator->load(QStringLiteral("qtbase_ru"), resource(QStringLiteral("translations")));
+    if (ru_ok) QApplication::installTranslator(translator);
+    app.setProperty("ru_ok", ru_ok);
+
+    const CommandLine cl = parse_command_line(app.arguments().mid(1));
+    if (cl.selftest) {
+        std::fputs("The self-test is not available in this build.\n", stderr);
+        return 1;
+    }
+
+    _install_error_handler();
+    set_error_log_dir([] { return data_dir(); });
+    try {
+        QFont font(ui::BODY_FONT);
+        font.setPointSize(11);
+        QApplication::setFont(font);
+        app.setStyleSheet(ui::QSS());
+
+        std::unique_ptr<Storage> storage = open_storage(cl.demo);
+        if (!storage) return 0;
+        if (!cl.demo) {
+            backup_if_needed(storage->db, storage->path,
+                             setting_text(storage->settings(), QStringLiteral("backup_dir2")), std::nullopt,
+                             storage->backup_crypto());
+        }
+        MainWindow window(*storage, cl.demo);
+        window.show();
+        return app.exec();
+    } catch (...) {
+        hook(std::current_exception(), QStringLiteral("during start-up"));
+        return 1;
+    }
+}
+
+}  // namespace malvek

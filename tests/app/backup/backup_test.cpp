@@ -1,0 +1,339 @@
+#include "app/backup/backup.h"
+
+#include "app/store/storage_base.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace malvek;
+
+namespace {
+
+QByteArray read_all(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+void write_bytes(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+void exec(sqlite3* db, const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db); }
+
+// A connection on a database shaped like the program's: settings and orders.
+struct Db {
+    sqlite3* db = nullptr;
+    explicit Db(const QString& path, const char* client = "Иванов") {
+        EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        exec(db, "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT);"
+                 "CREATE TABLE IF NOT EXISTS orders (id INTEGER PRIMARY KEY, client TEXT)");
+        set_client(client);
+    }
+    ~Db() { sqlite3_close(db); }
+    void set_client(const char* client) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO orders (id, client) VALUES (1, ?)", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, client, -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+    }
+};
+
+QString client_in(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT client FROM orders WHERE id=1", -1, &st, nullptr);
+    QString out = sqlite3_step(st) == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                                                 : QStringLiteral("<none>");
+    sqlite3_finalize(st);
+    return out;
+}
+
+QString client_in_file(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QString c = client_in(db);
+    sqlite3_close(db);
+    return c;
+}
+
+QStringList names(const QStringList& paths) {
+    QStringList out;
+    for (const QString& p : paths) out << QFileInfo(p).fileName();
+    return out;
+}
+
+const QDate DAY(2026, 3, 9);
+
+class Backups : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
+    QString at(const QString& rel) const { return tmp.filePath(rel); }
+    QString db_path() const { return at("data/data.db"); }
+    QString main_dir() const { return at("data/backup"); }
+
+    QTemporaryDir tmp;
+};
+
+}  // namespace
+
+TEST_F(Backups, CopyDbSurvivesLeftoversOfAnInterruptedCopy) {
+    QDir().mkpath(at("data"));
+    Db store(db_path());
+    const QString target = at("out/data-2026-03-09.db");
+    write_bytes(at("out/data-2026-03-09.tmp"), "torn half of an older copy");
+    write_bytes(at("out/data-2026-03-09.tmp-journal"), QByteArray(600, 'j'));
+    EXPECT_EQ(copy_db(store.db, target), target);
+    EXPECT_EQ(client_in_file(target), QStringLiteral("Иванов"));
+    EXPECT_FALSE(QFile::exists(at("out/data-2026-03-09.tmp")));
+    EXPECT_FALSE(QFile::exists(at("out/data-2026-03-09.tmp-journal")));
+}
+
+TEST_F(Backups, PlainCopiesInBothFolders) {
+    QDir().mkpath(at("data"));
+    Db store(db_path());
+    const QString second = at("usb/deep/folder");  // created with its parents
+    BackupResult r = make_backup(store.db, db_path(), "  " + second + " ", DAY);
+    EXPECT_TRUE(r.ok());
+    ASSERT_EQ(r.written.size(), 2);
+    EXPECT_EQ(r.written[0], main_dir() + "/data-2026-03-09.db");
+    EXPECT_EQ(r.written[1], second + "/data-2026-03-09.db");
+
+    // Same day again: one file, with the later state.
+    store.set_client("Петров");
+    r = make_backup(store.db, db_path(), second, DAY);
+    EXPECT_EQ(names(list_backups(main_dir())), QStringList{"data-2026-03-09.db"});
+    EXPECT_EQ(client_in_file(r.written[0]), QStringLiteral("Петров"));
+    EXPECT_EQ(client_in_file(r.written[1]), QStringLiteral("Петров"));
+
+    // A second folder of blanks: only the main copy.
+    EXPECT_EQ(make_backup(store.db, db_path(), "   ", DAY.addDays(1)).written.size(), 1);
+}
+
+TEST_F(Backups, EncryptedSecondCopyReplacesTheDaysPlainOne) {
+    QDir().mkpath(at("data"));
+    Db store(db_path());
+    const QByteArray key = random_bytes(32);
+    const CryptoPair crypto{key, wrap_key(key, QStringLiteral("пароль"))};
+    const QString second = at("usb/new");
+    write_bytes(second + "/data-2026-03-09.db", "plain copy of the day");
+    write_bytes(second + "/data-2026-03-08.db", "plain copy of yesterday");
+
+    const BackupResult r = make_backup(store.db, db_path(), second, DAY, crypto);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.written, (QStringList{main_dir() + "/data-2026-03-09.db", second + "/data-2026-03-09.mbak"}));
+    EXPECT_EQ(names(list_backups(second)), (QStringList{"data-2026-03-09.mbak", "data-2026-03-08.db"}));
+    EXPECT_FALSE(is_encrypted(r.written[0]));
+    decrypt_file(r.written[1], QStringLiteral("пароль"), at("check.db"));
+    EXPECT_EQ(read_all(at("check.db")), read_all(r.written[0]));
+}
+
+TEST_F(Backups, SecondFolderThatIsTheMainFolderKeepsTheMainCopy) {
+    QDir().mkpath(at("data"));
+    Db store(db_path());
+    const QByteArray key = random_bytes(32);
+    const CryptoPair crypto{key, wrap_key(key, QStringLiteral("пароль"))};
+    // The same folder written another way.
+    const QString same = at("data/../data/backup/");
+    BackupResult r = make_backup(store.db, db_path(), same, DAY, crypto);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(names(list_backups(main_dir())), (QStringList{"data-2026-03-09.mbak", "data-2026-03-09.db"}));
+    EXPECT_EQ(client_in_file(main_dir() + "/data-2026-03-09.db"), QStringLiteral("Иванов"));
+
+    r = make_backup(store.db, db_path(), same, DAY.addDays(1));
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.written, QStringList{main_dir() + "/data-2026-03-10.db"});
+}
+
+TEST_F(Backups, FailuresAreSwallowedButNamed) {
+    QDir().mkpath(at("data"));
+    Db store(db_path());
+    write_bytes(main_dir(), "a file where the backup folder should be");
+    const QByteArray key = random_bytes(32);
+    const CryptoPair crypto{key, wrap_key(key, QStringLiteral("пароль"))};
+
+    // With a password: no main copy, so nothing goes to the second folder.
+    BackupResult r = make_backup(store.db, db_path(), at("usb"), DAY, crypto);
+    EXPECT_TRUE(r.written.isEmpty());
+    ASSERT_EQ(r.failures.size(), 2u);
+    EXPECT_EQ(r.failures[0].target, main_dir() + "/data-2026-03-09.db");
+    EXPECT_EQ(r.failures[1].target, at("usb") + "/data-2026-03-09.mbak");
+    EXPECT_FALSE(QFileInfo::exists(at("usb")));
+
+    // Without: the plain copy still reaches the second folder.
+    r = make_backup(store.db, db_path(), at("usb"), DAY);
+    EXPECT_EQ(r.written, QStringList{at("usb") + "/data-2026-03-09.db"});
+    ASSERT_EQ(r.failures.size(), 1u);
+    EXPECT_FALSE(r.failures[0].reason.isEmpty());
+
+    // A second folder that cannot be made.
+    QFile::remove(main_dir());
+    write_bytes(at("blocked"), "file");
+    r = make_backup(store.db, db_path(), at("blocked"), DAY);
+    EXPECT_EQ(r.written.size(), 1);
+    ASSERT_EQ(r.failures.size(), 1u);
+    EXPECT_EQ(r.failures[0].target, at("blocked") + "/data-2026-03-09.db");
+}
+
+TEST_F(Backups, PruningKeepsTheNewestThirtyAndTouchesNothingElse) {
+    QDir().mkpath(at("data"));
+    Db store(db_path());
+    for (int i = 1; i <= 30; ++i) write_bytes(main_dir() + QStringLiteral("/data-2026-02-%1.db").arg(i, 2, 10, QChar('0')), "x");
+    const QStringList strangers = {"before-restore-2025-01-01_101010.db", "data-2025-1-02.db", "DATA-2025-01-02.db",
+                                   "data-2025-01-02.txt", "data-2025-01-02.db.bak", "restore-decrypted.tmp"};
+    for (const QString& s : strangers) write_bytes(main_dir() + "/" + s, "keep me");
+
+    make_backup(store.db, db_path(), QString(), DAY);
+    const QStringList kept = names(list_backups(main_dir()));
+    ASSERT_EQ(kept.size(), KEEP);
+    EXPECT_EQ(kept.first(), "data-2026-03-09.db");
+    EXPECT_EQ(kept.last(), "data-2026-02-02.db");
+    EXPECT_FALSE(QFile::exists(main_dir() + "/data-2026-02-01.db"));
+    for (const QString& s : strangers) EXPECT_TRUE(QFile::exists(main_dir() + "/" + s)) << s.toStdString();
+
+    EXPECT_TRUE(list_backups(at("nowhere")).isEmpty());
+    EXPECT_TRUE(list_backups(main_dir() + "/data-2026-03-09.db").isEmpty());
+}
+
+TEST_F(Backups, BackupIfNeededWritesOnlyOnTheDaysFirstCall) {
+    QDir().mkpath(at("data"));
+    Db store(db_path());
+    EXPECT_EQ(backup_if_needed(store.db, db_path(), QString(), DAY).written.size(), 1);
+    const BackupResult again = backup_if_needed(store.db, db_path(), at("usb"), DAY);
+    EXPECT_TRUE(again.written.isEmpty());
+    EXPECT_TRUE(again.ok());
+    EXPECT_FALSE(QFileInfo::exists(at("usb")));
+}
+
+TEST_F(Backups, CheckBackupReasons) {
+    Db good(at("good.db"));
+    write_bytes(at("empty.db"), {});
+    write_bytes(at("text.db"), QByteArray("просто текст, а не база\n").repeated(50));
+    {
+        sqlite3* other = nullptr;
+        sqlite3_open(at("other.db").toUtf8().constData(), &other);
+        exec(other, "CREATE TABLE settings (key TEXT); CREATE TABLE photos (id INTEGER)");
+        sqlite3_close(other);
+    }
+    {
+        Db broken(at("broken.db"));
+        exec(broken.db, "ALTER TABLE orders ADD COLUMN note TEXT; CREATE INDEX i ON orders(client);"
+                        "INSERT INTO orders (client, note) VALUES ('a','1'),('b','2'),('c','3');"
+                        "PRAGMA writable_schema=ON;"
+                        "UPDATE sqlite_master SET sql='CREATE INDEX i ON orders(note)' WHERE name='i'");
+    }
+    const struct {
+        const char* file;
+        QString reason;
+    } cases[] = {
+        {"good.db", ""},
+        {"empty.db", QStringLiteral("это не база программы")},
+        {"other.db", QStringLiteral("это не база программы")},
+        {"text.db", QStringLiteral("это не база программы (file is not a database)")},
+        {"missing.db", QStringLiteral("это не база программы (unable to open database file)")},
+        {"broken.db", QStringLiteral("файл повреждён")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(check_backup(at(c.file)), c.reason) << c.file;
+    EXPECT_FALSE(QFile::exists(at("missing.db")));
+}
+
+TEST_F(Backups, RestoreWhileStatementsAreMidStep) {
+    QDir().mkpath(at("data"));
+    Db store(db_path(), "до восстановления");
+    Db copy(at("copy.db"), "из копии");
+    exec(copy.db, "INSERT INTO orders (client) VALUES ('второй')");
+
+    sqlite3_stmt* busy = nullptr;  // a page's query left open
+    ASSERT_EQ(sqlite3_prepare_v2(store.db, "SELECT client FROM orders", -1, &busy, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(busy), SQLITE_ROW);
+
+    const QString safety = restore(store.db, db_path(), at("copy.db"));
+    EXPECT_TRUE(QRegularExpression("/before-restore-\\d{4}-\\d{2}-\\d{2}_\\d{6}\\.db$").match(safety).hasMatch())
+        << safety.toStdString();
+    EXPECT_EQ(QFileInfo(safety).absolutePath(), QFileInfo(main_dir()).absoluteFilePath());
+    EXPECT_EQ(client_in_file(safety), QStringLiteral("до восстановления"));
+    EXPECT_TRUE(list_backups(main_dir()).isEmpty());
+
+    EXPECT_EQ(client_in(store.db), QStringLiteral("из копии"));
+    EXPECT_EQ(client_in_file(db_path()), QStringLiteral("из копии"));
+    // The held statement still works afterwards, on the restored data.
+    sqlite3_reset(busy);
+    int rows = 0;
+    while (sqlite3_step(busy) == SQLITE_ROW) ++rows;
+    EXPECT_EQ(rows, 2);
+    sqlite3_finalize(busy);
+}
+
+TEST_F(Backups, RestoreOfEncryptedCopies) {
+    QDir().mkpath(at("data"));
+    Db store(db_path(), "текущий");
+    Db copy(at("src.db"), "зашифрованный");
+    const QByteArray key = random_bytes(32);
+    QDir().mkpath(at("usb"));
+    encrypt_file(at("src.db"), at("usb/data-2026-03-09.mbak"), key, wrap_key(key, QStringLiteral("верный")));
+    const QString enc = at("usb/data-2026-03-09.mbak");
+    QByteArray damaged = read_all(enc);
+    damaged[300] = char(damaged[300] ^ 1);
+    write_bytes(at("usb/damaged.mbak"), damaged);
+    write_bytes(at("notdb.txt"), "не база");
+    encrypt_file(at("notdb.txt"), at("usb/notdb.mbak"), key, wrap_key(key, QStringLiteral("верный")));
+
+    const QByteArray before = read_all(db_path());
+    const struct {
+        QString source, password, reason;
+    } refusals[] = {
+        {enc, QStringLiteral("неверный"), QStringLiteral("неверный пароль владельца")},
+        {enc, QString(), QStringLiteral("неверный пароль владельца")},
+        {at("usb/damaged.mbak"), QStringLiteral("верный"), QStringLiteral("файл повреждён")},
+        {at("usb/notdb.mbak"), QStringLiteral("верный"), QStringLiteral("это не база программы (file is not a database)")},
+    };
+    for (const auto& c : refusals) {
+        try {
+            restore(store.db, db_path(), c.source, c.password);
+            ADD_FAILURE() << "restored " << c.source.toStdString();
+        } catch (const BackupError& e) {
+            EXPECT_EQ(e.text(), c.reason);
+        }
+        EXPECT_FALSE(QFile::exists(main_dir() + "/restore-decrypted.tmp"));
+        EXPECT_TRUE(QDir(main_dir()).entryList({"before-restore-*"}).isEmpty());
+        EXPECT_EQ(read_all(db_path()), before);
+    }
+
+    restore(store.db, db_path(), enc, QStringLiteral("верный"));
+    EXPECT_EQ(client_in(store.db), QStringLiteral("зашифрованный"));
+    EXPECT_FALSE(QFile::exists(main_dir() + "/restore-decrypted.tmp"));
+    EXPECT_EQ(QDir(main_dir()).entryList({"before-restore-*"}).size(), 1);
+}
+
+TEST_F(Backups, RewrapFolder) {
+    const QByteArray key = random_bytes(32);
+    const QByteArray old_header = wrap_key(key, QStringLiteral("старый"));
+    const CryptoPair fresh{key, wrap_key(key, QStringLiteral("новый"))};
+    write_bytes(at("plain.bin"), "содержимое копии");
+    QDir().mkpath(at("usb"));
+    for (const char* day : {"01", "02", "03"}) {
+        encrypt_file(at("plain.bin"), at(QStringLiteral("usb/data-2026-03-%1.mbak").arg(day)), key, old_header);
+    }
+    write_bytes(at("usb/data-2026-03-04.db"), "plain copies are skipped");
+    QDir().mkpath(at("usb/data-2026-03-02.tmp"));  // this one cannot be written
+    const QByteArray stuck = read_all(at("usb/data-2026-03-02.mbak"));
+
+    EXPECT_EQ(rewrap_folder(at("usb"), std::nullopt), 0);
+    EXPECT_EQ(rewrap_folder("  ", fresh), 0);
+    EXPECT_EQ(rewrap_folder(at("nowhere"), fresh), 0);
+    EXPECT_EQ(rewrap_folder(" " + at("usb") + " ", fresh), 2);
+
+    EXPECT_EQ(read_all(at("usb/data-2026-03-02.mbak")), stuck);
+    decrypt_file(at("usb/data-2026-03-03.mbak"), QStringLiteral("новый"), at("out.bin"));
+    EXPECT_EQ(read_all(at("out.bin")), read_all(at("plain.bin")));
+    EXPECT_EQ(read_all(at("usb/data-2026-03-04.db")), QByteArray("plain copies are skipped"));
+}

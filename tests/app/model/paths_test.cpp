@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "app/model/paths.h"
+#include "app/model/version.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace malvek;
+
+namespace {
+using Settings = std::map<QString, Json>;
+}
+
+TEST(OrderTitle, PadsToTheWidthSetting) {
+    struct Case {
+        Json width;
+        long long number;
+        const char* title;
+    };
+    const Case cases[] = {
+        {Json(4), 1, "0001"},         {Json(4), 7, "0007"},          {Json(4), 123, "0123"},
+        {Json(4), 12345, "12345"},    {Json(4), 123456, "123456"},   {Json(0), 42, "42"},
+        {Json(""), 42, "42"},         {Json(), 42, "42"},            {Json("3"), 5, "005"},
+        {Json(" 3 "), 5, "005"},      {Json(3.9), 5, "005"},         {Json(-2), 5, "5"},
+        {Json(4), -7, "-007"},        {Json(true), 5, "5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(order_title(Settings{{"number_width", c.width}}, c.number), QString::fromLatin1(c.title))
+            << json_dumps(c.width).toStdString();
+    EXPECT_EQ(order_title(Settings{}, 42), QStringLiteral("42"));
+}
+
+TEST(OrderTitle, UnreadableWidthIsAnError) {
+    for (const Json& w : {Json("abc"), Json("1.5"), Json::array({1}), Json(std::nan(""))})
+        EXPECT_THROW(order_title(Settings{{"number_width", w}}, 1), Error) << json_dumps(w).toStdString();
+}
+
+TEST(SafeFilename, CleansRunsAndEdges) {
+    struct Case {
+        const char16_t* in;
+        const char16_t* out;
+    };
+    const Case cases[] = {
+        {u"Наряд/:  0001", u"Наряд 0001"},
+        {u"a\nb", u"a b"},
+        {u"a\r\n\tb", u"a b"},
+        {u"a\u00a0\u2003b", u"a b"},
+        {u" .. Иванов И.И. . ", u"Иванов И.И"},
+        {u"v1.2.txt", u"v1.2.txt"},
+        {u"a*?\"<>|b", u"a b"},
+        {u"a\\b", u"a b"},
+        {u". / : * ..", u""},
+        {u"", u""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(safe_filename(QString::fromUtf16(c.in)), QString::fromUtf16(c.out));
+}
+
+TEST(Paths, ResourceLiesBesideTheExecutable) {
+    const QString exe_dir = QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
+    EXPECT_EQ(resource("assets/logo.png"), exe_dir + "/assets/logo.png");
+    EXPECT_TRUE(is_frozen());
+    for (const char* f : {"assets/logo.png", "assets/legacy_logo.png", "assets/arrow_down.png", "assets/arrow_down_hot.png"})
+        EXPECT_TRUE(QFileInfo(resource(f)).isFile()) << f;
+}
+
+TEST(Paths, LogoPathPrefersAnExistingFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("мой логотип.png");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    const QString builtin = resource("assets/logo.png");
+    EXPECT_EQ(logo_path(Settings{{"logo_path", Json(QStringLiteral("  ") + file + QStringLiteral("\t"))}}), file);
+    EXPECT_EQ(logo_path(Settings{{"logo_path", Json(dir.path())}}), builtin);
+    EXPECT_EQ(logo_path(Settings{{"logo_path", Json(dir.filePath("нет.png"))}}), builtin);
+    EXPECT_EQ(logo_path(Settings{{"logo_path", Json()}}), builtin);
+    EXPECT_EQ(logo_path(Settings{}), builtin);
+    EXPECT_EQ(logo_path(QStringLiteral("   ")), builtin);
+}

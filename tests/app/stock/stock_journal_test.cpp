@@ -1,0 +1,135 @@
+#include "stock_fixture.h"
+
+#include "app/base/errors.h"
+
+using namespace malvek;
+using malvek::test::StockTest;
+
+using StockJournal = StockTest;
+
+TEST_F(StockJournal, SingleMovementIsItsOwnDocument) {
+    const long long id = card(QStringLiteral("Колодки"), {}, "120.00");
+    s().add_movement(id, QStringLiteral("writeoff"), D("-2"), Decimal(0), QStringLiteral("  акт 5 "),
+                     QStringLiteral(" брак "));
+    s().add_movement(id, QStringLiteral("writeoff"), D("-1"));
+    Statement st(s().db, "SELECT qty_milli, price, cost, order_id, doc, comment, batch, date FROM movements ORDER BY id");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.int64(0), -2000);
+    EXPECT_EQ(st.text(1), QStringLiteral("0"));
+    EXPECT_EQ(st.text(2), QStringLiteral("120.00"));
+    EXPECT_TRUE(st.is_null(3));
+    EXPECT_EQ(st.text(4), QStringLiteral("акт 5"));
+    EXPECT_EQ(st.text(5), QStringLiteral("брак"));
+    const QString batch1 = st.text(6);
+    EXPECT_EQ(batch1.size(), 32);
+    ASSERT_TRUE(st.step());
+    EXPECT_NE(st.text(6), batch1);
+
+    const std::vector<Movement> rows = s().movements(id);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_GT(rows[0].id, rows[1].id);  // newest first
+    const MovementDocument doc = s().movement_document(rows[1].id);
+    ASSERT_EQ(doc.lines.size(), 1u);
+    EXPECT_EQ(doc.lines[0].qty.to_string(), QStringLiteral("-2"));
+    EXPECT_EQ(doc.doc, QStringLiteral("акт 5"));
+    EXPECT_EQ(doc.total.to_string(), QStringLiteral("0.00"));
+}
+
+TEST_F(StockJournal, MovementOfAMissingCardWritesNothing) {
+    EXPECT_THROW(s().add_movement(404, QStringLiteral("initial"), D("1")), Error);
+    const long long id = card(QStringLiteral("Лампа"));
+    EXPECT_THROW(s().add_movement(id, QStringLiteral("inventory"), D("inf")), UserError);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM movements"), 0);
+    EXPECT_THROW(s().movement_document(12345), Error);
+}
+
+TEST_F(StockJournal, BalancesAndValue) {
+    const long long a = card(QStringLiteral("A"), {}, "100.00");
+    const long long b = card(QStringLiteral("B"), {}, "50.00");
+    const long long c = card(QStringLiteral("C"));
+    const long long z = card(QStringLiteral("Z"), {}, "10.00", "0", true);  // archived counts
+    EXPECT_EQ(s().stock_value().to_string(), QStringLiteral("0.00"));
+    s().add_movement(a, QStringLiteral("initial"), D("2"));
+    s().add_movement(a, QStringLiteral("writeoff"), D("-0.5"));
+    s().add_movement(a, QStringLiteral("inventory"), D("1.5"));
+    s().add_movement(b, QStringLiteral("writeoff"), D("-1"));
+    s().add_movement(z, QStringLiteral("initial"), D("1"));
+    s().add_movement(z, QStringLiteral("writeoff"), D("-1"));
+    const StockMap m = s().stock();
+    EXPECT_EQ(stock_of(m, a).to_string(), QStringLiteral("3"));
+    EXPECT_EQ(stock_of(m, b).to_string(), QStringLiteral("-1"));
+    EXPECT_EQ(stock_of(m, z).to_string(), QStringLiteral("0"));
+    EXPECT_EQ(m.count(c), 0u);
+    EXPECT_EQ(s().stock_value().to_string(), QStringLiteral("250.00"));
+    s().add_movement(z, QStringLiteral("initial"), D("0.333"));
+    EXPECT_EQ(s().stock_value().to_string(), QStringLiteral("253.33"));
+}
+
+TEST_F(StockJournal, HistoryCarriesOrderNumbers) {
+    const long long id = card(QStringLiteral("Свеча"), {}, "300.00");
+    s().add_movement(id, QStringLiteral("initial"), D("10"));
+    Order o;
+    o.number = 42;
+    o.client = QStringLiteral("Пётр");
+    o.parts.push_back(StockTest::part(QStringLiteral("Свеча"), id, "2", "150.00"));
+    ASSERT_TRUE(s().close_order(o, QStringLiteral("05.03.2025")).empty());
+    std::vector<Movement> rows = s().movements(id);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].type, QStringLiteral("out"));
+    EXPECT_EQ(rows[0].order_id, o.db_id);
+    EXPECT_EQ(rows[0].order_number, 42);
+    EXPECT_EQ(rows[0].qty.to_string(), QStringLiteral("-2"));
+    EXPECT_FALSE(rows[1].order_number.has_value());
+
+    const MovementDocument doc = s().movement_document(rows[0].id);
+    EXPECT_EQ(doc.order_id, o.db_id);
+    ASSERT_EQ(doc.lines.size(), 1u);
+    EXPECT_EQ(doc.lines[0].sum.to_string(), QStringLiteral("300.00"));
+    EXPECT_EQ(doc.total.to_string(), QStringLiteral("300.00"));
+
+    s().exec("DELETE FROM orders");  // an order that is gone leaves a null number
+    s().commit();
+    rows = s().movements(id);
+    EXPECT_EQ(rows[0].order_id, o.db_id);
+    EXPECT_FALSE(rows[0].order_number.has_value());
+}
+
+TEST_F(StockJournal, ReceiptDocumentListsAllItsLines) {
+    const long long a = card(QStringLiteral("A"));
+    const long long b = card(QStringLiteral("B"));
+    s().receipt({{a, D("0.333"), D("10")}, {b, D("2"), D("1.5")}, {a, D("1"), D("3")}}, QStringLiteral("ТН-1"), {},
+                Decimal(30));
+    s().add_movement(a, QStringLiteral("initial"), D("1"));
+    const long long first = scalar("SELECT MIN(id) FROM movements").toLongLong();
+    const MovementDocument doc = s().movement_document(first + 2);
+    ASSERT_EQ(doc.lines.size(), 3u);
+    EXPECT_EQ(doc.lines[0].item->id, a);
+    EXPECT_EQ(doc.lines[1].item->id, b);
+    EXPECT_EQ(doc.lines[0].sum.to_string(), QStringLiteral("3.33"));
+    EXPECT_EQ(doc.total.to_string(), QStringLiteral("9.33"));
+    EXPECT_EQ(doc.type, QStringLiteral("in"));
+}
+
+TEST_F(StockJournal, OldRowsWithoutBatchGroupByTypeDocMinuteAndOrder) {
+    const long long a = card(QStringLiteral("A"));
+    const auto old_row = [&](const char* type, const char* doc, const char* date, std::optional<long long> order,
+                             const char* batch) {
+        Statement st(s().db,
+                     "INSERT INTO movements (item_id, date, type, qty_milli, price, order_id, doc, batch) "
+                     "VALUES (?, ?, ?, 1000, '1', ?, ?, ?)");
+        st.bind_all(a, QString::fromUtf8(date), QString::fromUtf8(type), order, QString::fromUtf8(doc),
+                    QString::fromUtf8(batch));
+        st.exec();
+    };
+    old_row("in", "D1", "2020-01-01 10:00", std::nullopt, "");  // the one asked for
+    old_row("in", "D1", "2020-01-01 10:00", 0, "");             // null order counts as 0
+    old_row("in", "D1", "2020-01-01 10:00", std::nullopt, "x");  // has a batch: never joins
+    old_row("in", "D1", "2020-01-01 10:01", std::nullopt, "");  // other minute
+    old_row("in", "d1", "2020-01-01 10:00", std::nullopt, "");  // other text
+    old_row("out", "D1", "2020-01-01 10:00", std::nullopt, ""); // other type
+    old_row("in", "D1", "2020-01-01 10:00", 7, "");             // other order
+    s().commit();
+    const long long first = scalar("SELECT MIN(id) FROM movements").toLongLong();
+    EXPECT_EQ(s().movement_document(first).lines.size(), 2u);
+    EXPECT_EQ(s().movement_document(first + 2).lines.size(), 1u);
+}

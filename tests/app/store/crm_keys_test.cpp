@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "app/store/crm_keys.h"
+
+using namespace malvek;
+
+namespace {
+
+struct KeyCase {
+    const char* input;
+    const char* key;
+};
+
+}  // namespace
+
+TEST(CrmKeys, PhoneKeepsDigitsAndTheLastTen) {
+    const KeyCase cases[] = {
+        {"+7 (900) 000-00-11", "9000000011"},
+        {"8 900 000 00 11", "9000000011"},
+        {"нет телефона", ""},
+        {"", ""},
+        {"12-34", "1234"},
+        // An extension counts with the rest: the last ten of all the digits.
+        {"+7 900 000-00-11 доб. 25", "0000001125"},
+        // Digits of other scripts are digits too (Arabic-Indic, fullwidth).
+        {"\u0661\u0662\u0663 \uFF14\uFF15", "\u0661\u0662\u0663\uFF14\uFF15"},
+        // Superscripts are not decimal digits.
+        {"5\u00B2", "5"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(norm_phone(QString::fromUtf8(c.input)), QString::fromUtf8(c.key)) << c.input;
+    }
+    EXPECT_EQ(norm_phone(QString()), QString(""));
+    // A digit outside the BMP is one digit, not two halves.
+    const QString math_digits = QString::fromUtf8("\U0001D7CE\U0001D7CF") + QString("0123456789");
+    EXPECT_EQ(norm_phone(math_digits), QString("0123456789"));
+}
+
+TEST(CrmKeys, NameFoldsCaseYoAndWhiteSpace) {
+    const KeyCase cases[] = {
+        {"  иванов  Иван ", "иванов иван"},
+        {"ИВАНОВ ИВАН", "иванов иван"},
+        {"Фёдоров Пётр", "федоров петр"},
+        {"ФЁДОРОВ", "федоров"},
+        {"Петров\u00A0Пётр\tИльич\u2003", "петров петр ильич"},
+        {"a\x1c" "b", "a b"},
+        // Zero-width space is not white space.
+        {"a\u200Bb", "a\u200Bb"},
+        {"   ", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(norm_name(QString::fromUtf8(c.input)), QString::fromUtf8(c.key)) << c.input;
+    }
+    EXPECT_EQ(norm_name(QString()), QString(""));
+}
+
+TEST(CrmKeys, PlateTurnsLookAlikesCyrillic) {
+    const KeyCase cases[] = {
+        {"A123BC", "А123ВС"},
+        {"а123вс77", "А123ВС77"},
+        {"a 123 вс 77", "А123ВС77"},
+        {"ABEKMHOPCTYX", "АВЕКМНОРСТУХ"},
+        // Other Latin letters and digits stay; nothing turns Latin.
+        {"DFGIJLNQRSUVWZ0", "DFGIJLNQRSUVWZ0"},
+        // Only U+0020 goes: hyphen, no-break space and tab stay.
+        {"A-123\u00A0BC\t1", "А-123\u00A0ВС\t1"},
+        {"xta21099", "ХТА21099"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(norm_plate(QString::fromUtf8(c.input)), QString::fromUtf8(c.key)) << c.input;
+    }
+    EXPECT_EQ(norm_plate(QString()), QString(""));
+}

@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include "app/store/crm_rows.h"
+#include "app/base/json.h"
+#include "app/base/money.h"
+#include "app/model/models.h"
+#include "app/store/storage.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+using namespace malvek;
+
+namespace {
+
+class CrmTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<Storage> store;
+
+    QString db_path() const { return dir.filePath(QStringLiteral("data.db")); }
+    void open() { store = std::make_unique<Storage>(db_path()); }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    long long save(Order& o) { return store->save_order(o); }
+
+    Order order(const QString& client, const QString& phone, const QString& plate, const QString& car = {},
+                const QString& mileage = {}) {
+        Order o;
+        o.client = client;
+        o.phone = phone;
+        o.plate_vin = plate;
+        o.car = car;
+        o.mileage = mileage;
+        return o;
+    }
+
+    long long count(const char* sql) const {
+        Statement st = store->prepare(sql);
+        EXPECT_TRUE(st.step());
+        return st.int64(0);
+    }
+    std::optional<long long> order_client(long long id) const {
+        Statement st = store->prepare("SELECT client_id FROM orders WHERE id=?");
+        st.bind_all(id);
+        EXPECT_TRUE(st.step());
+        return st.opt_int64(0);
+    }
+    std::optional<long long> order_car(long long id) const {
+        Statement st = store->prepare("SELECT car_id FROM orders WHERE id=?");
+        st.bind_all(id);
+        EXPECT_TRUE(st.step());
+        return st.opt_int64(0);
+    }
+    CarRecord car(long long id) const {
+        Statement st = store->prepare("SELECT * FROM cars WHERE id=?");
+        st.bind_all(id);
+        EXPECT_TRUE(st.step());
+        return crm_rows::read_car(st);
+    }
+};
+
+// Writes through a connection of its own: the files an older program left behind.
+void raw_exec(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
+    EXPECT_EQ(rc, SQLITE_OK) << (msg ? msg : "");
+    sqlite3_free(msg);
+    sqlite3_close(db);
+}
+
+void raw_insert_order(const QString& path, const Order& o, const QString& data = QString()) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "INSERT INTO orders (number, date, client, phone, car, plate, total, data, updated) "
+                                 "VALUES (?, '', ?, ?, ?, ?, '0.00', ?, '')",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    const QByteArray client = o.client.toUtf8(), phone = o.phone.toUtf8(), car = o.car.toUtf8(),
+                     plate = o.plate_vin.toUtf8();
+    const QByteArray json = (data.isNull() ? json_dumps(o.to_dict()) : data).toUtf8();
+    sqlite3_bind_int64(st, 1, o.number);
+    sqlite3_bind_text(st, 2, client.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, phone.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 4, car.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 5, plate.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 6, json.constData(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+QByteArray file_bytes(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+// The orders table as it was before clients were linked.
+const char* const OLD_ORDERS = R"SQL(
+CREATE TABLE orders (
+    id INTEGER PRIMARY KEY AUTOINCREMENT, number INTEGER, date TEXT, client TEXT, phone TEXT,
+    car TEXT, plate TEXT, total TEXT, data TEXT, updated TEXT,
+    status TEXT NOT NULL DEFAULT 'open', closed TEXT NOT NULL DEFAULT '');
+)SQL";
+
+}  // namespace
+
+// ---------------------------------------------------------------- linking
+
+TEST_F(CrmTest, NewCarAndClientAreCreatedAndLinked) {
+    open();
+    Order o = order(QStringLiteral("  Иванов Иван "), QStringLiteral(" +7 (900) 000-00-11 "),
+                    QStringLiteral(" a123bc 77 "), QStringLiteral(" Лада Веста "), QStringLiteral(" 12000 "));
+    const long long id = save(o);
+    const auto cid = order_client(id);
+    ASSERT_TRUE(cid);
+    const auto c = store->client(*cid);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->name, QStringLiteral("Иванов Иван"));
+    EXPECT_EQ(c->phone, QStringLiteral("+7 (900) 000-00-11"));
+    EXPECT_EQ(c->phone_norm, QStringLiteral("9000000011"));
+    const CarRecord k = car(*order_car(id));
+    EXPECT_EQ(k.client_id, cid);
+    EXPECT_EQ(k.plate, QStringLiteral("A123BC 77"));  // as typed, upper-cased
+    EXPECT_EQ(k.plate_norm, QStringLiteral("А123ВС77"));
+    EXPECT_EQ(k.model, QStringLiteral("Лада Веста"));
+    EXPECT_EQ(k.mileage, QStringLiteral("12000"));
+}
+
+TEST_F(CrmTest, FourDigitPhoneFindsNobodyByPhoneButStillContradictsByName) {
+    open();
+    Order a = order(QStringLiteral("Иван"), QStringLiteral("12-34"), QString());
+    save(a);
+    // Same short phone, other name: the phone search needs five digits, so a new client.
+    Order b = order(QStringLiteral("Пётр"), QStringLiteral("1234"), QString());
+    save(b);
+    EXPECT_NE(order_client(*a.db_id), order_client(*b.db_id));
+    // Same name, another short phone: the name search sees the contradiction.
+    Order c = order(QStringLiteral("иван"), QStringLiteral("5678"), QString());
+    save(c);
+    EXPECT_NE(order_client(*a.db_id), order_client(*c.db_id));
+    // Same name, same short phone: found by name.
+    Order d = order(QStringLiteral("ИВАН"), QStringLiteral("12 34"), QString());
+    save(d);
+    EXPECT_EQ(order_client(*a.db_id), order_client(*d.db_id));
+    EXPECT_EQ(count("SELECT count(*) FROM clients"), 3);
+}
+
+TEST_F(CrmTest, NewPhoneOnAKnownCarMovesTheCar) {
+    open();
+    Order a = order(QStringLiteral("Иван"), QStringLiteral("+7 900 000-00-11"), QStringLiteral("A123BC"));
+    save(a);
+    Order other = order(QStringLiteral("Иван"), QStringLiteral("+7 900 000-00-11"), QStringLiteral("B777OP"));
+    save(other);
+    Order b = order(QStringLiteral("Пётр"), QStringLiteral("8 900 000 00 22"), QStringLiteral("а123вс"));
+    save(b);
+    EXPECT_EQ(count("SELECT count(*) FROM cars"), 2);
+    EXPECT_EQ(order_car(*a.db_id), order_car(*b.db_id));
+    const auto buyer = order_client(*b.db_id);
+    EXPECT_NE(buyer, order_client(*a.db_id));
+    EXPECT_EQ(car(*order_car(*b.db_id)).client_id, buyer);
+    EXPECT_EQ(car(*order_car(*b.db_id)).plate, QStringLiteral("А123ВС"));
+    // The earlier owner keeps his other car and his orders.
+    EXPECT_EQ(car(*order_car(*other.db_id)).client_id, order_client(*a.db_id));
+    EXPECT_EQ(order_client(*a.db_id), order_client(*other.db_id));
+
+    // The car may pass to a known client of that phone.
+    Order c = order(QString(), QStringLiteral("9000000011"), QStringLiteral("A123BC"));
+    save(c);
+    EXPECT_EQ(car(*order_car(*c.db_id)).client_id, order_client(*a.db_id));
+}
+
+TEST_F(CrmTest, OwnerWithoutPhoneKeepsTheCarAndGetsThePhone) {
+    open();
+    Order a = order(QStringLiteral("Иван"), QString(), QStringLiteral("A123BC"));
+    save(a);
+    Order b = order(QStringLiteral("Другое имя"), QStringLiteral("+7 900 000-00-33"), QStringLiteral("A123BC"));
+    save(b);
+    const auto owner = order_client(*a.db_id);
+    EXPECT_EQ(order_client(*b.db_id), owner);
+    const auto c = store->client(*owner);
+    EXPECT_EQ(c->name, QStringLiteral("Иван"));
+    EXPECT_EQ(c->phone, QStringLiteral("+7 900 000-00-33"));
+    EXPECT_EQ(c->phone_norm, QStringLiteral("9000000033"));
+    // A known car without a phone on the order stays with its owner.
+    Order d = order(QStringLiteral("Кто-то"), QString(), QStringLiteral("A123BC"));
+    save(d);
+    EXPECT_EQ(order_client(*d.db_id), owner);
+    EXPECT_EQ(count("SELECT count(*) FROM clients"), 1);
+}
+
+TEST_F(CrmTest, KeysDecideWhatIsLinked) {
+    open();
+    // A name alone links nothing.
+    Order lone = order(QStringLiteral("Иван"), QStringLiteral("без номера"), QString());
+    save(lone);
+    EXPECT_FALSE(order_client(*lone.db_id));
+    EXPECT_EQ(count("SELECT count(*) FROM clients"), 0);
+
+    Order o = order(QStringLiteral("Иван"), QStringLiteral("9000000011"), QStringLiteral("A123BC"),
+                    QStringLiteral("Веста"), QStringLiteral("1000"));
+    save(o);
+    const auto client = order_client(*o.db_id);
+    const auto car_id = order_car(*o.db_id);
+    ASSERT_TRUE(car_id);
+    // Losing both keys keeps the old links.
+    o.phone.clear();
+    o.plate_vin.clear();
+    save(o);
+    EXPECT_EQ(order_client(*o.db_id), client);
+    EXPECT_EQ(order_car(*o.db_id), car_id);
+    // A phone without a plate links the client and clears the car.
+    o.phone = QStringLiteral("9000000011");
+    save(o);
+    EXPECT_EQ(order_client(*o.db_id), client);
+    EXPECT_FALSE(order_car(*o.db_id));
+
+    // Found by phone, the client keeps his name; empty car details leave the car's alone.
+    Order p = order(QStringLiteral("Иван Иванович"), QStringLiteral("+79000000011"), QStringLiteral("А123ВС"));
+    save(p);
+    EXPECT_EQ(store->client(*client)->name, QStringLiteral("Иван"));
+    EXPECT_EQ(car(*car_id).model, QStringLiteral("Веста"));
+    EXPECT_EQ(car(*car_id).mileage, QStringLiteral("1000"));
+    Order q = order(QString(), QString(), QStringLiteral("a123bc"), QStringLiteral("Гранта"), QStringLiteral("900"));
+    save(q);
+    EXPECT_EQ(car(*car_id).model, QStringLiteral("Гранта"));
+    EXPECT_EQ(car(*car_id).mileage, QStringLiteral("900"));  // a lower mileage replaces too
+    EXPECT_EQ(count("SELECT count(*) FROM cars"), 1);
+
+    // A new plate with neither name nor phone: an empty client and a car.
+    Order blank = order(QString(), QString(), QStringLiteral("X001XX"));
+    save(blank);
+    const auto bc = store->client(*order_client(*blank.db_id));
+    EXPECT_EQ(bc->name, QString(""));
+    EXPECT_EQ(bc->phone, QString(""));
+    EXPECT_TRUE(order_car(*blank.db_id));
+}
+
+TEST_F(CrmTest, ALinkThatFailsUndoesTheWholeSave) {
+    open();
+    store->exec_script("CREATE TEMP TRIGGER refuse AFTER INSERT ON cars BEGIN SELECT RAISE(ABORT, 'нет'); END");
+    Order o = order(QStringLiteral("Иван"), QStringLiteral("9000000011"), QStringLiteral("A123BC"));
+    EXPECT_THROW(save(o), DbError);
+    EXPECT_FALSE(store->in_transaction());
+    EXPECT_EQ(count("SELECT count(*) FROM orders"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM clients"), 0);
+    EXPECT_FALSE(store->_client_by_name(QStringLiteral("иван"), QString()));
+}
+
+// ---------------------------------------------------------------- opening
+
+TEST_F(CrmTest, OlderDatabaseIsLinkedOldestFirstThenSameNamesMerged) {
+    raw_exec(db_path(), OLD_ORDERS);
+    raw_insert_order(db_path(), order(QStringLiteral("Иван"), QString(), QStringLiteral("A123BC"),
+                                      QStringLiteral("Веста"), QStringLiteral("1000")));
+    raw_insert_order(db_path(), order(QStringLiteral("Пётр"), QStringLiteral("9000000022"), QStringLiteral("B777OP")));
+    raw_insert_order(db_path(), order(QStringLiteral("Иван"), QStringLiteral("9000000011"), QStringLiteral("а123вс"),
+                                      QString(), QStringLiteral("2000")));
+    raw_insert_order(db_path(), order(QStringLiteral("иван "), QString(), QStringLiteral("C555CC")));
+    open();
+    for (long long id = 1; id <= 4; ++id) EXPECT_TRUE(order_client(id)) << id;
+    // Orders 1, 3 and 4 name the same person without contradicting phones.
+    EXPECT_EQ(order_client(1), order_client(3));
+    EXPECT_EQ(order_client(1), order_client(4));
+    EXPECT_EQ(count("SELECT count(*) FROM clients"), 2);
+    const CarRecord k = car(*order_car(3));
+    EXPECT_EQ(k.model, QStringLiteral("Веста"));
+    EXPECT_EQ(k.mileage, QStringLiteral("2000"));
+    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("2"));
+
+    // A second opening writes nothing.
+    store.reset();
+    const QByteArray before = file_bytes(db_path());
+    open();
+    EXPECT_EQ(file_bytes(db_path()), before);
+    EXPECT_EQ(count("SELECT count(*) FROM clients"), 2);
+}
+
+TEST_F(CrmTest, OlderOrdersOfUnusualFormLinkAsLoadingReadsThem) {
+    raw_exec(db_path(), OLD_ORDERS);
+    // A phone stored as a number reads as its JSON text; escapes are decoded; falsy lines are none.
+    raw_insert_order(db_path(), Order(), QStringLiteral("{\"client\": \"\\u0418\\u0432\\u0430\\u043d\", "
+                                                       "\"phone\": 9000000011, \"works\": \"\", \"number\": 0}"));
+    raw_insert_order(db_path(), Order(), QStringLiteral("{\"client\": \"иван\", \"phone\": \"+7 900 000-00-11\", "
+                                                       "\"plate_vin\": null, \"parts\": {}}"));
+    open();
+    ASSERT_TRUE(order_client(1));
+    EXPECT_EQ(order_client(1), order_client(2));
+    const auto c = store->client(*order_client(1));
+    EXPECT_EQ(c->name, QStringLiteral("Иван"));
+    EXPECT_EQ(c->phone, QStringLiteral("9000000011"));
+}
+
+TEST_F(CrmTest, AnUnreadableOlderOrderStopsTheOpening) {
+    raw_exec(db_path(), OLD_ORDERS);
+    raw_insert_order(db_path(), order(QStringLiteral("Иван"), QStringLiteral("9000000011"), QString()));
+    raw_insert_order(db_path(), Order(), QStringLiteral("{\"client\": \"Пётр\", \"works\": 5}"));
+    EXPECT_ANY_THROW(open());
+    store.reset();
+    for (const char* data : {"[]", "{\"number\": \"abc\"}", "{\"phone\": \"9000000022\""}) {
+        raw_exec(db_path(), qPrintable(QStringLiteral("UPDATE orders SET data = '%1' WHERE id = 2").arg(data)));
+        EXPECT_ANY_THROW(open()) << data;
+        store.reset();
+    }
+}
+
+TEST_F(CrmTest, ALinkingCutShortRunsAgainAtTheNextOpening) {
+    raw_exec(db_path(), OLD_ORDERS);
+    raw_insert_order(db_path(), order(QStringLiteral("Иван"), QStringLiteral("9000000011"), QStringLiteral("A123BC")));
+    raw_insert_order(db_path(), Order(), QStringLiteral("не JSON"));
+    raw_insert_order(db_path(), order(QStringLiteral("Пётр"), QStringLiteral("9000000022"), QStringLiteral("B777OP")));
+    EXPECT_ANY_THROW(open());
+    store.reset();
+    // The unreadable order is mended by hand; the next opening links everything.
+    raw_exec(db_path(), "UPDATE orders SET data = '{}' WHERE id = 2");
+    open();
+    EXPECT_TRUE(order_client(1));
+    EXPECT_TRUE(order_client(3));
+    EXPECT_FALSE(order_client(2));  // nothing in it to match
+    EXPECT_EQ(count("SELECT count(*) FROM clients"), 2);
+    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("2"));
+}
+
+// ---------------------------------------------------------------- client records
+
+TEST_F(CrmTest, HistoryNewestFirstWithWorkNames) {
+    open();
+    Order a = order(QStringLiteral("Иван"), QStringLiteral("9000000011"), QStringLiteral("A123BC"),
+                    QStringLiteral("Веста"), QStringLiteral("1000"));
+    for (const char* name : {"Замена масла", " \t", "Развал"}) {
+        WorkLine w;
+        w.name = QString::fromUtf8(name);
+        w.price = D("100");
+        a.works.push_back(w);
+    }
+    save(a);
+    Order b = order(QStringLiteral("Иван"), QStringLiteral("9000000011"), QStringLiteral("A123BC"));
+    save(b);
+    const auto h = store->client_history(*order_client(*a.db_id));
+    ASSERT_EQ(h.size(), 2u);
+    EXPECT_EQ(h[0].id, *b.db_id);
+    EXPECT_EQ(h[1].works, QStringLiteral("Замена масла; Развал"));
+    EXPECT_EQ(h[1].total.to_string(), QStringLiteral("300.00"));
+    EXPECT_EQ(h[1].mileage, QStringLiteral("1000"));
+    EXPECT_EQ(h[1].status, QStringLiteral("open"));
+    EXPECT_TRUE(store->client_history(9999).empty());
+}

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include "app/store/storage.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include "app/base/money.h"
+
+using namespace malvek;
+
+namespace {
+
+class OrderList : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    Storage s{tmp.filePath("data.db")};
+
+    long long row(long long number, const QString& client, const QString& phone, const QString& plate,
+                  const char* status = "open") {
+        s.exec("INSERT INTO orders(number, date, client, phone, car, plate, total, data, updated, status) "
+               "VALUES (?, '05.03.2024', ?, ?, 'Lada Vesta', ?, '100.00', '{}', '', ?)",
+               number, client, phone, plate, QString::fromUtf8(status));
+        s.commit();
+        return s.last_insert_id();
+    }
+    static std::vector<long long> ids(const std::vector<OrderRow>& rows) {
+        std::vector<long long> out;
+        for (const auto& r : rows) out.push_back(r.id);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(OrderList, OrderAndStatus) {
+    const long long a = row(1, "Иван Петров", "+7 912 345-67-89", "А123ВС77");
+    const long long b = row(2, "Ольга", "", "", "closed");
+    const long long c = row(12, "Пётр", "", "");
+    const long long d = row(13, "Open?", "", "", "Open");
+    EXPECT_EQ(ids(s.list_orders(QStringLiteral("open"))), (std::vector<long long>{a, c}));
+    EXPECT_EQ(ids(s.list_orders(QStringLiteral("closed"))), (std::vector<long long>{b}));
+    EXPECT_EQ(ids(s.list_orders()), (std::vector<long long>{d, c, b, a}));
+    EXPECT_EQ(ids(s.list_orders(QStringLiteral(""))), (std::vector<long long>{d, c, b, a}));
+    EXPECT_EQ(s.count_orders("open"), 2);
+    EXPECT_EQ(s.count_orders("closed"), 1);
+    EXPECT_EQ(s.count_orders("Open"), 1);
+    const OrderRow first = s.list_orders(QStringLiteral("open")).front();
+    EXPECT_EQ(first.number, 1);
+    EXPECT_EQ(first.total, "100.00");
+    EXPECT_EQ(first.status, "open");
+    EXPECT_EQ(first.closed, "");
+}
+
+TEST_F(OrderList, Search) {
+    const long long a = row(1, "Иван Петров", "+7 912 345-67-89", "А123ВС77");
+    const long long b = row(12, "Ёлкин", "", "x");
+    s.exec("INSERT INTO orders(number, client, status) VALUES (NULL, NULL, 'open')");
+    s.commit();
+    const std::vector<std::pair<const char*, std::vector<long long>>> cases{
+        {"   ", {a, b, a + 2}},
+        {"ИВАН", {a}},
+        {"петров", {a}},
+        {" \u00a0петров\t", {a}},
+        {"0012", {}},
+        {"12", {a, b}},  // "+7 912 …" holds 12 as well
+        {"79123456789", {}},
+        {"ёлк", {b}},
+        {"ЁЛК", {b}},
+        {"vesta", {a, b}},
+        {"100.00", {}},  // the total is not searched
+        {"05.03", {a, b}},
+        {"а123", {a}},
+    };
+    for (const auto& [q, want] : cases)
+        EXPECT_EQ(ids(s.list_orders(QStringLiteral("open"), QString::fromUtf8(q))), want) << q;
+}
+
+namespace {
+
+class Orders : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    Storage s{tmp.filePath("data.db")};
+
+    Order order(long long number, const char* plate = "", const char* client = "Иван") {
+        Order o;
+        o.number = number;
+        o.date = QStringLiteral("05.03.2024");
+        o.client = QString::fromUtf8(client);
+        o.plate_vin = QString::fromUtf8(plate);
+        return o;
+    }
+    void counter(long long n) { s.save_settings({{"next_number", n}}); }
+    long long rows() const {
+        Statement st = s.prepare("SELECT COUNT(*) FROM orders");
+        st.step();
+        return st.int64(0);
+    }
+    void refuse(const char* trigger) {
+        s.exec_script((QStringLiteral("CREATE TRIGGER refuse ") + QString::fromUtf8(trigger) +
+                       QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'refused'); END"))
+                          .toUtf8()
+                          .constData());
+    }
+};
+
+}  // namespace
+
+TEST_F(Orders, Numbering) {
+    counter(5);
+    Order a = order(5);
+    const long long id = s.save_order(a);
+    EXPECT_EQ(a.db_id, id);
+    EXPECT_EQ(s.peek_next_number(), 6);
+    EXPECT_EQ(s._sec_get("next_number"), "6");  // bound as an integer, read back as digits
+    EXPECT_EQ(s.save_order(a), id);
+    EXPECT_EQ(s.peek_next_number(), 6);
+    EXPECT_EQ(rows(), 1);
+
+    Order low = order(3);
+    s.save_order(low);
+    EXPECT_EQ(s.peek_next_number(), 6);
+    Order high = order(12);
+    s.save_order(high);
+    EXPECT_EQ(s.peek_next_number(), 13);
+    high.number = 40;  // a stored order's new number leaves the counter alone
+    s.save_order(high);
+    EXPECT_EQ(s.peek_next_number(), 13);
+    EXPECT_EQ(s.list_orders().front().number, 40);
+}
+
+TEST_F(Orders, RowColumnsAndLoad) {
+    Order a = order(7, "А123ВС77", "Иван Петров");
+    a.phone = QStringLiteral("+7 900 000-00-11");
+    a.car = QStringLiteral("Lada Vesta");
+    WorkLine w;
+    w.name = QStringLiteral("Замена масла");
+    w.price = D("1500.50");
+    a.works.push_back(w);
+    s.save_order(a);
+    Statement st = s.prepare("SELECT * FROM orders");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.int64("number"), 7);
+    EXPECT_EQ(st.text("plate"), "А123ВС77");
+    EXPECT_EQ(st.text("total"), "1500.50");
+    EXPECT_EQ(st.text("data"), json_dumps(a.to_dict()));
+    EXPECT_FALSE(st.text("data").contains("db_id"));
+    EXPECT_EQ(st.text("status"), "open");
+    EXPECT_TRUE(QDateTime::fromString(st.text("updated"), "yyyy-MM-dd'T'HH:mm:ss").isValid()) << st.text("updated").toStdString();
+    const Order back = s.load_order(*a.db_id);
+    EXPECT_EQ(back.db_id, a.db_id);
+    EXPECT_EQ(json_dumps(back.to_dict()), json_dumps(a.to_dict()));
+    EXPECT_THROW(s.load_order(9999), Error);
+    s.exec("UPDATE orders SET data='[1]' WHERE id=?", *a.db_id);
+    s.commit();
+    EXPECT_THROW(s.load_order(*a.db_id), Error);
+    s.exec("UPDATE orders SET data='{' WHERE id=?", *a.db_id);
+    s.commit();
+    EXPECT_THROW(s.load_order(*a.db_id), Error);
+}
+
+TEST_F(Orders, ClosedOrderSavedAsItIs) {
+    Order a = order(1);
+    a.status = QStringLiteral("closed");
+    a.closed = QStringLiteral("06.03.2024");
+    s.save_order(a);
+    EXPECT_EQ(s.list_orders(QStringLiteral("closed")).front().closed, "06.03.2024");
+    EXPECT_EQ(s.count_orders("open"), 0);
+}
+
+TEST_F(Orders, FailedNewSaveForgetsTheUndoneId) {
+    counter(5);
+    refuse("BEFORE INSERT ON settings WHEN NEW.key = 'next_number'");
+    Order a = order(9);
+    EXPECT_THROW(s.save_order(a), DbError);
+    EXPECT_EQ(a.db_id, std::nullopt);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(s.in_transaction());
+    s.exec_script("DROP TRIGGER refuse");
+    // The next save inserts a real row rather than updating the undone one.
+    s.save_order(a);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(s.load_order(*a.db_id).number, 9);
+}
+
+TEST_F(Orders, FailedCloseRollsBackAndReopensInMemory) {
+    counter(5);
+    // A never-saved order: its insert is undone, its id forgotten, the counter untouched.
+    refuse("BEFORE INSERT ON settings WHEN NEW.key = 'next_number'");
+    Order a = order(5);
+    EXPECT_THROW(s.close_order(a, QStringLiteral("06.03.2024")), DbError);
+    EXPECT_EQ(a.status, "open");
+    EXPECT_EQ(a.closed, "");
+    EXPECT_EQ(a.db_id, std::nullopt);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(s.peek_next_number(), 5);
+    s.exec_script("DROP TRIGGER refuse");
+
+    // A stored one keeps its id and stays open in the database.
+    s.save_order(a);
+    const auto id = a.db_id;
+    refuse("BEFORE UPDATE ON orders WHEN NEW.status = 'closed'");
+    EXPECT_THROW(s.close_order(a, QStringLiteral("06.03.2024")), DbError);
+    EXPECT_EQ(a.db_id, id);
+    EXPECT_EQ(a.status, "open");
+    EXPECT_EQ(s.count_orders("open"), 1);
+    EXPECT_FALSE(s.in_transaction());
+    s.exec_script("DROP TRIGGER refuse");
+
+    EXPECT_TRUE(s.close_order(a, QStringLiteral("06.03.2024")).empty());
+    EXPECT_EQ(s.list_orders(QStringLiteral("closed")).front().closed, "06.03.2024");
+    EXPECT_EQ(s.load_order(*id).status, "closed");
+}
+
+TEST_F(Orders, CloseOfNeverSavedOrderInsertsIt) {
+    counter(5);
+    Order a = order(5);
+    EXPECT_TRUE(s.close_order(a, QStringLiteral("06.03.2024")).empty());
+    ASSERT_TRUE(a.db_id);
+    EXPECT_EQ(s.peek_next_number(), 6);
+    EXPECT_EQ(s.count_orders("closed"), 1);
+}
+
+TEST_F(Orders, ReopenAndDelete) {
+    Order a = order(1);
+    s.close_order(a, QStringLiteral("06.03.2024"));
+    s.reopen_order(a);
+    EXPECT_EQ(a.status, "open");
+    const OrderRow r = s.list_orders().front();
+    EXPECT_EQ(r.status, "open");
+    EXPECT_EQ(r.closed, "");
+
+    s.close_order(a, QStringLiteral("07.03.2024"));
+    refuse("BEFORE UPDATE ON orders");
+    EXPECT_THROW(s.reopen_order(a), DbError);
+    EXPECT_EQ(a.status, "closed");
+    EXPECT_EQ(a.closed, "07.03.2024");
+    s.exec_script("DROP TRIGGER refuse");
+
+    const long long top = *a.db_id;
+    s.delete_order(top);
+    s.delete_order(top);  // no row: nothing happens
+    EXPECT_EQ(rows(), 0);
+    Order b = order(2);
+    s.save_order(b);
+    EXPECT_GT(*b.db_id, top);
+}
+
+TEST_F(Orders, PlateKeysAndNewestWins) {
+    EXPECT_EQ(_norm_plate(QStringLiteral("a 123 вс 77")), _norm_plate(QStringLiteral("А123ВС77")));
+    EXPECT_EQ(_norm_plate(QStringLiteral("А123ВС77")), QStringLiteral("А123ВС77"));
+    EXPECT_EQ(_norm_plate(QStringLiteral("А123\u00a0ВС")), QStringLiteral("А123\u00a0ВС"));
+    EXPECT_EQ(_norm_plate(QStringLiteral("а-123")), QStringLiteral("А-123"));
+    EXPECT_EQ(_norm_plate(QString()), QString());
+
+    Order old_open = order(1, "А123ВС77", "Старый");
+    s.save_order(old_open);
+    Order newer = order(2, "a123bc 77", "Новый");
+    s.close_order(newer, QStringLiteral("06.03.2024"));
+    Order other = order(3, "А123ВС77 XTA21099", "VIN");
+    s.save_order(other);
+    Order spaced = order(4, "В 777 ОР", "Пробелы");
+    s.save_order(spaced);
+
+    auto hit = s.find_by_plate(QStringLiteral(" a123вс77 "));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->client, "Новый");
+    EXPECT_EQ(hit->db_id, newer.db_id);
+    EXPECT_EQ(s.find_by_plate(QStringLiteral("в777ор"))->client, "Пробелы");
+    EXPECT_EQ(s.find_by_plate(QStringLiteral("А123ВС78")), std::nullopt);
+    EXPECT_EQ(s.find_by_plate(QStringLiteral("")), std::nullopt);
+    EXPECT_EQ(s.find_by_plate(QStringLiteral("   ")), std::nullopt);
+}

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include "app/store/storage.h"
+
+#include <sqlite3.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <thread>
+
+using namespace malvek;
+
+namespace {
+
+// Every column as name|type|notnull|default|pk.
+QStringList table_info(const Storage& s, const QString& table) {
+    Statement st = s.prepare("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) ORDER BY cid");
+    st.bind_all(table);
+    QStringList out;
+    while (st.step()) {
+        out << QStringLiteral("%1|%2|%3|%4|%5")
+                   .arg(st.text(0), st.text(1), QString::number(st.int64(2)),
+                        st.is_null(3) ? QStringLiteral("-") : st.text(3), QString::number(st.int64(4)));
+    }
+    return out;
+}
+
+QStringList names(const Storage& s, const char* sql) {
+    Statement st = s.prepare(sql);
+    QStringList out;
+    while (st.step()) out << st.text(0);
+    return out;
+}
+
+QByteArray file_hash(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// A full dump of the database's rows and schema, for "nothing changed" checks.
+QString dump(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    QString out;
+    std::vector<QString> tables;
+    {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master ORDER BY name", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            out += name + QLatin1Char(':') +
+                   QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))) + QLatin1Char('\n');
+            tables.push_back(name);
+        }
+        sqlite3_finalize(st);
+    }
+    for (const QString& t : tables) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, ("SELECT * FROM \"" + t + "\"").toUtf8().constData(), -1, &st, nullptr) !=
+            SQLITE_OK)
+            continue;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                out += (p ? QString::fromUtf8(p) : QStringLiteral("NULL")) + QLatin1Char('|');
+            }
+            out += QLatin1Char('\n');
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+class StoreFile : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString file(const char* name = "data.db") const { return tmp.filePath(QString::fromUtf8(name)); }
+};
+
+}  // namespace
+
+TEST_F(StoreFile, NewFileHasTheStoreSchema) {
+    Storage s(file());
+    EXPECT_EQ(s.path, file());
+    EXPECT_EQ(table_info(s, "settings"), (QStringList{"key|TEXT|0|-|1", "value|TEXT|0|-|0"}));
+    EXPECT_EQ(table_info(s, "catalog"), (QStringList{"id|INTEGER|0|-|1", "category|TEXT|1|''|0",
+                                                      "name|TEXT|1|-|0", "hours|TEXT|1|'0'|0"}));
+    const QStringList orders = table_info(s, "orders");
+    const QStringList orders_own{"id|INTEGER|0|-|1", "number|INTEGER|0|-|0", "date|TEXT|0|-|0",
+                                 "client|TEXT|0|-|0", "phone|TEXT|0|-|0",   "car|TEXT|0|-|0",
+                                 "plate|TEXT|0|-|0",  "total|TEXT|0|-|0",   "data|TEXT|0|-|0",
+                                 "updated|TEXT|0|-|0", "status|TEXT|1|'open'|0", "closed|TEXT|1|''|0",
+                                 "client_id|INTEGER|0|-|0", "car_id|INTEGER|0|-|0"};
+    EXPECT_EQ(orders, orders_own);
+    EXPECT_EQ(table_info(s, "items"),
+              (QStringList{"id|INTEGER|0|-|1", "kind|TEXT|1|'part'|0", "name|TEXT|1|-|0", "article|TEXT|1|''|0",
+                           "brand|TEXT|1|''|0", "unit|TEXT|1|'шт'|0", "purchase_price|TEXT|1|'0'|0",
+                           "sale_price|TEXT|1|'0'|0", "min_qty|TEXT|1|'0'|0", "note|TEXT|1|''|0",
+                           "archived|INTEGER|1|0|0"}));
+    EXPECT_EQ(table_info(s, "movements"),
+              (QStringList{"id|INTEGER|0|-|1", "item_id|INTEGER|1|-|0", "date|TEXT|1|-|0", "type|TEXT|1|-|0",
+                           "qty_milli|INTEGER|1|-|0", "price|TEXT|1|'0'|0", "cost|TEXT|1|'0'|0",
+                           "order_id|INTEGER|0|-|0", "doc|TEXT|1|''|0", "comment|TEXT|1|''|0",
+                           "batch|TEXT|1|''|0"}));
+    EXPECT_EQ(table_info(s, "appointments"),
+              (QStringList{"id|INTEGER|0|-|1", "day|TEXT|1|-|0", "start|INTEGER|1|-|0", "minutes|INTEGER|1|-|0",
+                           "post|INTEGER|1|0|0", "client|TEXT|1|''|0", "phone|TEXT|1|''|0", "car|TEXT|1|''|0",
+                           "plate|TEXT|1|''|0", "reason|TEXT|1|''|0", "status|TEXT|1|'planned'|0",
+                           "order_id|INTEGER|0|-|0", "created|TEXT|1|''|0"}));
+    EXPECT_EQ(table_info(s, "item_aliases"), (QStringList{"alias|TEXT|0|-|1", "item_id|INTEGER|1|-|0"}));
+
+    EXPECT_EQ(names(s, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+              (QStringList{"appointments", "cars", "catalog", "clients", "item_aliases", "items", "masters",
+                           "movements", "orders", "settings"}));
+    const QStringList indexes = names(s, "SELECT name || ':' || tbl_name FROM sqlite_master WHERE type='index' "
+                                         "AND sql IS NOT NULL ORDER BY name");
+    for (const char* i : {"appointments_day:appointments", "cars_plate:cars", "clients_phone:clients",
+                          "movements_item:movements", "movements_order:movements"})
+        EXPECT_TRUE(indexes.contains(QString::fromUtf8(i))) << i;
+    EXPECT_EQ(names(s, "SELECT key FROM settings ORDER BY key"),
+              (QStringList{"_crm", "catalog_seeded", "catalog_version"}));
+    EXPECT_FALSE(s.in_transaction());
+}
+
+TEST_F(StoreFile, SecondOpeningChangesNothing) {
+    { Storage s(file()); }
+    const QString before = dump(file());
+    { Storage s(file()); }
+    EXPECT_EQ(dump(file()), before);
+}
+
+TEST_F(StoreFile, OlderFileGainsItsColumns) {
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file().toUtf8().constData(), &db), SQLITE_OK);
+        const char* old = R"(
+            CREATE TABLE orders (id INTEGER PRIMARY KEY AUTOINCREMENT, number INTEGER, date TEXT, client TEXT,
+                phone TEXT, car TEXT, plate TEXT, total TEXT, data TEXT, updated TEXT);
+            CREATE TABLE movements (id INTEGER PRIMARY KEY AUTOINCREMENT, item_id INTEGER NOT NULL REFERENCES items(id),
+                date TEXT NOT NULL, type TEXT NOT NULL, qty_milli INTEGER NOT NULL, price TEXT NOT NULL DEFAULT '0',
+                cost TEXT NOT NULL DEFAULT '0', order_id INTEGER, doc TEXT NOT NULL DEFAULT '',
+                comment TEXT NOT NULL DEFAULT '');
+            INSERT INTO orders(number, date, client, data) VALUES (7, '01.02.2023', 'Иван', '{}');
+            INSERT INTO movements(item_id, date, type, qty_milli) VALUES (1, '2023-02-01 10:00', 'in', 1000);
+        )";
+        ASSERT_EQ(sqlite3_exec(db, old, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    Storage s(file());
+    Statement o = s.prepare("SELECT number, status, closed FROM orders");
+    ASSERT_TRUE(o.step());
+    EXPECT_EQ(o.int64("number"), 7);
+    EXPECT_EQ(o.text("status"), "open");
+    EXPECT_EQ(o.text("closed"), "");
+    Statement m = s.prepare("SELECT batch FROM movements");
+    ASSERT_TRUE(m.step());
+    EXPECT_EQ(m.text("batch"), "");
+    EXPECT_EQ(s._columns("movements").back(), "batch");
+}
+
+TEST_F(StoreFile, ForeignOrCorruptFileIsLeftAsItIs) {
+    QByteArray header_only("SQLite format 3");
+    header_only.append('\0');
+    header_only.append(QByteArray(200, '\x7f'));
+    const std::vector<QByteArray> contents{
+        QByteArray("Это не база данных, а заметки мастера.\n").repeated(50),
+        header_only,
+        QByteArray(4096, '\0') + QByteArray("junk"),
+    };
+    for (const QByteArray& bytes : contents) {
+        {
+            QFile f(file());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        const QByteArray before = file_hash(file());
+        EXPECT_THROW(Storage s(file()), DbError);
+        EXPECT_EQ(file_hash(file()), before);
+        EXPECT_FALSE(QFile::exists(file() + "-journal"));
+    }
+}
+
+TEST_F(StoreFile, LockedFileIsWaitedForThenFails) {
+    { Storage s(file()); }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_THROW(Storage s(file()), DbError);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(4500));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_NO_THROW(Storage s(file()));
+}
+
+TEST_F(StoreFile, MissingFolderFails) { EXPECT_THROW(Storage s(tmp.filePath("no/such/data.db")), DbError); }
+
+TEST_F(StoreFile, WriteScopeCommitsRollsBackAndJoins) {
+    Storage s(file());
+    {
+        WriteScope scope(s.db);
+        s.exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("a"), QStringLiteral("1"));
+        EXPECT_TRUE(s.in_transaction());
+        scope.commit();
+    }
+    EXPECT_FALSE(s.in_transaction());
+    try {
+        WriteScope scope(s.db);
+        s.exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("b"), QStringLiteral("2"));
+        throw Error("boom");
+    } catch (const Error&) {
+    }
+    EXPECT_FALSE(s.in_transaction());
+    EXPECT_EQ(s._sec_get("b"), std::nullopt);
+    // A scope entered inside an open transaction joins it, and its commit commits all of it.
+    s.exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("c"), QStringLiteral("3"));
+    EXPECT_TRUE(s.in_transaction());
+    {
+        WriteScope scope(s.db);
+        s.exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("d"), QStringLiteral("4"));
+        scope.commit();
+    }
+    EXPECT_FALSE(s.in_transaction());
+    EXPECT_EQ(s._sec_get("c"), QStringLiteral("3"));
+    // Reads and schema statements begin nothing.
+    s.exec("SELECT 1");
+    s.exec_script("CREATE TABLE IF NOT EXISTS scratch (x)");
+    EXPECT_FALSE(s.in_transaction());
+}
+
+TEST_F(StoreFile, OwnerRowsAreRawText) {
+    Storage s(file());
+    s._sec_set({{"_owner", QStringLiteral("abc")}, {"_bk", QStringLiteral("00ff")}});
+    EXPECT_EQ(s._sec_get("_owner"), QStringLiteral("abc"));
+    s._sec_set({{"_owner", std::nullopt}, {"_bkhdr", QStringLiteral("x")}});
+    EXPECT_EQ(s._sec_get("_owner"), std::nullopt);
+    EXPECT_EQ(s._sec_get("_bk"), QStringLiteral("00ff"));
+    EXPECT_EQ(s._sec_get("_bkhdr"), QStringLiteral("x"));
+    EXPECT_FALSE(s.in_transaction());
+}
+
+TEST_F(StoreFile, IdsAreNeverReused) {
+    Storage s(file());
+    Appointment a{.day = "2024-03-05"};
+    Appointment b{.day = "2024-03-05"};
+    s.save_appointment(a);
+    s.save_appointment(b);
+    s.delete_appointment(*b.id);
+    Appointment c{.day = "2024-03-05"};
+    s.save_appointment(c);
+    EXPECT_GT(*c.id, *b.id);
+}
+
+TEST(DataFolder, ProbeAndChoices) {
+    QTemporaryDir tmp;
+    EXPECT_TRUE(_writable(tmp.filePath("a/b/data")));
+    EXPECT_TRUE(QDir(tmp.filePath("a/b/data")).exists());
+    EXPECT_FALSE(QFile::exists(tmp.filePath("a/b/data/.write_test")));
+    QFile blocker(tmp.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(_writable(tmp.filePath("file/data")));
+
+    EXPECT_EQ(_data_dir_in(QStringLiteral("/opt/x")), "/opt/x/data");
+    EXPECT_EQ(_default_output_dir_in(QStringLiteral("/opt/x")), QDir::toNativeSeparators("/opt/x/Наряды"));
+    EXPECT_EQ(_default_output_dir_in(std::nullopt),
+              QDir::toNativeSeparators(QDir::homePath() + "/Documents/Заказ-наряды"));
+
+    const QByteArray saved = qgetenv("APPDATA");
+    const bool had = qEnvironmentVariableIsSet("APPDATA");
+    qputenv("APPDATA", tmp.filePath("roaming").toUtf8());
+    EXPECT_EQ(_data_dir_in(std::nullopt), tmp.filePath("roaming/Brenhold"));
+    EXPECT_TRUE(QDir(tmp.filePath("roaming/Brenhold")).exists());
+    qputenv("APPDATA", "");
+    EXPECT_EQ(_data_dir_in(std::nullopt), QDir(QDir::homePath()).filePath("Brenhold"));
+    if (had)
+        qputenv("APPDATA", saved);
+    else
+        qunsetenv("APPDATA");
+}

@@ -1,0 +1,226 @@
+#include "app/ui/editor/lines_table.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCompleter>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace malvek::ui;
+
+namespace {
+
+void type_text(QWidget* w, const QString& text) {
+    // keyClicks asserts on non-ASCII text: send each character as its own key event.
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+class AddBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bar = std::make_unique<AddBar>(QStringLiteral("Работа"), QStringLiteral("СПРАВОЧНИК"));
+        bar->set_suggestions({
+            {QStringLiteral("Замена масла ДВС"), QStringLiteral("Замена масла ДВС · 0,5 н/ч · 750 ₽")},
+            {QStringLiteral("Замена тормозных колодок"), QStringLiteral("Замена тормозных колодок · 1 н/ч · 1 500 ₽")},
+            {QStringLiteral("Диагностика подвески"), QStringLiteral("Диагностика подвески · 0,5 н/ч · 750 ₽")},
+        });
+        bar->resize(500, 40);
+        bar->show();
+        bar->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(bar.get()));
+        bar->edit->setFocus();
+        spy = std::make_unique<QSignalSpy>(bar.get(), &AddBar::submitted);
+    }
+    void TearDown() override {
+        spy.reset();
+        bar.reset();
+    }
+    QStringList emitted() const {
+        QStringList out;
+        for (const auto& args : *spy) out << args.at(0).toString();
+        return out;
+    }
+    QAbstractItemView* popup() const { return bar->completer->popup(); }
+
+    std::unique_ptr<AddBar> bar;
+    std::unique_ptr<QSignalSpy> spy;
+};
+
+}  // namespace
+
+TEST_F(AddBarTest, EnterSubmitsStrippedTextOnceAndClears) {
+    type_text(bar->edit, QStringLiteral("  своя работа  "));
+    ASSERT_FALSE(popup()->isVisible());
+    QTest::keyClick(bar->edit, Qt::Key_Return);
+    QTest::qWait(5);
+    EXPECT_EQ(emitted(), QStringList{QStringLiteral("своя работа")});
+    EXPECT_TRUE(bar->edit->text().isEmpty());
+}
+
+TEST_F(AddBarTest, BlankTextSubmitsNothingAndKeepsFocusAndBlanks) {
+    QTest::mouseClick(bar->add_btn, Qt::LeftButton);
+    type_text(bar->edit, QStringLiteral("   "));
+    bar->add_btn->setFocus();
+    QTest::mouseClick(bar->add_btn, Qt::LeftButton);
+    EXPECT_TRUE(bar->edit->hasFocus());
+    QTest::keyClick(bar->edit, Qt::Key_Return);
+    EXPECT_TRUE(spy->isEmpty());
+    EXPECT_EQ(bar->edit->text(), QStringLiteral("   "));
+}
+
+TEST_F(AddBarTest, AddButtonSubmitsTheField) {
+    type_text(bar->edit, QStringLiteral("Мойка"));
+    QTest::keyClick(bar->edit, Qt::Key_Escape);
+    QTest::mouseClick(bar->add_btn, Qt::LeftButton);
+    EXPECT_EQ(emitted(), QStringList{QStringLiteral("Мойка")});
+}
+
+TEST_F(AddBarTest, EnterOnHighlightedSuggestionSubmitsItsInsertTextExactlyOnce) {
+    type_text(bar->edit, QStringLiteral("МАСЛ"));  // other letter case, Cyrillic
+    ASSERT_TRUE(popup()->isVisible());
+    EXPECT_EQ(bar->completer->completionCount(), 1);
+    QTest::keyClick(popup(), Qt::Key_Down);
+    QTest::keyClick(popup(), Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_EQ(emitted(), QStringList{QStringLiteral("Замена масла ДВС")});
+    EXPECT_TRUE(bar->edit->text().isEmpty());
+}
+
+TEST_F(AddBarTest, ClickOnSuggestionSubmitsAfterTheEventLoop) {
+    type_text(bar->edit, QStringLiteral("колодок"));
+    ASSERT_TRUE(popup()->isVisible());
+    const QModelIndex first = popup()->model()->index(0, 0);
+    QTest::mouseClick(popup()->viewport(), Qt::LeftButton, Qt::NoModifier, popup()->visualRect(first).center());
+    EXPECT_TRUE(spy->isEmpty());  // deferred
+    QTest::qWait(20);
+    EXPECT_EQ(emitted(), QStringList{QStringLiteral("Замена тормозных колодок")});
+    EXPECT_TRUE(bar->edit->text().isEmpty());
+}
+
+TEST_F(AddBarTest, ChoiceIsDroppedWhenTheFieldChangedBeforeTheTimer) {
+    bar->edit->setText(QStringLiteral("Диагностика подвески"));
+    Q_EMIT bar->completer->activated(QStringLiteral("Диагностика подвески"));
+    bar->edit->setText(QStringLiteral("Диагностика"));
+    QTest::qWait(20);
+    EXPECT_TRUE(spy->isEmpty());
+}
+
+TEST_F(AddBarTest, MatchesInsertTextOnlyAnywhereIgnoringCase) {
+    type_text(bar->edit, QStringLiteral("н/ч"));  // only in the shown text
+    EXPECT_FALSE(popup()->isVisible());
+    bar->edit->clear();
+    type_text(bar->edit, QStringLiteral("ЗАМЕНА"));
+    EXPECT_TRUE(popup()->isVisible());
+    EXPECT_EQ(bar->completer->completionCount(), 2);
+}
+
+TEST_F(AddBarTest, SecondSuggestionListReplacesTheFirst) {
+    bar->set_suggestions({{QStringLiteral("Развал-схождение"), QStringLiteral("Развал-схождение · 1 н/ч")}});
+    EXPECT_EQ(bar->model->rowCount(), 1);
+    type_text(bar->edit, QStringLiteral("масл"));
+    EXPECT_FALSE(popup()->isVisible());
+    bar->set_suggestions({});
+    EXPECT_EQ(bar->model->rowCount(), 0);
+    EXPECT_EQ(bar->completer->maxVisibleItems(), 12);
+}
+
+TEST(AddBar, ExtraButtonOnlyWhenNamed) {
+    AddBar none(QStringLiteral("x"));
+    EXPECT_EQ(none.extra_btn, nullptr);
+    AddBar empty(QStringLiteral("x"), QString());
+    EXPECT_EQ(empty.extra_btn, nullptr);
+    AddBar with(QStringLiteral("x"), QStringLiteral("СО СКЛАДА"));
+    ASSERT_NE(with.extra_btn, nullptr);
+    EXPECT_EQ(with.extra_btn->objectName(), QStringLiteral("Ghost"));
+    EXPECT_EQ(with.extra_btn->text(), QStringLiteral("СО СКЛАДА"));
+    EXPECT_EQ(with.add_btn->text(), QStringLiteral("+ ДОБАВИТЬ"));
+    EXPECT_EQ(with.edit->placeholderText(), QStringLiteral("x"));
+}
+
+TEST(AddBar, CardTableStacksTableOverBar) {
+    auto* table = new QTableWidget;
+    auto* bar = new AddBar(QStringLiteral("x"));
+    std::unique_ptr<QWidget> w(card_table(table, bar));
+    auto* lay = w->layout();
+    ASSERT_NE(lay, nullptr);
+    EXPECT_EQ(lay->spacing(), 8);
+    EXPECT_EQ(lay->contentsMargins(), QMargins(0, 0, 0, 0));
+    ASSERT_EQ(lay->count(), 2);
+    EXPECT_EQ(lay->itemAt(0)->widget(), table);
+    EXPECT_EQ(lay->itemAt(1)->widget(), bar);
+}
+
+// ---------------------------------------------------------------- RelatedBar
+
+namespace {
+QPushButton* button(RelatedBar& bar, const QString& text) {
+    for (auto* b : bar.findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+}  // namespace
+
+TEST(RelatedBar, OfferShowsTickedBoxesUnderUpperCaseCaption) {
+    RelatedBar bar;
+    EXPECT_TRUE(bar.isHidden());
+    bar.offer(QStringLiteral("Замена масла ДВС и масляного фильтра"),
+              {{QStringLiteral("Работа: A"), 1}, {QStringLiteral("Запчасть: B"), 2}});
+    EXPECT_EQ(bar.title->text(), QStringLiteral("ОБЫЧНО ВМЕСТЕ С «ЗАМЕНА МАСЛА ДВС И МАСЛЯНОГО ФИЛЬТРА»"));
+    EXPECT_FALSE(bar.isHidden());
+    ASSERT_EQ(bar.checks.size(), 2);
+    EXPECT_TRUE(bar.checks[0]->isChecked() && bar.checks[1]->isChecked());
+    EXPECT_EQ(bar.checks[1]->text(), QStringLiteral("Запчасть: B"));
+}
+
+TEST(RelatedBar, SecondOfferReplacesBoxesAndEmptyOfferHides) {
+    RelatedBar bar;
+    bar.offer(QStringLiteral("a"), {{QStringLiteral("1"), 1}, {QStringLiteral("2"), 2}});
+    bar.offer(QStringLiteral("b"), {{QStringLiteral("3"), 3}});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(bar.box->count(), 1);
+    EXPECT_EQ(bar.findChildren<QCheckBox*>().size(), 1);
+    bar.offer(QStringLiteral("c"), {});
+    EXPECT_TRUE(bar.isHidden());
+    EXPECT_EQ(bar.box->count(), 0);
+}
+
+TEST(RelatedBar, AcceptCarriesTickedValuesInOrder) {
+    RelatedBar bar;
+    QSignalSpy spy(&bar, &RelatedBar::accepted);
+    bar.offer(QStringLiteral("a"), {{QStringLiteral("1"), QStringLiteral("x")}, {QStringLiteral("2"), 2}, {QStringLiteral("3"), 3.5}});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QTest::mouseClick(bar.checks[1], Qt::LeftButton, Qt::NoModifier, QPoint(8, bar.checks[1]->height() / 2));
+    EXPECT_FALSE(bar.checks[1]->isChecked());
+    QTest::mouseClick(button(bar, QStringLiteral("ДОБАВИТЬ ОТМЕЧЕННОЕ")), Qt::LeftButton);
+    EXPECT_TRUE(bar.isHidden());
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toList(), (QVariantList{QStringLiteral("x"), 3.5}));
+}
+
+TEST(RelatedBar, NothingTickedOrDismissedEmitsNothing) {
+    RelatedBar bar;
+    QSignalSpy spy(&bar, &RelatedBar::accepted);
+    bar.offer(QStringLiteral("a"), {{QStringLiteral("1"), 1}});
+    bar.checks[0]->setChecked(false);
+    QTest::mouseClick(button(bar, QStringLiteral("ДОБАВИТЬ ОТМЕЧЕННОЕ")), Qt::LeftButton);
+    EXPECT_TRUE(bar.isHidden());
+    EXPECT_TRUE(spy.isEmpty());
+
+    bar.offer(QStringLiteral("a"), {{QStringLiteral("1"), 1}});
+    EXPECT_TRUE(bar.checks[0]->isChecked());
+    QTest::mouseClick(button(bar, QStringLiteral("НЕ НАДО")), Qt::LeftButton);
+    EXPECT_TRUE(bar.isHidden());
+    EXPECT_TRUE(spy.isEmpty());
+}

@@ -1,0 +1,167 @@
+#include "app/ui/editor/catalog_picker.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace malvek;
+using namespace malvek::ui;
+
+namespace {
+
+Decimal dec(const char* s) { return *Decimal::parse(std::string_view(s)); }
+
+struct StoreRow {  // shaped like the store's catalogue rows
+    long long id;
+    QString category, name;
+    Decimal hours;
+};
+
+class CatalogPickerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rows = {
+            {1, QString(), QStringLiteral("Мойка двигателя"), dec("0.5")},
+            {2, QStringLiteral("Тормоза"), QStringLiteral("Замена тормозных колодок"), dec("1.5")},
+            {3, QStringLiteral("Тормоза"), QStringLiteral("Прокачка тормозов"), dec("1")},
+            {4, QStringLiteral("Электрика"), QStringLiteral("Замена лампы ближнего света"), dec("0.3")},
+            {5, QStringLiteral("Электрика"), QStringLiteral("Проверка ёмкости АКБ"), dec("0.2")},
+            {6, QStringLiteral("Электрика"), QStringLiteral("Проверка емкости конденсатора"), dec("0.2")},
+        };
+        dlg = std::make_unique<CatalogPicker>(CatalogPicker::picks_of(rows), Decimal(1500));
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    }
+    QTreeWidgetItem* group(int i) const { return dlg->tree->topLevelItem(i); }
+    QPushButton* button(const QString& text) const {
+        for (auto* b : dlg->findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        return nullptr;
+    }
+    void click(QTreeWidgetItem* item, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        dlg->tree->scrollToItem(item);
+        QTest::mouseClick(dlg->tree->viewport(), Qt::LeftButton, mods, dlg->tree->visualItemRect(item).center());
+    }
+    void dclick(QTreeWidgetItem* item) {
+        dlg->tree->scrollToItem(item);
+        const QPoint p = dlg->tree->visualItemRect(item).center();
+        QTest::mouseClick(dlg->tree->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+        QTest::mouseDClick(dlg->tree->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+    }
+    std::vector<StoreRow> rows;
+    std::unique_ptr<CatalogPicker> dlg;
+};
+
+}  // namespace
+
+TEST_F(CatalogPickerTest, GroupsInFirstOccurrenceOrderWithCountsAndPrices) {
+    ASSERT_EQ(dlg->tree->topLevelItemCount(), 3);
+    EXPECT_EQ(group(0)->text(0), QStringLiteral("БЕЗ ГРУППЫ   ·   1"));
+    EXPECT_EQ(group(1)->text(0), QStringLiteral("ТОРМОЗА   ·   2"));
+    EXPECT_EQ(group(2)->text(0), QStringLiteral("ЭЛЕКТРИКА   ·   3"));
+    EXPECT_TRUE(group(1)->font(0).bold());
+    EXPECT_FALSE(group(1)->isExpanded());
+    QTreeWidgetItem* brakes = group(1)->child(0);
+    EXPECT_EQ(brakes->text(0), QStringLiteral("Замена тормозных колодок"));
+    EXPECT_EQ(brakes->text(1), QStringLiteral("1,5"));
+    EXPECT_EQ(brakes->text(2), QStringLiteral("2\u00a0250"));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Справочник работ"));
+    EXPECT_TRUE(dlg->search->hasFocus());
+}
+
+TEST_F(CatalogPickerTest, ClickOnGroupTogglesItAndGroupsAreNeverSelected) {
+    click(group(1));
+    EXPECT_TRUE(group(1)->isExpanded());
+    click(group(2), Qt::ControlModifier);
+    EXPECT_TRUE(dlg->tree->selectedItems().isEmpty());
+    click(group(1)->child(0));
+    click(group(2), Qt::ShiftModifier);
+    for (auto* item : dlg->tree->selectedItems()) EXPECT_EQ(item->childCount(), 0);
+    click(group(1));
+    EXPECT_FALSE(group(1)->isExpanded());
+}
+
+TEST_F(CatalogPickerTest, DoubleClickOnWorkAddsJustThatWork) {
+    group(1)->setExpanded(true);
+    group(2)->setExpanded(true);
+    click(group(2)->child(0));
+    click(group(1)->child(1));
+    ASSERT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(dlg->chosen.empty());
+    dclick(group(2)->child(2));
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    ASSERT_EQ(dlg->chosen.size(), 1u);
+    EXPECT_EQ(rows[static_cast<size_t>(dlg->chosen[0])].id, 6);
+}
+
+TEST_F(CatalogPickerTest, DoubleClickOnGroupAndEmptySelectionLeaveItOpen) {
+    dclick(group(0));
+    EXPECT_TRUE(dlg->isVisible());
+    QTest::mouseClick(button(QStringLiteral("ДОБАВИТЬ ВЫБРАННЫЕ")), Qt::LeftButton);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(dlg->chosen.empty());
+}
+
+TEST_F(CatalogPickerTest, AddSelectedReturnsWorksOfSeveralGroupsButNotHiddenOnes) {
+    group(1)->setExpanded(true);
+    group(2)->setExpanded(true);
+    click(group(1)->child(0));
+    click(group(2)->child(0), Qt::ControlModifier);
+    click(group(2)->child(1), Qt::ControlModifier);
+    ASSERT_EQ(dlg->tree->selectedItems().size(), 3);
+
+
+    for (QChar ch : QStringLiteral("  ЗАМЕНА "))
+        QTest::sendKeyEvent(QTest::Click, dlg->search, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    EXPECT_TRUE(group(2)->child(1)->isHidden());  // "Проверка ёмкости АКБ" is hidden now
+    QTest::mouseClick(button(QStringLiteral("ДОБАВИТЬ ВЫБРАННЫЕ")), Qt::LeftButton);
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    std::vector<long long> ids;
+    for (int i : dlg->chosen) ids.push_back(rows[static_cast<size_t>(i)].id);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<long long>{2, 4}));
+}
+
+TEST_F(CatalogPickerTest, SearchIsCaseInsensitiveTrimmedAndKeepsYoApart) {
+    dlg->search->setText(QStringLiteral(" ЁМКОСТИ "));
+    EXPECT_TRUE(group(0)->isHidden());
+    EXPECT_TRUE(group(1)->isHidden());
+    EXPECT_FALSE(group(2)->isHidden());
+    EXPECT_TRUE(group(2)->isExpanded());
+    EXPECT_TRUE(group(2)->child(0)->isHidden());
+    EXPECT_FALSE(group(2)->child(1)->isHidden());  // ёмкости
+    EXPECT_TRUE(group(2)->child(2)->isHidden());   // емкости: another letter
+
+    dlg->search->setText(QStringLiteral("АКБ"));
+    EXPECT_FALSE(group(2)->child(1)->isHidden());
+    dlg->search->setText(QStringLiteral("тормоза"));  // the group's name is not searched
+    EXPECT_TRUE(group(1)->isHidden());
+
+    dlg->search->setText(QStringLiteral("   "));
+    for (int g = 0; g < 3; ++g) {
+        EXPECT_FALSE(group(g)->isHidden());
+        EXPECT_FALSE(group(g)->isExpanded());
+        for (int c = 0; c < group(g)->childCount(); ++c) EXPECT_FALSE(group(g)->child(c)->isHidden());
+    }
+}
+
+TEST(CatalogPicker, EmptyCatalogueCanOnlyBeCancelled) {
+    CatalogPicker dlg({}, Decimal(1500));
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    EXPECT_EQ(dlg.tree->topLevelItemCount(), 0);
+    QPushButton* cancel = nullptr;
+    for (auto* b : dlg.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("ОТМЕНА")) cancel = b;
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_FALSE(dlg.isVisible());
+}

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include "app/ui/editor/lines_table.h"
+#include "app/ui/window/order_list.h"
+#include "editor_fixture.h"
+
+using namespace editor_test;
+
+TEST(EditorForm, NewStoredAndClosedOrdersShowTheirState) {
+    Fixture f;
+    MainWindow& w = f.open();
+    // A new order: next number, today, the settings' rate, warranty and mechanic; clean.
+    EXPECT_FALSE(w.order.db_id);
+    EXPECT_EQ(w.order.date, _today());
+    EXPECT_EQ(w.order.hour_rate, D("1500"));
+    EXPECT_EQ(w.order.warranty, QStringLiteral("30 дней на выполненные работы"));
+    EXPECT_EQ(w.chip->text(), QStringLiteral("НОВЫЙ"));
+    EXPECT_EQ(w.state->text(), QString());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Заказ-наряд № 0001 — СТО"));
+    EXPECT_FALSE(w.more_btn->isEnabled());
+
+    type_into(w.f_client, QStringLiteral("Иванов"));
+    EXPECT_TRUE(w.dirty);
+    EXPECT_EQ(w.state->text(), QStringLiteral("есть изменения"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Заказ-наряд № 0001 * — СТО"));
+
+    ASSERT_TRUE(w.save());
+    EXPECT_EQ(w.chip->text(), QStringLiteral("В РАБОТЕ"));
+    EXPECT_EQ(w.state->text(), QStringLiteral("сохранён"));
+    EXPECT_TRUE(w.more_btn->isEnabled());
+    EXPECT_EQ(f.status_text(), QStringLiteral("Наряд № 0001 сохранён"));
+
+    // Editing the number re-titles at once and marks the order changed.
+    w.f_number->setValue(43);
+    EXPECT_EQ(w.doc_title->text(), QStringLiteral("ЗАКАЗ-НАРЯД № 0043"));
+    EXPECT_TRUE(w.dirty);
+
+    Order closed;
+    closed.client = QStringLiteral("Петров");
+    closed.status = QStringLiteral("closed");
+    closed.closed = QStringLiteral("05.03.2026");
+    const long long id = f.save(closed);
+    w.open_order(id);
+    EXPECT_EQ(w.chip->text(), QStringLiteral("ЗАКРЫТ 05.03.2026"));
+    EXPECT_EQ(w.chip->property("kind").toString(), QStringLiteral("closed"));
+    EXPECT_EQ(w.state->text(), QStringLiteral("только просмотр"));
+    EXPECT_FALSE(w.form_page->isEnabled());
+    EXPECT_TRUE(w.works_bar->isHidden());
+    EXPECT_TRUE(w.parts_bar->isHidden());
+    EXPECT_FALSE(w.f_discount->isEnabled());
+    EXPECT_FALSE(w.b_save->isEnabled());
+    EXPECT_TRUE(w.b_close->isHidden());
+    EXPECT_FALSE(w.b_reopen->isHidden());
+    EXPECT_TRUE(w.b_excel->isEnabled() && w.b_pdf->isEnabled() && w.b_print->isEnabled());
+    EXPECT_TRUE(w.more_btn->isEnabled());
+    // The number edit of the earlier order was written by the autosave of opening.
+    EXPECT_EQ(f.s->load_order(1).number, 43);
+}
+
+TEST(EditorForm, DemoTitleAndDiscountCaption) {
+    Fixture f;
+    Order o;
+    o.number = 42;
+    o.client = QStringLiteral("Иванов");
+    WorkLine wl;
+    wl.name = QStringLiteral("Диагностика");
+    wl.price = D("1500");
+    o.works.push_back(wl);
+    f.save(o);
+    MainWindow& w = f.open(true);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Заказ-наряд № 0042 — СТО — ДЕМО-БАЗА"));
+    w.f_discount->setValue(150);
+    EXPECT_EQ(w.s_disc_label->text(), QStringLiteral("СКИДКА"));
+    EXPECT_EQ(w.s_total->text(), QStringLiteral("1\u00a0350"));
+    w.f_disc_kind->setCurrentIndex(1);
+    w.f_discount->setValue(10);
+    EXPECT_EQ(w.s_disc_label->text(), QStringLiteral("СКИДКА  − 150 ₽"));
+    EXPECT_EQ(w.s_total->text(), QStringLiteral("1\u00a0350"));
+    EXPECT_EQ(w.s_works->text(), QStringLiteral("1\u00a0500"));
+}
+
+TEST(EditorForm, ShowingAnOrderLeavesItCleanAndCollectDropsNamelessLines) {
+    Fixture f;
+    Order o;
+    o.client = QStringLiteral("Иванов");
+    o.reason = QStringLiteral("Стук");
+    o.recommendations = QStringLiteral("Проверить ШРУС");
+    o.discount = D("10.5");
+    o.date = QStringLiteral("не дата");
+    PartLine blank;
+    blank.name = QStringLiteral("   ");
+    PartLine named;
+    named.name = QStringLiteral("Хомут");
+    o.parts = {blank, named};
+    const long long id = f.save(o);
+    MainWindow& w = f.open();
+    ASSERT_EQ(w.order.db_id, id);
+    EXPECT_FALSE(w.dirty);
+    EXPECT_EQ(w.windowTitle().contains(QLatin1Char('*')), false);
+    EXPECT_EQ(w.f_date->date(), QDate::currentDate());
+    EXPECT_EQ(w.parts->rowCount(), 2);
+    w._collect();
+    EXPECT_EQ(w.order.parts.size(), 1u);
+    EXPECT_EQ(w.parts->rowCount(), 1);
+    EXPECT_EQ(w.order.discount, D("10.5"));
+    EXPECT_EQ(w.order.date, _today());
+}
+
+TEST(EditorAutosave, EmptyNewClosedAndEmptiedOrders) {
+    Fixture f;
+    MainWindow& w = f.open();
+    // Only a mileage: the new order stays empty and is never stored.
+    QTest::keyClicks(w.f_mileage, "12000");
+    EXPECT_TRUE(w.dirty);
+    w.new_order();
+    EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 0);
+
+    // A closed order is never written from the form.
+    Order c;
+    c.client = QStringLiteral("Петров");
+    c.status = QStringLiteral("closed");
+    c.closed = QStringLiteral("01.02.2026");
+    const long long closed_id = f.save(c);
+    w.open_order(closed_id);
+    w.f_client->setText(QStringLiteral("Другой"));
+    w._mark_dirty();
+    w._autosave();
+    EXPECT_TRUE(w.save());
+    EXPECT_EQ(f.s->load_order(closed_id).client, QStringLiteral("Петров"));
+    EXPECT_TRUE(f.asker->infos.empty());
+
+    // Emptying a stored order: save refuses it, leaving it writes it empty.
+    const long long id = f.add_client_order(QStringLiteral("Сидоров"));
+    w.open_order(id);
+    w.f_client->clear();
+    type_into(w.f_client, QStringLiteral(" "));
+    EXPECT_FALSE(w.save());
+    ASSERT_EQ(f.asker->infos.size(), 1u);
+    EXPECT_EQ(f.asker->infos[0].title, QStringLiteral("Пустой наряд"));
+    EXPECT_EQ(f.asker->infos[0].text, QStringLiteral("Наряд пока пустой. Введите хотя бы госномер или клиента."));
+    EXPECT_EQ(f.s->load_order(id).client, QStringLiteral("Сидоров"));
+    w.new_order();
+    EXPECT_EQ(f.s->load_order(id).client, QString());
+}
+
+TEST(EditorAutosave, CopyTakesTheStoredClientAndCarAndIsChangedAtOnce) {
+    Fixture f;
+    Order o;
+    o.client = QStringLiteral("Иванов");
+    o.phone = QStringLiteral("+7 900 1");
+    o.car = QStringLiteral("Kia Rio");
+    o.plate_vin = QStringLiteral("А123ВС 77");
+    o.mileage = QStringLiteral("50000");
+    o.reason = QStringLiteral("ТО");
+    const long long id = f.save(o);
+    MainWindow& w = f.open();
+    type_into(w.f_client, QStringLiteral("ов"));
+    w.copy_order(id);
+    EXPECT_FALSE(w.order.db_id);
+    EXPECT_EQ(w.f_client->text(), QStringLiteral("Иванов"));
+    EXPECT_EQ(w.f_plate->text(), QStringLiteral("А123ВС 77"));
+    EXPECT_EQ(w.f_mileage->text(), QString());
+    EXPECT_EQ(w.f_reason->toPlainText(), QString());
+    EXPECT_TRUE(w.dirty);
+    EXPECT_EQ(w.state->text(), QStringLiteral("есть изменения"));
+    // The changed original was written on the way.
+    EXPECT_EQ(f.s->load_order(id).client, QStringLiteral("Ивановов"));
+}
+
+TEST(EditorForm, KnownPlateFillsANewOrderOnly) {
+    Fixture f;
+    Order o;
+    o.client = QStringLiteral("Иванов");
+    o.phone = QStringLiteral("+7 900 1");
+    o.car = QStringLiteral("Kia Rio");
+    o.plate_vin = QStringLiteral("А123ВС 77");
+    o.date = QStringLiteral("01.02.2026");
+    f.save(o);
+    MainWindow& w = f.open();
+    w.new_order();
+    w.f_car->setText(QStringLiteral("что-то"));
+    type_into(w.f_plate, QStringLiteral("а123вс77"));
+    w._lookup_plate();
+    EXPECT_EQ(w.f_client->text(), QStringLiteral("Иванов"));
+    EXPECT_EQ(w.f_car->text(), QStringLiteral("Kia Rio"));
+    EXPECT_TRUE(w.dirty);
+    EXPECT_EQ(f.status_text(), QStringLiteral("Машина уже была: данные взяты из наряда № 0001 от 01.02.2026"));
+
+    w.new_order();
+    type_into(w.f_client, QStringLiteral("Х"));
+    w.f_plate->setText(QStringLiteral("А123ВС 77"));
+    w._lookup_plate();
+    EXPECT_EQ(w.f_client->text(), QStringLiteral("Х"));
+}

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QStandardItemModel>
+
+#include "app/model/catalog_links.h"
+#include "app/ui/editor/catalog_picker.h"
+#include "app/ui/editor/lines_table.h"
+#include "editor_fixture.h"
+
+using namespace editor_test;
+
+TEST(EditorStock, AvailabilityCases) {
+    Fixture f;
+    MainWindow& w = f.open();
+    struct Case {
+        const char* s;
+        const char* o;
+        const char* n;
+        const char* text;
+        const char* state;
+        const char* tip_end;
+    };
+    const Case cases[] = {
+        {"10", "3", "2", "✓ есть 7", "ok", " После закрытия останется 8 шт."},
+        {"5", "3", "2", "✓ есть 2", "ok", " После закрытия останется 3 шт."},
+        {"5", "4", "2", "в резерве", "warn", " Закрыть наряд можно, но другим нарядам тогда не хватит."},
+        {"1", "0", "3", "не хватает 2", "bad", " Наряд не закроется, пока не оформлен приход на склад."},
+        {"0", "0", "1.5", "не хватает 1,5", "bad", " Наряд не закроется, пока не оформлен приход на склад."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        w._stock = {{7, D(c.s)}};
+        w._reserved_other = {{7, D(c.o)}};
+        PartLine line;
+        line.name = QStringLiteral("Свеча");
+        line.item_id = 7;
+        line.qty = D(c.n);
+        w.order.parts = {line};
+        const ui::Avail a = w._avail(line);
+        EXPECT_EQ(a.text, QString::fromUtf8(c.text));
+        EXPECT_EQ(a.state, QString::fromUtf8(c.state));
+        EXPECT_TRUE(a.tip.startsWith(QStringLiteral("На складе: ") + fmt_num(D(c.s)) + QStringLiteral(" шт. В других нарядах: ")));
+        EXPECT_TRUE(a.tip.endsWith(QString::fromUtf8(c.tip_end))) << a.tip.toStdString();
+    }
+    // Stock 10, others 3, this order 2: five are still free, whatever the database said.
+    Item it;
+    it.id = 7;
+    w._stock = {{7, D("10")}};
+    w._reserved_other = {{7, D("3")}};
+    PartLine line;
+    line.name = QStringLiteral("Свеча");
+    line.item_id = 7;
+    line.qty = D("2");
+    w.order.parts = {line};
+    EXPECT_EQ(w._free_for_order(it), D("5"));
+    EXPECT_EQ(w._free_for_order(it, D("99")), D("5"));
+    w.order.parts[0].qty = D("9");
+    EXPECT_EQ(w._free_for_order(it), D("-2"));
+
+    PartLine typed;
+    typed.name = QStringLiteral("Хомут");
+    EXPECT_EQ(w._avail(typed).text, QStringLiteral("не со склада"));
+    EXPECT_EQ(w._avail(typed).state, QStringLiteral("none"));
+    w.order.status = QStringLiteral("closed");
+    EXPECT_EQ(w._avail(line).text, QStringLiteral("списано"));
+    EXPECT_EQ(w._avail(line).state, QStringLiteral("ok"));
+    EXPECT_EQ(w._avail(typed).text, QStringLiteral("не со склада"));
+}
+
+TEST(EditorStock, ReservesOfOtherOrdersAndAddingStockItems) {
+    Fixture f;
+    const Item plug = f.add_item(QStringLiteral("Свеча"), QString(), QStringLiteral("10"), QStringLiteral("300"));
+    const Item cheap = f.add_item(QStringLiteral("Хомут"), QStringLiteral("шт"), QStringLiteral("5"), QStringLiteral("0"));
+    Order other;
+    other.client = QStringLiteral("Другой");
+    other.parts.push_back(Fixture::stock_line(plug, QStringLiteral("3")));
+    f.save(other);
+    MainWindow& w = f.open();  // opens the other order
+    ASSERT_EQ(w.order.db_id, other.db_id);
+    EXPECT_TRUE(w._reserved_other.empty());
+    w.new_order();
+    EXPECT_EQ(w._reserved_other.at(*plug.id), D("3"));
+
+    type_into(w.f_client, QStringLiteral("Иванов"));
+    w.add_stock_item(plug, D("2"));
+    ASSERT_EQ(w.order.parts.size(), 1u);
+    EXPECT_EQ(w.order.parts[0].unit, QStringLiteral("шт"));
+    EXPECT_EQ(w.order.parts[0].price, D("300"));
+    EXPECT_EQ(f.status_text(), QStringLiteral("Добавлено со склада: Свеча"));
+    // Growing the line keeps its price and adds no second line; a shortage is only reported.
+    w.order.parts[0].price = D("280");
+    w.add_stock_item(plug, D("6"));
+    ASSERT_EQ(w.order.parts.size(), 1u);
+    EXPECT_EQ(w.order.parts[0].qty, D("8"));
+    EXPECT_EQ(w.order.parts[0].price, D("280"));
+    EXPECT_EQ(w._avail(w.order.parts[0]).state, QStringLiteral("warn"));
+    EXPECT_EQ(f.status_text(), QStringLiteral("Добавлено со склада: Свеча"));
+    w.add_stock_item(plug, D("3"));
+    EXPECT_EQ(f.status_text(), QStringLiteral("«Свеча»: на складе не хватает. Наряд не закроется, пока не оформлен приход."));
+    // No sale price: the price message wins over the shortage.
+    w.add_stock_item(cheap, D("9"));
+    EXPECT_EQ(f.status_text(), QStringLiteral("У позиции «Хомут» не указана цена продажи — впишите цену в строке или "
+                                              "на вкладке «Склад»."));
+    EXPECT_TRUE(w.dirty);
+
+    // The parts suggestions show what is still free for this order.
+    w._reload_suggestions();
+    const QString shown = w.parts_bar->model->item(0)->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("нет в наличии"))) << shown.toStdString();
+
+    // A suggestion's text adds its stock item; anything else becomes a typed line.
+    const QString key = w.parts_bar->model->item(0)->data(ui::COMPLETE_ROLE).toString();
+    w._add_part(key);
+    ASSERT_EQ(w.order.parts.size(), 2u);
+    EXPECT_EQ(w.order.parts[0].qty, D("12"));
+    w._add_part(QStringLiteral("Лампа H7"));
+    ASSERT_EQ(w.order.parts.size(), 3u);
+    EXPECT_FALSE(w.order.parts[2].item_id);
+    EXPECT_EQ(w.order.parts[2].unit, QStringLiteral("шт"));
+    EXPECT_TRUE(f.status_text().startsWith(QStringLiteral("Позиции нет на складе")));
+
+    // A closed order takes nothing.
+    w.order.status = QStringLiteral("closed");
+    w.add_stock_item(plug, D("1"));
+    EXPECT_EQ(w.order.parts.size(), 3u);
+}
+
+TEST(EditorWorks, CatalogueWorkAndMissingWork) {
+    Fixture f;
+    MainWindow& w = f.open();
+    const auto catalog = f.s->catalog();
+    ASSERT_FALSE(catalog.empty());
+    // A catalogue work that has related entries.
+    const CatalogEntry* with_related = nullptr;
+    for (const auto& row : catalog)
+        if (!related_for(row.name).empty()) {
+            with_related = &row;
+            break;
+        }
+    ASSERT_NE(with_related, nullptr);
+    w._add_work(with_related->name.toUpper());
+    ASSERT_EQ(w.order.works.size(), 1u);
+    EXPECT_EQ(w.order.works[0].name, with_related->name);
+    EXPECT_EQ(w.order.works[0].hours, with_related->hours);
+    EXPECT_EQ(w.order.works[0].price, money(with_related->hours * D("1500")));
+    EXPECT_FALSE(w.related->isHidden());
+    const int offered = w.related->checks.size();
+    EXPECT_GT(offered, 0);
+
+    w._add_work(QStringLiteral("Покраска бампера"));
+    ASSERT_EQ(w.order.works.size(), 2u);
+    EXPECT_EQ(w.order.works[1].hours, D("0"));
+    EXPECT_EQ(w.order.works[1].price, D("0"));
+    EXPECT_EQ(f.status_text(), QStringLiteral("Работы нет в справочнике: впишите нормочасы или цену. Добавить её в "
+                                              "справочник можно в Настройках."));
+    EXPECT_FALSE(w.related->isHidden());
+    EXPECT_EQ(w.related->checks.size(), offered);
+
+    // Accepting the offer adds every ticked line and counts them.
+    w._add_related([&] {
+        QVariantList v;
+        for (const auto& o : w.related->options) v << o.second;
+        return v;
+    }());
+    EXPECT_EQ(f.status_text(), QStringLiteral("Добавлено строк: ") + QString::number(offered));
+    EXPECT_EQ(int(w.order.works.size() + w.order.parts.size()), 2 + offered);
+    // Offered again, what the order has is left out.
+    w._offer_related(with_related->name);
+    EXPECT_TRUE(w.related->isHidden());
+}
+
+TEST(EditorWorks, DefaultMechanic) {
+    Fixture f;
+    MainWindow& w = f.open();
+    WorkLine a;
+    a.name = QStringLiteral("Раз");
+    a.master = QStringLiteral("Андреев");
+    WorkLine b;
+    b.name = QStringLiteral("Два");
+    w.order.works = {a, b, b};
+    w.works->masters = {QStringLiteral("Борисов"), QStringLiteral("Васин")};
+    EXPECT_EQ(w._default_master(), QStringLiteral("Андреев"));
+    w.order.works = {b};
+    EXPECT_EQ(w._default_master(), QString());
+    w.works->masters = {QStringLiteral("Борисов")};
+    EXPECT_EQ(w._default_master(), QStringLiteral("Борисов"));
+    w.works->masters = {};
+    EXPECT_EQ(w._default_master(), QString());
+}
+
+TEST(EditorWorks, RelatedLabelsAndPicker) {
+    Fixture f;
+    MainWindow& w = f.open();
+    // Find a work whose related list holds another catalogue work.
+    QString base;
+    for (const auto& row : f.s->catalog()) {
+        for (const auto& e : related_for(row.name))
+            if (e.kind == W && D(e.qty) != D("1")) base = row.name;
+        if (!base.isEmpty()) break;
+    }
+    if (!base.isEmpty()) {
+        w._offer_related(base);
+        bool times = false;
+        for (const auto& o : w.related->options)
+            if (o.first.startsWith(QStringLiteral("Работа: ")) && o.first.contains(QStringLiteral(" × "))) times = true;
+        EXPECT_TRUE(times);
+    }
+
+    // The picker adds its chosen works in order, and offers for the last one only.
+    const auto catalog = f.s->catalog();
+    f.on_dialog = [](QDialog& d) {
+        auto& picker = dynamic_cast<ui::CatalogPicker&>(d);
+        picker.chosen = {2, 0, 1};
+        return int(QDialog::Accepted);
+    };
+    w._pick_works();
+    ASSERT_EQ(w.order.works.size(), 3u);
+    EXPECT_EQ(w.order.works[0].name, catalog[2].name);
+    EXPECT_EQ(w.order.works[2].name, catalog[1].name);
+    EXPECT_EQ(w.related->isHidden(), related_for(catalog[1].name).empty() || w.related->options.isEmpty());
+    // Cancelled: nothing is added.
+    f.on_dialog = [](QDialog&) { return int(QDialog::Rejected); };
+    w._pick_works();
+    EXPECT_EQ(w.order.works.size(), 3u);
+}

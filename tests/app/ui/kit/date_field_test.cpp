@@ -1,0 +1,102 @@
+#include "app/ui/kit/style.h"
+#include "app/ui/kit/date_field.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace malvek::ui;
+
+namespace {
+
+class DateFieldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qApp->setStyleSheet(QSS());
+        field = std::make_unique<DateField>();
+        field->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        style_calendar(field.get());
+        field->setDate(QDate(2026, 3, 14));
+        field->setFixedSize(120, 31);
+        field->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(field.get()));
+    }
+    void TearDown() override {
+        if (auto* p = QApplication::activePopupWidget()) p->close();
+        field.reset();
+        qApp->setStyleSheet(QString());
+    }
+    bool calendar_open() const { return field->calendarWidget() && field->calendarWidget()->isVisible(); }
+    void press(Qt::MouseButton b, int x, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::mousePress(field.get(), b, mods, QPoint(x, field->height() / 2));
+        QTest::mouseRelease(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : field.get(),
+                            b, mods, QPoint(x, field->height() / 2));
+    }
+    std::unique_ptr<DateField> field;
+};
+
+}  // namespace
+
+TEST_F(DateFieldTest, LeftClickLeftOfArrowZoneOpensCalendar) {
+    press(Qt::LeftButton, 91);
+    EXPECT_TRUE(calendar_open());
+}
+
+TEST_F(DateFieldTest, ModifiersDoNotStopTheCalendar) {
+    for (auto mods : {Qt::ShiftModifier, Qt::ControlModifier}) {
+        press(Qt::LeftButton, 10, mods);
+        EXPECT_TRUE(calendar_open());
+        if (auto* p = QApplication::activePopupWidget()) p->close();
+    }
+}
+
+TEST_F(DateFieldTest, BoundaryPixelGoesToBaseUnchanged) {
+    // Without the sheet the platform style's arrow is narrower than 28 px, so a press the field
+    // passes on unchanged (x >= width - 28) and that misses that arrow opens nothing.
+    qApp->setStyleSheet(QString());
+    press(Qt::LeftButton, 92);
+    EXPECT_FALSE(calendar_open());
+    press(Qt::LeftButton, 91);
+    EXPECT_TRUE(calendar_open());
+}
+
+TEST_F(DateFieldTest, ArrowZoneStillOpensThroughTheBaseClass) {
+    press(Qt::LeftButton, 110);
+    EXPECT_TRUE(calendar_open());
+}
+
+
+TEST_F(DateFieldTest, OtherButtonsDoNotOpenCalendar) {
+    press(Qt::MiddleButton, 10);
+    EXPECT_FALSE(calendar_open());
+}
+
+TEST_F(DateFieldTest, DigitsCanBeTyped) {
+    field->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(field.get()));
+    field->setFocus();
+    QTest::qWait(10);
+    QTest::keyClicks(field.get(), QStringLiteral("21"));
+    EXPECT_EQ(field->date(), QDate(2026, 3, 21));
+    EXPECT_FALSE(calendar_open());
+}
+
+TEST_F(DateFieldTest, CalendarLook) {
+    EXPECT_EQ(field->toolTip(), QStringLiteral("Щелчок — выбрать дату в календаре. Можно и вписать цифрами."));
+    EXPECT_TRUE(field->calendarPopup());
+    QCalendarWidget* cal = field->calendarWidget();
+    ASSERT_NE(cal, nullptr);
+    EXPECT_EQ(cal->verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
+    EXPECT_FALSE(cal->isGridVisible());
+    EXPECT_EQ(cal->minimumSize(), QSize(320, 260));
+    auto* prev = cal->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"));
+    auto* next = cal->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
+    ASSERT_TRUE(prev && next);
+    EXPECT_EQ(prev->text(), QStringLiteral("‹"));
+    EXPECT_EQ(next->text(), QStringLiteral("›"));
+    EXPECT_TRUE(prev->icon().isNull());
+    EXPECT_TRUE(next->icon().isNull());
+}

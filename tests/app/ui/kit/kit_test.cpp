@@ -1,0 +1,144 @@
+#include "app/ui/kit/kit.h"
+
+#include <QButtonGroup>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace malvek;
+using namespace malvek::ui;
+
+TEST(Kit, Labels) {
+    std::unique_ptr<QLabel> t(_title(QStringLiteral("Приход товара")));
+    EXPECT_EQ(t->text(), QStringLiteral("ПРИХОД ТОВАРА"));
+    EXPECT_EQ(t->objectName(), QStringLiteral("CardTitle"));
+    EXPECT_EQ(t->parent(), nullptr);
+    std::unique_ptr<QLabel> l(_label(QStringLiteral("Цена")));
+    EXPECT_EQ(l->text(), QStringLiteral("Цена"));
+    EXPECT_EQ(l->objectName(), QStringLiteral("FieldLabel"));
+    std::unique_ptr<QLabel> h(_hint(QStringLiteral("подсказка")));
+    EXPECT_EQ(h->objectName(), QStringLiteral("Hint"));
+    EXPECT_TRUE(h->wordWrap());
+}
+
+TEST(Kit, ButtonAppliesOnlyWhatIsGiven) {
+    std::unique_ptr<QPushButton> plain(_btn(QStringLiteral("ОК")));
+    EXPECT_TRUE(plain->objectName().isEmpty());
+    EXPECT_TRUE(plain->toolTip().isEmpty());
+    EXPECT_EQ(plain->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(plain.get(), Qt::LeftButton);  // nothing connected: nothing happens
+
+    int clicks = 0;
+    std::unique_ptr<QPushButton> b(_btn(QStringLiteral("ОК"), [&] { ++clicks; }, QStringLiteral("Primary"),
+                                        QStringLiteral("совет")));
+    EXPECT_EQ(b->objectName(), QStringLiteral("Primary"));
+    EXPECT_EQ(b->toolTip(), QStringLiteral("совет"));
+    QTest::mouseClick(b.get(), Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(Kit, SpinBoxes) {
+    std::unique_ptr<QDoubleSpinBox> q(_qty_spin());
+    EXPECT_EQ(q->minimum(), 0);
+    EXPECT_EQ(q->maximum(), 1000000);
+    EXPECT_EQ(q->decimals(), 2);
+    EXPECT_EQ(q->singleStep(), 1);
+    EXPECT_TRUE(q->isGroupSeparatorShown());
+    EXPECT_TRUE(q->alignment() & Qt::AlignRight);
+    q->setValue(-5);
+    EXPECT_EQ(q->value(), 0);
+
+    std::unique_ptr<QDoubleSpinBox> m(_money_spin());
+    EXPECT_EQ(m->maximum(), 100000000);
+    EXPECT_EQ(m->decimals(), 2);
+    EXPECT_EQ(m->singleStep(), 10);
+
+    std::unique_ptr<QDoubleSpinBox> q3(_qty_spin(3, 50));
+    EXPECT_EQ(q3->decimals(), 3);
+    EXPECT_EQ(q3->maximum(), 50);
+}
+
+TEST(Kit, QtyUnit) {
+    EXPECT_EQ(_qty_unit(Decimal(2), QStringLiteral("шт")), QStringLiteral("2 шт"));
+    EXPECT_EQ(_qty_unit(*Decimal::parse(u"1.500"), QString()), QStringLiteral("1,5"));
+    EXPECT_EQ(_qty_unit(*Decimal::parse(u"0.25"), QStringLiteral("л")), QStringLiteral("0,25 л"));
+}
+
+TEST(Kit, TableIsReadOnlyWithFixedAndStretchColumns) {
+    std::unique_ptr<QTableWidget> t(_table({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, {80, 0, 0}));
+    EXPECT_EQ(t->columnCount(), 3);
+    EXPECT_EQ(t->horizontalHeaderItem(1)->text(), QStringLiteral("B"));
+    EXPECT_FALSE(t->verticalHeader()->isVisible());
+    EXPECT_EQ(t->horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    EXPECT_EQ(t->columnWidth(0), 80);
+    EXPECT_EQ(t->horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
+    EXPECT_EQ(t->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(t->selectionMode(), QAbstractItemView::SingleSelection);
+
+    t->setRowCount(2);
+    t->setItem(0, 1, new QTableWidgetItem(QStringLiteral("x")));
+    t->resize(400, 200);
+    t->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.get()));
+    EXPECT_EQ(t->rowHeight(0), 34);
+    const QRect cell = t->visualItemRect(t->item(0, 1));
+    QTest::mouseDClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    EXPECT_EQ(t->findChild<QLineEdit*>(), nullptr);
+}
+
+TEST(Kit, SegmentsCheckFirstAndCarryValues) {
+    QWidget host;
+    auto* layout = new QHBoxLayout(&host);
+    QButtonGroup* g = _segments(layout, {{QStringLiteral("Все"), QStringLiteral("all")}, {QStringLiteral("Нет"), QVariant()}});
+    EXPECT_EQ(g->parent(), layout);
+    ASSERT_EQ(g->buttons().size(), 2);
+    EXPECT_TRUE(g->button(0)->isChecked());
+    EXPECT_EQ(g->checkedButton()->property("value").toString(), QStringLiteral("all"));
+    EXPECT_EQ(g->button(1)->objectName(), QStringLiteral("Seg"));
+    EXPECT_FALSE(g->button(1)->property("value").isValid());
+
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QSignalSpy spy(g, &QButtonGroup::idClicked);
+    QTest::mouseClick(g->button(1), Qt::LeftButton);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 1);
+    EXPECT_TRUE(g->button(1)->isChecked());
+    EXPECT_FALSE(g->button(0)->isChecked());
+}
+
+TEST(Kit, NumItemSortsByNumberAndPlainCellsAsZero) {
+    QTableWidget t(0, 1);
+    const std::vector<std::pair<QString, double>> cells = {{"10", 10}, {"9", 9}, {"100", 100}, {"-1", -1}};
+    for (const auto& [text, v] : cells) {
+        t.insertRow(t.rowCount());
+        t.setItem(t.rowCount() - 1, 0, new NumItem(text, v));
+    }
+    t.insertRow(t.rowCount());
+    t.setItem(t.rowCount() - 1, 0, new NumItem(QStringLiteral("0,5"), *Decimal::parse(u"0.5")));
+    t.sortItems(0, Qt::AscendingOrder);
+    QStringList order;
+    for (int r = 0; r < t.rowCount(); ++r) order << t.item(r, 0)->text();
+    EXPECT_EQ(order.join(' '), QStringLiteral("-1 0,5 9 10 100"));
+
+    const QTableWidgetItem plain(QStringLiteral("zzz"));
+    EXPECT_TRUE(NumItem(QStringLiteral("-1"), -1) < plain);
+    EXPECT_FALSE(NumItem(QStringLiteral("0"), 0) < plain);
+    EXPECT_FALSE(NumItem(QStringLiteral("1"), 1) < plain);
+    EXPECT_TRUE(NumItem(QStringLiteral("0"), 0) < NumItem(QStringLiteral("1"), 1));
+
+    NumItem a(QStringLiteral("1"), 1), b(QStringLiteral("1"), 1);
+    EXPECT_FALSE(a < b);
+    EXPECT_FALSE(b < a);
+    EXPECT_EQ(a.textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+}

@@ -1,0 +1,76 @@
+#include "app/ui/kit/style.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace malvek::ui;
+
+namespace {
+
+QString without_comments(QString s) {
+    static const QRegularExpression comment(QStringLiteral("/\\*.*?\\*/"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    return s.remove(comment);
+}
+
+QStringList parse_warnings;
+void collect(QtMsgType, const QMessageLogContext&, const QString& msg) { parse_warnings << msg; }
+
+}  // namespace
+
+TEST(Style, SheetHasEveryRuleAndEveryPlaceholderFilled) {
+    const QString tpl = qss_template();
+    const QString sheet = QSS();
+
+    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('{')), 116);
+    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('}')), 116);
+
+    static const QRegularExpression marker(QStringLiteral("\\{([A-Za-z_0-9]+)\\}"));
+    int palette = 0, head = 0, body = 0, images = 0;
+    for (auto it = marker.globalMatch(tpl); it.hasNext();) {
+        const QString key = it.next().captured(1);
+        if (key == u"HEAD_FONT") ++head;
+        else if (key == u"BODY_FONT") ++body;
+        else if (key == u"ARROW" || key == u"ARROW_HOT") ++images;
+        else {
+            EXPECT_NO_THROW(C.at(key)) << key.toStdString();
+            ++palette;
+        }
+    }
+    EXPECT_EQ(palette, 131);
+    EXPECT_EQ(head, 18);
+    EXPECT_EQ(body, 1);
+    EXPECT_EQ(images, 2);
+
+    EXPECT_FALSE(marker.match(sheet).hasMatch());
+    EXPECT_TRUE(sheet.contains(QStringLiteral("font-family: \"Bahnschrift SemiBold Condensed\"; font-size: 30pt; color: #e8892b")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("* { font-family: \"Bahnschrift\"; font-size: 11pt; color: #ebe8e1; }")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("/* закрытый наряд: поля только для чтения, но текст читается */")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("image: url(\"") + ARROW() + QStringLiteral("\")")));
+}
+
+TEST(Style, ArrowPathsUseForwardSlashes) {
+    EXPECT_TRUE(ARROW().endsWith(QStringLiteral("/assets/arrow_down.png")));
+    EXPECT_TRUE(ARROW_HOT().endsWith(QStringLiteral("/assets/arrow_down_hot.png")));
+    EXPECT_FALSE(ARROW().contains(QLatin1Char('\\')));
+}
+
+TEST(Style, QtParsesTheSheetWithoutComplaint) {
+    parse_warnings.clear();
+    auto old = qInstallMessageHandler(collect);
+    qApp->setStyleSheet(QSS());
+    QWidget w;
+    w.ensurePolished();
+    qInstallMessageHandler(old);
+    qApp->setStyleSheet(QString());
+    EXPECT_TRUE(parse_warnings.isEmpty()) << parse_warnings.join('\n').toStdString();
+}
+
+TEST(Style, PaletteKeys) {
+    EXPECT_EQ(C.at(u"accent_hover"), QStringLiteral("#f39a3d"));
+    EXPECT_EQ(C.ok, QStringLiteral("#7fae5b"));
+    EXPECT_THROW(C.at(u"nope"), std::out_of_range);
+}

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include "app/base/errors.h"
+#include "app/ui/window/error_hook.h"
+#include "app/model/version.h"
+
+using namespace malvek;
+
+namespace {
+
+struct BoxCatcher {
+    QStringList titles, texts;
+    BoxCatcher() {
+        set_error_box([this](const QString& t, const QString& x) {
+            titles << t;
+            texts << x;
+        });
+    }
+    ~BoxCatcher() { set_error_box(nullptr); }
+};
+
+std::exception_ptr make(const QString& text) { return std::make_exception_ptr(UserError(text)); }
+
+QString read_all(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+}  // namespace
+
+TEST(ErrorHook, RecordHeaderAndLastLine) {
+    QDateTime when(QDate(2026, 3, 5), QTime(14, 7, 9));
+    QString rec = error_record(error_diagnostic(make(QStringLiteral("нет связи")), QStringLiteral("here")), when);
+    EXPECT_TRUE(rec.startsWith(QStringLiteral("\n=== 05.03.2026 14:07:09  v") + APP_VERSION + QStringLiteral(" ===\n")));
+    EXPECT_TRUE(rec.endsWith(QStringLiteral("\nmalvek::UserError: нет связи\n")));
+
+    // An empty message leaves the full type name alone on the last line.
+    QString bare = error_diagnostic(make(QString()), QString());
+    EXPECT_TRUE(bare.endsWith(QStringLiteral("\nmalvek::UserError\n")));
+    EXPECT_EQ(error_box_text(make(QString()), QStringLiteral("/x/errors.log")),
+              QStringLiteral("Что-то пошло не так. Данные нарядов не потеряны.\n\nUserError: \n\n"
+                             "Подробности записаны в файл:\n") + QDir::toNativeSeparators(QStringLiteral("/x/errors.log")));
+}
+
+TEST(ErrorHook, TwoRecordsAppendedInOrderAndBoxShown) {
+    QTemporaryDir dir;
+    const QString sub = dir.filePath(QStringLiteral("данные"));
+    QDir().mkpath(sub);
+    set_error_log_dir([sub] { return sub; });
+    BoxCatcher box;
+    hook(make(QStringLiteral("первая")));
+    hook(std::make_exception_ptr(std::runtime_error("second")));
+    const QString log = read_all(QDir(sub).filePath(QStringLiteral("errors.log")));
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.startsWith(QStringLiteral("\n=== ")));
+    EXPECT_LT(log.indexOf(QStringLiteral("malvek::UserError: первая")), log.indexOf(QStringLiteral("std::runtime_error: second")));
+    // Records are separated by an empty line.
+    EXPECT_TRUE(log.contains(QStringLiteral("первая\n\n=== ")) || log.contains(QStringLiteral("первая\r\n\r\n=== ")));
+    ASSERT_EQ(box.titles.size(), 2);
+    EXPECT_EQ(box.titles[0], QStringLiteral("Ошибка программы"));
+    EXPECT_TRUE(box.texts[0].endsWith(QDir::toNativeSeparators(QDir(sub).filePath(QStringLiteral("errors.log")))));
+    set_error_log_dir(nullptr);
+}
+
+TEST(ErrorHook, UnwritableLogStillShowsTheBox) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("no/such/folder"));
+    set_error_log_dir([missing] { return missing; });
+    BoxCatcher box;
+    hook(make(QStringLiteral("x")));
+    ASSERT_EQ(box.texts.size(), 1);
+    EXPECT_TRUE(box.texts[0].endsWith(QDir::toNativeSeparators(QDir(missing).filePath(QStringLiteral("errors.log")))));
+    set_error_log_dir(nullptr);
+}
+
+TEST(ErrorHook, ExceptionInATimerSlotReachesTheHookAndTheLoopGoesOn) {
+    QTemporaryDir dir;
+    set_error_log_dir([&dir] { return dir.path(); });
+    _install_error_handler();
+    BoxCatcher box;
+    bool after = false;
+    QTimer::singleShot(0, [] { throw UserError(QStringLiteral("сбой")); });
+    QTimer::singleShot(5, [&after] { after = true; });
+    for (int i = 0; i < 50 && !after; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20), QThread::msleep(2);
+    EXPECT_TRUE(after);
+    ASSERT_EQ(box.texts.size(), 1);
+    EXPECT_TRUE(box.texts[0].contains(QStringLiteral("UserError: сбой")));
+    set_error_log_dir(nullptr);
+}

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/base/json.h"
+#include "app/model/models.h"
+#include "app/store/storage.h"
+#include "app/ui/window/order_list.h"
+
+using namespace malvek;
+
+TEST(OrderList, DaysText) {
+    const QDate today(2026, 3, 10);
+    EXPECT_EQ(_days_text(QStringLiteral("10.03.2026"), today), QStringLiteral("сегодня"));
+    EXPECT_EQ(_days_text(QStringLiteral("15.03.2026"), today), QStringLiteral("сегодня"));
+    EXPECT_EQ(_days_text(QStringLiteral("09.03.2026"), today), QStringLiteral("вчера"));
+    EXPECT_EQ(_days_text(QStringLiteral("08.03.2026"), today), QStringLiteral("2 дн. в работе"));
+    EXPECT_EQ(_days_text(QStringLiteral("8.3.2026"), today), QStringLiteral("2 дн. в работе"));
+    EXPECT_EQ(_days_text(QStringLiteral("2026-03-08"), today), QString());
+    EXPECT_EQ(_days_text(QStringLiteral("08.03.26"), today), QString());
+    EXPECT_EQ(_days_text(QString(), today), QString());
+}
+
+TEST(OrderList, PlatePart) {
+    EXPECT_EQ(_plate_part(QStringLiteral(" А123ВС 77 / XTA2107 ")), QStringLiteral("А123ВС 77"));
+    EXPECT_EQ(_plate_part(QStringLiteral("/XTA2107")), QString());
+    EXPECT_EQ(_plate_part(QStringLiteral("К001КК")), QStringLiteral("К001КК"));
+}
+
+namespace {
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<Storage> s;
+    Fixture() { s = std::make_unique<Storage>(dir.filePath(QStringLiteral("data.db"))); }
+    long long add(const QString& client, const QString& plate, const QString& car = QString(),
+                  const QString& status = QStringLiteral("open"), const QString& phone = QString()) {
+        Order o;
+        o.number = s->peek_next_number();
+        o.date = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+        o.client = client;
+        o.plate_vin = plate;
+        o.car = car;
+        o.phone = phone;
+        o.status = status;
+        if (status == QLatin1String("closed")) o.closed = QStringLiteral("01.02.2026");
+        return s->save_order(o);
+    }
+};
+
+QStringList heads(OrderList& l) {
+    QStringList out;
+    for (int r = 0; r < l.model->rowCount(); ++r)
+        if (OrderCard* c = l.card_at(r)) out << c->head->text();
+    return out;
+}
+
+void type_text(QWidget* w, const QString& text) {
+    for (QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+}  // namespace
+
+TEST(OrderList, EmptyDatabaseHints) {
+    Fixture f;
+    OrderList l(*f.s, f.s->settings());
+    l.resize(310, 600);
+    l.show();
+    l.reload();
+    EXPECT_EQ(l.btn_open->text(), QStringLiteral("В РАБОТЕ  0"));
+    EXPECT_EQ(l.btn_closed->text(), QStringLiteral("АРХИВ  0"));
+    EXPECT_EQ(l.empty->text(), QStringLiteral("Нарядов в работе нет.\nНажмите «+ Новый наряд»."));
+    QTest::mouseClick(l.btn_closed, Qt::LeftButton);
+    EXPECT_EQ(l.empty->text(), QStringLiteral("Архив пуст"));
+    l.search->setText(QStringLiteral("   "));
+    EXPECT_EQ(l.empty->text(), QStringLiteral("Архив пуст"));
+    l.search->setText(QStringLiteral("zzz"));
+    EXPECT_EQ(l.empty->text(), QStringLiteral("Ничего не найдено"));
+}
+
+TEST(OrderList, CardsCountersAndSearch) {
+    Fixture f;
+    f.add(QStringLiteral("Иванов Пётр"), QStringLiteral("А123ВС 77/XTA21"), QStringLiteral("Лада Веста"));
+    f.add(QStringLiteral("Смирнова"), QString(), QString(), QStringLiteral("open"), QStringLiteral("+7 900"));
+    f.add(QString(), QString(), QString(), QStringLiteral("open"), QStringLiteral("555"));
+    f.add(QStringLiteral("Архивный"), QStringLiteral("Е001КХ"), QString(), QStringLiteral("closed"));
+    OrderList l(*f.s, f.s->settings());
+    l.resize(310, 700);
+    l.show();
+    l.reload();
+    EXPECT_EQ(l.btn_open->text(), QStringLiteral("В РАБОТЕ  3"));
+    EXPECT_EQ(l.btn_closed->text(), QStringLiteral("АРХИВ  1"));
+    ASSERT_EQ(heads(l), (QStringList{QStringLiteral("А123ВС 77"), QStringLiteral("Смирнова"), QStringLiteral("Без номера")}));
+    OrderCard* first = l.card_at(0);
+    EXPECT_EQ(first->num->text(), QStringLiteral("№ 0001"));
+    EXPECT_EQ(first->who->text(), QStringLiteral("Иванов Пётр"));
+    ASSERT_NE(first->car, nullptr);
+    EXPECT_EQ(l.card_at(1)->car, nullptr);
+    EXPECT_EQ(l.card_at(1)->who->text(), QStringLiteral("+7 900"));
+    EXPECT_EQ(first->when->text(), QStringLiteral("сегодня"));
+    // A card with a car line is taller.
+    EXPECT_GT(l.list->visualRect(l.model->index(0)).height(), l.list->visualRect(l.model->index(1)).height());
+
+    // Case-insensitive Cyrillic search; counters ignore it.
+    type_text(l.search, QStringLiteral("ИВАН"));
+    EXPECT_EQ(heads(l), QStringList{QStringLiteral("А123ВС 77")});
+    EXPECT_EQ(l.btn_open->text(), QStringLiteral("В РАБОТЕ  3"));
+    // The number matches by its plain digits only.
+    l.search->setText(QStringLiteral("0002"));
+    EXPECT_EQ(l.model->rowCount(), 0);
+    l.search->setText(QStringLiteral("2"));
+    EXPECT_TRUE(heads(l).contains(QStringLiteral("Смирнова")));
+    l.search->clear();
+
+    QTest::mouseClick(l.btn_closed, Qt::LeftButton);
+    ASSERT_EQ(heads(l), QStringList{QStringLiteral("Е001КХ")});
+    EXPECT_EQ(l.card_at(0)->when->text(), QStringLiteral("закрыт 01.02.2026"));
+}
+
+TEST(OrderList, ClickMarkAndMenu) {
+    Fixture f;
+    const long long a = f.add(QStringLiteral("А"), QStringLiteral("А1"));
+    const long long b = f.add(QStringLiteral("Б"), QStringLiteral("Б2"));
+    OrderList l(*f.s, f.s->settings());
+    l.resize(310, 700);
+    l.show();
+    l.reload();
+    QSignalSpy opened(&l, &OrderList::opened);
+    l.mark_current(a);
+    EXPECT_TRUE(l.card_at(0)->property("selected").toBool());
+    EXPECT_FALSE(l.card_at(1)->property("selected").toBool());
+
+    // Clicking the highlighted card says nothing; another card is opened once.
+    QTest::mouseClick(l.list->viewport(), Qt::LeftButton, {}, l.list->visualRect(l.model->index(0)).center());
+    EXPECT_EQ(opened.count(), 0);
+    QTest::mouseClick(l.list->viewport(), Qt::LeftButton, {}, l.list->visualRect(l.model->index(1)).center());
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toLongLong(), b);
+    // The highlight waits for the editor.
+    EXPECT_TRUE(l.card_at(0)->property("selected").toBool());
+
+    // The highlight survives a reload; show_status alone changes nothing.
+    l.reload();
+    EXPECT_TRUE(l.card_at(0)->property("selected").toBool());
+    l.show_status(QStringLiteral("closed"));
+    EXPECT_EQ(l.model->rowCount(), 2);
+    EXPECT_EQ(l.status(), QStringLiteral("closed"));
+}
+
+TEST(OrderList, NumberWidthFromSettingsAtNextReload) {
+    Fixture f;
+    f.add(QStringLiteral("А"), QStringLiteral("А1"));
+    OrderList l(*f.s, f.s->settings());
+    l.resize(310, 500);
+    l.show();
+    l.reload();
+    EXPECT_EQ(l.card_at(0)->num->text(), QStringLiteral("№ 0001"));
+    l.settings[QStringLiteral("number_width")] = Json(0);
+    EXPECT_EQ(l.card_at(0)->num->text(), QStringLiteral("№ 0001"));
+    l.reload();
+    EXPECT_EQ(l.card_at(0)->num->text(), QStringLiteral("№ 1"));
+}
+
+TEST(OrderList, ManyOrdersKeepOnlyAScreenfulOfCards) {
+    Fixture f;
+    for (int i = 0; i < 300; ++i) f.add(QStringLiteral("Клиент ") + QString::number(i), QStringLiteral("А") + QString::number(i));
+    OrderList l(*f.s, f.s->settings());
+    l.resize(310, 600);
+    l.show();
+    l.reload();
+    EXPECT_EQ(l.model->rowCount(), 300);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const int cards = int(l.list->findChildren<OrderCard*>().size());
+    EXPECT_LT(cards, 40);
+    // Scrolling to the end brings the last cards in.
+    l.mark_current(l.model->row(299).id);
+    EXPECT_NE(l.card_at(299), nullptr);
+    EXPECT_TRUE(l.card_at(299)->property("selected").toBool());
+}
+
+TEST(OrderList, CardsFollowTheListWidthWhenShownLater) {
+    Fixture f;
+    f.add(QStringLiteral("Иванов"), QStringLiteral("А1"));
+    OrderList l(*f.s, f.s->settings());
+    l.reload();  // built before the window is laid out, as the main window does
+    l.resize(310, 500);
+    l.show();
+    QCoreApplication::processEvents();
+    OrderCard* card = l.card_at(0);
+    ASSERT_NE(card, nullptr);
+    EXPECT_LE(card->geometry().right(), l.list->viewport()->width());
+    EXPECT_LE(card->total->geometry().right(), card->width());
+}

@@ -1,8 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "app/version.h"
-
-TEST(Version, ProductNameAndVersion) {
-    EXPECT_EQ(malvek::PRODUCT_NAME, QStringLiteral("Malvek"));
-    EXPECT_EQ(malvek::APP_VERSION, QStringLiteral("1.6.1"));
-}
