@@ -1,0 +1,95 @@
+#include "app/importer/readers.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <exception>
+#include <map>
+
+#include "app/base/text.h"
+#include "app/importer/records.h"
+
+namespace malvek {
+
+namespace {
+
+QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+QString clock_text(int h, int m, int s, int us) {
+    QString t = two(h) + u':' + two(m) + u':' + two(s);
+    if (us != 0) t += QStringLiteral(".%1").arg(us, 6, 10, QLatin1Char('0'));
+    return t;
+}
+
+QString date_text(const QDate& d) {
+    return QStringLiteral("%1-%2-%3").arg(d.year(), 4, 10, QLatin1Char('0')).arg(two(d.month()), two(d.day()));
+}
+
+QString float_cell(double x) {
+    if (std::isfinite(x) && x == std::floor(x)) {
+        if (std::fabs(x) < 9.2e18) return QString::number(static_cast<long long>(x));
+        return QString::number(x, 'f', 0);  // the whole number the double holds, digit for digit
+    }
+    return float_text(x);
+}
+
+// Lower-cased text from the name's last dot on; empty when that dot is the first or last character.
+QString suffix_of(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0 || dot == name.size() - 1) return {};
+    return name.mid(dot).toLower();
+}
+
+QString message_of(const std::exception& e) {
+    if (const auto* err = dynamic_cast<const Error*>(&e)) return err->text();
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
+QString _cell(const CellValue& v) {
+    QString t;
+    if (const auto* s = std::get_if<QString>(&v)) t = *s;
+    else if (const auto* i = std::get_if<long long>(&v)) t = QString::number(*i);
+    else if (const auto* d = std::get_if<double>(&v)) t = float_cell(*d);
+    else if (const auto* b = std::get_if<bool>(&v)) t = *b ? QStringLiteral("True") : QStringLiteral("False");
+    else if (const auto* dt = std::get_if<DateTimeValue>(&v))
+        t = date_text(dt->date) + u' ' + clock_text(dt->hour, dt->minute, dt->second, dt->microsecond);
+    else if (const auto* date = std::get_if<QDate>(&v)) t = date_text(*date);
+    else if (const auto* tm = std::get_if<TimeValue>(&v)) t = clock_text(tm->hour, tm->minute, tm->second, tm->microsecond);
+    t.replace(QChar(0x00A0), QLatin1Char(' '));
+    return trim(t);
+}
+
+QString row_line(const Row& row) {
+    QStringList parts;
+    for (const QString& c : row)
+        if (!c.isEmpty()) parts << c;
+    return parts.join(u' ');
+}
+
+DocContent read_document(const QString& path) {
+    using Reader = DocContent (*)(const QString&);
+    static const std::map<QString, Reader> readers = {
+        {QStringLiteral(".pdf"), &_read_pdf},   {QStringLiteral(".xlsx"), &_read_xlsx},
+        {QStringLiteral(".xlsm"), &_read_xlsx}, {QStringLiteral(".xls"), &_read_xls},
+        {QStringLiteral(".docx"), &_read_docx}};
+    const QString suffix = suffix_of(path);
+    if (suffix == QLatin1String(".doc"))
+        throw ImportError_(QStringLiteral("Старый формат Word (.doc) не поддерживается. Откройте файл в Word и "
+                                          "сохраните как .docx или PDF."));
+    const auto it = readers.find(suffix);
+    if (it == readers.end())
+        throw ImportError_(QStringLiteral("Формат ") + (suffix.isEmpty() ? QStringLiteral("без расширения") : suffix) +
+                           QStringLiteral(" не поддерживается. Подходят PDF, Excel (.xlsx, .xls) и Word (.docx)."));
+    try {
+        return it->second(path);
+    } catch (const ImportError_&) {
+        throw;
+    } catch (const std::exception& e) {
+        std::throw_with_nested(ImportError_(QStringLiteral("Не удалось открыть файл: ") + message_of(e)));
+    }
+}
+
+}  // namespace malvek

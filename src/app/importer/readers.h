@@ -1,0 +1,60 @@
+#pragma once
+
+// Turning a supplier's file into plain data: its tables of cell texts and its text, one reader per
+// kind of file. Nothing here knows of goods or suppliers.
+
+#include <QDate>
+#include <QString>
+
+#include <variant>
+#include <vector>
+
+namespace malvek {
+
+using Row = std::vector<QString>;
+using Table = std::vector<Row>;
+
+// What a reader gives: the tables in the reader's order, and the text, lines joined by "\n".
+struct DocContent {
+    std::vector<Table> tables{};
+    QString text{};
+};
+
+// A date and time as the readers give it, to the microsecond.
+struct DateTimeValue {
+    QDate date{};
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int microsecond = 0;
+};
+
+// A time of day.
+struct TimeValue {
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int microsecond = 0;
+};
+
+// A cell value as a reader gives it: absent, text, integer, floating number, flag, date and time,
+// date alone, time of day.
+using CellValue = std::variant<std::monostate, QString, long long, double, bool, DateTimeValue, QDate, TimeValue>;
+
+// The cell text of a value: whole floats without a fraction, no-break spaces as spaces, trimmed.
+QString _cell(const CellValue& v);
+
+// The row line of a table row: its non-empty cells joined by one space.
+QString row_line(const Row& row);
+
+// Reads the file by its suffix. Every refusal and failure raises ImportError_ with a sentence
+// for the user; a reader's other errors are wrapped behind "Не удалось открыть файл: ".
+DocContent read_document(const QString& path);
+
+// The readers behind read_document, one per file kind.
+DocContent _read_xlsx(const QString& path);
+DocContent _read_xls(const QString& path);
+DocContent _read_docx(const QString& path);
+DocContent _read_pdf(const QString& path);
+
+}  // namespace malvek
