@@ -131,4 +131,20 @@ qsizetype code_points(QStringView text) {
     return n;
 }
 
+QString code_point_key(const QString& s) {
+    // UTF-16 order differs from code-point order only where surrogates meet U+E000..U+FFFF:
+    // moving those two ranges past each other makes plain unit order code-point order.
+    const QChar* p = s.constData();
+    qsizetype i = 0;
+    while (i < s.size() && p[i].unicode() < 0xD800) ++i;
+    if (i == s.size()) return s;
+    QString out = s;
+    for (QChar& ch : out) {
+        const char16_t c = ch.unicode();
+        if (c >= 0xE000) ch = QChar(char16_t(c - 0x800));
+        else if (c >= 0xD800) ch = QChar(char16_t(c + 0x2000));
+    }
+    return out;
+}
+
 }  // namespace malvek

@@ -17,9 +17,6 @@ struct sqlite3;
 
 namespace malvek::stock_detail {
 
-// The text with its UTF-16 units moved so that plain unit order (QString's own) is code-point order.
-QString code_point_key(const QString& s);
-
 // An Item from an items row read with SELECT *; the column positions found once per statement.
 struct ItemColumns {
     explicit ItemColumns(const Statement& st);
