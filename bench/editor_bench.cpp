@@ -15,6 +15,7 @@
 #include "app/base/money.h"
 #include "app/store/storage.h"
 #include "app/ui/editor/lines_table.h"
+#include "app/ui/editor/order_editor.h"
 #include "app/ui/window/main_window.h"
 #include "app/ui/window/order_list.h"
 #include "support/bigdb.h"
@@ -22,6 +23,7 @@
 #include <memory>
 
 using namespace malvek;
+using namespace malvek::ui;
 
 namespace {
 
@@ -71,25 +73,28 @@ QString stock_db() {
     return path;
 }
 
-// A window over a fresh copy of that database.
-struct Env {
+}  // namespace
+
+// A window over a fresh copy of that database, with the editor's parts the measurements drive.
+class EditorBench {
+public:
     QString path;
     std::unique_ptr<Storage> st;
     std::unique_ptr<MainWindow> w;
     std::vector<Item> items;
 
     // Kept to the end of the run: the window must not outlive the application object.
-    static Env& get() {
-        static Env* env = new Env;
+    static EditorBench& get() {
+        static EditorBench* env = new EditorBench;
         return *env;
     }
 
-    Env() {
+    EditorBench() {
         path = bench::working_copy(stock_db(), QStringLiteral("malvek_editor_bench.db"));
         st = std::make_unique<Storage>(path);
         items = st->items();
         w = std::make_unique<MainWindow>(*st);
-        w->asker = std::make_unique<YesAsker>();
+        w->set_asker(std::make_unique<YesAsker>());
     }
 
     // A new open order of n works and n parts from stock, stored; its id.
@@ -121,49 +126,63 @@ struct Env {
         }
         return st->save_order(o);
     }
+
+    ui::OrderEditor& ed() const { return w->editor(); }
+    ui::OrderList& orders() const { return w->orders(); }
+    Order& order() const { return ed().order; }
+    ui::LinesTable* works() const { return ed().works; }
+    ui::LinesTable* parts() const { return ed().parts; }
+    ui::AddBar* parts_bar() const { return ed().parts_bar; }
+    void mark_dirty() const { ed()._mark_dirty(); }
+    void close_order() const { ed().close_order(); }
+    void add_work(const QString& name) const { ed()._add_work(name); }
+    void reload_suggestions() const { ed()._reload_suggestions(); }
+    void refresh_stock_cache() const { ed()._refresh_stock_cache(); }
 };
 
+namespace {
+
 void BM_OpenOrder30Lines(benchmark::State& state) {
-    Env& e = Env::get();
+    EditorBench& e = EditorBench::get();
     const long long id = e.order_with_lines(15, 15);
-    for (auto _ : state) e.w->open_order(id);
+    for (auto _ : state) e.ed().open_order(id);
 }
 
 void BM_Save30Lines(benchmark::State& state) {
-    Env& e = Env::get();
-    e.w->open_order(e.order_with_lines(15, 15));
+    EditorBench& e = EditorBench::get();
+    e.ed().open_order(e.order_with_lines(15, 15));
     for (auto _ : state) {
-        e.w->_mark_dirty();
-        benchmark::DoNotOptimize(e.w->save());
+        e.mark_dirty();
+        benchmark::DoNotOptimize(e.ed().save());
     }
 }
 
 void BM_CloseOrder(benchmark::State& state) {
-    Env& e = Env::get();
+    EditorBench& e = EditorBench::get();
     for (auto _ : state) {
         state.PauseTiming();
-        e.w->open_order(e.order_with_lines(10, 5));
+        e.ed().open_order(e.order_with_lines(10, 5));
         state.ResumeTiming();
-        e.w->close_order();
+        e.close_order();
     }
 }
 
 void BM_PartsCellEdit50Lines(benchmark::State& state) {
-    Env& e = Env::get();
-    e.w->open_order(e.order_with_lines(0, 50));
+    EditorBench& e = EditorBench::get();
+    e.ed().open_order(e.order_with_lines(0, 50));
     int qty_col = 0;
     for (std::size_t c = 0; c < ui::PART_COLS.size(); ++c)
         if (ui::PART_COLS[c].attr == QLatin1String("qty")) qty_col = static_cast<int>(c);
     int n = 0;
     for (auto _ : state) {
-        QTableWidgetItem* cell = e.w->parts->item(25, qty_col);
+        QTableWidgetItem* cell = e.parts()->item(25, qty_col);
         cell->setText(QString::number(1 + (++n % 3)));
     }
 }
 
 void BM_AddWorkWithRelated(benchmark::State& state) {
-    Env& e = Env::get();
-    e.w->open_order(e.order_with_lines(5, 5));
+    EditorBench& e = EditorBench::get();
+    e.ed().open_order(e.order_with_lines(5, 5));
     QString name;
     for (const auto& row : e.st->catalog())
         if (!related_for(row.name).empty()) {
@@ -171,19 +190,19 @@ void BM_AddWorkWithRelated(benchmark::State& state) {
             break;
         }
     for (auto _ : state) {
-        e.w->_add_work(name);
+        e.add_work(name);
         state.PauseTiming();
-        e.w->order.works.pop_back();
-        e.w->works->set_lines(e.w->order.works, e.w->order.hour_rate);
+        e.order().works.pop_back();
+        e.works()->set_lines(e.order().works, e.order().hour_rate);
         state.ResumeTiming();
     }
 }
 
 void BM_TypeIntoPartsBar(benchmark::State& state) {
-    Env& e = Env::get();
-    e.w->open_order(e.order_with_lines(5, 5));
+    EditorBench& e = EditorBench::get();
+    e.ed().open_order(e.order_with_lines(5, 5));
     e.w->show();
-    QLineEdit* edit = e.w->parts_bar->edit;
+    QLineEdit* edit = e.parts_bar()->edit;
     edit->setFocus();
     auto key = [edit](int k, const QString& text) {
         QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
@@ -199,28 +218,28 @@ void BM_TypeIntoPartsBar(benchmark::State& state) {
 }
 
 void BM_ReloadSuggestions(benchmark::State& state) {
-    Env& e = Env::get();
-    for (auto _ : state) e.w->_reload_suggestions();
+    EditorBench& e = EditorBench::get();
+    for (auto _ : state) e.reload_suggestions();
 }
 
 // The parts of opening an order, one by one.
 void BM_RefreshStockCache(benchmark::State& state) {
-    Env& e = Env::get();
-    for (auto _ : state) e.w->_refresh_stock_cache();
+    EditorBench& e = EditorBench::get();
+    for (auto _ : state) e.refresh_stock_cache();
 }
 
 void BM_OrderListReload(benchmark::State& state) {
-    Env& e = Env::get();
-    for (auto _ : state) e.w->orders->reload();
+    EditorBench& e = EditorBench::get();
+    for (auto _ : state) e.orders().reload();
 }
 
 void BM_StoreStockTable(benchmark::State& state) {
-    Env& e = Env::get();
+    EditorBench& e = EditorBench::get();
     for (auto _ : state) benchmark::DoNotOptimize(e.st->stock_table());
 }
 
 void BM_StoreSaveOrder(benchmark::State& state) {
-    Env& e = Env::get();
+    EditorBench& e = EditorBench::get();
     Order o = e.st->load_order(e.order_with_lines(15, 15));
     for (auto _ : state) benchmark::DoNotOptimize(e.st->save_order(o));
 }

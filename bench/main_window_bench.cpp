@@ -17,6 +17,7 @@
 #include "support/bigdb.h"
 
 using namespace malvek;
+using namespace malvek::ui;
 using namespace malvek::bench;
 
 namespace {
@@ -33,7 +34,8 @@ void BM_BuildAndShowMainWindow(benchmark::State& state) {
         MainWindow w(store());
         w.show();
         QApplication::processEvents();
-        benchmark::DoNotOptimize(w.order.db_id);
+        const QString title = w.windowTitle();
+        benchmark::DoNotOptimize(title);
     }
 }
 BENCHMARK(BM_BuildAndShowMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,3 +1,3 @@
 #include "app/ui/window/startup.h"
 
-int main(int argc, char** argv) { return malvek::run_program(argc, argv); }
+int main(int argc, char** argv) { return malvek::ui::run_program(argc, argv); }

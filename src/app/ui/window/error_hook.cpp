@@ -11,7 +11,7 @@
 #include "app/base/platform.h"
 #include "app/model/version.h"
 
-namespace malvek {
+namespace malvek::ui {
 
 namespace {
 
@@ -130,4 +130,4 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     }
 }
 
-}  // namespace malvek
+}  // namespace malvek::ui

@@ -7,7 +7,7 @@
 #include <exception>
 #include <functional>
 
-namespace malvek {
+namespace malvek::ui {
 
 // The program has no console: every error no code handles is logged to errors.log
 // in the data folder and shown in one critical box, and the program goes on.
@@ -47,4 +47,4 @@ public:
 // Runs `work`, passing any exception to the hook; true when it ran through.
 bool guarded(const std::function<void()>& work, const QString& where = QString());
 
-}  // namespace malvek
+}  // namespace malvek::ui

@@ -10,8 +10,10 @@ class QLineEdit;
 class QSpinBox;
 
 namespace malvek {
-
 class Storage;
+}
+
+namespace malvek::ui {
 
 // The wizard's result code for "look at the demo first", beside Rejected (0) and Accepted (1).
 inline constexpr int DEMO_CHOSEN = 2;
@@ -42,4 +44,4 @@ public:
     std::function<void(QWidget*, const QString&, const QString&)> inform;
 };
 
-}  // namespace malvek
+}  // namespace malvek::ui

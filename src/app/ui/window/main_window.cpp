@@ -5,9 +5,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QInputDialog>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QShortcut>
@@ -19,53 +17,16 @@
 #include "app/model/paths.h"
 #include "app/store/storage.h"
 #include "app/ui/window/error_hook.h"
+#include "app/ui/editor/order_editor.h"
 #include "app/ui/window/order_list.h"
+#include "app/ui/window/orders_page.h"
 #include "app/model/version.h"
 
-namespace malvek {
-
-// ---- questions
-
-std::optional<QString> Asker::owner_password(QWidget* parent) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, QStringLiteral("Только для владельца"),
-                                               QStringLiteral("Пароль владельца (или код восстановления):"),
-                                               QLineEdit::Password, QString(), &ok);
-    if (!ok) return std::nullopt;
-    return text;
-}
-
-void Asker::warning(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::warning(parent, title, text);
-}
-
-void Asker::information(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::information(parent, title, text);
-}
-
-bool Asker::question(QWidget* parent, const QString& title, const QString& text) {
-    // Destructive or costly questions default to No.
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
-}
-
-// ---- frame
-
-namespace {
-
-// A page whose real content has not been built yet; its button stays hidden.
-QWidget* placeholder_page() {
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("Page"));
-    return w;
-}
-
-}  // namespace
+namespace malvek::ui {
 
 MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
     : QMainWindow(parent), storage(storage_), settings(storage_.settings()), demo(demo_) {
     owner_unlocked = !storage.owner_password_set();
-    asker = std::make_unique<Asker>();
     relaunch_fn = [](const QStringList& args) { relaunch(args); };
 
     setWindowTitle(PRODUCT_NAME + QStringLiteral(" ") + APP_VERSION);
@@ -81,53 +42,74 @@ MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
     v->addWidget(_build_topbar());
 
     stack = new QStackedWidget;
-    auto* orders_page = new QWidget;
-    orders_page->setObjectName(QStringLiteral("Page"));
-    auto* h = new QHBoxLayout(orders_page);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-    orders = new OrderList(storage, settings);
-    h->addWidget(orders);
-    h->addWidget(_build_editor(), 1);
-    stack->addWidget(orders_page);
-
-    warehouse = placeholder_page();
-    booking = placeholder_page();
-    clients = placeholder_page();
-    reports = placeholder_page();
-    for (QWidget* page : {warehouse, booking, clients, reports}) stack->addWidget(page);
+    orders_page = new OrdersPage(storage, settings_source(), demo);
+    pages[PAGE_ORDERS] = orders_page;
+    for (int i = 0; i < PAGE_COUNT; ++i) {
+        if (i != PAGE_ORDERS) pages[std::size_t(i)] = _make_page(i);
+        Page* page = pages[std::size_t(i)];
+        stack->addWidget(page);
+        nav->button(i)->setVisible(page->is_built());
+        _connect_requests(page);
+    }
     v->addWidget(stack, 1);
     setCentralWidget(central);
-    _apply_access();
 
-    connect(orders, &OrderList::opened, this, [this](long long id) { open_order(id); });
-    connect(orders, &OrderList::new_requested, this, [this] { new_order(); });
-    connect(orders, &OrderList::copy_requested, this, [this](long long id) { copy_order(id); });
-    connect(orders, &OrderList::delete_requested, this, [this](long long id) { delete_order(id); });
+    connect(&editor(), &OrderEditor::notice, this,
+            [this](const QString& text, int ms) { statusBar()->showMessage(text, ms); });
+    connect(&editor(), &OrderEditor::title_changed, this, [this](const QString& title) { setWindowTitle(title); });
+    editor().owner_check = [this] { return require_owner(); };
+    set_asker(std::make_unique<Asker>());
+    _apply_access();
     _shortcuts();
 
-    orders->reload();
+    orders().reload();
     const auto open_rows = storage.list_orders(QStringLiteral("open"), QString());
     if (!open_rows.empty())
-        open_order(open_rows.front().id);
+        editor().open_order(open_rows.front().id);
     else
-        new_order();
+        editor().new_order();
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::switch_page(int index) {
-    if (index == PAGE_STOCK) {
-        _autosave();
-        orders->reload();
-    } else if (index == PAGE_BOOKING || index == PAGE_CLIENTS || index == PAGE_REPORTS) {
-        _autosave();
-    } else {
-        _refresh_stock_cache();
-        parts->refresh_all();
-        _reload_suggestions();
-        orders->reload();
+Page* MainWindow::_make_page(int index) {
+    switch (index) {
+    case PAGE_STOCK:
+        // The stock page's reserves come from the orders: the list is re-read with it, and an
+        // order it asks for opens beside the orders in work.
+        return new PlaceholderPage(Page::ListView::InWork, true);
+    case PAGE_BOOKING:
+        return new PlaceholderPage;
+    case PAGE_CLIENTS:
+        return new PlaceholderPage;
+    case PAGE_REPORTS:
+        return new PlaceholderPage;
+    default:
+        throw Error(QStringLiteral("Нет страницы с номером %1").arg(index));
     }
+}
+
+OrderEditor& MainWindow::editor() const { return orders_page->editor(); }
+
+OrderList& MainWindow::orders() const { return orders_page->list(); }
+
+SettingsSource MainWindow::settings_source() const {
+    return [this]() -> const Settings& { return settings; };
+}
+
+void MainWindow::set_asker(std::unique_ptr<Asker> a) {
+    asker = std::move(a);
+    editor().set_asker(asker.get());
+}
+
+void MainWindow::autosave() { editor().autosave(); }
+
+void MainWindow::switch_page(int index) {
+    Page* page = pages.at(std::size_t(index));
+    // Leaving the orders page writes the open order before the next page reads the store.
+    if (page != orders_page) autosave();
+    if (page->reloads_order_list()) orders().reload();
+    page->reload();
     if (auto* b = nav->button(index)) b->setChecked(true);
     stack->setCurrentIndex(index);
 }
@@ -172,8 +154,6 @@ QWidget* MainWindow::_build_topbar() {
         b->setCursor(Qt::PointingHandCursor);
         nav->addButton(b, id);
         h->addWidget(b);
-        // Pages still being built are not offered.
-        if (id != PAGE_ORDERS) b->setVisible(false);
     }
     nav->button(PAGE_ORDERS)->setChecked(true);
     connect(nav, &QButtonGroup::idClicked, this, [this](int id) { switch_page(id); });
@@ -225,11 +205,11 @@ void MainWindow::_apply_branding() {
 
 void MainWindow::_shortcuts() {
     auto* s = new QShortcut(QKeySequence::Save, this);
-    connect(s, &QShortcut::activated, this, [this] { save(); });
+    connect(s, &QShortcut::activated, this, [this] { editor().save(); });
     auto* p = new QShortcut(QKeySequence::Print, this);
-    connect(p, &QShortcut::activated, this, [this] { print_(); });
+    connect(p, &QShortcut::activated, this, [this] { editor().print_(); });
     auto* n = new QShortcut(QKeySequence::New, this);
-    connect(n, &QShortcut::activated, this, [this] { new_order(); });
+    connect(n, &QShortcut::activated, this, [this] { editor().new_order(); });
 }
 
 // ---- owner mode
@@ -241,7 +221,7 @@ void MainWindow::_apply_access() {
     owner_btn->setText(owner_unlocked ? QStringLiteral("РЕЖИМ ВЛАДЕЛЬЦА · ЗАКРЫТЬ")
                                       : QStringLiteral("ВОЙТИ КАК ВЛАДЕЛЕЦ"));
     owner_btn->setToolTip(QStringLiteral("Отчёты, настройки и удаление — только для владельца"));
-    // The reports page is not built yet: its button stays hidden in both modes.
+    if (Page* reports = pages[PAGE_REPORTS]) nav->button(PAGE_REPORTS)->setVisible(owner_unlocked && reports->is_built());
     if (!owner_unlocked && stack && stack->currentIndex() == PAGE_REPORTS) switch_page(PAGE_ORDERS);
 }
 
@@ -283,7 +263,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     // A failed write keeps the window open: closing would lose what was typed.
-    if (!guarded([this] { _autosave(); }, QStringLiteral("while closing the main window"))) {
+    if (!guarded([this] { autosave(); }, QStringLiteral("while closing the main window"))) {
         event->ignore();
         return;
     }
@@ -296,7 +276,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::_leave_demo() {
-    _autosave();
+    autosave();
     relaunch_fn({});
     close();
 }
@@ -307,4 +287,4 @@ void MainWindow::restart_after_restore() {
     close();
 }
 
-}  // namespace malvek
+}  // namespace malvek::ui

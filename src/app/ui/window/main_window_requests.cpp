@@ -1,32 +1,39 @@
-// The main window's answers to the other pages: opening an order or starting one.
+// The main window's answers to the pages: every page's requests reach the editor here, after
+// the orders page is brought forward.
 #include "app/ui/window/main_window.h"
 
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QStatusBar>
-#include <QToolButton>
-
 #include "app/booking/booking.h"
-#include "app/model/paths.h"
 #include "app/store/storage.h"
+#include "app/ui/editor/order_editor.h"
 #include "app/ui/window/order_list.h"
 
-namespace malvek {
+namespace malvek::ui {
+
+void MainWindow::_connect_requests(Page* page) {
+    connect(page, &Page::open_order_requested, this, [this, page](long long id) {
+        if (page->requested_order_view() == Page::ListView::InWork)
+            open_from_warehouse(id);
+        else
+            open_any_order(id);
+    });
+    connect(page, &Page::new_order_requested, this, [this](const OrderFields& values) { new_order_for(values); });
+    connect(page, &Page::arrive_requested, this, [this](const Appointment& appt) { arrive_from_booking(appt); });
+}
 
 void MainWindow::open_from_warehouse(long long order_id) {
     switch_page(PAGE_ORDERS);
-    orders->show_status(QStringLiteral("open"));
-    open_order(order_id);
+    orders().show_status(QStringLiteral("open"));
+    editor().open_order(order_id);
 }
 
 void MainWindow::open_any_order(long long order_id) {
     const Order o = storage.load_order(order_id);
     switch_page(PAGE_ORDERS);
-    orders->show_status(o.is_closed() ? QStringLiteral("closed") : QStringLiteral("open"));
-    open_order(order_id);
+    orders().show_status(o.is_closed() ? QStringLiteral("closed") : QStringLiteral("open"));
+    editor().open_order(order_id);
 }
 
-void MainWindow::arrive_from_booking(Appointment appt) {
+void MainWindow::arrive_from_booking(const Appointment& appt) {
     if (appt.order_id && *appt.order_id != 0) {
         auto q = storage.prepare("SELECT 1 FROM orders WHERE id=?");
         q.bind(1, *appt.order_id);
@@ -36,61 +43,12 @@ void MainWindow::arrive_from_booking(Appointment appt) {
         }
     }
     switch_page(PAGE_ORDERS);
-    Order tmpl;
-    tmpl.client = appt.client;
-    tmpl.phone = appt.phone;
-    tmpl.car = appt.car;
-    tmpl.plate_vin = appt.plate;
-    new_order(tmpl);
-    f_reason->setPlainText(appt.reason);
-    {
-        // The new order and the booking's new state are one write: after a failure neither
-        // is stored, so pressing again cannot make a second order for the same visit.
-        WriteScope scope(storage.db);
-        const std::optional<long long> before = order.db_id;
-        try {
-            if (!save()) return;
-            appt.order_id = order.db_id;
-            appt.status = QStringLiteral("arrived");
-            storage.save_appointment(appt);
-            scope.commit();
-        } catch (...) {
-            // Undone with the transaction. The form keeps the booking's data but is left clean,
-            // so the next order shown does not write it: pressing again makes the one order.
-            order.db_id = before;
-            dirty = false;
-            more_btn->setEnabled(order.db_id.has_value());
-            orders->current_id = order.db_id;
-            // The list read the undone order inside the transaction; the first error is the one reported.
-            try {
-                orders->reload();
-            } catch (...) {
-            }
-            _refresh();
-            throw;
-        }
-    }
-    statusBar()->showMessage(QStringLiteral("Наряд № ") + order_title(settings, order.number) +
-                                 QStringLiteral(" создан из записи ") + appt.date().toString(QStringLiteral("dd.MM")) +
-                                 QLatin1Char(' ') + appt.time_text(),
-                             6000);
+    editor().start_from_appointment(appt);
 }
 
-void MainWindow::new_order_for(const std::map<QString, QString>& values) {
-    auto get = [&values](const char* key) {
-        auto it = values.find(QString::fromLatin1(key));
-        return it == values.end() ? QString() : it->second;
-    };
+void MainWindow::new_order_for(const OrderFields& values) {
     switch_page(PAGE_ORDERS);
-    new_order();
-    f_client->setText(get("client"));
-    f_phone->setText(get("phone"));
-    f_plate->setText(get("plate"));
-    f_car->setText(get("car"));
-    const QString mileage = get("mileage");
-    if (!mileage.isEmpty()) f_mileage->setPlaceholderText(QStringLiteral("в прошлый раз: ") + mileage);
-    _mark_dirty();
-    f_mileage->setFocus();
+    editor().start_for(values);
 }
 
-}  // namespace malvek
+}  // namespace malvek::ui

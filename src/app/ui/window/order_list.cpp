@@ -17,7 +17,7 @@
 #include "app/store/storage.h"
 #include "app/base/text.h"
 
-namespace malvek {
+namespace malvek::ui {
 
 QString _days_text(const QString& d, const QDate& today) {
     const QDate date = QDate::fromString(d, QStringLiteral("d.M.yyyy"));
@@ -303,4 +303,4 @@ void OrderList::_menu(const QPoint& pos) {
     menu.exec(list->viewport()->mapToGlobal(pos));
 }
 
-}  // namespace malvek
+}  // namespace malvek::ui

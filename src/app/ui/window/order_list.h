@@ -18,8 +18,10 @@ class QListView;
 class QPushButton;
 
 namespace malvek {
-
 class Storage;
+}
+
+namespace malvek::ui {
 
 // The age of an open order from its day.month.year date: "сегодня", "вчера", "N дн. в работе".
 QString _days_text(const QString& d, const QDate& today = QDate::currentDate());
@@ -102,4 +104,4 @@ private:
     std::vector<int> live_rows_;
 };
 
-}  // namespace malvek
+}  // namespace malvek::ui

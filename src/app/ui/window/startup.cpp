@@ -20,7 +20,7 @@
 #include "app/ui/kit/style.h"
 #include "app/model/version.h"
 
-namespace malvek {
+namespace malvek::ui {
 
 CommandLine parse_command_line(const QStringList& args) {
     CommandLine cl;
@@ -101,10 +101,10 @@ int run_program(int argc, char** argv) {
     _install_error_handler();
     set_error_log_dir([] { return data_dir(); });
     try {
-        QFont font(ui::BODY_FONT);
+        QFont font(BODY_FONT);
         font.setPointSize(11);
         QApplication::setFont(font);
-        app.setStyleSheet(ui::QSS());
+        app.setStyleSheet(QSS());
 
         std::unique_ptr<Storage> storage = open_storage(cl.demo);
         if (!storage) return 0;
@@ -122,4 +122,4 @@ int run_program(int argc, char** argv) {
     }
 }
 
-}  // namespace malvek
+}  // namespace malvek::ui

@@ -5,8 +5,10 @@
 #include <memory>
 
 namespace malvek {
-
 class Storage;
+}
+
+namespace malvek::ui {
 
 // What the command line asks for.
 struct CommandLine {
@@ -25,4 +27,4 @@ std::unique_ptr<Storage> open_storage(bool demo);
 // The whole start-up; returns the process exit code.
 int run_program(int argc, char** argv);
 
-}  // namespace malvek
+}  // namespace malvek::ui

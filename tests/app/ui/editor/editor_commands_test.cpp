@@ -24,14 +24,14 @@ void exec_sql(Storage& s, const char* sql) { s.exec_script(sql); }
 
 TEST(EditorClose, UnfilledOrderListsItsProblems) {
     Fixture f;
-    MainWindow& w = f.open();
-    w.close_order();
+    f.open();
+    f.close_order();
     ASSERT_EQ(f.asker->warnings.size(), 1u);
     EXPECT_EQ(f.asker->warnings[0].title, QStringLiteral("Рано закрывать"));
     EXPECT_EQ(f.asker->warnings[0].text, QStringLiteral("Наряд не заполнен:\n• нет ни одной работы и ни одной "
                                                         "запчасти\n• не указан ни клиент, ни госномер"));
-    type_into(w.f_client, QStringLiteral("Иванов"));
-    w.close_order();
+    type_into(f.f_client(), QStringLiteral("Иванов"));
+    f.close_order();
     EXPECT_EQ(f.asker->warnings[1].text, QStringLiteral("Наряд не заполнен:\n• нет ни одной работы и ни одной запчасти"));
     EXPECT_TRUE(f.asker->questions.empty());
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 0);
@@ -40,20 +40,20 @@ TEST(EditorClose, UnfilledOrderListsItsProblems) {
 TEST(EditorClose, ShortageIsListedAndNothingChanges) {
     Fixture f;
     const Item oil = f.add_item(QStringLiteral("Масло"), QStringLiteral("л"), QStringLiteral("3"));
-    MainWindow& w = f.open();
-    type_into(w.f_client, QStringLiteral("Иванов"));
-    w.add_stock_item(oil, D("5"));
-    EXPECT_EQ(w._avail(w.order.parts[0]).state, QStringLiteral("bad"));
-    w.close_order();
+    f.open();
+    type_into(f.f_client(), QStringLiteral("Иванов"));
+    f.add_stock_item(oil, D("5"));
+    EXPECT_EQ(f._avail(f.order().parts[0]).state, QStringLiteral("bad"));
+    f.close_order();
     ASSERT_EQ(f.asker->warnings.size(), 1u);
     EXPECT_EQ(f.asker->warnings[0].title, QStringLiteral("Не хватает на складе"));
     EXPECT_EQ(f.asker->warnings[0].text,
               QStringLiteral("Наряд нельзя закрыть — на складе не хватает:\n\n• Масло: нужно 5, на складе 3 — не "
                              "хватает 2 л\n\nОформите приход на вкладке «Склад» или уменьшите количество."));
     EXPECT_TRUE(f.asker->questions.empty());
-    EXPECT_FALSE(w.order.is_closed());
-    EXPECT_FALSE(w.order.db_id);
-    EXPECT_TRUE(w.dirty);
+    EXPECT_FALSE(f.order().is_closed());
+    EXPECT_FALSE(f.order().db_id);
+    EXPECT_TRUE(f.dirty());
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")) + f.s->count_orders(QStringLiteral("closed")), 0);
 }
 
@@ -61,16 +61,16 @@ TEST(EditorClose, ClosesWritesOffAndOpensTheOldestOpenOrder) {
     Fixture f;
     const Item oil = f.add_item(QStringLiteral("Масло"), QStringLiteral("л"), QStringLiteral("10"));
     const Item filter = f.add_item(QStringLiteral("Фильтр"), QStringLiteral("шт"), QStringLiteral("2"));
-    MainWindow& w = f.open();
+    f.open();
     const long long older = f.add_client_order(QStringLiteral("Ждёт"));
-    type_into(w.f_client, QStringLiteral("Иванов"));
-    w.works->add_line(work(QStringLiteral("Замена масла")));
-    w.add_stock_item(oil, D("4"));
-    w.add_stock_item(filter, D("1"));
-    w.add_stock_item(oil, D("0.5"));
-    ASSERT_EQ(w.order.parts.size(), 2u);
-    const QString total = fmt_money(w.order.total());
-    w.close_order();
+    type_into(f.f_client(), QStringLiteral("Иванов"));
+    f.works()->add_line(work(QStringLiteral("Замена масла")));
+    f.add_stock_item(oil, D("4"));
+    f.add_stock_item(filter, D("1"));
+    f.add_stock_item(oil, D("0.5"));
+    ASSERT_EQ(f.order().parts.size(), 2u);
+    const QString total = fmt_money(f.order().total());
+    f.close_order();
     ASSERT_EQ(f.asker->questions.size(), 1u);
     EXPECT_EQ(f.asker->questions[0].title, QStringLiteral("Закрыть наряд"));
     EXPECT_EQ(f.asker->questions[0].text,
@@ -82,30 +82,30 @@ TEST(EditorClose, ClosesWritesOffAndOpensTheOldestOpenOrder) {
     EXPECT_EQ(closed[0].closed, _today());
     EXPECT_EQ(f.s->stock().at(*oil.id), D("5.5"));
     EXPECT_EQ(f.status_text(), QStringLiteral("Наряд № 0001 закрыт и перенесён в архив"));
-    EXPECT_EQ(w.order.db_id, older);
-    EXPECT_EQ(w.orders->status(), QStringLiteral("open"));
+    EXPECT_EQ(f.order().db_id, older);
+    EXPECT_EQ(f.orders().status(), QStringLiteral("open"));
 
     // The last open order closed: a new order starts.
-    w.works->add_line(work(QStringLiteral("Диагностика")));
-    w.close_order();
-    EXPECT_FALSE(w.order.db_id);
-    EXPECT_FALSE(w.order.is_closed());
+    f.works()->add_line(work(QStringLiteral("Диагностика")));
+    f.close_order();
+    EXPECT_FALSE(f.order().db_id);
+    EXPECT_FALSE(f.order().is_closed());
     EXPECT_EQ(f.asker->questions.back().text.contains(QStringLiteral("Со склада")), false);
 }
 
 TEST(EditorClose, StoreFailureLeavesTheOrderOpenWithItsId) {
     Fixture f;
     const Item oil = f.add_item(QStringLiteral("Масло"), QStringLiteral("л"), QStringLiteral("10"));
-    MainWindow& w = f.open();
-    type_into(w.f_client, QStringLiteral("Иванов"));
-    w.add_stock_item(oil, D("1"));
-    ASSERT_TRUE(w.save());
-    const auto id = w.order.db_id;
+    f.open();
+    type_into(f.f_client(), QStringLiteral("Иванов"));
+    f.add_stock_item(oil, D("1"));
+    ASSERT_TRUE(f.save());
+    const auto id = f.order().db_id;
     exec_sql(*f.s, "CREATE TRIGGER no_out BEFORE INSERT ON movements BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
-    EXPECT_ANY_THROW(w.close_order());
-    EXPECT_FALSE(w.order.is_closed());
-    EXPECT_EQ(w.order.closed, QString());
-    EXPECT_EQ(w.order.db_id, id);
+    EXPECT_ANY_THROW(f.close_order());
+    EXPECT_FALSE(f.order().is_closed());
+    EXPECT_EQ(f.order().closed, QString());
+    EXPECT_EQ(f.order().db_id, id);
     EXPECT_EQ(f.s->load_order(*id).status, QStringLiteral("open"));
     EXPECT_EQ(f.s->stock().at(*oil.id), D("10"));
 }
@@ -124,24 +124,24 @@ TEST(EditorReopen, AsksOnlyForStockItemsAndReturnsThem) {
     f.s->close_order(with_parts, QStringLiteral("02.03.2026"));
     ASSERT_EQ(f.s->stock().at(*oil.id), D("6"));
 
-    MainWindow& w = f.open();
-    w.open_order(*plain.db_id);
-    w.reopen_order();
+    f.open();
+    f.open_order(*plain.db_id);
+    f.reopen_order();
     EXPECT_TRUE(f.asker->questions.empty());
-    EXPECT_FALSE(w.order.is_closed());
+    EXPECT_FALSE(f.order().is_closed());
     EXPECT_EQ(f.status_text(), QStringLiteral("Наряд снова в работе"));
 
-    w.open_order(*with_parts.db_id);
+    f.open_order(*with_parts.db_id);
     f.asker->answers = {false};
-    w.reopen_order();
+    f.reopen_order();
     ASSERT_EQ(f.asker->questions.size(), 1u);
     EXPECT_EQ(f.asker->questions[0].text, QStringLiteral("Вернуть наряд в работу?\nЗапчасти, списанные по нему, "
                                                          "вернутся на склад и снова будут в резерве."));
-    EXPECT_TRUE(w.order.is_closed());
-    w.reopen_order();
-    EXPECT_FALSE(w.order.is_closed());
+    EXPECT_TRUE(f.order().is_closed());
+    f.reopen_order();
+    EXPECT_FALSE(f.order().is_closed());
     EXPECT_EQ(f.s->stock().at(*oil.id), D("10"));
-    EXPECT_EQ(w.orders->status(), QStringLiteral("open"));
+    EXPECT_EQ(f.orders().status(), QStringLiteral("open"));
 }
 
 TEST(EditorReopen, FailureKeepsTheOrderClosedInMemory) {
@@ -150,13 +150,13 @@ TEST(EditorReopen, FailureKeepsTheOrderClosedInMemory) {
     o.client = QStringLiteral("Иванов");
     o.works.push_back(work(QStringLiteral("Диагностика")));
     f.s->close_order(o, QStringLiteral("05.03.2026"));
-    MainWindow& w = f.open();
-    w.open_order(*o.db_id);
+    f.open();
+    f.open_order(*o.db_id);
     exec_sql(*f.s, "CREATE TRIGGER no_update BEFORE UPDATE ON orders BEGIN SELECT RAISE(ABORT, 'locked'); END;");
-    EXPECT_ANY_THROW(w.reopen_order());
-    EXPECT_TRUE(w.order.is_closed());
-    EXPECT_EQ(w.order.closed, QStringLiteral("05.03.2026"));
-    EXPECT_EQ(w.chip->text(), QStringLiteral("ЗАКРЫТ 05.03.2026"));
+    EXPECT_ANY_THROW(f.reopen_order());
+    EXPECT_TRUE(f.order().is_closed());
+    EXPECT_EQ(f.order().closed, QStringLiteral("05.03.2026"));
+    EXPECT_EQ(f.chip()->text(), QStringLiteral("ЗАКРЫТ 05.03.2026"));
     EXPECT_EQ(f.s->load_order(*o.db_id).status, QStringLiteral("closed"));
 }
 
@@ -165,28 +165,28 @@ TEST(EditorDelete, OwnerCheckQuestionAndWhatOpensNext) {
     const long long a = f.add_client_order(QStringLiteral("Первый"));
     const long long b = f.add_client_order(QStringLiteral("Второй"));
     f.s->set_owner_password(QStringLiteral("секрет"));
-    MainWindow& w = f.open();
-    ASSERT_FALSE(w.owner_unlocked);
+    f.open();
+    ASSERT_FALSE(f.owner_unlocked());
     // The owner prompt cancelled: nothing is asked or deleted.
-    w.delete_order(a);
+    f.delete_order(a);
     EXPECT_TRUE(f.asker->questions.empty());
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 2);
 
     // Deleting another order leaves the open one with its changes.
-    w.open_order(b);
-    type_into(w.f_client, QStringLiteral("!"));
+    f.open_order(b);
+    type_into(f.f_client(), QStringLiteral("!"));
     f.asker->passwords = {QStringLiteral("секрет")};
-    w.delete_order(a);
+    f.delete_order(a);
     ASSERT_EQ(f.asker->questions.size(), 1u);
     EXPECT_EQ(f.asker->questions[0].text, QStringLiteral("Удалить заказ-наряд № 0001 (Первый)?\n\nОтменить удаление "
                                                          "будет нельзя. Файлы Excel и PDF на диске останутся."));
-    EXPECT_EQ(w.order.db_id, b);
-    EXPECT_TRUE(w.dirty);
+    EXPECT_EQ(f.order().db_id, b);
+    EXPECT_TRUE(f.dirty());
 
     // Deleting the open one opens the next of the list, or a new order.
-    w.delete_order(b);
-    EXPECT_FALSE(w.order.db_id);
-    EXPECT_FALSE(w.dirty);
+    f.delete_order(b);
+    EXPECT_FALSE(f.order().db_id);
+    EXPECT_FALSE(f.dirty());
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 0);
 }
 
@@ -196,8 +196,8 @@ TEST(EditorDelete, ClosedOrderWithStockItemsSaysTheyReturn) {
     Order o;
     o.parts.push_back(Fixture::stock_line(oil, QStringLiteral("4")));
     f.s->close_order(o, QStringLiteral("01.03.2026"));
-    MainWindow& w = f.open();
-    w.delete_order(*o.db_id);
+    f.open();
+    f.delete_order(*o.db_id);
     ASSERT_EQ(f.asker->questions.size(), 1u);
     EXPECT_EQ(f.asker->questions[0].text,
               QStringLiteral("Удалить заказ-наряд № 0001 (без номера)?\n\nОтменить удаление будет нельзя. Файлы Excel и "

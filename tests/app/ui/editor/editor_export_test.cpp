@@ -10,14 +10,14 @@ using namespace editor_test;
 
 namespace {
 
-void set_output(MainWindow& w, const QString& dir) { w.settings[QStringLiteral("output_dir")] = Json(dir); }
+void set_output(Fixture& f, const QString& dir) { f.settings()[QStringLiteral("output_dir")] = Json(dir); }
 
 }  // namespace
 
 TEST(EditorExport, FileNames) {
     Fixture f;
-    MainWindow& w = f.open();
-    set_output(w, f.dir.path());
+    f.open();
+    set_output(f, f.dir.path());
     struct Case {
         const char* plate;
         const char* client;
@@ -32,25 +32,25 @@ TEST(EditorExport, FileNames) {
         {"А123ВС 77", "", "", "Заказ-наряд 0042 А123ВС 77"},
     };
     for (const Case& c : cases) {
-        w.order.number = 42;
-        w.order.plate_vin = QString::fromUtf8(c.plate);
-        w.order.client = QString::fromUtf8(c.client);
-        w.order.date = QString::fromUtf8(c.date);
-        EXPECT_EQ(w._out_path(QStringLiteral(".pdf")),
+        f.order().number = 42;
+        f.order().plate_vin = QString::fromUtf8(c.plate);
+        f.order().client = QString::fromUtf8(c.client);
+        f.order().date = QString::fromUtf8(c.date);
+        EXPECT_EQ(f._out_path(QStringLiteral(".pdf")),
                   QDir(f.dir.path()).filePath(QString::fromUtf8(c.name) + QStringLiteral(".pdf")));
     }
     // Without an output folder the default one is used.
-    set_output(w, QString());
-    EXPECT_TRUE(w._out_path(QStringLiteral(".xlsx")).startsWith(QDir(default_output_dir()).filePath(QString())));
+    set_output(f, QString());
+    EXPECT_TRUE(f._out_path(QStringLiteral(".xlsx")).startsWith(QDir(default_output_dir()).filePath(QString())));
 }
 
 TEST(EditorExport, RefusedSaveWritesNothing) {
     Fixture f;
-    MainWindow& w = f.open();
+    f.open();
     const QString out = f.dir.filePath(QStringLiteral("out"));
-    set_output(w, out);
-    w.export_pdf();
-    w.export_xlsx();
+    set_output(f, out);
+    f.export_pdf();
+    f.export_xlsx();
     EXPECT_EQ(f.asker->infos.size(), 2u);
     EXPECT_TRUE(f.asker->exported.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(out));
@@ -59,46 +59,46 @@ TEST(EditorExport, RefusedSaveWritesNothing) {
         previewed = true;
         return 0;
     };
-    w.print_();
+    f.print_();
     EXPECT_FALSE(previewed);
 }
 
 TEST(EditorExport, WritesSavesAndOpensWhatWasChosen) {
     Fixture f;
-    MainWindow& w = f.open();
+    f.open();
     const QString out = f.dir.filePath(QStringLiteral("a/b"));
-    set_output(w, out);
-    type_into(w.f_client, QStringLiteral("Иванов"));
+    set_output(f, out);
+    type_into(f.f_client(), QStringLiteral("Иванов"));
     f.asker->export_choice = Asker::EXPORT_OPEN_FOLDER;
-    w.export_xlsx();
-    ASSERT_TRUE(w.order.db_id);
+    f.export_xlsx();
+    ASSERT_TRUE(f.order().db_id);
     ASSERT_EQ(f.asker->exported.size(), 1u);
-    const QString path = w._out_path(QStringLiteral(".xlsx"));
+    const QString path = f._out_path(QStringLiteral(".xlsx"));
     EXPECT_EQ(f.asker->exported[0], QDir::toNativeSeparators(path));
     EXPECT_TRUE(QFileInfo::exists(path));
     ASSERT_EQ(f.opened_urls.size(), 1u);
     EXPECT_EQ(f.opened_urls[0], QUrl::fromLocalFile(out));
     f.asker->export_choice = Asker::EXPORT_OK;
-    w.export_pdf();
-    EXPECT_TRUE(QFileInfo::exists(w._out_path(QStringLiteral(".pdf"))));
+    f.export_pdf();
+    EXPECT_TRUE(QFileInfo::exists(f._out_path(QStringLiteral(".pdf"))));
     EXPECT_EQ(f.opened_urls.size(), 1u);
 }
 
 TEST(EditorExport, UnwritableFolderSaysTheFileIsBusyAndTheOrderIsSaved) {
     Fixture f;
-    MainWindow& w = f.open();
+    f.open();
     // A plain file where the folder should be: the folder cannot be made.
     const QString blocker = f.dir.filePath(QStringLiteral("blocker"));
     QFile file(blocker);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    set_output(w, blocker + QStringLiteral("/sub"));
-    type_into(w.f_client, QStringLiteral("Иванов"));
+    set_output(f, blocker + QStringLiteral("/sub"));
+    type_into(f.f_client(), QStringLiteral("Иванов"));
     for (int kind = 0; kind < 2; ++kind) {
         if (kind == 0)
-            w.export_xlsx();
+            f.export_xlsx();
         else
-            w.export_pdf();
+            f.export_pdf();
         ASSERT_EQ(f.asker->warnings.size(), size_t(kind + 1));
         EXPECT_EQ(f.asker->warnings.back().title, QStringLiteral("Файл занят"));
         EXPECT_TRUE(f.asker->warnings.back().text.startsWith(
@@ -106,21 +106,21 @@ TEST(EditorExport, UnwritableFolderSaysTheFileIsBusyAndTheOrderIsSaved) {
         EXPECT_TRUE(f.asker->warnings.back().text.endsWith(QStringLiteral("\n\nЗакройте его и нажмите ещё раз.")));
     }
     EXPECT_TRUE(f.asker->exported.isEmpty());
-    ASSERT_TRUE(w.order.db_id);
-    EXPECT_FALSE(w.dirty);
-    EXPECT_EQ(f.s->load_order(*w.order.db_id).client, QStringLiteral("Иванов"));
+    ASSERT_TRUE(f.order().db_id);
+    EXPECT_FALSE(f.dirty());
+    EXPECT_EQ(f.s->load_order(*f.order().db_id).client, QStringLiteral("Иванов"));
 }
 
 TEST(EditorExport, PrintPreviewPaintsTheOpenOrder) {
     Fixture f;
-    MainWindow& w = f.open();
-    type_into(w.f_client, QStringLiteral("Иванов"));
+    f.open();
+    type_into(f.f_client(), QStringLiteral("Иванов"));
     QString title;
     f.on_dialog = [&](QDialog& d) {
         title = d.windowTitle();
         return 0;
     };
-    w.print_();
+    f.print_();
     EXPECT_EQ(title, QStringLiteral("Печать заказ-наряда — проверьте лист и нажмите значок принтера"));
-    EXPECT_TRUE(w.order.db_id);
+    EXPECT_TRUE(f.order().db_id);
 }

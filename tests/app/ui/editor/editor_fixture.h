@@ -18,11 +18,14 @@
 #include "app/model/models.h"
 #include "app/base/money.h"
 #include "app/store/storage.h"
+#include "app/ui/editor/order_editor.h"
 #include "app/ui/window/main_window.h"
+#include "app/ui/window/order_list.h"
 
 namespace editor_test {
 
 using namespace malvek;
+using namespace malvek::ui;
 
 struct Told {
     QString title;
@@ -61,39 +64,46 @@ inline void type_into(QWidget* w, const QString& text) {
     for (QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
-struct Fixture {
+}  // namespace editor_test
+
+// The window and its editor as the tests drive them: the members they need, by their own names.
+class EditorFixture {
+public:
     QTemporaryDir dir;
-    std::unique_ptr<Storage> s;
-    std::unique_ptr<MainWindow> w;
-    ScriptedAsker* asker = nullptr;
+    std::unique_ptr<malvek::Storage> s;
+    std::unique_ptr<malvek::ui::MainWindow> w;
+    editor_test::ScriptedAsker* asker = nullptr;
     std::vector<QUrl> opened_urls;
     std::function<int(QDialog&)> on_dialog;
 
-    Fixture() { s = std::make_unique<Storage>(dir.filePath(QStringLiteral("data.db"))); }
+    EditorFixture() { s = std::make_unique<malvek::Storage>(dir.filePath(QStringLiteral("data.db"))); }
 
-    MainWindow& open(bool demo = false) {
+    malvek::ui::MainWindow& open(bool demo = false) {
+        using namespace malvek::ui;
         w = std::make_unique<MainWindow>(*s, demo);
-        auto a = std::make_unique<ScriptedAsker>();
+        auto a = std::make_unique<editor_test::ScriptedAsker>();
         asker = a.get();
-        w->asker = std::move(a);
+        w->set_asker(std::move(a));
         w->relaunch_fn = [](const QStringList&) {};
-        w->open_url_fn = [this](const QUrl& u) { opened_urls.push_back(u); };
-        w->exec_dialog = [this](QDialog& d) { return on_dialog ? on_dialog(d) : int(QDialog::Rejected); };
+        ed().open_url_fn = [this](const QUrl& u) { opened_urls.push_back(u); };
+        ed().exec_dialog = [this](QDialog& d) { return on_dialog ? on_dialog(d) : int(QDialog::Rejected); };
         return *w;
     }
 
-    long long save(Order& o) {
+    // Writes an order straight into the store, numbered as the store would.
+    long long store(malvek::Order& o) {
         if (o.number == 1) o.number = s->peek_next_number();
         return s->save_order(o);
     }
     long long add_client_order(const QString& client) {
-        Order o;
+        malvek::Order o;
         o.client = client;
-        return save(o);
+        return store(o);
     }
     // A stock card with this much received.
-    Item add_item(const QString& name, const QString& unit, const QString& stock, const QString& sale = "100") {
-        Item it;
+    malvek::Item add_item(const QString& name, const QString& unit, const QString& stock, const QString& sale = "100") {
+        using malvek::D;
+        malvek::Item it;
         it.name = name;
         it.unit = unit;
         it.sale_price = D(sale);
@@ -101,16 +111,104 @@ struct Fixture {
         if (!D(stock).is_zero()) s->add_movement(*it.id, QStringLiteral("in"), D(stock), D("50"));
         return it;
     }
-    static PartLine stock_line(const Item& it, const QString& qty) {
-        PartLine p;
+    static malvek::PartLine stock_line(const malvek::Item& it, const QString& qty) {
+        malvek::PartLine p;
         p.name = it.name;
-        p.qty = D(qty);
+        p.qty = malvek::D(qty);
         p.price = it.sale_price;
         p.item_id = it.id;
         p.unit = it.unit;
         return p;
     }
     QString status_text() const { return w->statusBar()->currentMessage(); }
+
+    malvek::ui::OrderEditor& ed() const { return w->editor(); }
+    malvek::ui::OrderList& orders() const { return w->orders(); }
+    malvek::Settings& settings() { return w->settings; }
+
+    // The page of an index emits a request as the real page will.
+    malvek::ui::Page& page(int index) const { return *w->pages.at(std::size_t(index)); }
+    void switch_page(int index) { w->switch_page(index); }
+    bool owner_unlocked() const { return w->owner_unlocked; }
+
+#define EDITOR_MEMBER(name) \
+    auto& name() { return ed().name; }
+#define EDITOR_METHOD(name) \
+    template <class... A>   \
+    decltype(auto) name(A&&... a) { return ed().name(std::forward<A>(a)...); }
+
+    EDITOR_MEMBER(order)
+    EDITOR_MEMBER(dirty)
+    EDITOR_MEMBER(_stock)
+    EDITOR_MEMBER(_reserved_other)
+    EDITOR_MEMBER(doc_title)
+    EDITOR_MEMBER(chip)
+    EDITOR_MEMBER(state)
+    EDITOR_MEMBER(more_btn)
+    EDITOR_MEMBER(form_page)
+    EDITOR_MEMBER(f_number)
+    EDITOR_MEMBER(f_date)
+    EDITOR_MEMBER(f_plate)
+    EDITOR_MEMBER(f_client)
+    EDITOR_MEMBER(f_phone)
+    EDITOR_MEMBER(f_car)
+    EDITOR_MEMBER(f_mileage)
+    EDITOR_MEMBER(f_reason)
+    EDITOR_MEMBER(works)
+    EDITOR_MEMBER(works_bar)
+    EDITOR_MEMBER(related)
+    EDITOR_MEMBER(parts)
+    EDITOR_MEMBER(parts_bar)
+    EDITOR_MEMBER(s_works)
+    EDITOR_MEMBER(s_disc_label)
+    EDITOR_MEMBER(f_discount)
+    EDITOR_MEMBER(f_disc_kind)
+    EDITOR_MEMBER(s_total)
+    EDITOR_MEMBER(b_excel)
+    EDITOR_MEMBER(b_pdf)
+    EDITOR_MEMBER(b_print)
+    EDITOR_MEMBER(b_save)
+    EDITOR_MEMBER(b_close)
+    EDITOR_MEMBER(b_reopen)
+
+    EDITOR_METHOD(autosave)
+    EDITOR_METHOD(new_order)
+    EDITOR_METHOD(open_order)
+    EDITOR_METHOD(copy_order)
+    EDITOR_METHOD(delete_order)
+    EDITOR_METHOD(save)
+    EDITOR_METHOD(close_order)
+    EDITOR_METHOD(reopen_order)
+    EDITOR_METHOD(print_)
+    EDITOR_METHOD(export_xlsx)
+    EDITOR_METHOD(export_pdf)
+    EDITOR_METHOD(_out_path)
+    EDITOR_METHOD(_collect)
+    EDITOR_METHOD(_mark_dirty)
+    EDITOR_METHOD(_lookup_plate)
+    EDITOR_METHOD(_default_master)
+    EDITOR_METHOD(_add_work)
+    EDITOR_METHOD(_add_part)
+    EDITOR_METHOD(_add_related)
+    EDITOR_METHOD(_offer_related)
+    EDITOR_METHOD(_pick_works)
+    EDITOR_METHOD(_avail)
+    EDITOR_METHOD(add_stock_item)
+    EDITOR_METHOD(_free_for_order)
+    EDITOR_METHOD(_reload_suggestions)
+    EDITOR_METHOD(_refresh_stock_cache)
+
+#undef EDITOR_MEMBER
+#undef EDITOR_METHOD
+
+    // The pages' requests, sent as the pages send them: the stock page opens beside the orders
+    // in work, the clients page opens an order on its own view or starts one for a client.
+    void open_from_warehouse(long long id) { Q_EMIT page(malvek::ui::PAGE_STOCK).open_order_requested(id); }
+    void open_any_order(long long id) { Q_EMIT page(malvek::ui::PAGE_CLIENTS).open_order_requested(id); }
+    void arrive_from_booking(const malvek::Appointment& a) { Q_EMIT page(malvek::ui::PAGE_BOOKING).arrive_requested(a); }
+    void new_order_for(const malvek::ui::OrderFields& v) { Q_EMIT page(malvek::ui::PAGE_CLIENTS).new_order_requested(v); }
 };
 
+namespace editor_test {
+using Fixture = EditorFixture;
 }  // namespace editor_test

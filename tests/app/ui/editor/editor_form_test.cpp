@@ -17,49 +17,49 @@ TEST(EditorForm, NewStoredAndClosedOrdersShowTheirState) {
     Fixture f;
     MainWindow& w = f.open();
     // A new order: next number, today, the settings' rate, warranty and mechanic; clean.
-    EXPECT_FALSE(w.order.db_id);
-    EXPECT_EQ(w.order.date, _today());
-    EXPECT_EQ(w.order.hour_rate, D("1500"));
-    EXPECT_EQ(w.order.warranty, QStringLiteral("30 дней на выполненные работы"));
-    EXPECT_EQ(w.chip->text(), QStringLiteral("НОВЫЙ"));
-    EXPECT_EQ(w.state->text(), QString());
+    EXPECT_FALSE(f.order().db_id);
+    EXPECT_EQ(f.order().date, _today());
+    EXPECT_EQ(f.order().hour_rate, D("1500"));
+    EXPECT_EQ(f.order().warranty, QStringLiteral("30 дней на выполненные работы"));
+    EXPECT_EQ(f.chip()->text(), QStringLiteral("НОВЫЙ"));
+    EXPECT_EQ(f.state()->text(), QString());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Заказ-наряд № 0001 — СТО"));
-    EXPECT_FALSE(w.more_btn->isEnabled());
+    EXPECT_FALSE(f.more_btn()->isEnabled());
 
-    type_into(w.f_client, QStringLiteral("Иванов"));
-    EXPECT_TRUE(w.dirty);
-    EXPECT_EQ(w.state->text(), QStringLiteral("есть изменения"));
+    type_into(f.f_client(), QStringLiteral("Иванов"));
+    EXPECT_TRUE(f.dirty());
+    EXPECT_EQ(f.state()->text(), QStringLiteral("есть изменения"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Заказ-наряд № 0001 * — СТО"));
 
-    ASSERT_TRUE(w.save());
-    EXPECT_EQ(w.chip->text(), QStringLiteral("В РАБОТЕ"));
-    EXPECT_EQ(w.state->text(), QStringLiteral("сохранён"));
-    EXPECT_TRUE(w.more_btn->isEnabled());
+    ASSERT_TRUE(f.save());
+    EXPECT_EQ(f.chip()->text(), QStringLiteral("В РАБОТЕ"));
+    EXPECT_EQ(f.state()->text(), QStringLiteral("сохранён"));
+    EXPECT_TRUE(f.more_btn()->isEnabled());
     EXPECT_EQ(f.status_text(), QStringLiteral("Наряд № 0001 сохранён"));
 
     // Editing the number re-titles at once and marks the order changed.
-    w.f_number->setValue(43);
-    EXPECT_EQ(w.doc_title->text(), QStringLiteral("ЗАКАЗ-НАРЯД № 0043"));
-    EXPECT_TRUE(w.dirty);
+    f.f_number()->setValue(43);
+    EXPECT_EQ(f.doc_title()->text(), QStringLiteral("ЗАКАЗ-НАРЯД № 0043"));
+    EXPECT_TRUE(f.dirty());
 
     Order closed;
     closed.client = QStringLiteral("Петров");
     closed.status = QStringLiteral("closed");
     closed.closed = QStringLiteral("05.03.2026");
-    const long long id = f.save(closed);
-    w.open_order(id);
-    EXPECT_EQ(w.chip->text(), QStringLiteral("ЗАКРЫТ 05.03.2026"));
-    EXPECT_EQ(w.chip->property("kind").toString(), QStringLiteral("closed"));
-    EXPECT_EQ(w.state->text(), QStringLiteral("только просмотр"));
-    EXPECT_FALSE(w.form_page->isEnabled());
-    EXPECT_TRUE(w.works_bar->isHidden());
-    EXPECT_TRUE(w.parts_bar->isHidden());
-    EXPECT_FALSE(w.f_discount->isEnabled());
-    EXPECT_FALSE(w.b_save->isEnabled());
-    EXPECT_TRUE(w.b_close->isHidden());
-    EXPECT_FALSE(w.b_reopen->isHidden());
-    EXPECT_TRUE(w.b_excel->isEnabled() && w.b_pdf->isEnabled() && w.b_print->isEnabled());
-    EXPECT_TRUE(w.more_btn->isEnabled());
+    const long long id = f.store(closed);
+    f.open_order(id);
+    EXPECT_EQ(f.chip()->text(), QStringLiteral("ЗАКРЫТ 05.03.2026"));
+    EXPECT_EQ(f.chip()->property("kind").toString(), QStringLiteral("closed"));
+    EXPECT_EQ(f.state()->text(), QStringLiteral("только просмотр"));
+    EXPECT_FALSE(f.form_page()->isEnabled());
+    EXPECT_TRUE(f.works_bar()->isHidden());
+    EXPECT_TRUE(f.parts_bar()->isHidden());
+    EXPECT_FALSE(f.f_discount()->isEnabled());
+    EXPECT_FALSE(f.b_save()->isEnabled());
+    EXPECT_TRUE(f.b_close()->isHidden());
+    EXPECT_FALSE(f.b_reopen()->isHidden());
+    EXPECT_TRUE(f.b_excel()->isEnabled() && f.b_pdf()->isEnabled() && f.b_print()->isEnabled());
+    EXPECT_TRUE(f.more_btn()->isEnabled());
     // The number edit of the earlier order was written by the autosave of opening.
     EXPECT_EQ(f.s->load_order(1).number, 43);
 }
@@ -73,17 +73,17 @@ TEST(EditorForm, DemoTitleAndDiscountCaption) {
     wl.name = QStringLiteral("Диагностика");
     wl.price = D("1500");
     o.works.push_back(wl);
-    f.save(o);
+    f.store(o);
     MainWindow& w = f.open(true);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Заказ-наряд № 0042 — СТО — ДЕМО-БАЗА"));
-    w.f_discount->setValue(150);
-    EXPECT_EQ(w.s_disc_label->text(), QStringLiteral("СКИДКА"));
-    EXPECT_EQ(w.s_total->text(), QStringLiteral("1\u00a0350"));
-    w.f_disc_kind->setCurrentIndex(1);
-    w.f_discount->setValue(10);
-    EXPECT_EQ(w.s_disc_label->text(), QStringLiteral("СКИДКА  − 150 ₽"));
-    EXPECT_EQ(w.s_total->text(), QStringLiteral("1\u00a0350"));
-    EXPECT_EQ(w.s_works->text(), QStringLiteral("1\u00a0500"));
+    f.f_discount()->setValue(150);
+    EXPECT_EQ(f.s_disc_label()->text(), QStringLiteral("СКИДКА"));
+    EXPECT_EQ(f.s_total()->text(), QStringLiteral("1\u00a0350"));
+    f.f_disc_kind()->setCurrentIndex(1);
+    f.f_discount()->setValue(10);
+    EXPECT_EQ(f.s_disc_label()->text(), QStringLiteral("СКИДКА  − 150 ₽"));
+    EXPECT_EQ(f.s_total()->text(), QStringLiteral("1\u00a0350"));
+    EXPECT_EQ(f.s_works()->text(), QStringLiteral("1\u00a0500"));
 }
 
 TEST(EditorForm, ShowingAnOrderLeavesItCleanAndCollectDropsNamelessLines) {
@@ -99,27 +99,27 @@ TEST(EditorForm, ShowingAnOrderLeavesItCleanAndCollectDropsNamelessLines) {
     PartLine named;
     named.name = QStringLiteral("Хомут");
     o.parts = {blank, named};
-    const long long id = f.save(o);
+    const long long id = f.store(o);
     MainWindow& w = f.open();
-    ASSERT_EQ(w.order.db_id, id);
-    EXPECT_FALSE(w.dirty);
+    ASSERT_EQ(f.order().db_id, id);
+    EXPECT_FALSE(f.dirty());
     EXPECT_EQ(w.windowTitle().contains(QLatin1Char('*')), false);
-    EXPECT_EQ(w.f_date->date(), QDate::currentDate());
-    EXPECT_EQ(w.parts->rowCount(), 2);
-    w._collect();
-    EXPECT_EQ(w.order.parts.size(), 1u);
-    EXPECT_EQ(w.parts->rowCount(), 1);
-    EXPECT_EQ(w.order.discount, D("10.5"));
-    EXPECT_EQ(w.order.date, _today());
+    EXPECT_EQ(f.f_date()->date(), QDate::currentDate());
+    EXPECT_EQ(f.parts()->rowCount(), 2);
+    f._collect();
+    EXPECT_EQ(f.order().parts.size(), 1u);
+    EXPECT_EQ(f.parts()->rowCount(), 1);
+    EXPECT_EQ(f.order().discount, D("10.5"));
+    EXPECT_EQ(f.order().date, _today());
 }
 
 TEST(EditorAutosave, EmptyNewClosedAndEmptiedOrders) {
     Fixture f;
-    MainWindow& w = f.open();
+    f.open();
     // Only a mileage: the new order stays empty and is never stored.
-    QTest::keyClicks(w.f_mileage, "12000");
-    EXPECT_TRUE(w.dirty);
-    w.new_order();
+    QTest::keyClicks(f.f_mileage(), "12000");
+    EXPECT_TRUE(f.dirty());
+    f.new_order();
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 0);
 
     // A closed order is never written from the form.
@@ -127,26 +127,26 @@ TEST(EditorAutosave, EmptyNewClosedAndEmptiedOrders) {
     c.client = QStringLiteral("Петров");
     c.status = QStringLiteral("closed");
     c.closed = QStringLiteral("01.02.2026");
-    const long long closed_id = f.save(c);
-    w.open_order(closed_id);
-    w.f_client->setText(QStringLiteral("Другой"));
-    w._mark_dirty();
-    w._autosave();
-    EXPECT_TRUE(w.save());
+    const long long closed_id = f.store(c);
+    f.open_order(closed_id);
+    f.f_client()->setText(QStringLiteral("Другой"));
+    f._mark_dirty();
+    f.autosave();
+    EXPECT_TRUE(f.save());
     EXPECT_EQ(f.s->load_order(closed_id).client, QStringLiteral("Петров"));
     EXPECT_TRUE(f.asker->infos.empty());
 
     // Emptying a stored order: save refuses it, leaving it writes it empty.
     const long long id = f.add_client_order(QStringLiteral("Сидоров"));
-    w.open_order(id);
-    w.f_client->clear();
-    type_into(w.f_client, QStringLiteral(" "));
-    EXPECT_FALSE(w.save());
+    f.open_order(id);
+    f.f_client()->clear();
+    type_into(f.f_client(), QStringLiteral(" "));
+    EXPECT_FALSE(f.save());
     ASSERT_EQ(f.asker->infos.size(), 1u);
     EXPECT_EQ(f.asker->infos[0].title, QStringLiteral("Пустой наряд"));
     EXPECT_EQ(f.asker->infos[0].text, QStringLiteral("Наряд пока пустой. Введите хотя бы госномер или клиента."));
     EXPECT_EQ(f.s->load_order(id).client, QStringLiteral("Сидоров"));
-    w.new_order();
+    f.new_order();
     EXPECT_EQ(f.s->load_order(id).client, QString());
 }
 
@@ -159,17 +159,17 @@ TEST(EditorAutosave, CopyTakesTheStoredClientAndCarAndIsChangedAtOnce) {
     o.plate_vin = QStringLiteral("А123ВС 77");
     o.mileage = QStringLiteral("50000");
     o.reason = QStringLiteral("ТО");
-    const long long id = f.save(o);
-    MainWindow& w = f.open();
-    type_into(w.f_client, QStringLiteral("ов"));
-    w.copy_order(id);
-    EXPECT_FALSE(w.order.db_id);
-    EXPECT_EQ(w.f_client->text(), QStringLiteral("Иванов"));
-    EXPECT_EQ(w.f_plate->text(), QStringLiteral("А123ВС 77"));
-    EXPECT_EQ(w.f_mileage->text(), QString());
-    EXPECT_EQ(w.f_reason->toPlainText(), QString());
-    EXPECT_TRUE(w.dirty);
-    EXPECT_EQ(w.state->text(), QStringLiteral("есть изменения"));
+    const long long id = f.store(o);
+    f.open();
+    type_into(f.f_client(), QStringLiteral("ов"));
+    f.copy_order(id);
+    EXPECT_FALSE(f.order().db_id);
+    EXPECT_EQ(f.f_client()->text(), QStringLiteral("Иванов"));
+    EXPECT_EQ(f.f_plate()->text(), QStringLiteral("А123ВС 77"));
+    EXPECT_EQ(f.f_mileage()->text(), QString());
+    EXPECT_EQ(f.f_reason()->toPlainText(), QString());
+    EXPECT_TRUE(f.dirty());
+    EXPECT_EQ(f.state()->text(), QStringLiteral("есть изменения"));
     // The changed original was written on the way.
     EXPECT_EQ(f.s->load_order(id).client, QStringLiteral("Ивановов"));
 }
@@ -182,20 +182,20 @@ TEST(EditorForm, KnownPlateFillsANewOrderOnly) {
     o.car = QStringLiteral("Kia Rio");
     o.plate_vin = QStringLiteral("А123ВС 77");
     o.date = QStringLiteral("01.02.2026");
-    f.save(o);
-    MainWindow& w = f.open();
-    w.new_order();
-    w.f_car->setText(QStringLiteral("что-то"));
-    type_into(w.f_plate, QStringLiteral("а123вс77"));
-    w._lookup_plate();
-    EXPECT_EQ(w.f_client->text(), QStringLiteral("Иванов"));
-    EXPECT_EQ(w.f_car->text(), QStringLiteral("Kia Rio"));
-    EXPECT_TRUE(w.dirty);
+    f.store(o);
+    f.open();
+    f.new_order();
+    f.f_car()->setText(QStringLiteral("что-то"));
+    type_into(f.f_plate(), QStringLiteral("а123вс77"));
+    f._lookup_plate();
+    EXPECT_EQ(f.f_client()->text(), QStringLiteral("Иванов"));
+    EXPECT_EQ(f.f_car()->text(), QStringLiteral("Kia Rio"));
+    EXPECT_TRUE(f.dirty());
     EXPECT_EQ(f.status_text(), QStringLiteral("Машина уже была: данные взяты из наряда № 0001 от 01.02.2026"));
 
-    w.new_order();
-    type_into(w.f_client, QStringLiteral("Х"));
-    w.f_plate->setText(QStringLiteral("А123ВС 77"));
-    w._lookup_plate();
-    EXPECT_EQ(w.f_client->text(), QStringLiteral("Х"));
+    f.new_order();
+    type_into(f.f_client(), QStringLiteral("Х"));
+    f.f_plate()->setText(QStringLiteral("А123ВС 77"));
+    f._lookup_plate();
+    EXPECT_EQ(f.f_client()->text(), QStringLiteral("Х"));
 }

@@ -12,7 +12,7 @@ using namespace editor_test;
 
 TEST(EditorStock, AvailabilityCases) {
     Fixture f;
-    MainWindow& w = f.open();
+    f.open();
     struct Case {
         const char* s;
         const char* o;
@@ -30,14 +30,14 @@ TEST(EditorStock, AvailabilityCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        w._stock = {{7, D(c.s)}};
-        w._reserved_other = {{7, D(c.o)}};
+        f._stock() = {{7, D(c.s)}};
+        f._reserved_other() = {{7, D(c.o)}};
         PartLine line;
         line.name = QStringLiteral("Свеча");
         line.item_id = 7;
         line.qty = D(c.n);
-        w.order.parts = {line};
-        const ui::Avail a = w._avail(line);
+        f.order().parts = {line};
+        const ui::Avail a = f._avail(line);
         EXPECT_EQ(a.text, QString::fromUtf8(c.text));
         EXPECT_EQ(a.state, QString::fromUtf8(c.state));
         EXPECT_TRUE(a.tip.startsWith(QStringLiteral("На складе: ") + fmt_num(D(c.s)) + QStringLiteral(" шт. В других нарядах: ")));
@@ -46,26 +46,26 @@ TEST(EditorStock, AvailabilityCases) {
     // Stock 10, others 3, this order 2: five are still free, whatever the database said.
     Item it;
     it.id = 7;
-    w._stock = {{7, D("10")}};
-    w._reserved_other = {{7, D("3")}};
+    f._stock() = {{7, D("10")}};
+    f._reserved_other() = {{7, D("3")}};
     PartLine line;
     line.name = QStringLiteral("Свеча");
     line.item_id = 7;
     line.qty = D("2");
-    w.order.parts = {line};
-    EXPECT_EQ(w._free_for_order(it), D("5"));
-    EXPECT_EQ(w._free_for_order(it, D("99")), D("5"));
-    w.order.parts[0].qty = D("9");
-    EXPECT_EQ(w._free_for_order(it), D("-2"));
+    f.order().parts = {line};
+    EXPECT_EQ(f._free_for_order(it), D("5"));
+    EXPECT_EQ(f._free_for_order(it, D("99")), D("5"));
+    f.order().parts[0].qty = D("9");
+    EXPECT_EQ(f._free_for_order(it), D("-2"));
 
     PartLine typed;
     typed.name = QStringLiteral("Хомут");
-    EXPECT_EQ(w._avail(typed).text, QStringLiteral("не со склада"));
-    EXPECT_EQ(w._avail(typed).state, QStringLiteral("none"));
-    w.order.status = QStringLiteral("closed");
-    EXPECT_EQ(w._avail(line).text, QStringLiteral("списано"));
-    EXPECT_EQ(w._avail(line).state, QStringLiteral("ok"));
-    EXPECT_EQ(w._avail(typed).text, QStringLiteral("не со склада"));
+    EXPECT_EQ(f._avail(typed).text, QStringLiteral("не со склада"));
+    EXPECT_EQ(f._avail(typed).state, QStringLiteral("none"));
+    f.order().status = QStringLiteral("closed");
+    EXPECT_EQ(f._avail(line).text, QStringLiteral("списано"));
+    EXPECT_EQ(f._avail(line).state, QStringLiteral("ok"));
+    EXPECT_EQ(f._avail(typed).text, QStringLiteral("не со склада"));
 }
 
 TEST(EditorStock, ReservesOfOtherOrdersAndAddingStockItems) {
@@ -75,60 +75,60 @@ TEST(EditorStock, ReservesOfOtherOrdersAndAddingStockItems) {
     Order other;
     other.client = QStringLiteral("Другой");
     other.parts.push_back(Fixture::stock_line(plug, QStringLiteral("3")));
-    f.save(other);
-    MainWindow& w = f.open();  // opens the other order
-    ASSERT_EQ(w.order.db_id, other.db_id);
-    EXPECT_TRUE(w._reserved_other.empty());
-    w.new_order();
-    EXPECT_EQ(w._reserved_other.at(*plug.id), D("3"));
+    f.store(other);
+    f.open();  // opens the other order
+    ASSERT_EQ(f.order().db_id, other.db_id);
+    EXPECT_TRUE(f._reserved_other().empty());
+    f.new_order();
+    EXPECT_EQ(f._reserved_other().at(*plug.id), D("3"));
 
-    type_into(w.f_client, QStringLiteral("Иванов"));
-    w.add_stock_item(plug, D("2"));
-    ASSERT_EQ(w.order.parts.size(), 1u);
-    EXPECT_EQ(w.order.parts[0].unit, QStringLiteral("шт"));
-    EXPECT_EQ(w.order.parts[0].price, D("300"));
+    type_into(f.f_client(), QStringLiteral("Иванов"));
+    f.add_stock_item(plug, D("2"));
+    ASSERT_EQ(f.order().parts.size(), 1u);
+    EXPECT_EQ(f.order().parts[0].unit, QStringLiteral("шт"));
+    EXPECT_EQ(f.order().parts[0].price, D("300"));
     EXPECT_EQ(f.status_text(), QStringLiteral("Добавлено со склада: Свеча"));
     // Growing the line keeps its price and adds no second line; a shortage is only reported.
-    w.order.parts[0].price = D("280");
-    w.add_stock_item(plug, D("6"));
-    ASSERT_EQ(w.order.parts.size(), 1u);
-    EXPECT_EQ(w.order.parts[0].qty, D("8"));
-    EXPECT_EQ(w.order.parts[0].price, D("280"));
-    EXPECT_EQ(w._avail(w.order.parts[0]).state, QStringLiteral("warn"));
+    f.order().parts[0].price = D("280");
+    f.add_stock_item(plug, D("6"));
+    ASSERT_EQ(f.order().parts.size(), 1u);
+    EXPECT_EQ(f.order().parts[0].qty, D("8"));
+    EXPECT_EQ(f.order().parts[0].price, D("280"));
+    EXPECT_EQ(f._avail(f.order().parts[0]).state, QStringLiteral("warn"));
     EXPECT_EQ(f.status_text(), QStringLiteral("Добавлено со склада: Свеча"));
-    w.add_stock_item(plug, D("3"));
+    f.add_stock_item(plug, D("3"));
     EXPECT_EQ(f.status_text(), QStringLiteral("«Свеча»: на складе не хватает. Наряд не закроется, пока не оформлен приход."));
     // No sale price: the price message wins over the shortage.
-    w.add_stock_item(cheap, D("9"));
+    f.add_stock_item(cheap, D("9"));
     EXPECT_EQ(f.status_text(), QStringLiteral("У позиции «Хомут» не указана цена продажи — впишите цену в строке или "
                                               "на вкладке «Склад»."));
-    EXPECT_TRUE(w.dirty);
+    EXPECT_TRUE(f.dirty());
 
     // The parts suggestions show what is still free for this order.
-    w._reload_suggestions();
-    const QString shown = w.parts_bar->model->item(0)->text();
+    f._reload_suggestions();
+    const QString shown = f.parts_bar()->model->item(0)->text();
     EXPECT_TRUE(shown.contains(QStringLiteral("нет в наличии"))) << shown.toStdString();
 
     // A suggestion's text adds its stock item; anything else becomes a typed line.
-    const QString key = w.parts_bar->model->item(0)->data(ui::COMPLETE_ROLE).toString();
-    w._add_part(key);
-    ASSERT_EQ(w.order.parts.size(), 2u);
-    EXPECT_EQ(w.order.parts[0].qty, D("12"));
-    w._add_part(QStringLiteral("Лампа H7"));
-    ASSERT_EQ(w.order.parts.size(), 3u);
-    EXPECT_FALSE(w.order.parts[2].item_id);
-    EXPECT_EQ(w.order.parts[2].unit, QStringLiteral("шт"));
+    const QString key = f.parts_bar()->model->item(0)->data(ui::COMPLETE_ROLE).toString();
+    f._add_part(key);
+    ASSERT_EQ(f.order().parts.size(), 2u);
+    EXPECT_EQ(f.order().parts[0].qty, D("12"));
+    f._add_part(QStringLiteral("Лампа H7"));
+    ASSERT_EQ(f.order().parts.size(), 3u);
+    EXPECT_FALSE(f.order().parts[2].item_id);
+    EXPECT_EQ(f.order().parts[2].unit, QStringLiteral("шт"));
     EXPECT_TRUE(f.status_text().startsWith(QStringLiteral("Позиции нет на складе")));
 
     // A closed order takes nothing.
-    w.order.status = QStringLiteral("closed");
-    w.add_stock_item(plug, D("1"));
-    EXPECT_EQ(w.order.parts.size(), 3u);
+    f.order().status = QStringLiteral("closed");
+    f.add_stock_item(plug, D("1"));
+    EXPECT_EQ(f.order().parts.size(), 3u);
 }
 
 TEST(EditorWorks, CatalogueWorkAndMissingWork) {
     Fixture f;
-    MainWindow& w = f.open();
+    f.open();
     const auto catalog = f.s->catalog();
     ASSERT_FALSE(catalog.empty());
     // A catalogue work that has related entries.
@@ -139,59 +139,59 @@ TEST(EditorWorks, CatalogueWorkAndMissingWork) {
             break;
         }
     ASSERT_NE(with_related, nullptr);
-    w._add_work(with_related->name.toUpper());
-    ASSERT_EQ(w.order.works.size(), 1u);
-    EXPECT_EQ(w.order.works[0].name, with_related->name);
-    EXPECT_EQ(w.order.works[0].hours, with_related->hours);
-    EXPECT_EQ(w.order.works[0].price, money(with_related->hours * D("1500")));
-    EXPECT_FALSE(w.related->isHidden());
-    const int offered = w.related->checks.size();
+    f._add_work(with_related->name.toUpper());
+    ASSERT_EQ(f.order().works.size(), 1u);
+    EXPECT_EQ(f.order().works[0].name, with_related->name);
+    EXPECT_EQ(f.order().works[0].hours, with_related->hours);
+    EXPECT_EQ(f.order().works[0].price, money(with_related->hours * D("1500")));
+    EXPECT_FALSE(f.related()->isHidden());
+    const int offered = f.related()->checks.size();
     EXPECT_GT(offered, 0);
 
-    w._add_work(QStringLiteral("Покраска бампера"));
-    ASSERT_EQ(w.order.works.size(), 2u);
-    EXPECT_EQ(w.order.works[1].hours, D("0"));
-    EXPECT_EQ(w.order.works[1].price, D("0"));
+    f._add_work(QStringLiteral("Покраска бампера"));
+    ASSERT_EQ(f.order().works.size(), 2u);
+    EXPECT_EQ(f.order().works[1].hours, D("0"));
+    EXPECT_EQ(f.order().works[1].price, D("0"));
     EXPECT_EQ(f.status_text(), QStringLiteral("Работы нет в справочнике: впишите нормочасы или цену. Добавить её в "
                                               "справочник можно в Настройках."));
-    EXPECT_FALSE(w.related->isHidden());
-    EXPECT_EQ(w.related->checks.size(), offered);
+    EXPECT_FALSE(f.related()->isHidden());
+    EXPECT_EQ(f.related()->checks.size(), offered);
 
     // Accepting the offer adds every ticked line and counts them.
-    w._add_related([&] {
+    f._add_related([&] {
         QVariantList v;
-        for (const auto& o : w.related->options) v << o.second;
+        for (const auto& o : f.related()->options) v << o.second;
         return v;
     }());
     EXPECT_EQ(f.status_text(), QStringLiteral("Добавлено строк: ") + QString::number(offered));
-    EXPECT_EQ(int(w.order.works.size() + w.order.parts.size()), 2 + offered);
+    EXPECT_EQ(int(f.order().works.size() + f.order().parts.size()), 2 + offered);
     // Offered again, what the order has is left out.
-    w._offer_related(with_related->name);
-    EXPECT_TRUE(w.related->isHidden());
+    f._offer_related(with_related->name);
+    EXPECT_TRUE(f.related()->isHidden());
 }
 
 TEST(EditorWorks, DefaultMechanic) {
     Fixture f;
-    MainWindow& w = f.open();
+    f.open();
     WorkLine a;
     a.name = QStringLiteral("Раз");
     a.master = QStringLiteral("Андреев");
     WorkLine b;
     b.name = QStringLiteral("Два");
-    w.order.works = {a, b, b};
-    w.works->masters = {QStringLiteral("Борисов"), QStringLiteral("Васин")};
-    EXPECT_EQ(w._default_master(), QStringLiteral("Андреев"));
-    w.order.works = {b};
-    EXPECT_EQ(w._default_master(), QString());
-    w.works->masters = {QStringLiteral("Борисов")};
-    EXPECT_EQ(w._default_master(), QStringLiteral("Борисов"));
-    w.works->masters = {};
-    EXPECT_EQ(w._default_master(), QString());
+    f.order().works = {a, b, b};
+    f.works()->masters = {QStringLiteral("Борисов"), QStringLiteral("Васин")};
+    EXPECT_EQ(f._default_master(), QStringLiteral("Андреев"));
+    f.order().works = {b};
+    EXPECT_EQ(f._default_master(), QString());
+    f.works()->masters = {QStringLiteral("Борисов")};
+    EXPECT_EQ(f._default_master(), QStringLiteral("Борисов"));
+    f.works()->masters = {};
+    EXPECT_EQ(f._default_master(), QString());
 }
 
 TEST(EditorWorks, RelatedLabelsAndPicker) {
     Fixture f;
-    MainWindow& w = f.open();
+    f.open();
     // Find a work whose related list holds another catalogue work.
     QString base;
     for (const auto& row : f.s->catalog()) {
@@ -200,9 +200,9 @@ TEST(EditorWorks, RelatedLabelsAndPicker) {
         if (!base.isEmpty()) break;
     }
     if (!base.isEmpty()) {
-        w._offer_related(base);
+        f._offer_related(base);
         bool times = false;
-        for (const auto& o : w.related->options)
+        for (const auto& o : f.related()->options)
             if (o.first.startsWith(QStringLiteral("Работа: ")) && o.first.contains(QStringLiteral(" × "))) times = true;
         EXPECT_TRUE(times);
     }
@@ -214,13 +214,13 @@ TEST(EditorWorks, RelatedLabelsAndPicker) {
         picker.chosen = {2, 0, 1};
         return int(QDialog::Accepted);
     };
-    w._pick_works();
-    ASSERT_EQ(w.order.works.size(), 3u);
-    EXPECT_EQ(w.order.works[0].name, catalog[2].name);
-    EXPECT_EQ(w.order.works[2].name, catalog[1].name);
-    EXPECT_EQ(w.related->isHidden(), related_for(catalog[1].name).empty() || w.related->options.isEmpty());
+    f._pick_works();
+    ASSERT_EQ(f.order().works.size(), 3u);
+    EXPECT_EQ(f.order().works[0].name, catalog[2].name);
+    EXPECT_EQ(f.order().works[2].name, catalog[1].name);
+    EXPECT_EQ(f.related()->isHidden(), related_for(catalog[1].name).empty() || f.related()->options.isEmpty());
     // Cancelled: nothing is added.
     f.on_dialog = [](QDialog&) { return int(QDialog::Rejected); };
-    w._pick_works();
-    EXPECT_EQ(w.order.works.size(), 3u);
+    f._pick_works();
+    EXPECT_EQ(f.order().works.size(), 3u);
 }

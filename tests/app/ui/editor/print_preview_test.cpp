@@ -10,6 +10,7 @@
 #include "support/order_samples.h"
 
 using namespace malvek;
+using namespace malvek::ui;
 
 TEST(PrintPreview, ShowsTheFormsPagesAndPrintsNothingWhenClosed) {
     int pages = -1;

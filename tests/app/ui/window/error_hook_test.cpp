@@ -11,6 +11,7 @@
 #include "app/model/version.h"
 
 using namespace malvek;
+using namespace malvek::ui;
 
 namespace {
 

@@ -12,10 +12,12 @@
 
 #include "app/store/storage.h"
 #include "app/ui/window/error_hook.h"
+#include "app/ui/editor/order_editor.h"
 #include "app/ui/window/main_window.h"
 #include "app/ui/window/order_list.h"
 
 using namespace malvek;
+using namespace malvek::ui;
 
 namespace {
 
@@ -35,20 +37,22 @@ struct ScriptedAsker : Asker {
     bool question(QWidget*, const QString&, const QString&) override { return answer; }
 };
 
-struct Fixture {
+}  // namespace
+
+// The window as the tests drive it: the members they need, by their own names.
+class MainWindowFixture {
+public:
     QTemporaryDir dir;
     std::unique_ptr<Storage> s;
     std::unique_ptr<MainWindow> w;
     ScriptedAsker* asker = nullptr;
     QStringList relaunched;
-    Fixture() {
-        s = std::make_unique<Storage>(dir.filePath(QStringLiteral("data.db")));
-    }
+    MainWindowFixture() { s = std::make_unique<Storage>(dir.filePath(QStringLiteral("data.db"))); }
     MainWindow& open(bool demo = false) {
         w = std::make_unique<MainWindow>(*s, demo);
         auto a = std::make_unique<ScriptedAsker>();
         asker = a.get();
-        w->asker = std::move(a);
+        w->set_asker(std::move(a));
         w->relaunch_fn = [this](const QStringList& args) { relaunched << (QStringLiteral("[") + args.join(' ') + "]"); };
         return *w;
     }
@@ -63,47 +67,86 @@ struct Fixture {
         QCoreApplication::sendEvent(w.get(), &ev);
         return ev.isAccepted();
     }
+
+    const Order& order() const { return w->editor().current_order(); }
+    bool dirty() const { return w->editor().dirty; }
+    QLineEdit* f_client() const { return w->editor().f_client; }
+    QLineEdit* f_mileage() const { return w->editor().f_mileage; }
+    void _mark_dirty() { w->editor()._mark_dirty(); }
+    OrderList& orders() const { return w->orders(); }
+    QStackedWidget* stack() const { return w->stack; }
+    QButtonGroup* nav() const { return w->nav; }
+    QLabel* brand() const { return w->brand; }
+    QLabel* brand_sub() const { return w->brand_sub; }
+    QLabel* logo() const { return w->logo; }
+    QPushButton* owner_btn() const { return w->owner_btn; }
+    bool owner_unlocked() const { return w->owner_unlocked; }
+    Page& page(int index) const { return *w->pages.at(std::size_t(index)); }
+    void switch_page(int index) { w->switch_page(index); }
+    bool require_owner() { return w->require_owner(); }
+    void toggle_owner() { w->toggle_owner(); }
+    void _leave_demo() { w->_leave_demo(); }
 };
 
+namespace {
+using Fixture = MainWindowFixture;
 }  // namespace
 
 TEST(MainWindow, StartsWithOldestOpenOrderOrANewOne) {
     {
         Fixture f;
         MainWindow& w = f.open();
-        EXPECT_FALSE(w.order.db_id.has_value());
-        EXPECT_EQ(w.order.number, f.s->peek_next_number());
+        EXPECT_FALSE(f.order().db_id.has_value());
+        EXPECT_EQ(f.order().number, f.s->peek_next_number());
         EXPECT_EQ(w.minimumSize(), QSize(1200, 760));
         EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("Заказ-наряд № ")));
     }
     Fixture f;
     const long long first = f.add(QStringLiteral("Первый"));
     f.add(QStringLiteral("Второй"));
-    MainWindow& w = f.open();
-    EXPECT_EQ(w.order.db_id, first);
-    EXPECT_EQ(w.orders->current_id, first);
+    f.open();
+    EXPECT_EQ(f.order().db_id, first);
+    EXPECT_EQ(f.orders().current_id, first);
 }
 
 TEST(MainWindow, SwitchPageAutosavesOnlyWhenLeavingOrders) {
     Fixture f;
-    MainWindow& w = f.open();
+    f.open();
     // A new order with only a mileage is not written.
-    w.f_mileage->setText(QStringLiteral("12000"));
-    w._mark_dirty();
-    w.switch_page(PAGE_STOCK);
+    f.f_mileage()->setText(QStringLiteral("12000"));
+    f._mark_dirty();
+    f.switch_page(PAGE_STOCK);
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 0);
-    EXPECT_EQ(w.stack->currentIndex(), PAGE_STOCK);
-    EXPECT_TRUE(w.nav->button(PAGE_STOCK)->isChecked());
+    EXPECT_EQ(f.stack()->currentIndex(), PAGE_STOCK);
+    EXPECT_TRUE(f.nav()->button(PAGE_STOCK)->isChecked());
 
-    w.switch_page(PAGE_ORDERS);
-    w.f_client->setText(QStringLiteral("Клиент"));
-    w._mark_dirty();
+    f.switch_page(PAGE_ORDERS);
+    f.f_client()->setText(QStringLiteral("Клиент"));
+    f._mark_dirty();
     // Coming back to the orders page writes nothing.
-    w.switch_page(PAGE_ORDERS);
+    f.switch_page(PAGE_ORDERS);
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 0);
-    w.switch_page(PAGE_BOOKING);
+    f.switch_page(PAGE_BOOKING);
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 1);
-    EXPECT_FALSE(w.dirty);
+    EXPECT_FALSE(f.dirty());
+}
+
+TEST(MainWindow, OnlyTheStockPageReloadsTheOrderListAndUnbuiltPagesHaveNoButton) {
+    Fixture f;
+    f.open();
+    for (int i = PAGE_STOCK; i < PAGE_COUNT; ++i) {
+        EXPECT_FALSE(f.page(i).is_built()) << i;
+        EXPECT_FALSE(f.nav()->button(i)->isVisibleTo(f.w.get())) << i;
+    }
+    EXPECT_TRUE(f.nav()->button(PAGE_ORDERS)->isVisibleTo(f.w.get()));
+    const int rows = f.orders().model->rowCount();
+    f.add(QStringLiteral("Записан со стороны"));
+    f.switch_page(PAGE_BOOKING);
+    f.switch_page(PAGE_CLIENTS);
+    f.switch_page(PAGE_REPORTS);
+    EXPECT_EQ(f.orders().model->rowCount(), rows);
+    f.switch_page(PAGE_STOCK);
+    EXPECT_EQ(f.orders().model->rowCount(), rows + 1);
 }
 
 TEST(MainWindow, BrandingFromSettings) {
@@ -113,9 +156,9 @@ TEST(MainWindow, BrandingFromSettings) {
     s[QStringLiteral("org_subtitle")] = Json(QString());
     f.s->save_settings(s);
     MainWindow& w = f.open(true);
-    EXPECT_EQ(w.brand->text(), QStringLiteral("АВТОМАСТЕР"));
-    EXPECT_EQ(w.brand_sub->text(), QStringLiteral(" · ЗАКАЗ-НАРЯДЫ"));
-    EXPECT_FALSE(w.logo->pixmap().isNull());
+    EXPECT_EQ(f.brand()->text(), QStringLiteral("АВТОМАСТЕР"));
+    EXPECT_EQ(f.brand_sub()->text(), QStringLiteral(" · ЗАКАЗ-НАРЯДЫ"));
+    EXPECT_FALSE(f.logo()->pixmap().isNull());
     EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral(" — ДЕМО-БАЗА")));
     bool chip = false;
     for (QLabel* l : w.findChildren<QLabel*>()) chip = chip || l->text() == QStringLiteral("ДЕМО-БАЗА");
@@ -126,59 +169,59 @@ TEST(MainWindow, OwnerModeStates) {
     {
         Fixture f;
         MainWindow& w = f.open();
-        EXPECT_TRUE(w.owner_unlocked);
-        EXPECT_FALSE(w.owner_btn->isVisibleTo(&w));
-        EXPECT_TRUE(w.require_owner());
+        EXPECT_TRUE(f.owner_unlocked());
+        EXPECT_FALSE(f.owner_btn()->isVisibleTo(&w));
+        EXPECT_TRUE(f.require_owner());
     }
     Fixture f;
     f.s->set_owner_password(QStringLiteral("секрет"));
     MainWindow& w = f.open();
-    EXPECT_FALSE(w.owner_unlocked);
-    EXPECT_TRUE(w.owner_btn->isVisibleTo(&w));
-    EXPECT_EQ(w.owner_btn->text(), QStringLiteral("ВОЙТИ КАК ВЛАДЕЛЕЦ"));
-    EXPECT_EQ(w.owner_btn->toolTip(), QStringLiteral("Отчёты, настройки и удаление — только для владельца"));
+    EXPECT_FALSE(f.owner_unlocked());
+    EXPECT_TRUE(f.owner_btn()->isVisibleTo(&w));
+    EXPECT_EQ(f.owner_btn()->text(), QStringLiteral("ВОЙТИ КАК ВЛАДЕЛЕЦ"));
+    EXPECT_EQ(f.owner_btn()->toolTip(), QStringLiteral("Отчёты, настройки и удаление — только для владельца"));
 
     // Cancelled: nothing shown; wrong: one warning.
-    EXPECT_FALSE(w.require_owner());
+    EXPECT_FALSE(f.require_owner());
     EXPECT_TRUE(f.asker->warnings.isEmpty());
     f.asker->passwords = {QStringLiteral("не то")};
-    EXPECT_FALSE(w.require_owner());
+    EXPECT_FALSE(f.require_owner());
     EXPECT_EQ(f.asker->warnings, QStringList{QStringLiteral("Пароль|Пароль неверный.")});
 
     f.asker->passwords = {QStringLiteral("секрет")};
-    EXPECT_TRUE(w.require_owner());
-    EXPECT_TRUE(w.owner_unlocked);
-    EXPECT_EQ(w.owner_btn->text(), QStringLiteral("РЕЖИМ ВЛАДЕЛЬЦА · ЗАКРЫТЬ"));
+    EXPECT_TRUE(f.require_owner());
+    EXPECT_TRUE(f.owner_unlocked());
+    EXPECT_EQ(f.owner_btn()->text(), QStringLiteral("РЕЖИМ ВЛАДЕЛЬЦА · ЗАКРЫТЬ"));
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Режим владельца открыт до выхода из программы."));
-    EXPECT_TRUE(w.require_owner());  // asks nothing now
+    EXPECT_TRUE(f.require_owner());  // asks nothing now
 
     // Closing owner mode on the reports page goes back to the orders page.
-    w.switch_page(PAGE_REPORTS);
-    w.toggle_owner();
-    EXPECT_FALSE(w.owner_unlocked);
-    EXPECT_EQ(w.stack->currentIndex(), PAGE_ORDERS);
+    f.switch_page(PAGE_REPORTS);
+    f.toggle_owner();
+    EXPECT_FALSE(f.owner_unlocked());
+    EXPECT_EQ(f.stack()->currentIndex(), PAGE_ORDERS);
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Режим владельца закрыт."));
     // On another page it stays.
     f.asker->passwords = {QStringLiteral("секрет")};
-    w.toggle_owner();
-    w.switch_page(PAGE_STOCK);
-    w.toggle_owner();
-    EXPECT_EQ(w.stack->currentIndex(), PAGE_STOCK);
+    f.toggle_owner();
+    f.switch_page(PAGE_STOCK);
+    f.toggle_owner();
+    EXPECT_EQ(f.stack()->currentIndex(), PAGE_STOCK);
 }
 
 TEST(MainWindow, RecoveryCodeOpensOwnerMode) {
     Fixture f;
     const QString code = f.s->set_owner_password(QStringLiteral("секрет"));
-    MainWindow& w = f.open();
+    f.open();
     f.asker->passwords = {code.toLower()};
-    EXPECT_TRUE(w.require_owner());
+    EXPECT_TRUE(f.require_owner());
 }
 
 TEST(MainWindow, CloseWritesOrderAndBackupOutsideDemo) {
     Fixture f;
-    MainWindow& w = f.open();
-    w.f_client->setText(QStringLiteral("Клиент"));
-    w._mark_dirty();
+    f.open();
+    f.f_client()->setText(QStringLiteral("Клиент"));
+    f._mark_dirty();
     EXPECT_TRUE(f.close_window());
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 1);
     EXPECT_FALSE(QDir(f.dir.filePath(QStringLiteral("backup"))).entryList(QDir::Files).isEmpty());
@@ -186,10 +229,10 @@ TEST(MainWindow, CloseWritesOrderAndBackupOutsideDemo) {
 
 TEST(MainWindow, DemoCloseMakesNoBackupAndLeavingRelaunches) {
     Fixture f;
-    MainWindow& w = f.open(true);
-    w.f_client->setText(QStringLiteral("Клиент"));
-    w._mark_dirty();
-    w._leave_demo();
+    f.open(true);
+    f.f_client()->setText(QStringLiteral("Клиент"));
+    f._mark_dirty();
+    f._leave_demo();
     EXPECT_EQ(f.relaunched, QStringList{QStringLiteral("[]")});
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 1);
     EXPECT_FALSE(QDir(f.dir.filePath(QStringLiteral("backup"))).exists());
@@ -197,28 +240,28 @@ TEST(MainWindow, DemoCloseMakesNoBackupAndLeavingRelaunches) {
 
 TEST(MainWindow, RestartAfterRestoreWritesNothing) {
     Fixture f;
-    MainWindow& w = f.open(true);
-    w.f_client->setText(QStringLiteral("Клиент"));
-    w._mark_dirty();
-    w.restart_after_restore();
+    f.open(true);
+    f.f_client()->setText(QStringLiteral("Клиент"));
+    f._mark_dirty();
+    f.w->restart_after_restore();
     EXPECT_EQ(f.relaunched, QStringList{QStringLiteral("[--demo]")});
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 0);
 }
 
 TEST(MainWindow, FailedWriteOnCloseKeepsTheWindowOpen) {
     Fixture f;
-    MainWindow& w = f.open();
+    f.open();
     QStringList boxes;
     set_error_box([&](const QString&, const QString& t) { boxes << t; });
     _install_error_handler();
     set_error_log_dir([&f] { return f.dir.path(); });
-    w.f_client->setText(QStringLiteral("Клиент"));
-    w._mark_dirty();
+    f.f_client()->setText(QStringLiteral("Клиент"));
+    f._mark_dirty();
     // Another connection holds a write lock: the save fails after the wait.
     f.s->exec("CREATE TRIGGER refuse BEFORE INSERT ON orders BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     EXPECT_FALSE(f.close_window());
     EXPECT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(w.dirty);
+    EXPECT_TRUE(f.dirty());
     f.s->exec("DROP TRIGGER refuse");
     EXPECT_TRUE(f.close_window());
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 1);

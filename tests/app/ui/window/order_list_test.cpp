@@ -14,6 +14,7 @@
 #include "app/ui/window/order_list.h"
 
 using namespace malvek;
+using namespace malvek::ui;
 
 TEST(OrderList, DaysText) {
     const QDate today(2026, 3, 10);

@@ -16,6 +16,7 @@
 #include "app/ui/window/startup.h"
 
 using namespace malvek;
+using namespace malvek::ui;
 
 TEST(CommandLine, Cases) {
     struct Case {

@@ -1,7 +1,6 @@
-// The editor half of the main window: adding works and parts, stock figures, suggestions.
-#include "app/ui/window/main_window.h"
+// The work-order editor: adding works and parts, stock figures, suggestions.
+#include "app/ui/editor/order_editor.h"
 
-#include <QStatusBar>
 
 #include "app/model/catalog_links.h"
 #include "app/base/money.h"
@@ -13,7 +12,7 @@
 
 #include <set>
 
-namespace malvek {
+namespace malvek::ui {
 
 namespace {
 
@@ -34,16 +33,22 @@ Decimal need_of(const Order& o, const std::optional<long long>& id) {
 
 // ---- stock figures
 
-void MainWindow::_refresh_stock_cache() {
+void OrderEditor::refresh_from_store() {
+    _refresh_stock_cache();
+    parts->refresh_all();
+    _reload_suggestions();
+}
+
+void OrderEditor::_refresh_stock_cache() {
     _stock = storage.stock();
     _reserved_other = storage.reserves(order.db_id);
 }
 
-Decimal MainWindow::_free_for_order(const Item& it, const std::optional<Decimal>& /*free_in_db*/) const {
+Decimal OrderEditor::_free_for_order(const Item& it, const std::optional<Decimal>& /*free_in_db*/) const {
     return of(_stock, it.id) - of(_reserved_other, it.id) - need_of(order, it.id);
 }
 
-void MainWindow::_reload_suggestions() {
+void OrderEditor::_reload_suggestions() {
     const std::vector<CatalogEntry> rows = storage.catalog();
     std::map<QString, CatalogEntry> by_name;
     QList<std::pair<QString, QString>> work_pairs;
@@ -61,7 +66,7 @@ void MainWindow::_reload_suggestions() {
     // serve and the journal is not summed again on every reload.
     std::vector<WarehouseRow> cards;
     for (Item& it : storage.items()) cards.push_back(WarehouseRow{std::move(it), Decimal(0), Decimal(0), Decimal(0), false});
-    auto [pairs, by_key] = ui::item_suggestions(
+    auto [pairs, by_key] = item_suggestions(
         cards, [this](const Item& it, const Decimal& free) { return _free_for_order(it, free); });
     _items_by_key = std::move(by_key);
     parts_bar->set_suggestions(pairs);
@@ -69,7 +74,7 @@ void MainWindow::_reload_suggestions() {
 
 // ---- parts
 
-ui::Avail MainWindow::_avail(const PartLine& line) const {
+Avail OrderEditor::_avail(const PartLine& line) const {
     if (!line.item_id)
         return {QStringLiteral("не со склада"), QStringLiteral("none"),
                 QStringLiteral("Вписана вручную — склад её не учитывает")};
@@ -93,7 +98,7 @@ ui::Avail MainWindow::_avail(const PartLine& line) const {
             t + QStringLiteral(" Наряд не закроется, пока не оформлен приход на склад.")};
 }
 
-void MainWindow::add_stock_item(const Item& it, const Decimal& qty) {
+void OrderEditor::add_stock_item(const Item& it, const Decimal& qty) {
     if (order.is_closed()) return;
     const PartLine* line = nullptr;
     for (PartLine& p : order.parts) {
@@ -119,19 +124,19 @@ void MainWindow::add_stock_item(const Item& it, const Decimal& qty) {
         line = &order.parts.back();
     }
     if (it.sale_price <= Decimal(0))
-        statusBar()->showMessage(QStringLiteral("У позиции «") + it.name +
+        Q_EMIT notice(QStringLiteral("У позиции «") + it.name +
                                      QStringLiteral("» не указана цена продажи — впишите цену в строке или на "
                                                     "вкладке «Склад»."),
                                  9000);
     else if (_avail(*line).state == QLatin1String("bad"))
-        statusBar()->showMessage(
+        Q_EMIT notice(
             QStringLiteral("«") + it.name + QStringLiteral("»: на складе не хватает. Наряд не закроется, пока не оформлен приход."),
             9000);
     else
-        statusBar()->showMessage(QStringLiteral("Добавлено со склада: ") + it.name, 3000);
+        Q_EMIT notice(QStringLiteral("Добавлено со склада: ") + it.name, 3000);
 }
 
-void MainWindow::_add_part(const QString& text) {
+void OrderEditor::_add_part(const QString& text) {
     // A text taken from the suggestions names exactly its stock item; the wider search
     // with its choice among several items comes with the stock search dialogs.
     auto hit = _items_by_key.find(text.toLower());
@@ -142,21 +147,21 @@ void MainWindow::_add_part(const QString& text) {
     PartLine p;
     p.name = text;
     parts->add_line(p, QStringLiteral("article"));
-    statusBar()->showMessage(QStringLiteral("Позиции нет на складе — добавлена как «не со склада» (склад не "
+    Q_EMIT notice(QStringLiteral("Позиции нет на складе — добавлена как «не со склада» (склад не "
                                             "учитывается). Чтобы списывать со склада, заведите её на вкладке «Склад»."),
                              9000);
 }
 
 // ---- works
 
-QString MainWindow::_default_master() const {
+QString OrderEditor::_default_master() const {
     for (auto it = order.works.rbegin(); it != order.works.rend(); ++it)
         if (!it->master.isEmpty()) return it->master;
     if (works->masters.size() == 1) return works->masters.front();
     return {};
 }
 
-void MainWindow::_add_catalog_work(const CatalogEntry& row, const Decimal& qty) {
+void OrderEditor::_add_catalog_work(const CatalogEntry& row, const Decimal& qty) {
     WorkLine w;
     w.name = row.name;
     w.hours = row.hours;
@@ -166,7 +171,7 @@ void MainWindow::_add_catalog_work(const CatalogEntry& row, const Decimal& qty) 
     works->add_line(w);
 }
 
-void MainWindow::_add_work(const QString& text) {
+void OrderEditor::_add_work(const QString& text) {
     auto hit = _catalog.find(text.toLower());
     if (hit != _catalog.end()) {
         const CatalogEntry row = hit->second;
@@ -178,12 +183,12 @@ void MainWindow::_add_work(const QString& text) {
     w.name = text;
     w.master = _default_master();
     works->add_line(w, QStringLiteral("hours"));
-    statusBar()->showMessage(QStringLiteral("Работы нет в справочнике: впишите нормочасы или цену. Добавить её в "
+    Q_EMIT notice(QStringLiteral("Работы нет в справочнике: впишите нормочасы или цену. Добавить её в "
                                             "справочник можно в Настройках."),
                              8000);
 }
 
-void MainWindow::_offer_related(const QString& work_name) {
+void OrderEditor::_offer_related(const QString& work_name) {
     if (order.is_closed()) return;
     std::set<QString> have_works;
     for (const WorkLine& w : order.works) have_works.insert(trim(w.name).toLower());
@@ -211,7 +216,7 @@ void MainWindow::_offer_related(const QString& work_name) {
                             QVariant::fromValue(choice)});
         } else {
             if (have_parts.contains(e.name.toLower())) continue;
-            const std::vector<Item> found = ui::find_items(e.name, items, &_items_by_key);
+            const std::vector<Item> found = find_items(e.name, items, &_items_by_key);
             QString place;
             if (!found.empty()) {
                 choice.item = found.front();
@@ -231,7 +236,7 @@ void MainWindow::_offer_related(const QString& work_name) {
     related->offer(work_name, options);
 }
 
-void MainWindow::_add_related(const QVariantList& chosen) {
+void OrderEditor::_add_related(const QVariantList& chosen) {
     for (const QVariant& v : chosen) {
         const RelatedChoice c = v.value<RelatedChoice>();
         if (c.tag == W) {
@@ -246,16 +251,16 @@ void MainWindow::_add_related(const QVariantList& chosen) {
             parts->add_line(p);
         }
     }
-    statusBar()->showMessage(QStringLiteral("Добавлено строк: ") + QString::number(chosen.size()), 5000);
+    Q_EMIT notice(QStringLiteral("Добавлено строк: ") + QString::number(chosen.size()), 5000);
 }
 
-void MainWindow::_pick_works() {
+void OrderEditor::_pick_works() {
     const std::vector<CatalogEntry> rows = storage.catalog();
-    ui::CatalogPicker picker(ui::CatalogPicker::picks_of(rows), order.hour_rate, this);
+    CatalogPicker picker(CatalogPicker::picks_of(rows), order.hour_rate, this);
     if (exec_dialog(picker) != QDialog::Accepted) return;
     if (picker.chosen.empty()) return;
     for (int i : picker.chosen) _add_catalog_work(rows[static_cast<std::size_t>(i)], Decimal(1));
     _offer_related(rows[static_cast<std::size_t>(picker.chosen.back())].name);
 }
 
-}  // namespace malvek
+}  // namespace malvek::ui

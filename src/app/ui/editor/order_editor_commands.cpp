@@ -1,8 +1,7 @@
-// The editor half of the main window: the commands over an order's life.
-#include "app/ui/window/main_window.h"
+// The work-order editor: the commands over an order's life.
+#include "app/ui/editor/order_editor.h"
 
 #include <QLineEdit>
-#include <QStatusBar>
 #include <QToolButton>
 
 #include "app/base/money.h"
@@ -11,9 +10,9 @@
 #include "app/ui/editor/lines_table.h"
 #include "app/ui/window/order_list.h"
 
-namespace malvek {
+namespace malvek::ui {
 
-void MainWindow::_autosave() {
+void OrderEditor::autosave() {
     if (!dirty || order.is_closed()) return;
     _collect();
     if (!order.db_id && order.is_empty()) return;
@@ -21,45 +20,45 @@ void MainWindow::_autosave() {
     dirty = false;
 }
 
-void MainWindow::new_order(std::optional<Order> tmpl) {
-    _autosave();
+void OrderEditor::new_order(std::optional<Order> tmpl) {
+    autosave();
     Order o;
     o.number = storage.peek_next_number();
     o.date = _today();
-    o.hour_rate = D(settings[QStringLiteral("hour_rate")]);
-    o.warranty = setting_text(settings, QStringLiteral("warranty_default"));
-    o.master = setting_text(settings, QStringLiteral("master_default"));
+    o.hour_rate = D(settings().at(QStringLiteral("hour_rate")));
+    o.warranty = setting_text(settings(), QStringLiteral("warranty_default"));
+    o.master = setting_text(settings(), QStringLiteral("master_default"));
     if (tmpl) {
         o.client = tmpl->client;
         o.phone = tmpl->phone;
         o.car = tmpl->car;
         o.plate_vin = tmpl->plate_vin;
     }
-    orders->show_status(QStringLiteral("open"));
-    orders->current_id = std::nullopt;
-    orders->reload();
+    orders.show_status(QStringLiteral("open"));
+    orders.current_id = std::nullopt;
+    orders.reload();
     _reload_suggestions();
     _show_order(o);
     if (tmpl) _mark_dirty();
     f_plate->setFocus();
 }
 
-void MainWindow::open_order(long long order_id) {
-    _autosave();
-    orders->reload();
+void OrderEditor::open_order(long long order_id) {
+    autosave();
+    orders.reload();
     _reload_suggestions();
     _show_order(storage.load_order(order_id));
 }
 
-void MainWindow::copy_order(long long order_id) {
+void OrderEditor::copy_order(long long order_id) {
     const Order stored = storage.load_order(order_id);
     new_order(stored);
 }
 
-void MainWindow::delete_order(long long order_id) {
-    if (!require_owner()) return;
+void OrderEditor::delete_order(long long order_id) {
+    if (!owner_check()) return;
     const Order o = storage.load_order(order_id);
-    const QString number = order_title(settings, o.number);
+    const QString number = order_title(settings(), o.number);
     QString name = o.plate_vin;
     if (name.isEmpty()) name = o.client;
     if (name.isEmpty()) name = QStringLiteral("без номера");
@@ -67,47 +66,47 @@ void MainWindow::delete_order(long long order_id) {
                    QStringLiteral(")?\n\nОтменить удаление будет нельзя. Файлы Excel и PDF на диске останутся.");
     if (o.is_closed() && !o.stock_needs().empty())
         text += QStringLiteral("\nЗапчасти, списанные по этому наряду, вернутся на склад.");
-    if (!asker->question(this, QStringLiteral("Удалить наряд"), text)) return;
+    if (!asker_->question(this, QStringLiteral("Удалить наряд"), text)) return;
     storage.delete_order(order_id);
     if (order.db_id && *order.db_id == order_id) {
         dirty = false;
         order = Order();
         works->set_lines(order.works, order.hour_rate);
         parts->set_lines(order.parts, order.hour_rate);
-        const auto rows = storage.list_orders(orders->status(), QString());
-        orders->reload();
+        const auto rows = storage.list_orders(orders.status(), QString());
+        orders.reload();
         if (!rows.empty())
             open_order(rows.front().id);
         else
             new_order();
     } else {
-        orders->reload();
+        orders.reload();
     }
 }
 
-bool MainWindow::save() {
+bool OrderEditor::save() {
     if (order.is_closed()) return true;
     _collect();
     works->set_lines(order.works, order.hour_rate);
     parts->set_lines(order.parts, order.hour_rate);
     if (order.is_empty()) {
-        asker->information(this, QStringLiteral("Пустой наряд"),
+        asker_->information(this, QStringLiteral("Пустой наряд"),
                            QStringLiteral("Наряд пока пустой. Введите хотя бы госномер или клиента."));
         return false;
     }
     storage.save_order(order);
     dirty = false;
     more_btn->setEnabled(true);
-    orders->reload();
-    orders->mark_current(order.db_id);
+    orders.reload();
+    orders.mark_current(order.db_id);
     _reload_suggestions();
     _refresh();
-    statusBar()->showMessage(
-        QStringLiteral("Наряд № ") + order_title(settings, order.number) + QStringLiteral(" сохранён"), 4000);
+    Q_EMIT notice(
+        QStringLiteral("Наряд № ") + order_title(settings(), order.number) + QStringLiteral(" сохранён"), 4000);
     return true;
 }
 
-void MainWindow::close_order() {
+void OrderEditor::close_order() {
     _collect();
     QStringList problems;
     if (order.works.empty() && order.parts.empty())
@@ -115,11 +114,11 @@ void MainWindow::close_order() {
     if (order.client.isEmpty() && order.plate_vin.isEmpty())
         problems << QStringLiteral("• не указан ни клиент, ни госномер");
     if (!problems.isEmpty()) {
-        asker->warning(this, QStringLiteral("Рано закрывать"),
+        asker_->warning(this, QStringLiteral("Рано закрывать"),
                        QStringLiteral("Наряд не заполнен:\n") + problems.join(QLatin1Char('\n')));
         return;
     }
-    const QString number = order_title(settings, order.number);
+    const QString number = order_title(settings(), order.number);
     if (_show_shortages(storage.shortages(order))) return;
     const auto count = order.stock_needs().size();
     QString text = QStringLiteral("Закрыть заказ-наряд № ") + number + QStringLiteral(" на ") +
@@ -127,19 +126,19 @@ void MainWindow::close_order() {
                    QStringLiteral(" ₽?\n\nОн уйдёт в архив. При необходимости его можно вернуть в работу.");
     if (count != 0)
         text += QStringLiteral("\nСо склада будет списано позиций: ") + QString::number(count) + QLatin1Char('.');
-    if (!asker->question(this, QStringLiteral("Закрыть наряд"), text)) return;
+    if (!asker_->question(this, QStringLiteral("Закрыть наряд"), text)) return;
     if (_show_shortages(storage.close_order(order, _today()))) return;
     dirty = false;
-    statusBar()->showMessage(QStringLiteral("Наряд № ") + number + QStringLiteral(" закрыт и перенесён в архив"), 6000);
+    Q_EMIT notice(QStringLiteral("Наряд № ") + number + QStringLiteral(" закрыт и перенесён в архив"), 6000);
     const auto rows = storage.list_orders(QStringLiteral("open"), QString());
-    orders->show_status(QStringLiteral("open"));
+    orders.show_status(QStringLiteral("open"));
     if (!rows.empty())
         open_order(rows.front().id);
     else
         new_order();
 }
 
-bool MainWindow::_show_shortages(const std::vector<Shortage>& list) {
+bool OrderEditor::_show_shortages(const std::vector<Shortage>& list) {
     if (list.empty()) return false;
     QStringList lines;
     for (const Shortage& s : list) {
@@ -149,24 +148,24 @@ bool MainWindow::_show_shortages(const std::vector<Shortage>& list) {
                      QStringLiteral(", на складе ") + fmt_num(s.have) + QStringLiteral(" — не хватает ") +
                      fmt_num(s.lack) + QLatin1Char(' ') + unit;
     }
-    asker->warning(this, QStringLiteral("Не хватает на складе"),
+    asker_->warning(this, QStringLiteral("Не хватает на складе"),
                    QStringLiteral("Наряд нельзя закрыть — на складе не хватает:\n\n") + lines.join(QLatin1Char('\n')) +
                        QStringLiteral("\n\nОформите приход на вкладке «Склад» или уменьшите количество."));
     parts->refresh_all();
     return true;
 }
 
-void MainWindow::reopen_order() {
+void OrderEditor::reopen_order() {
     if (!order.stock_needs().empty() &&
-        !asker->question(this, QStringLiteral("Вернуть в работу"),
+        !asker_->question(this, QStringLiteral("Вернуть в работу"),
                          QStringLiteral("Вернуть наряд в работу?\nЗапчасти, списанные по нему, вернутся на склад и "
                                         "снова будут в резерве.")))
         return;
     // On a failure the store leaves the order in memory closed, as it still holds it.
     storage.reopen_order(order);
-    orders->show_status(QStringLiteral("open"));
+    orders.show_status(QStringLiteral("open"));
     open_order(*order.db_id);
-    statusBar()->showMessage(QStringLiteral("Наряд снова в работе"), 4000);
+    Q_EMIT notice(QStringLiteral("Наряд снова в работе"), 4000);
 }
 
-}  // namespace malvek
+}  // namespace malvek::ui

@@ -1,5 +1,5 @@
-// The editor half of the main window: export to files and printing.
-#include "app/ui/window/main_window.h"
+// The work-order editor: export to files and printing.
+#include "app/ui/editor/order_editor.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -18,36 +18,20 @@
 #include "app/store/storage.h"
 #include "app/ui/window/error_hook.h"
 
-namespace malvek {
+namespace malvek::ui {
 
-int Asker::export_done(QWidget* parent, const QString& path) {
-    QMessageBox box(parent);
-    box.setIcon(QMessageBox::NoIcon);
-    box.setWindowTitle(QStringLiteral("Готово"));
-    box.setText(QStringLiteral("Файл сохранён:\n") + path);
-    QPushButton* file = box.addButton(QStringLiteral("ОТКРЫТЬ ФАЙЛ"), QMessageBox::AcceptRole);
-    QPushButton* folder = box.addButton(QStringLiteral("ОТКРЫТЬ ПАПКУ"), QMessageBox::ActionRole);
-    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    box.exec();
-    if (box.clickedButton() == file) return EXPORT_OPEN_FILE;
-    if (box.clickedButton() == folder) return EXPORT_OPEN_FOLDER;
-    return EXPORT_OK;
-}
+void OrderEditor::_open_url(const QUrl& url) { QDesktopServices::openUrl(url); }
 
-void MainWindow::_open_url(const QUrl& url) { QDesktopServices::openUrl(url); }
+int OrderEditor::_exec_modal(QDialog& dialog) { return dialog.exec(); }
 
-int MainWindow::_exec_modal(QDialog& dialog) { return dialog.exec(); }
-
-QString MainWindow::_out_path(const QString& ext) const {
+QString OrderEditor::_out_path(const QString& ext) const {
     QString folder;
-    auto it = settings.find(QStringLiteral("output_dir"));
-    if (it != settings.end() && it->second.is_string() && !it->second.to_string().isEmpty())
+    auto it = settings().find(QStringLiteral("output_dir"));
+    if (it != settings().end() && it->second.is_string() && !it->second.to_string().isEmpty())
         folder = it->second.to_string();
     else
         folder = default_output_dir();
-    QStringList pieces{QStringLiteral("Заказ-наряд ") + order_title(settings, order.number)};
+    QStringList pieces{QStringLiteral("Заказ-наряд ") + order_title(settings(), order.number)};
     if (!order.plate_vin.isEmpty())
         pieces << order.plate_vin.section(QLatin1Char('/'), 0, 0);
     else if (!order.client.isEmpty())
@@ -56,13 +40,13 @@ QString MainWindow::_out_path(const QString& ext) const {
     return QDir(folder).filePath(safe_filename(pieces.join(QLatin1Char(' '))) + ext);
 }
 
-void MainWindow::_export(const QString& ext, const Writer& writer) {
+void OrderEditor::_export(const QString& ext, const Writer& writer) {
     if (!save()) return;
     const QString path = _out_path(ext);
     try {
-        writer(order, settings, path);
+        writer(order, settings(), path);
     } catch (const PermissionError&) {
-        asker->warning(this, QStringLiteral("Файл занят"),
+        asker_->warning(this, QStringLiteral("Файл занят"),
                        QStringLiteral("Не удалось записать файл — он открыт в другой программе:\n") +
                            QDir::toNativeSeparators(path) + QStringLiteral("\n\nЗакройте его и нажмите ещё раз."));
         return;
@@ -70,34 +54,34 @@ void MainWindow::_export(const QString& ext, const Writer& writer) {
     _after_export(path);
 }
 
-void MainWindow::_after_export(const QString& path) {
-    const int choice = asker->export_done(this, QDir::toNativeSeparators(path));
+void OrderEditor::_after_export(const QString& path) {
+    const int choice = asker_->export_done(this, QDir::toNativeSeparators(path));
     if (choice == Asker::EXPORT_OPEN_FILE)
         open_url_fn(QUrl::fromLocalFile(path));
     else if (choice == Asker::EXPORT_OPEN_FOLDER)
         open_url_fn(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
-void MainWindow::export_xlsx() {
+void OrderEditor::export_xlsx() {
     _export(QStringLiteral(".xlsx"), [](const Order& o, const Settings& s, const QString& p) { save_xlsx(o, s, p); });
 }
 
-void MainWindow::export_pdf() {
+void OrderEditor::export_pdf() {
     _export(QStringLiteral(".pdf"), [](const Order& o, const Settings& s, const QString& p) { save_pdf(o, s, p); });
 }
 
-void MainWindow::print_() {
+void OrderEditor::print_() {
     if (!save()) return;
     QPrinter printer(QPrinter::HighResolution);
-    ui::setup_printer(printer);
+    setup_printer(printer);
     QPrintPreviewDialog dlg(&printer, this);
     dlg.setWindowTitle(QStringLiteral("Печать заказ-наряда — проверьте лист и нажмите значок принтера"));
     dlg.resize(1000, 900);
     connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
         // Painting runs inside the preview's own code: an error is reported, never thrown through it.
-        guarded([&] { ui::print_to(*p, order, settings); }, QStringLiteral("while painting the print preview"));
+        guarded([&] { print_to(*p, order, settings()); }, QStringLiteral("while painting the print preview"));
     });
     exec_dialog(dlg);
 }
 
-}  // namespace malvek
+}  // namespace malvek::ui

@@ -1,5 +1,5 @@
-// The editor half of the main window: building the form of the open order.
-#include "app/ui/window/main_window.h"
+// The work-order editor: building its header, form and footer.
+#include "app/ui/editor/order_editor.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
-#include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -22,8 +21,9 @@
 #include "app/ui/editor/lines_table.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/date_field.h"
+#include "app/ui/window/order_list.h"
 
-namespace malvek {
+namespace malvek::ui {
 
 Card::Card(const QString& title, const QString& hint) {
     setObjectName(QStringLiteral("Card"));
@@ -43,10 +43,11 @@ Card::Card(const QString& title, const QString& hint) {
     lay->addLayout(head);
 }
 
-QWidget* MainWindow::_build_editor() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("Page"));
-    auto* v = new QVBoxLayout(page);
+OrderEditor::OrderEditor(Storage& storage_, SettingsSource settings_source, OrderList& list, bool demo_,
+                         QWidget* parent)
+    : QWidget(parent), storage(storage_), settings_(std::move(settings_source)), orders(list), demo(demo_) {
+    setObjectName(QStringLiteral("Page"));
+    auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 14, 18, 0);
     v->setSpacing(12);
 
@@ -82,10 +83,14 @@ QWidget* MainWindow::_build_editor() {
 
     v->addWidget(_build_form(), 1);
     v->addWidget(_build_footer());
-    return page;
+
+    connect(&orders, &OrderList::opened, this, [this](long long id) { open_order(id); });
+    connect(&orders, &OrderList::new_requested, this, [this] { new_order(); });
+    connect(&orders, &OrderList::copy_requested, this, [this](long long id) { copy_order(id); });
+    connect(&orders, &OrderList::delete_requested, this, [this](long long id) { delete_order(id); });
 }
 
-QWidget* MainWindow::_build_form() {
+QWidget* OrderEditor::_build_form() {
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("Scroll"));
     scroll->setWidgetResizable(true);
@@ -104,16 +109,16 @@ QWidget* MainWindow::_build_form() {
     g->setVerticalSpacing(4);
     for (int c = 0; c < 4; ++c) g->setColumnStretch(c, 1);
     auto put = [g](int row, int column, const QString& caption, QWidget* field, int span = 1) {
-        g->addWidget(ui::_label(caption), row, column, 1, span);
+        g->addWidget(_label(caption), row, column, 1, span);
         g->addWidget(field, row + 1, column, 1, span);
     };
     f_plate = new QLineEdit;
     f_plate->setPlaceholderText(QStringLiteral("А123ВС 77  или  VIN"));
     f_number = new QSpinBox;
     f_number->setRange(1, 9999999);
-    f_date = new ui::DateField;
+    f_date = new DateField;
     f_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    ui::style_calendar(f_date);
+    style_calendar(f_date);
     f_client = new QLineEdit;
     f_client->setPlaceholderText(QStringLiteral("Фамилия Имя Отчество"));
     f_phone = new QLineEdit;
@@ -138,24 +143,24 @@ QWidget* MainWindow::_build_form() {
 
     // Works.
     auto* c2 = new Card(QStringLiteral("Работы"), QStringLiteral("Цена = Н/ч × нормочас. Цену можно вписать и вручную"));
-    works = new ui::LinesTable(ui::WORK_COLS);
+    works = new LinesTable(WORK_COLS);
     works->masters = storage.master_names();
-    works_bar = new ui::AddBar(QStringLiteral("Начните вводить работу — подскажу из справочника. Enter — добавить"),
+    works_bar = new AddBar(QStringLiteral("Начните вводить работу — подскажу из справочника. Enter — добавить"),
                                QStringLiteral("СПРАВОЧНИК"));
-    related = new ui::RelatedBar;
-    connect(related, &ui::RelatedBar::accepted, this, [this](const QVariantList& values) { _add_related(values); });
-    c2->lay->addWidget(ui::card_table(works, works_bar));
+    related = new RelatedBar;
+    connect(related, &RelatedBar::accepted, this, [this](const QVariantList& values) { _add_related(values); });
+    c2->lay->addWidget(card_table(works, works_bar));
     c2->lay->addWidget(related);
     col->addWidget(c2);
 
     // Parts.
     auto* c3 = new Card(QStringLiteral("Запчасти и материалы"));
-    parts = new ui::LinesTable(ui::PART_COLS);
-    parts_bar = new ui::AddBar(
+    parts = new LinesTable(PART_COLS);
+    parts_bar = new AddBar(
         QStringLiteral("Запчасть или расходник: название или артикул — подскажу со склада. Enter — добавить"),
         QStringLiteral("СО СКЛАДА"));
     parts->avail_fn = [this](const PartLine& line) { return _avail(line); };
-    c3->lay->addWidget(ui::card_table(parts, parts_bar));
+    c3->lay->addWidget(card_table(parts, parts_bar));
     col->addWidget(c3);
 
     // Warranty and recommendations.
@@ -170,13 +175,13 @@ QWidget* MainWindow::_build_form() {
     f_recs = new QPlainTextEdit;
     f_recs->setPlaceholderText(QStringLiteral("Что заметили и советуете сделать"));
     f_recs->setFixedHeight(64);
-    g2->addWidget(ui::_label(QStringLiteral("ГАРАНТИЯ НА РАБОТУ")), 0, 0);
+    g2->addWidget(_label(QStringLiteral("ГАРАНТИЯ НА РАБОТУ")), 0, 0);
     g2->addWidget(f_warranty, 1, 0);
-    g2->addWidget(ui::_label(QStringLiteral("СЛЕДУЮЩИЙ ВИЗИТ")), 0, 1);
+    g2->addWidget(_label(QStringLiteral("СЛЕДУЮЩИЙ ВИЗИТ")), 0, 1);
     g2->addWidget(f_next, 1, 1);
-    g2->addWidget(ui::_label(QStringLiteral("МАСТЕР")), 0, 2);
+    g2->addWidget(_label(QStringLiteral("МАСТЕР")), 0, 2);
     g2->addWidget(f_master, 1, 2);
-    g2->addWidget(ui::_label(QStringLiteral("РЕКОМЕНДАЦИИ МАСТЕРА")), 2, 0, 1, 3);
+    g2->addWidget(_label(QStringLiteral("РЕКОМЕНДАЦИИ МАСТЕРА")), 2, 0, 1, 3);
     g2->addWidget(f_recs, 3, 0, 1, 3);
     c4->lay->addLayout(g2);
     col->addWidget(c4);
@@ -190,20 +195,20 @@ QWidget* MainWindow::_build_form() {
     connect(f_number, &QSpinBox::valueChanged, this, dirty_slot);
     connect(f_date, &QDateEdit::dateChanged, this, dirty_slot);
     connect(f_plate, &QLineEdit::editingFinished, this, [this] { _lookup_plate(); });
-    connect(works, &ui::LinesTable::changed, this, dirty_slot);
-    connect(parts, &ui::LinesTable::changed, this, dirty_slot);
-    auto refused = [this](const QString& message) { statusBar()->showMessage(message, 6000); };
-    connect(works, &ui::LinesTable::input_refused, this, refused);
-    connect(parts, &ui::LinesTable::input_refused, this, refused);
-    connect(works_bar, &ui::AddBar::submitted, this, [this](const QString& text) { _add_work(text); });
+    connect(works, &LinesTable::changed, this, dirty_slot);
+    connect(parts, &LinesTable::changed, this, dirty_slot);
+    auto refused = [this](const QString& message) { Q_EMIT notice(message, 6000); };
+    connect(works, &LinesTable::input_refused, this, refused);
+    connect(parts, &LinesTable::input_refused, this, refused);
+    connect(works_bar, &AddBar::submitted, this, [this](const QString& text) { _add_work(text); });
     connect(works_bar->extra_btn, &QPushButton::clicked, this, [this] { _pick_works(); });
-    connect(parts_bar, &ui::AddBar::submitted, this, [this](const QString& text) { _add_part(text); });
+    connect(parts_bar, &AddBar::submitted, this, [this](const QString& text) { _add_part(text); });
     // Picking from the stock list comes with the stock search dialogs; until then the button is hidden.
     parts_bar->extra_btn->setVisible(false);
     return scroll;
 }
 
-QWidget* MainWindow::_build_footer() {
+QWidget* OrderEditor::_build_footer() {
     auto* bar = new QFrame;
     bar->setObjectName(QStringLiteral("Footer"));
     auto* h = new QHBoxLayout(bar);
@@ -299,4 +304,4 @@ QWidget* MainWindow::_build_footer() {
     return bar;
 }
 
-}  // namespace malvek
+}  // namespace malvek::ui

@@ -1,5 +1,5 @@
-// The editor half of the main window: the open order in the form and back.
-#include "app/ui/window/main_window.h"
+// The work-order editor: the open order in the form and back.
+#include "app/ui/editor/order_editor.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -9,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
 
@@ -23,7 +22,7 @@
 
 #include <algorithm>
 
-namespace malvek {
+namespace malvek::ui {
 
 namespace {
 
@@ -48,7 +47,7 @@ bool drop_nameless(std::vector<L>& lines) {
 
 QString _today() { return QDate::currentDate().toString(DATE_FORMAT); }
 
-void MainWindow::_show_order(const Order& o) {
+void OrderEditor::_show_order(const Order& o) {
     related->offer(QString(), {});
     f_mileage->setPlaceholderText(QStringLiteral("км"));
     _loading = true;
@@ -86,11 +85,11 @@ void MainWindow::_show_order(const Order& o) {
     b_close->setVisible(!closed);
     b_reopen->setVisible(closed);
     more_btn->setEnabled(order.db_id.has_value());
-    orders->mark_current(order.db_id);
+    orders.mark_current(order.db_id);
     _refresh();
 }
 
-Order& MainWindow::_collect() {
+Order& OrderEditor::_collect() {
     if (order.is_closed()) return order;
     order.number = f_number->value();
     order.date = f_date->date().toString(DATE_FORMAT);
@@ -111,7 +110,7 @@ Order& MainWindow::_collect() {
     return order;
 }
 
-void MainWindow::_refresh() {
+void OrderEditor::_refresh() {
     if (!order.is_closed()) {
         order.discount = D(f_discount->value());
         order.discount_percent = f_disc_kind->currentIndex() == 1;
@@ -126,7 +125,7 @@ void MainWindow::_refresh() {
         s_disc_label->setText(QStringLiteral("СКИДКА"));
     s_total->setText(fmt_money(order.total()));
 
-    const QString number = order_title(settings, f_number->value());
+    const QString number = order_title(settings(), f_number->value());
     doc_title->setText(QStringLiteral("ЗАКАЗ-НАРЯД № ") + number);
     if (order.is_closed()) {
         chip->setText(QStringLiteral("ЗАКРЫТ ") + order.closed);
@@ -144,19 +143,19 @@ void MainWindow::_refresh() {
     chip->style()->unpolish(chip);
     chip->style()->polish(chip);
 
-    QString org = settings_text(settings, QStringLiteral("org_name"));
+    QString org = settings_text(settings(), QStringLiteral("org_name"));
     if (org.isEmpty()) org = QStringLiteral("СТО");
-    setWindowTitle(QStringLiteral("Заказ-наряд № ") + number + (dirty ? QStringLiteral(" *") : QString()) +
+    Q_EMIT title_changed(QStringLiteral("Заказ-наряд № ") + number + (dirty ? QStringLiteral(" *") : QString()) +
                    QStringLiteral(" — ") + org + (demo ? QStringLiteral(" — ДЕМО-БАЗА") : QString()));
 }
 
-void MainWindow::_mark_dirty() {
+void OrderEditor::_mark_dirty() {
     if (_loading) return;
     dirty = true;
     _refresh();
 }
 
-void MainWindow::_lookup_plate() {
+void OrderEditor::_lookup_plate() {
     if (order.db_id || !trim(f_client->text()).isEmpty()) return;
     const std::optional<Order> prev = storage.find_by_plate(f_plate->text());
     if (!prev) return;
@@ -164,9 +163,9 @@ void MainWindow::_lookup_plate() {
     f_phone->setText(prev->phone);
     f_car->setText(prev->car);
     _mark_dirty();
-    statusBar()->showMessage(QStringLiteral("Машина уже была: данные взяты из наряда № ") +
-                                 order_title(settings, prev->number) + QStringLiteral(" от ") + prev->date,
+    Q_EMIT notice(QStringLiteral("Машина уже была: данные взяты из наряда № ") +
+                                 order_title(settings(), prev->number) + QStringLiteral(" от ") + prev->date,
                              8000);
 }
 
-}  // namespace malvek
+}  // namespace malvek::ui

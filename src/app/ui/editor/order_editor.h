@@ -1,0 +1,213 @@
+#pragma once
+
+#include <QFrame>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "app/model/models.h"
+#include "app/store/settings.h"
+#include "app/store/storage.h"
+#include "app/ui/editor/lines_table.h"
+#include "app/ui/kit/asker.h"
+#include "app/ui/kit/date_field.h"
+#include "app/ui/stock/item_search.h"
+#include "app/ui/window/page.h"
+
+class QComboBox;
+class QDialog;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QToolButton;
+class QUrl;
+class QVBoxLayout;
+
+class EditorFixture;
+class EditorBench;
+class MainWindowFixture;
+
+namespace malvek {
+struct Appointment;
+}
+
+namespace malvek::ui {
+
+class OrderList;
+
+// A titled section of the order form; callers add its content to lay.
+class Card : public QFrame {
+public:
+    explicit Card(const QString& title, const QString& hint = {});
+    QVBoxLayout* lay = nullptr;
+};
+
+// Today as day.month.year with two-digit day and month ("05.03.2026").
+QString _today();
+
+// One option of the related offer: a catalogue work with its quantity, or a part with its
+// stock item (none when the stock has no such part), name, quantity and unit.
+struct RelatedChoice {
+    QString tag;
+    CatalogEntry row{};
+    Decimal qty{};
+    std::optional<Item> item{};
+    QString name{};
+    QString unit{};
+};
+
+// The work-order editor: the open order, whether it has unsaved changes, its form (a header
+// with the title, status chip and menu, the scrolling form, the footer with the totals and the
+// commands) and the commands over an order's life. It works with the order list beside it.
+class OrderEditor : public QWidget {
+    Q_OBJECT
+    friend class ::EditorFixture;
+    friend class ::EditorBench;
+    friend class ::MainWindowFixture;
+
+public:
+    OrderEditor(Storage& storage, SettingsSource settings, OrderList& list, bool demo = false,
+                QWidget* parent = nullptr);
+
+    // The order shown; changes of the form reach it when it is saved.
+    const Order& current_order() const { return order; }
+
+    // Writes the open order when it has unsaved changes, is not closed and is not a new order
+    // with nothing entered.
+    void autosave();
+    // A new, unsaved order from the settings' defaults; a template gives its client and car.
+    void new_order(std::optional<Order> tmpl = std::nullopt);
+    void open_order(long long order_id);
+    // The save command: false when a never-saved order has nothing entered.
+    bool save();
+    void print_();
+    // Stock figures, part availability and suggestions read again, for the orders page coming forward.
+    void refresh_from_store();
+
+    // Requests of the other pages, once the orders page is in front: a new order from an
+    // appointment, saved and written into the appointment; a new order for a client's car.
+    void start_from_appointment(Appointment appt);
+    void start_for(const OrderFields& values);
+
+    // Asked before an order is deleted; allows everything until set.
+    std::function<bool()> owner_check = [] { return true; };
+    void set_asker(Asker* asker) { asker_ = asker; }
+
+Q_SIGNALS:
+    // A short notice for the window's status bar, shown for ms milliseconds.
+    void notice(const QString& text, int ms);
+    // The window title for the order shown.
+    void title_changed(const QString& title);
+
+private:
+    Storage& storage;
+    SettingsSource settings_;
+    OrderList& orders;
+    bool demo = false;
+    Asker* asker_ = nullptr;
+    const Settings& settings() const { return settings_(); }
+
+    Order order;
+    bool dirty = false;
+    bool _loading = false;
+    std::map<QString, CatalogEntry> _catalog;  // by lower-cased work name
+    ItemsByKey _items_by_key;                  // parts suggestion key (lower-cased) -> item
+    StockMap _stock;
+    StockMap _reserved_other;
+
+    QLabel* doc_title = nullptr;
+    QLabel* chip = nullptr;
+    QLabel* state = nullptr;
+    QToolButton* more_btn = nullptr;
+    QWidget* form_page = nullptr;
+    QSpinBox* f_number = nullptr;
+    DateField* f_date = nullptr;
+    QLineEdit* f_plate = nullptr;
+    QLineEdit* f_client = nullptr;
+    QLineEdit* f_phone = nullptr;
+    QLineEdit* f_car = nullptr;
+    QLineEdit* f_mileage = nullptr;
+    QPlainTextEdit* f_reason = nullptr;
+    LinesTable* works = nullptr;
+    AddBar* works_bar = nullptr;
+    RelatedBar* related = nullptr;
+    LinesTable* parts = nullptr;
+    AddBar* parts_bar = nullptr;
+    QLineEdit* f_warranty = nullptr;
+    QLineEdit* f_next = nullptr;
+    QLineEdit* f_master = nullptr;
+    QPlainTextEdit* f_recs = nullptr;
+    QLabel* s_hours = nullptr;
+    QLabel* s_works = nullptr;
+    QLabel* s_parts = nullptr;
+    QLabel* s_disc_label = nullptr;
+    QDoubleSpinBox* f_discount = nullptr;
+    QComboBox* f_disc_kind = nullptr;
+    QLabel* s_total = nullptr;
+    QPushButton* b_excel = nullptr;
+    QPushButton* b_pdf = nullptr;
+    QPushButton* b_print = nullptr;
+    QPushButton* b_save = nullptr;
+    QPushButton* b_close = nullptr;
+    QPushButton* b_reopen = nullptr;
+
+    // Seams for tests: opening a file or folder with the desktop's program, running a modal
+    // dialog (the works picker, the print preview).
+    static void _open_url(const QUrl& url);
+    static int _exec_modal(QDialog& dialog);
+    std::function<void(const QUrl&)> open_url_fn = &OrderEditor::_open_url;
+    std::function<int(QDialog&)> exec_dialog = &OrderEditor::_exec_modal;
+
+    // order_editor.cpp
+    QWidget* _build_form();
+    QWidget* _build_footer();
+
+    // order_editor_binding.cpp
+    void _show_order(const Order& o);
+    Order& _collect();
+    void _refresh();
+    void _mark_dirty();
+    void _lookup_plate();
+
+    // order_editor_commands.cpp
+    void copy_order(long long order_id);
+    void delete_order(long long order_id);
+    void close_order();
+    bool _show_shortages(const std::vector<Shortage>& list);
+    void reopen_order();
+
+    // order_editor_lines.cpp
+    QString _default_master() const;
+    void _add_work(const QString& text);
+    void _add_catalog_work(const CatalogEntry& row, const Decimal& qty);
+    void _offer_related(const QString& work_name);
+    void _add_related(const QVariantList& chosen);
+    void _pick_works();
+    Avail _avail(const PartLine& line) const;
+    void add_stock_item(const Item& it, const Decimal& qty);
+    void _add_part(const QString& text);
+    void _refresh_stock_cache();
+    Decimal _free_for_order(const Item& it, const std::optional<Decimal>& free_in_db = std::nullopt) const;
+    void _reload_suggestions();
+
+    // order_editor_export.cpp
+    using Writer = std::function<void(const Order&, const Settings&, const QString&)>;
+    void export_xlsx();
+    void export_pdf();
+    void _export(const QString& ext, const Writer& writer);
+    QString _out_path(const QString& ext) const;
+    void _after_export(const QString& path);
+};
+
+}  // namespace malvek::ui
+
+Q_DECLARE_METATYPE(malvek::ui::RelatedChoice)

@@ -1,0 +1,49 @@
+#include "app/ui/kit/asker.h"
+
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace malvek::ui {
+
+std::optional<QString> Asker::owner_password(QWidget* parent) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, QStringLiteral("Только для владельца"),
+                                               QStringLiteral("Пароль владельца (или код восстановления):"),
+                                               QLineEdit::Password, QString(), &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+void Asker::warning(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::warning(parent, title, text);
+}
+
+void Asker::information(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::information(parent, title, text);
+}
+
+bool Asker::question(QWidget* parent, const QString& title, const QString& text) {
+    // Destructive or costly questions default to No.
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+int Asker::export_done(QWidget* parent, const QString& path) {
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::NoIcon);
+    box.setWindowTitle(QStringLiteral("Готово"));
+    box.setText(QStringLiteral("Файл сохранён:\n") + path);
+    QPushButton* file = box.addButton(QStringLiteral("ОТКРЫТЬ ФАЙЛ"), QMessageBox::AcceptRole);
+    QPushButton* folder = box.addButton(QStringLiteral("ОТКРЫТЬ ПАПКУ"), QMessageBox::ActionRole);
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+    if (box.clickedButton() == file) return EXPORT_OPEN_FILE;
+    if (box.clickedButton() == folder) return EXPORT_OPEN_FOLDER;
+    return EXPORT_OK;
+}
+
+}  // namespace malvek::ui

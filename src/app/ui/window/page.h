@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+#include "app/booking/booking.h"
+#include "app/store/settings.h"
+
+namespace malvek::ui {
+
+// The window's settings at the moment of the call. The window puts a fresh map in place when
+// the settings change, so a page reads through this instead of keeping a copy.
+using SettingsSource = std::function<const Settings&()>;
+
+// A client's contact and car for a new order, by the keys "client", "phone", "plate", "car" and
+// "mileage"; a missing key counts as empty.
+using OrderFields = std::map<QString, QString>;
+
+// What the main window asks of every page of its stack. The window reloads a page just before
+// showing it. A page never opens or starts a work order itself: it asks through its signals and
+// the window brings the orders page forward and carries the request out.
+class Page : public QWidget {
+    Q_OBJECT
+public:
+    explicit Page(QWidget* parent = nullptr);
+
+    // Re-reads from the store what the page shows.
+    virtual void reload() {}
+
+    // Where the order list stands when this page asks to open an order: on the view holding the
+    // order (in work or archive), or on the orders in work whatever the order's state.
+    enum class ListView { Holding, InWork };
+    virtual ListView requested_order_view() const { return ListView::Holding; }
+
+    // Whether the order list is re-read, after the open order is written, when this page is shown.
+    virtual bool reloads_order_list() const { return false; }
+
+    // A page still to be built says false: its button in the top bar stays hidden.
+    virtual bool is_built() const { return true; }
+
+Q_SIGNALS:
+    // Open a stored order in the editor.
+    void open_order_requested(long long order_id);
+    // Start a new order with these contact and car fields filled; a mileage is only shown as the
+    // last visit's.
+    void new_order_requested(const OrderFields& fields);
+    // The appointment's client has arrived: open its order, or start, save and link a new one.
+    void arrive_requested(const Appointment& appointment);
+};
+
+// The stand-in for a page that is not built yet: empty, its button hidden.
+class PlaceholderPage : public Page {
+    Q_OBJECT
+public:
+    explicit PlaceholderPage(ListView view = ListView::Holding, bool reloads_list = false, QWidget* parent = nullptr);
+    ListView requested_order_view() const override { return view_; }
+    bool reloads_order_list() const override { return reloads_list_; }
+    bool is_built() const override { return false; }
+
+private:
+    ListView view_;
+    bool reloads_list_;
+};
+
+}  // namespace malvek::ui
