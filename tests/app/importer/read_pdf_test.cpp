@@ -1,0 +1,247 @@
+#include "app/importer/pdf/pdf_file.h"
+#include "app/importer/readers.h"
+#include "app/importer/records.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "support/pdf_sketch.h"
+
+using namespace malvek;
+
+namespace {
+
+const QString kNoText = QStringLiteral(
+    "В PDF нет текста — похоже, это скан или фото. Такие документы программа не читает: попросите у поставщика PDF "
+    "из учётной программы или Excel.");
+const QString kOpenFailed = QStringLiteral("Не удалось открыть файл: ");
+
+Row row_of(const QStringList& cells) { return Row(cells.begin(), cells.end()); }
+
+QString refusal(const QString& path) {
+    try {
+        read_document(path);
+    } catch (const ImportError_& e) {
+        return e.text();
+    }
+    return QStringLiteral("(read)");
+}
+
+class ReadPdf : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString raw(const QString& name, const std::vector<sketch::RawPage>& pages) const {
+        EXPECT_TRUE(sketch::write_file(path(name), sketch::raw_pdf(pages)));
+        return path(name);
+    }
+};
+
+// The goods table of a transfer document, page by page: the two-storey header with the merged
+// positions absent, every line's cells, the totals row merged across seven columns.
+TEST_F(ReadPdf, RuledTableOverTwoPagesWithMergedHeader) {
+    sketch::draw_upd(path("upd.pdf"));
+    const pdf::PdfFile file(path("upd.pdf"));
+    ASSERT_EQ(file.page_count(), 2);
+    const std::vector<pdf::PdfTable> first = file.page(0).ruled_tables();
+    ASSERT_EQ(first.size(), 1u);
+    const pdf::PdfTable& t = first[0];
+    ASSERT_EQ(t.size(), 14u);  // two header storeys and twelve lines
+    using pdf::Cell;
+    const std::vector<Cell> head = {
+        QStringLiteral("№\nп/п"), QStringLiteral("Код товара/\nработ, услуг"),
+        QStringLiteral("Наименование товара\n(описание выполненных\nработ, оказанных услуг)"),
+        QStringLiteral("Единица измерения"), std::nullopt, QStringLiteral("Количество\n(объём)"),
+        QStringLiteral("Цена (тариф)\nза единицу\nизмерения"), QStringLiteral("Стоимость\nтоваров без\nналога — всего"),
+        QStringLiteral("В том числе\nсумма акциза"), QStringLiteral("Налоговая\nставка"),
+        QStringLiteral("Сумма налога,\nпредъявляемая\nпокупателю"), QStringLiteral("Стоимость\nтоваров с\nналогом — всего"),
+        QStringLiteral("Страна происхождения"), std::nullopt,
+        QStringLiteral("Регистрационный\nномер таможенной\nдекларации")};
+    EXPECT_EQ(t[0], head);
+    std::vector<Cell> second(15);
+    second[3] = QStringLiteral("код");
+    second[4] = QStringLiteral("условное\nобозначение");
+    second[12] = QStringLiteral("цифровой\nкод");
+    second[13] = QStringLiteral("краткое\nнаименование");
+    EXPECT_EQ(t[1], second);
+    for (int n = 1; n <= 12; ++n) {
+        const QStringList expected = sketch::upd_row(n);
+        EXPECT_EQ(t[size_t(n + 1)], std::vector<Cell>(expected.begin(), expected.end())) << "line " << n;
+    }
+
+    const DocContent doc = read_document(path("upd.pdf"));
+    ASSERT_EQ(doc.tables.size(), 2u);
+    EXPECT_EQ(doc.tables[0][0][4], QString());  // absent cells come as empty texts
+    const Table& next = doc.tables[1];
+    ASSERT_EQ(next.size(), 9u);
+    for (int n = 13; n <= 20; ++n) EXPECT_EQ(next[size_t(n - 13)], row_of(sketch::upd_row(n))) << "line " << n;
+    EXPECT_EQ(next[8], row_of({QStringLiteral("Всего к оплате"), "", "", "", "", "", "", QStringLiteral("66 030,00"),
+                               QStringLiteral("X"), "", QStringLiteral("13 206,00"), QStringLiteral("79 236,00"), "", "",
+                               ""}));
+    EXPECT_TRUE(doc.text.startsWith(QStringLiteral("Счёт-фактура № 118 от 14 марта 2024 г.\nПродавец: ООО")));
+    EXPECT_TRUE(doc.text.contains(QStringLiteral("\nФильтр масляный\n12 A1012 796 шт 3 1 250,50")));
+}
+
+// Borders drawn as thin filled bars read as the same grid as stroked lines.
+TEST_F(ReadPdf, ThinFilledBarsRuleLikeLines) {
+    sketch::draw_upd(path("lines.pdf"));
+    sketch::draw_upd(path("bars.pdf"), 20, sketch::Rule::Bars);
+    const DocContent lines = read_document(path("lines.pdf"));
+    const DocContent bars = read_document(path("bars.pdf"));
+    ASSERT_EQ(bars.tables.size(), 2u);
+    EXPECT_EQ(bars.tables, lines.tables);
+}
+
+TEST_F(ReadPdf, UnruledBillGivesColumnsFromAlignment) {
+    {
+        sketch::Sketch s(path("bill.pdf"));
+        sketch::draw_bill(s, 60);
+    }
+    const DocContent doc = read_document(path("bill.pdf"));
+    ASSERT_EQ(doc.tables.size(), 1u);
+    const Table& t = doc.tables[0];
+    const Row head = row_of({QStringLiteral("№"), QStringLiteral("Товары (работы, услуги)"), QStringLiteral("Кол-во"),
+                             QStringLiteral("Ед."), QStringLiteral("Цена"), QStringLiteral("Сумма")});
+    const auto at = std::find(t.begin(), t.end(), head);
+    ASSERT_NE(at, t.end());
+    ASSERT_GE(t.end() - at, 7);
+    for (int n = 1; n <= 6; ++n) EXPECT_EQ(at[n], row_of(sketch::bill_row(n))) << "line " << n;
+    EXPECT_TRUE(doc.text.contains(QStringLiteral("\n1 Свеча зажигания NGK BKR6E-1 2 шт 1 575,00 3 150,00\n")));
+}
+
+// A drawn frame around a note is a ruled table, so that page is not read by alignment; the
+// next page, without lines, is.
+TEST_F(ReadPdf, RuledTablesFirstPageByPage) {
+    const QString note = QStringLiteral("Внимание! Счёт действителен три банковских дня.");
+    {
+        sketch::Sketch s(path("mixed.pdf"));
+        sketch::draw_bill(s, 60);
+        s.p().drawRect(QRectF(36, 320, 400, 30));
+        s.text(44, 339, note);
+        s.new_page();
+        sketch::draw_bill(s, 60);
+    }
+    const pdf::PdfFile file(path("mixed.pdf"));
+    EXPECT_FALSE(file.page(0).aligned_tables().empty());
+
+    const DocContent doc = read_document(path("mixed.pdf"));
+    ASSERT_EQ(doc.tables.size(), 2u);
+    EXPECT_EQ(doc.tables[0], Table{Row{note}});
+    EXPECT_NE(std::find(doc.tables[1].begin(), doc.tables[1].end(), row_of(sketch::bill_row(3))),
+              doc.tables[1].end());
+}
+
+TEST_F(ReadPdf, PageTextsJoinedWithOneLineBreakEmptyPageIncluded) {
+    {
+        sketch::Sketch s(path("pages.pdf"));
+        s.text(40, 60, QStringLiteral("Первая строка"));
+        s.text(40, 80, QStringLiteral("вторая   строка"));
+        s.new_page();
+        s.new_page();
+        s.text(40, 60, QStringLiteral("Третья"));
+    }
+    const DocContent doc = read_document(path("pages.pdf"));
+    EXPECT_EQ(doc.text, QStringLiteral("Первая строка\nвторая строка\n\nТретья"));
+    EXPECT_TRUE(doc.tables.empty());
+}
+
+// A page shown turned by its /Rotate entry reads as the reader sees it: text drawn along the
+// sheet's height, a grid drawn across.
+TEST_F(ReadPdf, RotatedPageReadsUpright) {
+    QByteArray content = "0.5 w ";
+    for (int x : {200, 230, 260}) content += QByteArray::number(x) + " 100 m " + QByteArray::number(x) + " 400 l S ";
+    for (int y : {100, 250, 400}) content += "200 " + QByteArray::number(y) + " m 260 " + QByteArray::number(y) + " l S ";
+    content += "BT /F1 12 Tf 0 1 -1 0 224 110 Tm (Article) Tj 0 1 -1 0 224 260 Tm (Qty) Tj "
+               "0 1 -1 0 254 110 Tm (A-1) Tj 0 1 -1 0 254 260 Tm (5) Tj ET";
+    const DocContent doc = read_document(raw("turned.pdf", {{content, 90}}));
+    EXPECT_EQ(doc.text, QStringLiteral("Article Qty\nA-1 5"));
+    ASSERT_EQ(doc.tables.size(), 1u);
+    EXPECT_EQ(doc.tables[0], (Table{row_of({QStringLiteral("Article"), QStringLiteral("Qty")}),
+                                    row_of({QStringLiteral("A-1"), QStringLiteral("5")})}));
+}
+
+// Dashes of a fraction of a point, a hundred thousand of them, join into the lines of a grid.
+TEST_F(ReadPdf, HundredThousandDashesJoinIntoOneGrid) {
+    QByteArray content = "0.3 w ";
+    for (int i = 0; i < 50; ++i) {
+        const double y = 100 + 12 * i, x = 50 + 10 * i;
+        for (int k = 0; k < 1000; ++k) {
+            const double hx = 50 + 0.49 * k, vy = 100 + 0.588 * k;
+            content += QByteArray::number(hx, 'f', 2) + ' ' + QByteArray::number(y) + " m " +
+                       QByteArray::number(hx + 0.4, 'f', 2) + ' ' + QByteArray::number(y) + " l S ";
+            content += QByteArray::number(x) + ' ' + QByteArray::number(vy, 'f', 3) + " m " + QByteArray::number(x) +
+                       ' ' + QByteArray::number(vy + 0.45, 'f', 3) + " l S ";
+        }
+    }
+    content += "BT /F1 10 Tf 52 92 Td (Grid) Tj ET";
+    const DocContent doc = read_document(raw("dashes.pdf", {{content}}));
+    ASSERT_EQ(doc.tables.size(), 1u);
+    ASSERT_EQ(doc.tables[0].size(), 49u);
+    EXPECT_EQ(doc.tables[0][0].size(), 49u);
+    EXPECT_EQ(doc.text, QStringLiteral("Grid"));
+}
+
+TEST_F(ReadPdf, FiveHundredPages) {
+    std::vector<sketch::RawPage> pages;
+    for (int i = 1; i <= 500; ++i) pages.push_back({"BT /F1 12 Tf 72 720 Td (Page " + QByteArray::number(i) + ") Tj ET"});
+    const DocContent doc = read_document(raw("long.pdf", pages));
+    const QStringList lines = doc.text.split(u'\n');
+    ASSERT_EQ(lines.size(), 500);
+    EXPECT_EQ(lines.front(), QStringLiteral("Page 1"));
+    EXPECT_EQ(lines.back(), QStringLiteral("Page 500"));
+}
+
+// Pages without a text layer are refused after every page was read, ruled empty cells or not.
+TEST_F(ReadPdf, NoTextRefused) {
+    {
+        sketch::Sketch s(path("photo.pdf"));
+        QImage img(200, 100, QImage::Format_RGB32);
+        img.fill(Qt::gray);
+        s.p().drawImage(QRectF(40, 40, 400, 200), img);
+    }
+    {
+        sketch::Sketch s(path("scan.pdf"));
+        std::vector<sketch::GridCell> cells;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) cells.push_back({r, c});
+        sketch::draw_cells(s, {40, 100, 160, 220}, {40, 60, 80, 100}, cells);
+    }
+    EXPECT_EQ(refusal(path("photo.pdf")), kNoText);
+    EXPECT_EQ(refusal(path("scan.pdf")), kNoText);
+    EXPECT_EQ(refusal(raw("nopages.pdf", {})), kNoText);
+    EXPECT_EQ(refusal(raw("spaces.pdf", {{"BT /F1 12 Tf 72 720 Td (   ) Tj 0 -20 Td (  ) Tj ET"}})), kNoText);
+}
+
+TEST_F(ReadPdf, BadFilesRefusedThroughTheGeneralSentence) {
+    // make_encrypted_pdf.sh beside the file made it; it opens only with a password.
+    EXPECT_EQ(refusal(QStringLiteral(MALVEK_FIXTURES_DIR "/encrypted.pdf")),
+              kOpenFailed + QStringLiteral("PDF защищён паролем. Попросите у поставщика файл без пароля."));
+    const QString damaged = kOpenFailed + QStringLiteral("файл повреждён или это не PDF.");
+    ASSERT_TRUE(sketch::write_file(path("empty.pdf"), {}));
+    EXPECT_EQ(refusal(path("empty.pdf")), damaged);
+    ASSERT_TRUE(sketch::write_file(path("junk.pdf"), QByteArray("%PDF-1.4\n") + QByteArray(4000, '\x9c')));
+    EXPECT_EQ(refusal(path("junk.pdf")), damaged);
+    EXPECT_TRUE(refusal(path("missing.pdf")).startsWith(kOpenFailed + QStringLiteral("No such file")));
+}
+
+// A file cut short reads what Poppler can recover, or is refused; it never crashes.
+TEST_F(ReadPdf, TruncatedFileGivesResultOrRefusal) {
+    sketch::draw_upd(path("whole.pdf"));
+    QFile f(path("whole.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    for (double share : {0.1, 0.5, 0.9}) {
+        const QString cut = path(QStringLiteral("cut%1.pdf").arg(share));
+        ASSERT_TRUE(sketch::write_file(cut, bytes.left(qsizetype(double(bytes.size()) * share))));
+        try {
+            const DocContent doc = read_document(cut);
+            EXPECT_FALSE(doc.text.trimmed().isEmpty());
+        } catch (const ImportError_& e) {
+            EXPECT_FALSE(e.text().isEmpty());
+        }
+    }
+}
+
+}  // namespace
