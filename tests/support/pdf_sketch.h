@@ -310,6 +310,24 @@ inline QByteArray raw_pdf(const std::vector<RawPage>& pages) {
     return out;
 }
 
+// A page ruled by dashes only: 50 horizontal and 50 vertical lines, each drawn as 1000 strokes
+// of under half a point, a hundred thousand in all; a word stands above the grid.
+inline RawPage dash_grid_page() {
+    QByteArray content = "0.3 w ";
+    for (int i = 0; i < 50; ++i) {
+        const double y = 100 + 12 * i, x = 50 + 10 * i;
+        for (int k = 0; k < 1000; ++k) {
+            const double hx = 50 + 0.49 * k, vy = 100 + 0.588 * k;
+            content += QByteArray::number(hx, 'f', 2) + ' ' + QByteArray::number(y) + " m " +
+                       QByteArray::number(hx + 0.4, 'f', 2) + ' ' + QByteArray::number(y) + " l S ";
+            content += QByteArray::number(x) + ' ' + QByteArray::number(vy, 'f', 3) + " m " + QByteArray::number(x) +
+                       ' ' + QByteArray::number(vy + 0.45, 'f', 3) + " l S ";
+        }
+    }
+    content += "BT /F1 10 Tf 52 92 Td (Grid) Tj ET";
+    return {content};
+}
+
 inline bool write_file(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();

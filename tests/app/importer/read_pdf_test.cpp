@@ -164,19 +164,7 @@ TEST_F(ReadPdf, RotatedPageReadsUpright) {
 
 // Dashes of a fraction of a point, a hundred thousand of them, join into the lines of a grid.
 TEST_F(ReadPdf, HundredThousandDashesJoinIntoOneGrid) {
-    QByteArray content = "0.3 w ";
-    for (int i = 0; i < 50; ++i) {
-        const double y = 100 + 12 * i, x = 50 + 10 * i;
-        for (int k = 0; k < 1000; ++k) {
-            const double hx = 50 + 0.49 * k, vy = 100 + 0.588 * k;
-            content += QByteArray::number(hx, 'f', 2) + ' ' + QByteArray::number(y) + " m " +
-                       QByteArray::number(hx + 0.4, 'f', 2) + ' ' + QByteArray::number(y) + " l S ";
-            content += QByteArray::number(x) + ' ' + QByteArray::number(vy, 'f', 3) + " m " + QByteArray::number(x) +
-                       ' ' + QByteArray::number(vy + 0.45, 'f', 3) + " l S ";
-        }
-    }
-    content += "BT /F1 10 Tf 52 92 Td (Grid) Tj ET";
-    const DocContent doc = read_document(raw("dashes.pdf", {{content}}));
+    const DocContent doc = read_document(raw("dashes.pdf", {sketch::dash_grid_page()}));
     ASSERT_EQ(doc.tables.size(), 1u);
     ASSERT_EQ(doc.tables[0].size(), 49u);
     EXPECT_EQ(doc.tables[0][0].size(), 49u);
