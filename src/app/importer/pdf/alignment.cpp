@@ -93,7 +93,6 @@ std::vector<Column> columns_of(const std::vector<Box>& texts) {
     return out;
 }
 
-
 }  // namespace
 
 Rulings alignment_rulings(const std::vector<Word>& words) {
