@@ -4,16 +4,15 @@
 
 #include <QString>
 
-#include <map>
-
 #include "app/base/json.h"
 #include "app/model/legal_text.h"
 #include "app/model/models.h"
 #include "app/base/money.h"
+#include "app/store/settings.h"
 
 namespace samples {
 
-using Settings = std::map<QString, malvek::Json>;
+using Settings = malvek::Settings;
 
 inline Settings settings() {
     return {

@@ -15,30 +15,6 @@
 
 namespace malvek {
 
-namespace {
-
-[[noreturn]] void bad_width() {
-    throw Error(QStringLiteral("Неверная ширина номера наряда (number_width)"));
-}
-
-long long width_of(const Json& w) {
-    if (!w.truth()) return 1;
-    switch (w.type()) {
-    case Json::Type::Bool: return 1;
-    case Json::Type::Int: return w.to_int();
-    case Json::Type::Double: {
-        const double d = std::trunc(w.to_double());
-        if (!std::isfinite(d) || std::fabs(d) > 1e18) bad_width();
-        return static_cast<long long>(d);
-    }
-    case Json::Type::String:
-        if (auto v = int_of_text(w.to_string())) return *v;
-        bad_width();
-    default: bad_width();
-    }
-}
-
-}  // namespace
 
 bool is_frozen() {
     return true;
@@ -57,12 +33,6 @@ QString logo_path(const QString& setting_value) {
     return resource(QStringLiteral("assets/logo.png"));
 }
 
-QString logo_path(const std::map<QString, Json>& settings) {
-    auto it = settings.find(QStringLiteral("logo_path"));
-    if (it == settings.end() || !it->second.truth()) return logo_path(QString());
-    return logo_path(it->second.to_string());
-}
-
 QString order_title(long long width, long long number) {
     QString digits = QString::number(number);
     QString sign;
@@ -73,12 +43,6 @@ QString order_title(long long width, long long number) {
     const long long pad = width - sign.size() - digits.size();
     if (pad > 0) digits.prepend(QString(static_cast<qsizetype>(pad), QLatin1Char('0')));
     return sign + digits;
-}
-
-QString order_title(const std::map<QString, Json>& settings, long long number) {
-    auto it = settings.find(QStringLiteral("number_width"));
-    const long long width = it == settings.end() ? 1 : width_of(it->second);
-    return order_title(width, number);
 }
 
 QString safe_filename(const QString& text) {

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "app/base/json.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <map>
 
 namespace malvek {
 
@@ -16,14 +14,12 @@ bool is_frozen();
 // Nothing checks that it exists.
 QString resource(const QString& rel);
 
-// The workshop's own logo when the setting names an existing regular file (white space around
-// it ignored), else the shipped logo.
+// The workshop's own logo when the setting's value names an existing regular file (white space
+// around it ignored), else the shipped logo. The settings map's overload is in store/settings.h.
 QString logo_path(const QString& setting_value);
-QString logo_path(const std::map<QString, Json>& settings);
 
-// The order number padded on the left with zeros up to the setting number_width.
-// A number_width that is neither a number nor a text spelling an integer throws Error.
-QString order_title(const std::map<QString, Json>& settings, long long number);
+// The order number padded on the left with zeros up to width. The overload that takes the
+// width from the settings is in store/settings.h.
 QString order_title(long long width, long long number);
 
 // The text made safe as a file name; may be empty.

@@ -1,7 +1,11 @@
 #include "app/store/settings.h"
 
 #include "app/model/legal_text.h"
+#include "app/base/errors.h"
 #include "app/base/text.h"
+#include "app/model/paths.h"
+
+#include <cmath>
 
 namespace malvek {
 
@@ -44,16 +48,59 @@ bool DefaultSettings::contains(const QString& key) const {
     return false;
 }
 
-const Json& DefaultSettings::at(const QString& key) const {
-    for (const auto& [k, v] : entries())
-        if (k == key) return v;
+std::size_t DefaultSettings::index_of(const QString& key) const {
+    const auto& list = entries();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].first == key) return i;
     throw Error(QStringLiteral("Неизвестный ключ настроек: %1").arg(key));
 }
 
+const Json& DefaultSettings::at(const QString& key) const { return entries()[index_of(key)].second; }
+
 Settings DefaultSettings::map() const {
     Settings out;
-    for (const auto& [k, v] : entries()) out.emplace(k, v);
+    for (const auto& [k, v] : entries()) out[k] = v;
     return out;
+}
+
+Settings::Settings(std::initializer_list<SettingEntry> values) {
+    for (const auto& [k, v] : values) (*this)[k] = v;
+}
+
+Settings::const_iterator Settings::find(const QString& key) const {
+    DEFAULT_SETTINGS.index_of(key);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+        if (it->first == key) return it;
+    return entries_.end();
+}
+
+bool Settings::contains(const QString& key) const {
+    for (const auto& [k, v] : entries_)
+        if (k == key) return true;
+    return false;
+}
+
+const Json& Settings::at(const QString& key) const {
+    const auto it = find(key);
+    if (it == end()) throw Error(QStringLiteral("Настройка %1 не задана").arg(key));
+    return it->second;
+}
+
+Json& Settings::operator[](const QString& key) {
+    const std::size_t place = DEFAULT_SETTINGS.index_of(key);
+    auto it = entries_.begin();
+    for (; it != entries_.end(); ++it) {
+        if (it->first == key) return it->second;
+        if (DEFAULT_SETTINGS.index_of(it->first) > place) break;
+    }
+    return entries_.insert(it, SettingEntry{key, Json()})->second;
+}
+
+bool Settings::erase(const QString& key) {
+    const auto it = find(key);
+    if (it == end()) return false;
+    entries_.erase(it);
+    return true;
 }
 
 QString setting_text(const Settings& settings, const QString& key) {
@@ -66,6 +113,41 @@ QString setting_text(const Settings& settings, const QString& key) {
     if (v.is_int()) return QString::number(v.to_int());
     if (v.is_double()) return float_text(v.to_double());
     return json_dumps(v);
+}
+
+namespace {
+
+[[noreturn]] void bad_width() { throw Error(QStringLiteral("Неверная ширина номера наряда (number_width)")); }
+
+long long width_of(const Json& w) {
+    if (!w.truth()) return 1;
+    switch (w.type()) {
+    case Json::Type::Bool: return 1;
+    case Json::Type::Int: return w.to_int();
+    case Json::Type::Double: {
+        const double d = std::trunc(w.to_double());
+        if (!std::isfinite(d) || std::fabs(d) > 1e18) bad_width();
+        return static_cast<long long>(d);
+    }
+    case Json::Type::String:
+        if (auto v = int_of_text(w.to_string())) return *v;
+        bad_width();
+    default: bad_width();
+    }
+}
+
+}  // namespace
+
+QString order_title(const Settings& settings, long long number) {
+    auto it = settings.find(QStringLiteral("number_width"));
+    const long long width = it == settings.end() ? 1 : width_of(it->second);
+    return order_title(width, number);
+}
+
+QString logo_path(const Settings& settings) {
+    auto it = settings.find(QStringLiteral("logo_path"));
+    if (it == settings.end() || !it->second.truth()) return logo_path(QString());
+    return logo_path(it->second.to_string());
 }
 
 }  // namespace malvek

@@ -5,18 +5,14 @@
 #include <QString>
 
 #include <cstddef>
-#include <map>
+#include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace malvek {
 
-// The settings map: every key of DEFAULT_SETTINGS with its stored or default value.
-using Settings = std::map<QString, Json>;
 using SettingEntry = std::pair<QString, Json>;
-
-// A setting as text: a text as it stands, another value in its text form, a missing key empty.
-QString setting_text(const Settings& settings, const QString& key);
 
 // The ordered list of settings keys and their defaults (built on first use).
 class DefaultSettings {
@@ -26,13 +22,60 @@ public:
     auto end() const { return entries().end(); }
     std::size_t size() const { return entries().size(); }
     bool contains(const QString& key) const;
+    // The key's place in the list; throws Error for a key that is not a setting.
+    std::size_t index_of(const QString& key) const;
     // The default of a key; throws Error for a key that is not a setting.
     const Json& at(const QString& key) const;
     // A fresh map of every key with its default.
-    Settings map() const;
+    class Settings map() const;
 };
 
 inline constexpr DefaultSettings DEFAULT_SETTINGS{};
+
+// A settings map: keys of DEFAULT_SETTINGS with their values, always in the defaults' order.
+// Storage::settings gives every key; a map to save may hold only some. Naming a key that is
+// not a setting, to read or to write, throws Error: a misspelt key never reads as an empty 0.
+class Settings {
+public:
+    using const_iterator = std::vector<SettingEntry>::const_iterator;
+
+    Settings() = default;
+    Settings(std::initializer_list<SettingEntry> values);
+
+    // The key's value; a setting this map does not hold throws Error as well.
+    const Json& at(const QString& key) const;
+    // The key's entry, or end() when this map does not hold that setting.
+    const_iterator find(const QString& key) const;
+    // Whether this map holds the key; false for a name that is no setting.
+    bool contains(const QString& key) const;
+    std::size_t count(const QString& key) const { return contains(key) ? 1 : 0; }
+
+    // The key's value to write, added in its place with no value when missing.
+    Json& operator[](const QString& key);
+    void emplace(const QString& key, Json value) { (*this)[key] = std::move(value); }
+    // Drops the key's entry; true when there was one.
+    bool erase(const QString& key);
+
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    friend bool operator==(const Settings& a, const Settings& b) { return a.entries_ == b.entries_; }
+
+private:
+    std::vector<SettingEntry> entries_;
+};
+
+// A setting as text: a text as it stands, another value in its text form, a setting the map
+// does not hold empty.
+QString setting_text(const Settings& settings, const QString& key);
+
+// The order number padded on the left with zeros up to the setting number_width (none: no padding).
+// A number_width that is neither a number nor a text spelling an integer throws Error.
+QString order_title(const Settings& settings, long long number);
+
+// The logo file the setting logo_path names when it is an existing file, else the shipped logo.
+QString logo_path(const Settings& settings);
 
 // What an earlier version's defaults showed for three keys; written into upgraded databases.
 inline const std::vector<std::pair<QString, QString>> LEGACY_DEFAULTS{

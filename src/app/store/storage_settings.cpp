@@ -17,10 +17,10 @@ Settings Storage::settings() const {
     Settings out = DEFAULT_SETTINGS.map();
     Statement st = prepare("SELECT key, value FROM settings");
     while (st.step()) {
-        auto it = out.find(st.text(0));
-        if (it == out.end()) continue;
-        if (st.is_null(1)) throw Error(QStringLiteral("Настройка %1 не содержит значения").arg(it->first));
-        it->second = json_loads(st.text(1));
+        const QString key = st.text(0);
+        if (!DEFAULT_SETTINGS.contains(key)) continue;  // a service row
+        if (st.is_null(1)) throw Error(QStringLiteral("Настройка %1 не содержит значения").arg(key));
+        out[key] = json_loads(st.text(1));
     }
     return out;
 }

@@ -149,7 +149,8 @@ TEST_F(Owner, SettingsNeverShowOrTouchTheOwnerRows) {
     const auto before = rows(s);
     Settings values = s.settings();
     for (const QString& k : ROWS) EXPECT_EQ(values.count(k), 0u) << k.toStdString();
-    for (const QString& k : ROWS) values[k] = Json(QStringLiteral("подмена"));
+    // A service row's name is no setting: a settings map refuses to hold it.
+    for (const QString& k : ROWS) EXPECT_THROW(values[k] = Json(QStringLiteral("подмена")), Error) << k.toStdString();
     s.save_settings(values);
     EXPECT_EQ(rows(s), before);
     EXPECT_TRUE(s.check_owner("пароль"));

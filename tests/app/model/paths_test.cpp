@@ -2,6 +2,7 @@
 
 #include "app/model/paths.h"
 #include "app/model/version.h"
+#include "app/store/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,10 +11,6 @@
 #include <QTemporaryDir>
 
 using namespace malvek;
-
-namespace {
-using Settings = std::map<QString, Json>;
-}
 
 TEST(OrderTitle, PadsToTheWidthSetting) {
     struct Case {

@@ -32,7 +32,12 @@ TEST_F(SettingsStore, NewDatabaseGivesDefaultsInTheirOrder) {
     EXPECT_EQ(DEFAULT_SETTINGS.entries().back().first, "setup_done");
     const Settings got = s.settings();
     ASSERT_EQ(got.size(), 24u);
-    for (const auto& [key, value] : DEFAULT_SETTINGS) EXPECT_EQ(got.at(key), value) << key.toStdString();
+    auto want = DEFAULT_SETTINGS.begin();
+    for (const auto& [key, value] : got) {
+        EXPECT_EQ(key, want->first);
+        EXPECT_EQ(value, want->second) << key.toStdString();
+        ++want;
+    }
     EXPECT_EQ(json_dumps(got.at("posts")), "[\"Пост 1\", \"Пост 2\"]");
     EXPECT_EQ(got.at("next_number"), Json(1));
     EXPECT_TRUE(s.needs_setup());
@@ -45,8 +50,9 @@ TEST_F(SettingsStore, StoredFormAndRoundTrip) {
     v["posts"] = Json::array({QStringLiteral("Пост 1"), QStringLiteral("Пост 2")});
     v["slogan"] = QStringLiteral("Строка \"1\"\nСтрока\t2");
     v["slot_minutes"] = 15;
-    v["catalog_version"] = QStringLiteral("99");  // a service row's name is no setting
-    v["_owner"] = QStringLiteral("x");
+    // A service row's name is no setting: a settings map refuses to hold it.
+    EXPECT_THROW(v["catalog_version"] = QStringLiteral("99"), Error);
+    EXPECT_THROW(v["_owner"] = QStringLiteral("x"), Error);
     s.save_settings(v);
     EXPECT_FALSE(s.in_transaction());
     EXPECT_EQ(raw("org_subtitle"), "\"Автосервис\"");
@@ -61,6 +67,28 @@ TEST_F(SettingsStore, StoredFormAndRoundTrip) {
     EXPECT_EQ(got.count("catalog_version"), 0u);
     EXPECT_EQ(got.count("_owner"), 0u);
     EXPECT_EQ(got.size(), 24u);
+}
+
+TEST_F(SettingsStore, ReadingANameThatIsNoSettingIsAnError) {
+    const Settings got = s.settings();
+    EXPECT_THROW(got.at("hour_rat"), Error);
+    EXPECT_THROW(got.find("_owner"), Error);
+    EXPECT_THROW(setting_text(got, "org"), Error);
+    EXPECT_THROW(order_title(Settings{{"number_widht", 4}}, 1), Error);
+    // A setting a partial map does not hold reads as missing, never as an empty 0.
+    const Settings partial{{"org_name", QStringLiteral("Ромашка")}};
+    EXPECT_THROW(partial.at("hour_rate"), Error);
+    EXPECT_EQ(setting_text(partial, "hour_rate"), QString());
+}
+
+TEST_F(SettingsStore, PartialMapsKeepTheDefaultsOrder) {
+    Settings v;
+    v["setup_done"] = true;
+    v["org_name"] = QStringLiteral("Ромашка");
+    v["hour_rate"] = QStringLiteral("1800");
+    QStringList keys;
+    for (const auto& [key, value] : v) keys << key;
+    EXPECT_EQ(keys, (QStringList{"org_name", "hour_rate", "setup_done"}));
 }
 
 TEST_F(SettingsStore, ServiceRowsNeverShow) {

@@ -28,12 +28,6 @@ namespace {
 
 const QString DATE_FORMAT = QStringLiteral("dd.MM.yyyy");
 
-QString settings_text(const Settings& s, const QString& key) {
-    auto it = s.find(key);
-    if (it == s.end() || !it->second.is_string()) return {};
-    return it->second.to_string();
-}
-
 // Lines whose name is blank go; true when any went.
 template <class L>
 bool drop_nameless(std::vector<L>& lines) {
@@ -143,7 +137,7 @@ void OrderEditor::_refresh() {
     chip->style()->unpolish(chip);
     chip->style()->polish(chip);
 
-    QString org = settings_text(settings(), QStringLiteral("org_name"));
+    QString org = setting_text(settings(), QStringLiteral("org_name"));
     if (org.isEmpty()) org = QStringLiteral("СТО");
     Q_EMIT title_changed(QStringLiteral("Заказ-наряд № ") + number + (dirty ? QStringLiteral(" *") : QString()) +
                    QStringLiteral(" — ") + org + (demo ? QStringLiteral(" — ДЕМО-БАЗА") : QString()));

@@ -25,12 +25,8 @@ void OrderEditor::_open_url(const QUrl& url) { QDesktopServices::openUrl(url); }
 int OrderEditor::_exec_modal(QDialog& dialog) { return dialog.exec(); }
 
 QString OrderEditor::_out_path(const QString& ext) const {
-    QString folder;
-    auto it = settings().find(QStringLiteral("output_dir"));
-    if (it != settings().end() && it->second.is_string() && !it->second.to_string().isEmpty())
-        folder = it->second.to_string();
-    else
-        folder = default_output_dir();
+    QString folder = setting_text(settings(), QStringLiteral("output_dir"));
+    if (folder.isEmpty()) folder = default_output_dir();
     QStringList pieces{QStringLiteral("Заказ-наряд ") + order_title(settings(), order.number)};
     if (!order.plate_vin.isEmpty())
         pieces << order.plate_vin.section(QLatin1Char('/'), 0, 0);
