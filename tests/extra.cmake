@@ -2,3 +2,11 @@
 add_executable(decimal_vectors ${CMAKE_CURRENT_SOURCE_DIR}/decimal_vectors.cpp)
 target_link_libraries(decimal_vectors PRIVATE malvek_app)
 add_test(NAME decimal_vectors COMMAND decimal_vectors ${MALVEK_TESTDATA_DIR}/decimal/vectors.tsv)
+
+# What the document readers make of a file, as JSON: a driver for the reader tests and outside checks.
+add_executable(read_probe ${CMAKE_CURRENT_SOURCE_DIR}/app/importer/read_probe.cpp)
+target_link_libraries(read_probe PRIVATE malvek_app)
+if(TARGET readers_test)
+  add_dependencies(readers_test read_probe)
+  target_compile_definitions(readers_test PRIVATE MALVEK_READ_PROBE="$<TARGET_FILE:read_probe>")
+endif()

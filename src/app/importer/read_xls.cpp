@@ -1,9 +1,204 @@
-#include "app/importer/readers.h"
+// Legacy XLS workbooks through FreeXL. FreeXL sets aside every sheet's declared size when it opens a
+// file, so the sizes are checked first, from a second, metadata-only opening.
+
+#include <QByteArray>
+#include <QDate>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTime>
+
+#include <freexl.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "app/base/errors.h"
+#include "app/importer/ooxml.h"
+#include "app/importer/readers.h"
+#include "app/importer/records.h"
+#include "app/importer/sheet_limits.h"
 
 namespace malvek {
 
-DocContent _read_xls(const QString&) { throw Error(QStringLiteral("чтение этого формата ещё не готово")); }
+namespace {
+
+const QString REFUSAL = QStringLiteral(
+    "Файл .xls не читается (возможно, это не Excel). Попросите у поставщика .xlsx или PDF.");
+
+// Codes by which FreeXL says the file is no legacy workbook it can read; the others (a missing file,
+// no memory, a misuse of the library) are failures of another kind.
+bool is_refusal(int rc) { return rc <= FREEXL_INVALID_CFBF_HEADER && rc != FREEXL_ILLEGAL_CELL_ROW_COL; }
+
+[[noreturn]] void fail(int rc) {
+    const Error cause(QStringLiteral("ошибка чтения книги Excel (код FreeXL %1)").arg(rc));
+    if (!is_refusal(rc)) throw cause;
+    try {
+        throw cause;
+    } catch (const Error&) {
+        std::throw_with_nested(ImportError_(REFUSAL));
+    }
+}
+
+struct Handle {
+    const void* h = nullptr;
+    ~Handle() {
+        if (h) freexl_close(h);
+    }
+};
+
+// FreeXL opens files by a narrow path; a name it might not reach is read from a plain-named copy.
+struct AsciiPath {
+    explicit AsciiPath(const QString& path) {
+        bool plain = true;
+        for (const QChar c : path) plain = plain && c.unicode() < 0x80;
+        if (plain) {
+            bytes = QFile::encodeName(path);
+            return;
+        }
+        dir = std::make_unique<QTemporaryDir>();
+        const QString copy = dir->filePath(QStringLiteral("book.xls"));
+        if (!dir->isValid() || !QFile::copy(path, copy))
+            throw Error(QStringLiteral("не удалось сделать временную копию файла"));
+        bytes = QFile::encodeName(copy);
+    }
+    std::unique_ptr<QTemporaryDir> dir;
+    QByteArray bytes;
+};
+
+struct SheetSize {
+    unsigned rows = 0;
+    unsigned short cols = 0;
+};
+
+unsigned sheet_count(const void* h) {
+    unsigned n = 0;
+    if (const int rc = freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &n); rc != FREEXL_OK) fail(rc);
+    return n;
+}
+
+SheetSize select(const void* h, unsigned sheet) {
+    if (const int rc = freexl_select_active_worksheet(h, static_cast<unsigned short>(sheet)); rc != FREEXL_OK) fail(rc);
+    SheetSize s;
+    if (const int rc = freexl_worksheet_dimensions(h, &s.rows, &s.cols); rc != FREEXL_OK) fail(rc);
+    return s;
+}
+
+QString sheet_name(const void* h, unsigned sheet) {
+    const char* name = nullptr;
+    if (freexl_get_worksheet_name(h, static_cast<unsigned short>(sheet), &name) != FREEXL_OK || !name) return {};
+    return QString::fromUtf8(name);
+}
+
+// The declared sizes, refused before FreeXL sets aside room for them: no sheet past the format's
+// bounds, and no more cells in all than one full sheet holds.
+void check_sizes(const QByteArray& path) {
+    Handle info;
+    if (const int rc = freexl_open_info(path.constData(), &info.h); rc != FREEXL_OK) fail(rc);
+    const unsigned n = sheet_count(info.h);
+    if (n == 0) throw ImportError_(REFUSAL);  // FreeXL finds no sheet in a workbook it could not follow
+    long long total = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        const SheetSize s = select(info.h, i);
+        if (s.rows > sheet_limits::XLS_ROWS) throw Error(sheet_limits::rows_text(sheet_name(info.h, i), sheet_limits::XLS_ROWS));
+        if (s.cols > sheet_limits::XLS_COLS) throw Error(sheet_limits::cols_text(sheet_name(info.h, i), sheet_limits::XLS_COLS));
+        total += static_cast<long long>(s.rows) * s.cols;
+    }
+    if (total > sheet_limits::XLS_ROWS * sheet_limits::XLS_COLS)
+        throw Error(QStringLiteral("заявленный размер листов книги больше, чем бывает в Excel"));
+}
+
+// FreeXL gives dates as text; the serial day number is counted back from it (a 29 February 1900,
+// which the 1900 system counts, included).
+std::optional<double> serial_of(const char* text, bool date1904) {
+    const QString s = QString::fromLatin1(text);
+    const QStringList parts = s.split(u' ');
+    double days = 0;
+    QString clock;
+    if (parts[0].contains(u'-')) {
+        const QStringList ymd = parts[0].split(u'-');
+        if (ymd.size() != 3) return std::nullopt;
+        const int y = ymd[0].toInt(), m = ymd[1].toInt(), d = ymd[2].toInt();
+        if (!date1904 && y == 1900 && m == 2 && d == 29) {
+            days = 60;
+        } else {
+            const QDate date(y, m, d);
+            if (!date.isValid()) return std::nullopt;
+            const QDate base = date1904 ? QDate(1904, 1, 1) : date < QDate(1900, 3, 1) ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
+            days = double(base.daysTo(date));
+        }
+        if (parts.size() > 1) clock = parts[1];
+    } else {
+        clock = parts[0];
+    }
+    if (!clock.isEmpty()) {
+        const QTime t = QTime::fromString(clock, QStringLiteral("HH:mm:ss"));
+        if (!t.isValid()) return std::nullopt;
+        days += t.msecsSinceStartOfDay() / 86400000.0;
+    }
+    return days;
+}
+
+CellValue value_at(const void* h, unsigned row, unsigned short col, bool date1904) {
+    FreeXL_CellValue v;
+    if (const int rc = freexl_get_cell_value(h, row, col, &v); rc != FREEXL_OK) fail(rc);
+    switch (v.type) {
+    case FREEXL_CELL_INT: return static_cast<long long>(v.value.int_value);
+    case FREEXL_CELL_DOUBLE: return v.value.double_value;
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT: return QString::fromUtf8(v.value.text_value);
+    case FREEXL_CELL_DATE:
+    case FREEXL_CELL_DATETIME:
+    case FREEXL_CELL_TIME:
+        if (const auto serial = serial_of(v.value.text_value, date1904)) return *serial;
+        return QString::fromUtf8(v.value.text_value);
+    default: return {};
+    }
+}
+
+}  // namespace
+
+DocContent _read_xls(const QString& path) {
+    ooxml::require_readable(path);
+    const AsciiPath narrow(path);
+    check_sizes(narrow.bytes);
+    Handle book;
+    if (const int rc = freexl_open(narrow.bytes.constData(), &book.h); rc != FREEXL_OK) fail(rc);
+    unsigned mode = 0;
+    freexl_get_info(book.h, FREEXL_BIFF_DATEMODE, &mode);
+    const bool date1904 = mode == FREEXL_BIFF_DATEMODE_1904;
+
+    DocContent out;
+    QStringList lines;
+    const unsigned n = sheet_count(book.h);
+    for (unsigned i = 0; i < n; ++i) {
+        const SheetSize size = select(book.h, i);
+        // The declared size may run past the cells present: the table ends at the last of them.
+        struct Found {
+            unsigned row;
+            unsigned short col;
+            QString text;
+        };
+        std::vector<Found> found;
+        unsigned last_row = 0, last_col = 0;
+        for (unsigned r = 0; r < size.rows; ++r)
+            for (unsigned short c = 0; c < size.cols; ++c) {
+                QString text = _cell(value_at(book.h, r, c, date1904));
+                if (text.isEmpty()) continue;
+                last_row = std::max(last_row, r + 1);
+                last_col = std::max(last_col, unsigned(c) + 1);
+                found.push_back({r, c, std::move(text)});
+            }
+        if (static_cast<long long>(last_row) * last_col > sheet_limits::grid_budget(qsizetype(found.size())))
+            throw Error(sheet_limits::sparse_text(sheet_name(book.h, i)));
+        Table t(last_row, Row(last_col));
+        for (Found& f : found) t[f.row][f.col] = std::move(f.text);
+        for (const Row& row : t) lines << row_line(row);
+        out.tables.push_back(std::move(t));
+    }
+    out.text = lines.join(u'\n');
+    return out;
+}
 
 }  // namespace malvek

@@ -1,0 +1,168 @@
+#include "app/importer/ooxml.h"
+
+#include <QFile>
+#include <QIODevice>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
+
+#include <algorithm>
+
+#include "app/base/errors.h"
+
+namespace malvek::ooxml {
+
+namespace {
+
+// A member read through inflation, stopped as soon as it grows past its limit. The reader above it
+// then sees the end of data; `over()` tells why.
+class BoundedMember : public QIODevice {
+public:
+    BoundedMember(QuaZip* zip, qint64 limit) : file_(zip), limit_(limit) {}
+
+    bool start() { return file_.open(QIODevice::ReadOnly) && open(QIODevice::ReadOnly); }
+    bool over() const { return over_; }
+    bool damaged() const { return damaged_; }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override {
+        if (over_ || damaged_) return -1;
+        const qint64 n = file_.read(data, std::min(max, limit_ - inflated_ + 1));
+        if (n < 0) {
+            damaged_ = true;
+            return -1;
+        }
+        inflated_ += n;
+        if (inflated_ > limit_) {
+            over_ = true;
+            return -1;
+        }
+        if (n == 0 && file_.atEnd() && file_.getZipError() != 0) damaged_ = true;
+        return n == 0 ? -1 : n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QuaZipFile file_;
+    qint64 limit_;
+    qint64 inflated_ = 0;
+    bool over_ = false;
+    bool damaged_ = false;
+};
+
+QString part_dir(const QString& part) {
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return slash < 0 ? QString() : part.left(slash + 1);
+}
+
+// A relationship target against the folder of its source part, "." and ".." resolved.
+QString resolve(const QString& dir, QStringView target) {
+    QString path = target.startsWith(u'/') ? target.mid(1).toString() : dir + target.toString();
+    QStringList out;
+    for (const QString& piece : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (piece == QLatin1String(".")) continue;
+        if (piece == QLatin1String("..")) {
+            if (!out.isEmpty()) out.removeLast();
+            continue;
+        }
+        out << piece;
+    }
+    return out.join(u'/');
+}
+
+QString size_text(qint64 bytes) { return QString::number(bytes / (1024 * 1024)); }
+
+}  // namespace
+
+bool is_type(const Relation& rel, QStringView kind) {
+    return rel.type.endsWith(kind) && rel.type.size() > kind.size() && rel.type[rel.type.size() - kind.size() - 1] == u'/';
+}
+
+bool is_main_ns(QStringView uri) {
+    return uri == u"http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
+           uri == u"http://schemas.openxmlformats.org/wordprocessingml/2006/main" ||
+           uri == u"http://purl.oclc.org/ooxml/spreadsheetml/main" ||
+           uri == u"http://purl.oclc.org/ooxml/wordprocessingml/main";
+}
+
+bool is_rel_ns(QStringView uri) {
+    return uri == u"http://schemas.openxmlformats.org/officeDocument/2006/relationships" ||
+           uri == u"http://purl.oclc.org/ooxml/officeDocument/relationships";
+}
+
+QStringView attr(const QXmlStreamReader& xml, QStringView name) {
+    for (const QXmlStreamAttribute& a : xml.attributes())
+        if (a.name() == name && (a.namespaceUri().isEmpty() || is_main_ns(a.namespaceUri()))) return a.value();
+    return {};
+}
+
+QStringView rel_attr(const QXmlStreamReader& xml, QStringView name) {
+    for (const QXmlStreamAttribute& a : xml.attributes())
+        if (a.name() == name && is_rel_ns(a.namespaceUri())) return a.value();
+    return {};
+}
+
+void require_readable(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw Error(f.errorString());
+}
+
+Package::Package(const QString& path) : zip_(std::make_unique<QuaZip>(path)), path_(path) {
+    require_readable(path);
+    if (!zip_->open(QuaZip::mdUnzip))
+        throw Error(QStringLiteral("файл повреждён или это не документ Office (не zip-архив)"));
+}
+
+Package::~Package() = default;
+
+bool Package::contains(const QString& member) { return zip_->setCurrentFile(member, QuaZip::csInsensitive); }
+
+void Package::parse(const QString& member, const std::function<void(QXmlStreamReader&)>& body) {
+    if (!contains(member)) throw Error(QStringLiteral("в архиве нет части «%1»").arg(member));
+    QuaZipFileInfo64 info;
+    zip_->getCurrentFileInfo(&info);
+    const qint64 by_ratio = std::max<qint64>(RATIO_GRACE_BYTES, qint64(info.compressedSize) * MAX_INFLATE_RATIO);
+    const qint64 limit = std::min(MAX_MEMBER_BYTES, by_ratio);
+    BoundedMember dev(zip_.get(), limit);
+    if (!dev.start()) throw Error(QStringLiteral("часть архива «%1» не читается").arg(member));
+    QXmlStreamReader xml(&dev);
+    body(xml);
+    if (dev.over()) {
+        if (limit == MAX_MEMBER_BYTES)
+            throw Error(QStringLiteral("часть архива «%1» распаковывается больше чем в %2 МБ")
+                            .arg(member, size_text(MAX_MEMBER_BYTES)));
+        throw Error(QStringLiteral("часть архива «%1» распаковывается больше чем в %2 раз от сжатого размера")
+                        .arg(member)
+                        .arg(MAX_INFLATE_RATIO));
+    }
+    if (dev.damaged()) throw Error(QStringLiteral("часть архива «%1» повреждена").arg(member));
+    if (xml.hasError())
+        throw Error(QStringLiteral("часть «%1» не читается как XML: %2").arg(member, xml.errorString()));
+}
+
+std::vector<Relation> Package::relations(const QString& part) {
+    const QString dir = part_dir(part);
+    const QString name = part.mid(dir.size());
+    const QString rels = dir + QStringLiteral("_rels/") + name + QStringLiteral(".rels");
+    std::vector<Relation> out;
+    if (!contains(rels)) return out;
+    parse(rels, [&](QXmlStreamReader& xml) {
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"Relationship") continue;
+            const QXmlStreamAttributes a = xml.attributes();
+            if (a.value(QLatin1String("TargetMode")) == u"External") continue;
+            out.push_back({a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(), resolve(dir, a.value(QLatin1String("Target")))});
+        }
+    });
+    return out;
+}
+
+QString Package::main_part(const QString& fallback) {
+    for (const Relation& r : relations(QString()))
+        if (is_type(r, u"officeDocument")) return r.target;
+    return fallback;
+}
+
+}  // namespace malvek::ooxml
