@@ -6,6 +6,7 @@ add_test(NAME decimal_vectors COMMAND decimal_vectors ${MALVEK_TESTDATA_DIR}/dec
 # What the document readers make of a file, as JSON: a driver for the reader tests and outside checks.
 add_executable(read_probe ${CMAKE_CURRENT_SOURCE_DIR}/app/importer/read_probe.cpp)
 target_link_libraries(read_probe PRIVATE malvek_app)
+target_include_directories(read_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 if(TARGET readers_test)
   add_dependencies(readers_test read_probe)
   target_compile_definitions(readers_test PRIVATE MALVEK_READ_PROBE="$<TARGET_FILE:read_probe>")

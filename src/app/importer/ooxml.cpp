@@ -109,7 +109,8 @@ void require_readable(const QString& path) {
     if (!f.open(QIODevice::ReadOnly)) throw Error(f.errorString());
 }
 
-Package::Package(const QString& path) : zip_(std::make_unique<QuaZip>(path)), path_(path) {
+Package::Package(const QString& path, qint64 max_member)
+    : zip_(std::make_unique<QuaZip>(path)), max_member_(max_member) {
     require_readable(path);
     if (!zip_->open(QuaZip::mdUnzip))
         throw Error(QStringLiteral("файл повреждён или это не документ Office (не zip-архив)"));
@@ -124,15 +125,15 @@ void Package::parse(const QString& member, const std::function<void(QXmlStreamRe
     QuaZipFileInfo64 info;
     zip_->getCurrentFileInfo(&info);
     const qint64 by_ratio = std::max<qint64>(RATIO_GRACE_BYTES, qint64(info.compressedSize) * MAX_INFLATE_RATIO);
-    const qint64 limit = std::min(MAX_MEMBER_BYTES, by_ratio);
+    const qint64 limit = std::min(max_member_, by_ratio);
     BoundedMember dev(zip_.get(), limit);
     if (!dev.start()) throw Error(QStringLiteral("часть архива «%1» не читается").arg(member));
     QXmlStreamReader xml(&dev);
     body(xml);
     if (dev.over()) {
-        if (limit == MAX_MEMBER_BYTES)
+        if (limit == max_member_)
             throw Error(QStringLiteral("часть архива «%1» распаковывается больше чем в %2 МБ")
-                            .arg(member, size_text(MAX_MEMBER_BYTES)));
+                            .arg(member, size_text(max_member_)));
         throw Error(QStringLiteral("часть архива «%1» распаковывается больше чем в %2 раз от сжатого размера")
                         .arg(member)
                         .arg(MAX_INFLATE_RATIO));

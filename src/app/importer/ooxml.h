@@ -45,8 +45,9 @@ void require_readable(const QString& path);
 
 class Package {
 public:
-    // Opens the archive; throws Error when it is missing, unreadable or not a zip archive.
-    explicit Package(const QString& path);
+    // Opens the archive; throws Error when it is missing, unreadable or not a zip archive. No member
+    // may inflate past `max_member` bytes.
+    explicit Package(const QString& path, qint64 max_member = MAX_MEMBER_BYTES);
     ~Package();
     Package(const Package&) = delete;
     Package& operator=(const Package&) = delete;
@@ -67,7 +68,7 @@ public:
 
 private:
     std::unique_ptr<QuaZip> zip_;
-    QString path_;
+    qint64 max_member_;
 };
 
 }  // namespace malvek::ooxml

@@ -1,5 +1,4 @@
-// Legacy XLS workbooks through FreeXL. FreeXL sets aside every sheet's declared size when it opens a
-// file, so the sizes are checked first, from a second, metadata-only opening.
+// Legacy XLS workbooks through FreeXL.
 
 #include <QByteArray>
 #include <QDate>
@@ -15,10 +14,10 @@
 #include <optional>
 
 #include "app/base/errors.h"
-#include "app/importer/ooxml.h"
 #include "app/importer/readers.h"
 #include "app/importer/records.h"
 #include "app/importer/sheet_limits.h"
+#include "app/importer/xls_scan.h"
 
 namespace malvek {
 
@@ -48,19 +47,26 @@ struct Handle {
     }
 };
 
-// FreeXL opens files by a narrow path; a name it might not reach is read from a plain-named copy.
-struct AsciiPath {
-    explicit AsciiPath(const QString& path) {
+// FreeXL opens files by a narrow path: a file whose name it might not reach, or whose declared sizes
+// were mended, is handed over as a plain-named temporary copy.
+struct NarrowPath {
+    NarrowPath(const QString& path, const QByteArray* mended) {
         bool plain = true;
         for (const QChar c : path) plain = plain && c.unicode() < 0x80;
-        if (plain) {
+        if (plain && !mended) {
             bytes = QFile::encodeName(path);
             return;
         }
         dir = std::make_unique<QTemporaryDir>();
         const QString copy = dir->filePath(QStringLiteral("book.xls"));
-        if (!dir->isValid() || !QFile::copy(path, copy))
-            throw Error(QStringLiteral("не удалось сделать временную копию файла"));
+        bool ok = dir->isValid();
+        if (ok && mended) {
+            QFile f(copy);
+            ok = f.open(QIODevice::WriteOnly) && f.write(*mended) == mended->size();
+        } else if (ok) {
+            ok = QFile::copy(path, copy);
+        }
+        if (!ok) throw Error(QStringLiteral("не удалось сделать временную копию файла"));
         bytes = QFile::encodeName(copy);
     }
     std::unique_ptr<QTemporaryDir> dir;
@@ -91,22 +97,28 @@ QString sheet_name(const void* h, unsigned sheet) {
     return QString::fromUtf8(name);
 }
 
-// The declared sizes, refused before FreeXL sets aside room for them: no sheet past the format's
-// bounds, and no more cells in all than one full sheet holds.
-void check_sizes(const QByteArray& path) {
-    Handle info;
-    if (const int rc = freexl_open_info(path.constData(), &info.h); rc != FREEXL_OK) fail(rc);
-    const unsigned n = sheet_count(info.h);
-    if (n == 0) throw ImportError_(REFUSAL);  // FreeXL finds no sheet in a workbook it could not follow
-    long long total = 0;
-    for (unsigned i = 0; i < n; ++i) {
-        const SheetSize s = select(info.h, i);
-        if (s.rows > sheet_limits::XLS_ROWS) throw Error(sheet_limits::rows_text(sheet_name(info.h, i), sheet_limits::XLS_ROWS));
-        if (s.cols > sheet_limits::XLS_COLS) throw Error(sheet_limits::cols_text(sheet_name(info.h, i), sheet_limits::XLS_COLS));
-        total += static_cast<long long>(s.rows) * s.cols;
+// Holds the workbook to the cells it really has, before FreeXL sets aside room for its declared sizes:
+// a sheet declared far beyond its cells is read to the last cell present (its declared size mended in
+// the copy FreeXL reads), a sheet whose cells lie past the format or spread thinly over a huge area is
+// refused. True when `file` was mended.
+bool hold_to_cells(QByteArray& file) {
+    const auto scan = xls_scan::scan(file);
+    if (!scan) return false;  // FreeXL judges what the scan cannot follow
+    bool mended = false;
+    for (size_t i = 0; i < scan->sheets.size(); ++i) {
+        const xls_scan::SheetScan& s = scan->sheets[i];
+        const QString name = s.name.isEmpty() ? QStringLiteral("№%1").arg(i + 1) : s.name;
+        if (s.cols > sheet_limits::XLS_COLS) throw Error(sheet_limits::cols_text(name, sheet_limits::XLS_COLS));
+        const long long budget = sheet_limits::grid_budget(s.cells);
+        if (s.rows * s.cols > budget) throw Error(sheet_limits::sparse_text(name));
+        const bool far = s.declared_rows > sheet_limits::XLS_ROWS || s.declared_cols > sheet_limits::XLS_COLS ||
+                         s.declared_rows * s.declared_cols > budget;
+        if (far && s.dimension_at >= 0) {
+            xls_scan::shrink_dimension(file, *scan, s);
+            mended = true;
+        }
     }
-    if (total > sheet_limits::XLS_ROWS * sheet_limits::XLS_COLS)
-        throw Error(QStringLiteral("заявленный размер листов книги больше, чем бывает в Excel"));
+    return mended;
 }
 
 // FreeXL gives dates as text; the serial day number is counted back from it (a 29 February 1900,
@@ -160,11 +172,17 @@ CellValue value_at(const void* h, unsigned row, unsigned short col, bool date190
 }  // namespace
 
 DocContent _read_xls(const QString& path) {
-    ooxml::require_readable(path);
-    const AsciiPath narrow(path);
-    check_sizes(narrow.bytes);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw Error(f.errorString());
+    QByteArray file = f.readAll();
+    f.close();
+    const bool mended = hold_to_cells(file);
+    const NarrowPath narrow(path, mended ? &file : nullptr);
+    file.clear();
     Handle book;
     if (const int rc = freexl_open(narrow.bytes.constData(), &book.h); rc != FREEXL_OK) fail(rc);
+    if (!book.h) throw ImportError_(REFUSAL);  // FreeXL's own word for a file it would not follow
+    if (sheet_count(book.h) == 0) throw ImportError_(REFUSAL);
     unsigned mode = 0;
     freexl_get_info(book.h, FREEXL_BIFF_DATEMODE, &mode);
     const bool date1904 = mode == FREEXL_BIFF_DATEMODE_1904;

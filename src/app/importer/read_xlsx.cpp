@@ -212,18 +212,19 @@ private:
     }
 
     // A merged range keeps its value in its top-left cell only. Ranges that do not overlap cover no
-    // more than the table, so their clipped areas are summed first and a sum past the budget refuses
-    // the sheet before any work is done.
+    // more than the table, so their clipped areas are summed first: a sum past the table (or past the
+    // budget) refuses the sheet before any work is done.
     void apply_merges(Table& t) const {
         long long width = 0;
         for (const Row& row : t) width = std::max<long long>(width, qsizetype(row.size()));
         const long long rows = qsizetype(t.size());
+        const long long limit = std::min(rows * width, sheet_limits::grid_budget(present_));
         long long area = 0;
         for (const Area& m : merges_) {
             const long long h = std::min(m.last.row, rows) - m.first.row + 1;
             const long long w = std::min(m.last.col, width) - m.first.col + 1;
             if (h > 0 && w > 0) area += h * w;
-            if (area > sheet_limits::grid_budget(present_))
+            if (area > limit)
                 throw Error(QStringLiteral("объединённые ячейки листа «%1» перекрываются").arg(sheet_.name));
         }
         for (const Area& m : merges_) {

@@ -11,6 +11,7 @@
 #include "app/base/json.h"
 #include "app/importer/readers.h"
 #include "app/importer/records.h"
+#include "support/doc_json.h"
 
 using namespace malvek;
 
@@ -34,17 +35,7 @@ int main(int argc, char** argv) {
     }
     try {
         const DocContent doc = read_document(args[1]);
-        Json tables = Json::array();
-        for (const Table& t : doc.tables) {
-            Json rows = Json::array();
-            for (const Row& r : t) {
-                Json cells = Json::array();
-                for (const QString& c : r) cells.push_back(c);
-                rows.push_back(std::move(cells));
-            }
-            tables.push_back(std::move(rows));
-        }
-        print(Json::object({{QStringLiteral("tables"), std::move(tables)}, {QStringLiteral("text"), doc.text}}));
+        print(content_json(doc));
         return 0;
     } catch (const ImportError_& e) {
         print(Json::object({{QStringLiteral("error"), e.text()}}));

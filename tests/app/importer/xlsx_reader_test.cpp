@@ -1,0 +1,227 @@
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/documents/xlsx.h"
+#include "app/importer/ooxml.h"
+#include "app/importer/readers.h"
+#include "app/importer/records.h"
+#include "support/doc_json.h"
+#include "support/zip_maker.h"
+
+using namespace malvek;
+namespace parts = ooxml_parts;
+
+namespace {
+
+const QString PREFIX = QStringLiteral("Не удалось открыть файл: ");
+
+class XlsxReader : public ::testing::Test {
+protected:
+    QString save(const std::vector<ZipPart>& zip, const QString& name = QStringLiteral("книга.xlsx")) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(write_zip(path, zip));
+        return path;
+    }
+    QString sheet_file(const QByteArray& rows, const QByteArray& before = {}, const QByteArray& after = {}) {
+        return save(parts::workbook({{"Лист1", parts::worksheet(rows, before, after)}}));
+    }
+    std::string refusal(const QString& path) {
+        try {
+            read_document(path);
+        } catch (const ImportError_& e) {
+            return e.text().toStdString();
+        }
+        return "<read>";
+    }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(XlsxReader, ValuesWrittenByTheProgramsOwnWriter) {
+    xlsx::Workbook wb;
+    xlsx::Sheet& s = wb.add_sheet(QStringLiteral("Товары"));
+    s.cell(u"A1", QStringLiteral("Наименование"));
+    s.cell(u"B1", 250.0);
+    s.cell(u"C1", 12.5);
+    s.cell(u"A3", QString::fromUtf8(" 1\u00a0500,00 "));
+    s.cell(u"B3", 45306, {.fmt = QStringLiteral("dd.mm.yyyy")});
+    s.cell(u"C3", 45306.75, {.fmt = QStringLiteral("dd.mm.yyyy hh:mm")});
+    s.cell(u"D4", 0.5, {.fmt = QStringLiteral("[$-419]h:mm;@")});
+    s.cell(u"A5", 0.1);
+    s.merge(u"A6:C6");
+    s.cell(u"A6", QStringLiteral("Итого"));
+    wb.add_sheet(QStringLiteral("Пустой"));
+    const QString path = dir.filePath(QStringLiteral("товары.XLSX"));
+    wb.save(path);
+
+    const DocContent doc = read_document(path);
+    EXPECT_EQ(tables_text(doc),
+              "[[[\"Наименование\", \"250\", \"12.5\", \"\"], [\"\", \"\", \"\", \"\"], "
+              "[\"1 500,00\", \"2024-01-15 00:00:00\", \"2024-01-15 18:00:00\", \"\"], [\"\", \"\", \"\", \"12:00:00\"], "
+              "[\"0.1\", \"\", \"\", \"\"], [\"Итого\", \"\", \"\", \"\"]], []]");
+    EXPECT_EQ(doc.text, QStringLiteral("Наименование 250 12.5\n\n1 500,00 2024-01-15 00:00:00 2024-01-15 18:00:00\n"
+                                       "12:00:00\n0.1\nИтого"));
+}
+
+TEST_F(XlsxReader, CellKindsOfHandWrittenParts) {
+    const QByteArray strings =
+        "<si><t xml:space=\"preserve\"> Фильтр </t></si>"
+        "<si><r><t>Мас</t></r><r><rPr><b/></rPr><t>ло</t></r><rPh><t>ふりがな</t></rPh></si>"
+        "<si><t>a_x000D_b</t></si>";
+    const QByteArray styles =
+        "<numFmts><numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/><numFmt numFmtId=\"165\" "
+        "formatCode=\"#,##0.00&quot;р.&quot;\"/></numFmts>"
+        "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/><xf numFmtId=\"14\"/></cellXfs>";
+    const QByteArray rows =
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><f>B2*2</f><v>500</v></c><c r=\"B2\"><f>1/0</f></c>"
+        "<c r=\"C2\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c><c r=\"D2\" t=\"str\"><f>\"x\"</f><v>текст</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\" t=\"b\"><v>1</v></c><c r=\"B3\" t=\"b\"><v>0</v></c>"
+        "<c r=\"C3\" t=\"inlineStr\"><is><t>в строке</t></is></c><c r=\"D3\" s=\"2\"><v>1234.5</v></c></row>"
+        "<row r=\"4\"><c r=\"A4\" s=\"1\"><v>45306</v></c><c r=\"B4\" s=\"3\"><v>45306.5</v></c>"
+        "<c r=\"C4\" t=\"d\"><v>2024-01-15T10:30:00</v></c><c r=\"D4\"><v>1E-5</v></c></row>"
+        "<row r=\"5\"><c r=\"A5\" s=\"1\"><v>1</v></c><c r=\"B5\" s=\"1\"><v>61</v></c><c r=\"C5\"><v>-12</v></c>"
+        "<c r=\"D5\"><v>3.0</v></c></row>";
+    const QString path =
+        save(parts::workbook({{"Лист1", parts::worksheet(rows, "<dimension ref=\"A1:D5\"/>")}}, strings, styles));
+    const DocContent doc = read_document(path);
+    EXPECT_EQ(tables_text(doc),
+              "[[[\"Фильтр\", \"Масло\", \"a\\rb\", \"\"], "
+              "[\"500\", \"\", \"#DIV/0!\", \"текст\"], "
+              "[\"True\", \"False\", \"в строке\", \"1234.5\"], "
+              "[\"2024-01-15 00:00:00\", \"2024-01-15 12:00:00\", \"2024-01-15 10:30:00\", \"1e-05\"], "
+              "[\"1900-01-01 00:00:00\", \"1900-03-01 00:00:00\", \"-12\", \"3\"]]]");
+}
+
+TEST_F(XlsxReader, SheetsInWorkbookOrderHiddenIncludedChartsLeftOut) {
+    const QString path = save(parts::workbook({
+        {"Первый", parts::worksheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>один</t></is></c></row>")},
+        {"Диаграмма", {}},
+        {"Скрытый", parts::worksheet("<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>два</t></is></c></row>"), "hidden"},
+        {"Пустой", parts::worksheet({})},
+        {"Третий", parts::worksheet("<row r=\"1\"><c r=\"A1\"><v>3</v></c></row>")},
+    }));
+    const DocContent doc = read_document(path);
+    EXPECT_EQ(tables_text(doc), "[[[\"один\"]], [[], [\"\", \"два\"]], [], [[\"3\"]]]");
+    EXPECT_EQ(doc.text, QStringLiteral("один\n\nдва\n3"));
+}
+
+TEST_F(XlsxReader, MergedRangeKeepsOnlyItsTopLeftValue) {
+    const QByteArray rows =
+        "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c><c r=\"C1\"><v>3</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><v>4</v></c><c r=\"B2\"><v>5</v></c><c r=\"C2\"><v>6</v></c></row>";
+    const QString path = sheet_file(rows, "<dimension ref=\"A1:C2\"/>",
+                                    "<mergeCells count=\"2\"><mergeCell ref=\"A1:B2\"/><mergeCell ref=\"C2:E9\"/></mergeCells>");
+    EXPECT_EQ(tables_text(read_document(path)), "[[[\"1\", \"\", \"3\"], [\"\", \"\", \"6\"]]]");
+
+    // ranges that cover one another many times over are a damaged sheet, refused before the work
+    QByteArray merges;
+    for (int i = 0; i < 20; ++i) merges += "<mergeCell ref=\"A1:XFD1048576\"/>";
+    const QString overlapping = sheet_file(rows, {}, "<mergeCells>" + merges + "</mergeCells>");
+    EXPECT_EQ(refusal(overlapping), (PREFIX + "объединённые ячейки листа «Лист1» перекрываются").toStdString());
+}
+
+TEST_F(XlsxReader, RowsRunToTheRecordedSizeOrTheirOwnLastCell) {
+    // cells out of order, cells and rows without references, a namespace prefix
+    const QByteArray prefixed = QByteArray(parts::XML) + "<x:worksheet xmlns:x=\"" + parts::MAIN_NS +
+                                "\"><x:dimension ref=\"A1:E4\"/><x:sheetData>"
+                                "<x:row r=\"2\"><x:c r=\"C2\"><x:v>3</x:v></x:c><x:c r=\"A2\"><x:v>1</x:v></x:c></x:row>"
+                                "<x:row><x:c><x:v>7</x:v></x:c><x:c><x:v>8</x:v></x:c></x:row>"
+                                "</x:sheetData></x:worksheet>";
+    EXPECT_EQ(tables_text(read_document(save(parts::workbook({{"Лист1", prefixed}})))),
+              "[[[\"\", \"\", \"\", \"\", \"\"], [\"1\", \"\", \"3\", \"\", \"\"], [\"7\", \"8\", \"\", \"\", \"\"]]]");
+
+    // without a recorded size every row ends at its own last cell, empty ones included
+    const QString own = sheet_file("<row r=\"1\"><c r=\"B1\"><v>1</v></c><c r=\"D1\" s=\"0\"/></row>"
+                                   "<row r=\"3\"><c r=\"A3\"><v>2</v></c></row>");
+    EXPECT_EQ(tables_text(read_document(own)), "[[[\"\", \"1\", \"\", \"\"], [], [\"2\"]]]");
+
+    // a recorded size smaller than the cells loses none of them
+    const QString small = sheet_file("<row r=\"1\"><c r=\"C1\"><v>1</v></c></row>", "<dimension ref=\"A1\"/>");
+    EXPECT_EQ(tables_text(read_document(small)), "[[[\"\", \"\", \"1\"]]]");
+}
+
+TEST_F(XlsxReader, RecordedSizeFarBeyondTheCellsIsReadToTheLastCellPresent) {
+    for (const char* dim : {"A1:XFD1048576", "A1:ZZ10", "A1:XFD1", "A1:ZZZZ99999999"}) {
+        const QString path = sheet_file("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>"
+                                        "<row r=\"3\"><c r=\"C3\"><v>3</v></c></row>",
+                                        "<dimension ref=\"" + QByteArray(dim) + "\"/>");
+        EXPECT_EQ(tables_text(read_document(path)), "[[[\"1\", \"2\", \"\"], [\"\", \"\", \"\"], [\"\", \"\", \"3\"]]]")
+            << dim;
+    }
+}
+
+TEST_F(XlsxReader, SheetsPastTheFormatsBoundsOrTooSparseAreRefused) {
+    struct Case {
+        QByteArray rows;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>", "на листе «Лист1» больше 16384 столбцов — столько не бывает в Excel"},
+        {"<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>",
+         "на листе «Лист1» больше 16384 столбцов — столько не бывает в Excel"},
+        {"<row r=\"1048577\"><c r=\"A1048577\"><v>1</v></c></row>",
+         "на листе «Лист1» больше 1048576 строк — столько не бывает в Excel"},
+        {"<row r=\"1048576\"/><row/>", "на листе «Лист1» больше 1048576 строк — столько не бывает в Excel"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(refusal(sheet_file(c.rows)), (PREFIX + c.text.c_str()).toStdString());
+    const QString sparse = sheet_file("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>",
+                                      "<dimension ref=\"A1:XFD1048576\"/>");
+    EXPECT_EQ(refusal(sparse), (PREFIX + "лист «Лист1» занимает огромную область при немногих заполненных ячейках").toStdString());
+
+    // the last row of the format itself is fine
+    const DocContent doc = read_document(sheet_file("<row r=\"1048576\"><c r=\"A1048576\"><v>1</v></c></row>"));
+    ASSERT_EQ(doc.tables.at(0).size(), 1048576u);
+    EXPECT_EQ(doc.tables[0].back(), Row{"1"});
+}
+
+TEST_F(XlsxReader, ArchiveMembersThatInflateTooFarAreRefused) {
+    // a sheet padded with white space deflates to a thousandth of its size
+    const QByteArray padding(3 * 1024 * 1024, ' ');
+    const QString bomb = sheet_file("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + padding);
+    EXPECT_EQ(refusal(bomb), (PREFIX + "часть архива «xl/worksheets/sheet1.xml» распаковывается больше чем в 100 раз "
+                                       "от сжатого размера").toStdString());
+
+    // the same kept uncompressed reads, and a stored member past the absolute bound is refused
+    std::vector<ZipPart> zip = parts::workbook({{"Лист1", parts::worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + padding)}});
+    for (ZipPart& p : zip) p.stored = true;
+    const QString stored = save(zip, QStringLiteral("stored.xlsx"));
+    EXPECT_EQ(tables_text(read_document(stored)), "[[[\"1\"]]]");
+    ooxml::Package package(stored, 1024 * 1024);
+    EXPECT_THROW(package.parse(QStringLiteral("xl/worksheets/sheet1.xml"), [](QXmlStreamReader& xml) {
+        while (!xml.atEnd()) xml.readNext();
+    }), Error);
+}
+
+TEST_F(XlsxReader, DamagedPackagesAreWrapped) {
+    struct Case {
+        std::vector<ZipPart> zip;
+        std::string text;
+    };
+    std::vector<ZipPart> bad_xml = parts::workbook({{"Лист1", "<worksheet><sheetData><row>"}});
+    std::vector<ZipPart> bad_string = parts::workbook({{"Лист1", parts::worksheet("<row><c t=\"s\"><v>3</v></c></row>")}});
+    std::vector<ZipPart> no_sheet = parts::workbook({{"Лист1", parts::worksheet({})}});
+    std::erase_if(no_sheet, [](const ZipPart& p) { return p.name == "xl/worksheets/sheet1.xml"; });
+    const Case cases[] = {
+        {bad_xml, "часть «xl/worksheets/sheet1.xml» не читается как XML: Premature end of document."},
+        {bad_string, "лист «Лист1» ссылается на строку, которой нет в книге"},
+        {no_sheet, "в архиве нет части «xl/worksheets/sheet1.xml»"},
+        {{{"word/document.xml", "<x/>"}}, "в архиве нет части «xl/workbook.xml»"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(refusal(save(c.zip, QStringLiteral("x.xlsm"))), (PREFIX + c.text.c_str()).toStdString());
+}
+
+TEST_F(XlsxReader, ThousandsOfRowsStayReadable) {
+    xlsx::Workbook wb;
+    xlsx::Sheet& s = wb.add_sheet(QStringLiteral("Товары"));
+    for (int r = 1; r <= 3000; ++r)
+        for (int c = 1; c <= 15; ++c) s.cell(xlsx::CellRef{r, c}, c == 1 ? xlsx::Value(QStringLiteral("Товар %1").arg(r)) : xlsx::Value(r * c));
+    const QString path = dir.filePath(QStringLiteral("big.xlsx"));
+    wb.save(path);
+    const DocContent doc = read_document(path);
+    ASSERT_EQ(doc.tables.at(0).size(), 3000u);
+    EXPECT_EQ(doc.tables[0][2999][0], QStringLiteral("Товар 3000"));
+    EXPECT_EQ(doc.tables[0][2999][14], QStringLiteral("45000"));
+}

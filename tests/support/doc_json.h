@@ -1,0 +1,30 @@
+#pragma once
+
+// What the document readers give, as JSON: {"tables": [[[cell, ...], ...], ...], "text": "..."}.
+
+#include "app/base/json.h"
+#include "app/importer/readers.h"
+
+inline malvek::Json tables_json(const std::vector<malvek::Table>& tables) {
+    using malvek::Json;
+    Json out = Json::array();
+    for (const malvek::Table& t : tables) {
+        Json rows = Json::array();
+        for (const malvek::Row& r : t) {
+            Json cells = Json::array();
+            for (const QString& c : r) cells.push_back(c);
+            rows.push_back(std::move(cells));
+        }
+        out.push_back(std::move(rows));
+    }
+    return out;
+}
+
+inline malvek::Json content_json(const malvek::DocContent& doc) {
+    return malvek::Json::object({{QStringLiteral("tables"), tables_json(doc.tables)}, {QStringLiteral("text"), doc.text}});
+}
+
+// The tables alone as compact JSON text, for comparing in tests.
+inline std::string tables_text(const malvek::DocContent& doc) {
+    return malvek::json_dumps(tables_json(doc.tables)).toStdString();
+}
