@@ -1,0 +1,94 @@
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/importer/readers.h"
+#include "app/importer/records.h"
+#include "support/doc_json.h"
+#include "support/zip_maker.h"
+
+using namespace malvek;
+
+namespace {
+
+QByteArray p(const QByteArray& text) { return "<w:p><w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r></w:p>"; }
+
+// A cell: its properties and its paragraphs.
+QByteArray tc(const QByteArray& props, const QByteArray& paragraphs) {
+    return "<w:tc>" + (props.isEmpty() ? QByteArray() : "<w:tcPr>" + props + "</w:tcPr>") + paragraphs + "</w:tc>";
+}
+
+QByteArray tr(const QByteArray& cells, const QByteArray& props = {}) {
+    return "<w:tr>" + (props.isEmpty() ? QByteArray() : "<w:trPr>" + props + "</w:trPr>") + cells + "</w:tr>";
+}
+
+QByteArray tbl(const QByteArray& rows, int grid) {
+    QByteArray cols;
+    for (int i = 0; i < grid; ++i) cols += "<w:gridCol w:w=\"1000\"/>";
+    return "<w:tbl><w:tblPr/><w:tblGrid>" + cols + "</w:tblGrid>" + rows + "</w:tbl>";
+}
+
+class DocxReader : public ::testing::Test {
+protected:
+    DocContent read(const QByteArray& body) {
+        const QString path = dir.filePath(QStringLiteral("накладная.DOCX"));
+        EXPECT_TRUE(write_zip(path, ooxml_parts::document(body)));
+        return read_document(path);
+    }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(DocxReader, ParagraphTextsAsTheyStand) {
+    const DocContent doc = read(
+        "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">  Счёт </w:t>"
+        "</w:r><w:r><w:t>№</w:t><w:tab/><w:t>5</w:t></w:r><w:hyperlink r:id=\"x\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:r><w:t>от 1\u00a0марта</w:t>"
+        "</w:r></w:hyperlink></w:p>"
+        "<w:p/>"
+        "<w:p><w:r><w:t>строка</w:t><w:br/><w:t>вторая</w:t><w:cr/><w:t>третья</w:t><w:br w:type=\"page\"/>"
+        "<w:noBreakHyphen/><w:delText>удалено</w:delText></w:r></w:p>"
+        "<w:sectPr/>");
+    EXPECT_TRUE(doc.tables.empty());
+    EXPECT_EQ(doc.text, QString::fromUtf8("  Счёт №\t5от 1\u00a0марта\n\nстрока\nвторая\nтретья-"));
+}
+
+TEST_F(DocxReader, SpansAndVerticalMergesGiveEachPhysicalCellOncePerRow) {
+    const QByteArray rows =
+        tr(tc("<w:gridSpan w:val=\"3\"/>", p("Поставщик")) + tc({}, p("ООО Ромашка")) + tc({}, p("ИНН"))) +
+        tr(tc("<w:vMerge w:val=\"restart\"/>", p("Фильтр")) + tc({}, p("  2 ")) + tc({}, p("шт")) + tc({}, p("250,00")) +
+           tc({}, p("500,00"))) +
+        tr(tc("<w:vMerge/>", p("не видно")) + tc({}, p("3")) + tc({}, p("л")) + tc({}, p("1\u00a0500")) +
+           tc({}, "<w:p><w:r><w:t>итого</w:t></w:r></w:p><w:p><w:r><w:t>с НДС</w:t></w:r></w:p>")) +
+        tr(tc("<w:gridSpan w:val=\"2\"/>", p("Всего")) + tc({}, p("")), "<w:gridBefore w:val=\"1\"/>") +
+        tr(tc("<w:vMerge/>", p("под «Всего»")) + tc({}, p("x")), "<w:gridBefore w:val=\"2\"/>");
+    const DocContent doc = read(p("До таблицы") + tbl(rows, 5) + p("  После\u00a0таблицы"));
+    EXPECT_EQ(tables_text(doc),
+              "[[[\"Поставщик\", \"ООО Ромашка\", \"ИНН\"], "
+              "[\"Фильтр\", \"2\", \"шт\", \"250,00\", \"500,00\"], "
+              "[\"Фильтр\", \"3\", \"л\", \"1 500\", \"итого\\nс НДС\"], "
+              "[\"Всего\", \"\"], "
+              "[\"Всего\", \"x\"]]]");
+    EXPECT_EQ(doc.text, QString::fromUtf8("До таблицы\n  После\u00a0таблицы\nПоставщик ООО Ромашка ИНН\n"
+                                          "Фильтр 2 шт 250,00 500,00\nФильтр 3 л 1 500 итого\nс НДС\nВсего\nВсего x"));
+}
+
+TEST_F(DocxReader, NestedTablesAndTheirParagraphsAreNotRead) {
+    const QByteArray inner = tbl(tr(tc({}, p("вложенная"))), 1);
+    const DocContent doc =
+        read(tbl(tr(tc({}, p("внешняя") + inner) + tc({}, p("b"))), 2) + tbl(tr(tc({}, p("вторая"))), 1));
+    EXPECT_EQ(tables_text(doc), "[[[\"внешняя\", \"b\"]], [[\"вторая\"]]]");
+    EXPECT_EQ(doc.text, QStringLiteral("внешняя b\nвторая"));
+}
+
+TEST_F(DocxReader, DocumentWithoutItsMainPartIsWrapped) {
+    const QString path = dir.filePath(QStringLiteral("пусто.docx"));
+    ASSERT_TRUE(write_zip(path, {{"_rels/.rels", ooxml_parts::rels({})}, {"[Content_Types].xml", "<Types/>"}}));
+    try {
+        read_document(path);
+        FAIL() << "read";
+    } catch (const ImportError_& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Не удалось открыть файл: в архиве нет части «word/document.xml»"));
+    }
+}
