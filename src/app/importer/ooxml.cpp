@@ -92,14 +92,14 @@ bool is_rel_ns(QStringView uri) {
            uri == u"http://purl.oclc.org/ooxml/officeDocument/relationships";
 }
 
-QStringView attr(const QXmlStreamReader& xml, QStringView name) {
-    for (const QXmlStreamAttribute& a : xml.attributes())
+QStringView attr(const QXmlStreamAttributes& attrs, QStringView name) {
+    for (const QXmlStreamAttribute& a : attrs)
         if (a.name() == name && (a.namespaceUri().isEmpty() || is_main_ns(a.namespaceUri()))) return a.value();
     return {};
 }
 
-QStringView rel_attr(const QXmlStreamReader& xml, QStringView name) {
-    for (const QXmlStreamAttribute& a : xml.attributes())
+QStringView rel_attr(const QXmlStreamAttributes& attrs, QStringView name) {
+    for (const QXmlStreamAttribute& a : attrs)
         if (a.name() == name && is_rel_ns(a.namespaceUri())) return a.value();
     return {};
 }
@@ -152,7 +152,7 @@ std::vector<Relation> Package::relations(const QString& part) {
     parse(rels, [&](QXmlStreamReader& xml) {
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"Relationship") continue;
-            const QXmlStreamAttributes a = xml.attributes();
+            const QXmlStreamAttributes a = xml.attributes();  // const: iterating a copy must not detach it
             if (a.value(QLatin1String("TargetMode")) == u"External") continue;
             out.push_back({a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(), resolve(dir, a.value(QLatin1String("Target")))});
         }

@@ -34,11 +34,14 @@ bool is_type(const Relation& rel, QStringView kind);
 bool is_main_ns(QStringView uri);
 bool is_rel_ns(QStringView uri);
 
-// The value of the current element's attribute of that local name, without a prefix or in the main
-// namespace; empty when there is none.
-QStringView attr(const QXmlStreamReader& xml, QStringView name);
+// The value of the attribute of that local name, without a prefix or in the main namespace; empty
+// when there is none. Take the element's attributes once (`xml.attributes()`) for several look-ups.
+QStringView attr(const QXmlStreamAttributes& attrs, QStringView name);
+inline QString attr(const QXmlStreamReader& xml, QStringView name) {
+    return attr(xml.attributes(), name).toString();
+}
 // The same for an attribute in the relationships' namespace ("r:id").
-QStringView rel_attr(const QXmlStreamReader& xml, QStringView name);
+QStringView rel_attr(const QXmlStreamAttributes& attrs, QStringView name);
 
 // Throws Error with the system's message when the file cannot be opened for reading.
 void require_readable(const QString& path);

@@ -29,7 +29,7 @@ void run_text(QXmlStreamReader& xml, QString& out) {
         if (is(xml, u"tab") || is(xml, u"ptab")) out += u'\t';
         else if (is(xml, u"cr")) out += u'\n';
         else if (is(xml, u"br")) {
-            const QStringView type = attr(xml, u"type");
+            const QString type = attr(xml, u"type");
             if (type.isEmpty() || type == u"textWrapping") out += u'\n';  // page and column breaks are no text
         } else if (is(xml, u"noBreakHyphen")) out += u'-';
         xml.skipCurrentElement();

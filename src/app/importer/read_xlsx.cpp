@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 #include "app/base/errors.h"
@@ -23,6 +24,9 @@ using namespace xlsx_read;
 bool is(const QXmlStreamReader& xml, QStringView local) {
     return xml.name() == local && is_main_ns(xml.namespaceUri());
 }
+
+// Inside sheetData, whose namespace was checked, only the local names of rows and cells are compared.
+bool named(const QXmlStreamReader& xml, QStringView local) { return xml.name() == local; }
 
 // A cell reference ("AB12", "$A$1"); a part left out is 0. Values are capped so they cannot overflow.
 struct Ref {
@@ -84,7 +88,7 @@ public:
                 xml.skipCurrentElement();
             } else if (is(xml, u"sheetData")) {
                 while (xml.readNextStartElement()) {
-                    if (is(xml, u"row")) read_row(xml);
+                    if (named(xml, u"row")) read_row(xml);
                     else xml.skipCurrentElement();
                 }
             } else if (is(xml, u"mergeCells")) {
@@ -128,7 +132,7 @@ public:
 private:
     void read_row(QXmlStreamReader& xml) {
         long long number = next_row_;
-        if (const QStringView r = attr(xml, u"r"); !r.isEmpty()) number = r.toLongLong();
+        if (const QString r = attr(xml, u"r"); !r.isEmpty()) number = r.toLongLong();
         if (number < 1) number = next_row_;
         if (number > sheet_limits::XLSX_ROWS) throw Error(sheet_limits::rows_text(sheet_.name, sheet_limits::XLSX_ROWS));
         next_row_ = number + 1;
@@ -136,32 +140,33 @@ private:
         ++present_;
         long long next_col = 1;
         while (xml.readNextStartElement()) {
-            if (!is(xml, u"c")) {
+            if (!named(xml, u"c")) {
                 xml.skipCurrentElement();
                 continue;
             }
+            // const: looking into the reader's attributes must not copy them
+            const QXmlStreamAttributes attrs = xml.attributes();
             long long col = next_col;
-            if (const auto ref = parse_ref(attr(xml, u"r")); ref && ref->col > 0) col = ref->col;
+            if (const auto ref = parse_ref(attr(attrs, u"r")); ref && ref->col > 0) col = ref->col;
             if (col > sheet_limits::XLSX_COLS) throw Error(sheet_limits::cols_text(sheet_.name, sheet_limits::XLSX_COLS));
             next_col = col + 1;
             SparseRow& row = rows_.back();
             row.last_col = std::max(row.last_col, int(col));
             max_col_ = std::max<long long>(max_col_, col);
             ++present_;
-            QString text = _cell(cell_value(xml));
+            QString text = _cell(cell_value(xml, attr(attrs, u"t"), attr(attrs, u"s").toInt()));
             if (!text.isEmpty()) row.cells.push_back({int(col), std::move(text)});
         }
     }
 
-    // The value of a <c> element, the reader on its start; it ends on the cell's end.
-    CellValue cell_value(QXmlStreamReader& xml) {
-        const QString type = attr(xml, u"t").toString();
-        const int style = attr(xml, u"s").toInt();
+    // The value of a <c> element of that type and style, the reader on its start; it ends on the
+    // cell's end.
+    CellValue cell_value(QXmlStreamReader& xml, QStringView type, int style) {
         std::optional<QString> v;
         std::optional<QString> inline_text;
         while (xml.readNextStartElement()) {
-            if (is(xml, u"v")) v = xml.readElementText(QXmlStreamReader::SkipChildElements);
-            else if (is(xml, u"is")) inline_text = rich_text(xml);
+            if (named(xml, u"v")) v = xml.readElementText(QXmlStreamReader::SkipChildElements);
+            else if (named(xml, u"is")) inline_text = rich_text(xml);
             else xml.skipCurrentElement();  // the formula, extensions
         }
         if (type == u"inlineStr") return inline_text ? CellValue(*inline_text) : CellValue();
@@ -180,15 +185,25 @@ private:
 
     CellValue number(const QString& v, int style) const {
         const bool date = style >= 0 && style < qsizetype(book_.date_styles.size()) && book_.date_styles[size_t(style)];
-        bool ok = false;
-        const bool digits = !v.isEmpty() && std::all_of(v.begin() + (v.startsWith(u'-') ? 1 : 0), v.end(),
-                                                        [](QChar c) { return c >= u'0' && c <= u'9'; });
-        if (digits) {
-            const long long i = v.toLongLong(&ok);
-            if (ok) return date ? serial_value(double(i), book_.date1904) : CellValue(i);
+        // the number's text is ASCII in any locale: read it with from_chars, which is exact and quick
+        char buf[64];
+        if (v.isEmpty() || v.size() >= qsizetype(sizeof buf)) return v;
+        bool digits = true;
+        for (qsizetype i = 0; i < v.size(); ++i) {
+            const char16_t c = v[i].unicode();
+            if (c >= 0x80) return v;  // not a number after all: kept as it stands
+            buf[i] = char(c);
+            digits = digits && ((c >= u'0' && c <= u'9') || (i == 0 && c == u'-' && v.size() > 1));
         }
-        const double d = v.toDouble(&ok);
-        if (!ok) return v;  // not a number after all: kept as it stands
+        const char* end = buf + v.size();
+        if (digits) {
+            long long i = 0;
+            if (const auto r = std::from_chars(buf, end, i); r.ec == std::errc() && r.ptr == end)
+                return date ? serial_value(double(i), book_.date1904) : CellValue(i);
+        }
+        double d = 0;
+        const auto r = std::from_chars(buf + (buf[0] == '+' ? 1 : 0), end, d);
+        if (r.ec != std::errc() || r.ptr != end) return v;
         return date ? serial_value(d, book_.date1904) : CellValue(d);
     }
 

@@ -59,6 +59,8 @@ QString _cell(const CellValue& v) {
     else if (const auto* date = std::get_if<QDate>(&v)) t = date_text(*date);
     else if (const auto* tm = std::get_if<TimeValue>(&v)) t = clock_text(tm->hour, tm->minute, tm->second, tm->microsecond);
     t.replace(QChar(0x00A0), QLatin1Char(' '));
+    // most cells need no trimming: they keep sharing their text instead of copying it
+    if (t.isEmpty() || (!is_space(t.front().unicode()) && !is_space(t.back().unicode()))) return t;
     return trim(t);
 }
 

@@ -198,8 +198,8 @@ Book read_book(ooxml::Package& package) {
                 while (xml.readNextStartElement()) {
                     if (is(xml, u"sheet")) {
                         // chart sheets and macro sheets have relations of other types and are passed by
-                        const auto it = sheet_members.find(ooxml::rel_attr(xml, u"id").toString());
-                        if (it != sheet_members.end()) book.sheets.push_back({attr(xml, u"name").toString(), it->second});
+                        const auto it = sheet_members.find(ooxml::rel_attr(xml.attributes(), u"id").toString());
+                        if (it != sheet_members.end()) book.sheets.push_back({attr(xml, u"name"), it->second});
                     }
                     xml.skipCurrentElement();
                 }
