@@ -4,6 +4,7 @@
 
 #include "app/base/json.h"
 #include "app/importer/readers.h"
+#include "app/importer/records.h"
 
 inline malvek::Json tables_json(const std::vector<malvek::Table>& tables) {
     using malvek::Json;
@@ -27,4 +28,14 @@ inline malvek::Json content_json(const malvek::DocContent& doc) {
 // The tables alone as compact JSON text, for comparing in tests.
 inline std::string tables_text(const malvek::DocContent& doc) {
     return malvek::json_dumps(tables_json(doc.tables)).toStdString();
+}
+
+// The sentence a file is refused with, or "<read>" when it is read.
+inline std::string refusal_of(const QString& path) {
+    try {
+        malvek::read_document(path);
+    } catch (const malvek::ImportError_& e) {
+        return e.text().toStdString();
+    }
+    return "<read>";
 }

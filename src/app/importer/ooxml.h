@@ -34,6 +34,11 @@ bool is_type(const Relation& rel, QStringView kind);
 bool is_main_ns(QStringView uri);
 bool is_rel_ns(QStringView uri);
 
+// True when the reader's current element has that local name in the main namespace.
+inline bool is(const QXmlStreamReader& xml, QStringView local) {
+    return xml.name() == local && is_main_ns(xml.namespaceUri());
+}
+
 // The value of the attribute of that local name, without a prefix or in the main namespace; empty
 // when there is none. Take the element's attributes once (`xml.attributes()`) for several look-ups.
 QStringView attr(const QXmlStreamAttributes& attrs, QStringView name);

@@ -16,9 +16,7 @@ namespace {
 
 using ooxml::attr;
 
-bool is(const QXmlStreamReader& xml, QStringView local) {
-    return xml.name() == local && ooxml::is_main_ns(xml.namespaceUri());
-}
+using ooxml::is;
 
 void run_text(QXmlStreamReader& xml, QString& out) {
     while (xml.readNextStartElement()) {

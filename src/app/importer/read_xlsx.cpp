@@ -18,12 +18,9 @@ namespace malvek {
 namespace {
 
 using ooxml::attr;
-using ooxml::is_main_ns;
 using namespace xlsx_read;
 
-bool is(const QXmlStreamReader& xml, QStringView local) {
-    return xml.name() == local && is_main_ns(xml.namespaceUri());
-}
+using ooxml::is;
 
 // Inside sheetData, whose namespace was checked, only the local names of rows and cells are compared.
 bool named(const QXmlStreamReader& xml, QStringView local) { return xml.name() == local; }

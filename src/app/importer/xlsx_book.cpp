@@ -11,11 +11,8 @@ namespace malvek::xlsx_read {
 namespace {
 
 using ooxml::attr;
-using ooxml::is_main_ns;
 
-bool is(const QXmlStreamReader& xml, QStringView local) {
-    return xml.name() == local && is_main_ns(xml.namespaceUri());
-}
+using ooxml::is;
 
 int hex_digit(QChar c) {
     const char16_t u = c.unicode();

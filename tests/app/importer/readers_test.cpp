@@ -12,6 +12,7 @@
 
 #include "app/base/json.h"
 #include "app/importer/records.h"
+#include "support/doc_json.h"
 #include "support/zip_maker.h"
 
 using namespace malvek;
@@ -22,14 +23,6 @@ const QString UNSUPPORTED_TAIL = QStringLiteral(" не поддерживает�
 const QString OLD_WORD = QStringLiteral(
     "Старый формат Word (.doc) не поддерживается. Откройте файл в Word и сохраните как .docx или PDF.");
 
-QString refusal(const QString& path) {
-    try {
-        read_document(path);
-    } catch (const ImportError_& e) {
-        return e.text();
-    }
-    return QStringLiteral("<read>");
-}
 
 }  // namespace
 
@@ -97,15 +90,15 @@ TEST(ReadDocument, RefusesBySuffixBeforeOpening) {
         {"/tmp/a.xlsx/b", "Формат без расширения" + UNSUPPORTED_TAIL},
         {"a.docx.doc", OLD_WORD},
     };
-    for (const Case& c : cases) EXPECT_EQ(refusal(QString::fromUtf8(c.name)), c.text) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(refusal_of(QString::fromUtf8(c.name)), c.text.toStdString()) << c.name;
 }
 
 TEST(ReadDocument, MissingOrDamagedFilesAreWrappedWithTheCause) {
     QTemporaryDir dir;
     const QString prefix = QStringLiteral("Не удалось открыть файл: ");
     for (const char* name : {"нет.xlsx", "нет.XLSM", "нет.docx", "нет.xls"}) {
-        const QString text = refusal(dir.filePath(QString::fromUtf8(name)));
-        EXPECT_EQ(text, prefix + QStringLiteral("No such file or directory")) << name;
+        EXPECT_EQ(refusal_of(dir.filePath(QString::fromUtf8(name))), (prefix + "No such file or directory").toStdString())
+            << name;
     }
     const QString junk = dir.filePath(QStringLiteral("счёт.XLSX"));
     QFile f(junk);

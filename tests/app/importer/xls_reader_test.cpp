@@ -50,14 +50,6 @@ protected:
         }
         return save(b, QStringLiteral("size.xls"));
     }
-    std::string refusal(const QString& path) {
-        try {
-            read_document(path);
-        } catch (const ImportError_& e) {
-            return e.text().toStdString();
-        }
-        return "<read>";
-    }
     QTemporaryDir dir;
 };
 
@@ -84,7 +76,7 @@ TEST_F(XlsReader, DeclaredSizeFarBeyondTheCellsEndsAtTheLastCellPresent) {
 }
 
 TEST_F(XlsReader, CellsSpreadThinOverAHugeAreaAreRefused) {
-    EXPECT_EQ(refusal(QStringLiteral(MALVEK_FIXTURES_DIR "/importer/sparse.xls")),
+    EXPECT_EQ(refusal_of(QStringLiteral(MALVEK_FIXTURES_DIR "/importer/sparse.xls")),
               PREFIX + "лист «Углы» занимает огромную область при немногих заполненных ячейках");
 }
 
@@ -105,5 +97,5 @@ TEST_F(XlsReader, FilesThatAreNoLegacyWorkbookAreRefusedWithTheCause) {
             }
         }
     }
-    EXPECT_EQ(refusal(dir.filePath(QStringLiteral("нет.xls"))), PREFIX + "No such file or directory");
+    EXPECT_EQ(refusal_of(dir.filePath(QStringLiteral("нет.xls"))), PREFIX + "No such file or directory");
 }

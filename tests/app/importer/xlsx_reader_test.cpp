@@ -26,14 +26,6 @@ protected:
     QString sheet_file(const QByteArray& rows, const QByteArray& before = {}, const QByteArray& after = {}) {
         return save(parts::workbook({{"Лист1", parts::worksheet(rows, before, after)}}));
     }
-    std::string refusal(const QString& path) {
-        try {
-            read_document(path);
-        } catch (const ImportError_& e) {
-            return e.text().toStdString();
-        }
-        return "<read>";
-    }
     QTemporaryDir dir;
 };
 
@@ -120,7 +112,7 @@ TEST_F(XlsxReader, MergedRangeKeepsOnlyItsTopLeftValue) {
     QByteArray merges;
     for (int i = 0; i < 20; ++i) merges += "<mergeCell ref=\"A1:XFD1048576\"/>";
     const QString overlapping = sheet_file(rows, {}, "<mergeCells>" + merges + "</mergeCells>");
-    EXPECT_EQ(refusal(overlapping), (PREFIX + "объединённые ячейки листа «Лист1» перекрываются").toStdString());
+    EXPECT_EQ(refusal_of(overlapping), (PREFIX + "объединённые ячейки листа «Лист1» перекрываются").toStdString());
 }
 
 TEST_F(XlsxReader, RowsRunToTheRecordedSizeOrTheirOwnLastCell) {
@@ -166,10 +158,10 @@ TEST_F(XlsxReader, SheetsPastTheFormatsBoundsOrTooSparseAreRefused) {
          "на листе «Лист1» больше 1048576 строк — столько не бывает в Excel"},
         {"<row r=\"1048576\"/><row/>", "на листе «Лист1» больше 1048576 строк — столько не бывает в Excel"},
     };
-    for (const Case& c : cases) EXPECT_EQ(refusal(sheet_file(c.rows)), (PREFIX + c.text.c_str()).toStdString());
+    for (const Case& c : cases) EXPECT_EQ(refusal_of(sheet_file(c.rows)), (PREFIX + c.text.c_str()).toStdString());
     const QString sparse = sheet_file("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>",
                                       "<dimension ref=\"A1:XFD1048576\"/>");
-    EXPECT_EQ(refusal(sparse), (PREFIX + "лист «Лист1» занимает огромную область при немногих заполненных ячейках").toStdString());
+    EXPECT_EQ(refusal_of(sparse), (PREFIX + "лист «Лист1» занимает огромную область при немногих заполненных ячейках").toStdString());
 
     // the last row of the format itself is fine
     const DocContent doc = read_document(sheet_file("<row r=\"1048576\"><c r=\"A1048576\"><v>1</v></c></row>"));
@@ -181,7 +173,7 @@ TEST_F(XlsxReader, ArchiveMembersThatInflateTooFarAreRefused) {
     // a sheet padded with white space deflates to a thousandth of its size
     const QByteArray padding(3 * 1024 * 1024, ' ');
     const QString bomb = sheet_file("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + padding);
-    EXPECT_EQ(refusal(bomb), (PREFIX + "часть архива «xl/worksheets/sheet1.xml» распаковывается больше чем в 100 раз "
+    EXPECT_EQ(refusal_of(bomb), (PREFIX + "часть архива «xl/worksheets/sheet1.xml» распаковывается больше чем в 100 раз "
                                        "от сжатого размера").toStdString());
 
     // the same kept uncompressed reads, and a stored member past the absolute bound is refused
@@ -210,7 +202,7 @@ TEST_F(XlsxReader, DamagedPackagesAreWrapped) {
         {no_sheet, "в архиве нет части «xl/worksheets/sheet1.xml»"},
         {{{"word/document.xml", "<x/>"}}, "в архиве нет части «xl/workbook.xml»"},
     };
-    for (const Case& c : cases) EXPECT_EQ(refusal(save(c.zip, QStringLiteral("x.xlsm"))), (PREFIX + c.text.c_str()).toStdString());
+    for (const Case& c : cases) EXPECT_EQ(refusal_of(save(c.zip, QStringLiteral("x.xlsm"))), (PREFIX + c.text.c_str()).toStdString());
 }
 
 TEST_F(XlsxReader, ThousandsOfRowsStayReadable) {
