@@ -14,8 +14,8 @@
 #include <clocale>
 #include <memory>
 
-#include "../tests/support/zip_maker.h"
 #include "app/documents/xlsx.h"
+#include "app/importer/docx_writer.h"
 #include "app/importer/readers.h"
 
 using namespace malvek;
@@ -67,20 +67,12 @@ QString goods_xls() {
 QString table_docx() {
     static const QString path = [] {
         const QString p = folder().filePath(QStringLiteral("table.docx"));
-        auto cell = [](const QString& text) {
-            return "<w:tc><w:p><w:r><w:t>" + text.toUtf8() + "</w:t></w:r></w:p></w:tc>";
-        };
-        QByteArray body = "<w:p><w:r><w:t>Товарная накладная № 17 от 01.03.2026</w:t></w:r></w:p><w:tbl><w:tblGrid>";
-        for (int c = 0; c < 8; ++c) body += "<w:gridCol w:w=\"1000\"/>";
-        body += "</w:tblGrid>";
-        for (int r = 1; r <= 500; ++r) {
-            body += "<w:tr>" + cell(QString::number(r)) + cell(QStringLiteral("Свеча зажигания %1").arg(r)) +
-                    cell(QStringLiteral("BKR6E-%1").arg(r)) + cell(QStringLiteral("NGK")) + cell(QStringLiteral("шт")) +
-                    cell(QString::number(r % 9 + 1)) + cell(QStringLiteral("%1,50").arg(300 + r)) +
-                    cell(QStringLiteral("%1,00").arg((300 + r) * (r % 9 + 1))) + "</w:tr>";
-        }
-        body += "</w:tbl>";
-        write_zip(p, ooxml_parts::document(body));
+        Table t;
+        for (int r = 1; r <= 500; ++r)
+            t.push_back({QString::number(r), QStringLiteral("Свеча зажигания %1").arg(r), QStringLiteral("BKR6E-%1").arg(r),
+                         QStringLiteral("NGK"), QStringLiteral("шт"), QString::number(r % 9 + 1),
+                         QStringLiteral("%1,50").arg(300 + r), QStringLiteral("%1,00").arg((300 + r) * (r % 9 + 1))});
+        save_docx(p, {t});
         return p;
     }();
     return path;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/importer/docx_writer.h"
 #include "app/importer/readers.h"
 #include "app/importer/records.h"
 #include "support/doc_json.h"
@@ -91,4 +92,13 @@ TEST_F(DocxReader, DocumentWithoutItsMainPartIsWrapped) {
     } catch (const ImportError_& e) {
         EXPECT_EQ(e.text(), QStringLiteral("Не удалось открыть файл: в архиве нет части «word/document.xml»"));
     }
+}
+
+TEST_F(DocxReader, TablesWrittenByTheProgramsOwnWriter) {
+    const QString path = dir.filePath(QStringLiteral("таблицы.docx"));
+    save_docx(path, {{{"Наименование", "Кол-во"}, {" Фильтр <&> ", ""}}, {{"второй"}}});
+    const DocContent doc = read_document(path);
+    EXPECT_EQ(tables_text(doc), "[[[\"Наименование\", \"Кол-во\"], [\"Фильтр <&>\", \"\"]], [[\"второй\"]]]");
+    // the writer's empty paragraph after each table comes first, as every paragraph does
+    EXPECT_EQ(doc.text, QStringLiteral("\n\nНаименование Кол-во\nФильтр <&>\nвторой"));
 }

@@ -96,7 +96,7 @@ TEST(ReadDocument, RefusesBySuffixBeforeOpening) {
 TEST(ReadDocument, MissingOrDamagedFilesAreWrappedWithTheCause) {
     QTemporaryDir dir;
     const QString prefix = QStringLiteral("Не удалось открыть файл: ");
-    for (const char* name : {"нет.xlsx", "нет.XLSM", "нет.docx", "нет.xls"}) {
+    for (const char* name : {"нет.pdf", "нет.xlsx", "нет.XLSM", "нет.docx", "нет.xls"}) {
         EXPECT_EQ(refusal_of(dir.filePath(QString::fromUtf8(name))), (prefix + "No such file or directory").toStdString())
             << name;
     }
