@@ -192,7 +192,9 @@ void shrink_dimension(QByteArray& file, const Scan& scan, const SheetScan& sheet
             const qint64 in_stream = at + k;
             const size_t u = size_t(in_stream / scan.unit);
             if (u >= scan.units.size()) return;
-            file[scan.units[u] + in_stream % scan.unit] = char((value >> (8 * k)) & 0xff);
+            const qint64 at_file = scan.units[u] + in_stream % scan.unit;
+            if (at_file >= file.size()) return;
+            file[at_file] = char((value >> (8 * k)) & 0xff);
         }
     };
     const qint64 d = sheet.dimension_at;
