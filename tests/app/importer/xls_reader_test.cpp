@@ -53,6 +53,56 @@ protected:
     QTemporaryDir dir;
 };
 
+void put32(QByteArray& b, qsizetype at, quint32 v) {
+    for (int k = 0; k < 4; ++k) b[at + k] = char((v >> (8 * k)) & 0xff);
+}
+
+void put_name(QByteArray& b, qsizetype at, const QString& name) {
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        b[at + 2 * i] = char(name[i].unicode() & 0xff);
+        b[at + 2 * i + 1] = char(name[i].unicode() >> 8);
+    }
+    b[at + 0x40] = char((name.size() + 1) * 2);
+}
+
+// A compound file holding `stream` as its Workbook stream, small enough to live in the mini stream:
+// sector 0 the allocation table, 1 the directory, 2 the mini table, then the mini stream itself.
+QByteArray mini_compound(const QByteArray& stream) {
+    constexpr quint32 END = 0xFFFFFFFE, FREE = 0xFFFFFFFF;
+    QByteArray mini = stream + QByteArray((64 - stream.size() % 64) % 64, '\0');
+    const int container = int((mini.size() + 511) / 512);
+    QByteArray f(512 * (4 + container), '\0');
+    f.replace(0, 8, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+    f[0x18] = 0x3E; f[0x1A] = 3; f[0x1C] = char(0xFE); f[0x1D] = char(0xFF); f[0x1E] = 9; f[0x20] = 6;
+    put32(f, 0x2C, 1);
+    put32(f, 0x30, 1);
+    put32(f, 0x38, 4096);
+    put32(f, 0x3C, 2);
+    put32(f, 0x40, 1);
+    put32(f, 0x44, END);
+    for (int i = 0; i < 109; ++i) put32(f, 0x4C + 4 * i, i == 0 ? 0 : FREE);
+    for (int i = 0; i < 128; ++i) {
+        const quint32 next = i == 0 ? 0xFFFFFFFD : i < 3 ? END : i < 3 + container - 1 ? quint32(i + 1) : i == 2 + container ? END : FREE;
+        put32(f, 512 + 4 * i, next);
+    }
+    const qsizetype dir = 1024;
+    for (int e = 0; e < 4; ++e)
+        for (int k : {0x44, 0x48, 0x4C}) put32(f, dir + 128 * e + k, FREE);
+    put_name(f, dir, QStringLiteral("Root Entry"));
+    f[dir + 0x42] = 5;
+    put32(f, dir + 0x4C, 1);
+    put32(f, dir + 0x74, 3);
+    put32(f, dir + 0x78, quint32(mini.size()));
+    put_name(f, dir + 128, QStringLiteral("Workbook"));
+    f[dir + 128 + 0x42] = 2;
+    put32(f, dir + 128 + 0x74, 0);
+    put32(f, dir + 128 + 0x78, quint32(stream.size()));
+    const int sectors = int(mini.size() / 64);
+    for (int i = 0; i < 128; ++i) put32(f, 1536 + 4 * i, i < sectors - 1 ? quint32(i + 1) : i == sectors - 1 ? END : FREE);
+    f.replace(2048, mini.size(), mini);
+    return f;
+}
+
 const std::string FIXTURE_TABLES =
     "[[[\"Наименование\", \"Кол-во\", \"Цена\"], [\"Фильтр масляный\", \"2\", \"250\"], [\"Свеча\", \"4.5\", \"12.5\"], "
     "[\"\", \"\", \"\"], [\"45306\", \"1\", \"\"], [\"45306.75\", \"0.5\", \"1 500,00\"], [\"Итого\", \"\", \"\"]], "
@@ -73,6 +123,18 @@ TEST_F(XlsReader, DeclaredSizeFarBeyondTheCellsEndsAtTheLastCellPresent) {
                               std::vector<Size>{{0, 65536, 256}, {1, 65536, 256}, {2, 65536, 256}},
                               std::vector<Size>{{0, 1000000, 256}}, std::vector<Size>{{1, 0xFFFFFFFF, 0xFFFF}}})
         EXPECT_EQ(tables_text(read_document(with_sizes(sizes))), FIXTURE_TABLES) << sizes[0].rows;
+}
+
+TEST_F(XlsReader, AWorkbookStreamInTheMiniStreamIsScannedAlike) {
+    // xlwt pads the stream to 4,096 bytes from sector 0 on; its records end well before that
+    const QByteArray stream = fixture().mid(512, 2679);
+    QByteArray small = mini_compound(stream);
+    EXPECT_EQ(tables_text(read_document(save(small, QStringLiteral("mini.xls")))), FIXTURE_TABLES);
+    const QByteArray record("\x00\x02\x0e\x00", 4);
+    const qsizetype at = small.indexOf(record);
+    ASSERT_GT(at, 2048);
+    put32(small, at + 8, 0xFFFFFFFF);
+    EXPECT_EQ(tables_text(read_document(save(small, QStringLiteral("mini.xls")))), FIXTURE_TABLES);
 }
 
 TEST_F(XlsReader, CellsSpreadThinOverAHugeAreaAreRefused) {
