@@ -27,7 +27,11 @@ std::pair<QColor, QColor> status_colors(const QString& status) {
     return {PLANNED_FILL, pal(C.accent)};
 }
 
-BookingGrid::BookingGrid() : QWidget(nullptr) { setMouseTracking(true); }
+BookingGrid::BookingGrid() : QWidget(nullptr) {
+    setMouseTracking(true);
+    // Every paint covers the whole widget: nothing needs erasing first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void BookingGrid::set_view(std::vector<QDate> days_, QStringList posts_, int start_, int end_, int slot_,
                            std::vector<Appointment> appts_, std::optional<long long> selected_) {
@@ -183,7 +187,8 @@ void BookingGrid::_paint_blocks(QPainter& p) const {
             if (texts[i].isEmpty() || y + lh > in.top() + in.height() + 2) continue;
             p.setFont(styles[i].font);
             p.setPen(styles[i].colour);
-            p.drawText(QRectF(in.left(), y, in.width(), lh), Qt::AlignLeft | Qt::AlignVCenter,
+            // Left and vertically centred in a box one line high: the baseline lies one ascent down.
+            p.drawText(QPointF(in.left(), y + metrics[i].ascent()),
                        metrics[i].elidedText(texts[i], Qt::ElideRight, static_cast<int>(in.width())));
             y += lh;
         }
