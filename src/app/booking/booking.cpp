@@ -127,4 +127,11 @@ std::optional<Appointment> BookingMixin::appointment_for_order(long long order_i
     return appt_of(st);
 }
 
+bool BookingMixin::has_live_order(const Appointment& a) const {
+    if (!a.order_id || *a.order_id == 0) return false;
+    Statement st = prepare("SELECT 1 FROM orders WHERE id=?");
+    st.bind_all(*a.order_id);
+    return st.step();
+}
+
 }  // namespace malvek

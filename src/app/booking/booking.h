@@ -53,6 +53,8 @@ public:
     std::vector<Appointment> appointments(const QDate& first, const QDate& last) const;
     std::vector<Appointment> appointment_conflicts(const Appointment& a) const;
     std::optional<Appointment> appointment_for_order(long long order_id) const;
+    // Whether the booking's work order (an order id other than 0) is still stored.
+    bool has_live_order(const Appointment& a) const;
 
 protected:
     BookingMixin() = default;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextDocument>
 
 namespace malvek::ui {
 
@@ -19,9 +20,9 @@ QLabel* _title(const QString& text) {
     return l;
 }
 
-QLabel* _label(const QString& text) {
+QLabel* _label(const QString& text, const QString& name) {
     auto* l = new QLabel(text);
-    l->setObjectName(QStringLiteral("FieldLabel"));
+    l->setObjectName(name);
     return l;
 }
 
@@ -54,6 +55,10 @@ QPushButton* _btn(const QString& text, std::function<void()> slot, const QString
     if (!tip.isEmpty()) b->setToolTip(tip);
     if (slot) QObject::connect(b, &QPushButton::clicked, b, [slot = std::move(slot)] { slot(); });
     return b;
+}
+
+QString plain_tip(const QString& text) {
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
 }
 
 QString _qty_unit(const Decimal& qty, const QString& unit) {

@@ -32,8 +32,8 @@ inline constexpr int KEY_ROLE = Qt::UserRole + 1;
 
 // Section title, upper-cased.
 QLabel* _title(const QString& text);
-// Field caption.
-QLabel* _label(const QString& text);
+// Field caption; other names choose other label styles of the style sheet.
+QLabel* _label(const QString& text, const QString& name = QStringLiteral("FieldLabel"));
 // Muted, word-wrapped help text.
 QLabel* _hint(const QString& text);
 
@@ -41,6 +41,9 @@ QLabel* _hint(const QString& text);
 QDoubleSpinBox* _qty_spin(int decimals = 2, double maximum = 1000000);
 // Money spin box: 2 decimals, up to 100 000 000, step 10.
 QDoubleSpinBox* _money_spin();
+
+// A tool tip that shows the text as typed, also when it looks like markup.
+QString plain_tip(const QString& text);
 
 // Push button with a pointing-hand cursor; name, tip and slot are applied only when given.
 QPushButton* _btn(const QString& text, std::function<void()> slot = {}, const QString& name = {},

@@ -16,6 +16,7 @@
 #include "app/backup/backup.h"
 #include "app/model/paths.h"
 #include "app/store/storage.h"
+#include "app/ui/booking/booking_page.h"
 #include "app/ui/window/error_hook.h"
 #include "app/ui/editor/order_editor.h"
 #include "app/ui/window/order_list.h"
@@ -79,7 +80,7 @@ Page* MainWindow::_make_page(int index) {
         // order it asks for opens beside the orders in work.
         return new PlaceholderPage(Page::ListView::InWork, true);
     case PAGE_BOOKING:
-        return new PlaceholderPage;
+        return new BookingPage(storage, settings_source());
     case PAGE_CLIENTS:
         return new PlaceholderPage;
     case PAGE_REPORTS:
@@ -100,6 +101,7 @@ SettingsSource MainWindow::settings_source() const {
 void MainWindow::set_asker(std::unique_ptr<Asker> a) {
     asker = std::move(a);
     editor().set_asker(asker.get());
+    for (Page* page : pages) page->set_asker(asker.get());
 }
 
 void MainWindow::autosave() { editor().autosave(); }

@@ -11,6 +11,8 @@
 
 namespace malvek::ui {
 
+struct Asker;
+
 // The window's settings at the moment of the call. The window puts a fresh map in place when
 // the settings change, so a page reads through this instead of keeping a copy.
 using SettingsSource = std::function<const Settings&()>;
@@ -40,6 +42,9 @@ public:
 
     // A page still to be built says false: its button in the top bar stays hidden.
     virtual bool is_built() const { return true; }
+
+    // Who answers the page's questions (the window's asker, replaced by tests).
+    virtual void set_asker(Asker*) {}
 
 Q_SIGNALS:
     // Open a stored order in the editor.

@@ -135,8 +135,9 @@ TEST(MainWindow, OnlyTheStockPageReloadsTheOrderListAndUnbuiltPagesHaveNoButton)
     Fixture f;
     f.open();
     for (int i = PAGE_STOCK; i < PAGE_COUNT; ++i) {
-        EXPECT_FALSE(f.page(i).is_built()) << i;
-        EXPECT_FALSE(f.nav()->button(i)->isVisibleTo(f.w.get())) << i;
+        const bool built = i == PAGE_BOOKING;
+        EXPECT_EQ(f.page(i).is_built(), built) << i;
+        EXPECT_EQ(f.nav()->button(i)->isVisibleTo(f.w.get()), built) << i;
     }
     EXPECT_TRUE(f.nav()->button(PAGE_ORDERS)->isVisibleTo(f.w.get()));
     const int rows = f.orders().model->rowCount();

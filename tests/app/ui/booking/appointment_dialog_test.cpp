@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QApplication>
+
+#include "app/ui/booking/appointment_dialog.h"
+#include "app/ui/kit/date_field.h"
+#include "app/ui/kit/style.h"
+#include "booking_fixture.h"
+
+using namespace malvek;
+using namespace malvek::ui;
+
+namespace {
+
+const QDate DAY(2026, 3, 5);
+
+struct DialogTest : ::testing::Test, test::BookingStore {
+    test::BookingAsker asker;
+    Appointment fresh(int start = 600, int minutes = 60, int post = 0) {
+        Appointment a;
+        a.day = DAY.toString(Qt::ISODate);
+        a.start = start;
+        a.minutes = minutes;
+        a.post = post;
+        return a;
+    }
+    std::unique_ptr<AppointmentDialog> open(Appointment& a) {
+        return std::make_unique<AppointmentDialog>(*s, settings, a, nullptr, &asker);
+    }
+};
+
+}  // namespace
+
+TEST_F(DialogTest, NewAndExistingBookings) {
+    Appointment a = fresh(615, 45, 3);
+    auto d = open(a);
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    EXPECT_EQ(d->windowTitle(), "Новая запись");
+    EXPECT_EQ(d->findChild<QLabel*>()->text(), "Записать на ремонт");
+    EXPECT_EQ(d->b_delete, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), d->f_plate);
+    EXPECT_EQ(d->width(), 680);
+    // Slot starts 09:00 to 19:30; the booking's 10:15 shows though no item has it.
+    ASSERT_EQ(d->f_time->count(), 22);
+    EXPECT_EQ(d->f_time->itemText(21), "19:30");
+    EXPECT_EQ(d->f_time->currentText(), "10:15");
+    // 45 minutes: a ninth length, selected; post 3 of two opens on the second.
+    EXPECT_EQ(d->f_len->count(), 9);
+    EXPECT_EQ(d->f_len->currentText(), "45 мин");
+    EXPECT_EQ(d->f_post->currentIndex(), 1);
+    EXPECT_EQ(d->f_date->date(), DAY);
+
+    d->f_phone->setText("  +7 900 1  ");
+    d->_save();
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    ASSERT_TRUE(a.id);
+    const Appointment stored = *s->get_appointment(*a.id);
+    EXPECT_EQ(stored.post, 1);
+    EXPECT_EQ(stored.start, 615);
+    EXPECT_EQ(stored.minutes, 45);
+    EXPECT_EQ(stored.phone, "+7 900 1");
+
+    Appointment again = stored;
+    again.minutes = 120;
+    auto e = open(again);
+    e->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e.get()));
+    EXPECT_EQ(e->windowTitle(), "Запись на ремонт");
+    EXPECT_EQ(e->f_len->count(), 8);
+    EXPECT_EQ(e->f_len->currentText(), "2 ч");
+    ASSERT_NE(e->b_delete, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), e->f_reason);
+}
+
+TEST_F(DialogTest, RefusesWithoutContact) {
+    Appointment a = fresh();
+    auto d = open(a);
+    d->f_plate->setText("   ");
+    d->f_car->setText("Лада");
+    d->_save();
+    EXPECT_EQ(asker.warnings, QStringList{"Запись|Укажите хотя бы госномер, клиента или телефон."});
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_FALSE(a.id);
+    EXPECT_TRUE(s->appointments(DAY, DAY).empty());
+}
+
+TEST_F(DialogTest, WarningLine) {
+    book(DAY, 600, 60, 0, "А123ВС77");
+    book(DAY, 600, 60, 1, "ДРУГОЙ");
+    book(DAY, 540, 60, 0, "НЕЯВКА", "no_show");
+    book(DAY.addDays(1), 600, 60, 0, "ЗАВТРА");
+    Appointment a = fresh(510, 120, 0);
+    auto d = open(a);
+    EXPECT_EQ(d->note->text(), "⚠ Пост в это время занят: 10:00–11:00 А123ВС77  ⚠ Выходит за рабочее время 09:00–20:00.");
+    EXPECT_EQ(d->note->styleSheet(), "color: " + C.accent + ";");
+    // Touching bookings do not clash; every change of time, length or post checks again.
+    d->f_len->setCurrentIndex(d->f_len->findData(90));
+    d->f_time->setCurrentText("08:30");
+    EXPECT_EQ(d->note->text(), "⚠ Выходит за рабочее время 09:00–20:00.");
+    d->f_time->setCurrentText("9.00");
+    EXPECT_EQ(d->note->text(), "⚠ Пост в это время занят: 10:00–11:00 А123ВС77");
+    d->f_post->setCurrentIndex(1);
+    EXPECT_EQ(d->note->text(), "⚠ Пост в это время занят: 10:00–11:00 ДРУГОЙ");
+    d->f_date->setDate(DAY.addDays(2));
+    EXPECT_EQ(d->note->text(), "");
+    EXPECT_EQ(d->note->styleSheet(), "");
+    // An unreadable time keeps the booking's start.
+    d->f_time->setCurrentText("скоро");
+    EXPECT_EQ(d->_collect().start, 510);
+    d->f_time->setCurrentText("19:30");
+    d->f_len->setCurrentIndex(d->f_len->findData(60));
+    EXPECT_EQ(d->note->text(), "⚠ Выходит за рабочее время 09:00–20:00.");
+}
+
+TEST_F(DialogTest, EditingDoesNotClashWithItself) {
+    Appointment a = book(DAY, 600, 60, 0, "А123ВС77");
+    auto d = open(a);
+    EXPECT_EQ(d->note->text(), "");
+    EXPECT_TRUE(d->_check().empty());
+}
+
+TEST_F(DialogTest, ClashQuestionNeedsYes) {
+    Appointment other = book(DAY, 600, 60, 0);
+    other.client = "Петров";
+    s->save_appointment(other);
+    Appointment a = fresh(630);
+    auto d = open(a);
+    d->f_client->setText("Сидоров");
+    asker.answer = false;
+    d->_save();
+    ASSERT_EQ(asker.questions.size(), 1);
+    EXPECT_EQ(asker.questions[0],
+              "Пост занят|В это время на посту уже записаны:\n• 10:00–11:00  Петров\n\nЗаписать всё равно?");
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_EQ(s->appointments(DAY, DAY).size(), 1u);
+    asker.answer = true;
+    d->_save();
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(s->appointments(DAY, DAY).size(), 2u);
+}
+
+TEST_F(DialogTest, PlateFillsFromLatestOrderOnly) {
+    for (const char* client : {"Старый", "Новый"}) {
+        Order o;
+        o.number = s->peek_next_number();
+        o.date = "01.02.2026";
+        o.client = client;
+        o.phone = "+7 111";
+        o.car = "Лада Веста";
+        o.plate_vin = "А123ВС77";
+        s->save_order(o);
+    }
+    Appointment a = fresh();
+    auto d = open(a);
+    d->f_phone->setText("+7 999");
+    d->f_plate->setText("a 123 bc77");  // Latin look-alikes, case and spaces
+    Q_EMIT d->f_plate->editingFinished();
+    EXPECT_EQ(d->f_client->text(), "Новый");
+    EXPECT_EQ(d->f_phone->text(), "+7 111");
+    EXPECT_EQ(d->f_car->text(), "Лада Веста");
+    EXPECT_EQ(d->note->text(), "Машина уже была — данные из наряда от 01.02.2026.");
+
+    // A typed client is never overwritten.
+    Appointment b = fresh();
+    auto e = open(b);
+    e->f_client->setText("Мой клиент");
+    e->f_plate->setText("А123ВС77");
+    Q_EMIT e->f_plate->editingFinished();
+    EXPECT_EQ(e->f_client->text(), "Мой клиент");
+    EXPECT_EQ(e->f_car->text(), "");
+    // A plate without orders changes nothing.
+    e->f_client->clear();
+    e->f_plate->setText("Х000ХХ00");
+    Q_EMIT e->f_plate->editingFinished();
+    EXPECT_EQ(e->f_client->text(), "");
+}
+
+TEST_F(DialogTest, DeleteNeedsYes) {
+    Appointment a = book(DAY, 600, 60, 0, "А1");
+    auto d = open(a);
+    asker.answer = false;
+    d->b_delete->click();
+    EXPECT_EQ(asker.questions, QStringList{"Удалить запись|Удалить эту запись из календаря?"});
+    EXPECT_FALSE(d->deleted);
+    EXPECT_TRUE(s->get_appointment(*a.id));
+    asker.answer = true;
+    d->b_delete->click();
+    EXPECT_TRUE(d->deleted);
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_FALSE(s->get_appointment(*a.id));
+}
+
+// Enter saves from any field and from a focused secondary button; it never cancels or deletes.
+TEST_F(DialogTest, EnterSaves) {
+    Appointment a = book(DAY, 600, 60, 0, "А1");
+    auto d = open(a);
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    EXPECT_TRUE(d->b_save->isDefault());
+    EXPECT_FALSE(d->b_cancel->autoDefault());
+    EXPECT_FALSE(d->b_delete->autoDefault());
+
+    d->b_delete->setFocus();
+    QTest::keyClick(d->b_delete, Qt::Key_Return);
+    EXPECT_TRUE(asker.questions.isEmpty());
+    EXPECT_FALSE(d->deleted);
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_TRUE(s->get_appointment(*a.id));
+
+    for (const char* field : {"cancel", "plate", "time"}) {
+        Appointment b = *s->get_appointment(*a.id);
+        auto e = open(b);
+        e->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(e.get()));
+        QWidget* target = field == std::string("cancel") ? static_cast<QWidget*>(e->b_cancel)
+                          : field == std::string("plate") ? static_cast<QWidget*>(e->f_plate)
+                                                          : static_cast<QWidget*>(e->f_time);
+        target->setFocus();
+        e->f_car->setText(QString::fromUtf8(field));
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_EQ(e->result(), QDialog::Accepted) << field;
+        EXPECT_EQ(s->get_appointment(*a.id)->car, QString::fromUtf8(field));
+    }
+
+}
+
+// The real questions of the dialog answer No to Enter: deleting and double-booking need a Yes.
+TEST_F(DialogTest, QuestionsDefaultToNo) {
+    auto press_enter_in_box = [] {
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) QTest::keyClick(box, Qt::Key_Return);
+        });
+    };
+    Appointment a = book(DAY, 600, 60, 0, "А1");
+    Appointment b = fresh(630);
+    b.client = "Второй";
+    AppointmentDialog d(*s, settings, b, nullptr);  // real message boxes
+    d.show();
+    press_enter_in_box();
+    d._save();
+    EXPECT_FALSE(b.id);
+    EXPECT_EQ(s->appointments(DAY, DAY).size(), 1u);
+
+    AppointmentDialog e(*s, settings, a, nullptr);
+    e.show();
+    press_enter_in_box();
+    e._delete();
+    EXPECT_FALSE(e.deleted);
+    EXPECT_TRUE(s->get_appointment(*a.id));
+}
