@@ -1,6 +1,8 @@
 #include "app/ui/kit/asker.h"
 
+#include <QComboBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,9 +27,26 @@ void Asker::information(QWidget* parent, const QString& title, const QString& te
 }
 
 bool Asker::question(QWidget* parent, const QString& title, const QString& text) {
-    // Destructive or costly questions default to No.
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
+    // Destructive or costly questions default to No; names in the text are never markup.
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<int> Asker::choose(QWidget* parent, const QString& title, const QString& prompt,
+                                 const QStringList& items) {
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    // The prompt names people: plain text. The combo box is made by setComboBoxItems.
+    for (auto* label : dialog.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+    auto* combo = dialog.findChild<QComboBox*>();
+    if (combo) combo->setCurrentIndex(0);
+    if (dialog.exec() != QDialog::Accepted || !combo || combo->currentIndex() < 0) return std::nullopt;
+    return combo->currentIndex();
 }
 
 int Asker::export_done(QWidget* parent, const QString& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -15,8 +16,12 @@ struct Asker {
     virtual std::optional<QString> owner_password(QWidget* parent);
     virtual void warning(QWidget* parent, const QString& title, const QString& text);
     virtual void information(QWidget* parent, const QString& title, const QString& text);
-    // Yes or No; No is the default answer.
+    // Yes or No; No is the default answer, so Enter says No. The text is shown as plain text.
     virtual bool question(QWidget* parent, const QString& title, const QString& text);
+    // A pick from a list, the first entry preselected: the chosen entry's index, or no value
+    // when cancelled. By index, as entries may read alike.
+    virtual std::optional<int> choose(QWidget* parent, const QString& title, const QString& prompt,
+                                      const QStringList& items);
     // The box after an export: which of its buttons closed it.
     enum { EXPORT_OK = 0, EXPORT_OPEN_FILE = 1, EXPORT_OPEN_FOLDER = 2 };
     virtual int export_done(QWidget* parent, const QString& path);

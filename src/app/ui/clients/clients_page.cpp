@@ -1,0 +1,214 @@
+// The clients page's frame: layout, the list with its delayed search and the current client.
+// The card's filling and its commands are in client_card.cpp.
+#include "app/ui/clients/clients_page.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/base/money.h"
+#include "app/store/storage.h"
+#include "app/ui/kit/kit.h"
+#include "app/ui/kit/asker.h"
+
+namespace malvek::ui {
+
+QString _km(const std::optional<QString>& text) {
+    const QString given = text.value_or(QString());
+    QString digits = given;
+    digits.remove(QLatin1Char(' '));
+    if (digits.isEmpty()) return given;
+    for (QChar ch : digits)
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) return given;
+    // Leading zeros go; a run too long for a number keeps its digits.
+    while (digits.size() > 1 && digits.front() == QLatin1Char('0')) digits.remove(0, 1);
+    QString out;
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0) out += QLatin1Char(' ');
+        out += digits[i];
+    }
+    return out;
+}
+
+QTableWidgetItem* _cell(const QVariant& text, bool right, const QVariant& data) {
+    QString shown;
+    if (text.isValid() && !text.isNull()) {
+        switch (text.typeId()) {
+        case QMetaType::Bool:
+            shown = text.toBool() ? QStringLiteral("True") : QString();
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            shown = text.toLongLong() == 0 ? QString() : text.toString();
+            break;
+        default:
+            shown = text.toString();
+        }
+    }
+    auto* item = new QTableWidgetItem(shown);
+    if (right) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (data.isValid()) item->setData(Qt::UserRole, data);
+    return item;
+}
+
+ClientsPage::ClientsPage(Storage& storage_)
+    : Page(nullptr), storage(storage_), own_asker_(std::make_unique<Asker>()), asker_(own_asker_.get()) {
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(18, 14, 18, 14);
+    auto* split = new QSplitter(Qt::Horizontal);
+    h->addWidget(split);
+    split->addWidget(_build_list());
+
+    _search_timer = new QTimer(this);
+    _search_timer->setSingleShot(true);
+    _search_timer->setInterval(200);
+    connect(_search_timer, &QTimer::timeout, this, &ClientsPage::reload);
+    // A keystroke only restarts the pause; the store is asked once the typing stops.
+    connect(search, &QLineEdit::textChanged, _search_timer, [this] { _search_timer->start(); });
+    connect(list, &QTableWidget::itemSelectionChanged, this, &ClientsPage::_picked);
+
+    split->addWidget(_build_card());
+    split->setSizes({640, 860});
+    _show_card();
+}
+
+ClientsPage::~ClientsPage() = default;
+
+void ClientsPage::set_asker(Asker* asker) { asker_ = asker ? asker : own_asker_.get(); }
+
+QWidget* ClientsPage::_build_list() {
+    auto* left = new QWidget;
+    auto* v = new QVBoxLayout(left);
+    v->setContentsMargins(0, 0, 8, 0);
+    v->addWidget(_title(QStringLiteral("Клиенты")));
+    search = new QLineEdit;
+    search->setPlaceholderText(QStringLiteral("Поиск: имя, телефон, госномер, марка…"));
+    search->setClearButtonEnabled(true);
+    v->addWidget(search);
+    list = _table({QStringLiteral("Клиент"), QStringLiteral("Телефон"), QStringLiteral("Машины"),
+                   QStringLiteral("Визитов"), QStringLiteral("Потратил, ₽")},
+                  {0, 140, 120, 62, 100});
+    v->addWidget(list, 1);
+    count = _hint(QString());
+    v->addWidget(count);
+    return left;
+}
+
+QWidget* ClientsPage::_build_card() {
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("Card"));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(16, 12, 16, 14);
+    v->setSpacing(8);
+
+    card_title = _title(QStringLiteral("Карточка клиента"));
+    card_title->setTextFormat(Qt::PlainText);
+    v->addWidget(card_title);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(_label(QStringLiteral("КЛИЕНТ")), 0, 0);
+    grid->addWidget(_label(QStringLiteral("ТЕЛЕФОН")), 0, 1);
+    f_name = new QLineEdit;
+    f_phone = new QLineEdit;
+    grid->addWidget(f_name, 1, 0);
+    grid->addWidget(f_phone, 1, 1);
+    grid->addWidget(_label(QStringLiteral("ЗАМЕТКА")), 2, 0, 1, 2);
+    f_note = new QPlainTextEdit;
+    f_note->setPlaceholderText(QStringLiteral("Заметка: скидка постоянного клиента, предпочтения, долг…"));
+    f_note->setFixedHeight(56);
+    grid->addWidget(f_note, 3, 0, 1, 2);
+    v->addLayout(grid);
+
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    merge_btn = _btn(QStringLiteral("ОБЪЕДИНИТЬ…"), [this] { _merge(); }, QStringLiteral("Ghost"),
+                     QStringLiteral("Это один и тот же человек, записанный дважды? Объединить с другим "
+                                    "клиентом: его машины и наряды перейдут сюда"));
+    save_btn = _btn(QStringLiteral("СОХРАНИТЬ КАРТОЧКУ"), [this] { _save(); }, QStringLiteral("Ghost"));
+    actions->addWidget(merge_btn);
+    actions->addWidget(save_btn);
+    v->addLayout(actions);
+
+    v->addWidget(_title(QStringLiteral("АВТОМОБИЛИ")));
+    cars = _table({QStringLiteral("Госномер / VIN"), QStringLiteral("Автомобиль"), QStringLiteral("Пробег")},
+                  {170, 0, 110});
+    cars->setMaximumHeight(150);
+    v->addWidget(cars);
+
+    v->addWidget(_title(QStringLiteral("ИСТОРИЯ РЕМОНТОВ")));
+    history = _table({QStringLiteral("Дата"), QStringLiteral("№"), QStringLiteral("Машина"), QStringLiteral("Пробег"),
+                      QStringLiteral("Работы"), QStringLiteral("Сумма, ₽"), QStringLiteral("Статус")},
+                     {92, 60, 150, 80, 0, 100, 86});
+    v->addWidget(history, 1);
+    connect(history, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) { _open_row(row, column); });
+
+    auto* foot = new QHBoxLayout;
+    summary = _hint(QString());
+    foot->addWidget(summary, 1);
+    open_btn = _btn(QStringLiteral("ОТКРЫТЬ НАРЯД"), [this] { _open_selected(); }, QStringLiteral("Ghost"));
+    new_btn = _btn(QStringLiteral("+ НОВЫЙ НАРЯД"), [this] { _new_order(); }, QStringLiteral("Primary"),
+                   QStringLiteral("Новый наряд на этого клиента и выбранную машину"));
+    foot->addWidget(open_btn);
+    foot->addWidget(new_btn);
+    v->addLayout(foot);
+    return card;
+}
+
+void ClientsPage::reload() {
+    const std::optional<long long> keep = client_id;
+    // Read first: a failing store leaves the list and the card as they were.
+    std::vector<ClientRow> rows = storage.clients(search->text());
+    _rows = std::move(rows);
+
+    std::optional<int> select;
+    {
+        const QSignalBlocker quiet(list);
+        list->setUpdatesEnabled(false);
+        list->setRowCount(static_cast<int>(_rows.size()));
+        for (int i = 0; i < static_cast<int>(_rows.size()); ++i) {
+            const ClientRow& r = _rows[size_t(i)];
+            list->setItem(i, 0, _cell(r.name.isEmpty() ? QStringLiteral("без имени") : r.name, false, r.id));
+            list->setItem(i, 1, _cell(r.phone));
+            list->setItem(i, 2, _cell(r.plates.value_or(QString()).toUpper()));
+            list->setItem(i, 3, _cell(r.visits, true));
+            list->setItem(i, 4, _cell(fmt_money(r.spent), true));
+            if (keep && r.id == *keep) select = i;
+        }
+        list->setUpdatesEnabled(true);
+    }
+    count->setText(QStringLiteral("Клиентов: ") + QString::number(_rows.size()));
+    if (!select && !_rows.empty()) select = 0;
+    if (select) {
+        // The card is shown once below, whether or not the selection moved.
+        const QSignalBlocker quiet(list);
+        list->selectRow(*select);
+    } else {
+        client_id.reset();
+    }
+    _picked();
+}
+
+void ClientsPage::_picked() {
+    const int r = list->currentRow();
+    if (r >= 0 && r < static_cast<int>(_rows.size()))
+        client_id = _rows[size_t(r)].id;
+    else
+        client_id.reset();
+    _show_card();
+}
+
+}  // namespace malvek::ui

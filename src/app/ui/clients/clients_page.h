@@ -1,0 +1,99 @@
+#pragma once
+
+// The clients page: the list of the workshop's clients with a delayed search on the left, the
+// card of the chosen client (contacts, note, cars, repair history) on the right. Clients come
+// from saved work orders only, so the page shows, edits and merges them but never adds one.
+
+#include <QMap>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/store/crm.h"
+#include "app/ui/window/page.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+class QTimer;
+
+namespace malvek {
+
+class Storage;
+
+namespace ui {
+
+struct Asker;
+
+// Titles of the work-order statuses in the history.
+inline const QMap<QString, QString> STATUS{{QStringLiteral("open"), QStringLiteral("в работе")},
+                                           {QStringLiteral("closed"), QStringLiteral("закрыт")}};
+
+// A mileage of digits (spaces allowed) regrouped by three with plain spaces; anything else as typed.
+QString _km(const std::optional<QString>& text);
+
+// A read-only cell: empty text for no value, false and 0; data, when given, under Qt::UserRole.
+QTableWidgetItem* _cell(const QVariant& text, bool right = false, const QVariant& data = QVariant());
+
+// Asks the window to open a client's order or to start one (the Page signals
+// open_order_requested and new_order_requested); never opens one itself.
+class ClientsPage : public Page {
+    Q_OBJECT
+public:
+    explicit ClientsPage(Storage& storage);
+    ~ClientsPage() override;
+
+    Storage& storage;
+    std::optional<long long> client_id;
+    // Who answers the merge picker and its question: the page's own boxes until the window
+    // (or a test) puts its own in place; kept by the caller.
+    void set_asker(Asker* asker);
+
+    QLineEdit* search = nullptr;
+    QTableWidget* list = nullptr;
+    QLabel* count = nullptr;
+
+    QLabel* card_title = nullptr;
+    QLineEdit* f_name = nullptr;
+    QLineEdit* f_phone = nullptr;
+    QPlainTextEdit* f_note = nullptr;
+    QPushButton* merge_btn = nullptr;
+    QPushButton* save_btn = nullptr;
+    QTableWidget* cars = nullptr;
+    QTableWidget* history = nullptr;
+    QLabel* summary = nullptr;
+    QPushButton* open_btn = nullptr;
+    QPushButton* new_btn = nullptr;
+
+    // Reads the clients for the search text again; the shown client stays chosen while listed.
+    void reload() override;
+
+    void _picked();
+    void _show_card();
+    void _save();
+    void _merge();
+    void _open_row(int row, int column = 0);
+    void _open_selected();
+    void _new_order();
+
+private:
+    friend struct ClientsPageTest;
+
+    std::unique_ptr<Asker> own_asker_;
+    Asker* asker_ = nullptr;
+    std::vector<ClientRow> _rows;
+    QTimer* _search_timer = nullptr;
+
+    QWidget* _build_list();
+    QWidget* _build_card();
+};
+
+}  // namespace ui
+}  // namespace malvek

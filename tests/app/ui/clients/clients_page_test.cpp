@@ -1,0 +1,189 @@
+// The clients list: its cells, the search by each kind of key with its pause, and which
+// client stays chosen across reloads.
+#include "clients_fixture.h"
+
+#include <QElapsedTimer>
+#include <QSplitter>
+
+#include <sqlite3.h>
+
+using namespace malvek;
+using malvek::ui::ClientsPageTest;
+
+TEST(ClientsHelpers, MileageIsRegroupedOnlyWhenItIsAllDigits) {
+    const std::pair<std::optional<QString>, QString> cases[] = {
+        {std::nullopt, ""},          {QString(""), ""},           {QString("250000"), "250 000"},
+        {QString("1000"), "1 000"},  {QString("999"), "999"},     {QString("007"), "7"},
+        {QString("000"), "0"},       {QString("25 00 00"), "250 000"},
+        {QString("250000 км"), "250000 км"}, {QString("   "), "   "},
+        {QString("12345678901234567890"), "12 345 678 901 234 567 890"},
+        {QString("250\u00a0000"), "250\u00a0000"},  // only U+0020 is a space to drop
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(ui::_km(in), out) << in.value_or("<none>").toStdString();
+}
+
+TEST(ClientsHelpers, CellTextAlignmentAndData) {
+    std::unique_ptr<QTableWidgetItem> zero(ui::_cell(0, true, 0));
+    EXPECT_EQ(zero->text(), QString());
+    EXPECT_EQ(zero->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(zero->data(Qt::UserRole), QVariant(0));
+    for (const QVariant& empty : {QVariant(), QVariant(QString()), QVariant(false), QVariant(0LL)})
+        EXPECT_EQ(std::unique_ptr<QTableWidgetItem>(ui::_cell(empty))->text(), QString());
+    std::unique_ptr<QTableWidgetItem> plain(ui::_cell(QStringLiteral("Иванов"), false, 7LL));
+    EXPECT_EQ(plain->text(), QStringLiteral("Иванов"));
+    EXPECT_EQ(plain->data(Qt::UserRole).toLongLong(), 7);
+    EXPECT_FALSE(std::unique_ptr<QTableWidgetItem>(ui::_cell(12))->data(Qt::UserRole).isValid());
+    EXPECT_EQ(std::unique_ptr<QTableWidgetItem>(ui::_cell(12))->text(), QStringLiteral("12"));
+}
+
+TEST_F(ClientsPageTest, FreshPageIsEmptyUntilTheFirstReloadPicksTheNewestClient) {
+    visit({"Петров Иван", "+7 900 111-22-33", "Лада Веста", "А123ВС77", "1000"});
+    visit({"Сидоров Пётр", "+7 900 444-55-66", "Kia Rio", "В456ОР99", "2000"});
+    auto& p = open();
+    EXPECT_EQ(p.list->rowCount(), 0);
+    EXPECT_EQ(p.count->text(), QString());
+    EXPECT_FALSE(p.client_id);
+    EXPECT_EQ(p.card_title->text(), QStringLiteral("КАРТОЧКА КЛИЕНТА"));
+    EXPECT_EQ(p.objectName(), QStringLiteral("Page"));
+    EXPECT_EQ(p.findChild<QSplitter*>()->sizes().size(), 2);
+
+    p.reload();
+    EXPECT_EQ(names(), (QStringList{"Сидоров Пётр", "Петров Иван"}));
+    EXPECT_EQ(p.list->currentRow(), 0);
+    EXPECT_EQ(p.card_title->text(), QStringLiteral("КЛИЕНТ: СИДОРОВ ПЁТР"));
+    EXPECT_EQ(p.count->text(), QStringLiteral("Клиентов: 2"));
+}
+
+TEST_F(ClientsPageTest, ListCellsShowFallbacksUpperCasedPlatesAndSums) {
+    const long long paid = visit({"Кузнецов", "+7 912 000-00-01", "Lada", "a123bc77", "", "closed",
+                                  {samples::work("Диагностика", "1", "12345.5")}});
+    visit({"", "+7 912 000-00-02", "", "", "", "closed", {samples::work("Замена", "2", "1000")}});
+    const long long gone = visit({"Без визитов", "+7 912 000-00-03", "", "", ""});
+    s->delete_order(gone);  // the client stays, without orders
+    auto& p = open();
+    p.reload();
+    ASSERT_EQ(p.list->rowCount(), 3);
+    EXPECT_EQ(column(p.list, 0), (QStringList{"без имени", "Кузнецов", "Без визитов"}));
+    EXPECT_EQ(column(p.list, 1), (QStringList{"+7 912 000-00-02", "+7 912 000-00-01", "+7 912 000-00-03"}));
+    EXPECT_EQ(column(p.list, 2), (QStringList{"", "A123BC77", ""}));
+    EXPECT_EQ(column(p.list, 3), (QStringList{"1", "1", ""}));
+    EXPECT_EQ(column(p.list, 4), (QStringList{"2\u00a0000", "12\u00a0345,50", "0"}));
+    EXPECT_EQ(p.list->item(1, 0)->data(Qt::UserRole).toLongLong(), client_of(paid));
+    EXPECT_EQ(p.list->item(1, 3)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(p.count->text(), QStringLiteral("Клиентов: 3"));
+}
+
+TEST_F(ClientsPageTest, SearchFindsByNamePhonePlateAndCarIgnoringCyrillicCase) {
+    visit({"Иванов Сергей", "+7 912 345-67-89", "Лада Веста", "А123ВС77", ""});
+    visit({"Петрова Анна", "+7 900 000-11-22", "Kia Rio", "К777КК99", ""});
+    visit({"Смирнов Олег", "+7 901 912-00-00", "Skoda Octavia", "Х001ХХ750", ""});
+    auto& p = open();
+    p.reload();
+    const std::pair<QString, QStringList> cases[] = {
+        {"иВАНОВ", {"Иванов Сергей"}},                       // name, any case
+        {"ПЕТРОВА", {"Петрова Анна"}},
+        {"912", {"Смирнов Олег", "Иванов Сергей"}},          // phone digits anywhere
+        {"(912) 345", {"Иванов Сергей"}},                    // phone typed another way
+        {"91", {}},                                          // two digits are no phone key
+        {"a123bc", {"Иванов Сергей"}},                       // plate in Latin look-alikes
+        {"к 777", {"Петрова Анна"}},                         // plate with a space, lower case
+        {"ВЕСТА", {"Иванов Сергей"}},                        // car model
+        {"octavia", {"Смирнов Олег"}},
+        {"  веста  ", {"Иванов Сергей"}},                    // trimmed
+        {"Нет такого", {}},
+    };
+    for (const auto& [query, expected] : cases) {
+        search_for(query);
+        EXPECT_EQ(names(), expected) << query.toStdString();
+        EXPECT_EQ(p.count->text(), QStringLiteral("Клиентов: ") + QString::number(expected.size()));
+    }
+}
+
+namespace {
+
+// Counts the client list queries run on the store's connection.
+int list_queries = 0;
+int count_list_queries(unsigned, void*, void* stmt, void*) {
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+    if (sql && QByteArray(sql).startsWith("SELECT id, name, phone, note FROM clients")) ++list_queries;
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(ClientsPageTest, EachKeystrokeRestartsThePauseAndThePauseQueriesOnce) {
+    visit({"Иванов Сергей", "+7 912 345-67-89", "Лада Веста", "А123ВС77", ""});
+    visit({"Петрова Анна", "+7 900 000-11-22", "Kia Rio", "К777КК99", ""});
+    auto& p = open();
+    p.reload();
+    EXPECT_TRUE(search_timer()->isSingleShot());
+    EXPECT_EQ(search_timer()->interval(), 200);
+
+    list_queries = 0;
+    sqlite3_trace_v2(s->db, SQLITE_TRACE_STMT, count_list_queries, nullptr);
+    QElapsedTimer since_last_key;
+    for (const QString& ch : {QStringLiteral("и"), QStringLiteral("в"), QStringLiteral("а")}) {
+        type_into(p.search, ch);
+        since_last_key.start();
+        EXPECT_TRUE(search_timer()->isActive());
+        EXPECT_GT(search_timer()->remainingTime(), 150);  // started afresh by this key
+        QTest::qWait(60);
+        EXPECT_EQ(list_queries, 0);
+        EXPECT_EQ(names().size(), 2);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return list_queries > 0; }, 2000));
+    EXPECT_GE(since_last_key.elapsed(), 190);
+    EXPECT_EQ(names(), QStringList{"Иванов Сергей"});
+    QTest::qWait(250);
+    EXPECT_EQ(list_queries, 1);
+
+    // The clear button empties the field: that too is one change and one query.
+    p.search->clear();
+    ASSERT_TRUE(QTest::qWaitFor([] { return list_queries > 1; }, 2000));
+    EXPECT_EQ(names().size(), 2);
+    sqlite3_trace_v2(s->db, 0, nullptr, nullptr);
+    EXPECT_EQ(list_queries, 2);
+}
+
+TEST_F(ClientsPageTest, ChosenClientStaysWhileListedWhateverItsRow) {
+    const long long anna = client_of(visit({"Анна Петрова", "+7 900 000-00-01", "Kia Rio", "К001КК99", ""}));
+    visit({"Борис Петров", "+7 900 000-00-02", "Kia Ceed", "К002КК99", ""});
+    visit({"Вера Смирнова", "+7 900 000-00-03", "Лада", "К003КК99", ""});
+    auto& p = open();
+    p.reload();
+    p.list->selectRow(2);  // Анна, the oldest
+    EXPECT_EQ(p.client_id, anna);
+    EXPECT_EQ(p.card_title->text(), QStringLiteral("КЛИЕНТ: АННА ПЕТРОВА"));
+
+    search_for(QStringLiteral("петров"));  // still listed, now on row 1
+    EXPECT_EQ(names(), (QStringList{"Борис Петров", "Анна Петрова"}));
+    EXPECT_EQ(p.list->currentRow(), 1);
+    EXPECT_EQ(p.client_id, anna);
+
+    search_for(QStringLiteral("ceed"));  // no longer listed: the first match is chosen
+    EXPECT_EQ(current_name(), QStringLiteral("Борис Петров"));
+    EXPECT_EQ(p.card_title->text(), QStringLiteral("КЛИЕНТ: БОРИС ПЕТРОВ"));
+
+    search_for(QStringLiteral("никого"));
+    EXPECT_EQ(p.list->rowCount(), 0);
+    EXPECT_EQ(p.count->text(), QStringLiteral("Клиентов: 0"));
+    EXPECT_FALSE(p.client_id);
+    EXPECT_EQ(p.card_title->text(), QStringLiteral("КАРТОЧКА КЛИЕНТА"));
+    EXPECT_FALSE(p.f_name->isEnabled());
+
+    p.search->clear();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return page->list->rowCount() == 3; }, 2000));
+    EXPECT_EQ(p.list->currentRow(), 0);
+    EXPECT_EQ(current_name(), QStringLiteral("Вера Смирнова"));
+}
+
+TEST_F(ClientsPageTest, PickingARowShowsThatClientsCard) {
+    visit({"Анна Петрова", "+7 900 000-00-01", "Kia Rio", "К001КК99", ""});
+    visit({"Борис Петров", "+7 900 000-00-02", "Kia Ceed", "К002КК99", ""});
+    auto& p = open();
+    p.reload();
+    QTest::mouseClick(p.list->viewport(), Qt::LeftButton, {}, p.list->visualItemRect(p.list->item(1, 2)).center());
+    EXPECT_EQ(p.list->currentRow(), 1);
+    EXPECT_EQ(p.f_name->text(), QStringLiteral("Анна Петрова"));
+    EXPECT_EQ(p.cars->item(0, 0)->text(), QStringLiteral("К001КК99"));
+}
