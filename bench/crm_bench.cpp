@@ -8,70 +8,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QDir>
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
-
-#include <sqlite3.h>
-
-#include <cstdio>
-
 using namespace malvek;
 
 namespace {
 
-// The shared large database, turned back into one from before client linking: no client
-// columns in orders, no client tables, no CRM version row.
-const char* const MAKE_OLDER = R"SQL(
-DROP INDEX IF EXISTS orders_client;
-DROP INDEX IF EXISTS cars_client;
-ALTER TABLE orders DROP COLUMN car_id;
-ALTER TABLE orders DROP COLUMN client_id;
-DROP TABLE cars;
-DROP TABLE clients;
-DROP TABLE masters;
-DELETE FROM settings WHERE key = '_crm';
-VACUUM;
-)SQL";
-
-QString older_database() {
-    const QString cached = bench::cached_big_db();
-    const QString path = QFileInfo(cached).dir().filePath(QStringLiteral("crm_older.db"));
-    if (QFile::exists(path) && QFileInfo(path).lastModified() >= QFileInfo(cached).lastModified()) return path;
-    const QString tmp = bench::working_copy(cached, QStringLiteral("crm_older.part"));
-    sqlite3* db = nullptr;
-    sqlite3_open(tmp.toUtf8().constData(), &db);
-    char* msg = nullptr;
-    if (sqlite3_exec(db, MAKE_OLDER, nullptr, nullptr, &msg) != SQLITE_OK) {
-        std::fprintf(stderr, "older database: %s\n", msg ? msg : "?");
-        std::abort();
-    }
-    sqlite3_close(db);
-    QFile::remove(path);
-    QFile::rename(tmp, path);
-    return path;
-}
-
-// The same database once opened by this program: its clients and cars linked.
-QString linked_database() {
-    const QString older = older_database();
-    const QString path = QFileInfo(older).dir().filePath(QStringLiteral("crm_linked.db"));
-    if (QFile::exists(path) && QFileInfo(path).lastModified() >= QFileInfo(older).lastModified()) return path;
-    const QString tmp = bench::working_copy(older, QStringLiteral("crm_linked.part"));
-    { Storage s(tmp); }
-    QFile::remove(path);
-    QFile::rename(tmp, path);
-    return path;
-}
-
 Storage& linked_store() {
-    static Storage store(linked_database());
+    static Storage store(bench::linked_big_db());
     return store;
 }
 
 void BM_open_older_database(benchmark::State& state) {
-    const QString older = older_database();
+    const QString older = bench::unlinked_big_db();
     QString copy;
     for (auto _ : state) {
         state.PauseTiming();

@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 namespace malvek::bench {
@@ -148,6 +152,52 @@ QString working_copy(const QString& cached, const QString& name) {
     QFile::copy(cached, copy);
     QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return copy;
+}
+
+namespace {
+
+// No client columns in orders, no client tables, no CRM version row.
+const char* const MAKE_OLDER = R"SQL(
+DROP INDEX IF EXISTS orders_client;
+DROP INDEX IF EXISTS cars_client;
+ALTER TABLE orders DROP COLUMN car_id;
+ALTER TABLE orders DROP COLUMN client_id;
+DROP TABLE cars;
+DROP TABLE clients;
+DROP TABLE masters;
+DELETE FROM settings WHERE key = '_crm';
+VACUUM;
+)SQL";
+
+}  // namespace
+
+QString unlinked_big_db() {
+    const QString cached = cached_big_db();
+    const QString path = QFileInfo(cached).dir().filePath(QStringLiteral("crm_older.db"));
+    if (QFile::exists(path) && QFileInfo(path).lastModified() >= QFileInfo(cached).lastModified()) return path;
+    const QString tmp = working_copy(cached, QStringLiteral("crm_older.part"));
+    sqlite3* db = nullptr;
+    sqlite3_open(tmp.toUtf8().constData(), &db);
+    char* msg = nullptr;
+    if (sqlite3_exec(db, MAKE_OLDER, nullptr, nullptr, &msg) != SQLITE_OK) {
+        std::fprintf(stderr, "older database: %s\n", msg ? msg : "?");
+        std::abort();
+    }
+    sqlite3_close(db);
+    QFile::remove(path);
+    QFile::rename(tmp, path);
+    return path;
+}
+
+QString linked_big_db() {
+    const QString older = unlinked_big_db();
+    const QString path = QFileInfo(older).dir().filePath(QStringLiteral("crm_linked.db"));
+    if (QFile::exists(path) && QFileInfo(path).lastModified() >= QFileInfo(older).lastModified()) return path;
+    const QString tmp = working_copy(older, QStringLiteral("crm_linked.part"));
+    { Storage s(tmp); }
+    QFile::remove(path);
+    QFile::rename(tmp, path);
+    return path;
 }
 
 }  // namespace malvek::bench

@@ -24,6 +24,12 @@ QString cached_big_db(const BigDbShape& shape = {});
 // A fresh working copy of the cached database (benchmarks that write use it).
 QString working_copy(const QString& cached, const QString& name);
 
+// The cached database turned back into one from before client linking (no client tables,
+// no link columns), as a workshop upgrading from an older version has it.
+QString unlinked_big_db();
+// That database once opened by this program: its orders linked to clients and cars.
+QString linked_big_db();
+
 // The client, phone and plate of the generated client i (0-based), as the orders hold them.
 QString big_client(int i);
 QString big_phone(int i);

@@ -179,6 +179,9 @@ void ClientsPage::reload() {
         const QSignalBlocker quiet(list);
         list->setUpdatesEnabled(false);
         list->setRowCount(static_cast<int>(_rows.size()));
+        // The rows exist now; a change notice per cell costs more than the cell itself, so
+        // the view is told once, by repainting it below.
+        const QSignalBlocker mute(list->model());
         for (int i = 0; i < static_cast<int>(_rows.size()); ++i) {
             const ClientRow& r = _rows[size_t(i)];
             list->setItem(i, 0, _cell(r.name.isEmpty() ? QStringLiteral("без имени") : r.name, false, r.id));
@@ -190,6 +193,7 @@ void ClientsPage::reload() {
         }
         list->setUpdatesEnabled(true);
     }
+    list->viewport()->update();
     count->setText(QStringLiteral("Клиентов: ") + QString::number(_rows.size()));
     if (!select && !_rows.empty()) select = 0;
     if (select) {
