@@ -100,6 +100,8 @@ QWidget* ClientsPage::_build_list() {
     list = _table({QStringLiteral("Клиент"), QStringLiteral("Телефон"), QStringLiteral("Машины"),
                    QStringLiteral("Визитов"), QStringLiteral("Потратил, ₽")},
                   {0, 140, 120, 62, 100});
+    _fit_columns(list, {QString(), QStringLiteral("+7 900 000-00-00"), QStringLiteral("А000АА 000"),
+                        QStringLiteral("999"), fmt_money(D("999999.99"))});
     v->addWidget(list, 1);
     count = _hint(QString());
     v->addWidget(count);
@@ -146,6 +148,7 @@ QWidget* ClientsPage::_build_card() {
     v->addWidget(_title(QStringLiteral("АВТОМОБИЛИ")));
     cars = _table({QStringLiteral("Госномер / VIN"), QStringLiteral("Автомобиль"), QStringLiteral("Пробег")},
                   {170, 0, 110});
+    _fit_columns(cars, {QStringLiteral("А000АА 000"), QString(), QStringLiteral("000 000")});
     cars->setMaximumHeight(150);
     v->addWidget(cars);
 
@@ -153,6 +156,9 @@ QWidget* ClientsPage::_build_card() {
     history = _table({QStringLiteral("Дата"), QStringLiteral("№"), QStringLiteral("Машина"), QStringLiteral("Пробег"),
                       QStringLiteral("Работы"), QStringLiteral("Сумма, ₽"), QStringLiteral("Статус")},
                      {92, 60, 150, 80, 0, 100, 86});
+    _fit_columns(history, {QStringLiteral("00.00.0000"), QStringLiteral("00000"), QString(),
+                           QStringLiteral("000 000"), QString(), fmt_money(D("999999.99")),
+                           STATUS.value(QStringLiteral("open"))});
     v->addWidget(history, 1);
     connect(history, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) { _open_row(row, column); });
 

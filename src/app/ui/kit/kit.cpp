@@ -3,6 +3,8 @@
 #include "app/base/money.h"
 #include "app/base/text.h"
 
+#include <algorithm>
+
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QDoubleSpinBox>
@@ -87,6 +89,26 @@ QTableWidget* _table(const QStringList& headers, const QList<int>& widths) {
         }
     }
     return t;
+}
+
+void _fit_columns(QTableWidget* table, const QStringList& samples) {
+    // The style sheet's fonts and paddings are known once the widgets are polished; the
+    // samples are measured the way the view measures its own cells, in a row of their own.
+    table->ensurePolished();
+    QHeaderView* h = table->horizontalHeader();
+    h->ensurePolished();
+    const int rows = table->rowCount();
+    table->insertRow(rows);
+    for (int i = 0; i < samples.size() && i < table->columnCount(); ++i)
+        table->setItem(rows, i, new QTableWidgetItem(samples[i]));
+    for (int i = 0; i < table->columnCount(); ++i) {
+        if (h->sectionResizeMode(i) != QHeaderView::Fixed) continue;
+        int need = h->sectionSizeHint(i);
+        if (i < samples.size() && !samples[i].isEmpty())
+            need = std::max(need, static_cast<QAbstractItemView*>(table)->sizeHintForColumn(i));
+        if (need > table->columnWidth(i)) table->setColumnWidth(i, need);
+    }
+    table->removeRow(rows);
 }
 
 QButtonGroup* _segments(QBoxLayout* layout, const QList<std::pair<QString, QVariant>>& options) {

@@ -55,6 +55,11 @@ QString _qty_unit(const Decimal& qty, const QString& unit);
 // Read-only list table: rows 34 px, whole-row single selection; a width of 0 stretches.
 QTableWidget* _table(const QStringList& headers, const QList<int>& widths);
 
+// Widens each fixed column of the table, where needed, to show its header and its sample
+// text (one per column; empty for none) in the fonts the style sheet gives, so that faces
+// wider than the designed ones do not cut them. Stretching columns are left alone.
+void _fit_columns(QTableWidget* table, const QStringList& samples);
+
 // One checkable "Seg" button per option, added to layout as a joined row; the first is checked.
 // Each button carries its option's value in the dynamic property "value" (an invalid QVariant
 // for none). The group's parent is the layout.

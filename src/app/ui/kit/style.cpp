@@ -1,5 +1,7 @@
 #include "app/ui/kit/style.h"
 
+#include <QFont>
+
 #include "app/model/paths.h"
 
 #include <QDir>
@@ -64,6 +66,7 @@ QPushButton:hover, QToolButton:hover { border-color: {accent}; color: #ffffff; }
 QPushButton:pressed { background: {line}; }
 QPushButton#Primary { background: {accent}; color: {accent_text}; border: 1px solid {accent}; }
 QPushButton#Primary:hover { background: {accent_hover}; }
+QPushButton#Primary:disabled { color: #5d5a55; border-color: #2c2e32; background: #1d1f22; }
 QPushButton#Ghost { background: transparent; border: 1px solid {line}; }
 QPushButton#Del { background: transparent; border: none; color: {muted}; font-size: 13pt; padding: 0; min-width: 28px; }
 QPushButton#Del:hover { color: {danger}; }
@@ -205,6 +208,14 @@ QString build_qss() {
 }
 
 }  // namespace
+
+void substitute_faces() {
+    // Without a stand-in Qt falls back to a wide face and the designed widths cut texts.
+    QFont::insertSubstitutions(BODY_FONT, {QStringLiteral("PT Sans"), QStringLiteral("Roboto Condensed"),
+                                           QStringLiteral("DejaVu Sans Condensed")});
+    QFont::insertSubstitutions(HEAD_FONT, {QStringLiteral("PT Sans Narrow"), QStringLiteral("Roboto Condensed"),
+                                           QStringLiteral("DejaVu Sans Condensed")});
+}
 
 const QString& ARROW() {
     static const QString path = shipped(QStringLiteral("assets/arrow_down.png"));

@@ -29,6 +29,11 @@ inline const Palette C{};
 inline const QString BODY_FONT = QStringLiteral("Bahnschrift");
 inline const QString HEAD_FONT = QStringLiteral("Bahnschrift SemiBold Condensed");
 
+// Where the two faces are not installed (they come with Windows), open faces drawn for
+// Cyrillic of about the same width stand in, the first one found; the names in the code and
+// the style sheet stay. Call once, before the first widget.
+void substitute_faces();
+
 // Resolved on first use (the program's folder is known only once the application exists);
 // forward slashes, as the style sheet wants them.
 const QString& ARROW();

@@ -101,6 +101,7 @@ int run_program(int argc, char** argv) {
     _install_error_handler();
     set_error_log_dir([] { return data_dir(); });
     try {
+        substitute_faces();
         QFont font(BODY_FONT);
         font.setPointSize(11);
         QApplication::setFont(font);

@@ -46,6 +46,9 @@ TEST_F(ClientsPageTest, FreshPageIsEmptyUntilTheFirstReloadPicksTheNewestClient)
     EXPECT_EQ(p.card_title->text(), QStringLiteral("КАРТОЧКА КЛИЕНТА"));
     EXPECT_EQ(p.objectName(), QStringLiteral("Page"));
     EXPECT_EQ(p.findChild<QSplitter*>()->sizes().size(), 2);
+    // Whatever the face, a whole phone and a whole date fit their columns.
+    EXPECT_GT(p.list->columnWidth(1), p.list->fontMetrics().horizontalAdvance(QStringLiteral("+7 900 000-00-00")));
+    EXPECT_GT(p.history->columnWidth(0), p.history->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")));
 
     p.reload();
     EXPECT_EQ(names(), (QStringList{"Сидоров Пётр", "Петров Иван"}));

@@ -96,6 +96,21 @@ TEST(Kit, TableIsReadOnlyWithFixedAndStretchColumns) {
     EXPECT_EQ(t->findChild<QLineEdit*>(), nullptr);
 }
 
+TEST(Kit, FitColumnsWidensOnlyFixedColumnsTooNarrowForTheirText) {
+    const QString phone = QStringLiteral("+7 900 000-00-00");
+    std::unique_ptr<QTableWidget> t(_table({QStringLiteral("Телефон"), QStringLiteral("Длинный заголовок столбца"),
+                                            QStringLiteral("Имя"), QStringLiteral("№")},
+                                           {20, 20, 0, 400}));
+    t->setRowCount(2);
+    _fit_columns(t.get(), {phone, QString(), phone, QStringLiteral("1")});
+    const QFontMetrics fm = t->fontMetrics();
+    EXPECT_GT(t->columnWidth(0), fm.horizontalAdvance(phone));
+    EXPECT_GT(t->columnWidth(1), fm.horizontalAdvance(QStringLiteral("Длинный заголовок")));  // its header
+    EXPECT_EQ(t->horizontalHeader()->sectionResizeMode(2), QHeaderView::Stretch);
+    EXPECT_EQ(t->columnWidth(3), 400);  // wide enough already
+    EXPECT_EQ(t->rowCount(), 2);
+}
+
 TEST(Kit, SegmentsCheckFirstAndCarryValues) {
     QWidget host;
     auto* layout = new QHBoxLayout(&host);

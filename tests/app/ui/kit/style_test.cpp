@@ -25,8 +25,8 @@ TEST(Style, SheetHasEveryRuleAndEveryPlaceholderFilled) {
     const QString tpl = qss_template();
     const QString sheet = QSS();
 
-    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('{')), 116);
-    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('}')), 116);
+    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('{')), 117);
+    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('}')), 117);
 
     static const QRegularExpression marker(QStringLiteral("\\{([A-Za-z_0-9]+)\\}"));
     int palette = 0, head = 0, body = 0, images = 0;
