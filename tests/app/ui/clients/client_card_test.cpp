@@ -331,3 +331,31 @@ TEST_F(ClientsPageTest, NewOrderCarriesTheClientAndTheChosenCarAsStored) {
     EXPECT_EQ(sent[2], (ui::OrderFields{{"client", "Иван"}, {"phone", "+7 900 000-00-01"}, {"plate", "К001КК99"},
                                        {"car", "Kia Rio"}, {"mileage", "120000"}}));
 }
+
+TEST_F(ClientsPageTest, AFailedSaveOrMergeChangesNothingAndKeepsTheTypedCard) {
+    const long long o = visit({"Иван", "+7 900 000-00-01", "Kia Rio", "К001КК99", ""});
+    const long long other_order = visit({"Пётр", "+7 900 000-00-02", "Лада", "А002АА77", ""});
+    const long long ivan = client_of(o);
+    const long long other = client_of(other_order);
+    auto& p = open();
+    p.reload();
+    p.list->selectRow(1);
+    ASSERT_EQ(p.client_id, ivan);
+    s->exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON clients BEGIN SELECT RAISE(ABORT, 'нельзя'); END");
+    s->exec("CREATE TRIGGER refuse_delete BEFORE DELETE ON clients BEGIN SELECT RAISE(ABORT, 'нельзя'); END");
+    s->commit();
+
+    p.f_name->setText(QStringLiteral("Иван Иванович"));
+    EXPECT_THROW(p._save(), DbError);
+    EXPECT_EQ(s->client(ivan)->name, QStringLiteral("Иван"));
+    EXPECT_EQ(p.f_name->text(), QStringLiteral("Иван Иванович"));
+
+    asker->picks = {0};
+    asker->answers = {true};
+    EXPECT_THROW(p._merge(), DbError);
+    EXPECT_TRUE(s->client(other));
+    EXPECT_EQ(client_of(other_order), other);
+    EXPECT_EQ(s->client_cars(ivan).size(), 1u);
+    EXPECT_EQ(p.f_name->text(), QStringLiteral("Иван Иванович"));
+    EXPECT_EQ(p.list->rowCount(), 2);
+}
