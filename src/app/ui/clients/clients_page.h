@@ -54,7 +54,7 @@ public:
     std::optional<long long> client_id;
     // Who answers the merge picker and its question: the page's own boxes until the window
     // (or a test) puts its own in place; kept by the caller.
-    void set_asker(Asker* asker);
+    void set_asker(Asker* asker) override;
 
     QLineEdit* search = nullptr;
     QTableWidget* list = nullptr;

@@ -18,6 +18,7 @@
 #include "app/store/storage.h"
 #include "app/ui/booking/booking_page.h"
 #include "app/ui/window/error_hook.h"
+#include "app/ui/clients/clients_page.h"
 #include "app/ui/editor/order_editor.h"
 #include "app/ui/window/order_list.h"
 #include "app/ui/window/orders_page.h"
@@ -82,7 +83,7 @@ Page* MainWindow::_make_page(int index) {
     case PAGE_BOOKING:
         return new BookingPage(storage, settings_source());
     case PAGE_CLIENTS:
-        return new PlaceholderPage;
+        return new ClientsPage(storage);
     case PAGE_REPORTS:
         return new PlaceholderPage;
     default:

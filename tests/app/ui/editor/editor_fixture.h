@@ -57,6 +57,11 @@ struct ScriptedAsker : Asker {
         exported << path;
         return export_choice;
     }
+    std::optional<int> pick;  // a list pick is cancelled without one
+    std::optional<int> choose(QWidget*, const QString& t, const QString& x, const QStringList&) override {
+        questions.push_back({t, x});
+        return pick;
+    }
 };
 
 // Typed text through key events, so that line edits emit textEdited (Cyrillic included).

@@ -135,7 +135,7 @@ TEST(MainWindow, OnlyTheStockPageReloadsTheOrderListAndUnbuiltPagesHaveNoButton)
     Fixture f;
     f.open();
     for (int i = PAGE_STOCK; i < PAGE_COUNT; ++i) {
-        const bool built = i == PAGE_BOOKING;
+        const bool built = i == PAGE_BOOKING || i == PAGE_CLIENTS;
         EXPECT_EQ(f.page(i).is_built(), built) << i;
         EXPECT_EQ(f.nav()->button(i)->isVisibleTo(f.w.get()), built) << i;
     }
