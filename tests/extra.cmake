@@ -11,3 +11,7 @@ if(TARGET readers_test)
   add_dependencies(readers_test read_probe)
   target_compile_definitions(readers_test PRIVATE MALVEK_READ_PROBE="$<TARGET_FILE:read_probe>")
 endif()
+
+# Prints the parse of one supplier document as JSON, for checks from outside; not a test itself.
+add_executable(parse_probe ${CMAKE_CURRENT_SOURCE_DIR}/app/importer/parse_probe.cpp)
+target_link_libraries(parse_probe PRIVATE malvek_app)

@@ -1,0 +1,200 @@
+#include "app/importer/parse_internals.h"
+
+#include <algorithm>
+
+#include "app/base/text.h"
+
+namespace malvek {
+
+namespace {
+
+// Rows searched for a header; rows merged into one; cells of a numbering row.
+constexpr int HEADER_SEARCH_ROWS = 80;
+constexpr int MERGED_ROWS = 4;
+constexpr int NUMBERING_CELLS = 4;
+
+// _h
+const QRegularExpression HYPHEN_BREAK = rx(QStringLiteral("-\\s*\\n\\s*"));
+const QRegularExpression WS_RUN = rx(QStringLiteral("\\s+"));
+
+// column_role, in the order tried
+const QRegularExpression IGNORED = rx(QStringLiteral("страна|декларац|акциз|код вида|прослеживаем"));
+// The packing count of a ТОРГ-12 stands left of the real quantity and would take its role.
+const QRegularExpression PER_PLACE = rx(QStringLiteral("в одном месте"));
+const QRegularExpression ARTICLE = rx(QStringLiteral("артикул|каталожн|кат\\.? ?номер|номер детали|парт.?номер|part ?n"));
+const QRegularExpression CODE = rx(QStringLiteral("код товара|код номенклатур|код$"));
+const QRegularExpression QTY = rx(QStringLiteral("кол-?во|количеств|^кол\\.?$"));
+const QRegularExpression PRICE = rx(QStringLiteral("цена"));
+const QRegularExpression PRICE_WITH_VAT = rx(QStringLiteral("с ндс|с налог|с учетом ндс"));
+const QRegularExpression RATE = rx(QStringLiteral("ставк"));
+const QRegularExpression VAT_SUM = rx(QStringLiteral("сумма (ндс|налога)|сумма на ?лога|^ндс"));
+const QRegularExpression SUM = rx(QStringLiteral("сумма|стоимость|всего"));
+const QRegularExpression SUM_WITH_VAT = rx(QStringLiteral("с налог|с ндс|с учетом ндс|всего с"));
+// "без учета ндс" is how a ТОРГ-12 names its net sum.
+const QRegularExpression SUM_WITHOUT_VAT = rx(QStringLiteral("без налог|без ндс|без учета ндс"));
+const QRegularExpression UNIT = rx(QStringLiteral("условн|^ед\\.?|ед\\. ?изм|единиц"));
+const QRegularExpression BRAND = rx(QStringLiteral("производител|бренд|марка|фирма|изготовител"));
+const QRegularExpression NAME = rx(QStringLiteral("наименован|товар|номенклатур|описани|^название"));
+const QRegularExpression NUM = rx_whole(QStringLiteral("№|n|no|№ ?п/п|п/п|№ п\\.п\\."));
+
+// _num
+const QRegularExpression NOT_NUMBER_CHAR = rx(QStringLiteral("[^\\d.\\-]"));
+const QRegularExpression NUMBER = rx_whole(QStringLiteral("-?(?:\\d+\\.?\\d*|\\.\\d+)"));
+
+// _is_numbering_row
+const QRegularExpression NUMBERING_CELL = rx_whole(QStringLiteral("[АAа-я]?\\d{0,2}[а-яa-z]?"));
+
+const QString UNIT_WORD = QStringLiteral("единиц");
+const QString CODE_WORD = QStringLiteral("код");
+const QString NAME_WORD = QStringLiteral("наименован");
+
+bool is_price_or_sum(Role r) {
+    return r == Role::price || r == Role::price_gross || r == Role::sum || r == Role::sum_net || r == Role::sum_gross;
+}
+
+std::optional<Role> role_of_cell(const QString& cell) { return column_role(_h(cell)); }
+
+}  // namespace
+
+QString role_name(Role r) {
+    static const char* const names[] = {"name",  "article",  "code",    "qty", "unit",    "brand",     "price",
+                                        "price_gross", "vat_rate", "vat_sum", "sum", "sum_net", "sum_gross", "num"};
+    return QString::fromLatin1(names[static_cast<int>(r)]);
+}
+
+QString _h(const QString& text) {
+    QString t = text.toLower();
+    t.replace(u'ё', u'е');
+    t.remove(HYPHEN_BREAK);
+    t.replace(WS_RUN, QStringLiteral(" "));
+    return trim(t);
+}
+
+std::optional<Role> column_role(const QString& h) {
+    if (h.isEmpty()) return std::nullopt;
+    if (found(IGNORED, h) || found(PER_PLACE, h)) return std::nullopt;
+    if (found(ARTICLE, h)) return Role::article;
+    if (found(CODE, h) && !h.contains(UNIT_WORD)) return Role::code;
+    if (found(QTY, h)) return Role::qty;
+    if (found(PRICE, h)) return found(PRICE_WITH_VAT, h) ? Role::price_gross : Role::price;
+    if (found(RATE, h)) return Role::vat_rate;
+    if (found(VAT_SUM, h)) return Role::vat_sum;
+    if (found(SUM, h)) {
+        if (found(SUM_WITH_VAT, h)) return Role::sum_gross;
+        if (found(SUM_WITHOUT_VAT, h)) return Role::sum_net;
+        return Role::sum;
+    }
+    if (h.contains(UNIT_WORD) && h.contains(CODE_WORD)) return std::nullopt;
+    if (found(UNIT, h)) return Role::unit;
+    if (found(BRAND, h)) return Role::brand;
+    if (found(NAME, h)) return Role::name;
+    if (found(NUM, h)) return Role::num;
+    return std::nullopt;
+}
+
+std::optional<Decimal> _num(const QString& text) {
+    QString t = text;
+    t.remove(QChar(0x00A0));
+    t.remove(u' ');
+    t.replace(u',', u'.');
+    t.remove(NOT_NUMBER_CHAR);
+    if (t.isEmpty() || t == u"-" || t == u"." || t.count(u'.') > 1) return std::nullopt;
+    if (!found(NUMBER, t)) return std::nullopt;
+    return Decimal::parse(QStringView(t));
+}
+
+bool _is_numbering_row(const Row& row) {
+    int cells = 0;
+    for (const QString& c : row) {
+        if (c.isEmpty()) continue;
+        if (!found(NUMBERING_CELL, c)) return false;
+        ++cells;
+    }
+    return cells >= NUMBERING_CELLS;
+}
+
+std::optional<HeaderRow> _find_header(const Table& rows) {
+    const int n = std::min<int>(static_cast<int>(rows.size()), HEADER_SEARCH_ROWS);
+    for (int i = 0; i < n; ++i) {
+        HeaderRow h{i, {}};
+        bool name = false, qty = false, money = false;
+        for (int c = 0; c < static_cast<int>(rows[i].size()); ++c) {
+            const auto r = role_of_cell(rows[i][c]);
+            h.roles[c] = r;
+            if (!r) continue;
+            name = name || *r == Role::name;
+            qty = qty || *r == Role::qty;
+            money = money || is_price_or_sum(*r);
+        }
+        if (name && qty && money) return h;
+    }
+    return std::nullopt;
+}
+
+MergedHeader _merge_header(const Table& rows, int start) {
+    std::size_t width = 0;
+    for (const Row& r : rows) width = std::max(width, r.size());
+    std::vector<QString> merged(width);
+    std::optional<int> qty_col;
+    int last = start;
+
+    const int end = std::min<int>(static_cast<int>(rows.size()), start + MERGED_ROWS);
+    for (int i = start; i < end; ++i) {
+        const Row& row = rows[i];
+        if (i > start) {
+            if (_is_numbering_row(row)) {
+                last = i;
+                continue;
+            }
+            if (qty_col) {
+                bool data = false;
+                for (int d : {0, -1, 1, -2, 2}) {
+                    const int j = *qty_col + d;
+                    if (j < 0 || j >= static_cast<int>(row.size())) continue;
+                    const auto v = _num(row[j]);
+                    if (v && !v->is_zero()) {
+                        data = true;
+                        break;
+                    }
+                }
+                if (data) break;
+            }
+        }
+        for (std::size_t c = 0; c < row.size(); ++c)
+            if (!row[c].isEmpty()) merged[c] = trim(merged[c] + u' ' + row[c]);
+        if (!qty_col)
+            for (std::size_t c = 0; c < row.size(); ++c)
+                if (role_of_cell(row[c]) == Role::qty) {
+                    qty_col = static_cast<int>(c);
+                    break;
+                }
+        last = i;
+    }
+
+    Roles roles;
+    std::map<Role, int> taken;
+    for (std::size_t c = 0; c < width; ++c) {
+        const auto r = role_of_cell(merged[c]);
+        if (!r) continue;
+        const auto it = taken.find(*r);
+        if (it == taken.end()) {
+            taken[*r] = static_cast<int>(c);
+            roles[static_cast<int>(c)] = *r;
+        } else if (*r == Role::unit) {
+            roles.erase(it->second);
+            it->second = static_cast<int>(c);
+            roles[static_cast<int>(c)] = *r;
+        }
+    }
+    // A ТОРГ-12 names its goods «наименование, характеристика, сорт, артикул товара», which the
+    // article rule takes first; without another name column that one is the name.
+    if (!taken.count(Role::name))
+        for (auto& [c, r] : roles)
+            if (r == Role::article && _h(merged[c]).contains(NAME_WORD)) {
+                r = Role::name;
+                break;
+            }
+    return {roles, last + 1};
+}
+
+}  // namespace malvek

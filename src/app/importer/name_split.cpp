@@ -1,0 +1,137 @@
+#include "app/importer/parse_internals.h"
+
+#include <algorithm>
+
+#include "app/base/text.h"
+
+namespace malvek {
+
+namespace {
+
+// Cyrillic letters that look like Latin ones, and their Latin partners.
+constexpr char16_t LOOK_FROM[] = u"авекмнорстух";
+constexpr char16_t LOOK_TO[] = u"abekmhopctyx";
+
+// _n
+const QRegularExpression KEY_JUNK = rx(QStringLiteral("[\\s\\-_./\\\\]"));
+
+// split_name
+const QRegularExpression BRANDLIKE = rx_whole(QStringLiteral("[A-ZА-ЯЁ0-9&\\-. ]{2,30}"));
+// brand, article[, further article] and the name: «XYZ, AB123 Фильтр»
+const QRegularExpression NAME_PATTERN = [] {
+    QRegularExpression re = rx(QStringLiteral(
+        "^\\s*([^,\\n]{1,40}),\\s*([^\\s,]*\\d[^\\s,]*)(?:,\\s*([^\\s,]*\\d[^\\s,]*))?\\s+(.+)$"));
+    re.setPatternOptions(re.patternOptions() | QRegularExpression::DotMatchesEverythingOption);
+    return re;
+}();
+const QRegularExpression SERVICE_AT = rx(QStringLiteral("@[!@#*]+"));
+const QRegularExpression BRACKETED = rx(QStringLiteral("\\[([^\\]]{1,30})\\]"));
+const QRegularExpression HASH_TAG = rx(QStringLiteral("#\\S+"));
+const QRegularExpression WS_RUN = rx(QStringLiteral("\\s+"));
+
+constexpr int MAX_SPACED_TOKENS = 5;
+
+QStringList trimmed_lines(const QString& cell) {
+    QStringList out;
+    for (const QString& piece : cell.split(u'\n')) {
+        const QString t = trim(piece);
+        if (!t.isEmpty()) out << t;
+    }
+    return out;
+}
+
+// Strips every character of `chars` from both ends.
+QString strip_chars(const QString& text, const QString& chars) {
+    qsizetype b = 0, e = text.size();
+    while (b < e && chars.contains(text[b])) ++b;
+    while (e > b && chars.contains(text[e - 1])) --e;
+    return text.mid(b, e - b);
+}
+
+// Finds the article written with spaces at the start of the first line («1 AB23 CD Фильтр»).
+void cut_spaced_article(QStringList& lines, const QString& article, QStringList& alts) {
+    const QStringList tokens = split_ws(lines[0]);
+    const QString key = _n(article);
+    QStringList candidates{QString()};
+    if (!alts.isEmpty()) candidates << alts[0];
+    const int most = std::min<int>(MAX_SPACED_TOKENS, static_cast<int>(tokens.size()));
+    for (const QString& c : candidates) {
+        QString glued = c;
+        for (int k = 1; k <= most; ++k) {
+            glued += tokens[k - 1];
+            if (_n(glued) != key) continue;
+            if (!c.isEmpty()) alts[0] = (QStringList{c} + tokens.mid(0, k)).join(u' ');
+            lines[0] = tokens.mid(k).join(u' ');
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+QString _n(const QString& text) {
+    QString t = text.toLower();
+    for (QChar& ch : t) {
+        const char16_t* at = std::char_traits<char16_t>::find(LOOK_FROM, 12, ch.unicode());
+        if (at) ch = QChar(LOOK_TO[at - LOOK_FROM]);
+    }
+    t.remove(KEY_JUNK);
+    return t;
+}
+
+NameParts split_name(const QString& name_cell, const QString& article_cell, const QString& brand_cell) {
+    QStringList lines = trimmed_lines(name_cell);
+    NameParts out{QString(), QString(), {}, trim(brand_cell)};
+
+    const QStringList parts = trimmed_lines(article_cell);
+    if (!parts.isEmpty()) {
+        const QString glued = parts.join(QString());
+        const bool wrapped = parts.size() >= 2 && _n(name_cell).contains(_n(glued));
+        out.article = wrapped ? glued : parts.join(u' ');
+    }
+
+    if (out.article.isEmpty()) {
+        const auto m = match_at_start(NAME_PATTERN, lines.join(u' '));
+        if (m.hasMatch()) {
+            if (out.brand.isEmpty()) out.brand = trim(m.captured(1));
+            out.article = trim(m.captured(2));
+            if (m.capturedStart(3) >= 0) out.alt_articles << trim(m.captured(3));
+            lines = QStringList{trim(m.captured(4))};
+        }
+    }
+
+    if (!out.article.isEmpty() && !lines.isEmpty()) cut_spaced_article(lines, out.article, out.alt_articles);
+
+    const QString key = _n(out.article);
+    if (!out.article.isEmpty() && lines.size() >= 3 && _n(lines[1]) == key && found(BRANDLIKE, lines[0])) {
+        if (out.brand.isEmpty()) out.brand = lines[0];
+        lines = lines.mid(2);
+    }
+
+    lines.removeIf([&](const QString& l) { return _n(l) == key; });
+
+    QString text = lines.join(u' ');
+    text.replace(SERVICE_AT, QStringLiteral(" "));
+    const auto bracket = BRACKETED.match(text);
+    if (bracket.hasMatch()) {
+        if (out.brand.isEmpty()) out.brand = trim(bracket.captured(1));
+        text.replace(bracket.captured(0), QStringLiteral(" "));
+    }
+    text.replace(HASH_TAG, QStringLiteral(" "));
+    if (!out.article.isEmpty()) {
+        QStringList kept;
+        for (const QString& t : split_ws(text))
+            if (_n(t) != key) kept << t;
+        text = kept.join(u' ');
+    }
+    if (!out.brand.isEmpty() && text.toLower().startsWith(out.brand.toLower() + u' ')) text = text.mid(out.brand.size());
+    text.replace(WS_RUN, QStringLiteral(" "));
+    text = strip_chars(text, QStringLiteral(" ,;/-"));
+
+    if (!text.isEmpty()) out.name = text;
+    else if (const QString kept = lines.join(u' '); !kept.isEmpty()) out.name = kept;
+    else out.name = trim(name_cell);
+    return out;
+}
+
+}  // namespace malvek

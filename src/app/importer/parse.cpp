@@ -1,0 +1,65 @@
+#include "app/importer/parse.h"
+
+#include "app/base/money.h"
+#include "app/importer/parse_internals.h"
+
+namespace malvek {
+
+namespace {
+
+const QString NO_GOODS = QStringLiteral(
+    "Не нашёл в документе таблицу товаров (с колонками «Наименование», «Количество», «Цена»). Если это скан — "
+    "попросите у поставщика PDF из учётной программы или Excel.");
+const QString NO_SUPPLIER = QStringLiteral("Поставщик не найден — впишите вручную.");
+const QString NO_TITLE = QStringLiteral("Номер документа не найден — впишите вручную.");
+
+// The roles of the last table with a header, for its continuation on the next page.
+struct LastHeader {
+    Roles roles;
+    std::size_t cells = 0;
+};
+
+}  // namespace
+
+ParsedDoc parse_document(const QString& path) { return parse_content(read_document(path), path); }
+
+ParsedDoc parse_content(const DocContent& content, const QString& path) {
+    ParsedDoc doc{path};
+    doc.supplier = find_supplier(content.text);
+    doc.doc_title = find_doc_title(content.text);
+    const std::optional<bool> vat = _prices_include_vat(content.text);
+
+    std::optional<LastHeader> last;
+    for (const Table& table : content.tables) {
+        if (table.empty()) continue;
+        Roles roles;
+        int start = 0;
+        if (const auto header = _find_header(table)) {
+            MergedHeader merged = _merge_header(table, header->index);
+            roles = merged.roles;
+            start = merged.start;
+            last = LastHeader{merged.roles, table[header->index].size()};
+        } else if (last && table.front().size() == last->cells) {
+            roles = last->roles;
+        } else {
+            continue;
+        }
+        for (ParsedLine& l : _parse_table(table, roles, start, vat)) doc.lines.push_back(std::move(l));
+    }
+    if (doc.lines.empty()) throw ImportError_(NO_GOODS);
+
+    if (const auto rate = _doc_vat_rate(content.text); rate && !rate->is_zero()) {
+        const Decimal divisor = Decimal(1) + *rate / Decimal(100);
+        for (ParsedLine& l : doc.lines)
+            if (!l.price_net && l.price_gross) l.price_net = money(*l.price_gross / divisor);
+    }
+    for (const ParsedLine& l : doc.lines) {
+        doc.has_net = doc.has_net || l.price_net.has_value();
+        doc.has_gross = doc.has_gross || l.price_gross.has_value();
+    }
+    if (doc.supplier.isEmpty()) doc.warnings << NO_SUPPLIER;
+    if (doc.doc_title.isEmpty()) doc.warnings << NO_TITLE;
+    return doc;
+}
+
+}  // namespace malvek

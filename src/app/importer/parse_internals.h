@@ -1,0 +1,79 @@
+#pragma once
+
+// The document parser's inner pieces, shared by its files and reached by its tests.
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "app/base/decimal.h"
+#include "app/importer/readers.h"
+#include "app/importer/records.h"
+
+namespace malvek {
+
+// Patterns are written as in the documents' rules: \s and \S mean the program's white space (the
+// no-break space and U+001C..U+001F included), \d any decimal digit, \b and case-folding count
+// Cyrillic letters, ^ only the start of the text.
+QRegularExpression rx(const QString& pattern, bool ignore_case = false);
+// The same pattern, matching only the whole text.
+QRegularExpression rx_whole(const QString& pattern, bool ignore_case = false);
+// A match that must begin at the start of the text.
+QRegularExpressionMatch match_at_start(const QRegularExpression& re, const QString& text);
+bool found(const QRegularExpression& re, const QString& text);
+
+// ---- goods table header ----
+
+enum class Role { name, article, code, qty, unit, brand, price, price_gross, vat_rate, vat_sum, sum, sum_net, sum_gross, num };
+QString role_name(Role r);
+
+using RowRoles = std::map<int, std::optional<Role>>;  // every cell of a header row
+using Roles = std::map<int, Role>;                     // only columns with a role, each role once
+
+struct HeaderRow {
+    int index = 0;
+    RowRoles roles{};
+};
+
+struct MergedHeader {
+    Roles roles{};
+    int start = 0;  // the first data row
+};
+
+QString _h(const QString& text);
+std::optional<Role> column_role(const QString& h);
+std::optional<Decimal> _num(const QString& text);
+bool _is_numbering_row(const Row& row);
+std::optional<HeaderRow> _find_header(const Table& rows);
+MergedHeader _merge_header(const Table& rows, int start);
+
+// ---- goods name cell ----
+
+struct NameParts {
+    QString name;
+    QString article{};
+    QStringList alt_articles{};
+    QString brand{};
+};
+
+QString _n(const QString& text);
+NameParts split_name(const QString& name_cell, const QString& article_cell = {}, const QString& brand_cell = {});
+
+// ---- goods rows and prices ----
+
+std::optional<bool> _prices_include_vat(const QString& text);
+std::optional<Decimal> _doc_vat_rate(const QString& text);
+std::vector<ParsedLine> _parse_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price);
+
+// ---- supplier and title ----
+
+QString _short_org(const QString& name);
+QString _norm_date(const QString& text);
+QString find_supplier(const QString& text);
+QString find_doc_title(const QString& text);
+
+}  // namespace malvek

@@ -1,0 +1,215 @@
+#include "app/importer/parse_internals.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/base/money.h"
+#include "app/base/text.h"
+
+namespace malvek {
+
+namespace {
+
+// _prices_include_vat, on the lower-cased text
+const QRegularExpression NO_VAT = rx(QStringLiteral("без (налога|ндс)|ндс не облагается|не облагается ндс|без учета ндс"));
+const QRegularExpression VAT_AMOUNT = rx(QStringLiteral("в том числе ндс|в т\\.\\s?ч\\.? ндс|сумма ндс"));
+const QRegularExpression VAT_INCLUDED = rx(QStringLiteral(
+    "в том числе\\s*(?:\\n\\s*)?(?:[\\d\\s.,]+\\s*)?ндс|в т\\.\\s?ч\\.?\\s*ндс|в том числе ндс|включая ндс"));
+
+// _doc_vat_rate, on the lower-cased text
+const QRegularExpression TOTAL = rx(QStringLiteral("итого[:\\s]*([\\d ]+(?:[.,]\\d{1,2})?)"));
+const std::array<QRegularExpression, 3> TOTAL_VAT = {
+    rx(QStringLiteral("в том числе\\s*ндс[^\\d\\n]{0,15}?(?:\\d{1,2}\\s*%[^\\d\\n]{0,5})?([\\d ]+[.,]\\d{2})")),
+    rx(QStringLiteral("в том числе\\s*\\n?\\s*([\\d ]+[.,]\\d{2})\\s*\\n?\\s*ндс")),
+    rx(QStringLiteral("в т\\.\\s?ч\\.?\\s*ндс[^\\d]{0,10}([\\d ]+[.,]\\d{2})")),
+};
+const std::array<int, 6> KNOWN_RATES = {5, 7, 10, 18, 20, 22};
+
+// _parse_table: a row that ends the goods, on its lower-cased non-empty cells
+const QRegularExpression TOTALS_ROW = rx(QStringLiteral("всего к оплате|^итого|^всего|итого:|всего:|всего наименований"));
+
+constexpr std::array<int, 5> SHIFTS = {0, -1, 1, -2, 2};
+
+const QString DEFAULT_UNIT = QStringLiteral("шт");
+
+// Reads one table's rows under one header.
+class TableReader {
+public:
+    TableReader(const Roles& roles, std::optional<bool> vat_in_price) : vat_in_price_(vat_in_price) {
+        for (const auto& [c, r] : roles) col_[r] = c;
+    }
+
+    std::vector<ParsedLine> read(const Table& rows, int start) {
+        std::vector<ParsedLine> out;
+        for (std::size_t i = static_cast<std::size_t>(std::max(start, 0)); i < rows.size(); ++i) {
+            const Row& row = rows[i];
+            if (std::all_of(row.begin(), row.end(), [](const QString& c) { return c.isEmpty(); })) continue;
+            align(row);
+            if (is_totals(row) && get(Role::name).isEmpty()) break;
+            if (_is_numbering_row(row)) continue;
+            const auto qty = _num(get(Role::qty));
+            if (!qty || *qty <= Decimal(0) || get(Role::name).isEmpty()) continue;
+            out.push_back(line(*qty));
+        }
+        return out;
+    }
+
+private:
+    static const QString& cell(const Row& row, int j) {
+        static const QString none;
+        return j >= 0 && j < static_cast<int>(row.size()) ? row[j] : none;
+    }
+
+    int hits(const Row& row, int d) const {
+        int n = 0;
+        for (const auto& [r, j] : col_)
+            if (!cell(row, j + d).isEmpty()) ++n;
+        return n;
+    }
+
+    // A row of an unruled PDF may stand a column or two off its header: take the shift under which
+    // most header columns have a value. A row already whole where it stands keeps its place, so
+    // that columns of dashes cannot pull a sound row aside.
+    int shift_of(const Row& row) const {
+        if (has(Role::name) && has(Role::qty) && !cell(row, col_.at(Role::name)).isEmpty()) {
+            const auto q = _num(cell(row, col_.at(Role::qty)));
+            if (q && *q > Decimal(0)) return 0;
+        }
+        int best = 0, best_hits = -1;
+        for (int d : SHIFTS) {
+            const int h = hits(row, d);
+            if (h > best_hits) best = d, best_hits = h;
+        }
+        return best;
+    }
+
+    void align(const Row& row) {
+        const int d = shift_of(row);
+        cur_.clear();
+        for (const auto& [r, j] : col_) {
+            const QString& v = cell(row, j + d);
+            if (!v.isEmpty()) cur_[r] = v;
+        }
+    }
+
+    static bool is_totals(const Row& row) {
+        QStringList parts;
+        for (const QString& c : row)
+            if (!c.isEmpty()) parts << c;
+        return found(TOTALS_ROW, parts.join(u' ').toLower());
+    }
+
+    bool has(Role r) const { return col_.count(r) != 0; }
+
+    QString get(Role r) const {
+        const auto it = cur_.find(r);
+        return it == cur_.end() ? QString() : it->second;
+    }
+
+    std::optional<Decimal> number(Role r) const { return _num(get(r)); }
+
+    // A rate is a percentage: anything outside 0..100 is a misreading («20/120» reads as 20120, and
+    // −100 would divide by zero).
+    static std::optional<Decimal> sane_rate(std::optional<Decimal> r) {
+        if (r && (*r < Decimal(0) || *r > Decimal(100))) return std::nullopt;
+        return r;
+    }
+
+    ParsedLine line(const Decimal& qty) const {
+        const QString name_cell = get(Role::name);
+        const QString article_value = get(Role::article);
+        QString code = get(Role::code);
+        code.remove(u'\n');
+        NameParts parts = split_name(name_cell, article_value.isEmpty() ? get(Role::code) : article_value,
+                                     get(Role::brand));
+        if (!article_value.isEmpty() && !code.isEmpty() && _n(code) != _n(parts.article)) parts.alt_articles << code;
+
+        ParsedLine l{parts.name};
+        l.article = parts.article;
+        l.alt_articles = parts.alt_articles;
+        l.brand = parts.brand;
+        l.qty = qty;
+        l.unit = unit();
+        prices(qty, l);
+        l.raw_name = QString(name_cell).replace(u'\n', u' ');
+        return l;
+    }
+
+    QString unit() const {
+        QString u = get(Role::unit);
+        if (u.isEmpty()) u = DEFAULT_UNIT;
+        u = trim(u);
+        while (u.endsWith(u'.')) u.chop(1);
+        u = u.toLower();
+        return u.isEmpty() ? DEFAULT_UNIT : u;
+    }
+
+    void prices(const Decimal& qty, ParsedLine& l) const {
+        const auto price = number(Role::price);
+        const auto price_g = number(Role::price_gross);
+        const auto s_net = number(Role::sum_net);
+        const auto s_gross = number(Role::sum_gross);
+        const auto s_any = number(Role::sum);
+        auto rate = sane_rate(number(Role::vat_rate));
+        // A bill may print the rate («20%») in its «НДС» column: that is the rate, not an amount.
+        const bool rate_in_vat_column = trim(get(Role::vat_sum)).endsWith(u'%');
+        if (rate_in_vat_column && !rate) rate = sane_rate(number(Role::vat_sum));
+        const bool vat_amount_column = has(Role::vat_sum) && !rate_in_vat_column;
+
+        std::optional<Decimal> net, gross;
+        if (s_gross) gross = *s_gross / qty;
+        if (price_g) gross = price_g;
+        if (s_net) net = *s_net / qty;
+        if (price) {
+            if (gross || vat_amount_column || has(Role::sum_gross)) {
+                net = price;
+            } else if (vat_in_price_ == false) {
+                net = price;
+                gross = price;
+            } else {
+                gross = price;
+            }
+        }
+        if (!gross && !net && s_any) gross = *s_any / qty;
+        if (!net && gross && rate && !rate->is_zero()) net = *gross / (Decimal(1) + *rate / Decimal(100));
+        if (!gross && net && rate) gross = *net * (Decimal(1) + *rate / Decimal(100));
+        if (net) l.price_net = money(*net);
+        if (gross) l.price_gross = money(*gross);
+    }
+
+    std::map<Role, int> col_;
+    std::map<Role, QString> cur_;
+    std::optional<bool> vat_in_price_;
+};
+
+}  // namespace
+
+std::optional<bool> _prices_include_vat(const QString& text) {
+    const QString t = text.toLower();
+    if (found(NO_VAT, t) && !found(VAT_AMOUNT, t)) return false;
+    if (found(VAT_INCLUDED, t)) return true;
+    return std::nullopt;
+}
+
+std::optional<Decimal> _doc_vat_rate(const QString& text) {
+    const QString t = text.toLower().replace(QChar(0x00A0), u' ');
+    const auto total_m = TOTAL.match(t);
+    if (!total_m.hasMatch()) return std::nullopt;
+    QRegularExpressionMatch vat_m;
+    for (const QRegularExpression& re : TOTAL_VAT)
+        if ((vat_m = re.match(t)).hasMatch()) break;
+    if (!vat_m.hasMatch()) return std::nullopt;
+    const auto total = _num(total_m.captured(1));
+    const auto vat = _num(vat_m.captured(1));
+    if (!total || total->is_zero() || !vat || vat->is_zero() || *vat >= *total) return std::nullopt;
+    const Decimal rate = (*vat / (*total - *vat) * Decimal(100)).to_integral(Rounding::HalfEven);
+    for (int r : KNOWN_RATES)
+        if (rate == Decimal(r)) return Decimal(r);
+    return std::nullopt;
+}
+
+std::vector<ParsedLine> _parse_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price) {
+    return TableReader(roles, vat_in_price).read(rows, start);
+}
+
+}  // namespace malvek

@@ -1,0 +1,116 @@
+#include "app/importer/parse_internals.h"
+
+#include "app/base/text.h"
+
+namespace malvek {
+
+namespace {
+
+// An organisation: a legal form and a quoted name, or a sole trader with initials.
+const QRegularExpression _ORG = rx(QStringLiteral(
+    "(?:Общество с ограниченной ответственностью|Акционерное общество|Публичное акционерное общество|ООО|ОАО|ЗАО|ПАО|АО)"
+    "\\s*[«\"“][^»\"”]{2,80}[»\"”]|ИП\\s+[А-ЯЁ][а-яё\\-]+(?:\\s+[А-ЯЁ][а-яё.\\-]*){0,2}"));
+const QRegularExpression ROLE_WORD = rx(
+    QStringLiteral("продавец|поставщик|исполнитель|получатель|покупатель|плательщик|грузополучатель|заказчик"), true);
+const QString SELLER_WORDS = QStringLiteral("продавец|поставщик|исполнитель|получатель");
+const QString BUYER_WORDS = QStringLiteral("покупатель|плательщик|грузополучатель|заказчик");
+const QRegularExpression _SELLER = rx(SELLER_WORDS, true);
+const QRegularExpression _BUYER = rx(BUYER_WORDS, true);
+const QRegularExpression SELLER_WHOLE = rx_whole(SELLER_WORDS, true);
+const QRegularExpression BUYER_WHOLE = rx_whole(BUYER_WORDS, true);
+const QRegularExpression WS_RUN = rx(QStringLiteral("\\s+"));
+
+const std::map<QString, int> _MONTHS = {
+    {QStringLiteral("января"), 1},   {QStringLiteral("февраля"), 2}, {QStringLiteral("марта"), 3},
+    {QStringLiteral("апреля"), 4},   {QStringLiteral("мая"), 5},     {QStringLiteral("июня"), 6},
+    {QStringLiteral("июля"), 7},     {QStringLiteral("августа"), 8}, {QStringLiteral("сентября"), 9},
+    {QStringLiteral("октября"), 10}, {QStringLiteral("ноября"), 11}, {QStringLiteral("декабря"), 12}};
+
+// _norm_date, each matched at the start
+const QRegularExpression DATE_DMY = rx(QStringLiteral("(\\d{1,2})[.\\-/](\\d{1,2})[.\\-/](\\d{2,4})"));
+const QRegularExpression DATE_YMD = rx(QStringLiteral("(\\d{4})-(\\d{2})-(\\d{2})"));
+const QRegularExpression DATE_WORDS = rx(QStringLiteral("[\"«]?(\\d{1,2})[\"»]?\\s+([а-я]+)\\s+(\\d{4})"));
+
+// find_doc_title
+const QRegularExpression SPACES_TABS = rx(QStringLiteral("[ \\t]+"));
+const QRegularExpression TITLE = rx(QStringLiteral(
+    "(УПД|Универсальный передаточный документ|Сч[её]т-фактура|Товарная накладная|Расходная накладная|Накладная|"
+    "ТОРГ-12|Сч[её]т на оплату|Сч[её]т)[\\s,]*№\\s*([^\\s,]+)\\s*от\\s*"
+    "(\\d{1,2}[.\\-/]\\d{1,2}[.\\-/]\\d{2,4}|\\d{4}-\\d{2}-\\d{2}|[\"«]?\\d{1,2}[\"»]?\\s+[а-яё]+\\s+\\d{4})"),
+                                  true);
+const QRegularExpression INVOICE_KIND = rx(QStringLiteral("сч[её]т-фактура|универсальный"), true);
+const QRegularExpression MENTIONS_UPD = rx(QStringLiteral("\\bУПД\\b|передаточный"), true);
+
+// A day or month as two digits; digits of any script read as their value.
+QString two_digits(const QString& digits) {
+    return QStringLiteral("%1").arg(int_of_text(digits).value_or(0), 2, 10, QLatin1Char('0'));
+}
+
+// The role word nearest in front of the organisation on its line, else one on a neighbouring line.
+QString label_of(const QStringList& lines, qsizetype i, qsizetype org_start) {
+    QString label;
+    auto words = ROLE_WORD.globalMatch(lines[i].left(org_start));
+    while (words.hasNext()) label = words.next().captured(0);
+    if (!label.isEmpty()) return label;
+    const QString next = i + 1 < lines.size() ? lines[i + 1] : QString();
+    const QString prev = i > 0 ? lines[i - 1] : QString();
+    for (const QString* l : {&next, &prev})
+        for (const QRegularExpression* re : {&_SELLER, &_BUYER}) {
+            const auto m = re->match(*l);
+            if (m.hasMatch()) return m.captured(0);
+        }
+    return {};
+}
+
+}  // namespace
+
+QString _short_org(const QString& name) {
+    QString t = name;
+    t.replace(QStringLiteral("Общество с ограниченной ответственностью"), QStringLiteral("ООО"));
+    t.replace(QStringLiteral("Публичное акционерное общество"), QStringLiteral("ПАО"));
+    t.replace(QStringLiteral("Акционерное общество"), QStringLiteral("АО"));
+    t.replace(WS_RUN, QStringLiteral(" "));
+    return trim(t);
+}
+
+QString find_supplier(const QString& text) {
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        auto orgs = _ORG.globalMatch(lines[i]);
+        while (orgs.hasNext()) {
+            const auto m = orgs.next();
+            const QString label = label_of(lines, i, m.capturedStart(0));
+            if (found(SELLER_WHOLE, label) && !found(BUYER_WHOLE, label)) return _short_org(m.captured(0));
+        }
+    }
+    const auto any = _ORG.match(text);
+    return any.hasMatch() ? _short_org(any.captured(0)) : QString();
+}
+
+QString _norm_date(const QString& text) {
+    const QString t = trim(text).replace(QChar(0x00A0), u' ');
+    if (const auto m = match_at_start(DATE_DMY, t); m.hasMatch()) {
+        const QString year = m.captured(3).size() == 2 ? QStringLiteral("20") + m.captured(3) : m.captured(3);
+        return two_digits(m.captured(1)) + u'.' + two_digits(m.captured(2)) + u'.' + year;
+    }
+    if (const auto m = match_at_start(DATE_YMD, t); m.hasMatch())
+        return m.captured(3) + u'.' + m.captured(2) + u'.' + m.captured(1);
+    if (const auto m = match_at_start(DATE_WORDS, t.toLower()); m.hasMatch()) {
+        const auto month = _MONTHS.find(m.captured(2));
+        if (month != _MONTHS.end())
+            return two_digits(m.captured(1)) + u'.' + QStringLiteral("%1").arg(month->second, 2, 10, QLatin1Char('0')) +
+                   u'.' + m.captured(3);
+    }
+    return t;
+}
+
+QString find_doc_title(const QString& text) {
+    const QString t = QString(text).replace(SPACES_TABS, QStringLiteral(" "));
+    const auto m = TITLE.match(t);
+    if (!m.hasMatch()) return {};
+    QString kind = m.captured(1);
+    if (match_at_start(INVOICE_KIND, kind).hasMatch() && found(MENTIONS_UPD, t)) kind = QStringLiteral("УПД");
+    return kind + QStringLiteral(" № ") + m.captured(2) + QStringLiteral(" от ") + _norm_date(m.captured(3));
+}
+
+}  // namespace malvek

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include "app/importer/parse_internals.h"
+
+using namespace malvek;
+
+namespace {
+
+std::optional<Role> role(const char* header) { return column_role(_h(QString::fromUtf8(header))); }
+
+QString roles_text(const Roles& roles) {
+    QStringList parts;
+    for (const auto& [c, r] : roles) parts << QStringLiteral("%1:%2").arg(c).arg(role_name(r));
+    return parts.join(u' ');
+}
+
+Row row(std::initializer_list<const char*> cells) {
+    Row r;
+    for (const char* c : cells) r.push_back(QString::fromUtf8(c));
+    return r;
+}
+
+}  // namespace
+
+TEST(HeaderText, LowersJoinsHyphenatedWordsAndSqueezesWhiteSpace) {
+    EXPECT_EQ(_h(QStringLiteral("  Коли-\nчество  ")), QStringLiteral("количество"));
+    EXPECT_EQ(_h(QStringLiteral("Учёт\t\nЁлки")), QStringLiteral("учет елки"));
+    // The no-break space and U+001F are white space here, though the engine's own \s misses them.
+    EXPECT_EQ(_h(QStringLiteral("Коли-\u00a0\nчество")), QStringLiteral("количество"));
+    EXPECT_EQ(_h(QStringLiteral("Цена\u00a0\u001fза шт")), QStringLiteral("цена за шт"));
+}
+
+TEST(ColumnRole, HeaderTextsOfTheForms) {
+    struct Case {
+        const char* header;
+        std::optional<Role> role;
+    };
+    const Case cases[] = {
+        {"Кол-во", Role::qty}, {"Кол.", Role::qty}, {"Колво", Role::qty}, {"Количество (объем)", Role::qty},
+        {"Коли-\nчество", Role::qty},
+        {"Цена (тариф) за единицу измерения", Role::price}, {"Цена без НДС", Role::price},
+        {"Цена с НДС, руб.", Role::price_gross},
+        {"Стоимость товаров (работ, услуг), имущественных прав без налога - всего", Role::sum_net},
+        {"Стоимость товаров (работ, услуг), имущественных прав с налогом - всего", Role::sum_gross},
+        {"Сумма", Role::sum}, {"Всего", Role::sum}, {"Стоимость", Role::sum},
+        {"Всего с НДС", Role::sum_gross}, {"Сумма с НДС", Role::sum_gross}, {"Сумма без НДС", Role::sum_net},
+        {"Сумма без учета НДС, руб. коп.", Role::sum_net}, {"Сумма без учёта НДС", Role::sum_net},
+        {"Сумма с учетом НДС, руб. коп.", Role::sum_gross},
+        {"Сумма налога, предъявляемая покупателю", Role::vat_sum}, {"Сумма НДС", Role::vat_sum},
+        {"НДС", Role::vat_sum}, {"НДС, %", Role::vat_sum},
+        {"Налоговая ставка", Role::vat_rate}, {"Ставка НДС", Role::vat_rate},
+        {"В том числе сумма акциза", std::nullopt}, {"Страна происхождения товара", std::nullopt},
+        {"Код вида товара", std::nullopt}, {"Регистрационный номер декларации на товары", std::nullopt},
+        {"Количественная единица измерения товара, используемая в целях осуществления прослеживаемости", std::nullopt},
+        {"Код товара/ работ, услуг", Role::code}, {"Код", Role::code}, {"Код номенклатуры", Role::code},
+        {"Единица измерения код", std::nullopt}, {"Ед. изм. код", Role::code}, {"Код по ОКЕИ", std::nullopt},
+        {"Единица измерения", Role::unit}, {"условное обозначение (национальное)", Role::unit},
+        {"Ед.", Role::unit}, {"Ед. изм.", Role::unit},
+        {"Артикул", Role::article}, {"Каталожный номер", Role::article}, {"Кат. номер", Role::article},
+        {"Part No", Role::article}, {"Наименование, артикул", Role::article},
+        {"Производитель", Role::brand}, {"Бренд", Role::brand},
+        {"Наименование товара (описание выполненных работ, оказанных услуг), имущественного права", Role::name},
+        {"Товар", Role::name}, {"Номенклатура", Role::name}, {"Описание", Role::name}, {"Название", Role::name},
+        {"краткое наименование", Role::name},
+        {"№", Role::num}, {"№ п/п", Role::num}, {"N", Role::num}, {"No", Role::num}, {"№п/п", Role::num},
+        {"№ п.п.", Role::num},
+        {"№ заказа", std::nullopt}, {"Итого", std::nullopt}, {"", std::nullopt},
+        // the packing count of a ТОРГ-12, whatever it is called around it
+        {"Количество в одном месте", std::nullopt}, {"в одном месте", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(role(c.header), c.role) << c.header;
+}
+
+TEST(Num, ReadsExactNumbersOrNothing) {
+    struct Case {
+        QString text;
+        const char* value;  // nullptr: no number
+    };
+    const Case cases[] = {
+        {QStringLiteral("1 234,50"), "1234.50"}, {QStringLiteral("1\u00a0234,50"), "1234.50"},
+        {QStringLiteral("12 шт"), "12"}, {QStringLiteral("20%"), "20"}, {QStringLiteral("- 5"), "-5"},
+        {QStringLiteral("1 234,50 руб."), nullptr}, {QStringLiteral("1.234,56"), nullptr},
+        {QStringLiteral("1.234.567"), nullptr}, {QStringLiteral("5-"), nullptr}, {QStringLiteral("1-2"), nullptr},
+        {QStringLiteral("-"), nullptr}, {QStringLiteral("."), nullptr}, {QString(), nullptr},
+        {QStringLiteral("-."), nullptr}, {QStringLiteral("--5"), nullptr},
+        {QStringLiteral("0"), "0"}, {QStringLiteral(".5"), "0.5"}, {QStringLiteral("12."), "12"},
+        {QStringLiteral("−5"), "5"},  // a typographic minus is no sign
+        // digits of other scripts are digits (the engine's plain \d would drop them)
+        {QStringLiteral("\u0661\u0662,5"), "12.5"},
+    };
+    for (const Case& c : cases) {
+        const auto v = _num(c.text);
+        if (!c.value) {
+            EXPECT_FALSE(v.has_value()) << c.text.toStdString();
+        } else {
+            ASSERT_TRUE(v.has_value()) << c.text.toStdString();
+            EXPECT_EQ(*v, *Decimal::parse(std::string_view(c.value))) << c.text.toStdString();
+        }
+    }
+    EXPECT_EQ(_num(QStringLiteral("1 234,50"))->to_string(), QStringLiteral("1234.50"));
+}
+
+TEST(NumberingRow, ColumnNumbersUnderAHeader) {
+    EXPECT_TRUE(_is_numbering_row(row({"А", "1", "1а", "1б", "2", "2а", "3"})));
+    EXPECT_FALSE(_is_numbering_row(row({"1", "2", "3"})));
+    EXPECT_TRUE(_is_numbering_row(row({"1", "2", "", "3", "4"})));
+    EXPECT_FALSE(_is_numbering_row(row({"1", "2", "3", "100"})));
+    EXPECT_FALSE(_is_numbering_row(row({"1.", "2", "3", "4"})));
+    EXPECT_TRUE(_is_numbering_row(row({"шт", "A", "10a", "7"})));
+    // ё lies outside а-я
+    EXPECT_FALSE(_is_numbering_row(row({"1", "2", "3", "ё"})));
+    // a digit of another script is a digit
+    EXPECT_TRUE(_is_numbering_row(row({"1", "2", "3", "\u0664"})));
+}
+
+TEST(FindHeader, FirstQualifyingRowAmongTheFirstEighty) {
+    Table t(90, row({"", ""}));
+    t[5] = row({"Наименование", "Кол-во"});  // no price or sum: no header
+    EXPECT_FALSE(_find_header(t).has_value());
+    t[85] = row({"Наименование", "Кол-во", "Цена"});
+    EXPECT_FALSE(_find_header(t).has_value());
+    t[79] = row({"Товар", "Количество", "Сумма"});
+    t[79 - 1] = row({"Наименование", "Кол.", "Цена"});
+    const auto h = _find_header(t);
+    ASSERT_TRUE(h.has_value());
+    EXPECT_EQ(h->index, 78);
+    EXPECT_EQ(h->roles.size(), 3u);
+    EXPECT_EQ(h->roles.at(2), Role::price);
+}
+
+TEST(MergeHeader, FormsOfDocuments) {
+    struct Case {
+        const char* what;
+        Table rows;
+        int header;  // what _find_header gives
+        const char* roles;
+        int start;
+    };
+    const Table upd = {
+        row({"Универсальный передаточный документ"}),
+        row({"№ п/п", "Код товара/ работ, услуг",
+             "Наименование товара (описание выполненных работ, оказанных услуг), имущественного права",
+             "Код вида товара", "Единица измерения", "", "Количество (объем)", "Цена (тариф) за единицу измерения",
+             "Стоимость товаров (работ, услуг), имущественных прав без налога - всего", "В том числе сумма акциза",
+             "Налоговая ставка", "Сумма налога, предъявляемая покупателю",
+             "Стоимость товаров (работ, услуг), имущественных прав с налогом - всего", "Страна происхождения товара",
+             ""}),
+        row({"", "", "", "", "код", "условное обозначение (национальное)", "", "", "", "", "", "", "", "цифровой код",
+             "краткое наименование"}),
+        row({"А", "1", "1а", "1б", "2", "2а", "3", "4", "5", "6", "7", "8", "9", "10", "10а"}),
+        row({"1", "", "Фильтр", "--", "796", "шт", "2", "450,00", "900,00", "без акциза", "20%", "180,00", "1080,00",
+             "--", "--"}),
+    };
+    const Table torg12 = {
+        row({"Номер по порядку", "Товар", "", "Единица измерения", "", "Вид упаковки", "Количество", "",
+             "Масса брутто", "Количество (масса нетто)", "Цена, руб. коп.", "Сумма без учета НДС, руб. коп.", "НДС",
+             "", "Сумма с учетом НДС, руб. коп."}),
+        row({"", "наименование, характеристика, сорт, артикул товара", "код", "наименование", "код по ОКЕИ", "",
+             "в одном месте", "мест, штук", "", "", "", "", "ставка, %", "сумма, руб. коп.", ""}),
+        row({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"}),
+        row({"1", "Фильтр масляный", "А-1", "шт", "796", "", "", "", "", "4", "100,00", "400,00", "20%", "80,00",
+             "480,00"}),
+    };
+    const Table bill = {
+        row({"Счет на оплату № 5 от 01.02.2024"}),
+        row({"№", "Товары (работы, услуги)", "Кол-во", "Ед.", "Цена", "Сумма"}),
+        row({"1", "Фильтр", "2", "шт", "100,00", "200,00"}),
+    };
+    const Table list = {
+        row({"Артикул", "Бренд", "Наименование", "Описание", "Кол-во", "Ед. изм.", "Единица", "Цена с НДС",
+             "Сумма с НДС"}),
+        row({"AB-1", "XYZ", "Фильтр", "", "3", "шт", "", "120", "360"}),
+    };
+    const Table split_word = {
+        row({"Наименование", "Кол-во", "Коли-", "Цена"}),
+        row({"", "", "чество", ""}),
+        row({"Фильтр", "2", "", "100"}),
+    };
+    const Table zero_qty = {
+        row({"Кол-во", "Наименование", "Ед.", "Цена"}),
+        row({"0", "Фильтр", "шт", "100"}),
+        row({"2", "Фильтр", "шт", "100"}),
+    };
+    const Table three_below = {
+        row({"Наименование", "Кол-во", "Цена", "Сумма"}),
+        row({"а", "", "", ""}),
+        row({"б", "", "", ""}),
+        row({"в", "", "", ""}),
+        row({"Фильтр", "", "", ""}),
+    };
+    const Table last_row = {row({"x"}), row({"Наименование", "Кол-во", "Цена"})};
+    const Case cases[] = {
+        {"УПД", upd, 1, "0:num 1:code 2:name 6:qty 7:price 8:sum_net 10:vat_rate 11:vat_sum 12:sum_gross 5:unit", 4},
+        {"ТОРГ-12", torg12, 0,
+         "1:name 2:code 3:unit 9:qty 10:price 11:sum_net 12:vat_rate 13:sum 14:sum_gross", 3},
+        {"bill", bill, 1, "0:num 1:name 2:qty 3:unit 4:price 5:sum", 2},
+        {"distributor", list, 0, "0:article 1:brand 2:name 4:qty 6:unit 7:price_gross 8:sum_gross", 1},
+        {"word broken across rows", split_word, 0, "0:name 1:qty 3:price", 2},
+        {"zero quantity merges", zero_qty, 0, "0:qty 1:name 2:unit 3:price", 2},
+        {"three rows without numbers", three_below, 0, "0:name 1:qty 2:price 3:sum", 4},
+        {"header is the last row", last_row, 1, "0:name 1:qty 2:price", 2},
+    };
+    for (const Case& c : cases) {
+        const auto found = _find_header(c.rows);
+        ASSERT_TRUE(found.has_value()) << c.what;
+        EXPECT_EQ(found->index, c.header) << c.what;
+        const MergedHeader m = _merge_header(c.rows, found->index);
+        QStringList want = QString::fromUtf8(c.roles).split(u' ');
+        QStringList got = roles_text(m.roles).split(u' ');
+        want.sort();
+        got.sort();
+        EXPECT_EQ(got, want) << c.what;
+        EXPECT_EQ(m.start, c.start) << c.what;
+    }
+}
