@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "app/importer/parse_internals.h"
+
+using namespace malvek;
+
+TEST(ArticleKey, IgnoresCaseSeparatorsAndLookAlikes) {
+    EXPECT_EQ(_n(QStringLiteral("АВ-123 к")), QStringLiteral("ab123k"));
+    EXPECT_EQ(_n(QStringLiteral("ab123k")), QStringLiteral("ab123k"));
+    EXPECT_EQ(_n(QStringLiteral("AB 12.3/K")), QStringLiteral("ab123k"));
+    EXPECT_EQ(_n(QStringLiteral("a_b\\c")), QStringLiteral("abc"));
+    EXPECT_EQ(_n(QStringLiteral("Ёж")), QStringLiteral("ёж"));  // only the twelve look-alikes are mapped
+    // any white space goes, the no-break space and U+001E included
+    EXPECT_EQ(_n(QStringLiteral("AB\u00a0123\u001eK")), QStringLiteral("ab123k"));
+}
+
+TEST(SplitName, CellsOfSuppliers) {
+    struct Case {
+        QString name_cell, article_cell, brand_cell;
+        QString name, article;
+        QStringList alts;
+        QString brand;
+    };
+    const Case cases[] = {
+        {"XYZ, AB123 Фильтр масляный", "", "", "Фильтр масляный", "AB123", {}, "XYZ"},
+        {"XYZ, 1AB23CD, 1 AB23 CD Фильтр масляный", "", "", "Фильтр масляный", "1AB23CD", {"1 AB23 CD"}, "XYZ"},
+        {"XYZ, 1 AB23 CD Фильтр масляный", "", "", "AB23 CD Фильтр масляный", "1", {}, "XYZ"},
+        {"1 AB23 CD Фильтр масляный", "1AB23CD", "", "Фильтр масляный", "1AB23CD", {}, ""},
+        {"Фильтр АВ-123 масляный", "AB-123", "", "Фильтр масляный", "AB-123", {}, ""},
+        {"XYZ\nAB-123\nФильтр масляный", "AB123", "", "Фильтр масляный", "AB123", {}, "XYZ"},
+        {"Xyz\nAB-123\nФильтр масляный", "AB123", "", "Xyz Фильтр масляный", "AB123", {}, ""},
+        {"XYZ\nAB-123\nФильтр масляный", "", "", "XYZ AB-123 Фильтр масляный", "", {}, ""},
+        {"Фильтр ab 123", "AB\n123", "", "Фильтр ab 123", "AB123", {}, ""},
+        {"Фильтр", "AB\n123", "", "Фильтр", "AB 123", {}, ""},
+        {"Фильтр масляный AB-123 [XYZ] @!! #акция", "", "", "Фильтр масляный AB-123", "", {}, "XYZ"},
+        {"XYZ Фильтр", "", "xyz", "Фильтр", "", {}, "xyz"},
+        {"XYZ-Фильтр", "", "XYZ", "XYZ-Фильтр", "", {}, "XYZ"},
+        {"[XYZ] XYZ Фильтр", "", "", "XYZ Фильтр", "", {}, "XYZ"},
+        {"Колодки тормозные, 4 шт", "", "", "шт", "4", {}, "Колодки тормозные"},
+        {"XYZ, AB1, Фильтр масляный", "", "", "XYZ, AB1, Фильтр масляный", "", {}, ""},
+        {"XYZ, AB1", "", "", "XYZ, AB1", "", {}, ""},
+        {QString(41, u'Б') + ", AB1 Фильтр", "", "", QString(41, u'Б') + ", AB1 Фильтр", "", {}, ""},
+        {"AB123", "AB123", "", "AB123", "AB123", {}, ""},
+        {"AB123\nAB123", "AB123", "", "AB123\nAB123", "AB123", {}, ""},
+        {"@!!", "", "", "@!!", "", {}, ""},
+        {"--\nФильтр", "", "", "Фильтр", "", {}, ""},
+        {"Фильтр [под заказ]", "", "", "Фильтр", "", {}, "под заказ"},
+        {"Фильтр [под заказ]", "", "XYZ", "Фильтр", "", {}, "XYZ"},
+        {"Фильтр [" + QString(31, u'x') + "]", "", "", "Фильтр [" + QString(31, u'x') + "]", "", {}, ""},
+        {"XYZ, AB1 Фильтр", "CD2", "", "XYZ, AB1 Фильтр", "CD2", {}, ""},
+        {"  ", "", "", "", "", {}, ""},
+        // white space the engine's own \s misses: a no-break space after the comma and before the name
+        {"XYZ,\u00a0AB123\u00a0Фильтр", "", "", "Фильтр", "AB123", {}, "XYZ"},
+        // #\S+ stops at a no-break space
+        {"Фильтр #акция\u00a0масляный", "", "", "Фильтр масляный", "", {}, ""},
+        // an article needs a digit of any script
+        {"XYZ, AB\u0661 Фильтр", "", "", "Фильтр", "AB\u0661", {}, "XYZ"},
+    };
+    for (const Case& c : cases) {
+        const NameParts p = split_name(c.name_cell, c.article_cell, c.brand_cell);
+        const std::string what = c.name_cell.toStdString();
+        EXPECT_EQ(p.name, c.name) << what;
+        EXPECT_EQ(p.article, c.article) << what;
+        EXPECT_EQ(p.alt_articles, c.alts) << what;
+        EXPECT_EQ(p.brand, c.brand) << what;
+    }
+}

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include "app/importer/parse.h"
+#include "app/importer/parse_internals.h"
+
+using namespace malvek;
+
+namespace {
+
+Row row(std::initializer_list<QString> cells) { return Row(cells); }
+
+const Row GOODS_HEADER = row({"Наименование", "Кол-во", "Цена", "Сумма"});
+
+QString text(const std::optional<Decimal>& v) { return v ? v->to_string() : QStringLiteral("none"); }
+
+QStringList names(const ParsedDoc& d) {
+    QStringList out;
+    for (const ParsedLine& l : d.lines) out << l.name;
+    return out;
+}
+
+}  // namespace
+
+TEST(ParseDocument, TablesInOrderAndContinuations) {
+    DocContent c;
+    c.text = QStringLiteral("Поставщик: ООО «Альфа»\nНакладная № 7 от 1.2.2024");
+    c.tables = {
+        {row({"Фильтр до заголовка", "1", "10", "10"})},      // before any header: skipped
+        {GOODS_HEADER, row({"Фильтр", "2", "100", "200"})},
+        {},                                                   // empty: changes nothing
+        {row({"Лампа", "1", "10", "10"})},                    // as wide as the header: continues it
+        {row({"Свеча", "1", "10"})},                          // another width: skipped
+        {row({"Ремень", "1", "10", "10"})},                   // still continues the first header
+        {row({"Наименование", "Кол-во", "Цена"})},            // a header without lines replaces the roles
+        {row({"Щётка", "1", "10", "10"})},                    // no longer as wide: skipped
+        {row({"Масло", "1", "10"})},                          // as wide as the new header
+    };
+    const ParsedDoc d = parse_content(c, QStringLiteral("/x/doc.xlsx"));
+    EXPECT_EQ(d.path, QStringLiteral("/x/doc.xlsx"));
+    EXPECT_EQ(names(d), (QStringList{"Фильтр", "Лампа", "Ремень", "Масло"}));
+    EXPECT_EQ(d.supplier, QStringLiteral("ООО «Альфа»"));
+    EXPECT_EQ(d.doc_title, QStringLiteral("Накладная № 7 от 01.02.2024"));
+    EXPECT_TRUE(d.warnings.isEmpty());
+    EXPECT_TRUE(d.has_gross);
+    EXPECT_FALSE(d.has_net);
+    EXPECT_EQ(text(d.lines[0].price_net), QStringLiteral("none"));
+}
+
+TEST(ParseDocument, NetPricesFromTheDocumentRate) {
+    DocContent c;
+    c.text = QStringLiteral("Итого: 240,00\nВ том числе НДС: 40,00");
+    c.tables = {{row({"Наименование", "Кол-во", "Цена с НДС", "Цена без НДС", "Сумма без НДС"}),
+                 row({"Фильтр", "1", "120", "", ""}), row({"Лампа", "1", "1,23", "", ""}),
+                 row({"Свеча", "1", "", "", "50"}), row({"Ремень", "1", "120", "99", ""})}};
+    const ParsedDoc d = parse_content(c, QStringLiteral("a.pdf"));
+    ASSERT_EQ(d.lines.size(), 4u);
+    EXPECT_EQ(text(d.lines[0].price_net), QStringLiteral("100.00"));
+    EXPECT_EQ(text(d.lines[1].price_net), QStringLiteral("1.03"));  // 1.025 rounds up
+    EXPECT_EQ(text(d.lines[2].price_gross), QStringLiteral("none"));  // never derived from net here
+    EXPECT_EQ(text(d.lines[2].price_net), QStringLiteral("50.00"));
+    EXPECT_EQ(text(d.lines[3].price_net), QStringLiteral("99.00"));  // its own net price stays
+    EXPECT_TRUE(d.has_net);
+    EXPECT_TRUE(d.has_gross);
+    EXPECT_EQ(d.warnings, (QStringList{"Поставщик не найден — впишите вручную.",
+                                       "Номер документа не найден — впишите вручную."}));
+}
+
+TEST(ParseDocument, RefusesADocumentWithoutGoods) {
+    const QString sentence = QStringLiteral(
+        "Не нашёл в документе таблицу товаров (с колонками «Наименование», «Количество», «Цена»). Если это скан — "
+        "попросите у поставщика PDF из учётной программы или Excel.");
+    DocContent c;
+    c.text = QStringLiteral("Поставщик: ООО «Альфа»\nНакладная № 7 от 1.2.2024");
+    c.tables = {{row({"Наименование", "Кол-во"}), row({"Фильтр", "1"})},  // no price: no header
+                {GOODS_HEADER, row({"Фильтр", "0", "10", "0"})}};         // a header, no line
+    try {
+        parse_content(c, QStringLiteral("a.docx"));
+        FAIL() << "no refusal";
+    } catch (const ImportError_& e) {
+        EXPECT_EQ(e.text(), sentence);
+    }
+    // the reader's refusal passes through unchanged
+    try {
+        parse_document(QStringLiteral("/nowhere/list.txt"));
+        FAIL() << "no refusal";
+    } catch (const ImportError_& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Формат .txt не поддерживается."))) << e.text().toStdString();
+    }
+}
+
+TEST(ParseDocument, AStandardTorg12) {
+    DocContent c;
+    c.text = QStringLiteral("ТОВАРНАЯ НАКЛАДНАЯ № 15 от 03.04.2024\nПоставщик ООО «Альфа»\nПлательщик ООО «Бета»");
+    c.tables = {{
+        row({"Номер по порядку", "Товар", "", "Единица измерения", "", "Вид упаковки", "Количество", "",
+             "Масса брутто", "Количество (масса нетто)", "Цена, руб. коп.", "Сумма без учета НДС, руб. коп.", "НДС",
+             "", "Сумма с учетом НДС, руб. коп."}),
+        row({"", "наименование, характеристика, сорт, артикул товара", "код", "наименование", "код по ОКЕИ", "",
+             "в одном месте", "мест, штук", "", "", "", "", "ставка, %", "сумма, руб. коп.", ""}),
+        row({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"}),
+        row({"1", "Фильтр масляный", "ФМ-1", "шт", "796", "коробка", "10", "1", "", "4", "100,00", "400,00", "20%",
+             "80,00", "480,00"}),
+        row({"2", "Свеча зажигания", "", "шт", "796", "", "", "", "", "8", "50,00", "400,00", "20%", "80,00",
+             "480,00"}),
+        row({"", "", "", "", "", "", "", "", "Итого", "12", "х", "800,00", "х", "160,00", "960,00"}),
+    }};
+    const ParsedDoc d = parse_content(c, QStringLiteral("t.xls"));
+    ASSERT_EQ(d.lines.size(), 2u);
+    EXPECT_EQ(d.lines[0].name, QStringLiteral("Фильтр масляный"));
+    EXPECT_EQ(d.lines[0].article, QStringLiteral("ФМ-1"));
+    EXPECT_EQ(d.lines[0].qty, Decimal(4));
+    EXPECT_EQ(text(d.lines[0].price_net), QStringLiteral("100.00"));
+    EXPECT_EQ(text(d.lines[0].price_gross), QStringLiteral("120.00"));
+    EXPECT_EQ(d.lines[1].name, QStringLiteral("Свеча зажигания"));
+    EXPECT_EQ(d.lines[1].qty, Decimal(8));
+    EXPECT_EQ(d.supplier, QStringLiteral("ООО «Альфа»"));
+    EXPECT_EQ(d.doc_title, QStringLiteral("ТОВАРНАЯ НАКЛАДНАЯ № 15 от 03.04.2024"));
+}
+
+TEST(ParseDocument, ABillWhoseVatColumnHoldsTheRate) {
+    DocContent c;
+    c.text = QStringLiteral("Счет на оплату № 5 от 01.02.2024\nПоставщик: ООО «Альфа»\nИтого: 360,00\nВ том числе НДС: 60,00");
+    c.tables = {{
+        row({"№", "Товары (работы, услуги)", "Кол-во", "Ед.", "Цена", "НДС", "Сумма"}),
+        row({"1", "Фильтр", "3", "шт", "120,00", "20%", "360,00"}),
+    }};
+    const ParsedDoc d = parse_content(c, QStringLiteral("b.pdf"));
+    ASSERT_EQ(d.lines.size(), 1u);
+    EXPECT_EQ(text(d.lines[0].price_gross), QStringLiteral("120.00"));
+    EXPECT_EQ(text(d.lines[0].price_net), QStringLiteral("100.00"));
+}
+
+TEST(ParseDocument, AnUpdWithDashes) {
+    DocContent c;
+    c.text = QStringLiteral("Счет-фактура № 44 от 2024-05-06\nУниверсальный передаточный документ\nПродавец: ООО «Альфа»");
+    c.tables = {{
+        row({"№ п/п", "Код товара/ работ, услуг",
+             "Наименование товара (описание выполненных работ, оказанных услуг), имущественного права",
+             "Код вида товара", "Единица измерения", "", "Количество (объем)", "Цена (тариф) за единицу измерения",
+             "Стоимость товаров (работ, услуг), имущественных прав без налога - всего", "В том числе сумма акциза",
+             "Налоговая ставка", "Сумма налога, предъявляемая покупателю",
+             "Стоимость товаров (работ, услуг), имущественных прав с налогом - всего", "Страна происхождения товара",
+             ""}),
+        row({"", "", "", "", "код", "условное обозначение (национальное)", "", "", "", "", "", "", "", "цифровой код",
+             "краткое наименование"}),
+        row({"А", "1", "1а", "1б", "2", "2а", "3", "4", "5", "6", "7", "8", "9", "10", "10а"}),
+        row({"1", "", "Фильтр масляный", "--", "796", "шт", "2", "450,00", "900,00", "без акциза", "20%", "180,00",
+             "1080,00", "--", "--"}),
+        row({"", "Всего к оплате", "", "", "", "", "", "", "900,00", "", "", "180,00", "1080,00", "", ""}),
+    }};
+    const ParsedDoc d = parse_content(c, QStringLiteral("u.pdf"));
+    ASSERT_EQ(d.lines.size(), 1u);
+    EXPECT_EQ(d.lines[0].name, QStringLiteral("Фильтр масляный"));
+    EXPECT_EQ(d.lines[0].qty, Decimal(2));
+    EXPECT_EQ(d.lines[0].unit, QStringLiteral("шт"));
+    EXPECT_EQ(text(d.lines[0].price_net), QStringLiteral("450.00"));
+    EXPECT_EQ(text(d.lines[0].price_gross), QStringLiteral("540.00"));
+    EXPECT_EQ(d.doc_title, QStringLiteral("УПД № 44 от 06.05.2024"));
+    EXPECT_EQ(d.supplier, QStringLiteral("ООО «Альфа»"));
+}

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include "app/importer/parse_internals.h"
+
+using namespace malvek;
+
+namespace {
+
+Row row(std::initializer_list<QString> cells) { return Row(cells); }
+
+// A table with a one-row header; the header's roles come from the real header rules.
+std::vector<ParsedLine> read(const Table& t, std::optional<bool> vat_in_price = std::nullopt) {
+    const auto h = _find_header(t);
+    EXPECT_TRUE(h.has_value());
+    if (!h) return {};
+    const MergedHeader m = _merge_header(t, h->index);
+    return _parse_table(t, m.roles, m.start, vat_in_price);
+}
+
+QString text(const std::optional<Decimal>& v) { return v ? v->to_string() : QStringLiteral("none"); }
+
+}  // namespace
+
+TEST(GoodsRows, PlainTableAndUnits) {
+    const Table t = {
+        row({"Наименование", "Кол-во", "Ед.", "Цена", "Сумма"}),
+        row({"Фильтр", "2", "", "100", "200"}),
+        row({"Щётка\nстеклоочистителя", "1", "Шт.", "50", "50"}),
+        row({"Ремень", "1", "КОМПЛ.", "10", "10"}),
+        row({"Лента", "1,5", ".", "10", "15"}),
+    };
+    const auto lines = read(t);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].name, QStringLiteral("Фильтр"));
+    EXPECT_EQ(lines[0].qty, Decimal(2));
+    EXPECT_EQ(lines[0].unit, QStringLiteral("шт"));
+    EXPECT_EQ(text(lines[0].price_gross), QStringLiteral("100.00"));
+    EXPECT_EQ(text(lines[0].price_net), QStringLiteral("none"));
+    EXPECT_EQ(lines[1].name, QStringLiteral("Щётка стеклоочистителя"));
+    EXPECT_EQ(lines[1].raw_name, QStringLiteral("Щётка стеклоочистителя"));
+    EXPECT_EQ(lines[1].unit, QStringLiteral("шт"));
+    EXPECT_EQ(lines[2].unit, QStringLiteral("компл"));
+    EXPECT_EQ(lines[3].unit, QStringLiteral("шт"));
+    EXPECT_EQ(lines[3].qty.to_string(), QStringLiteral("1.5"));
+}
+
+TEST(GoodsRows, SkippedRowsAndTheTotalsRow) {
+    const Table t = {
+        row({"№", "Наименование", "Кол-во", "Цена"}),
+        row({"1", "2", "3", "4"}),  // column numbers
+        row({"1", "Фильтр", "0", "10"}),
+        row({"2", "Фильтр", "-1", "10"}),
+        row({"3", "Фильтр", "много", "10"}),
+        row({"4", "", "2", "10"}),
+        row({"5", "Лампа", "2", "10"}),
+        row({"", "", "", ""}),
+        row({"12", "", "Итого по строке", "20"}),  // итого later, without a colon: not the end
+        row({"Итого:", "Свеча", "1", "30"}),        // a name: read on
+        row({"Итого:", "", "", "40"}),
+        row({"6", "Ремень", "1", "50"}),
+    };
+    const auto lines = read(t);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].name, QStringLiteral("Лампа"));
+    EXPECT_EQ(lines[1].name, QStringLiteral("Свеча"));
+}
+
+TEST(GoodsRows, TotalsWordsAnywhereOrAtTheStart) {
+    // "всего:" anywhere ends the table; "итого" only at the start of the joined cells
+    const Table t = {
+        row({"Наименование", "Кол-во", "Цена", "Примечание"}),
+        row({"", "", "", "сдано Всего: 3"}),
+        row({"Фильтр", "2", "10", ""}),
+    };
+    EXPECT_TRUE(read(t).empty());
+}
+
+TEST(GoodsRows, ArticleCodeAndBrandColumns) {
+    const Table t = {
+        row({"Код", "Артикул", "Производитель", "Наименование", "Кол-во", "Цена"}),
+        row({"12345", "", "", "Фильтр", "1", "10"}),
+        row({"77-905", "ABC-123", "XYZ", "Фильтр", "1", "10"}),
+        row({"abc 123", "ABC-123", "", "Фильтр", "1", "10"}),
+        row({"77-\n905", "ABC-123", "", "XYZ, AB1, AB2 Фильтр", "1", "10"}),
+    };
+    const auto lines = read(t);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].article, QStringLiteral("12345"));
+    EXPECT_TRUE(lines[0].alt_articles.isEmpty());
+    EXPECT_EQ(lines[1].article, QStringLiteral("ABC-123"));
+    EXPECT_EQ(lines[1].alt_articles, QStringList{QStringLiteral("77-905")});
+    EXPECT_EQ(lines[1].brand, QStringLiteral("XYZ"));
+    EXPECT_TRUE(lines[2].alt_articles.isEmpty());
+    EXPECT_EQ(lines[3].alt_articles, QStringList{QStringLiteral("77-905")});
+}
+
+TEST(RowShift, AWholeRowOffItsHeader) {
+    const Roles roles = {{0, Role::num}, {1, Role::name}, {2, Role::qty}, {3, Role::price}};
+    // shift 0 finds 3 values, shift +1 finds 4
+    auto lines = _parse_table({row({"", "1", "Фильтр масляный", "2", "350"})}, roles, 0, std::nullopt);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].name, QStringLiteral("Фильтр масляный"));
+    EXPECT_EQ(lines[0].qty, Decimal(2));
+    EXPECT_EQ(text(lines[0].price_gross), QStringLiteral("350.00"));
+    // -1 and +1 tie above 0: -1 wins
+    const Roles two = {{1, Role::name}, {2, Role::qty}};
+    lines = _parse_table({row({"Ремень", "3", "", "x"})}, two, 0, std::nullopt);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].name, QStringLiteral("Ремень"));
+}
+
+TEST(RowShift, ASoundRowOfAnUpdStaysWhereItIs) {
+    // Empty goods code, dashes in the kind-of-goods and country columns: shift +2 finds one value more.
+    const Roles roles = {{0, Role::num},   {1, Role::code},     {2, Role::name},    {5, Role::unit},
+                         {6, Role::qty},   {7, Role::price},    {8, Role::sum_net}, {10, Role::vat_rate},
+                         {11, Role::vat_sum}, {12, Role::sum_gross}};
+    const Row r = row({"1", "", "Фильтр масляный", "--", "796", "шт", "2", "450,00", "900,00", "без акциза", "20%",
+                       "180,00", "1080,00", "--", "--"});
+    const auto lines = _parse_table({r}, roles, 0, true);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].name, QStringLiteral("Фильтр масляный"));
+    EXPECT_EQ(lines[0].qty, Decimal(2));
+    EXPECT_EQ(lines[0].unit, QStringLiteral("шт"));
+    EXPECT_EQ(text(lines[0].price_net), QStringLiteral("450.00"));
+    EXPECT_EQ(text(lines[0].price_gross), QStringLiteral("540.00"));
+}
+
+TEST(Prices, TheNineSteps) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<Role, QString>> cells;
+        std::optional<bool> vat_in_price;
+        const char* net;
+        const char* gross;
+        std::vector<Role> header_only{};  // header columns empty in this row
+    };
+    using R = Role;
+    const Case cases[] = {
+        {"price and gross price", {{R::price, "100"}, {R::price_gross, "118"}, {R::vat_rate, "20"}}, false, "100.00",
+         "118.00"},
+        {"price and vat column, empty here", {{R::price, "100"}}, std::nullopt, "100.00", "none", {R::vat_sum}},
+        {"price, vat column and a rate", {{R::price, "100"}, {R::vat_rate, "20"}}, true, "100.00", "120.00",
+         {R::vat_sum}},
+        {"price and gross sum", {{R::price, "100"}, {R::sum_gross, "360"}}, std::nullopt, "100.00", "120.00"},
+        {"price, no VAT in the document", {{R::price, "100"}}, false, "100.00", "100.00"},
+        {"price alone", {{R::price, "100"}}, std::nullopt, "none", "100.00"},
+        {"price alone, VAT said included", {{R::price, "100"}}, true, "none", "100.00"},
+        {"price and rate", {{R::price, "100"}, {R::vat_rate, "20"}}, std::nullopt, "83.33", "100.00"},
+        {"price and net sum", {{R::price, "120"}, {R::sum_net, "300"}}, true, "100.00", "120.00"},
+        {"gross price rounds half away", {{R::price_gross, "99,99"}, {R::vat_rate, "20"}}, true, "83.33", "99.99"},
+        {"gross price beats gross sum", {{R::price_gross, "120"}, {R::sum_gross, "999"}}, true, "none", "120.00"},
+        {"gross sum for three", {{R::sum_gross, "1 000,00"}}, true, "none", "333.33"},
+        {"net and gross sums", {{R::sum_net, "300"}, {R::sum_gross, "360"}}, true, "100.00", "120.00"},
+        {"net sum and rate", {{R::sum_net, "300"}, {R::vat_rate, "10"}}, true, "100.00", "110.00"},
+        {"plain sum", {{R::sum, "500"}}, true, "none", "166.67"},
+        {"plain sum, no VAT said", {{R::sum, "500"}}, false, "none", "166.67"},
+        {"plain sum and rate", {{R::sum, "360"}, {R::vat_rate, "20"}}, true, "100.00", "120.00"},
+        {"zero rate, gross", {{R::price_gross, "100"}, {R::vat_rate, "0"}}, true, "none", "100.00"},
+        {"zero rate, net", {{R::sum_net, "300"}, {R::vat_rate, "0"}}, true, "100.00", "100.00"},
+        {"no price at all", {}, true, "none", "none"},
+        // a rate outside 0..100 is no rate: -100 would divide by zero, "20/120" reads as 20120
+        {"rate -100", {{R::price_gross, "120"}, {R::vat_rate, "-100"}}, true, "none", "120.00"},
+        {"rate 20/120", {{R::price_gross, "120"}, {R::vat_rate, "20/120"}}, true, "none", "120.00"},
+        {"rate 100 still a rate", {{R::price_gross, "120"}, {R::vat_rate, "100"}}, true, "60.00", "120.00"},
+        // a bill's «НДС» column holding the rate: the price is gross
+        {"rate in the VAT column", {{R::price, "120"}, {R::vat_sum, "20%"}}, true, "100.00", "120.00"},
+        {"rate in the VAT column, none said", {{R::price, "120"}, {R::vat_sum, "20 %"}}, std::nullopt, "100.00",
+         "120.00"},
+        {"own rate beats the VAT column", {{R::price, "110"}, {R::vat_sum, "20%"}, {R::vat_rate, "10"}}, true,
+         "100.00", "110.00"},
+        {"real VAT amounts", {{R::price, "100"}, {R::vat_sum, "60,00"}}, true, "100.00", "none"},
+        {"rate in the VAT column beside a gross sum", {{R::price, "100"}, {R::vat_sum, "20%"}, {R::sum_gross, "360"}},
+         true, "100.00", "120.00"},
+    };
+    for (const Case& c : cases) {
+        Roles roles = {{0, Role::name}, {1, Role::qty}};
+        Row r = {QStringLiteral("Фильтр"), QStringLiteral("3")};
+        for (const auto& [role, value] : c.cells) {
+            roles[static_cast<int>(r.size())] = role;
+            r.push_back(value);
+        }
+        for (Role role : c.header_only) {
+            roles[static_cast<int>(r.size())] = role;
+            r.push_back(QString());
+        }
+        const auto lines = _parse_table({r}, roles, 0, c.vat_in_price);
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        EXPECT_EQ(text(lines[0].price_net), QString::fromUtf8(c.net)) << c.what;
+        EXPECT_EQ(text(lines[0].price_gross), QString::fromUtf8(c.gross)) << c.what;
+    }
+}
+
+TEST(PricesIncludeVat, WordingOfTheDocument) {
+    EXPECT_EQ(_prices_include_vat(QStringLiteral("Цены указаны Без НДС")), std::optional<bool>(false));
+    EXPECT_EQ(_prices_include_vat(QStringLiteral("Без НДС\nИтого\nВ том числе НДС 20%")), std::optional<bool>(true));
+    EXPECT_EQ(_prices_include_vat(QStringLiteral("Без НДС\nСумма НДС: 0")), std::nullopt);
+    EXPECT_EQ(_prices_include_vat(QStringLiteral("Цена без учёта НДС")), std::nullopt);
+    EXPECT_EQ(_prices_include_vat(QStringLiteral("Цена без учета НДС")), std::optional<bool>(false));
+    EXPECT_EQ(_prices_include_vat(QStringLiteral("Цены включая НДС")), std::optional<bool>(true));
+    EXPECT_EQ(_prices_include_vat(QStringLiteral("Счёт на оплату")), std::nullopt);
+    EXPECT_EQ(_prices_include_vat(QStringLiteral("В том числе\n 1 234,00 НДС")), std::optional<bool>(true));
+    // white space the engine's own \s misses counts: a no-break space in «в т. ч. НДС»
+    EXPECT_EQ(_prices_include_vat(QStringLiteral("Без НДС?\nВ т.\u00a0ч. НДС")), std::optional<bool>(true));
+    EXPECT_EQ(_prices_include_vat(QStringLiteral("В том числе\u2003НДС")), std::optional<bool>(true));
+}
+
+TEST(DocVatRate, FromTheTotals) {
+    struct Case {
+        QString text;
+        const char* rate;
+    };
+    const Case cases[] = {
+        {"Итого: 241,00\nВ том числе НДС: 41,00", "20"},  // 20.5 goes to the even neighbour
+        {"Итого: 243,00\nВ том числе НДС: 43,00", "22"},
+        {"Итого: 15 334\nВ том числе НДС 22%: 2 765,15", "22"},
+        {"Итого: 100,00\nВ том числе НДС: 50,00", nullptr},
+        {"Итого: 100,00\nВ том числе НДС: 100,00", nullptr},
+        {"Итого по документу: 241,00\nВ том числе НДС: 41,00", nullptr},
+        {"Итого: 241,00", nullptr},
+        {"Итого: 120,00\nВ том числе\n20,00\nНДС", "20"},
+        {"Итого: 120,00\nв т.ч. НДС: 20,00", "20"},
+        {"Итого: 120,00\nв т.ч. НДС (20%) 20,00", nullptr},  // the third form takes no rate before the amount
+        {"Итого:\u00a0120,00\nВ том числе НДС:\u00a020,00", "20"},
+        // white space the engine's own \s misses
+        {"Итого:\u2003120,00\nВ том числе\u2003НДС: 20,00", "20"},
+        {"Итого:\u001f120,00\nВ том числе НДС: 20,00", "20"},
+        // digits of another script are digits
+        {"Итого: \u0661\u0662\u0660,00\nВ том числе НДС: \u0662\u0660,00", "20"},
+    };
+    for (const Case& c : cases) {
+        const auto r = _doc_vat_rate(c.text);
+        if (!c.rate) {
+            EXPECT_FALSE(r.has_value()) << c.text.toStdString();
+        } else {
+            ASSERT_TRUE(r.has_value()) << c.text.toStdString();
+            EXPECT_EQ(r->to_string(), QString::fromUtf8(c.rate)) << c.text.toStdString();
+        }
+    }
+}
