@@ -15,7 +15,6 @@ constexpr int NUMBERING_CELLS = 4;
 
 // _h
 const QRegularExpression HYPHEN_BREAK = rx(QStringLiteral("-\\s*\\n\\s*"));
-const QRegularExpression WS_RUN = rx(QStringLiteral("\\s+"));
 
 // column_role, in the order tried
 const QRegularExpression IGNORED = rx(QStringLiteral("страна|декларац|акциз|код вида|прослеживаем"));
@@ -37,9 +36,25 @@ const QRegularExpression BRAND = rx(QStringLiteral("производител|б�
 const QRegularExpression NAME = rx(QStringLiteral("наименован|товар|номенклатур|описани|^название"));
 const QRegularExpression NUM = rx_whole(QStringLiteral("№|n|no|№ ?п/п|п/п|№ п\\.п\\."));
 
-// _num
-const QRegularExpression NOT_NUMBER_CHAR = rx(QStringLiteral("[^\\d.\\-]"));
+// _num keeps only what the class [\d.\-] takes (any decimal digit, a point, a hyphen-minus), tested
+// code point by code point since every amount of every row passes here; what is left must have the
+// form of NUMBER.
 const QRegularExpression NUMBER = rx_whole(QStringLiteral("-?(?:\\d+\\.?\\d*|\\.\\d+)"));
+
+QString number_chars(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'.' || c == u'-' || c.isDigit()) {
+            out += c;
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            if (QChar::isDigit(QChar::surrogateToUcs4(c, text[i + 1]))) out += c, out += text[i + 1];
+            ++i;
+        }
+    }
+    return out;
+}
 
 // _is_numbering_row
 const QRegularExpression NUMBERING_CELL = rx_whole(QStringLiteral("[АAа-я]?\\d{0,2}[а-яa-z]?"));
@@ -66,8 +81,7 @@ QString _h(const QString& text) {
     QString t = text.toLower();
     t.replace(u'ё', u'е');
     t.remove(HYPHEN_BREAK);
-    t.replace(WS_RUN, QStringLiteral(" "));
-    return trim(t);
+    return trim(squeeze_ws(t));
 }
 
 std::optional<Role> column_role(const QString& h) {
@@ -94,10 +108,8 @@ std::optional<Role> column_role(const QString& h) {
 
 std::optional<Decimal> _num(const QString& text) {
     QString t = text;
-    t.remove(QChar(0x00A0));
-    t.remove(u' ');
     t.replace(u',', u'.');
-    t.remove(NOT_NUMBER_CHAR);
+    t = number_chars(t);  // spaces and no-break spaces go with every other character
     if (t.isEmpty() || t == u"-" || t == u"." || t.count(u'.') > 1) return std::nullopt;
     if (!found(NUMBER, t)) return std::nullopt;
     return Decimal::parse(QStringView(t));

@@ -12,8 +12,9 @@ namespace {
 constexpr char16_t LOOK_FROM[] = u"авекмнорстух";
 constexpr char16_t LOOK_TO[] = u"abekmhopctyx";
 
-// _n
-const QRegularExpression KEY_JUNK = rx(QStringLiteral("[\\s\\-_./\\\\]"));
+// _n drops the characters of the class [\s\-_./\\]: white space and these. Tested character by
+// character, as the key is taken many times for every goods row.
+constexpr char16_t KEY_SEPARATORS[] = u"-_./\\";
 
 // split_name
 const QRegularExpression BRANDLIKE = rx_whole(QStringLiteral("[A-ZА-ЯЁ0-9&\\-. ]{2,30}"));
@@ -27,7 +28,6 @@ const QRegularExpression NAME_PATTERN = [] {
 const QRegularExpression SERVICE_AT = rx(QStringLiteral("@[!@#*]+"));
 const QRegularExpression BRACKETED = rx(QStringLiteral("\\[([^\\]]{1,30})\\]"));
 const QRegularExpression HASH_TAG = rx(QStringLiteral("#\\S+"));
-const QRegularExpression WS_RUN = rx(QStringLiteral("\\s+"));
 
 constexpr int MAX_SPACED_TOKENS = 5;
 
@@ -48,18 +48,22 @@ QString strip_chars(const QString& text, const QString& chars) {
     return text.mid(b, e - b);
 }
 
-// Finds the article written with spaces at the start of the first line («1 AB23 CD Фильтр»).
+// Finds the article written with spaces at the start of the first line («1 AB23 CD Фильтр»). A key of
+// glued texts is the keys glued, so each token's key is taken once.
 void cut_spaced_article(QStringList& lines, const QString& article, QStringList& alts) {
     const QStringList tokens = split_ws(lines[0]);
     const QString key = _n(article);
+    const int most = std::min<int>(MAX_SPACED_TOKENS, static_cast<int>(tokens.size()));
+    QStringList token_keys;
+    for (int k = 0; k < most; ++k) token_keys << _n(tokens[k]);
     QStringList candidates{QString()};
     if (!alts.isEmpty()) candidates << alts[0];
-    const int most = std::min<int>(MAX_SPACED_TOKENS, static_cast<int>(tokens.size()));
     for (const QString& c : candidates) {
-        QString glued = c;
+        QString glued = _n(c);
         for (int k = 1; k <= most; ++k) {
-            glued += tokens[k - 1];
-            if (_n(glued) != key) continue;
+            glued += token_keys[k - 1];
+            if (glued.size() > key.size()) break;
+            if (glued != key) continue;
             if (!c.isEmpty()) alts[0] = (QStringList{c} + tokens.mid(0, k)).join(u' ');
             lines[0] = tokens.mid(k).join(u' ');
             return;
@@ -70,13 +74,16 @@ void cut_spaced_article(QStringList& lines, const QString& article, QStringList&
 }  // namespace
 
 QString _n(const QString& text) {
-    QString t = text.toLower();
-    for (QChar& ch : t) {
-        const char16_t* at = std::char_traits<char16_t>::find(LOOK_FROM, 12, ch.unicode());
-        if (at) ch = QChar(LOOK_TO[at - LOOK_FROM]);
+    const QString lower = lowered(text);
+    QString key;
+    key.reserve(lower.size());
+    for (const QChar ch : lower) {
+        const char16_t c = ch.unicode();
+        if (is_space(c) || std::char_traits<char16_t>::find(KEY_SEPARATORS, 5, c)) continue;
+        const char16_t* look = std::char_traits<char16_t>::find(LOOK_FROM, 12, c);
+        key += look ? QChar(LOOK_TO[look - LOOK_FROM]) : ch;
     }
-    t.remove(KEY_JUNK);
-    return t;
+    return key;
 }
 
 NameParts split_name(const QString& name_cell, const QString& article_cell, const QString& brand_cell) {
@@ -111,22 +118,21 @@ NameParts split_name(const QString& name_cell, const QString& article_cell, cons
     lines.removeIf([&](const QString& l) { return _n(l) == key; });
 
     QString text = lines.join(u' ');
-    text.replace(SERVICE_AT, QStringLiteral(" "));
-    const auto bracket = BRACKETED.match(text);
+    if (text.contains(u'@')) text.replace(SERVICE_AT, QStringLiteral(" "));
+    const auto bracket = text.contains(u'[') ? BRACKETED.match(text) : QRegularExpressionMatch();
     if (bracket.hasMatch()) {
         if (out.brand.isEmpty()) out.brand = trim(bracket.captured(1));
         text.replace(bracket.captured(0), QStringLiteral(" "));
     }
-    text.replace(HASH_TAG, QStringLiteral(" "));
+    if (text.contains(u'#')) text.replace(HASH_TAG, QStringLiteral(" "));
     if (!out.article.isEmpty()) {
         QStringList kept;
         for (const QString& t : split_ws(text))
             if (_n(t) != key) kept << t;
         text = kept.join(u' ');
     }
-    if (!out.brand.isEmpty() && text.toLower().startsWith(out.brand.toLower() + u' ')) text = text.mid(out.brand.size());
-    text.replace(WS_RUN, QStringLiteral(" "));
-    text = strip_chars(text, QStringLiteral(" ,;/-"));
+    if (!out.brand.isEmpty() && lowered(text).startsWith(lowered(out.brand) + u' ')) text = text.mid(out.brand.size());
+    text = strip_chars(squeeze_ws(text), QStringLiteral(" ,;/-"));
 
     if (!text.isEmpty()) out.name = text;
     else if (const QString kept = lines.join(u' '); !kept.isEmpty()) out.name = kept;

@@ -1,5 +1,7 @@
 #include "app/importer/parse_internals.h"
 
+#include "app/base/text.h"
+
 namespace malvek {
 
 namespace {
@@ -60,5 +62,31 @@ QRegularExpressionMatch match_at_start(const QRegularExpression& re, const QStri
 }
 
 bool found(const QRegularExpression& re, const QString& text) { return re.match(text).hasMatch(); }
+
+QString lowered(const QString& text) {
+    QString out(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80 && (c < 0x400 || c >= 0x530)) return text.toLower();
+        out[i] = text[i].toLower();
+    }
+    return out;
+}
+
+QString squeeze_ws(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    bool in_run = false;
+    for (const QChar c : text) {
+        if (is_space(c.unicode())) {
+            if (!in_run) out += u' ';
+            in_run = true;
+        } else {
+            out += c;
+            in_run = false;
+        }
+    }
+    return out;
+}
 
 }  // namespace malvek

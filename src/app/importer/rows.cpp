@@ -28,9 +28,14 @@ const std::array<int, 6> KNOWN_RATES = {5, 7, 10, 18, 20, 22};
 // _parse_table: a row that ends the goods, on its lower-cased non-empty cells
 const QRegularExpression TOTALS_ROW = rx(QStringLiteral("всего к оплате|^итого|^всего|итого:|всего:|всего наименований"));
 
+const QString TOTAL_WORD = QStringLiteral("итого");
+const QString ALL_WORD = QStringLiteral("всего");
+
 constexpr std::array<int, 5> SHIFTS = {0, -1, 1, -2, 2};
 
 const QString DEFAULT_UNIT = QStringLiteral("шт");
+// A rate in percent times this is its fraction, exactly: one multiplication in place of a division.
+const Decimal PER_CENT = Decimal::from_parts(false, 1, -2);
 
 // Reads one table's rows under one header.
 class TableReader {
@@ -96,7 +101,10 @@ private:
         QStringList parts;
         for (const QString& c : row)
             if (!c.isEmpty()) parts << c;
-        return found(TOTALS_ROW, parts.join(u' ').toLower());
+        const QString joined = lowered(parts.join(u' '));
+        // every alternative holds one of the two words
+        if (!joined.contains(TOTAL_WORD) && !joined.contains(ALL_WORD)) return false;
+        return found(TOTALS_ROW, joined);
     }
 
     bool has(Role r) const { return col_.count(r) != 0; }
@@ -156,12 +164,14 @@ private:
         if (rate_in_vat_column && !rate) rate = sane_rate(number(Role::vat_sum));
         const bool vat_amount_column = has(Role::vat_sum) && !rate_in_vat_column;
 
+        // Each quotient is taken only when no later step replaces it.
         std::optional<Decimal> net, gross;
-        if (s_gross) gross = *s_gross / qty;
         if (price_g) gross = price_g;
-        if (s_net) net = *s_net / qty;
+        else if (s_gross) gross = *s_gross / qty;
+        const bool price_is_net = price && (gross || vat_amount_column || has(Role::sum_gross));
+        if (s_net && !price_is_net) net = *s_net / qty;
         if (price) {
-            if (gross || vat_amount_column || has(Role::sum_gross)) {
+            if (price_is_net) {
                 net = price;
             } else if (vat_in_price_ == false) {
                 net = price;
@@ -171,8 +181,8 @@ private:
             }
         }
         if (!gross && !net && s_any) gross = *s_any / qty;
-        if (!net && gross && rate && !rate->is_zero()) net = *gross / (Decimal(1) + *rate / Decimal(100));
-        if (!gross && net && rate) gross = *net * (Decimal(1) + *rate / Decimal(100));
+        if (!net && gross && rate && !rate->is_zero()) net = *gross / (Decimal(1) + *rate * PER_CENT);
+        if (!gross && net && rate) gross = *net * (Decimal(1) + *rate * PER_CENT);
         if (net) l.price_net = money(*net);
         if (gross) l.price_gross = money(*gross);
     }

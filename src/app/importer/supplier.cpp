@@ -18,7 +18,6 @@ const QRegularExpression _SELLER = rx(SELLER_WORDS, true);
 const QRegularExpression _BUYER = rx(BUYER_WORDS, true);
 const QRegularExpression SELLER_WHOLE = rx_whole(SELLER_WORDS, true);
 const QRegularExpression BUYER_WHOLE = rx_whole(BUYER_WORDS, true);
-const QRegularExpression WS_RUN = rx(QStringLiteral("\\s+"));
 
 const std::map<QString, int> _MONTHS = {
     {QStringLiteral("января"), 1},   {QStringLiteral("февраля"), 2}, {QStringLiteral("марта"), 3},
@@ -69,8 +68,7 @@ QString _short_org(const QString& name) {
     t.replace(QStringLiteral("Общество с ограниченной ответственностью"), QStringLiteral("ООО"));
     t.replace(QStringLiteral("Публичное акционерное общество"), QStringLiteral("ПАО"));
     t.replace(QStringLiteral("Акционерное общество"), QStringLiteral("АО"));
-    t.replace(WS_RUN, QStringLiteral(" "));
-    return trim(t);
+    return trim(squeeze_ws(t));
 }
 
 QString find_supplier(const QString& text) {

@@ -75,6 +75,16 @@ TEST(GoodsRows, TotalsWordsAnywhereOrAtTheStart) {
     EXPECT_TRUE(read(t).empty());
 }
 
+TEST(GoodsRows, ACaretOnlyAtTheStartOfTheRow) {
+    // «итого» after a line break inside a cell is not the start of the row's text
+    const Table t = {
+        row({"Наименование", "Кол-во", "Цена", "Примечание"}),
+        row({"", "", "", "сдано\nИтого 3"}),
+        row({"Фильтр", "2", "10", ""}),
+    };
+    EXPECT_EQ(read(t).size(), 1u);
+}
+
 TEST(GoodsRows, ArticleCodeAndBrandColumns) {
     const Table t = {
         row({"Код", "Артикул", "Производитель", "Наименование", "Кол-во", "Цена"}),
@@ -224,6 +234,8 @@ TEST(DocVatRate, FromTheTotals) {
         // white space the engine's own \s misses
         {"Итого:\u2003120,00\nВ том числе\u2003НДС: 20,00", "20"},
         {"Итого:\u001f120,00\nВ том числе НДС: 20,00", "20"},
+        {"Итого: 120,00\nВ том числе\u2003\n\u00a020,00\u2003НДС", "20"},
+        {"Итого: 120,00\nв т.\u2003ч.\u2003НДС: 20,00", "20"},
         // digits of another script are digits
         {"Итого: \u0661\u0662\u0660,00\nВ том числе НДС: \u0662\u0660,00", "20"},
     };

@@ -25,6 +25,7 @@ TEST(FindSupplier, TheSellerNotTheBuyer) {
         {"Грузополучатель: ООО «Бета»\nПоставщика ООО «Альфа»", "ООО «Альфа»"},
         // case is ignored in role words, Cyrillic included
         {"ПОКУПАТЕЛЬ: ООО «Бета»\nПРОДАВЕЦ: ООО «Альфа»", "ООО «Альфа»"},
+        {"ООО «Бета»\nПОКУПАТЕЛЬ\n\nООО «Альфа»\nПРОДАВЕЦ", "ООО «Альфа»"},
         // a no-break space between the form and the name is white space
         {"Покупатель: ООО «Бета»\nПродавец: ООО\u00a0«Альфа»", "ООО «Альфа»"},
     };
@@ -40,6 +41,8 @@ TEST(NormDate, ThreeForms) {
         {"2024-03-05", "05.03.2024"},  {"«5» марта 2024 г.", "05.03.2024"}, {"5 Марта 2024", "05.03.2024"},
         {"2024-3-5", "2024-3-5"},      {"31.02.2024", "31.02.2024"},        {" 5 мартобря 2024 ", "5 мартобря 2024"},
         {"5\u00a0марта\u00a02024", "05.03.2024"},  // the no-break space is white space
+        {"\u0665.3.24", "05.03.2024"},                // a digit of another script is a digit
+        {"5\u2003марта\u20032024", "05.03.2024"},
     };
     for (const Case& c : cases) EXPECT_EQ(_norm_date(c.in), c.out) << c.in.toStdString();
 }

@@ -1,0 +1,167 @@
+// Recognition of a supplier's document: an УПД goods table of 5,000 rows given as reader output, the
+// same table read from an XLSX file, and a ruled two-page PDF. The file benchmarks measure the read
+// alone and the whole parse, so that recognition's share is their difference.
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <clocale>
+
+#include "app/documents/xlsx.h"
+#include "app/importer/parse.h"
+
+using namespace malvek;
+
+namespace {
+
+constexpr int GOODS_ROWS = 5000;
+constexpr int PDF_ROWS_PER_PAGE = 30;
+
+const QStringList HEADER = {
+    "№ п/п", "Код товара/ работ, услуг", "Наименование товара (описание выполненных работ, оказанных услуг)",
+    "Единица измерения", "Количество (объем)", "Цена (тариф) за единицу измерения",
+    "Стоимость товаров (работ, услуг) без налога - всего", "Налоговая ставка", "Сумма налога, предъявляемая покупателю",
+    "Стоимость товаров (работ, услуг) с налогом - всего"};
+
+QStringList goods_row(int i) {
+    const int qty = i % 7 + 1;
+    const int price = 100 + i % 900;
+    return {QString::number(i + 1),
+            QStringLiteral("A%1").arg(10000 + i),
+            QStringLiteral("XYZ, AB-%1 Фильтр масляный номер %1").arg(i),
+            QStringLiteral("шт"),
+            QString::number(qty),
+            QStringLiteral("%1,00").arg(price),
+            QStringLiteral("%1,00").arg(price * qty),
+            QStringLiteral("20%"),
+            QStringLiteral("%1,00").arg(price * qty / 5),
+            QStringLiteral("%1,00").arg(price * qty * 6 / 5)};
+}
+
+const QString TEXT = QStringLiteral(
+    "Универсальный передаточный документ\nСчет-фактура № 123 от 05.03.2024\nПродавец: ООО «Альфа»\n"
+    "Покупатель: ООО «Бета»\nИтого: 1 200,00\nВ том числе НДС: 200,00");
+
+DocContent content(int rows) {
+    DocContent c;
+    c.text = TEXT;
+    Table t;
+    t.push_back(Row(HEADER.begin(), HEADER.end()));
+    for (int i = 0; i < rows; ++i) {
+        const QStringList r = goods_row(i);
+        t.push_back(Row(r.begin(), r.end()));
+    }
+    c.tables.push_back(std::move(t));
+    return c;
+}
+
+QString bench_dir() {
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/importer_bench-XXXXXX"));
+    return dir.path();
+}
+
+QString column_letter(int col) { return QString(QChar(u'A' + col)); }
+
+QString xlsx_file() {
+    static const QString path = [] {
+        const QString p = bench_dir() + QStringLiteral("/goods.xlsx");
+        xlsx::Workbook wb;
+        xlsx::Sheet& s = wb.add_sheet(QStringLiteral("Товары"));
+        const QStringList lines = TEXT.split(u'\n');
+        int r = 1;
+        for (const QString& l : lines) s.cell(QStringLiteral("A%1").arg(r++), l);
+        for (int c = 0; c < HEADER.size(); ++c) s.cell(column_letter(c) + QString::number(r), HEADER[c]);
+        ++r;
+        for (int i = 0; i < GOODS_ROWS; ++i, ++r) {
+            const QStringList g = goods_row(i);
+            for (int c = 0; c < g.size(); ++c) s.cell(column_letter(c) + QString::number(r), g[c]);
+        }
+        wb.save(p);
+        return p;
+    }();
+    return path;
+}
+
+// Two A4 pages, each a ruled grid of the header and 30 goods rows.
+QString pdf_file() {
+    static const QString path = [] {
+        const QString p = bench_dir() + QStringLiteral("/goods.pdf");
+        QPdfWriter w(p);
+        w.setPageSize(QPageSize(QPageSize::A4));
+        w.setPageOrientation(QPageLayout::Landscape);
+        w.setResolution(72);
+        QPainter painter(&w);
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(6);
+        painter.setFont(f);
+        const int widths[] = {20, 50, 230, 40, 40, 60, 70, 40, 60, 70};
+        int goods = 0;
+        for (int page = 0; page < 2; ++page) {
+            if (page) w.newPage();
+            int y = 30;
+            if (page == 0)
+                for (const QString& l : TEXT.split(u'\n')) painter.drawText(30, y += 10, l);
+            y += 10;
+            for (int r = 0; r <= PDF_ROWS_PER_PAGE; ++r) {
+                const QStringList cells = r == 0 ? HEADER : goods_row(goods++);
+                const int h = r == 0 ? 36 : 12;
+                int x = 30;
+                for (int c = 0; c < cells.size(); ++c) {
+                    const QRect box(x, y, widths[c], h);
+                    painter.drawRect(box);
+                    painter.drawText(box.adjusted(2, 1, -2, -1), Qt::TextWordWrap, cells[c]);
+                    x += widths[c];
+                }
+                y += h;
+            }
+        }
+        painter.end();
+        return p;
+    }();
+    return path;
+}
+
+void BM_RecognizeContent(benchmark::State& state) {
+    const DocContent c = content(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(parse_content(c, QStringLiteral("goods.xlsx")));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RecognizeContent)->Arg(500)->Arg(GOODS_ROWS)->Unit(benchmark::kMillisecond);
+
+void run_file(benchmark::State& state, const QString& path, bool whole_parse) {
+    try {
+        read_document(path);
+    } catch (const ImportError_& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    for (auto _ : state) {
+        if (whole_parse) benchmark::DoNotOptimize(parse_document(path));
+        else benchmark::DoNotOptimize(read_document(path));
+    }
+}
+
+void BM_ReadXlsx(benchmark::State& state) { run_file(state, xlsx_file(), false); }
+void BM_ParseXlsx(benchmark::State& state) { run_file(state, xlsx_file(), true); }
+void BM_ReadPdf(benchmark::State& state) { run_file(state, pdf_file(), false); }
+void BM_ParsePdf(benchmark::State& state) { run_file(state, pdf_file(), true); }
+BENCHMARK(BM_ReadXlsx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseXlsx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParsePdf)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
