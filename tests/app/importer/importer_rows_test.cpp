@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "app/importer/parse_internals.h"
+#include "support/supplier_forms.h"
 
 using namespace malvek;
 
 namespace {
 
-Row row(std::initializer_list<QString> cells) { return Row(cells); }
+using forms::row;
 
 // A table with a one-row header; the header's roles come from the real header rules.
 std::vector<ParsedLine> read(const Table& t, std::optional<bool> vat_in_price = std::nullopt) {
@@ -124,8 +125,7 @@ TEST(RowShift, ASoundRowOfAnUpdStaysWhereItIs) {
     const Roles roles = {{0, Role::num},   {1, Role::code},     {2, Role::name},    {5, Role::unit},
                          {6, Role::qty},   {7, Role::price},    {8, Role::sum_net}, {10, Role::vat_rate},
                          {11, Role::vat_sum}, {12, Role::sum_gross}};
-    const Row r = row({"1", "", "Фильтр масляный", "--", "796", "шт", "2", "450,00", "900,00", "без акциза", "20%",
-                       "180,00", "1080,00", "--", "--"});
+    const Row r = forms::upd_goods_row(QStringLiteral("Фильтр масляный"));
     const auto lines = _parse_table({r}, roles, 0, true);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].name, QStringLiteral("Фильтр масляный"));
