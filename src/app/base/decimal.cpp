@@ -467,12 +467,18 @@ Decimal Decimal::operator/(const Decimal& o) const {
         --exp;
         return Ops::finish(neg, std::move(q), exp);
     }
-    while (exp < ideal) {
+    // Exact: drop trailing zeros down to the ideal exponent, many at a time (an amount divided by a
+    // quantity carries some thirty of them).
+    for (long long k = std::min<long long>(ideal - exp, 16); k > 0;) {
         Coef qq, rr;
-        boost::multiprecision::divide_qr(q, Coef(10), qq, rr);
-        if (!rr.is_zero()) break;
-        q = std::move(qq);
-        ++exp;
+        boost::multiprecision::divide_qr(q, pow10_cached(k), qq, rr);
+        if (rr.is_zero()) {
+            q = std::move(qq);
+            exp += k;
+            k = std::min(k, ideal - exp);
+        } else {
+            k /= 2;
+        }
     }
     return Ops::finish(neg, std::move(q), exp);
 }

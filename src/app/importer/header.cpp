@@ -36,28 +36,21 @@ const QRegularExpression BRAND = rx(QStringLiteral("производител|б�
 const QRegularExpression NAME = rx(QStringLiteral("наименован|товар|номенклатур|описани|^название"));
 const QRegularExpression NUM = rx_whole(QStringLiteral("№|n|no|№ ?п/п|п/п|№ п\\.п\\."));
 
-// _num keeps only what the class [\d.\-] takes (any decimal digit, a point, a hyphen-minus), tested
-// code point by code point since every amount of every row passes here; what is left must have the
-// form of NUMBER.
-const QRegularExpression NUMBER = rx_whole(QStringLiteral("-?(?:\\d+\\.?\\d*|\\.\\d+)"));
-
-QString number_chars(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'.' || c == u'-' || c.isDigit()) {
-            out += c;
-        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            if (QChar::isDigit(QChar::surrogateToUcs4(c, text[i + 1]))) out += c, out += text[i + 1];
-            ++i;
-        }
-    }
-    return out;
-}
+// The longest cell NUMBERING_CELL can take: a letter, two digits (each may be a surrogate pair), a letter.
+constexpr qsizetype NUMBERING_CELL_MAX = 6;
 
 // _is_numbering_row
 const QRegularExpression NUMBERING_CELL = rx_whole(QStringLiteral("[АAа-я]?\\d{0,2}[а-яa-z]?"));
+
+}  // namespace
+
+// _num keeps what this class takes; is_number_char is the same test, code point by code point, since
+// every amount of every row passes here.
+const QRegularExpression NOT_NUMBER_CHAR = rx(QStringLiteral("[^\\d.\\-]"));
+
+bool is_number_char(char32_t c) { return c == u'.' || c == u'-' || QChar::isDigit(c); }
+
+namespace {
 
 const QString UNIT_WORD = QStringLiteral("единиц");
 const QString CODE_WORD = QStringLiteral("код");
@@ -107,11 +100,29 @@ std::optional<Role> column_role(const QString& h) {
 }
 
 std::optional<Decimal> _num(const QString& text) {
-    QString t = text;
-    t.replace(u',', u'.');
-    t = number_chars(t);  // spaces and no-break spaces go with every other character
-    if (t.isEmpty() || t == u"-" || t == u"." || t.count(u'.') > 1) return std::nullopt;
-    if (!found(NUMBER, t)) return std::nullopt;
+    // Spaces go, a comma is a point, and only digits, points and hyphens stay; what is left is a
+    // number only in the form -?(\d+\.?\d*|\.\d+).
+    QString t;
+    t.reserve(text.size());
+    int points = 0;
+    bool digit = false, misplaced_minus = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar c = text[i];
+        if (c == u',') c = u'.';
+        char32_t cp = c.unicode();
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        if (pair) cp = QChar::surrogateToUcs4(c, text[i + 1]);
+        if (!is_number_char(cp)) {
+            i += pair;
+            continue;
+        }
+        if (cp == u'.') ++points;
+        else if (cp == u'-') misplaced_minus = misplaced_minus || !t.isEmpty();
+        else digit = true;
+        t += c;
+        if (pair) t += text[++i];
+    }
+    if (!digit || points > 1 || misplaced_minus) return std::nullopt;
     return Decimal::parse(QStringView(t));
 }
 
@@ -119,7 +130,7 @@ bool _is_numbering_row(const Row& row) {
     int cells = 0;
     for (const QString& c : row) {
         if (c.isEmpty()) continue;
-        if (!found(NUMBERING_CELL, c)) return false;
+        if (c.size() > NUMBERING_CELL_MAX || !found(NUMBERING_CELL, c)) return false;
         ++cells;
     }
     return cells >= NUMBERING_CELLS;

@@ -12,8 +12,6 @@ namespace {
 constexpr char16_t LOOK_FROM[] = u"авекмнорстух";
 constexpr char16_t LOOK_TO[] = u"abekmhopctyx";
 
-// _n drops the characters of the class [\s\-_./\\]: white space and these. Tested character by
-// character, as the key is taken many times for every goods row.
 constexpr char16_t KEY_SEPARATORS[] = u"-_./\\";
 
 // split_name
@@ -49,20 +47,19 @@ QString strip_chars(const QString& text, const QString& chars) {
 }
 
 // Finds the article written with spaces at the start of the first line («1 AB23 CD Фильтр»). A key of
-// glued texts is the keys glued, so each token's key is taken once.
-void cut_spaced_article(QStringList& lines, const QString& article, QStringList& alts) {
+// glued texts is the keys glued, so each token's key is taken once, and only while the glued key is
+// no longer than the article's.
+void cut_spaced_article(QStringList& lines, const QString& key, QStringList& alts) {
     const QStringList tokens = split_ws(lines[0]);
-    const QString key = _n(article);
     const int most = std::min<int>(MAX_SPACED_TOKENS, static_cast<int>(tokens.size()));
     QStringList token_keys;
-    for (int k = 0; k < most; ++k) token_keys << _n(tokens[k]);
     QStringList candidates{QString()};
     if (!alts.isEmpty()) candidates << alts[0];
     for (const QString& c : candidates) {
         QString glued = _n(c);
-        for (int k = 1; k <= most; ++k) {
+        for (int k = 1; k <= most && glued.size() <= key.size(); ++k) {
+            if (token_keys.size() < k) token_keys << _n(tokens[k - 1]);
             glued += token_keys[k - 1];
-            if (glued.size() > key.size()) break;
             if (glued != key) continue;
             if (!c.isEmpty()) alts[0] = (QStringList{c} + tokens.mid(0, k)).join(u' ');
             lines[0] = tokens.mid(k).join(u' ');
@@ -71,18 +68,42 @@ void cut_spaced_article(QStringList& lines, const QString& article, QStringList&
     }
 }
 
+// _n(text) == key, without building the text's key when it is Latin or Cyrillic.
+bool has_key(const QString& text, const QString& key) {
+    qsizetype n = 0;
+    for (const QChar ch : text) {
+        char16_t c = ch.unicode();
+        if (c >= 0x80 && (c < 0x400 || c >= 0x530)) return _n(text) == key;
+        c = QChar::toLower(c);
+        if (is_key_junk(c)) continue;
+        if (const char16_t* look = std::char_traits<char16_t>::find(LOOK_FROM, 12, c)) c = LOOK_TO[look - LOOK_FROM];
+        if (n >= key.size() || key[n] != c) return false;
+        ++n;
+    }
+    return n == key.size();
+}
+
 }  // namespace
+
+// _n drops what this class takes; is_key_junk is the same test, character by character, as the key is
+// taken many times for every goods row.
+const QRegularExpression KEY_JUNK = rx(QStringLiteral("[\\s\\-_./\\\\]"));
+
+bool is_key_junk(char32_t c) {
+    return is_space(c) || (c < 0x80 && std::char_traits<char16_t>::find(KEY_SEPARATORS, 5, char16_t(c)));
+}
 
 QString _n(const QString& text) {
     const QString lower = lowered(text);
-    QString key;
-    key.reserve(lower.size());
+    QString key(lower.size(), Qt::Uninitialized);
+    qsizetype n = 0;
     for (const QChar ch : lower) {
         const char16_t c = ch.unicode();
-        if (is_space(c) || std::char_traits<char16_t>::find(KEY_SEPARATORS, 5, c)) continue;
+        if (is_key_junk(c)) continue;
         const char16_t* look = std::char_traits<char16_t>::find(LOOK_FROM, 12, c);
-        key += look ? QChar(LOOK_TO[look - LOOK_FROM]) : ch;
+        key[n++] = look ? QChar(LOOK_TO[look - LOOK_FROM]) : ch;
     }
+    key.truncate(n);
     return key;
 }
 
@@ -107,15 +128,15 @@ NameParts split_name(const QString& name_cell, const QString& article_cell, cons
         }
     }
 
-    if (!out.article.isEmpty() && !lines.isEmpty()) cut_spaced_article(lines, out.article, out.alt_articles);
-
     const QString key = _n(out.article);
-    if (!out.article.isEmpty() && lines.size() >= 3 && _n(lines[1]) == key && found(BRANDLIKE, lines[0])) {
+    if (!out.article.isEmpty() && !lines.isEmpty()) cut_spaced_article(lines, key, out.alt_articles);
+
+    if (!out.article.isEmpty() && lines.size() >= 3 && has_key(lines[1], key) && found(BRANDLIKE, lines[0])) {
         if (out.brand.isEmpty()) out.brand = lines[0];
         lines = lines.mid(2);
     }
 
-    lines.removeIf([&](const QString& l) { return _n(l) == key; });
+    lines.removeIf([&](const QString& l) { return has_key(l, key); });
 
     QString text = lines.join(u' ');
     if (text.contains(u'@')) text.replace(SERVICE_AT, QStringLiteral(" "));
@@ -128,7 +149,7 @@ NameParts split_name(const QString& name_cell, const QString& article_cell, cons
     if (!out.article.isEmpty()) {
         QStringList kept;
         for (const QString& t : split_ws(text))
-            if (_n(t) != key) kept << t;
+            if (!has_key(t, key)) kept << t;
         text = kept.join(u' ');
     }
     if (!out.brand.isEmpty() && lowered(text).startsWith(lowered(out.brand) + u' ')) text = text.mid(out.brand.size());

@@ -56,6 +56,13 @@ bool _is_numbering_row(const Row& row);
 std::optional<HeaderRow> _find_header(const Table& rows);
 MergedHeader _merge_header(const Table& rows, int start);
 
+// The rules' character classes and the hand-written tests that stand for them in hot loops; the tests
+// check that both agree.
+extern const QRegularExpression NOT_NUMBER_CHAR;  // [^\d.\-], in _num
+bool is_number_char(char32_t c);
+extern const QRegularExpression KEY_JUNK;  // [\s\-_./\\], in _n
+bool is_key_junk(char32_t c);
+
 // ---- goods name cell ----
 
 struct NameParts {

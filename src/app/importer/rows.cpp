@@ -28,9 +28,6 @@ const std::array<int, 6> KNOWN_RATES = {5, 7, 10, 18, 20, 22};
 // _parse_table: a row that ends the goods, on its lower-cased non-empty cells
 const QRegularExpression TOTALS_ROW = rx(QStringLiteral("всего к оплате|^итого|^всего|итого:|всего:|всего наименований"));
 
-const QString TOTAL_WORD = QStringLiteral("итого");
-const QString ALL_WORD = QStringLiteral("всего");
-
 constexpr std::array<int, 5> SHIFTS = {0, -1, 1, -2, 2};
 
 const QString DEFAULT_UNIT = QStringLiteral("шт");
@@ -41,7 +38,11 @@ const Decimal PER_CENT = Decimal::from_parts(false, 1, -2);
 class TableReader {
 public:
     TableReader(const Roles& roles, std::optional<bool> vat_in_price) : vat_in_price_(vat_in_price) {
-        for (const auto& [c, r] : roles) col_[r] = c;
+        col_.fill(-1);
+        for (const auto& [c, r] : roles) {
+            col_[index(r)] = c;
+            header_.push_back({r, c});
+        }
     }
 
     std::vector<ParsedLine> read(const Table& rows, int start) {
@@ -67,7 +68,7 @@ private:
 
     int hits(const Row& row, int d) const {
         int n = 0;
-        for (const auto& [r, j] : col_)
+        for (const auto& [r, j] : header_)
             if (!cell(row, j + d).isEmpty()) ++n;
         return n;
     }
@@ -76,8 +77,8 @@ private:
     // most header columns have a value. A row already whole where it stands keeps its place, so
     // that columns of dashes cannot pull a sound row aside.
     int shift_of(const Row& row) const {
-        if (has(Role::name) && has(Role::qty) && !cell(row, col_.at(Role::name)).isEmpty()) {
-            const auto q = _num(cell(row, col_.at(Role::qty)));
+        if (has(Role::name) && has(Role::qty) && !cell(row, col_[index(Role::name)]).isEmpty()) {
+            const auto q = _num(cell(row, col_[index(Role::qty)]));
             if (q && *q > Decimal(0)) return 0;
         }
         int best = 0, best_hits = -1;
@@ -90,29 +91,25 @@ private:
 
     void align(const Row& row) {
         const int d = shift_of(row);
-        cur_.clear();
-        for (const auto& [r, j] : col_) {
-            const QString& v = cell(row, j + d);
-            if (!v.isEmpty()) cur_[r] = v;
-        }
+        for (QString& v : cur_) v.clear();
+        for (const auto& [r, j] : header_) cur_[index(r)] = cell(row, j + d);
     }
 
     static bool is_totals(const Row& row) {
+        // every alternative holds «итого» or «всего», so a cell of the row holds a г
+        const bool worded =
+            std::any_of(row.begin(), row.end(), [](const QString& c) { return c.contains(u'г') || c.contains(u'Г'); });
+        if (!worded) return false;
         QStringList parts;
         for (const QString& c : row)
             if (!c.isEmpty()) parts << c;
-        const QString joined = lowered(parts.join(u' '));
-        // every alternative holds one of the two words
-        if (!joined.contains(TOTAL_WORD) && !joined.contains(ALL_WORD)) return false;
-        return found(TOTALS_ROW, joined);
+        return found(TOTALS_ROW, parts.join(u' ').toLower());
     }
 
-    bool has(Role r) const { return col_.count(r) != 0; }
-
-    QString get(Role r) const {
-        const auto it = cur_.find(r);
-        return it == cur_.end() ? QString() : it->second;
-    }
+    static std::size_t index(Role r) { return static_cast<std::size_t>(r); }
+    bool has(Role r) const { return col_[index(r)] >= 0; }
+    // The row's value under the role after its shift; empty when it has none.
+    const QString& get(Role r) const { return cur_[index(r)]; }
 
     std::optional<Decimal> number(Role r) const { return _num(get(r)); }
 
@@ -187,8 +184,10 @@ private:
         if (gross) l.price_gross = money(*gross);
     }
 
-    std::map<Role, int> col_;
-    std::map<Role, QString> cur_;
+    static constexpr std::size_t ROLES = static_cast<std::size_t>(Role::num) + 1;
+    std::vector<std::pair<Role, int>> header_;  // the roles with their columns, left to right
+    std::array<int, ROLES> col_{};              // column of each role, -1 for none
+    std::array<QString, ROLES> cur_{};
     std::optional<bool> vat_in_price_;
 };
 
