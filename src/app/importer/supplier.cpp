@@ -31,7 +31,6 @@ const QRegularExpression DATE_YMD = rx(QStringLiteral("(\\d{4})-(\\d{2})-(\\d{2}
 const QRegularExpression DATE_WORDS = rx(QStringLiteral("[\"«]?(\\d{1,2})[\"»]?\\s+([а-я]+)\\s+(\\d{4})"));
 
 // find_doc_title
-const QRegularExpression SPACES_TABS = rx(QStringLiteral("[ \\t]+"));
 const QRegularExpression TITLE = rx(QStringLiteral(
     "(УПД|Универсальный передаточный документ|Сч[её]т-фактура|Товарная накладная|Расходная накладная|Накладная|"
     "ТОРГ-12|Сч[её]т на оплату|Сч[её]т)[\\s,]*№\\s*([^\\s,]+)\\s*от\\s*"
@@ -59,6 +58,20 @@ QString label_of(const QStringList& lines, qsizetype i, qsizetype org_start) {
             if (m.hasMatch()) return m.captured(0);
         }
     return {};
+}
+
+// Every run of spaces and tabs as one space; line breaks stay.
+QString spaces_squeezed(const QString& text) {
+    QString out(text.size(), Qt::Uninitialized);
+    qsizetype n = 0;
+    bool in_run = false;
+    for (const QChar c : text) {
+        const bool blank = c == u' ' || c == u'\t';
+        if (!blank || !in_run) out[n++] = blank ? QChar(u' ') : c;
+        in_run = blank;
+    }
+    out.truncate(n);
+    return out;
 }
 
 }  // namespace
@@ -103,7 +116,7 @@ QString _norm_date(const QString& text) {
 }
 
 QString find_doc_title(const QString& text) {
-    const QString t = QString(text).replace(SPACES_TABS, QStringLiteral(" "));
+    const QString t = spaces_squeezed(text);
     const auto m = TITLE.match(t);
     if (!m.hasMatch()) return {};
     QString kind = m.captured(1);
