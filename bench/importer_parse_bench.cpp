@@ -1,6 +1,6 @@
 // Recognition of a supplier's document: an УПД goods table of 5,000 rows given as reader output, the
-// same table read from an XLSX file, and a ruled two-page PDF. The file benchmarks measure the read
-// alone and the whole parse, so that recognition's share is their difference.
+// same table read from an XLSX file, and a ruled two-page PDF. For each file: recognition alone of
+// what its reader gave, the read alone, and the whole parse.
 
 #include <QApplication>
 #include <QDir>
@@ -145,6 +145,23 @@ void run_file(benchmark::State& state, const QString& path, bool whole_parse) {
         else benchmark::DoNotOptimize(read_document(path));
     }
 }
+
+// Recognition alone of what the reader gave for a file: everything parse_document does after reading.
+void recognize_file(benchmark::State& state, const QString& path) {
+    DocContent c;
+    try {
+        c = read_document(path);
+    } catch (const ImportError_& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(parse_content(c, path));
+}
+
+void BM_RecognizeXlsx(benchmark::State& state) { recognize_file(state, xlsx_file()); }
+void BM_RecognizePdf(benchmark::State& state) { recognize_file(state, pdf_file()); }
+BENCHMARK(BM_RecognizeXlsx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecognizePdf)->Unit(benchmark::kMillisecond);
 
 void BM_ReadXlsx(benchmark::State& state) { run_file(state, xlsx_file(), false); }
 void BM_ParseXlsx(benchmark::State& state) { run_file(state, xlsx_file(), true); }
