@@ -25,8 +25,8 @@ QRegularExpression rx_whole(const QString& pattern, bool ignore_case = false);
 // A match that must begin at the start of the text.
 QRegularExpressionMatch match_at_start(const QRegularExpression& re, const QString& text);
 bool found(const QRegularExpression& re, const QString& text);
-// Lower case as QString::toLower gives it; Latin and Cyrillic text letter by letter, without the
-// general mapping's copies, as rows are lowered several times each.
+// Lower case as QString::toLower gives it, letter by letter where one letter lowers to one, without
+// the general mapping's copies: rows and whole texts are lowered several times each.
 QString lowered(const QString& text);
 // Every run of white space as one space (the pattern "\\s+" replaced by " ").
 QString squeeze_ws(const QString& text);

@@ -66,9 +66,10 @@ bool found(const QRegularExpression& re, const QString& text) { return re.match(
 QString lowered(const QString& text) {
     QString out(text.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x80 && (c < 0x400 || c >= 0x530)) return text.toLower();
-        out[i] = text[i].toLower();
+        const QChar c = text[i];
+        // İ lowers to two characters; pairs need the general mapping too
+        if (c.isSurrogate() || c.unicode() == 0x130) return text.toLower();
+        out[i] = c.toLower();
     }
     return out;
 }

@@ -194,14 +194,14 @@ private:
 }  // namespace
 
 std::optional<bool> _prices_include_vat(const QString& text) {
-    const QString t = text.toLower();
+    const QString t = lowered(text);
     if (found(NO_VAT, t) && !found(VAT_AMOUNT, t)) return false;
     if (found(VAT_INCLUDED, t)) return true;
     return std::nullopt;
 }
 
 std::optional<Decimal> _doc_vat_rate(const QString& text) {
-    const QString t = text.toLower().replace(QChar(0x00A0), u' ');
+    const QString t = lowered(text).replace(QChar(0x00A0), u' ');
     const auto total_m = TOTAL.match(t);
     if (!total_m.hasMatch()) return std::nullopt;
     QRegularExpressionMatch vat_m;
