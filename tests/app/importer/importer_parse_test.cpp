@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include "app/documents/xlsx.h"
+#include "app/importer/docx_writer.h"
 #include "app/importer/parse.h"
 #include "app/importer/parse_internals.h"
 #include "support/supplier_forms.h"
@@ -142,4 +146,56 @@ TEST(ParseDocument, AnUpdWithDashes) {
     EXPECT_EQ(text(d.lines[0].price_gross), QStringLiteral("540.00"));
     EXPECT_EQ(d.doc_title, QStringLiteral("УПД № 44 от 06.05.2024"));
     EXPECT_EQ(d.supplier, QStringLiteral("ООО «Альфа»"));
+}
+
+TEST(ParseDocument, FilesWrittenByTheProgramsOwnWriters) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    const QString docx = dir.filePath(QStringLiteral("one.docx"));
+    save_docx(docx, {{row({"Наименование", "Кол-во", "Цена", "Сумма"}), row({"Фильтр", "2", "100", "200"})}});
+    const ParsedDoc small = parse_document(docx);
+    ASSERT_EQ(small.lines.size(), 1u);
+    EXPECT_EQ(small.path, docx);
+    EXPECT_EQ(small.lines[0].name, QStringLiteral("Фильтр"));
+    EXPECT_EQ(text(small.lines[0].price_gross), QStringLiteral("100.00"));
+
+    // a ТОРГ-12 sheet: the form's text above its goods table, numbers as numbers
+    const QString path = dir.filePath(QStringLiteral("torg12.xlsx"));
+    xlsx::Workbook wb;
+    xlsx::Sheet& sheet = wb.add_sheet(QStringLiteral("TDSheet"));
+    sheet.cell(u"A1", "Поставщик: ООО «Альфа», ИНН 7700000000");
+    sheet.cell(u"A2", "Плательщик: ООО «Бета»");
+    sheet.cell(u"D3", "ТОВАРНАЯ НАКЛАДНАЯ");
+    sheet.cell(u"F3", "№ 15 от 03.04.2024");
+    int r = 5;
+    const QString columns = QStringLiteral("ABCDEFGHIJKLMNO");
+    auto put = [&](const Row& cells) {
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            if (!cells[c].isEmpty()) sheet.cell(columns[c] + QString::number(r), cells[c]);
+        ++r;
+    };
+    for (const Row& h : forms::torg12_header()) put(h);
+    put(row({"1", "Фильтр масляный", "ФМ-1", "шт", "796", "", "", "", "", "4", "100,00", "400,00", "20%", "80,00",
+             "480,00"}));
+    sheet.cell(QStringLiteral("A%1").arg(r), 2);
+    sheet.cell(QStringLiteral("B%1").arg(r), "Свеча зажигания");
+    sheet.cell(QStringLiteral("D%1").arg(r), "шт");
+    sheet.cell(QStringLiteral("J%1").arg(r), 8);
+    sheet.cell(QStringLiteral("K%1").arg(r), 50.5);
+    sheet.cell(QStringLiteral("L%1").arg(r), 404);
+    ++r;
+    put(row({"", "", "", "", "", "", "", "", "Итого", "12", "х", "804,00", "х", "160,80", "964,80"}));
+    wb.save(path);
+
+    const ParsedDoc d = parse_document(path);
+    ASSERT_EQ(d.lines.size(), 2u);
+    EXPECT_EQ(d.supplier, QStringLiteral("ООО «Альфа»"));
+    EXPECT_EQ(d.doc_title, QStringLiteral("ТОВАРНАЯ НАКЛАДНАЯ № 15 от 03.04.2024"));
+    EXPECT_EQ(d.lines[0].name, QStringLiteral("Фильтр масляный"));
+    EXPECT_EQ(d.lines[0].qty, Decimal(4));
+    EXPECT_EQ(d.lines[1].name, QStringLiteral("Свеча зажигания"));
+    EXPECT_EQ(d.lines[1].qty, Decimal(8));
+    EXPECT_EQ(text(d.lines[1].price_net), QStringLiteral("50.50"));
+    EXPECT_TRUE(d.warnings.isEmpty());
 }
