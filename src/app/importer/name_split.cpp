@@ -29,11 +29,40 @@ const QRegularExpression HASH_TAG = rx(QStringLiteral("#\\S+"));
 
 constexpr int MAX_SPACED_TOKENS = 5;
 
+// The text without white space at its ends, sharing the text when there is none.
+QString trimmed(const QString& text) {
+    if (!text.isEmpty() && !is_space(text.front().unicode()) && !is_space(text.back().unicode())) return text;
+    return trim(text);
+}
+
 QStringList trimmed_lines(const QString& cell) {
     QStringList out;
-    for (const QString& piece : cell.split(u'\n')) {
-        const QString t = trim(piece);
+    const QStringList pieces = cell.contains(u'\n') ? cell.split(u'\n') : QStringList{cell};
+    for (const QString& piece : pieces) {
+        const QString t = trimmed(piece);
         if (!t.isEmpty()) out << t;
+    }
+    return out;
+}
+
+// The pieces of a text between runs of white space, as views into it.
+std::vector<QStringView> tokens_of(QStringView text) {
+    std::vector<QStringView> out;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        while (i < n && is_space(text[i].unicode())) ++i;
+        const qsizetype start = i;
+        while (i < n && !is_space(text[i].unicode())) ++i;
+        if (i > start) out.push_back(text.mid(start, i - start));
+    }
+    return out;
+}
+
+QString joined(const std::vector<QStringView>& tokens, std::size_t from, std::size_t to, QString out = {}) {
+    for (std::size_t i = from; i < to; ++i) {
+        if (!out.isEmpty()) out += u' ';
+        out += tokens[i];
     }
     return out;
 }
@@ -43,38 +72,36 @@ QString strip_chars(const QString& text, const QString& chars) {
     qsizetype b = 0, e = text.size();
     while (b < e && chars.contains(text[b])) ++b;
     while (e > b && chars.contains(text[e - 1])) --e;
-    return text.mid(b, e - b);
+    return b == 0 && e == text.size() ? text : text.mid(b, e - b);
 }
 
 // Finds the article written with spaces at the start of the first line («1 AB23 CD Фильтр»). A key of
-// glued texts is the keys glued, so each token's key is taken once, and only while the glued key is
+// glued texts is the keys glued, so each token's key is added once, and only while the glued key is
 // no longer than the article's.
 void cut_spaced_article(QStringList& lines, const QString& key, QStringList& alts) {
-    const QStringList tokens = split_ws(lines[0]);
-    const int most = std::min<int>(MAX_SPACED_TOKENS, static_cast<int>(tokens.size()));
-    QStringList token_keys;
+    const QString first = lines[0];
+    const std::vector<QStringView> tokens = tokens_of(first);
+    const std::size_t most = std::min<std::size_t>(MAX_SPACED_TOKENS, tokens.size());
     QStringList candidates{QString()};
     if (!alts.isEmpty()) candidates << alts[0];
     for (const QString& c : candidates) {
         QString glued = _n(c);
-        for (int k = 1; k <= most && glued.size() <= key.size(); ++k) {
-            if (token_keys.size() < k) token_keys << _n(tokens[k - 1]);
-            glued += token_keys[k - 1];
+        for (std::size_t k = 1; k <= most && glued.size() <= key.size(); ++k) {
+            append_key(glued, tokens[k - 1]);
             if (glued != key) continue;
-            if (!c.isEmpty()) alts[0] = (QStringList{c} + tokens.mid(0, k)).join(u' ');
-            lines[0] = tokens.mid(k).join(u' ');
+            if (!c.isEmpty()) alts[0] = joined(tokens, 0, k, c);
+            lines[0] = joined(tokens, k, tokens.size());
             return;
         }
     }
 }
 
-// _n(text) == key, without building the text's key when it is Latin or Cyrillic.
-bool has_key(const QString& text, const QString& key) {
+// _n(text) == key, without building the text's key when each of its letters lowers to one.
+bool has_key(QStringView text, const QString& key) {
     qsizetype n = 0;
     for (const QChar ch : text) {
-        char16_t c = ch.unicode();
-        if (c >= 0x80 && (c < 0x400 || c >= 0x530)) return _n(text) == key;
-        c = QChar::toLower(c);
+        if (ch.isSurrogate() || ch.unicode() == 0x130) return _n(text.toString()) == key;
+        char16_t c = lower_letter(ch.unicode());
         if (is_key_junk(c)) continue;
         if (const char16_t* look = std::char_traits<char16_t>::find(LOOK_FROM, 12, c)) c = LOOK_TO[look - LOOK_FROM];
         if (n >= key.size() || key[n] != c) return false;
@@ -93,17 +120,20 @@ bool is_key_junk(char32_t c) {
     return is_space(c) || (c < 0x80 && std::char_traits<char16_t>::find(KEY_SEPARATORS, 5, char16_t(c)));
 }
 
-QString _n(const QString& text) {
-    const QString lower = lowered(text);
-    QString key(lower.size(), Qt::Uninitialized);
-    qsizetype n = 0;
+void append_key(QString& key, QStringView text) {
+    const QString lower = lowered(text.toString());
+    key.reserve(key.size() + lower.size());
     for (const QChar ch : lower) {
         const char16_t c = ch.unicode();
         if (is_key_junk(c)) continue;
         const char16_t* look = std::char_traits<char16_t>::find(LOOK_FROM, 12, c);
-        key[n++] = look ? QChar(LOOK_TO[look - LOOK_FROM]) : ch;
+        key += look ? QChar(LOOK_TO[look - LOOK_FROM]) : ch;
     }
-    key.truncate(n);
+}
+
+QString _n(const QString& text) {
+    QString key;
+    append_key(key, text);
     return key;
 }
 
@@ -147,10 +177,10 @@ NameParts split_name(const QString& name_cell, const QString& article_cell, cons
     }
     if (text.contains(u'#')) text.replace(HASH_TAG, QStringLiteral(" "));
     if (!out.article.isEmpty()) {
-        QStringList kept;
-        for (const QString& t : split_ws(text))
-            if (!has_key(t, key)) kept << t;
-        text = kept.join(u' ');
+        std::vector<QStringView> kept;
+        for (QStringView t : tokens_of(text))
+            if (!has_key(t, key)) kept.push_back(t);
+        text = joined(kept, 0, kept.size());
     }
     if (!out.brand.isEmpty() && lowered(text).startsWith(lowered(out.brand) + u' ')) text = text.mid(out.brand.size());
     text = strip_chars(squeeze_ws(text), QStringLiteral(" ,;/-"));

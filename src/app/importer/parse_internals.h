@@ -28,6 +28,13 @@ bool found(const QRegularExpression& re, const QString& text);
 // Lower case as QString::toLower gives it, letter by letter where one letter lowers to one, without
 // the general mapping's copies: rows and whole texts are lowered several times each.
 QString lowered(const QString& text);
+// One letter lowered (not İ, not half of a pair); Latin and Cyrillic capitals without a table look-up.
+inline char16_t lower_letter(char16_t c) {
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+    if (c >= 0x410 && c <= 0x42F) return char16_t(c + 0x20);
+    if (c >= 0x430 && c <= 0x45F) return c;
+    return static_cast<char16_t>(QChar::toLower(c));
+}
 // Every run of white space as one space (the pattern "\\s+" replaced by " ").
 QString squeeze_ws(const QString& text);
 
@@ -73,6 +80,8 @@ struct NameParts {
 };
 
 QString _n(const QString& text);
+// Appends the article key of `text` to `key`: the key of glued texts is their keys glued.
+void append_key(QString& key, QStringView text);
 NameParts split_name(const QString& name_cell, const QString& article_cell = {}, const QString& brand_cell = {});
 
 // ---- goods rows and prices ----

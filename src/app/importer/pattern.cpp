@@ -69,7 +69,7 @@ QString lowered(const QString& text) {
         const QChar c = text[i];
         // İ lowers to two characters; pairs need the general mapping too
         if (c.isSurrogate() || c.unicode() == 0x130) return text.toLower();
-        out[i] = c.toLower();
+        out[i] = QChar(lower_letter(c.unicode()));
     }
     return out;
 }
