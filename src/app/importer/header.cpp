@@ -1,5 +1,7 @@
 #include "app/importer/parse_internals.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 #include "app/base/text.h"
@@ -102,8 +104,7 @@ std::optional<Role> column_role(const QString& h) {
 std::optional<Decimal> _num(const QString& text) {
     // Spaces go, a comma is a point, and only digits, points and hyphens stay; what is left is a
     // number only in the form -?(\d+\.?\d*|\.\d+).
-    QString t;
-    t.reserve(text.size());
+    QVarLengthArray<QChar, 32> t;
     int points = 0;
     bool digit = false, misplaced_minus = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -119,11 +120,11 @@ std::optional<Decimal> _num(const QString& text) {
         if (cp == u'.') ++points;
         else if (cp == u'-') misplaced_minus = misplaced_minus || !t.isEmpty();
         else digit = true;
-        t += c;
-        if (pair) t += text[++i];
+        t.append(c);
+        if (pair) t.append(text[++i]);
     }
     if (!digit || points > 1 || misplaced_minus) return std::nullopt;
-    return Decimal::parse(QStringView(t));
+    return Decimal::parse(QStringView(t.constData(), t.size()));
 }
 
 bool _is_numbering_row(const Row& row) {

@@ -136,7 +136,7 @@ private:
         l.qty = qty;
         l.unit = unit();
         prices(qty, l);
-        l.raw_name = QString(name_cell).replace(u'\n', u' ');
+        l.raw_name = name_cell.contains(u'\n') ? QString(name_cell).replace(u'\n', u' ') : name_cell;
         return l;
     }
 
