@@ -28,16 +28,22 @@ QString trim(QStringView text) {
     return text.mid(b, e - b).toString();
 }
 
-QStringList split_ws(QStringView text) {
-    QStringList out;
+std::vector<QStringView> split_ws_views(QStringView text) {
+    std::vector<QStringView> out;
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n) {
         while (i < n && is_space(text[i].unicode())) ++i;
         const qsizetype start = i;
         while (i < n && !is_space(text[i].unicode())) ++i;
-        if (i > start) out.append(text.mid(start, i - start).toString());
+        if (i > start) out.push_back(text.mid(start, i - start));
     }
+    return out;
+}
+
+QStringList split_ws(QStringView text) {
+    QStringList out;
+    for (QStringView piece : split_ws_views(text)) out.append(piece.toString());
     return out;
 }
 

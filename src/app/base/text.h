@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <vector>
 
 namespace malvek {
 
@@ -17,6 +18,8 @@ QString trim(QStringView text);
 
 // The pieces between runs of white space; no empty pieces.
 QStringList split_ws(QStringView text);
+// The same pieces as views into the text.
+std::vector<QStringView> split_ws_views(QStringView text);
 
 // Length in code points: characters outside the BMP count once.
 qsizetype code_points(QStringView text);

@@ -45,20 +45,6 @@ QStringList trimmed_lines(const QString& cell) {
     return out;
 }
 
-// The pieces of a text between runs of white space, as views into it.
-std::vector<QStringView> tokens_of(QStringView text) {
-    std::vector<QStringView> out;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        while (i < n && is_space(text[i].unicode())) ++i;
-        const qsizetype start = i;
-        while (i < n && !is_space(text[i].unicode())) ++i;
-        if (i > start) out.push_back(text.mid(start, i - start));
-    }
-    return out;
-}
-
 QString joined(const std::vector<QStringView>& tokens, std::size_t from, std::size_t to, QString out = {}) {
     for (std::size_t i = from; i < to; ++i) {
         if (!out.isEmpty()) out += u' ';
@@ -80,7 +66,7 @@ QString strip_chars(const QString& text, const QString& chars) {
 // no longer than the article's.
 void cut_spaced_article(QStringList& lines, const QString& key, QStringList& alts) {
     const QString first = lines[0];
-    const std::vector<QStringView> tokens = tokens_of(first);
+    const std::vector<QStringView> tokens = split_ws_views(first);
     const std::size_t most = std::min<std::size_t>(MAX_SPACED_TOKENS, tokens.size());
     QStringList candidates{QString()};
     if (!alts.isEmpty()) candidates << alts[0];
@@ -178,7 +164,7 @@ NameParts split_name(const QString& name_cell, const QString& article_cell, cons
     if (text.contains(u'#')) text.replace(HASH_TAG, QStringLiteral(" "));
     if (!out.article.isEmpty()) {
         std::vector<QStringView> kept;
-        for (QStringView t : tokens_of(text))
+        for (QStringView t : split_ws_views(text))
             if (!has_key(t, key)) kept.push_back(t);
         text = joined(kept, 0, kept.size());
     }
