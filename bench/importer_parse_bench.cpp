@@ -155,7 +155,9 @@ void recognize_file(benchmark::State& state, const QString& path) {
         state.SkipWithError(e.what());
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(parse_content(c, path));
+    std::size_t lines = 0;
+    for (auto _ : state) lines = parse_content(c, path).lines.size();
+    state.counters["lines"] = static_cast<double>(lines);
 }
 
 void BM_RecognizeXlsx(benchmark::State& state) { recognize_file(state, xlsx_file()); }
