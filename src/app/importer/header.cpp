@@ -128,13 +128,16 @@ std::optional<Decimal> _num(const QString& text) {
 }
 
 bool _is_numbering_row(const Row& row) {
+    // lengths first: a goods row fails on them without a pattern being tried
     int cells = 0;
     for (const QString& c : row) {
-        if (c.isEmpty()) continue;
-        if (c.size() > NUMBERING_CELL_MAX || !found(NUMBERING_CELL, c)) return false;
-        ++cells;
+        if (c.size() > NUMBERING_CELL_MAX) return false;
+        if (!c.isEmpty()) ++cells;
     }
-    return cells >= NUMBERING_CELLS;
+    if (cells < NUMBERING_CELLS) return false;
+    for (const QString& c : row)
+        if (!c.isEmpty() && !found(NUMBERING_CELL, c)) return false;
+    return true;
 }
 
 std::optional<HeaderRow> _find_header(const Table& rows) {
