@@ -13,6 +13,7 @@
 #include "app/backup/backup.h"
 #include "app/demo/demo.h"
 #include "app/model/paths.h"
+#include "app/selftest/selftest.h"
 #include "app/store/storage.h"
 #include "app/ui/window/error_hook.h"
 #include "app/ui/window/first_run.h"
@@ -94,7 +95,15 @@ int run_program(int argc, char** argv) {
 
     const CommandLine cl = parse_command_line(app.arguments().mid(1));
     if (cl.selftest) {
-        std::fputs("The self-test is not available in this build.\n", stderr);
+        // No hook in this mode: a failed step ends the run with 1 and no report; the reason goes
+        // to the error stream only, for whoever ran the check from a console.
+        try {
+            return selftest(cl.selftest_dir, ru_ok);
+        } catch (const Error& e) {
+            std::fprintf(stderr, "selftest: %s\n", e.text().toUtf8().constData());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "selftest: %s\n", e.what());
+        }
         return 1;
     }
 
