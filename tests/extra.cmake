@@ -11,3 +11,9 @@ if(TARGET readers_test)
   add_dependencies(readers_test read_probe)
   target_compile_definitions(readers_test PRIVATE MALVEK_READ_PROBE="$<TARGET_FILE:read_probe>")
 endif()
+
+# The child that the kill test stops at many moments of its first opening.
+add_executable(store_open_child ${CMAKE_CURRENT_SOURCE_DIR}/app/store/store_open_child.cpp)
+target_link_libraries(store_open_child PRIVATE malvek_app)
+add_dependencies(storage_kill_test store_open_child)
+target_compile_definitions(storage_kill_test PRIVATE STORE_OPEN_CHILD="$<TARGET_FILE:store_open_child>")
