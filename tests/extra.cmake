@@ -17,3 +17,7 @@ add_executable(store_open_child ${CMAKE_CURRENT_SOURCE_DIR}/app/store/store_open
 target_link_libraries(store_open_child PRIVATE malvek_app)
 add_dependencies(storage_kill_test store_open_child)
 target_compile_definitions(storage_kill_test PRIVATE STORE_OPEN_CHILD="$<TARGET_FILE:store_open_child>")
+
+# The start-up test runs a copy of the program in a folder of its own.
+add_dependencies(startup_test malvek)
+target_compile_definitions(startup_test PRIVATE MALVEK_PROGRAM="$<TARGET_FILE:malvek>")
