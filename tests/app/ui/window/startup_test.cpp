@@ -160,7 +160,7 @@ TEST(StartUp, AnUnwritableDataFolderOrDatabaseMakesNothingElsewhere) {
     QTemporaryDir tmp;
     const QString exe_dir = tmp.filePath("Malvek"), data = tmp.filePath("Malvek/data");
     ASSERT_TRUE(QDir().mkpath(data));
-    const QString program = QDir(exe_dir).filePath("malvek");
+    const QString program = QDir(exe_dir).filePath(QFileInfo(QStringLiteral(MALVEK_PROGRAM)).fileName());
     ASSERT_TRUE(QFile::copy(QStringLiteral(MALVEK_PROGRAM), program));
     {
         Storage s(QDir(data).filePath("data.db"));
