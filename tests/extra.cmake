@@ -15,3 +15,13 @@ endif()
 # Prints the parse of one supplier document as JSON, for checks from outside; not a test itself.
 add_executable(parse_probe ${CMAKE_CURRENT_SOURCE_DIR}/app/importer/parse_probe.cpp)
 target_link_libraries(parse_probe PRIVATE malvek_app)
+
+# The child that the kill test stops at many moments of its first opening.
+add_executable(store_open_child ${CMAKE_CURRENT_SOURCE_DIR}/app/store/store_open_child.cpp)
+target_link_libraries(store_open_child PRIVATE malvek_app)
+add_dependencies(storage_kill_test store_open_child)
+target_compile_definitions(storage_kill_test PRIVATE STORE_OPEN_CHILD="$<TARGET_FILE:store_open_child>")
+
+# The start-up test runs a copy of the program in a folder of its own.
+add_dependencies(startup_test malvek)
+target_compile_definitions(startup_test PRIVATE MALVEK_PROGRAM="$<TARGET_FILE:malvek>")

@@ -313,9 +313,12 @@ std::optional<Decimal> Decimal::parse(std::string_view s) {
             ++i;
         }
         const std::size_t es = i;
+        // Checked before it grows: a longer exponent would wrap around and read as another number.
+        constexpr long long exp_limit = 4000000000000000000LL;
         while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-            exp = exp * 10 + (s[i] - '0');
-            if (exp > 4000000000000000000LL) return std::nullopt;
+            const int digit = s[i] - '0';
+            if (exp > (exp_limit - digit) / 10) return std::nullopt;
+            exp = exp * 10 + digit;
             ++i;
         }
         if (i == es) return std::nullopt;
@@ -646,6 +649,8 @@ QString Decimal::to_plain_string() const {
 long long Decimal::to_long_long() const {
     if (is_nan()) throw InvalidOperation();
     if (is_infinite()) throw Overflow();
+    // A zero is zero whatever its exponent; ten to that power could take for ever.
+    if (coef_.is_zero()) return 0;
     Coef c;
     if (exp_ >= 0) {
         if (!coef_.is_zero() && digits(coef_) + exp_ > 19) throw Overflow();

@@ -47,6 +47,21 @@ QStringList split_ws(QStringView text) {
     return out;
 }
 
+QString valid_utf16(QStringView text) {
+    QString out(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out[i] = c;
+            out[i + 1] = text[i + 1];
+            ++i;
+        } else {
+            out[i] = c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c;
+        }
+    }
+    return out;
+}
+
 QString float_text(double x) {
     if (std::isnan(x)) return QStringLiteral("nan");
     if (std::isinf(x)) return x < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");

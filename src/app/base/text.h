@@ -27,6 +27,10 @@ qsizetype code_points(QStringView text);
 // The text with its UTF-16 units moved so that plain unit order (QString's own) is code-point order.
 QString code_point_key(const QString& s);
 
+// The text with every lone surrogate replaced by U+FFFD; pairs stay. Pattern matching gives up on
+// invalid UTF-16 as a whole, so cleaning that must not be skipped runs on this form.
+QString valid_utf16(QStringView text);
+
 // A double's shortest round-trip text: fixed notation for 1e-4 <= |x| < 1e16 with at least one
 // digit after the point ("2.0"), exponent form otherwise ("1e-05", "1e+16"); "inf", "-inf", "nan".
 QString float_text(double x);

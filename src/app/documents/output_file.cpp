@@ -13,6 +13,23 @@ namespace malvek {
 PermissionError::PermissionError(const QString& path)
     : Error(QStringLiteral("Нет доступа к файлу: %1").arg(QDir::toNativeSeparators(path))), path_(path) {}
 
+OutputPathError::OutputPathError(const QString& path, const QString& folder)
+    : Error(QStringLiteral("Файл не записан: его имя уводит из папки\n%1\n\nПуть: %2")
+                .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(path))) {}
+
+void check_output_path(const QString& path, const QString& folder) {
+    // Cleaned first, so that a last part ".." counts as the folder above, not as a name.
+    const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString parent = QFileInfo(file).path();
+    const QString want = QDir::cleanPath(QDir(folder).absolutePath());
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
+    if (parent.compare(want, cs) != 0) throw OutputPathError(path, folder);
+}
+
 void make_parent_dirs(const QString& path) {
     const QString dir = QFileInfo(path).absolutePath();
     if (QFileInfo(dir).isDir()) return;

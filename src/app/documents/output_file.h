@@ -17,6 +17,16 @@ private:
     QString path_;
 };
 
+// An export's file whose final path does not lie directly in the folder it was meant for.
+class OutputPathError : public Error {
+public:
+    OutputPathError(const QString& path, const QString& folder);
+};
+
+// The last step before every export writes (the order's PDF and XLSX, the stock list, the reports):
+// the file must lie directly in `folder`, whatever its name held. Throws OutputPathError otherwise.
+void check_output_path(const QString& path, const QString& folder);
+
 // Creates the folder that will hold `path`, with every missing folder above it.
 void make_parent_dirs(const QString& path);
 

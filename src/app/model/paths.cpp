@@ -47,7 +47,7 @@ QString order_title(long long width, long long number) {
 
 QString safe_filename(const QString& text) {
     static const QRegularExpression forbidden(QStringLiteral("[\\\\/:*?\"<>|\\r\\n\\t]+"));
-    QString s = text;
+    QString s = valid_utf16(text);
     s.replace(forbidden, QStringLiteral(" "));
     QString out;
     out.reserve(s.size());

@@ -82,6 +82,7 @@ QString export_stock(const Storage& storage, const Settings& settings, const QDa
     QString folder = setting_text(settings, QStringLiteral("output_dir"));
     if (folder.isEmpty()) folder = default_output_dir();
     const QString path = QDir(folder).filePath(stock_list_name(today));
+    check_output_path(path, folder);
     make_parent_dirs(path);
     stock_list_workbook(storage.stock_table(false), today).save(path);
     return path;

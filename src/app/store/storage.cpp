@@ -102,15 +102,38 @@ bool has(const std::vector<QString>& cols, const char* name) {
 
 Storage::Storage(const QString& file) {
     open_connection(file.isEmpty() ? QDir(data_dir()).filePath(QStringLiteral("data.db")) : file);
+    _check_writable();
     _init();
 }
 
-void Storage::_init() {
-    exec_script(SCHEMA);
-    if (!has(_columns(QStringLiteral("orders")), "status")) {
-        exec_script("ALTER TABLE orders ADD COLUMN status TEXT NOT NULL DEFAULT 'open'");
-        exec_script("ALTER TABLE orders ADD COLUMN closed TEXT NOT NULL DEFAULT ''");
+void Storage::_check_writable() {
+    // A store that cannot be written would lose the first order typed into it: find it now,
+    // by a write that is rolled back (it needs the journal beside the file, as every save does).
+    const auto refuse = [&] { throw UnwritableData(unwritable_database_text(path)); };
+    if (sqlite3_db_readonly(db, "main") == 1) refuse();
+    try {
+        exec_script("BEGIN IMMEDIATE; CREATE TABLE _write_probe (x);");
+    } catch (const DbError& e) {
+        rollback();
+        const int primary = e.code() & 0xff;
+        if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM) refuse();
+        throw;
     }
+    rollback();
+}
+
+void Storage::_init() {
+    // One transaction for the schema and every upgrade step: a kill at any moment leaves the
+    // file as it was or fully upgraded. (Merging clients below commits what is done by then.)
+    exec_script("BEGIN");
+    exec_script(SCHEMA);
+    const std::vector<QString> order_columns = _columns(QStringLiteral("orders"));
+    if (!has(order_columns, "status"))
+        exec_script("ALTER TABLE orders ADD COLUMN status TEXT NOT NULL DEFAULT 'open'");
+    // Looked for on its own: earlier versions committed the two columns apart, so a file can
+    // have status without closed.
+    if (!has(order_columns, "closed"))
+        exec_script("ALTER TABLE orders ADD COLUMN closed TEXT NOT NULL DEFAULT ''");
     // The order list reads only these columns; without the covering index every listing reads
     // each order's whole stored text, since status and closed lie behind it in the row.
     exec_script(
@@ -150,12 +173,29 @@ bool _writable(const QString& folder) {
     return written && f.error() == QFileDevice::NoError && removed;
 }
 
+QString unwritable_database_text(const QString& db_path) {
+    return QStringLiteral(
+               "База данных недоступна для записи:\n%1\n\n"
+               "Программа не сможет сохранить ни одного изменения, поэтому она закроется. "
+               "Разрешите запись в этот файл и в его папку и запустите программу снова.")
+        .arg(QDir::toNativeSeparators(db_path));
+}
+
+std::optional<QString> _install_root_in(const QString& exe_dir) {
+    if (exe_dir.isEmpty()) return std::nullopt;
+    const QString data = QDir(exe_dir).filePath(QStringLiteral("data"));
+    if (_writable(data)) return exe_dir;
+    // The workshop's orders lie there: a new, empty database elsewhere would look as if they
+    // were all gone, so the run stops and says where they are.
+    const QString db_file = QDir(data).filePath(QStringLiteral("data.db"));
+    if (QFileInfo::exists(db_file)) throw UnwritableData(unwritable_database_text(db_file));
+    return std::nullopt;
+}
+
 std::optional<QString> install_root() {
     static const std::optional<QString> root = []() -> std::optional<QString> {
         if (!is_frozen()) return std::nullopt;
-        const QString exe_dir = QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath();
-        if (exe_dir.isEmpty() || !_writable(QDir(exe_dir).filePath(QStringLiteral("data")))) return std::nullopt;
-        return exe_dir;
+        return _install_root_in(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
     }();
     return root;
 }

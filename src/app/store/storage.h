@@ -24,13 +24,24 @@ namespace malvek {
 
 inline const QString APP_NAME = QStringLiteral("Brenhold");
 
+// The data folder or the database cannot be written: the program must not start on it.
+class UnwritableData : public Error {
+public:
+    using Error::Error;
+};
+// The message of that refusal, naming the database file.
+QString unwritable_database_text(const QString& db_path);
+
 // The data folder, created when missing: "data" beside the built program when it can be
 // written there, else APP_NAME under APPDATA (the home folder when APPDATA is unset or empty).
 QString data_dir();
 // Where exported files go when the setting output_dir is empty; not created here.
 QString default_output_dir();
 // The built program's folder when its "data" subfolder can be written; decided once per run.
+// UnwritableData when that subfolder cannot be written but already holds data.db.
 std::optional<QString> install_root();
+// The same for a given program folder.
+std::optional<QString> _install_root_in(const QString& exe_dir);
 // Whether the folder can be created and a file written and deleted in it.
 bool _writable(const QString& folder);
 // The same choices for a given install root (the functions above pass install_root()).
@@ -79,7 +90,8 @@ struct OrderRow {
 class Storage : public BookingMixin, public CrmMixin, public OwnerMixin {
 public:
     // Opens (creating when missing) the file, empty path: data.db in data_dir().
-    // Every failure -- a foreign or corrupt file, a locked one after the wait -- is thrown.
+    // Every failure -- a foreign or corrupt file, a locked one after the wait -- is thrown;
+    // a file or folder that cannot be written is UnwritableData.
     explicit Storage(const QString& path = QString());
     ~Storage() override = default;
     Storage(const Storage&) = delete;
@@ -170,6 +182,8 @@ public:
 
 
 private:
+    // UnwritableData when nothing could be saved into the open file.
+    void _check_writable();
     void _init();
 
 public:

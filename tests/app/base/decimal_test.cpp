@@ -50,6 +50,15 @@ TEST(Decimal, ParseRejectsWhatIsNoNumber) {
         EXPECT_FALSE(Decimal::parse(std::string_view(s))) << s;
 }
 
+TEST(Decimal, AnExponentBeyondTheRangeRefusesInsteadOfWrapping) {
+    // Exponents just past 2^64 used to wrap around to a small one.
+    for (const char* s : {"1e18446744073709551618", "5e18446744073709551616", "1e-18446744073709551617",
+                          "1e9223372036854775808", "1e40000000000000000000000000000000000000"})
+        EXPECT_FALSE(Decimal::parse(std::string_view(s))) << s;
+    // Leading zeros of an exponent do not count toward its size.
+    EXPECT_EQ(str(P("1e000000000000000000000000000003")), "1E+3");
+}
+
 TEST(Decimal, ArithmeticRoundsTo28DigitsHalfEven) {
     struct Case {
         const char* a;
@@ -181,6 +190,10 @@ TEST(Decimal, Conversions) {
     EXPECT_EQ(P("1.5E+3").to_long_long(), 1500);
     EXPECT_THROW(P("1E+19").to_long_long(), Overflow);
     EXPECT_THROW(P("NaN").to_long_long(), InvalidOperation);
+    // A zero is zero whatever its exponent (ten to that power once took minutes).
+    EXPECT_EQ(P("0e99999225").to_long_long(), 0);
+    EXPECT_EQ(P("-0E+999999999999999999").to_long_long(), 0);
+    EXPECT_EQ(P("0E-999999999999999999").to_long_long(), 0);
     EXPECT_EQ(P("1.5E+3").to_plain_string(), "1500");
     EXPECT_EQ(P("-1E-7").to_plain_string(), "-0.0000001");
     EXPECT_DOUBLE_EQ(P("0.25").to_double(), 0.25);

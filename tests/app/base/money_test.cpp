@@ -108,3 +108,8 @@ TEST(Money, ErrorsAreDistinctTypes) {
     EXPECT_THROW(fmt_num("inf"), Overflow);
     EXPECT_THROW(fmt_num("snan"), InvalidOperation);
 }
+
+TEST(Money, AnExponentTooLongToHoldReadsAsZero) {
+    EXPECT_EQ(D("5e18446744073709551616").to_string(), "0");
+    EXPECT_EQ(fmt_money("1e18446744073709551618"), "0");
+}

@@ -57,6 +57,17 @@ TEST(SafeFilename, CleansRunsAndEdges) {
         EXPECT_EQ(safe_filename(QString::fromUtf16(c.in)), QString::fromUtf16(c.out));
 }
 
+TEST(SafeFilename, LoneSurrogatesDoNotLetSeparatorsThrough) {
+    // A lone surrogate once made the whole pattern miss, so "/" and "\\" stayed in the name.
+    const QChar lone_low(0xDC00), lone_high(0xD800);
+    const QString client = QString(lone_low) + QStringLiteral("/../../../x");
+    EXPECT_EQ(safe_filename(client), QString(QChar::ReplacementCharacter) + QStringLiteral(" .. .. .. x"));
+    EXPECT_EQ(safe_filename(QStringLiteral("a\\b") + lone_high), QStringLiteral("a b") + QChar::ReplacementCharacter);
+    // A proper pair is a character like any other and stays.
+    const QString pair = QString::fromUtf16(u"\U0001F697");
+    EXPECT_EQ(safe_filename(QStringLiteral("машина ") + pair), QStringLiteral("машина ") + pair);
+}
+
 TEST(Paths, ResourceLiesBesideTheExecutable) {
     const QString exe_dir = QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
     EXPECT_EQ(resource("assets/logo.png"), exe_dir + "/assets/logo.png");

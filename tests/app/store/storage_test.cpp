@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/store/storage.h"
+#include "support/old_database.h"
+#include "support/read_only.h"
 
 #include <sqlite3.h>
 
@@ -163,6 +165,45 @@ TEST_F(StoreFile, OlderFileGainsItsColumns) {
     EXPECT_EQ(s._columns("movements").back(), "batch");
 }
 
+TEST_F(StoreFile, HalfUpgradedFileIsCompleted) {
+    // Earlier versions added status and closed in two commits; a kill between them left this.
+    ASSERT_TRUE(test_support::make_old_database(file(), "ALTER TABLE orders ADD COLUMN status TEXT NOT NULL DEFAULT 'open'"));
+    Storage s(file());
+    EXPECT_EQ(table_info(s, "orders").mid(10, 2), (QStringList{"status|TEXT|1|'open'|0", "closed|TEXT|1|''|0"}));
+    const std::vector<OrderRow> rows = s.list_orders(QStringLiteral("open"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].client, "Иванов");
+    EXPECT_EQ(rows[0].closed, "");
+    EXPECT_EQ(s.clients().size(), 2u);
+}
+
+TEST_F(StoreFile, FailedUpgradeLeavesTheFileAsItWas) {
+    // A step that fails half-way (here: a foreign object already named like the new index)
+    // takes the columns added before it back with it.
+    ASSERT_TRUE(test_support::make_old_database(file(), "CREATE VIEW orders_list AS SELECT 1"));
+    const QString before = dump(file());
+    EXPECT_THROW(Storage s(file()), DbError);
+    EXPECT_EQ(dump(file()), before);
+}
+
+TEST_F(StoreFile, UnwritableFileOrFolderIsRefused) {
+    { Storage s(file()); }
+    const QString before = dump(file());
+    for (const QString& target : {file(), tmp.path()}) {
+        test_support::ReadOnly guard(target);
+        if (!guard.works()) GTEST_SKIP() << "cannot make a path read-only here";
+        try {
+            Storage s(file());
+            ADD_FAILURE() << "opened read-only " << target.toStdString();
+        } catch (const UnwritableData& e) {
+            EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(file()))) << e.text().toStdString();
+        }
+    }
+    EXPECT_EQ(dump(file()), before);
+    EXPECT_FALSE(QFile::exists(file() + "-journal"));
+    EXPECT_NO_THROW(Storage s(file()));
+}
+
 TEST_F(StoreFile, ForeignOrCorruptFileIsLeftAsItIs) {
     QByteArray header_only("SQLite format 3");
     header_only.append('\0');
@@ -278,6 +319,42 @@ TEST(DataFolder, ProbeAndChoices) {
     EXPECT_TRUE(QDir(tmp.filePath("roaming/Brenhold")).exists());
     qputenv("APPDATA", "");
     EXPECT_EQ(_data_dir_in(std::nullopt), QDir(QDir::homePath()).filePath("Brenhold"));
+    if (had)
+        qputenv("APPDATA", saved);
+    else
+        qunsetenv("APPDATA");
+}
+
+TEST(DataFolder, AnUnwritableFolderHoldingTheDatabaseStopsTheRun) {
+    // The fallback elsewhere only while no database lies there; with one, the run stops
+    // before anything is made elsewhere.
+    QTemporaryDir tmp;
+    const QString exe = tmp.filePath("exe"), data = tmp.filePath("exe/data");
+    QDir(tmp.path()).mkpath("exe/data");
+    EXPECT_EQ(_install_root_in(exe), exe);
+    {
+        test_support::ReadOnly guard(data);
+        if (!guard.works()) GTEST_SKIP() << "cannot make a folder read-only here";
+        EXPECT_EQ(_install_root_in(exe), std::nullopt);
+    }
+    {
+        QFile db(QDir(data).filePath("data.db"));
+        ASSERT_TRUE(db.open(QIODevice::WriteOnly));
+    }
+    const QByteArray saved = qgetenv("APPDATA");
+    const bool had = qEnvironmentVariableIsSet("APPDATA");
+    qputenv("APPDATA", tmp.filePath("fallback").toUtf8());
+    {
+        test_support::ReadOnly guard(data);
+        ASSERT_TRUE(guard.works());
+        try {
+            _data_dir_in(_install_root_in(exe));
+            ADD_FAILURE() << "fell back to another folder";
+        } catch (const UnwritableData& e) {
+            EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(QDir(data).filePath("data.db"))));
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("fallback")));
     if (had)
         qputenv("APPDATA", saved);
     else

@@ -2,6 +2,7 @@
 
 #include "app/base/money.h"
 #include "app/base/text.h"
+#include "app/ui/kit/kit.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -386,6 +387,11 @@ void LinesTable::_on_item_changed(QTableWidgetItem* item) {
     const Col& col = cols[static_cast<size_t>(c)];
     const QString typed = trim(item->text());
 
+    if (col.kind != u"text" && typed.size() > MAX_NUMBER_CHARS) {
+        _refuse(item, QStringLiteral("Число длиннее %1 знаков не принято. В строке осталось прежнее значение.")
+                          .arg(MAX_NUMBER_CHARS));
+        return;
+    }
     bool stored = true;
     auto apply = [&](auto& line) {
         if (col.kind == u"text") {
@@ -403,18 +409,21 @@ void LinesTable::_on_item_changed(QTableWidgetItem* item) {
     else apply((*parts_)[static_cast<size_t>(r)]);
 
     if (!stored) {
-        _refresh_row(r);  // the cell shows the line's kept value again
-        const QString msg = QStringLiteral("Значение «%1» не принято: впишите обычное число. "
-                                           "В строке осталось прежнее значение.")
-                                .arg(typed);
-        if (isVisible()) QToolTip::showText(viewport()->mapToGlobal(visualItemRect(item).bottomLeft()), msg, this);
-        Q_EMIT input_refused(msg);
+        _refuse(item, QStringLiteral("Значение «%1» не принято: впишите обычное число. "
+                                     "В строке осталось прежнее значение.")
+                          .arg(typed));
         return;
     }
     if (has_avail()) refresh_all();
     else _refresh_row(r);
     _fit_height();
     Q_EMIT changed();
+}
+
+void LinesTable::_refuse(QTableWidgetItem* item, const QString& msg) {
+    _refresh_row(item->row());  // the cell shows the line's kept value again
+    if (isVisible()) QToolTip::showText(viewport()->mapToGlobal(visualItemRect(item).bottomLeft()), msg, this);
+    Q_EMIT input_refused(msg);
 }
 
 QComboBox* LinesTable::_master_box(int r) {

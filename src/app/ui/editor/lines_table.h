@@ -106,6 +106,8 @@ public:
     void _refit_all();
     void _fit_height();
     void _on_item_changed(QTableWidgetItem* item);
+    // The cell shows its line's value again; the reason goes to a tooltip and input_refused.
+    void _refuse(QTableWidgetItem* item, const QString& msg);
     QComboBox* _master_box(int r);
 
 Q_SIGNALS:

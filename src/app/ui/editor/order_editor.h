@@ -204,6 +204,7 @@ private:
     void export_xlsx();
     void export_pdf();
     void _export(const QString& ext, const Writer& writer);
+    QString _out_folder() const;  // the setting output_dir, else the default folder
     QString _out_path(const QString& ext) const;
     void _after_export(const QString& path);
 };

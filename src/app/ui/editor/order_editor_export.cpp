@@ -24,23 +24,30 @@ void OrderEditor::_open_url(const QUrl& url) { QDesktopServices::openUrl(url); }
 
 int OrderEditor::_exec_modal(QDialog& dialog) { return dialog.exec(); }
 
+QString OrderEditor::_out_folder() const {
+    const QString folder = setting_text(settings(), QStringLiteral("output_dir"));
+    return folder.isEmpty() ? default_output_dir() : folder;
+}
+
 QString OrderEditor::_out_path(const QString& ext) const {
-    QString folder = setting_text(settings(), QStringLiteral("output_dir"));
-    if (folder.isEmpty()) folder = default_output_dir();
     QStringList pieces{QStringLiteral("Заказ-наряд ") + order_title(settings(), order.number)};
     if (!order.plate_vin.isEmpty())
         pieces << order.plate_vin.section(QLatin1Char('/'), 0, 0);
     else if (!order.client.isEmpty())
         pieces << order.client;
     pieces << order.date;
-    return QDir(folder).filePath(safe_filename(pieces.join(QLatin1Char(' '))) + ext);
+    return QDir(_out_folder()).filePath(safe_filename(pieces.join(QLatin1Char(' '))) + ext);
 }
 
 void OrderEditor::_export(const QString& ext, const Writer& writer) {
     if (!save()) return;
     const QString path = _out_path(ext);
     try {
+        check_output_path(path, _out_folder());
         writer(order, settings(), path);
+    } catch (const OutputPathError& e) {
+        asker_->warning(this, QStringLiteral("Файл не записан"), e.text());
+        return;
     } catch (const PermissionError&) {
         asker_->warning(this, QStringLiteral("Файл занят"),
                        QStringLiteral("Не удалось записать файл — он открыт в другой программе:\n") +

@@ -26,6 +26,10 @@ inline const QString ORANGE = QStringLiteral("#e8892b");
 inline const QString RED = QStringLiteral("#d0574a");
 inline const QString MUTED = QStringLiteral("#9b978e");
 
+// The longest number text a field or cell takes; a longer one is refused before it is read
+// (reading and showing a number of a million digits takes seconds).
+inline constexpr int MAX_NUMBER_CHARS = 100;
+
 // Item-data role of a key (item id, movement id, order id, suggestion key); one above the
 // numeric sort value that NumItem keeps under Qt::UserRole.
 inline constexpr int KEY_ROLE = Qt::UserRole + 1;

@@ -42,7 +42,10 @@ void show_box(const QString& title, const QString& text) {
         g_box(title, text);
         return;
     }
-    QMessageBox::critical(nullptr, title, text);
+    // Messages carry paths and names: shown as they are, never read as markup.
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 }  // namespace
@@ -83,6 +86,8 @@ QString error_log_path() {
 }
 
 void set_error_box(ErrorBox box) { g_box = std::move(box); }
+
+void show_critical(const QString& title, const QString& text) { show_box(title, text); }
 
 void hook(std::exception_ptr error, const QString& where) {
     const QString path = error_log_path();

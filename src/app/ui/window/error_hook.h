@@ -35,6 +35,8 @@ QString error_log_path();
 // The box itself, replaceable by tests: (title, text).
 using ErrorBox = std::function<void(const QString&, const QString&)>;
 void set_error_box(ErrorBox box);
+// Shows a critical box through that same box, for refusals that are no program error.
+void show_critical(const QString& title, const QString& text);
 
 // The application object: passes exceptions that escape event handlers and slots to the hook
 // instead of letting them end the program.

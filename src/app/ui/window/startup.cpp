@@ -126,6 +126,10 @@ int run_program(int argc, char** argv) {
         MainWindow window(*storage, cl.demo);
         window.show();
         return app.exec();
+    } catch (const UnwritableData& e) {
+        // Nothing is broken but the folder's rights: the user gets the reason, not an error report.
+        show_critical(QStringLiteral("Нет доступа к базе данных"), e.text());
+        return 1;
     } catch (...) {
         hook(std::current_exception(), QStringLiteral("during start-up"));
         return 1;

@@ -44,6 +44,20 @@ TEST(EditorExport, FileNames) {
     EXPECT_TRUE(f._out_path(QStringLiteral(".xlsx")).startsWith(QDir(default_output_dir()).filePath(QString())));
 }
 
+TEST(EditorExport, AClientNameWithALoneSurrogateStaysInTheFolder) {
+    // Such a name can come with a copy restored from elsewhere; it once led three folders up.
+    Fixture f;
+    f.open();
+    const QString out = f.dir.filePath(QStringLiteral("a/b/c/out"));
+    set_output(f, out);
+    type_into(f.f_client(), QStringLiteral("x"));
+    f.f_client()->setText(QString(QChar(0xDC00)) + QStringLiteral("/../../../x"));
+    f.export_xlsx();
+    ASSERT_EQ(f.asker->exported.size(), 1u) << (f.asker->warnings.empty() ? std::string() : f.asker->warnings[0].text.toStdString());
+    EXPECT_EQ(QFileInfo(f.asker->exported[0]).absolutePath(), QDir::toNativeSeparators(out));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 1);
+}
+
 TEST(EditorExport, RefusedSaveWritesNothing) {
     Fixture f;
     f.open();

@@ -1,4 +1,5 @@
 #include "app/ui/editor/lines_table.h"
+#include "app/ui/kit/kit.h"
 
 #include "app/base/money.h"
 
@@ -197,6 +198,27 @@ TEST_F(WorksTable, NonFiniteOrHugeNumbersAreRefusedAndTheLineKeepsItsValue) {
     EXPECT_EQ(cell(0, "price")->text(), QStringLiteral("3\u00a0000"));
     EXPECT_EQ(cell(0, "qty")->text(), QStringLiteral("1"));
     EXPECT_TRUE(refused.at(0).at(0).toString().contains(QStringLiteral("nan")));
+}
+
+TEST_F(WorksTable, ANumberLongerThanTheLimitIsRefusedBeforeItIsRead) {
+    QSignalSpy refused(table.get(), &LinesTable::input_refused);
+    const WorkLine before = lines[0];
+    // Leading zeros keep the value plain, so only the length can refuse it.
+    const QString too_long = QString(malvek::ui::MAX_NUMBER_CHARS, QLatin1Char('0')) + QLatin1Char('5');
+    type_into(*table, 0, col_of(*table, "qty"), too_long);
+    EXPECT_EQ(lines[0], before);
+    EXPECT_TRUE(spy->isEmpty());
+    ASSERT_EQ(refused.count(), 1);
+    EXPECT_EQ(refused.at(0).at(0).toString(),
+              QStringLiteral("Число длиннее 100 знаков не принято. В строке осталось прежнее значение."));
+    EXPECT_EQ(cell(0, "qty")->text(), QStringLiteral("1"));
+    // A pasted text of a million digits never reaches the reader either.
+    cell(0, "price")->setText(QString(1000000, QLatin1Char('9')));
+    EXPECT_EQ(lines[0], before);
+    EXPECT_EQ(refused.count(), 2);
+    // At the limit it is read as usual.
+    type_into(*table, 0, col_of(*table, "qty"), too_long.mid(1));
+    EXPECT_EQ(lines[0].qty, dec("5"));
 }
 
 TEST_F(WorksTable, TextCellsStoreStrippedText) {

@@ -14,6 +14,10 @@
 #include "app/store/storage.h"
 #include "app/ui/window/first_run.h"
 #include "app/ui/window/startup.h"
+#include "support/read_only.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -148,4 +152,44 @@ TEST(FirstRun, DemoAndCloseWriteNothing) {
     }
     EXPECT_TRUE(db.s->needs_setup());
     EXPECT_EQ(db.s->settings(), before);
+}
+
+// A copy of the program, run in its own folder, whose data folder or database cannot be written:
+// it stops on its message, before it makes a database elsewhere or copies the one it has.
+TEST(StartUp, AnUnwritableDataFolderOrDatabaseMakesNothingElsewhere) {
+    QTemporaryDir tmp;
+    const QString exe_dir = tmp.filePath("Malvek"), data = tmp.filePath("Malvek/data");
+    ASSERT_TRUE(QDir().mkpath(data));
+    const QString program = QDir(exe_dir).filePath(QFileInfo(QStringLiteral(MALVEK_PROGRAM)).fileName());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MALVEK_PROGRAM), program));
+    {
+        Storage s(QDir(data).filePath("data.db"));
+        Settings done;
+        done[QStringLiteral("setup_done")] = Json(true);
+        s.save_settings(done);
+    }
+    for (const QString& target : {data, QDir(data).filePath("data.db")}) {
+        test_support::ReadOnly guard(target);
+        if (!guard.works()) GTEST_SKIP() << "cannot make a path read-only here";
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("APPDATA", tmp.filePath("appdata"));
+        env.insert("HOME", tmp.filePath("home"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        run.setProcessEnvironment(env);
+        run.start(program, {});
+        ASSERT_TRUE(run.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 2000 && !QFileInfo::exists(tmp.filePath("appdata")) &&
+               !QFileInfo::exists(QDir(data).filePath("backup")))
+            run.waitForFinished(100);
+        // Still there: waiting on its message box, not ended by an error.
+        EXPECT_EQ(run.state(), QProcess::Running) << target.toStdString();
+        run.kill();
+        run.waitForFinished();
+        EXPECT_FALSE(QFileInfo::exists(tmp.filePath("appdata"))) << target.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QDir(data).filePath("backup"))) << target.toStdString();
+        QDir(tmp.filePath("appdata")).removeRecursively();
+    }
 }
