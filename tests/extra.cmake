@@ -15,6 +15,7 @@ endif()
 # Prints the parse of one supplier document as JSON, for checks from outside; not a test itself.
 add_executable(parse_probe ${CMAKE_CURRENT_SOURCE_DIR}/app/importer/parse_probe.cpp)
 target_link_libraries(parse_probe PRIVATE malvek_app)
+target_include_directories(parse_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 # The child that the kill test stops at many moments of its first opening.
 add_executable(store_open_child ${CMAKE_CURRENT_SOURCE_DIR}/app/store/store_open_child.cpp)

@@ -1,13 +1,9 @@
 // parse_probe FILE: the parse of one supplier document as one JSON object on standard output, for
 // checks from outside. A refused document prints {"error": ...} and exits with 2.
 
-#include <QCoreApplication>
-
-#include <clocale>
-#include <cstdio>
-
 #include "app/base/json.h"
 #include "app/importer/parse.h"
+#include "support/probe_main.h"
 
 using namespace malvek;
 
@@ -33,35 +29,18 @@ Json line_json(const ParsedLine& l) {
                          {"raw_name", l.raw_name}});
 }
 
-void print(const Json& j) {
-    const QByteArray out = json_dumps(j).toUtf8();
-    std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stdout);
-    std::fputc('\n', stdout);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) {
-        std::fputs("usage: parse_probe FILE\n", stderr);
-        return 1;
-    }
-    try {
-        const ParsedDoc doc = parse_document(args[1]);
+    return run_probe(argc, argv, "parse_probe", [](const QString& path) {
+        const ParsedDoc doc = parse_document(path);
         Json lines = Json::array();
         for (const ParsedLine& l : doc.lines) lines.push_back(line_json(l));
-        print(Json::object({{"supplier", doc.supplier},
-                            {"doc_title", doc.doc_title},
-                            {"has_net", doc.has_net},
-                            {"has_gross", doc.has_gross},
-                            {"warnings", texts(doc.warnings)},
-                            {"lines", lines}}));
-        return 0;
-    } catch (const ImportError_& e) {
-        print(Json::object({{"error", e.text()}}));
-        return 2;
-    }
+        return Json::object({{"supplier", doc.supplier},
+                             {"doc_title", doc.doc_title},
+                             {"has_net", doc.has_net},
+                             {"has_gross", doc.has_gross},
+                             {"warnings", texts(doc.warnings)},
+                             {"lines", lines}});
+    });
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+// The shared frame of the document probes: one file argument, one JSON object on standard output,
+// {"error": "<sentence>"} and exit code 2 when the file is refused.
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <clocale>
+#include <cstdio>
+#include <functional>
+
+#include "app/base/json.h"
+#include "app/importer/records.h"
+
+inline void print_json_line(const malvek::Json& value) {
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly)) return;
+    out.write(malvek::json_dumps(value).toUtf8() + '\n');
+}
+
+inline int run_probe(int argc, char** argv, const char* name, const std::function<malvek::Json(const QString&)>& probe) {
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: %s FILE\n", name);
+        return 1;
+    }
+    try {
+        print_json_line(probe(args[1]));
+        return 0;
+    } catch (const malvek::ImportError_& e) {
+        print_json_line(malvek::Json::object({{QStringLiteral("error"), e.text()}}));
+        return 2;
+    }
+}
