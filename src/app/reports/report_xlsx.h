@@ -1,0 +1,42 @@
+#pragma once
+
+// Report tables as formatted workbooks: a title, a subtitle, a header row and the data under it,
+// the header kept in view while scrolling. The cells hold values, not screen texts.
+
+#include "app/base/decimal.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <set>
+#include <variant>
+#include <vector>
+
+namespace malvek {
+
+// None is an empty cell; a decimal is written as a number, a text always as a text.
+using ReportCell = std::variant<std::monostate, QString, long long, Decimal>;
+using ReportRow = std::vector<ReportCell>;
+
+// The number format of money columns.
+inline const QString MONEY_FORMAT = QStringLiteral("# ##0.00");
+
+// A further sheet under the same title and subtitle, without a total row or given widths.
+struct ReportSheet {
+    QString name;
+    QStringList headers;
+    std::vector<ReportRow> rows;
+    std::set<int> money_cols;  // 0-based
+};
+
+// Writes the workbook: first sheet "Отчёт", then `sheets` in order; missing folders are made.
+// Widths, when given, replace the computed width of a column whose entry is not 0. The file
+// appears whole or not at all (an earlier one of that name stays as it was on failure); a path
+// that may not be written raises PermissionError. Returns the path.
+QString save_table(const QString& path, const QString& title, const QString& subtitle, const QStringList& headers,
+                   const std::vector<ReportRow>& rows, const std::optional<ReportRow>& total = std::nullopt,
+                   const std::vector<int>& widths = {}, const std::set<int>& money_cols = {},
+                   const std::vector<ReportSheet>& sheets = {});
+
+}  // namespace malvek
