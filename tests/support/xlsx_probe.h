@@ -39,7 +39,8 @@ struct ProbeCell {
 
 class XlsxProbe {
 public:
-    explicit XlsxProbe(const QString& path) {
+    // Reads the cells of the sheet numbered sheet_no (1 is the first).
+    explicit XlsxProbe(const QString& path, int sheet_no = 1) : sheet_no_(sheet_no) {
         QuaZip zip(path);
         if (!zip.open(QuaZip::mdUnzip)) return;
         for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
@@ -61,7 +62,7 @@ public:
     QStringList merges;
     std::vector<ProbeStyle> styles;
 
-    QString sheet() const { return entry("xl/worksheets/sheet1.xml"); }
+    QString sheet() const { return entry(QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheet_no_)); }
     QString entry(const QString& name) const {
         const auto it = entries.find(name);
         return it == entries.end() ? QString() : it->second;
@@ -92,6 +93,8 @@ public:
     }
 
 private:
+    int sheet_no_ = 1;
+
     void read_strings() {
         QXmlStreamReader x(entry("xl/sharedStrings.xml"));
         QString cur;

@@ -276,7 +276,8 @@ private:
         if (const auto it = formats_.find(key); it != formats_.end()) return it->second;
         lxw_format* f = lxw().workbook_add_format(wb_);
         if (c.font) {
-            lxw().format_set_font_name(f, c.font->name.toUtf8().constData());
+            // No name: the workbook's default face.
+            if (!c.font->name.isEmpty()) lxw().format_set_font_name(f, c.font->name.toUtf8().constData());
             lxw().format_set_font_size(f, c.font->size);
             if (c.font->bold) lxw().format_set_bold(f);
             if (!c.font->color.isEmpty()) lxw().format_set_font_color(f, rgb(c.font->color));

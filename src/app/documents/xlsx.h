@@ -151,7 +151,7 @@ public:
 
     // The current row, for writers that lay a sheet out from top to bottom.
     int row = 1;
-    // The font name every written cell gets.
+    // The font name every written cell gets; empty keeps the workbook default face.
     QString font_name = QStringLiteral("Arial");
 
     const QString& title() const { return title_; }
