@@ -10,6 +10,8 @@
 
 namespace malvek {
 
+QString car_and_plate(const WorkDetail& d) { return trim(d.car + u' ' + d.plate); }
+
 OutputReport workshop_output(const Storage& st, const QDate& first, const QDate& last) {
     const std::map<QString, Master> masters = st.master_by_name();
     OutputReport r;

@@ -116,6 +116,9 @@ struct OutputReport {
     long long orders = 0;  // every closed order of the period, with counted lines or not
 };
 
+// Car and plate as one text, without a dangling space when either is missing.
+QString car_and_plate(const WorkDetail& d);
+
 OutputReport workshop_output(const Storage& st, const QDate& first, const QDate& last);
 
 // ---- sales

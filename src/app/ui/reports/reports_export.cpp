@@ -1,0 +1,123 @@
+// Saving the report on screen as a workbook in the reports folder.
+#include "app/ui/reports/reports_page.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+#include "app/base/text.h"
+#include "app/documents/output_file.h"
+#include "app/reports/report_xlsx.h"
+#include "app/store/storage.h"
+
+namespace malvek::ui {
+
+namespace {
+
+QString stamp(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+
+struct Book {
+    QString prefix;
+    QString title;
+    QStringList headers;
+    std::vector<ReportRow> rows;
+    std::optional<ReportRow> total;
+    std::set<int> money;
+    std::vector<ReportSheet> sheets;
+};
+
+Book output_book(const OutputReport& r) {
+    Book b{QStringLiteral("Выработка_"), QStringLiteral("Выработка ремзоны"),
+           {QStringLiteral("Мастер"), QStringLiteral("Ставка"), QStringLiteral("Нарядов"), QStringLiteral("Работ"),
+            QStringLiteral("Нормочасов"), QStringLiteral("Сумма работ, ₽"), QStringLiteral("Начислено, ₽")},
+           {}, {}, {5, 6}, {}};
+    long long lines = 0;
+    for (const MasterRow& m : r.rows) {
+        b.rows.push_back({m.master, m.pay_text, (long long)m.orders.size(), m.lines, m.hours, m.works_sum, m.pay});
+        lines += m.lines;
+    }
+    b.total = ReportRow{QStringLiteral("Итого"), QString(), r.orders, lines, r.hours, r.works_sum, r.pay};
+    ReportSheet works{QStringLiteral("Работы"),
+                      {QStringLiteral("Дата"), QStringLiteral("Наряд"), QStringLiteral("Автомобиль"),
+                       QStringLiteral("Работа"), QStringLiteral("Исполнитель"), QStringLiteral("Н/ч"),
+                       QStringLiteral("Сумма, ₽")},
+                      {},
+                      {6}};
+    works.rows.reserve(r.details.size());
+    for (const WorkDetail& d : r.details)
+        works.rows.push_back({ru_date(d.date), d.number, car_and_plate(d), d.work, d.master, d.hours, d.sum});
+    b.sheets.push_back(std::move(works));
+    return b;
+}
+
+ReportRow sales_values(const SalesRow& s) {
+    return {s.period,  s.orders,     s.works,          s.parts,      s.discount,
+            s.revenue, s.parts_cost, s.parts_margin(), s.master_pay, s.earned()};
+}
+
+Book sales_book(const SalesReport& r) {
+    Book b{QStringLiteral("Продажи_"), QStringLiteral("Продажи"),
+           {QStringLiteral("Период"), QStringLiteral("Нарядов"), QStringLiteral("Работы, ₽"),
+            QStringLiteral("Запчасти, ₽"), QStringLiteral("Скидки, ₽"), QStringLiteral("Выручка, ₽"),
+            QStringLiteral("Закупка запчастей, ₽"), QStringLiteral("Наценка, ₽"), QStringLiteral("Мастерам, ₽"),
+            QStringLiteral("Заработано, ₽")},
+           {}, {}, {2, 3, 4, 5, 6, 7, 8, 9}, {}};
+    for (const SalesRow& s : r.rows) b.rows.push_back(sales_values(s));
+    if (!r.rows.empty()) b.total = sales_values(r.total);
+    return b;
+}
+
+}  // namespace
+
+void ReportsPage::_open_url(const QUrl& url) { QDesktopServices::openUrl(url); }
+
+bool ReportsPage::_ask_open(QWidget* parent, const QString& path) {
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::NoIcon);
+    box.setWindowTitle(QStringLiteral("Отчёт сохранён"));
+    box.setText(QStringLiteral("Отчёт сохранён:\n") + path);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* open = box.addButton(QStringLiteral("ОТКРЫТЬ"), QMessageBox::AcceptRole);
+    QPushButton* close = box.addButton(QStringLiteral("ЗАКРЫТЬ"), QMessageBox::RejectRole);
+    box.setDefaultButton(close);
+    box.setEscapeButton(close);
+    box.exec();
+    return box.clickedButton() == open;
+}
+
+void ReportsPage::_warn(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::warning(parent, title, text);
+}
+
+void ReportsPage::export_report() {
+    // A report whose recomputation failed is not the one the dates name: nothing to save.
+    if (!_report || !export_btn->isEnabled()) return;
+    const ReportPeriod& p = _report->period;
+    const Settings s = settings_fn();
+    const QString subtitle = QStringLiteral("Период: ") + ru_date(p.first) + QStringLiteral(" — ") + ru_date(p.last) +
+                             QStringLiteral(". ") + setting_text(s, QStringLiteral("org_name"));
+    QString base = setting_text(s, QStringLiteral("output_dir"));
+    if (base.isEmpty()) base = default_output_dir();
+    const QString folder = QDir(base).filePath(QStringLiteral("Отчёты"));
+
+    const Book b = std::holds_alternative<OutputReport>(_report->report)
+                       ? output_book(std::get<OutputReport>(_report->report))
+                       : sales_book(std::get<SalesReport>(_report->report));
+    const QString path =
+        QDir(folder).filePath(b.prefix + stamp(p.first) + u'_' + stamp(p.last) + QStringLiteral(".xlsx"));
+    try {
+        save_table(path, b.title, subtitle, b.headers, b.rows, b.total, {}, b.money, b.sheets);
+    } catch (const PermissionError&) {
+        warn_fn(this, QStringLiteral("Файл занят"),
+                QStringLiteral("Не удалось записать отчёт — файл открыт в другой программе или папка закрыта "
+                               "для записи:\n") +
+                    QDir::toNativeSeparators(path) +
+                    QStringLiteral("\n\nЗакройте файл (или выберите другую папку в настройках) и нажмите ещё раз."));
+        return;
+    }
+    if (ask_open_fn(this, QDir::toNativeSeparators(path))) open_url_fn(QUrl::fromLocalFile(path));
+}
+
+}  // namespace malvek::ui

@@ -1,0 +1,114 @@
+#pragma once
+
+// The owner's reports page: workshop output per mechanic and sales over a period, four summary
+// tiles, the report's tables, and export of what is on screen to a workbook.
+
+#include "app/reports/reports.h"
+#include "app/store/settings.h"
+
+#include <QFrame>
+#include <QTableWidgetItem>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+class QUrl;
+
+namespace malvek {
+class Storage;
+}
+
+namespace malvek::ui {
+
+class DateField;
+
+// A summary box: caption, large value, optional note.
+class Tile : public QFrame {
+public:
+    explicit Tile(const QString& title, bool accent = false);
+    // The note line is shown only when the note is not empty.
+    void set(const QString& value, const QString& note = QString());
+    // The caption, in capital letters as every tile shows it.
+    void set_caption(const QString& title);
+    QString caption() const;
+
+    QLabel* value = nullptr;
+    QLabel* note = nullptr;
+};
+
+// A report table cell; a valid `data` is kept under Qt::UserRole.
+QTableWidgetItem* _cell(const QString& text, bool right = false, bool bold = false, const QVariant& data = QVariant());
+
+class ReportsPage : public QWidget {
+    Q_OBJECT
+public:
+    using SettingsFn = std::function<Settings()>;
+    ReportsPage(Storage& storage, SettingsFn settings_fn, QWidget* parent = nullptr);
+
+    // Recomputes the report shown for the period in the date fields.
+    void reload();
+    // The period in the date fields, earlier day first.
+    ReportPeriod period() const;
+    // Saves the report on screen to a workbook in the reports folder and offers to open it.
+    void export_report();
+
+    // Seams for tests: opening a file with the desktop's program, the box after saving (true when
+    // the user chose to open the file), and the warning when the file cannot be written.
+    static void _open_url(const QUrl& url);
+    static bool _ask_open(QWidget* parent, const QString& path);
+    static void _warn(QWidget* parent, const QString& title, const QString& text);
+    std::function<void(const QUrl&)> open_url_fn = &ReportsPage::_open_url;
+    std::function<bool(QWidget*, const QString&)> ask_open_fn = &ReportsPage::_ask_open;
+    std::function<void(QWidget*, const QString&, const QString&)> warn_fn = &ReportsPage::_warn;
+
+Q_SIGNALS:
+    void open_order_requested(long long order_id);
+
+private:
+    friend class ReportsPageTest;
+
+    // A report with the period it was computed for, so that the export never names another.
+    struct Shown {
+        std::variant<OutputReport, SalesReport> report;
+        ReportPeriod period;
+    };
+
+    void _apply_preset();
+    void _dates_edited();
+    void _switch(int i);
+    void _open_detail(int row, int col);
+    // The views (reports_views.cpp).
+    void _show_output(OutputReport r, const ReportPeriod& p);
+    void _filter_details();
+    void _show_sales(SalesReport r, const ReportPeriod& p);
+
+    Storage& storage;
+    SettingsFn settings_fn;
+    QButtonGroup* kind = nullptr;
+    QComboBox* preset = nullptr;
+    DateField* d1 = nullptr;
+    DateField* d2 = nullptr;
+    QComboBox* group = nullptr;
+    QPushButton* export_btn = nullptr;
+    Tile* t1 = nullptr;
+    Tile* t2 = nullptr;
+    Tile* t3 = nullptr;
+    Tile* t4 = nullptr;
+    QStackedWidget* stack = nullptr;
+    QTableWidget* masters_t = nullptr;
+    QTableWidget* details_t = nullptr;
+    QTableWidget* sales_t = nullptr;
+    QLabel* note = nullptr;
+    std::optional<Shown> _report;
+};
+
+}  // namespace malvek::ui

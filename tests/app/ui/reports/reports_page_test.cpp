@@ -1,0 +1,405 @@
+#include "support/report_store.h"
+#include "support/xlsx_probe.h"
+
+#include "app/ui/reports/reports_page.h"
+#include "app/ui/window/error_hook.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/ui/kit/date_field.h"
+
+namespace malvek::ui {
+
+using report_test::part;
+using report_test::work;
+
+// A page over a real store; its questions are answered and recorded, its settings given here.
+class ReportsPageTest : public report_test::ReportStore {
+protected:
+    void make_page() {
+        page = std::make_unique<ReportsPage>(s(), [this] { return settings; });
+        page->ask_open_fn = [this](QWidget*, const QString& path) {
+            asked << path;
+            return open_choice;
+        };
+        page->open_url_fn = [this](const QUrl& u) { opened << u; };
+        page->warn_fn = [this](QWidget*, const QString& t, const QString& x) { warnings << t + "|" + x; };
+        page->resize(1400, 800);
+        page->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    }
+
+    void SetUp() override {
+        ReportStore::SetUp();
+        settings = s().settings();
+        settings["output_dir"] = Json(out_dir());
+        settings["org_name"] = Json(QStringLiteral("Мастерская"));
+    }
+
+    QString out_dir() const { return dir.filePath("out"); }
+    QString reports_dir() const { return dir.filePath("out/Отчёты"); }
+
+    // Sets both dates without signals, then recomputes, as the main window does when it shows the page.
+    void show_period(const QDate& a, const QDate& b) {
+        for (auto [f, d] : {std::pair{p().d1, a}, std::pair{p().d2, b}}) {
+            f->blockSignals(true);
+            f->setDate(d);
+            f->blockSignals(false);
+        }
+        p().reload();
+    }
+
+    QAbstractButton* kind(int id) { return p().kind->button(id); }
+    void click_kind(int id) { QTest::mouseClick(kind(id), Qt::LeftButton); }
+
+    ReportsPage& p() { return *page; }
+    QTableWidget* masters() { return p().masters_t; }
+    QTableWidget* details() { return p().details_t; }
+    QTableWidget* sales_t() { return p().sales_t; }
+    QStackedWidget* stack() { return p().stack; }
+    QComboBox* preset() { return p().preset; }
+    QComboBox* group() { return p().group; }
+    DateField* d1() { return p().d1; }
+    DateField* d2() { return p().d2; }
+    Tile* tile(int i) { return std::array{p().t1, p().t2, p().t3, p().t4}[size_t(i)]; }
+    QLabel* note() { return p().note; }
+    QPushButton* export_btn() { return p().export_btn; }
+
+    static QStringList column(QTableWidget* t, int col) {
+        QStringList out;
+        for (int r = 0; r < t->rowCount(); ++r) out << (t->item(r, col) ? t->item(r, col)->text() : "<none>");
+        return out;
+    }
+
+    QStringList report_files() const { return QDir(reports_dir()).entryList(QDir::Files); }
+
+    Settings settings;
+    std::unique_ptr<ReportsPage> page;
+    QStringList asked, warnings;
+    QList<QUrl> opened;
+    bool open_choice = false;
+};
+
+namespace {
+
+const QDate JAN1(2025, 1, 1), JAN31(2025, 1, 31);
+
+}  // namespace
+
+TEST_F(ReportsPageTest, NewPageShowsThisMonthsOutput) {
+    const QDate today = QDate::currentDate();
+    mechanic("Иван", PAY_PERCENT, "10");
+    closed(order(1, {work("Масло", "Иван", "1", "1", "1000")}), ru_date(today));
+    make_page();
+    EXPECT_TRUE(kind(0)->isChecked());
+    EXPECT_EQ(preset()->currentText(), "Этот месяц");
+    EXPECT_EQ(d1()->date(), QDate(today.year(), today.month(), 1));
+    EXPECT_EQ(d2()->date(), QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1));
+    EXPECT_EQ(stack()->currentIndex(), 0);
+    EXPECT_TRUE(group()->isHidden());
+    EXPECT_EQ(tile(0)->caption(), "НАРЯДОВ ЗАКРЫТО");
+    EXPECT_EQ(tile(0)->value->text(), "1");
+    EXPECT_EQ(tile(3)->value->text(), "100");
+    EXPECT_EQ(tile(3)->note->text(), "по ставкам из «Настройки → Мастера»");
+    EXPECT_EQ(column(masters(), 0), QStringList{"Иван"});
+    EXPECT_TRUE(export_btn()->isEnabled());
+}
+
+TEST_F(ReportsPageTest, PresetsDatesAndSwitching) {
+    make_page();
+    const QDate today = QDate::currentDate();
+    const QDate prev_last = QDate(today.year(), today.month(), 1).addDays(-1);
+    // The previous month: its dates, the combo keeps the choice, the report is recomputed.
+    closed(order(1, {work("А", "", "1", "1", "100")}), ru_date(prev_last));
+    preset()->setCurrentIndex(3);
+    EXPECT_EQ(preset()->currentText(), "Прошлый месяц");
+    EXPECT_EQ(d1()->date(), QDate(prev_last.year(), prev_last.month(), 1));
+    EXPECT_EQ(d2()->date(), prev_last);
+    EXPECT_EQ(tile(0)->value->text(), "1");
+
+    // "Свой период" neither moves the dates nor recomputes.
+    closed(order(2, {work("Б", "", "1", "1", "100")}), ru_date(prev_last));
+    preset()->setCurrentIndex(5);
+    EXPECT_EQ(d2()->date(), prev_last);
+    EXPECT_EQ(tile(0)->value->text(), "1");
+
+    // Editing a date: "Свой период" and a recomputation; dates in reverse order are swapped, fields kept.
+    preset()->setCurrentIndex(0);
+    EXPECT_EQ(d1()->date(), today);
+    d2()->setDate(today.addDays(-40));
+    EXPECT_EQ(preset()->currentText(), "Свой период");
+    EXPECT_EQ(d2()->date(), today.addDays(-40));
+    EXPECT_EQ(p().period(), (ReportPeriod{today.addDays(-40), today}));
+    EXPECT_EQ(tile(0)->value->text(), "2");
+
+    // Sales: the grouping shows, the sales captions, "по дням" first; a grouping change recomputes.
+    click_kind(1);
+    EXPECT_EQ(stack()->currentIndex(), 1);
+    EXPECT_FALSE(group()->isHidden());
+    EXPECT_EQ(tile(0)->caption(), "ВЫРУЧКА, ₽");
+    EXPECT_EQ(column(sales_t(), 0), (QStringList{ru_date(prev_last), "Итого"}));
+    group()->setCurrentIndex(2);
+    EXPECT_EQ(column(sales_t(), 0), (QStringList{_period(prev_last, "month").title, "Итого"}));
+    click_kind(0);
+    EXPECT_TRUE(group()->isHidden());
+    EXPECT_EQ(tile(0)->caption(), "НАРЯДОВ ЗАКРЫТО");
+    click_kind(1);
+    EXPECT_EQ(group()->currentData().toString(), "month");
+    EXPECT_EQ(column(sales_t(), 0)[0], _period(prev_last, "month").title);
+}
+
+TEST_F(ReportsPageTest, OutputViewFilterAndOpening) {
+    mechanic("Иван", PAY_PERCENT, "10");
+    Order a = order(7, {work("Масло", "Иван", "1", "1", "1000"), work("Мойка", "", "0.5", "1", "300")});
+    a.plate_vin.clear();
+    const long long a_id = closed(a, "10.01.2025");
+    Order b = order(8, {work("Свечи", "Гость", "1", "2", "150")});
+    b.car.clear();
+    b.plate_vin.clear();
+    closed(b, "11.01.2025");
+    make_page();
+    show_period(JAN1, JAN31);
+
+    EXPECT_EQ(column(masters(), 0), (QStringList{"Иван", "Гость", "Без исполнителя"}));
+    EXPECT_EQ(column(masters(), 1), (QStringList{"10 % от работ", "ставка не задана", "ставка не задана"}));
+    EXPECT_EQ(column(masters(), 6), (QStringList{"100", "0", "0"}));
+    EXPECT_TRUE(masters()->item(0, 0)->font().bold());
+    EXPECT_FALSE(masters()->item(0, 1)->font().bold());
+    EXPECT_EQ(masters()->item(0, 2)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(column(details(), 1), (QStringList{"7", "7", "8"}));
+    EXPECT_EQ(column(details(), 2), (QStringList{"Kia Rio", "Kia Rio", ""}));
+    EXPECT_EQ(column(details(), 5), (QStringList{"1", "0,5", "2"}));
+    EXPECT_EQ(column(details(), 6), (QStringList{"1\u00a0000", "300", "300"}));
+    EXPECT_EQ(tile(1)->value->text(), "3,5");
+    EXPECT_EQ(tile(2)->value->text(), "1\u00a0600");
+    EXPECT_TRUE(tile(0)->note->isHidden());
+
+    masters()->selectRow(0);
+    EXPECT_EQ(column(details(), 3), QStringList{"Масло"});
+    masters()->selectRow(2);
+    EXPECT_EQ(column(details(), 3), QStringList{"Мойка"});
+    masters()->clearSelection();
+    EXPECT_EQ(details()->rowCount(), 3);
+    masters()->selectRow(0);
+    p().reload();  // a recomputation shows every work again
+    EXPECT_EQ(details()->rowCount(), 3);
+    EXPECT_TRUE(masters()->selectedItems().isEmpty());
+
+    QSignalSpy spy(&p(), &ReportsPage::open_order_requested);
+    const QRect cell = details()->visualRect(details()->model()->index(1, 4));
+    QTest::mouseClick(details()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(details()->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_EQ(spy.size(), 1);
+    EXPECT_EQ(spy[0][0].toLongLong(), a_id);
+}
+
+TEST_F(ReportsPageTest, SalesViewTilesBoldAndNote) {
+    make_page();
+    click_kind(1);
+    show_period(JAN1, JAN31);
+    EXPECT_EQ(sales_t()->rowCount(), 0);
+    EXPECT_EQ(tile(0)->value->text(), "0");
+    EXPECT_EQ(tile(0)->note->text(), "нарядов: 0, средний чек 0 ₽");
+    EXPECT_FALSE(note()->text().contains("Запчасти не со склада"));
+
+    closed(order(1, {work("А", "", "1", "1", "500")}), "10.01.2025");
+    closed(order(2, {work("А", "", "1", "1", "500")}), "10.01.2025");
+    closed(order(3, {}, {part("Свой материал", "1", "1500")}), "11.01.2025");
+    show_period(JAN1, JAN31);
+    ASSERT_EQ(sales_t()->rowCount(), 3);
+    EXPECT_EQ(tile(0)->note->text(), QStringLiteral("нарядов: 3, средний чек 833,33 ₽"));
+    EXPECT_EQ(tile(3)->note->text(), "выручка − закупка − мастерам");
+    EXPECT_EQ(sales_t()->item(2, 0)->text(), "Итого");
+    EXPECT_EQ(sales_t()->item(2, 5)->text(), QStringLiteral("2\u00a0500"));
+    EXPECT_TRUE(sales_t()->item(2, 1)->font().bold());
+    EXPECT_FALSE(sales_t()->item(0, 8)->font().bold());
+    EXPECT_TRUE(sales_t()->item(0, 9)->font().bold());
+    EXPECT_TRUE(note()->text().endsWith(
+        QStringLiteral(" Запчасти не со склада на 1\u00a0500 ₽ без закупочной цены: по ним «Заработано» завышено.")));
+    // The mechanics selection means nothing while sales are on screen.
+    masters()->selectRow(0);
+    EXPECT_EQ(sales_t()->rowCount(), 3);
+}
+
+TEST(ReportTile, NoteAndCell) {
+    Tile t(QStringLiteral("Работы, ₽"), true);
+    EXPECT_EQ(t.value->objectName(), "TileValueAccent");
+    EXPECT_EQ(t.value->text(), "—");
+    t.set("5", "n");
+    EXPECT_FALSE(t.note->isHidden());
+    t.set("6");
+    EXPECT_TRUE(t.note->isHidden());
+    std::unique_ptr<QTableWidgetItem> zero(_cell("x", false, false, 0));
+    EXPECT_EQ(zero->data(Qt::UserRole), QVariant(0));
+    std::unique_ptr<QTableWidgetItem> none(_cell("x"));
+    EXPECT_FALSE(none->data(Qt::UserRole).isValid());
+}
+
+TEST_F(ReportsPageTest, ExportOutputWorkbook) {
+    mechanic("Иван", PAY_PERCENT, "10");
+    closed(order(1, {work("Масло", "Иван", "1.5", "1", "1000"), work("Мойка", "Гость", "1", "1", "300")}),
+           "10.01.2025");
+    closed(order(2, {}), "12.01.2025");
+    make_page();
+    show_period(JAN31, JAN1);  // reverse order: the same file as the ordered period
+    masters()->selectRow(0);   // the works sheet lists every mechanic's works all the same
+    open_choice = true;
+    QTest::mouseClick(export_btn(), Qt::LeftButton);
+
+    const QString path = QDir(reports_dir()).filePath("Выработка_2025-01-01_2025-01-31.xlsx");
+    ASSERT_EQ(asked, QStringList{QDir::toNativeSeparators(path)});
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+    const XlsxProbe x(path);
+    ASSERT_TRUE(x.ok);
+    EXPECT_EQ(x.cell("A1").value, "Выработка ремзоны");
+    EXPECT_EQ(x.cell("A2").value, "Период: 01.01.2025 — 31.01.2025. Мастерская");
+    EXPECT_EQ(x.cell("G4").value, "Начислено, ₽");
+    EXPECT_EQ(x.cell("A5").value, "Иван");
+    EXPECT_EQ(x.cell("B5").value, "10 % от работ");
+    EXPECT_EQ(x.cell("E5").value, "1.5");
+    EXPECT_EQ(x.style("E5").num_format, "General");
+    EXPECT_EQ(x.cell("G5").value, "100");
+    EXPECT_EQ(x.style("G5").num_format, "# ##0.00");
+    EXPECT_EQ(x.cell("A6").value, "Гость");
+    EXPECT_FALSE(x.cell("B6").has_value);  // no rule: an empty cell, not the screen's text
+    EXPECT_EQ(x.cell("A7").value, "Итого");
+    EXPECT_EQ(x.cell("C7").value, "2");  // every closed order of the period
+    EXPECT_EQ(x.cell("D7").value, "2");
+    EXPECT_EQ(x.cell("F7").value, "1300");
+    EXPECT_TRUE(x.style("F7").font.bold);
+    const XlsxProbe w(path, 2);
+    EXPECT_EQ(w.cell("A4").value, "Дата");
+    EXPECT_EQ(w.cell("A5").value, "10.01.2025");
+    EXPECT_EQ(w.cell("B5").value, "1");
+    EXPECT_EQ(w.cell("C5").value, "Kia Rio А123ВС77");
+    EXPECT_EQ(w.cell("E6").value, "Гость");
+    EXPECT_EQ(w.style("G6").num_format, "# ##0.00");
+    EXPECT_FALSE(w.cells.count("A7"));
+
+    // The same report again replaces the file without a question; "ЗАКРЫТЬ" opens nothing.
+    open_choice = false;
+    p().export_report();
+    EXPECT_EQ(report_files(), QStringList{"Выработка_2025-01-01_2025-01-31.xlsx"});
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(ReportsPageTest, ExportSalesWorkbook) {
+    settings["org_name"] = Json(QString());
+    make_page();
+    click_kind(1);
+    show_period(QDate(2026, 12, 1), QDate(2026, 12, 31));
+    p().export_report();
+    const QString path = QDir(reports_dir()).filePath("Продажи_2026-12-01_2026-12-31.xlsx");
+    XlsxProbe x(path);
+    ASSERT_TRUE(x.ok);
+    EXPECT_EQ(x.cell("A1").value, "Продажи");
+    EXPECT_EQ(x.cell("A2").value, "Период: 01.12.2026 — 31.12.2026. ");
+    EXPECT_EQ(x.cell("J4").value, "Заработано, ₽");
+    EXPECT_FALSE(x.cells.count("A5"));  // no rows: no total either
+
+    closed(order(1, {work("А", "", "1", "1", "1000")}, {part("Свой", "2", "250")}), "05.12.2026");
+    p().reload();
+    p().export_report();
+    x = XlsxProbe(path);
+    EXPECT_EQ(x.cell("A5").value, "05.12.2026");
+    EXPECT_EQ(x.cell("B5").value, "1");
+    EXPECT_EQ(x.cell("F5").value, "1500");
+    EXPECT_EQ(x.cell("H5").value, "0");  // markup only on stock parts
+    EXPECT_EQ(x.cell("J5").value, "1500");
+    EXPECT_EQ(x.style("J5").num_format, "# ##0.00");
+    EXPECT_EQ(x.style("B5").num_format, "General");
+    EXPECT_EQ(x.cell("A6").value, "Итого");
+    EXPECT_TRUE(x.style("J6").font.bold);
+}
+
+// The page must never save a report under a period or view it does not belong to.
+TEST_F(ReportsPageTest, FailedRecomputationExportsNothingStale) {
+    QTemporaryDir logs;
+    set_error_log_dir([&] { return logs.path(); });
+    QStringList boxes;
+    set_error_box([&](const QString& t, const QString&) { boxes << t; });
+    _install_error_handler();
+
+    closed(order(1, {work("Январь", "", "1", "1", "100")}), "10.01.2025");
+    const long long bad = closed(order(2, {work("Февраль", "", "1", "1", "100")}), "10.02.2025");
+    s().exec("UPDATE orders SET data='{broken' WHERE id=?", bad);
+    s().commit();
+    make_page();
+    show_period(JAN1, JAN31);
+    EXPECT_TRUE(export_btn()->isEnabled());
+
+    // The user moves the last date into February: the recomputation fails and reaches the hook.
+    d2()->setFocus();
+    d2()->setSelectedSection(QDateTimeEdit::MonthSection);
+    QTest::keyClick(d2(), Qt::Key_Up);
+    EXPECT_EQ(d2()->date(), QDate(2025, 2, 28));
+    EXPECT_EQ(boxes, QStringList{"Ошибка программы"});
+    EXPECT_FALSE(export_btn()->isEnabled());
+    QTest::mouseClick(export_btn(), Qt::LeftButton);
+    p().export_report();
+    EXPECT_TRUE(report_files().isEmpty());
+    EXPECT_TRUE(asked.isEmpty());
+
+    // Nor the other view: switching to sales fails the same way, the output report stays unsaved.
+    click_kind(1);
+    EXPECT_EQ(boxes.size(), 2);
+    p().export_report();
+    EXPECT_TRUE(report_files().isEmpty());
+
+    // Once the data reads again, the next recomputation brings the export back, for the dates shown.
+    s().exec("DELETE FROM orders WHERE id=?", bad);
+    s().commit();
+    p().reload();
+    p().export_report();
+    EXPECT_EQ(report_files(), QStringList{"Продажи_2025-01-01_2025-02-28.xlsx"});
+    set_error_box(nullptr);
+}
+
+TEST_F(ReportsPageTest, UnwritableFolderWarnsAndKeepsGoing) {
+    QDir().mkpath(out_dir());
+    QFile blocker(reports_dir());  // a file where the reports folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    make_page();
+    show_period(JAN1, JAN31);
+    p().export_report();
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("Файл занят|Не удалось записать отчёт")) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains(QDir::toNativeSeparators(reports_dir()))) << warnings[0].toStdString();
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(export_btn()->isEnabled());
+}
+
+TEST_F(ReportsPageTest, SavedBoxOffersToOpen) {
+    make_page();
+    for (const bool open : {true, false}) {
+        QString title, text;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            title = box->windowTitle();
+            text = box->text();
+            EXPECT_EQ(box->defaultButton()->text(), "ЗАКРЫТЬ");
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == (open ? "ОТКРЫТЬ" : "ЗАКРЫТЬ")) b->click();
+        });
+        EXPECT_EQ(ReportsPage::_ask_open(&p(), "C:/x.xlsx"), open);
+        EXPECT_EQ(title, "Отчёт сохранён");
+        EXPECT_EQ(text, "Отчёт сохранён:\nC:/x.xlsx");
+    }
+}
+
+}  // namespace malvek::ui
