@@ -62,7 +62,7 @@ void generate_big_db(const QString& path, const BigDbShape& shape) {
     std::mt19937 rng(shape.seed);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const QDate first_day(2019, 1, 9);
-    const int days = 6 * 365;
+    const int days = shape.years * 365;
 
     Statement ins = s.prepare(
         "INSERT INTO orders(number, date, client, phone, car, plate, total, data, updated, status, closed) "
@@ -131,12 +131,14 @@ void generate_big_db(const QString& path, const BigDbShape& shape) {
 QString cached_big_db(const BigDbShape& shape) {
     QDir dir(QDir::temp().filePath(QStringLiteral("malvek-bench")));
     dir.mkpath(QStringLiteral("."));
-    const QString name = QStringLiteral("big-v1-%1-%2-%3-%4-%5.db")
+    QString name = QStringLiteral("big-v1-%1-%2-%3-%4-%5.db")
                              .arg(shape.orders)
                              .arg(shape.open_orders)
                              .arg(shape.bookings)
                              .arg(shape.max_lines)
                              .arg(shape.seed);
+    // Six years was the only shape once: its files keep their names.
+    if (shape.years != 6) name.replace(QStringLiteral(".db"), QStringLiteral("-y%1.db").arg(shape.years));
     const QString path = dir.filePath(name);
     if (!QFileInfo::exists(path)) {
         const QString part = path + QStringLiteral(".part");

@@ -270,8 +270,20 @@ private:
                             .arg(QString::fromUtf8(lxw().lxw_strerror(err)), QDir::toNativeSeparators(path_)));
     }
 
-    lxw_format* format(const CellData& c) {
+    lxw_format* format(const CellData& c, int col) {
         if (!c.font && !c.align && !c.fill && !c.border && c.fmt.isEmpty()) return nullptr;
+        // Cells of a column mostly look alike: the last look of each column is remembered, which
+        // spares building the look's text for every cell of a long table.
+        Recent& recent = recent_[col];
+        if (recent.format && recent.font == c.font && recent.align == c.align && recent.fill == c.fill &&
+            recent.border == c.border && recent.fmt == c.fmt)
+            return recent.format;
+        lxw_format* f = library_format(c);
+        recent = {c.font, c.align, c.fill, c.border, c.fmt, f};
+        return f;
+    }
+
+    lxw_format* library_format(const CellData& c) {
         const QString key = style_key(c);
         if (const auto it = formats_.find(key); it != formats_.end()) return it->second;
         lxw_format* f = lxw().workbook_add_format(wb_);
@@ -319,7 +331,7 @@ private:
     void write_cell(lxw_worksheet* ws, const CellRef& ref, const CellData& c) {
         const auto row = lxw_row_t(ref.row - 1);
         const auto col = lxw_col_t(ref.col - 1);
-        lxw_format* f = format(c);
+        lxw_format* f = format(c, ref.col);
         if (c.value.is_number()) {
             if (!std::isfinite(c.value.number())) throw Error(QStringLiteral("Недопустимое число в ячейке %1").arg(ref_text(ref)));
             check(lxw().worksheet_write_number(ws, row, col, c.value.number(), f));
@@ -370,7 +382,16 @@ private:
 
     lxw_workbook* wb_;
     QString path_;
+    struct Recent {
+        std::optional<Font> font;
+        std::optional<Alignment> align;
+        std::optional<Fill> fill;
+        std::optional<Border> border;
+        QString fmt;
+        lxw_format* format = nullptr;
+    };
     std::unordered_map<QString, lxw_format*> formats_;
+    std::unordered_map<int, Recent> recent_;
     std::vector<QByteArray> buffers_;
 };
 
