@@ -3,11 +3,15 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
 
 #include "app/store/storage.h"
 #include "app/ui/kit/date_field.h"
@@ -18,6 +22,28 @@ namespace malvek::ui {
 namespace {
 
 QDate ymd(const QDate& d) { return QDate(d.year(), d.month(), d.day()); }
+
+// The fixed columns widened where this system's fonts need more room than the given width for
+// the header or for a sample of the column's longest usual text.
+void fit_columns(QTableWidget* t, const std::map<int, QString>& samples = {}) {
+    t->ensurePolished();
+    QHeaderView* h = t->horizontalHeader();
+    h->ensurePolished();
+    for (int c = 0; c < t->columnCount(); ++c) {
+        if (h->sectionResizeMode(c) != QHeaderView::Fixed) continue;
+        int need = h->sectionSizeHint(c);
+        if (const auto it = samples.find(c); it != samples.end())
+            need = std::max(need, t->fontMetrics().horizontalAdvance(it->second) + 26);
+        if (need > t->columnWidth(c)) t->setColumnWidth(c, need);
+    }
+}
+
+// A date field wide enough for its whole date beside the calendar arrow.
+void fit_date(QDateEdit* d) {
+    d->ensurePolished();
+    // The style's padding beside the arrow is not in the size hint: add it, with room to spare.
+    d->setMinimumWidth(d->sizeHint().width() + 40);
+}
 
 }  // namespace
 
@@ -145,6 +171,11 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsFn settings_fn_, QWidget* pa
 
     note = _hint(QString());
     root->addWidget(note);
+    fit_columns(masters_t);
+    fit_columns(details_t, {{0, QStringLiteral("00.00.0000")}});
+    fit_columns(sales_t);
+    fit_date(d1);
+    fit_date(d2);
 
     _apply_preset();
     _switch(0);
