@@ -95,7 +95,7 @@ void ReportsPage::export_report() {
     // A report whose recomputation failed is not the one the dates name: nothing to save.
     if (!_report || !export_btn->isEnabled()) return;
     const ReportPeriod& p = _report->period;
-    const Settings s = settings_fn();
+    const Settings& s = settings_fn();
     const QString subtitle = QStringLiteral("Период: ") + ru_date(p.first) + QStringLiteral(" — ") + ru_date(p.last) +
                              QStringLiteral(". ") + setting_text(s, QStringLiteral("org_name"));
     QString base = setting_text(s, QStringLiteral("output_dir"));

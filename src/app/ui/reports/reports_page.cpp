@@ -84,8 +84,8 @@ QTableWidgetItem* _cell(const QString& text, bool right, bool bold, const QVaria
     return it;
 }
 
-ReportsPage::ReportsPage(Storage& storage_, SettingsFn settings_fn_, QWidget* parent)
-    : QWidget(parent), storage(storage_), settings_fn(std::move(settings_fn_)) {
+ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget* parent)
+    : Page(parent), storage(storage_), settings_fn(std::move(settings_fn_)) {
     setObjectName(QStringLiteral("Page"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(18, 14, 18, 14);

@@ -5,11 +5,11 @@
 
 #include "app/reports/reports.h"
 #include "app/store/settings.h"
+#include "app/ui/window/page.h"
 
 #include <QFrame>
 #include <QTableWidgetItem>
 #include <QVariant>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -48,14 +48,14 @@ public:
 // A report table cell; a valid `data` is kept under Qt::UserRole.
 QTableWidgetItem* _cell(const QString& text, bool right = false, bool bold = false, const QVariant& data = QVariant());
 
-class ReportsPage : public QWidget {
+// Its works rows ask the window to open their order (open_order_requested).
+class ReportsPage : public Page {
     Q_OBJECT
 public:
-    using SettingsFn = std::function<Settings()>;
-    ReportsPage(Storage& storage, SettingsFn settings_fn, QWidget* parent = nullptr);
+    ReportsPage(Storage& storage, SettingsSource settings_fn, QWidget* parent = nullptr);
 
     // Recomputes the report shown for the period in the date fields.
-    void reload();
+    void reload() override;
     // The period in the date fields, earlier day first.
     ReportPeriod period() const;
     // Saves the report on screen to a workbook in the reports folder and offers to open it.
@@ -69,9 +69,6 @@ public:
     std::function<void(const QUrl&)> open_url_fn = &ReportsPage::_open_url;
     std::function<bool(QWidget*, const QString&)> ask_open_fn = &ReportsPage::_ask_open;
     std::function<void(QWidget*, const QString&, const QString&)> warn_fn = &ReportsPage::_warn;
-
-Q_SIGNALS:
-    void open_order_requested(long long order_id);
 
 private:
     friend class ReportsPageTest;
@@ -92,7 +89,7 @@ private:
     void _show_sales(SalesReport r, const ReportPeriod& p);
 
     Storage& storage;
-    SettingsFn settings_fn;
+    SettingsSource settings_fn;
     QButtonGroup* kind = nullptr;
     QComboBox* preset = nullptr;
     DateField* d1 = nullptr;

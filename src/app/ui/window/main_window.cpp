@@ -22,6 +22,7 @@
 #include "app/ui/editor/order_editor.h"
 #include "app/ui/window/order_list.h"
 #include "app/ui/window/orders_page.h"
+#include "app/ui/reports/reports_page.h"
 #include "app/model/version.h"
 
 namespace malvek::ui {
@@ -85,7 +86,7 @@ Page* MainWindow::_make_page(int index) {
     case PAGE_CLIENTS:
         return new ClientsPage(storage);
     case PAGE_REPORTS:
-        return new PlaceholderPage;
+        return new ReportsPage(storage, settings_source());
     default:
         throw Error(QStringLiteral("Нет страницы с номером %1").arg(index));
     }

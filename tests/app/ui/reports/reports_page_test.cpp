@@ -30,7 +30,7 @@ using report_test::work;
 class ReportsPageTest : public report_test::ReportStore {
 protected:
     void make_page() {
-        page = std::make_unique<ReportsPage>(s(), [this] { return settings; });
+        page = std::make_unique<ReportsPage>(s(), [this]() -> const Settings& { return settings; });
         page->ask_open_fn = [this](QWidget*, const QString& path) {
             asked << path;
             return open_choice;

@@ -135,7 +135,7 @@ TEST(MainWindow, OnlyTheStockPageReloadsTheOrderListAndUnbuiltPagesHaveNoButton)
     Fixture f;
     f.open();
     for (int i = PAGE_STOCK; i < PAGE_COUNT; ++i) {
-        const bool built = i == PAGE_BOOKING || i == PAGE_CLIENTS;
+        const bool built = i == PAGE_BOOKING || i == PAGE_CLIENTS || i == PAGE_REPORTS;
         EXPECT_EQ(f.page(i).is_built(), built) << i;
         EXPECT_EQ(f.nav()->button(i)->isVisibleTo(f.w.get()), built) << i;
     }
@@ -208,6 +208,40 @@ TEST(MainWindow, OwnerModeStates) {
     f.switch_page(PAGE_STOCK);
     f.toggle_owner();
     EXPECT_EQ(f.stack()->currentIndex(), PAGE_STOCK);
+}
+
+TEST(MainWindow, ReportsPageForTheOwnerReloadedWhenShownAndOpeningOrders) {
+    Fixture f;
+    Order o;
+    o.number = f.s->peek_next_number();
+    WorkLine w;
+    w.name = QStringLiteral("Диагностика");
+    w.price = D("1500");
+    w.price_manual = true;
+    o.works.push_back(w);
+    f.s->save_order(o);
+    f.s->set_owner_password(QStringLiteral("секрет"));
+    MainWindow& win = f.open();
+    EXPECT_TRUE(f.page(PAGE_REPORTS).is_built());
+    EXPECT_FALSE(f.nav()->button(PAGE_REPORTS)->isVisibleTo(&win));  // employee mode
+    f.asker->passwords = {QStringLiteral("секрет")};
+    f.toggle_owner();
+    EXPECT_TRUE(f.nav()->button(PAGE_REPORTS)->isVisibleTo(&win));
+
+    // An order closed after the window was built is in the report as soon as the page is shown.
+    ASSERT_TRUE(f.s->close_order(o, _today()).empty());
+    f.switch_page(PAGE_REPORTS);
+    QStringList values;
+    for (QLabel* l : f.page(PAGE_REPORTS).findChildren<QLabel*>())
+        if (l->objectName().startsWith(QStringLiteral("TileValue"))) values << l->text();
+    EXPECT_EQ(values.value(0), QStringLiteral("1"));
+    EXPECT_EQ(values.value(2), QStringLiteral("1\u00a0500"));
+
+    // A works row asks for its order: the orders page comes forward on the archive, with it open.
+    Q_EMIT f.page(PAGE_REPORTS).open_order_requested(*o.db_id);
+    EXPECT_EQ(f.stack()->currentIndex(), PAGE_ORDERS);
+    EXPECT_EQ(f.order().db_id, o.db_id);
+    EXPECT_EQ(f.orders().status(), QStringLiteral("closed"));
 }
 
 TEST(MainWindow, RecoveryCodeOpensOwnerMode) {
