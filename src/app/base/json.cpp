@@ -317,8 +317,14 @@ private:
             if (c == u'"') { ++p_; return out; }
             if (c < 0x20) fail(QStringLiteral("управляющий символ в строке"));
             if (c != u'\\') {
-                out += QChar(c);
-                ++p_;
+                // A run of plain characters goes in at once.
+                const qsizetype start = p_;
+                while (!at_end()) {
+                    const char16_t d = s_[p_].unicode();
+                    if (d == u'"' || d == u'\\' || d < 0x20) break;
+                    ++p_;
+                }
+                out += QStringView(s_).mid(start, p_ - start);
                 continue;
             }
             ++p_;

@@ -60,7 +60,7 @@ SalesReport sales(const Storage& st, const QDate& first, const QDate& last, cons
         own.works = o.works_total();
         own.parts = o.parts_total();
         own.discount = o.discount_amount();
-        own.revenue = o.total();
+        own.revenue = own.works + own.parts - own.discount;  // Order::total, its sums taken once
         own.parts_cost = parts_cost_of(cost_q, o.db_id.value_or(0));
         Decimal no_cost = Z;
         for (const PartLine& line : o.parts)
