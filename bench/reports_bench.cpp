@@ -4,7 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDateEdit>
 
 #include <clocale>
 #include <memory>
@@ -12,6 +13,8 @@
 #include "app/reports/report_xlsx.h"
 #include "app/reports/reports.h"
 #include "app/store/storage.h"
+#include "app/ui/kit/style.h"
+#include "app/ui/reports/reports_page.h"
 #include "support/bigdb.h"
 
 using namespace malvek;
@@ -136,11 +139,33 @@ void BM_SaveTenYearWorksList(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveTenYearWorksList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// The page as the owner sees it: the output report of a month and of a year recomputed and shown,
+// the works table filled with every work of the period.
+void BM_PageReloadOutput(benchmark::State& state) {
+    static const Settings settings = store().settings();
+    ui::ReportsPage page(store(), []() -> const Settings& { return settings; });
+    page.resize(1400, 800);
+    page.show();
+    const ReportPeriod p = period(int(state.range(0)));
+    for (auto* d : page.findChildren<QDateEdit*>()) d->blockSignals(true);
+    const auto dates = page.findChildren<QDateEdit*>();
+    dates[0]->setDate(p.first);
+    dates[1]->setDate(p.last);
+    for (auto _ : state) {
+        page.reload();
+        QApplication::processEvents();
+    }
+    state.SetLabel(LABELS[state.range(0)]);
+}
+BENCHMARK(BM_PageReloadOutput)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    app.setStyleSheet(ui::QSS());
     benchmark::Initialize(&argc, argv);
     store();  // generated and prepared once, outside the timings
     benchmark::RunSpecifiedBenchmarks();

@@ -161,7 +161,10 @@ CellData& Sheet::cell(QStringView ref, const Value& value, const CellOptions& o)
 }
 
 CellData& Sheet::cell(const CellRef& ref, const Value& value, const CellOptions& o) {
-    CellData& c = cells_[ref];
+    // Tables are laid out row by row: a cell after the last one goes in without a search.
+    CellData& c = cells_.empty() || std::prev(cells_.end())->first < ref
+                      ? cells_.emplace_hint(cells_.end(), ref, CellData{})->second
+                      : cells_[ref];
     if (!value.is_none()) c.value = value;
     c.font = Font{font_name, o.bold, o.size, o.color};
     c.align = Alignment{o.h, o.v, o.wrap};

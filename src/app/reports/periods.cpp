@@ -29,7 +29,19 @@ int read_digits(QStringView s, qsizetype& pos, int min_count, int max_count) {
 
 }  // namespace
 
-QString ru_date(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+QString ru_date(const QDate& d) {
+    // Written by hand: the works lists of long periods format hundreds of thousands of dates.
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999) return d.toString(QStringLiteral("dd.MM.yyyy"));
+    const int parts[] = {d.day(), d.month(), d.year()};
+    QString out(10, u'.');
+    auto put = [&](qsizetype at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10) out[at + i] = QChar(u'0' + value % 10);
+    };
+    put(0, parts[0], 2);
+    put(3, parts[1], 2);
+    put(6, parts[2], 4);
+    return out;
+}
 
 ReportPeriod preset(const QString& name, std::optional<QDate> today) {
     const QDate t = today ? *today : QDate::currentDate();

@@ -65,6 +65,7 @@ TEST(ReportPeriods, SalesPeriods) {
     EXPECT_EQ(d.key, day(2025, 3, 5));
     EXPECT_EQ(d.title, QStringLiteral("05.03.2025"));
     EXPECT_EQ(_period(day(2025, 3, 5), QStringLiteral("other")).title, QStringLiteral("05.03.2025"));
+    EXPECT_EQ(ru_date(day(987, 11, 30)), QStringLiteral("30.11.0987"));
 }
 
 using ClosedOrders = ReportStore;
