@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QApplication>
 #include <QDateEdit>
 
@@ -28,18 +30,23 @@ BigDbShape shape() {
     return s;
 }
 
-Storage& store() {
-    static std::unique_ptr<Storage> s = [] {
-        auto st = std::make_unique<Storage>(working_copy(cached_big_db(shape()), QStringLiteral("reports-bench.db")));
-        // What closing wrote off: every stock part line at 60 % of its price.
-        st->exec_script(
+// What closing wrote off (every stock part line at 60 % of its price) and six mechanics, added
+// once to a copy of the large database and kept beside it.
+QString prepared_db() {
+    const QString cached = cached_big_db(shape());
+    const QString path = QFileInfo(cached).dir().filePath(QStringLiteral("reports-bench-prepared-v1.db"));
+    if (QFileInfo::exists(path)) return path;
+    const QString part = working_copy(cached, QStringLiteral("reports-bench-prepared-v1.db.part"));
+    {
+        Storage st(part);
+        st.exec_script(
             "INSERT INTO movements(item_id, date, type, qty_milli, price, cost, order_id) "
             "SELECT json_extract(p.value, '$.item_id'), o.closed, 'out', "
             "-CAST(json_extract(p.value, '$.qty') AS INTEGER) * 1000, '0', "
             "printf('%.2f', json_extract(p.value, '$.price') * 0.6), o.id "
             "FROM orders o, json_each(o.data, '$.parts') p "
             "WHERE o.status = 'closed' AND json_extract(p.value, '$.item_id') IS NOT NULL");
-        st->commit();
+        st.commit();
         std::vector<Master> team;
         for (int i = 0; i < 6; ++i) {
             Master m;
@@ -48,9 +55,15 @@ Storage& store() {
             m.pay_value = i % 2 ? D("600") : D("35.5");
             team.push_back(m);
         }
-        st->replace_masters(team);
-        return st;
-    }();
+        st.replace_masters(team);
+    }
+    QFile::rename(part, path);
+    return path;
+}
+
+Storage& store() {
+    static std::unique_ptr<Storage> s =
+        std::make_unique<Storage>(working_copy(prepared_db(), QStringLiteral("reports-bench.db")));
     return *s;
 }
 
