@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -381,6 +382,39 @@ TEST_F(ReportsPageTest, UnwritableFolderWarnsAndKeepsGoing) {
     EXPECT_TRUE(warnings[0].contains(QDir::toNativeSeparators(reports_dir()))) << warnings[0].toStdString();
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(export_btn()->isEnabled());
+}
+
+// A read-only reports folder (as a file held open elsewhere): a warning, and the earlier file whole.
+TEST_F(ReportsPageTest, UnwritableFileKeepsTheEarlierOne) {
+    make_page();
+    show_period(JAN1, JAN31);
+    p().export_report();
+    const QString path = QDir(reports_dir()).filePath("Выработка_2025-01-01_2025-01-31.xlsx");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+
+    QFile::setPermissions(reports_dir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile probe(QDir(reports_dir()).filePath("probe"));
+    bool immutable = false;
+    if (probe.open(QIODevice::WriteOnly)) {  // root ignores the permission bits
+        probe.remove();
+        immutable = QProcess::execute("chattr", {"+i", reports_dir()}) == 0;
+        if (!immutable) GTEST_SKIP() << "no way to make a folder read-only here";
+    }
+    closed(order(1, {work("Новая", "", "1", "1", "100")}), "15.01.2025");
+    p().reload();
+    p().export_report();
+    if (immutable) QProcess::execute("chattr", {"-i", reports_dir()});
+    QFile::setPermissions(reports_dir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(QDir::toNativeSeparators(path))) << warnings[0].toStdString();
+    EXPECT_EQ(asked.size(), 1);  // only the first export offered to open
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(report_files(), QStringList{"Выработка_2025-01-01_2025-01-31.xlsx"});
 }
 
 TEST_F(ReportsPageTest, SavedBoxOffersToOpen) {
