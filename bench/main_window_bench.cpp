@@ -7,7 +7,6 @@
 #include <QListView>
 #include <QPushButton>
 
-#include <clocale>
 #include <memory>
 
 #include "app/store/storage.h"
@@ -15,6 +14,7 @@
 #include "app/ui/window/order_list.h"
 #include "app/ui/kit/style.h"
 #include "support/bigdb.h"
+#include "support/widget_bench.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -93,13 +93,6 @@ BENCHMARK(BM_CardsAliveAfterArchiveReload)->Unit(benchmark::kMillisecond)->UseRe
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    app.setStyleSheet(ui::QSS());
-    benchmark::Initialize(&argc, argv);
-    store();  // generated and opened once, outside the timings
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The large database is generated and opened once, outside the timings.
+    return widget_bench_main(argc, argv, [] { store(); });
 }

@@ -9,15 +9,14 @@
 #include <QApplication>
 #include <QDateEdit>
 
-#include <clocale>
 #include <memory>
 
 #include "app/reports/report_xlsx.h"
 #include "app/reports/reports.h"
 #include "app/store/storage.h"
-#include "app/ui/kit/style.h"
 #include "app/ui/reports/reports_page.h"
 #include "support/bigdb.h"
+#include "support/widget_bench.h"
 
 using namespace malvek;
 using namespace malvek::bench;
@@ -175,13 +174,6 @@ BENCHMARK(BM_PageReloadOutput)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    app.setStyleSheet(ui::QSS());
-    benchmark::Initialize(&argc, argv);
-    store();  // generated and prepared once, outside the timings
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The large database is generated and opened once, outside the timings.
+    return widget_bench_main(argc, argv, [] { store(); });
 }

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <functional>
+
+namespace malvek::bench {
+
+// The main of a benchmark that builds widgets: an offscreen application with the program's style
+// sheet and numbers in the C locale; `prepare` runs once before the timings.
+int widget_bench_main(int argc, char** argv, const std::function<void()>& prepare);
+
+}  // namespace malvek::bench
