@@ -12,7 +12,6 @@
 #include "app/store/storage.h"
 #include "app/ui/window/main_window.h"
 #include "app/ui/window/order_list.h"
-#include "app/ui/kit/style.h"
 #include "support/bigdb.h"
 #include "support/widget_bench.h"
 
