@@ -190,8 +190,9 @@ Decimal Order::subtotal() const {
     return works_total() + parts_total();
 }
 
-Decimal Order::discount_amount() const {
-    const Decimal sub = subtotal();
+Decimal Order::discount_amount() const { return discount_on(subtotal()); }
+
+Decimal Order::discount_on(const Decimal& sub) const {
     if (discount_percent) {
         Decimal p = discount;
         if (p < Decimal(0)) p = Decimal(0);

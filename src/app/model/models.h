@@ -94,6 +94,8 @@ struct Order {
     // Percentage mode: money(subtotal * p / 100) with p clamped to 0..100. Amount mode:
     // money(discount) capped above at the subtotal, no floor.
     Decimal discount_amount() const;
+    // The same for a subtotal already summed.
+    Decimal discount_on(const Decimal& subtotal) const;
     Decimal total() const;
     Decimal total_hours() const;  // sum of hours * qty, not rounded
     // Quantities per stock item over the named part lines that carry an item id.

@@ -55,21 +55,27 @@ SalesReport sales(const Storage& st, const QDate& first, const QDate& last, cons
         auto it = by_period.find(p.key);
         if (it == by_period.end()) it = by_period.emplace(p.key, SalesRow{p.title}).first;
 
+        // Every line total once: the order's own sums and the pay are taken from them.
         SalesRow own{p.title};
         own.orders = 1;
-        own.works = o.works_total();
-        own.parts = o.parts_total();
-        own.discount = o.discount_amount();
-        own.revenue = own.works + own.parts - own.discount;  // Order::total, its sums taken once
-        own.parts_cost = parts_cost_of(cost_q, o.db_id.value_or(0));
-        Decimal no_cost = Z;
-        for (const PartLine& line : o.parts)
-            if (!line.item_id) no_cost += line.total();
-        own.parts_no_cost = money(no_cost);
+        Decimal works = Z, parts = Z, no_cost = Z;
         for (const WorkLine& w : o.works) {
+            const Decimal total = w.total();
+            works += total;
             const auto m = masters.find(trim(w.master));
-            if (m != masters.end()) own.master_pay += m->second.pay(w.total(), w.hours * w.qty);
+            if (m != masters.end()) own.master_pay += m->second.pay(total, w.hours * w.qty);
         }
+        for (const PartLine& line : o.parts) {
+            const Decimal total = line.total();
+            parts += total;
+            if (!line.item_id) no_cost += total;
+        }
+        own.works = money(works);  // Order::works_total
+        own.parts = money(parts);  // Order::parts_total
+        own.discount = o.discount_on(own.works + own.parts);
+        own.revenue = own.works + own.parts - own.discount;  // Order::total
+        own.parts_cost = parts_cost_of(cost_q, o.db_id.value_or(0));
+        own.parts_no_cost = money(no_cost);
         it->second.add(own);
     }
     SalesReport r;

@@ -282,3 +282,27 @@ TEST_F(SalesReportTest, PayLineByLineAndTotals) {
     EXPECT_EQ(text(r.total.parts_no_cost), "999.99");
     EXPECT_EQ(text(r.total.earned()), text(money(r.total.revenue - r.total.parts_cost - r.total.master_pay)));
 }
+
+TEST_F(SalesReportTest, OrderSumsAsTheOrderHasThem) {
+    struct Case {
+        const char* discount;
+        bool percent;
+    };
+    const Case cases[] = {{"150", true}, {"-5", true}, {"12.5", true}, {"99999", false}, {"10.005", false}, {"0", false}};
+    int day_no = 1;
+    for (const Case& c : cases) {
+        Order o = order(day_no, {work("А", "", "1", "1.5", "333.33"), work("Б", "", "0.5", "3", "10.01")},
+                        {part("Масло", "2.5", "99.99"), part("Фильтр", "1", "450")});
+        o.discount = D(c.discount);
+        o.discount_percent = c.percent;
+        const QString date = QStringLiteral("%1.04.2025").arg(day_no, 2, 10, QLatin1Char('0'));
+        closed(o, date);
+        const SalesReport r = sales(s(), QDate(2025, 4, day_no), QDate(2025, 4, day_no));
+        ASSERT_EQ(r.rows.size(), 1u) << c.discount;
+        EXPECT_EQ(text(r.rows[0].works), text(o.works_total())) << c.discount;
+        EXPECT_EQ(text(r.rows[0].parts), text(o.parts_total())) << c.discount;
+        EXPECT_EQ(text(r.rows[0].discount), text(o.discount_amount())) << c.discount;
+        EXPECT_EQ(text(r.rows[0].revenue), text(o.total())) << c.discount;
+        ++day_no;
+    }
+}

@@ -21,8 +21,6 @@ namespace malvek::ui {
 
 namespace {
 
-QDate ymd(const QDate& d) { return QDate(d.year(), d.month(), d.day()); }
-
 // The fixed columns widened where this system's fonts need more room than the given width for
 // the header or for a sample of the column's longest usual text.
 void fit_columns(QTableWidget* t, const std::map<int, QString>& samples = {}) {
@@ -182,7 +180,7 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
 }
 
 ReportPeriod ReportsPage::period() const {
-    const QDate a = ymd(d1->date()), b = ymd(d2->date());
+    const QDate a = d1->date(), b = d2->date();
     return a <= b ? ReportPeriod{a, b} : ReportPeriod{b, a};
 }
 
