@@ -11,6 +11,7 @@
 #include "app/documents/output_file.h"
 #include "app/reports/report_xlsx.h"
 #include "app/store/storage.h"
+#include "app/ui/kit/asker.h"
 
 namespace malvek::ui {
 
@@ -87,10 +88,6 @@ bool ReportsPage::_ask_open(QWidget* parent, const QString& path) {
     return box.clickedButton() == open;
 }
 
-void ReportsPage::_warn(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::warning(parent, title, text);
-}
-
 void ReportsPage::export_report() {
     // A report whose recomputation failed is not the one the dates name: nothing to save.
     if (!_report || !export_btn->isEnabled()) return;
@@ -110,7 +107,7 @@ void ReportsPage::export_report() {
     try {
         save_table(path, b.title, subtitle, b.headers, b.rows, b.total, {}, b.money, b.sheets);
     } catch (const PermissionError&) {
-        warn_fn(this, QStringLiteral("Файл занят"),
+        asker_->warning(this, QStringLiteral("Файл занят"),
                 QStringLiteral("Не удалось записать отчёт — файл открыт в другой программе или папка закрыта "
                                "для записи:\n") +
                     QDir::toNativeSeparators(path) +

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "app/store/storage.h"
+#include "app/ui/kit/asker.h"
 #include "app/ui/kit/date_field.h"
 #include "app/ui/kit/kit.h"
 
@@ -83,7 +84,11 @@ QTableWidgetItem* _cell(const QString& text, bool right, bool bold, const QVaria
 }
 
 ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget* parent)
-    : Page(parent), storage(storage_), settings_fn(std::move(settings_fn_)) {
+    : Page(parent),
+      storage(storage_),
+      settings_fn(std::move(settings_fn_)),
+      own_asker_(std::make_unique<Asker>()),
+      asker_(own_asker_.get()) {
     setObjectName(QStringLiteral("Page"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(18, 14, 18, 14);
@@ -178,6 +183,10 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     _apply_preset();
     _switch(0);
 }
+
+ReportsPage::~ReportsPage() = default;
+
+void ReportsPage::set_asker(Asker* asker) { asker_ = asker ? asker : own_asker_.get(); }
 
 ReportPeriod ReportsPage::period() const {
     const QDate a = d1->date(), b = d2->date();

@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -53,6 +54,7 @@ class ReportsPage : public Page {
     Q_OBJECT
 public:
     ReportsPage(Storage& storage, SettingsSource settings_fn, QWidget* parent = nullptr);
+    ~ReportsPage() override;
 
     // Recomputes the report shown for the period in the date fields.
     void reload() override;
@@ -61,14 +63,15 @@ public:
     // Saves the report on screen to a workbook in the reports folder and offers to open it.
     void export_report();
 
-    // Seams for tests: opening a file with the desktop's program, the box after saving (true when
-    // the user chose to open the file), and the warning when the file cannot be written.
+    // The warning when a workbook cannot be written goes through the window's asker.
+    void set_asker(Asker* asker) override;
+
+    // Seams for tests: opening a file with the desktop's program, and the box after saving (true
+    // when the user chose to open the file).
     static void _open_url(const QUrl& url);
     static bool _ask_open(QWidget* parent, const QString& path);
-    static void _warn(QWidget* parent, const QString& title, const QString& text);
     std::function<void(const QUrl&)> open_url_fn = &ReportsPage::_open_url;
     std::function<bool(QWidget*, const QString&)> ask_open_fn = &ReportsPage::_ask_open;
-    std::function<void(QWidget*, const QString&, const QString&)> warn_fn = &ReportsPage::_warn;
 
 private:
     friend class ReportsPageTest;
@@ -106,6 +109,8 @@ private:
     QTableWidget* sales_t = nullptr;
     QLabel* note = nullptr;
     std::optional<Shown> _report;
+    std::unique_ptr<Asker> own_asker_;
+    Asker* asker_ = nullptr;
 };
 
 }  // namespace malvek::ui

@@ -1,6 +1,7 @@
 #include "support/report_store.h"
 #include "support/xlsx_probe.h"
 
+#include "app/ui/kit/asker.h"
 #include "app/ui/reports/reports_page.h"
 #include "app/ui/window/error_hook.h"
 
@@ -37,7 +38,7 @@ protected:
             return open_choice;
         };
         page->open_url_fn = [this](const QUrl& u) { opened << u; };
-        page->warn_fn = [this](QWidget*, const QString& t, const QString& x) { warnings << t + "|" + x; };
+        page->set_asker(&asker);
         page->resize(1400, 800);
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
@@ -45,6 +46,7 @@ protected:
 
     void SetUp() override {
         ReportStore::SetUp();
+        asker.warnings = &warnings;
         settings = s().settings();
         settings["output_dir"] = Json(out_dir());
         settings["org_name"] = Json(QStringLiteral("Мастерская"));
@@ -87,7 +89,14 @@ protected:
 
     QStringList report_files() const { return QDir(reports_dir()).entryList(QDir::Files); }
 
+    // Records the warnings it is given.
+    struct RecordingAsker : Asker {
+        QStringList* warnings = nullptr;
+        void warning(QWidget*, const QString& t, const QString& x) override { *warnings << t + "|" + x; }
+    };
+
     Settings settings;
+    RecordingAsker asker;
     std::unique_ptr<ReportsPage> page;
     QStringList asked, warnings;
     QList<QUrl> opened;
