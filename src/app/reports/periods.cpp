@@ -5,6 +5,8 @@
 #include "app/base/text.h"
 #include "app/store/storage.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace malvek {
@@ -25,6 +27,28 @@ int read_digits(QStringView s, qsizetype& pos, int min_count, int max_count) {
         ++n;
     }
     return n >= min_count ? value : -1;
+}
+
+// The closing date of the current row. Dates the program wrote (dd.MM.yyyy) are read from the
+// stored bytes directly, since the period's orders are picked from every closed order's row;
+// any other text goes the whole way through parse_ru.
+std::optional<QDate> stored_closing_date(Statement& q, int col) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(q.handle(), col));
+    const int n = sqlite3_column_bytes(q.handle(), col);
+    if (!p) return std::nullopt;
+    const auto digit = [&](int i) { return p[i] >= '0' && p[i] <= '9'; };
+    if (n == 10 && p[2] == '.' && p[5] == '.' && digit(0) && digit(1) && digit(3) && digit(4) && digit(6) &&
+        digit(7) && digit(8) && digit(9)) {
+        const auto num = [&](int i, int len) {
+            int v = 0;
+            for (int k = i; k < i + len; ++k) v = v * 10 + (p[k] - '0');
+            return v;
+        };
+        const QDate d(num(6, 4), num(3, 2), num(0, 2));
+        if (!d.isValid()) return std::nullopt;
+        return d;
+    }
+    return parse_ru(QString::fromUtf8(p, n));
 }
 
 }  // namespace
@@ -76,7 +100,7 @@ std::vector<ClosedOrder> closed_orders(const Storage& st, const QDate& first, co
     {
         Statement q = st.prepare("SELECT id, closed FROM orders WHERE status='closed'");
         while (q.step()) {
-            const std::optional<QDate> d = parse_ru(q.text(1));
+            const std::optional<QDate> d = stored_closing_date(q, 1);
             if (!d || *d < first || *d > last) continue;
             hits.emplace_back(*d, q.int64(0));
         }

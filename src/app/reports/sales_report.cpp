@@ -15,11 +15,17 @@ constexpr const char* PARTS_COST_SQL = "SELECT qty_milli, cost FROM movements WH
 
 // Write-off rows keep the quantity taken as negative thousandths; the sum is rounded once.
 Decimal parts_cost_of(Statement& q, long long order_id) {
-    static const Decimal thousand(1000);
     Decimal total = Z;
     q.reset();
     q.bind(1, order_id);
-    while (q.step()) total += Decimal(-q.int64(0)) / thousand * D(q.text(1));
+    while (q.step()) {
+        // The quantity taken, thousandths as an exact decimal: the quotient by 1000 without a division.
+        Decimal::Coef milli = q.int64(0);
+        const bool returned = milli > 0;
+        if (milli < 0) milli = -milli;
+        const Decimal qty = Decimal::from_parts(returned, milli, -3);
+        total += qty * D(q.text(1));
+    }
     return money(total);
 }
 

@@ -82,14 +82,21 @@ TEST_F(ClosedOrders, BoundsStatusAndOrder) {
     s().exec("UPDATE orders SET closed='10.01.2025' WHERE id=?", *open.db_id);
     const long long unreadable = closed(order(6, {}), "10.01.2025");
     s().exec("UPDATE orders SET closed='2025-01-10' WHERE id=?", unreadable);
+    // A date written elsewhere by hand, with one-digit parts and spaces around: still read.
+    const long long by_hand = closed(order(7, {}), "01.01.2025");
+    s().exec("UPDATE orders SET closed=' 5.1.2025 ' WHERE id=?", by_hand);
+    const long long impossible = closed(order(8, {}), "01.01.2025");
+    s().exec("UPDATE orders SET closed='30.02.2025' WHERE id=?", impossible);
     s().commit();
 
     const std::vector<ClosedOrder> got = closed_orders(s(), day(2025, 1, 1), day(2025, 1, 31));
-    ASSERT_EQ(got.size(), 3u);
+    ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(*got[0].order.db_id, twelve);  // 12 before 101 on the same day
     EXPECT_EQ(*got[1].order.db_id, on_first);
-    EXPECT_EQ(*got[2].order.db_id, on_last);
-    EXPECT_EQ(got[2].date, day(2025, 1, 31));
+    EXPECT_EQ(*got[2].order.db_id, by_hand);
+    EXPECT_EQ(got[2].date, day(2025, 1, 5));
+    EXPECT_EQ(*got[3].order.db_id, on_last);
+    EXPECT_EQ(got[3].date, day(2025, 1, 31));
     EXPECT_TRUE(closed_orders(s(), day(2025, 1, 31), day(2025, 1, 1)).empty());
 }
 
