@@ -105,7 +105,11 @@ void ReportsPage::export_report() {
     const QString path =
         QDir(folder).filePath(b.prefix + stamp(p.first) + u'_' + stamp(p.last) + QStringLiteral(".xlsx"));
     try {
+        check_output_path(path, folder);
         save_table(path, b.title, subtitle, b.headers, b.rows, b.total, {}, b.money, b.sheets);
+    } catch (const OutputPathError& e) {
+        asker_->warning(this, QStringLiteral("Файл не записан"), e.text());
+        return;
     } catch (const PermissionError&) {
         asker_->warning(this, QStringLiteral("Файл занят"),
                 QStringLiteral("Не удалось записать отчёт — файл открыт в другой программе или папка закрыта "
