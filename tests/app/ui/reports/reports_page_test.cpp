@@ -1,4 +1,5 @@
 #include "support/report_store.h"
+#include "support/read_only.h"
 #include "support/xlsx_probe.h"
 
 #include "app/ui/kit/asker.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -404,19 +404,13 @@ TEST_F(ReportsPageTest, UnwritableFileKeepsTheEarlierOne) {
     const QByteArray before = f.readAll();
     f.close();
 
-    QFile::setPermissions(reports_dir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    QFile probe(QDir(reports_dir()).filePath("probe"));
-    bool immutable = false;
-    if (probe.open(QIODevice::WriteOnly)) {  // root ignores the permission bits
-        probe.remove();
-        immutable = QProcess::execute("chattr", {"+i", reports_dir()}) == 0;
-        if (!immutable) GTEST_SKIP() << "no way to make a folder read-only here";
+    {
+        test_support::ReadOnly locked(reports_dir());
+        if (!locked.works()) GTEST_SKIP() << "no way to make a folder read-only here";
+        closed(order(1, {work("Новая", "", "1", "1", "100")}), "15.01.2025");
+        p().reload();
+        p().export_report();
     }
-    closed(order(1, {work("Новая", "", "1", "1", "100")}), "15.01.2025");
-    p().reload();
-    p().export_report();
-    if (immutable) QProcess::execute("chattr", {"-i", reports_dir()});
-    QFile::setPermissions(reports_dir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].contains(QDir::toNativeSeparators(path))) << warnings[0].toStdString();
