@@ -179,6 +179,8 @@ private:
     void _lookup_plate();
 
     // order_editor_commands.cpp
+    // The save command with the write given: the form collected, an empty order refused.
+    bool _save_with(const std::function<void()>& write);
     void copy_order(long long order_id);
     void delete_order(long long order_id);
     void close_order();
