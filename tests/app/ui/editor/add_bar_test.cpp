@@ -1,4 +1,5 @@
-#include "app/ui/editor/lines_table.h"
+#include "app/ui/editor/add_bar.h"
+#include "app/ui/editor/related_bar.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
