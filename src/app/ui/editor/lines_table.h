@@ -95,10 +95,19 @@ public:
     std::vector<PartLine>* part_lines() const { return parts_; }
 
     const std::vector<Col> cols;
-    Decimal rate{};
+    // The availability shown for a part line; none shows nothing.
     AvailFn avail_fn{};
+    // The mechanics offered for each labour line.
     QStringList masters{};
 
+Q_SIGNALS:
+    void changed();
+    // A typed number was refused (not finite, or too large to be counted in kopecks); the
+    // line kept its value. Carries the message for the user.
+    void input_refused(const QString& message);
+
+private:
+    Decimal rate{};
     void _rebuild();
     void _refresh_row(int r);
     void _fit_row(int r);
@@ -109,14 +118,6 @@ public:
     // The cell shows its line's value again; the reason goes to a tooltip and input_refused.
     void _refuse(QTableWidgetItem* item, const QString& msg);
     QComboBox* _master_box(int r);
-
-Q_SIGNALS:
-    void changed();
-    // A typed number was refused (not finite, or too large to be counted in kopecks); the
-    // line kept its value. Carries the message for the user.
-    void input_refused(const QString& message);
-
-private:
     void open_editor_later(const QString& focus_col);
     bool has_avail() const;
 

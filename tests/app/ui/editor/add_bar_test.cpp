@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableWidget>
@@ -165,7 +166,16 @@ TEST(AddBar, CardTableStacksTableOverBar) {
 
 // ---------------------------------------------------------------- RelatedBar
 
+// The related offer's caption, boxes and options as the tests reach them.
+class RelatedBarFixture {
+public:
+    static QLabel* title(RelatedBar& bar) { return bar.title; }
+    static QVBoxLayout* box(RelatedBar& bar) { return bar.box; }
+    static const QList<QCheckBox*>& checks(RelatedBar& bar) { return bar.checks; }
+};
+
 namespace {
+using RB = RelatedBarFixture;
 QPushButton* button(RelatedBar& bar, const QString& text) {
     for (auto* b : bar.findChildren<QPushButton*>())
         if (b->text() == text) return b;
@@ -178,11 +188,11 @@ TEST(RelatedBar, OfferShowsTickedBoxesUnderUpperCaseCaption) {
     EXPECT_TRUE(bar.isHidden());
     bar.offer(QStringLiteral("Замена масла ДВС и масляного фильтра"),
               {{QStringLiteral("Работа: A"), 1}, {QStringLiteral("Запчасть: B"), 2}});
-    EXPECT_EQ(bar.title->text(), QStringLiteral("ОБЫЧНО ВМЕСТЕ С «ЗАМЕНА МАСЛА ДВС И МАСЛЯНОГО ФИЛЬТРА»"));
+    EXPECT_EQ(RB::title(bar)->text(), QStringLiteral("ОБЫЧНО ВМЕСТЕ С «ЗАМЕНА МАСЛА ДВС И МАСЛЯНОГО ФИЛЬТРА»"));
     EXPECT_FALSE(bar.isHidden());
-    ASSERT_EQ(bar.checks.size(), 2);
-    EXPECT_TRUE(bar.checks[0]->isChecked() && bar.checks[1]->isChecked());
-    EXPECT_EQ(bar.checks[1]->text(), QStringLiteral("Запчасть: B"));
+    ASSERT_EQ(RB::checks(bar).size(), 2);
+    EXPECT_TRUE(RB::checks(bar)[0]->isChecked() && RB::checks(bar)[1]->isChecked());
+    EXPECT_EQ(RB::checks(bar)[1]->text(), QStringLiteral("Запчасть: B"));
 }
 
 TEST(RelatedBar, SecondOfferReplacesBoxesAndEmptyOfferHides) {
@@ -190,11 +200,11 @@ TEST(RelatedBar, SecondOfferReplacesBoxesAndEmptyOfferHides) {
     bar.offer(QStringLiteral("a"), {{QStringLiteral("1"), 1}, {QStringLiteral("2"), 2}});
     bar.offer(QStringLiteral("b"), {{QStringLiteral("3"), 3}});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(bar.box->count(), 1);
+    EXPECT_EQ(RB::box(bar)->count(), 1);
     EXPECT_EQ(bar.findChildren<QCheckBox*>().size(), 1);
     bar.offer(QStringLiteral("c"), {});
     EXPECT_TRUE(bar.isHidden());
-    EXPECT_EQ(bar.box->count(), 0);
+    EXPECT_EQ(RB::box(bar)->count(), 0);
 }
 
 TEST(RelatedBar, AcceptCarriesTickedValuesInOrder) {
@@ -202,8 +212,8 @@ TEST(RelatedBar, AcceptCarriesTickedValuesInOrder) {
     QSignalSpy spy(&bar, &RelatedBar::accepted);
     bar.offer(QStringLiteral("a"), {{QStringLiteral("1"), QStringLiteral("x")}, {QStringLiteral("2"), 2}, {QStringLiteral("3"), 3.5}});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
-    QTest::mouseClick(bar.checks[1], Qt::LeftButton, Qt::NoModifier, QPoint(8, bar.checks[1]->height() / 2));
-    EXPECT_FALSE(bar.checks[1]->isChecked());
+    QTest::mouseClick(RB::checks(bar)[1], Qt::LeftButton, Qt::NoModifier, QPoint(8, RB::checks(bar)[1]->height() / 2));
+    EXPECT_FALSE(RB::checks(bar)[1]->isChecked());
     QTest::mouseClick(button(bar, QStringLiteral("ДОБАВИТЬ ОТМЕЧЕННОЕ")), Qt::LeftButton);
     EXPECT_TRUE(bar.isHidden());
     ASSERT_EQ(spy.count(), 1);
@@ -214,13 +224,13 @@ TEST(RelatedBar, NothingTickedOrDismissedEmitsNothing) {
     RelatedBar bar;
     QSignalSpy spy(&bar, &RelatedBar::accepted);
     bar.offer(QStringLiteral("a"), {{QStringLiteral("1"), 1}});
-    bar.checks[0]->setChecked(false);
+    RB::checks(bar)[0]->setChecked(false);
     QTest::mouseClick(button(bar, QStringLiteral("ДОБАВИТЬ ОТМЕЧЕННОЕ")), Qt::LeftButton);
     EXPECT_TRUE(bar.isHidden());
     EXPECT_TRUE(spy.isEmpty());
 
     bar.offer(QStringLiteral("a"), {{QStringLiteral("1"), 1}});
-    EXPECT_TRUE(bar.checks[0]->isChecked());
+    EXPECT_TRUE(RB::checks(bar)[0]->isChecked());
     QTest::mouseClick(button(bar, QStringLiteral("НЕ НАДО")), Qt::LeftButton);
     EXPECT_TRUE(bar.isHidden());
     EXPECT_TRUE(spy.isEmpty());
