@@ -11,6 +11,10 @@ class QLineEdit;
 class QPushButton;
 class QStandardItemModel;
 
+class AddBarTest;
+class EditorFixture;
+class EditorBench;
+
 namespace malvek::ui {
 
 // Role under which a suggestion keeps the text it inserts (its display text may say more).
@@ -20,23 +24,27 @@ inline constexpr int COMPLETE_ROLE = Qt::UserRole + 1;
 // extra button (its clicked signal is the owner's to connect). It only hands on one text.
 class AddBar : public QWidget {
     Q_OBJECT
+    friend class ::AddBarTest;
+    friend class ::EditorFixture;
+    friend class ::EditorBench;
+
 public:
     explicit AddBar(const QString& placeholder, const QString& extra_button = {}, QWidget* parent = nullptr);
 
     // Replaces every suggestion; each pair is (text to insert, text shown).
     void set_suggestions(const QList<std::pair<QString, QString>>& pairs);
 
-    QLineEdit* edit = nullptr;
-    QPushButton* add_btn = nullptr;
     QPushButton* extra_btn = nullptr;  // null when the bar has none
-    QStandardItemModel* model = nullptr;
-    QCompleter* completer = nullptr;
 
 Q_SIGNALS:
     // Stripped, never empty.
     void submitted(const QString& text);
 
 private:
+    QLineEdit* edit = nullptr;
+    QPushButton* add_btn = nullptr;
+    QStandardItemModel* model = nullptr;
+    QCompleter* completer = nullptr;
     void _submit(const QString& text);
 };
 
