@@ -36,10 +36,13 @@ QString _plate_part(const QString& plate);
 // One card of the list.
 class OrderCard : public QFrame {
     Q_OBJECT
+    friend class ::OrderListFixture;
+
 public:
     OrderCard(const OrderRow& row, const Settings& settings, QWidget* parent = nullptr);
     void set_selected(bool on);
 
+private:
     QLabel* num = nullptr;
     QLabel* when = nullptr;
     QLabel* head = nullptr;

@@ -67,6 +67,12 @@ public:
     static QListView* list(OrderList& l) { return l.list; }
     static OrderListModel* model(OrderList& l) { return l.model; }
     static OrderCard* card_at(OrderList& l, int row) { return l.card_at(row); }
+    // A card's lines: number, age or closing day, heading, car (none without one), client, sum.
+    static QLabel* num(OrderCard* c) { return c->num; }
+    static QLabel* when(OrderCard* c) { return c->when; }
+    static QLabel* car(OrderCard* c) { return c->car; }
+    static QLabel* who(OrderCard* c) { return c->who; }
+    static QLabel* total(OrderCard* c) { return c->total; }
 };
 
 namespace {
@@ -110,12 +116,12 @@ TEST(OrderList, CardsCountersAndSearch) {
     EXPECT_EQ(f.btn_closed(l)->text(), QStringLiteral("АРХИВ  1"));
     ASSERT_EQ(f.heads(l), (QStringList{QStringLiteral("А123ВС 77"), QStringLiteral("Смирнова"), QStringLiteral("Без номера")}));
     OrderCard* first = f.card_at(l, 0);
-    EXPECT_EQ(first->num->text(), QStringLiteral("№ 0001"));
-    EXPECT_EQ(first->who->text(), QStringLiteral("Иванов Пётр"));
-    ASSERT_NE(first->car, nullptr);
-    EXPECT_EQ(f.card_at(l, 1)->car, nullptr);
-    EXPECT_EQ(f.card_at(l, 1)->who->text(), QStringLiteral("+7 900"));
-    EXPECT_EQ(first->when->text(), QStringLiteral("сегодня"));
+    EXPECT_EQ(f.num(first)->text(), QStringLiteral("№ 0001"));
+    EXPECT_EQ(f.who(first)->text(), QStringLiteral("Иванов Пётр"));
+    ASSERT_NE(f.car(first), nullptr);
+    EXPECT_EQ(f.car(f.card_at(l, 1)), nullptr);
+    EXPECT_EQ(f.who(f.card_at(l, 1))->text(), QStringLiteral("+7 900"));
+    EXPECT_EQ(f.when(first)->text(), QStringLiteral("сегодня"));
     // A card with a car line is taller.
     EXPECT_GT(f.list(l)->visualRect(f.model(l)->index(0)).height(), f.list(l)->visualRect(f.model(l)->index(1)).height());
 
@@ -132,7 +138,7 @@ TEST(OrderList, CardsCountersAndSearch) {
 
     QTest::mouseClick(f.btn_closed(l), Qt::LeftButton);
     ASSERT_EQ(f.heads(l), QStringList{QStringLiteral("Е001КХ")});
-    EXPECT_EQ(f.card_at(l, 0)->when->text(), QStringLiteral("закрыт 01.02.2026"));
+    EXPECT_EQ(f.when(f.card_at(l, 0))->text(), QStringLiteral("закрыт 01.02.2026"));
 }
 
 TEST(OrderList, ClickMarkAndMenu) {
@@ -172,11 +178,11 @@ TEST(OrderList, NumberWidthFromSettingsAtNextReload) {
     l.resize(310, 500);
     l.show();
     l.reload();
-    EXPECT_EQ(f.card_at(l, 0)->num->text(), QStringLiteral("№ 0001"));
+    EXPECT_EQ(f.num(f.card_at(l, 0))->text(), QStringLiteral("№ 0001"));
     l.settings[QStringLiteral("number_width")] = Json(0);
-    EXPECT_EQ(f.card_at(l, 0)->num->text(), QStringLiteral("№ 0001"));
+    EXPECT_EQ(f.num(f.card_at(l, 0))->text(), QStringLiteral("№ 0001"));
     l.reload();
-    EXPECT_EQ(f.card_at(l, 0)->num->text(), QStringLiteral("№ 1"));
+    EXPECT_EQ(f.num(f.card_at(l, 0))->text(), QStringLiteral("№ 1"));
 }
 
 TEST(OrderList, ManyOrdersKeepOnlyAScreenfulOfCards) {
@@ -207,5 +213,5 @@ TEST(OrderList, CardsFollowTheListWidthWhenShownLater) {
     OrderCard* card = f.card_at(l, 0);
     ASSERT_NE(card, nullptr);
     EXPECT_LE(card->geometry().right(), f.list(l)->viewport()->width());
-    EXPECT_LE(card->total->geometry().right(), card->width());
+    EXPECT_LE(f.total(card)->geometry().right(), card->width());
 }
