@@ -132,7 +132,7 @@ public:
     Order& order() const { return ed().order; }
     ui::LinesTable* works() const { return ed().works; }
     ui::LinesTable* parts() const { return ed().parts; }
-    ui::AddBar* parts_bar() const { return ed().parts_bar; }
+    QLineEdit* parts_field() const { return ed().parts_bar->edit; }
     void mark_dirty() const { ed()._mark_dirty(); }
     void close_order() const { ed().close_order(); }
     void add_work(const QString& name) const { ed()._add_work(name); }
@@ -202,7 +202,7 @@ void BM_TypeIntoPartsBar(benchmark::State& state) {
     EditorBench& e = EditorBench::get();
     e.ed().open_order(e.order_with_lines(5, 5));
     e.w->show();
-    QLineEdit* edit = e.parts_bar()->edit;
+    QLineEdit* edit = e.parts_field();
     edit->setFocus();
     auto key = [edit](int k, const QString& text) {
         QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);

@@ -19,6 +19,14 @@ using namespace malvek;
 using namespace malvek::ui;
 using namespace malvek::bench;
 
+// The order list's parts the measurements drive.
+class MainWindowBench {
+public:
+    static QLineEdit* search(OrderList& l) { return l.search; }
+    static QListView* view(OrderList& l) { return l.list; }
+    static OrderListModel* model(OrderList& l) { return l.model; }
+};
+
 namespace {
 
 Storage& store() {
@@ -67,11 +75,11 @@ void BM_FiveKeystrokeSearchInArchive(benchmark::State& state) {
     list().show_status(QStringLiteral("closed"));
     const QString typed = big_client(42).left(5).toLower();
     for (auto _ : state) {
-        for (int i = 1; i <= typed.size(); ++i) list().search->setText(typed.left(i));
+        for (int i = 1; i <= typed.size(); ++i) MainWindowBench::search(list())->setText(typed.left(i));
         state.PauseTiming();
-        list().search->blockSignals(true);
-        list().search->clear();
-        list().search->blockSignals(false);
+        MainWindowBench::search(list())->blockSignals(true);
+        MainWindowBench::search(list())->clear();
+        MainWindowBench::search(list())->blockSignals(false);
         state.ResumeTiming();
     }
     list().show_status(QStringLiteral("open"));
@@ -83,8 +91,8 @@ void BM_CardsAliveAfterArchiveReload(benchmark::State& state) {
     list().show_status(QStringLiteral("closed"));
     for (auto _ : state) list().reload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    state.counters["rows"] = list().model->rowCount();
-    state.counters["cards"] = double(list().list->findChildren<OrderCard*>().size());
+    state.counters["rows"] = MainWindowBench::model(list())->rowCount();
+    state.counters["cards"] = double(MainWindowBench::view(list())->findChildren<OrderCard*>().size());
     list().show_status(QStringLiteral("open"));
 }
 BENCHMARK(BM_CardsAliveAfterArchiveReload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

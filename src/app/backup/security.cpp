@@ -195,7 +195,7 @@ bool is_hex_digit(char16_t c) {
 }
 bool is_ascii_space(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
-// Hex text as the dynamic language reads it: pairs of digits, ASCII blanks allowed between pairs.
+// Hex text: pairs of digits, ASCII blanks allowed between pairs, nothing else.
 std::optional<QByteArray> from_hex(const QString& s) {
     QByteArray hex;
     for (qsizetype i = 0; i < s.size();) {
@@ -213,7 +213,7 @@ std::optional<QByteArray> from_hex(const QString& s) {
     return QByteArray::fromHex(hex);
 }
 
-// A decimal integer as the dynamic language reads one: blanks around, a sign, decimal digits of
+// A decimal integer: blanks around, a sign, decimal digits of
 // any script, single underscores between digits. Values beyond `limit` give limit + 1.
 std::optional<long long> int_field(const QString& text, long long limit) {
     const QList<uint> cps = text.trimmed().toUcs4();

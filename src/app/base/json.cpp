@@ -60,7 +60,7 @@ bool Json::truth() const {
     case Type::Bool: return b_;
     case Type::Int: return i_ != 0;
     case Type::BigInt: return true;
-    case Type::Double: return d_ != 0.0;  // NaN is true, as in the dynamic language
+    case Type::Double: return d_ != 0.0;  // NaN is true
     case Type::String: return !s_.isEmpty();
     case Type::Array:
     case Type::Object: return !items_.empty();

@@ -58,7 +58,7 @@ public:
     double to_double() const;  // an Int is widened
     const QString& to_string() const;  // a String's text, or a BigInt's digits
 
-    // The dynamic language's truth: null, false, 0, 0.0, "", [] and {} are false.
+    // Truth: null, false, 0, 0.0, "", [] and {} are false, everything else (NaN included) is true.
     bool truth() const;
 
     // Arrays: the elements; objects: the values in member order.
@@ -95,7 +95,7 @@ private:
     std::vector<QString> keys_;
 };
 
-// The dynamic language's default dumps with non-ASCII kept: ", " and ": " separators, no line
+// JSON text with non-ASCII kept: ", " and ": " separators, no line
 // breaks; floats in their shortest round-trip text (NaN, Infinity, -Infinity for the specials).
 QString json_dumps(const Json& value);
 

@@ -15,6 +15,11 @@ struct CatalogEntry;
 // The version of the demo content; a demo database of another version is rebuilt.
 inline constexpr int DEMO_VERSION = 3;
 
+// Whether the demo database holds the content of DEMO_VERSION (its service row _demo_v).
+bool demo_is_current(const Storage& st);
+// Marks a filled demo database as set up and as holding DEMO_VERSION's content.
+void mark_demo_current(Storage& st);
+
 // Fills a new, empty demo database through the store's ordinary operations; every date is
 // counted from `today`.
 void fill_demo(Storage& st, const QDate& today = QDate::currentDate());

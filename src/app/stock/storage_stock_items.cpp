@@ -53,7 +53,7 @@ std::optional<long long> id_of_json(const Json& v) {
         if (d >= -9.2e18 && d <= 9.2e18 && d == static_cast<double>(static_cast<long long>(d)))
             return static_cast<long long>(d);
     }
-    if (v.is_bool()) return v.to_bool() ? 1 : 0;  // a flag equals 1 or 0 in the stored form's language
+    if (v.is_bool()) return v.to_bool() ? 1 : 0;  // a stored flag counts as the id 1 or 0
     return std::nullopt;
 }
 

@@ -25,8 +25,8 @@ namespace {
 
 // The raw part lines of the open orders, read by SQLite's own JSON functions: the order's
 // JSON text is parsed in place and only the three keys the reserves need come out. A JSON
-// null or a missing key comes out as NULL, a flag as the integer 1 or 0 (a flag equals 1 or 0
-// as an id in the stored form's language).
+// null or a missing key comes out as NULL, a flag as the integer 1 or 0 (a stored flag counts
+// as the id 1 or 0).
 constexpr const char* OPEN_LINES =
     "SELECT o.id, o.number, o.plate, o.client, json_extract(p.value, '$.item_id'), "
     "json_extract(p.value, '$.name'), json_extract(p.value, '$.qty') "

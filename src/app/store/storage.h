@@ -122,6 +122,11 @@ public:
     // Back to work, the write-off returned to stock; on failure the order in memory is as it was.
     void reopen_order(Order& order);
     Order load_order(long long db_id) const;  // an id with no row is an Error
+    bool order_exists(long long db_id) const;
+    // The order started for an arrived appointment and the appointment, now "arrived" with the
+    // order's id, in one transaction: after a failure neither is stored and both records in
+    // memory are as they were, so pressing again cannot make a second order for the same visit.
+    void save_arrival(Order& order, Appointment& appt);
     void delete_order(long long db_id);
     // The newest order whose plate key equals that of plate, or none.
     std::optional<Order> find_by_plate(const QString& plate) const;

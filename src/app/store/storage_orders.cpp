@@ -104,6 +104,29 @@ long long Storage::save_order(Order& order) {
     return *order.db_id;
 }
 
+bool Storage::order_exists(long long db_id) const {
+    Statement st = prepare("SELECT 1 FROM orders WHERE id=?");
+    st.bind_all(db_id);
+    return st.step();
+}
+
+void Storage::save_arrival(Order& order, Appointment& appt) {
+    const std::optional<long long> before = order.db_id;
+    const Appointment appt_before = appt;
+    try {
+        WriteScope scope(db);
+        _write_order(order);
+        appt.order_id = order.db_id;
+        appt.status = QStringLiteral("arrived");
+        save_appointment(appt);
+        scope.commit();
+    } catch (...) {
+        order.db_id = before;
+        appt = appt_before;
+        throw;
+    }
+}
+
 std::vector<Shortage> Storage::close_order(Order& order, const QString& closed_date) {
     std::vector<Shortage> lacking = shortages(order);
     if (!lacking.empty()) return lacking;

@@ -80,7 +80,7 @@ TEST(VerifySecret, FormsOfOtherMakers) {
     QString other_label = form_with("pw", 1000, salt);
     other_label.replace(0, 6, QStringLiteral("sha-anything"));
     EXPECT_TRUE(verify_secret("pw", other_label));
-    // The count is read as the dynamic language reads integers.
+    // The count is an integer text: blanks around, single underscores between digits allowed.
     QString padded = form_with("pw", 1000, salt);
     padded.replace(QStringLiteral("$1000$"), QStringLiteral("$ 1_000 $"));
     EXPECT_TRUE(verify_secret("pw", padded));

@@ -1,4 +1,4 @@
-// The shared text helpers against results computed by the reference language itself.
+// The shared text helpers against a table of expected results (trimming, splitting, float text).
 #include "app/base/text.h"
 
 #include <QFile>

@@ -102,6 +102,18 @@ TEST(Demo, SameTwiceForOneDayWithTheFixedContent) {
     EXPECT_EQ(s.at(QStringLiteral("org_name")).to_string(), QStringLiteral("АВТОМАСТЕР"));
 }
 
+TEST(Demo, VersionMark) {
+    QTemporaryDir dir;
+    Storage s(dir.filePath("demo.db"));
+    EXPECT_FALSE(demo_is_current(s));
+    mark_demo_current(s);
+    EXPECT_TRUE(demo_is_current(s));
+    EXPECT_EQ(s._sec_get("_demo_v"), QString::number(DEMO_VERSION));
+    EXPECT_FALSE(s.needs_setup());
+    s._sec_set({{"_demo_v", QString::number(DEMO_VERSION - 1)}});
+    EXPECT_FALSE(demo_is_current(s));
+}
+
 TEST(Demo, GeneratorIsFixedByHand) {
     DemoRandom r(2026);
     DemoRandom again(2026);

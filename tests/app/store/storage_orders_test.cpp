@@ -184,6 +184,32 @@ TEST_F(Orders, FailedNewSaveForgetsTheUndoneId) {
     EXPECT_EQ(s.load_order(*a.db_id).number, 9);
 }
 
+TEST_F(Orders, ArrivalWritesOrderAndAppointmentTogetherOrNeither) {
+    Appointment appt;
+    appt.day = QStringLiteral("2024-03-05");
+    appt.client = QStringLiteral("Иван");
+    s.save_appointment(appt);
+    EXPECT_FALSE(s.order_exists(1));
+
+    refuse("BEFORE UPDATE ON appointments");
+    Order a = order(5);
+    EXPECT_THROW(s.save_arrival(a, appt), DbError);
+    EXPECT_EQ(a.db_id, std::nullopt);
+    EXPECT_EQ(appt.status, "planned");
+    EXPECT_EQ(appt.order_id, std::nullopt);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(s.in_transaction());
+
+    s.exec_script("DROP TRIGGER refuse");
+    s.save_arrival(a, appt);
+    ASSERT_TRUE(a.db_id);
+    EXPECT_TRUE(s.order_exists(*a.db_id));
+    EXPECT_EQ(s.get_appointment(*appt.id)->order_id, a.db_id);
+    EXPECT_EQ(s.get_appointment(*appt.id)->status, "arrived");
+    s.delete_order(*a.db_id);
+    EXPECT_FALSE(s.order_exists(*a.db_id));
+}
+
 TEST_F(Orders, FailedCloseRollsBackAndReopensInMemory) {
     counter(5);
     // A never-saved order: its insert is undone, its id forgotten, the counter untouched.

@@ -12,6 +12,8 @@ class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+class CatalogPickerTest;
+
 namespace malvek::ui {
 
 // What the works catalogue picker shows of one catalogue work.
@@ -41,13 +43,13 @@ public:
     // empty until the dialog is accepted.
     std::vector<int> chosen;
 
+private:
+    friend class ::CatalogPickerTest;
     QLineEdit* search = nullptr;
     QTreeWidget* tree = nullptr;
-
     void _filter(const QString& text);
     void _accept(const QList<QTreeWidgetItem*>& items = {});
 
-private:
     std::vector<CatalogPick> catalog_;
 };
 

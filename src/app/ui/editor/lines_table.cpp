@@ -28,27 +28,27 @@ namespace malvek::ui {
 // ---------------------------------------------------------------- LinesTable
 
 const std::vector<Col> WORK_COLS = {
-    {QStringLiteral("№"), {}, QStringLiteral("text"), 38, false},
-    {QStringLiteral("Наименование работы"), QStringLiteral("name"), QStringLiteral("text"), 0, true},
-    {QStringLiteral("Комментарий"), QStringLiteral("comment"), QStringLiteral("text"), 0, true},
-    {QStringLiteral("Исполнитель"), QStringLiteral("master"), QStringLiteral("master"), 180, true},
-    {QStringLiteral("Н/ч"), QStringLiteral("hours"), QStringLiteral("num"), 70, true},
-    {QStringLiteral("Кол-во"), QStringLiteral("qty"), QStringLiteral("num"), 70, true},
-    {QStringLiteral("Цена, ₽"), QStringLiteral("price"), QStringLiteral("money"), 100, true},
-    {QStringLiteral("Сумма, ₽"), QStringLiteral("total"), QStringLiteral("money"), 110, false},
-    {QString(), {}, QStringLiteral("text"), 34, false},
+    {QStringLiteral("№"), {}, ColKind::Text, 38, false},
+    {QStringLiteral("Наименование работы"), QStringLiteral("name"), ColKind::Text, 0, true},
+    {QStringLiteral("Комментарий"), QStringLiteral("comment"), ColKind::Text, 0, true},
+    {QStringLiteral("Исполнитель"), QStringLiteral("master"), ColKind::Master, 180, true},
+    {QStringLiteral("Н/ч"), QStringLiteral("hours"), ColKind::Num, 70, true},
+    {QStringLiteral("Кол-во"), QStringLiteral("qty"), ColKind::Num, 70, true},
+    {QStringLiteral("Цена, ₽"), QStringLiteral("price"), ColKind::Money, 100, true},
+    {QStringLiteral("Сумма, ₽"), QStringLiteral("total"), ColKind::Money, 110, false},
+    {QString(), {}, ColKind::Text, 34, false},
 };
 
 const std::vector<Col> PART_COLS = {
-    {QStringLiteral("№"), {}, QStringLiteral("text"), 38, false},
-    {QStringLiteral("Наименование"), QStringLiteral("name"), QStringLiteral("text"), 0, true},
-    {QStringLiteral("Артикул / производитель"), QStringLiteral("article"), QStringLiteral("text"), 0, true},
-    {QStringLiteral("Наличие"), {}, QStringLiteral("avail"), 128, false},
-    {QStringLiteral("Кол-во"), QStringLiteral("qty"), QStringLiteral("num"), 70, true},
-    {QStringLiteral("Ед."), QStringLiteral("unit"), QStringLiteral("text"), 66, true},
-    {QStringLiteral("Цена, ₽"), QStringLiteral("price"), QStringLiteral("money"), 100, true},
-    {QStringLiteral("Сумма, ₽"), QStringLiteral("total"), QStringLiteral("money"), 110, false},
-    {QString(), {}, QStringLiteral("text"), 34, false},
+    {QStringLiteral("№"), {}, ColKind::Text, 38, false},
+    {QStringLiteral("Наименование"), QStringLiteral("name"), ColKind::Text, 0, true},
+    {QStringLiteral("Артикул / производитель"), QStringLiteral("article"), ColKind::Text, 0, true},
+    {QStringLiteral("Наличие"), {}, ColKind::Avail, 128, false},
+    {QStringLiteral("Кол-во"), QStringLiteral("qty"), ColKind::Num, 70, true},
+    {QStringLiteral("Ед."), QStringLiteral("unit"), ColKind::Text, 66, true},
+    {QStringLiteral("Цена, ₽"), QStringLiteral("price"), ColKind::Money, 100, true},
+    {QStringLiteral("Сумма, ₽"), QStringLiteral("total"), ColKind::Money, 110, false},
+    {QString(), {}, ColKind::Text, 34, false},
 };
 
 namespace {
@@ -116,7 +116,7 @@ std::optional<L> with_number(const L& line, const Col& col, Decimal v, const Dec
         if (v.is_signed()) v = -v;
         const Decimal rounded = money(v);  // also refuses magnitudes beyond kopeck precision
         L out = line;
-        set_dec(out, col.attr, col.kind == u"money" ? rounded : v);
+        set_dec(out, col.attr, col.kind == ColKind::Money ? rounded : v);
         if constexpr (std::is_same_v<L, WorkLine>) {
             if (col.attr == u"price") out.price_manual = true;
             if (col.attr == u"hours") out.price_manual = false;
@@ -170,7 +170,7 @@ int LinesTable::line_count() const {
 
 bool LinesTable::has_avail() const {
     for (const Col& c : cols)
-        if (c.kind == u"avail") return true;
+        if (c.kind == ColKind::Avail) return true;
     return false;
 }
 
@@ -265,7 +265,7 @@ void LinesTable::_rebuild() {
                 setCellWidget(r, c, del);
                 continue;
             }
-            if (col.kind == u"master") {
+            if (col.kind == ColKind::Master) {
                 setCellWidget(r, c, _master_box(r));
                 continue;
             }
@@ -274,9 +274,9 @@ void LinesTable::_rebuild() {
                                 LOCKED_FOR_STOCK.contains(col.attr);
             if (!col.editable || locked) it->setFlags(it->flags() & ~Qt::ItemIsEditable);
             if (locked) it->setToolTip(STOCK_TIP);
-            if (col.kind == u"num" || col.kind == u"money" || col.kind == u"avail" || col.attr.isEmpty() ||
+            if (col.kind == ColKind::Num || col.kind == ColKind::Money || col.kind == ColKind::Avail || col.attr.isEmpty() ||
                 col.attr == u"unit")
-                it->setTextAlignment(col.kind == u"money" ? Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)
+                it->setTextAlignment(col.kind == ColKind::Money ? Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)
                                                           : Qt::Alignment(Qt::AlignCenter));
             setItem(r, c, it);
         }
@@ -294,7 +294,7 @@ void LinesTable::_refresh_row(int r) {
         QTableWidgetItem* it = item(r, c);
         if (!it) continue;
         const Col& col = cols[static_cast<size_t>(c)];
-        if (col.kind == u"avail") {
+        if (col.kind == ColKind::Avail) {
             Avail a;
             if (avail_fn && parts_) a = avail_fn((*parts_)[static_cast<size_t>(r)]);
             auto colour = AVAIL_COLORS.find(a.state);
@@ -313,7 +313,7 @@ void LinesTable::_refresh_row(int r) {
             QString text;
             if (is_decimal_attr(col.attr)) {
                 const Decimal v = dec_field(line, col.attr);
-                text = col.kind == u"money" ? fmt_money(v) : col.kind == u"num" ? fmt_num(v) : v.to_string();
+                text = col.kind == ColKind::Money ? fmt_money(v) : col.kind == ColKind::Num ? fmt_num(v) : v.to_string();
             } else {
                 text = text_field(line, col.attr);
             }
@@ -346,7 +346,7 @@ void LinesTable::_fit_row(int r) {
     bool wraps = false;
     for (int c = 0; c < static_cast<int>(cols.size()) && !wraps; ++c) {
         const QTableWidgetItem* it = item(r, c);
-        if (it && cols[static_cast<size_t>(c)].kind == u"text" &&
+        if (it && cols[static_cast<size_t>(c)].kind == ColKind::Text &&
             fm.horizontalAdvance(it->text()) > columnWidth(c) - WRAP_SLACK)
             wraps = true;
     }
@@ -387,14 +387,14 @@ void LinesTable::_on_item_changed(QTableWidgetItem* item) {
     const Col& col = cols[static_cast<size_t>(c)];
     const QString typed = trim(item->text());
 
-    if (col.kind != u"text" && typed.size() > MAX_NUMBER_CHARS) {
+    if (col.kind != ColKind::Text && typed.size() > MAX_NUMBER_CHARS) {
         _refuse(item, QStringLiteral("Число длиннее %1 знаков не принято. В строке осталось прежнее значение.")
                           .arg(MAX_NUMBER_CHARS));
         return;
     }
     bool stored = true;
     auto apply = [&](auto& line) {
-        if (col.kind == u"text") {
+        if (col.kind == ColKind::Text) {
             set_text(line, col.attr, typed);
             return;
         }
@@ -466,137 +466,5 @@ void LinesTable::set_rate(const Decimal& rate_) {
     _rebuild();
 }
 
-
-// ---------------------------------------------------------------- AddBar
-
-AddBar::AddBar(const QString& placeholder, const QString& extra_button, QWidget* parent) : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-
-    edit = new QLineEdit;
-    edit->setPlaceholderText(placeholder);
-    edit->setClearButtonEnabled(true);
-
-    add_btn = new QPushButton(QStringLiteral("+ ДОБАВИТЬ"));
-    add_btn->setCursor(Qt::PointingHandCursor);
-
-    row->addWidget(edit, 1);
-    row->addWidget(add_btn);
-
-    if (!extra_button.isEmpty()) {
-        extra_btn = new QPushButton(extra_button);
-        extra_btn->setObjectName(QStringLiteral("Ghost"));
-        extra_btn->setCursor(Qt::PointingHandCursor);
-        row->addWidget(extra_btn);
-    }
-
-    model = new QStandardItemModel(this);
-    completer = new QCompleter(model, this);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
-    completer->setCompletionRole(COMPLETE_ROLE);
-    completer->setMaxVisibleItems(12);
-    edit->setCompleter(completer);
-
-    // A choice from the list is submitted once the completer and the field are done with it,
-    // and only if the field still holds exactly that choice (Enter may already have sent it).
-    connect(completer, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& t) {
-        QTimer::singleShot(0, this, [this, t] {
-            if (trim(edit->text()) == trim(t)) _submit(t);
-        });
-    });
-    connect(edit, &QLineEdit::returnPressed, this, [this] { _submit(edit->text()); });
-    connect(add_btn, &QPushButton::clicked, this, [this] { _submit(edit->text()); });
-}
-
-void AddBar::set_suggestions(const QList<std::pair<QString, QString>>& pairs) {
-    model->clear();
-    for (const auto& [insert, shown] : pairs) {
-        auto* item = new QStandardItem(shown);
-        item->setData(insert, COMPLETE_ROLE);
-        model->appendRow(item);
-    }
-}
-
-void AddBar::_submit(const QString& text) {
-    const QString t = trim(text);
-    if (!t.isEmpty()) {
-        if (completer->popup()->isVisible()) return;
-        Q_EMIT submitted(t);
-        edit->clear();
-    } else {
-        edit->setFocus();
-    }
-}
-
-QWidget* card_table(QWidget* table, AddBar* bar) {
-    auto* w = new QWidget;
-    auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
-    col->addWidget(table);
-    col->addWidget(bar);
-    return w;
-}
-
-// ---------------------------------------------------------------- RelatedBar
-
-RelatedBar::RelatedBar(QWidget* parent) : QFrame(parent) {
-    setObjectName(QStringLiteral("Related"));
-    setStyleSheet(QStringLiteral("#Related { border: 1px dashed #e8892b; border-radius: 4px; }"));
-
-    title = new QLabel;
-    title->setObjectName(QStringLiteral("FieldLabel"));
-    title->setWordWrap(true);
-    box = new QVBoxLayout;
-    box->setSpacing(2);
-
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(12, 8, 12, 10);
-    lay->setSpacing(6);
-    lay->addWidget(title);
-    lay->addLayout(box);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* no = new QPushButton(QStringLiteral("НЕ НАДО"));
-    no->setObjectName(QStringLiteral("Ghost"));
-    auto* add = new QPushButton(QStringLiteral("ДОБАВИТЬ ОТМЕЧЕННОЕ"));
-    add->setObjectName(QStringLiteral("Primary"));
-    buttons->addWidget(no);
-    buttons->addWidget(add);
-    lay->addLayout(buttons);
-
-    connect(no, &QPushButton::clicked, this, &QWidget::hide);
-    connect(add, &QPushButton::clicked, this, &RelatedBar::_accept);
-    hide();
-}
-
-void RelatedBar::offer(const QString& work_name, const QList<std::pair<QString, QVariant>>& opts) {
-    while (box->count() > 0) {
-        QLayoutItem* item = box->takeAt(0);
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
-    options = opts;
-    checks.clear();
-    title->setText(QStringLiteral("ОБЫЧНО ВМЕСТЕ С «") + work_name.toUpper() + QStringLiteral("»"));
-    for (const auto& [label, value] : options) {
-        auto* cb = new QCheckBox(label);
-        cb->setChecked(true);
-        box->addWidget(cb);
-        checks.append(cb);
-    }
-    setVisible(!options.isEmpty());
-}
-
-void RelatedBar::_accept() {
-    QVariantList values;
-    for (qsizetype i = 0; i < options.size() && i < checks.size(); ++i)
-        if (checks[i]->isChecked()) values.append(options[i].second);
-    hide();
-    if (!values.isEmpty()) Q_EMIT accepted(values);
-}
 
 }  // namespace malvek::ui

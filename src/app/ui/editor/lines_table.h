@@ -27,16 +27,16 @@ class QVBoxLayout;
 
 namespace malvek::ui {
 
-// Role under which a suggestion keeps the text it inserts (its display text may say more).
-inline constexpr int COMPLETE_ROLE = Qt::UserRole + 1;
+// What a column of a lines table shows: plain text, a quantity or norm hours, money, the
+// mechanic chosen from a list, or the part's stock availability.
+enum class ColKind { Text, Num, Money, Master, Avail };
 
 // One column of a lines table. attr names the line's field ("" for none: row number,
-// availability, delete button); kind is "text", "num", "money", "master" or "avail";
-// width 0 stretches.
+// availability, delete button); width 0 stretches.
 struct Col {
     QString title{};
     QString attr{};
-    QString kind = QStringLiteral("text");
+    ColKind kind = ColKind::Text;
     int width = 0;
     bool editable = true;
 };
@@ -95,10 +95,19 @@ public:
     std::vector<PartLine>* part_lines() const { return parts_; }
 
     const std::vector<Col> cols;
-    Decimal rate{};
+    // The availability shown for a part line; none shows nothing.
     AvailFn avail_fn{};
+    // The mechanics offered for each labour line.
     QStringList masters{};
 
+Q_SIGNALS:
+    void changed();
+    // A typed number was refused (not finite, or too large to be counted in kopecks); the
+    // line kept its value. Carries the message for the user.
+    void input_refused(const QString& message);
+
+private:
+    Decimal rate{};
     void _rebuild();
     void _refresh_row(int r);
     void _fit_row(int r);
@@ -109,14 +118,6 @@ public:
     // The cell shows its line's value again; the reason goes to a tooltip and input_refused.
     void _refuse(QTableWidgetItem* item, const QString& msg);
     QComboBox* _master_box(int r);
-
-Q_SIGNALS:
-    void changed();
-    // A typed number was refused (not finite, or too large to be counted in kopecks); the
-    // line kept its value. Carries the message for the user.
-    void input_refused(const QString& message);
-
-private:
     void open_editor_later(const QString& focus_col);
     bool has_avail() const;
 
@@ -126,56 +127,6 @@ private:
     std::vector<PartLine>* parts_ = nullptr;
     bool _busy = false;
     bool _refit_pending = false;
-};
-
-// Quick-add row under a lines table: a field with suggestions, "+ ДОБАВИТЬ" and an optional
-// extra button (its clicked signal is the owner's to connect). It only hands on one text.
-class AddBar : public QWidget {
-    Q_OBJECT
-public:
-    explicit AddBar(const QString& placeholder, const QString& extra_button = {}, QWidget* parent = nullptr);
-
-    // Replaces every suggestion; each pair is (text to insert, text shown).
-    void set_suggestions(const QList<std::pair<QString, QString>>& pairs);
-
-    QLineEdit* edit = nullptr;
-    QPushButton* add_btn = nullptr;
-    QPushButton* extra_btn = nullptr;  // null when the bar has none
-    QStandardItemModel* model = nullptr;
-    QCompleter* completer = nullptr;
-
-Q_SIGNALS:
-    // Stripped, never empty.
-    void submitted(const QString& text);
-
-private:
-    void _submit(const QString& text);
-};
-
-// The table stacked over its add bar, 8 px apart, no margins (the table is usually a LinesTable).
-QWidget* card_table(QWidget* table, AddBar* bar);
-
-// Strip offering the works and parts that usually go with a work: one ticked box per option.
-// Values are opaque and come back unchanged through accepted().
-class RelatedBar : public QFrame {
-    Q_OBJECT
-public:
-    explicit RelatedBar(QWidget* parent = nullptr);
-
-    // Shows a new offer in place of the old one; an empty offer clears and hides the bar.
-    void offer(const QString& work_name, const QList<std::pair<QString, QVariant>>& options);
-
-    QLabel* title = nullptr;
-    QVBoxLayout* box = nullptr;
-    QList<std::pair<QString, QVariant>> options;
-    QList<QCheckBox*> checks;
-
-Q_SIGNALS:
-    // The ticked options' values in offer order; never empty.
-    void accepted(const QVariantList& values);
-
-private:
-    void _accept();
 };
 
 }  // namespace malvek::ui

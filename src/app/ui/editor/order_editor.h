@@ -14,7 +14,9 @@
 #include "app/model/models.h"
 #include "app/store/settings.h"
 #include "app/store/storage.h"
+#include "app/ui/editor/add_bar.h"
 #include "app/ui/editor/lines_table.h"
+#include "app/ui/editor/related_bar.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/date_field.h"
 #include "app/ui/stock/item_search.h"
@@ -179,6 +181,8 @@ private:
     void _lookup_plate();
 
     // order_editor_commands.cpp
+    // The save command with the write given: the form collected, an empty order refused.
+    bool _save_with(const std::function<void()>& write);
     void copy_order(long long order_id);
     void delete_order(long long order_id);
     void close_order();

@@ -85,6 +85,10 @@ void OrderEditor::delete_order(long long order_id) {
 }
 
 bool OrderEditor::save() {
+    return _save_with([this] { storage.save_order(order); });
+}
+
+bool OrderEditor::_save_with(const std::function<void()>& write) {
     if (order.is_closed()) return true;
     _collect();
     works->set_lines(order.works, order.hour_rate);
@@ -94,7 +98,7 @@ bool OrderEditor::save() {
                            QStringLiteral("Наряд пока пустой. Введите хотя бы госномер или клиента."));
         return false;
     }
-    storage.save_order(order);
+    write();
     dirty = false;
     more_btn->setEnabled(true);
     orders.reload();

@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+#include <optional>
+
 #include "app/booking/booking.h"
 #include "app/model/paths.h"
 #include "app/store/storage.h"
@@ -20,32 +22,21 @@ void OrderEditor::start_from_appointment(Appointment appt) {
     tmpl.plate_vin = appt.plate;
     new_order(tmpl);
     f_reason->setPlainText(appt.reason);
-    {
-        // The new order and the booking's new state are one write: after a failure neither
-        // is stored, so pressing again cannot make a second order for the same visit.
-        WriteScope scope(storage.db);
-        const std::optional<long long> before = order.db_id;
+    try {
+        if (!_save_with([&] { storage.save_arrival(order, appt); })) return;
+    } catch (...) {
+        // Neither was stored. The form keeps the booking's data but is left clean, so the next
+        // order shown does not write it: pressing again makes the one order.
+        dirty = false;
+        more_btn->setEnabled(order.db_id.has_value());
+        orders.current_id = order.db_id;
+        // The first error is the one reported.
         try {
-            if (!save()) return;
-            appt.order_id = order.db_id;
-            appt.status = QStringLiteral("arrived");
-            storage.save_appointment(appt);
-            scope.commit();
+            orders.reload();
         } catch (...) {
-            // Undone with the transaction. The form keeps the booking's data but is left clean,
-            // so the next order shown does not write it: pressing again makes the one order.
-            order.db_id = before;
-            dirty = false;
-            more_btn->setEnabled(order.db_id.has_value());
-            orders.current_id = order.db_id;
-            // The list read the undone order inside the transaction; the first error is the one reported.
-            try {
-                orders.reload();
-            } catch (...) {
-            }
-            _refresh();
-            throw;
         }
+        _refresh();
+        throw;
     }
     Q_EMIT notice(QStringLiteral("Наряд № ") + order_title(settings(), order.number) +
                       QStringLiteral(" создан из записи ") + appt.date().toString(QStringLiteral("dd.MM")) +

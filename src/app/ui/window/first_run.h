@@ -9,6 +9,8 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 
+class FirstRunFixture;
+
 namespace malvek {
 class Storage;
 }
@@ -21,9 +23,12 @@ inline constexpr int DEMO_CHOSEN = 2;
 // Asks once, on a database not yet set up, for the workshop's own details.
 class FirstRunDialog : public QDialog {
     Q_OBJECT
+    friend class ::FirstRunFixture;
+
 public:
     explicit FirstRunDialog(Storage& storage, QWidget* parent = nullptr);
 
+private:
     Storage& storage;
     QLineEdit* f_name = nullptr;
     QLineEdit* f_sub = nullptr;

@@ -34,13 +34,9 @@ void MainWindow::open_any_order(long long order_id) {
 }
 
 void MainWindow::arrive_from_booking(const Appointment& appt) {
-    if (appt.order_id && *appt.order_id != 0) {
-        auto q = storage.prepare("SELECT 1 FROM orders WHERE id=?");
-        q.bind(1, *appt.order_id);
-        if (q.step()) {
-            open_from_warehouse(*appt.order_id);
-            return;
-        }
+    if (appt.order_id && *appt.order_id != 0 && storage.order_exists(*appt.order_id)) {
+        open_from_warehouse(*appt.order_id);
+        return;
     }
     switch_page(PAGE_ORDERS);
     editor().start_from_appointment(appt);

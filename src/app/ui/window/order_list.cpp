@@ -118,7 +118,7 @@ int OrderListModel::find(std::optional<long long> id) const {
 // ---- list
 
 OrderList::OrderList(Storage& storage_, Settings settings_, QWidget* parent)
-    : QFrame(parent), storage(storage_), settings(std::move(settings_)) {
+    : QFrame(parent), settings(std::move(settings_)), storage(storage_) {
     setObjectName(QStringLiteral("Side"));
     setFixedWidth(310);
     auto* v = new QVBoxLayout(this);

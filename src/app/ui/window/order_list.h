@@ -17,6 +17,10 @@ class QLineEdit;
 class QListView;
 class QPushButton;
 
+class OrderListFixture;
+class MainWindowBench;
+class MainWindowFixture;
+
 namespace malvek {
 class Storage;
 }
@@ -32,10 +36,13 @@ QString _plate_part(const QString& plate);
 // One card of the list.
 class OrderCard : public QFrame {
     Q_OBJECT
+    friend class ::OrderListFixture;
+
 public:
     OrderCard(const OrderRow& row, const Settings& settings, QWidget* parent = nullptr);
     void set_selected(bool on);
 
+private:
     QLabel* num = nullptr;
     QLabel* when = nullptr;
     QLabel* head = nullptr;
@@ -62,29 +69,27 @@ private:
     int height_car_ = 0;
 };
 
+// The orders page's list: the orders in work or the archive as cards, with a search field.
 class OrderList : public QFrame {
     Q_OBJECT
+    friend class ::OrderListFixture;
+    friend class ::MainWindowBench;
+    friend class ::MainWindowFixture;
+
 public:
     OrderList(Storage& storage, Settings settings, QWidget* parent = nullptr);
 
-    Storage& storage;
+    // The settings the cards' numbers are shown with; replaced when the settings change.
     Settings settings;
-    QPushButton* btn_open = nullptr;
-    QPushButton* btn_closed = nullptr;
-    QButtonGroup* group = nullptr;
-    QLineEdit* search = nullptr;
-    QListView* list = nullptr;
-    OrderListModel* model = nullptr;
-    QLabel* empty = nullptr;
+    // The card marked as the order open in the editor.
     std::optional<long long> current_id;
 
+    // "open" or "closed": the view shown.
     QString status() const;
     void reload();
     void mark_current(std::optional<long long> order_id);
+    // Selects a view without reloading.
     void show_status(const QString& status);
-
-    // The card shown for a row, when that row is in sight.
-    OrderCard* card_at(int row) const;
 
 Q_SIGNALS:
     void opened(long long order_id);
@@ -96,6 +101,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Storage& storage;
+    QPushButton* btn_open = nullptr;
+    QPushButton* btn_closed = nullptr;
+    QButtonGroup* group = nullptr;
+    QLineEdit* search = nullptr;
+    QListView* list = nullptr;
+    OrderListModel* model = nullptr;
+    QLabel* empty = nullptr;
+
+    // The card shown for a row, when that row is in sight.
+    OrderCard* card_at(int row) const;
     void _sync_cards();
     void _clicked(const QModelIndex& index);
     void _menu(const QPoint& pos);

@@ -34,33 +34,19 @@ CommandLine parse_command_line(const QStringList& args) {
     return cl;
 }
 
-namespace {
-
-bool demo_version_ok(Storage& s) {
-    auto st = s.prepare("SELECT 1 FROM settings WHERE key='_demo_v' AND value=?");
-    st.bind(1, QString::number(DEMO_VERSION));
-    return st.step();
-}
-
-}  // namespace
-
 std::unique_ptr<Storage> open_storage(bool demo) {
     if (demo) {
         const QString path = QDir(data_dir()).filePath(QStringLiteral("demo.db"));
         if (QFile::exists(path)) {
             auto s = std::make_unique<Storage>(path);
-            if (demo_version_ok(*s)) return s;
+            if (demo_is_current(*s)) return s;
             s.reset();
             if (!QFile::remove(path))
                 throw Error(QStringLiteral("Не удалось удалить устаревшую демо-базу: ") + QDir::toNativeSeparators(path));
         }
         auto s = std::make_unique<Storage>(path);
         fill_demo(*s);
-        Settings done;
-        done[QStringLiteral("setup_done")] = Json(true);
-        s->save_settings(done);
-        s->exec("INSERT OR REPLACE INTO settings VALUES ('_demo_v', ?)", QString::number(DEMO_VERSION));
-        s->commit();
+        mark_demo_current(*s);
         return s;
     }
     auto s = std::make_unique<Storage>();

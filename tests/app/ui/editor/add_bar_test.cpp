@@ -1,4 +1,5 @@
-#include "app/ui/editor/lines_table.h"
+#include "app/ui/editor/add_bar.h"
+#include "app/ui/editor/related_bar.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableWidget>
@@ -27,7 +29,14 @@ void type_text(QWidget* w, const QString& text) {
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
+}  // namespace
+
+// A shown bar with three suggestions; its field, button and completer as the tests reach them.
 class AddBarTest : public ::testing::Test {
+public:
+    static QLineEdit* edit_of(AddBar& b) { return b.edit; }
+    static QPushButton* add_btn_of(AddBar& b) { return b.add_btn; }
+
 protected:
     void SetUp() override {
         bar = std::make_unique<AddBar>(QStringLiteral("Работа"), QStringLiteral("СПРАВОЧНИК"));
@@ -53,87 +62,89 @@ protected:
         return out;
     }
     QAbstractItemView* popup() const { return bar->completer->popup(); }
+    QLineEdit* edit() const { return bar->edit; }
+    QPushButton* add_btn() const { return bar->add_btn; }
+    QStandardItemModel* model() const { return bar->model; }
+    QCompleter* completer() const { return bar->completer; }
 
     std::unique_ptr<AddBar> bar;
     std::unique_ptr<QSignalSpy> spy;
 };
 
-}  // namespace
-
 TEST_F(AddBarTest, EnterSubmitsStrippedTextOnceAndClears) {
-    type_text(bar->edit, QStringLiteral("  своя работа  "));
+    type_text(edit(), QStringLiteral("  своя работа  "));
     ASSERT_FALSE(popup()->isVisible());
-    QTest::keyClick(bar->edit, Qt::Key_Return);
+    QTest::keyClick(edit(), Qt::Key_Return);
     QTest::qWait(5);
     EXPECT_EQ(emitted(), QStringList{QStringLiteral("своя работа")});
-    EXPECT_TRUE(bar->edit->text().isEmpty());
+    EXPECT_TRUE(edit()->text().isEmpty());
 }
 
 TEST_F(AddBarTest, BlankTextSubmitsNothingAndKeepsFocusAndBlanks) {
-    QTest::mouseClick(bar->add_btn, Qt::LeftButton);
-    type_text(bar->edit, QStringLiteral("   "));
-    bar->add_btn->setFocus();
-    QTest::mouseClick(bar->add_btn, Qt::LeftButton);
-    EXPECT_TRUE(bar->edit->hasFocus());
-    QTest::keyClick(bar->edit, Qt::Key_Return);
+    QTest::mouseClick(add_btn(), Qt::LeftButton);
+    type_text(edit(), QStringLiteral("   "));
+    add_btn()->setFocus();
+    QTest::mouseClick(add_btn(), Qt::LeftButton);
+    EXPECT_TRUE(edit()->hasFocus());
+    QTest::keyClick(edit(), Qt::Key_Return);
     EXPECT_TRUE(spy->isEmpty());
-    EXPECT_EQ(bar->edit->text(), QStringLiteral("   "));
+    EXPECT_EQ(edit()->text(), QStringLiteral("   "));
 }
 
 TEST_F(AddBarTest, AddButtonSubmitsTheField) {
-    type_text(bar->edit, QStringLiteral("Мойка"));
-    QTest::keyClick(bar->edit, Qt::Key_Escape);
-    QTest::mouseClick(bar->add_btn, Qt::LeftButton);
+    type_text(edit(), QStringLiteral("Мойка"));
+    QTest::keyClick(edit(), Qt::Key_Escape);
+    QTest::mouseClick(add_btn(), Qt::LeftButton);
     EXPECT_EQ(emitted(), QStringList{QStringLiteral("Мойка")});
 }
 
 TEST_F(AddBarTest, EnterOnHighlightedSuggestionSubmitsItsInsertTextExactlyOnce) {
-    type_text(bar->edit, QStringLiteral("МАСЛ"));  // other letter case, Cyrillic
+    type_text(edit(), QStringLiteral("МАСЛ"));  // other letter case, Cyrillic
     ASSERT_TRUE(popup()->isVisible());
-    EXPECT_EQ(bar->completer->completionCount(), 1);
+    EXPECT_EQ(completer()->completionCount(), 1);
     QTest::keyClick(popup(), Qt::Key_Down);
     QTest::keyClick(popup(), Qt::Key_Return);
     QTest::qWait(20);
     EXPECT_EQ(emitted(), QStringList{QStringLiteral("Замена масла ДВС")});
-    EXPECT_TRUE(bar->edit->text().isEmpty());
+    EXPECT_TRUE(edit()->text().isEmpty());
 }
 
 TEST_F(AddBarTest, ClickOnSuggestionSubmitsAfterTheEventLoop) {
-    type_text(bar->edit, QStringLiteral("колодок"));
+    type_text(edit(), QStringLiteral("колодок"));
     ASSERT_TRUE(popup()->isVisible());
     const QModelIndex first = popup()->model()->index(0, 0);
     QTest::mouseClick(popup()->viewport(), Qt::LeftButton, Qt::NoModifier, popup()->visualRect(first).center());
     EXPECT_TRUE(spy->isEmpty());  // deferred
     QTest::qWait(20);
     EXPECT_EQ(emitted(), QStringList{QStringLiteral("Замена тормозных колодок")});
-    EXPECT_TRUE(bar->edit->text().isEmpty());
+    EXPECT_TRUE(edit()->text().isEmpty());
 }
 
 TEST_F(AddBarTest, ChoiceIsDroppedWhenTheFieldChangedBeforeTheTimer) {
-    bar->edit->setText(QStringLiteral("Диагностика подвески"));
-    Q_EMIT bar->completer->activated(QStringLiteral("Диагностика подвески"));
-    bar->edit->setText(QStringLiteral("Диагностика"));
+    edit()->setText(QStringLiteral("Диагностика подвески"));
+    Q_EMIT completer()->activated(QStringLiteral("Диагностика подвески"));
+    edit()->setText(QStringLiteral("Диагностика"));
     QTest::qWait(20);
     EXPECT_TRUE(spy->isEmpty());
 }
 
 TEST_F(AddBarTest, MatchesInsertTextOnlyAnywhereIgnoringCase) {
-    type_text(bar->edit, QStringLiteral("н/ч"));  // only in the shown text
+    type_text(edit(), QStringLiteral("н/ч"));  // only in the shown text
     EXPECT_FALSE(popup()->isVisible());
-    bar->edit->clear();
-    type_text(bar->edit, QStringLiteral("ЗАМЕНА"));
+    edit()->clear();
+    type_text(edit(), QStringLiteral("ЗАМЕНА"));
     EXPECT_TRUE(popup()->isVisible());
-    EXPECT_EQ(bar->completer->completionCount(), 2);
+    EXPECT_EQ(completer()->completionCount(), 2);
 }
 
 TEST_F(AddBarTest, SecondSuggestionListReplacesTheFirst) {
     bar->set_suggestions({{QStringLiteral("Развал-схождение"), QStringLiteral("Развал-схождение · 1 н/ч")}});
-    EXPECT_EQ(bar->model->rowCount(), 1);
-    type_text(bar->edit, QStringLiteral("масл"));
+    EXPECT_EQ(model()->rowCount(), 1);
+    type_text(edit(), QStringLiteral("масл"));
     EXPECT_FALSE(popup()->isVisible());
     bar->set_suggestions({});
-    EXPECT_EQ(bar->model->rowCount(), 0);
-    EXPECT_EQ(bar->completer->maxVisibleItems(), 12);
+    EXPECT_EQ(model()->rowCount(), 0);
+    EXPECT_EQ(completer()->maxVisibleItems(), 12);
 }
 
 TEST(AddBar, ExtraButtonOnlyWhenNamed) {
@@ -145,8 +156,8 @@ TEST(AddBar, ExtraButtonOnlyWhenNamed) {
     ASSERT_NE(with.extra_btn, nullptr);
     EXPECT_EQ(with.extra_btn->objectName(), QStringLiteral("Ghost"));
     EXPECT_EQ(with.extra_btn->text(), QStringLiteral("СО СКЛАДА"));
-    EXPECT_EQ(with.add_btn->text(), QStringLiteral("+ ДОБАВИТЬ"));
-    EXPECT_EQ(with.edit->placeholderText(), QStringLiteral("x"));
+    EXPECT_EQ(AddBarTest::add_btn_of(with)->text(), QStringLiteral("+ ДОБАВИТЬ"));
+    EXPECT_EQ(AddBarTest::edit_of(with)->placeholderText(), QStringLiteral("x"));
 }
 
 TEST(AddBar, CardTableStacksTableOverBar) {
@@ -164,7 +175,16 @@ TEST(AddBar, CardTableStacksTableOverBar) {
 
 // ---------------------------------------------------------------- RelatedBar
 
+// The related offer's caption, boxes and options as the tests reach them.
+class RelatedBarFixture {
+public:
+    static QLabel* title(RelatedBar& bar) { return bar.title; }
+    static QVBoxLayout* box(RelatedBar& bar) { return bar.box; }
+    static const QList<QCheckBox*>& checks(RelatedBar& bar) { return bar.checks; }
+};
+
 namespace {
+using RB = RelatedBarFixture;
 QPushButton* button(RelatedBar& bar, const QString& text) {
     for (auto* b : bar.findChildren<QPushButton*>())
         if (b->text() == text) return b;
@@ -177,11 +197,11 @@ TEST(RelatedBar, OfferShowsTickedBoxesUnderUpperCaseCaption) {
     EXPECT_TRUE(bar.isHidden());
     bar.offer(QStringLiteral("Замена масла ДВС и масляного фильтра"),
               {{QStringLiteral("Работа: A"), 1}, {QStringLiteral("Запчасть: B"), 2}});
-    EXPECT_EQ(bar.title->text(), QStringLiteral("ОБЫЧНО ВМЕСТЕ С «ЗАМЕНА МАСЛА ДВС И МАСЛЯНОГО ФИЛЬТРА»"));
+    EXPECT_EQ(RB::title(bar)->text(), QStringLiteral("ОБЫЧНО ВМЕСТЕ С «ЗАМЕНА МАСЛА ДВС И МАСЛЯНОГО ФИЛЬТРА»"));
     EXPECT_FALSE(bar.isHidden());
-    ASSERT_EQ(bar.checks.size(), 2);
-    EXPECT_TRUE(bar.checks[0]->isChecked() && bar.checks[1]->isChecked());
-    EXPECT_EQ(bar.checks[1]->text(), QStringLiteral("Запчасть: B"));
+    ASSERT_EQ(RB::checks(bar).size(), 2);
+    EXPECT_TRUE(RB::checks(bar)[0]->isChecked() && RB::checks(bar)[1]->isChecked());
+    EXPECT_EQ(RB::checks(bar)[1]->text(), QStringLiteral("Запчасть: B"));
 }
 
 TEST(RelatedBar, SecondOfferReplacesBoxesAndEmptyOfferHides) {
@@ -189,11 +209,11 @@ TEST(RelatedBar, SecondOfferReplacesBoxesAndEmptyOfferHides) {
     bar.offer(QStringLiteral("a"), {{QStringLiteral("1"), 1}, {QStringLiteral("2"), 2}});
     bar.offer(QStringLiteral("b"), {{QStringLiteral("3"), 3}});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(bar.box->count(), 1);
+    EXPECT_EQ(RB::box(bar)->count(), 1);
     EXPECT_EQ(bar.findChildren<QCheckBox*>().size(), 1);
     bar.offer(QStringLiteral("c"), {});
     EXPECT_TRUE(bar.isHidden());
-    EXPECT_EQ(bar.box->count(), 0);
+    EXPECT_EQ(RB::box(bar)->count(), 0);
 }
 
 TEST(RelatedBar, AcceptCarriesTickedValuesInOrder) {
@@ -201,8 +221,8 @@ TEST(RelatedBar, AcceptCarriesTickedValuesInOrder) {
     QSignalSpy spy(&bar, &RelatedBar::accepted);
     bar.offer(QStringLiteral("a"), {{QStringLiteral("1"), QStringLiteral("x")}, {QStringLiteral("2"), 2}, {QStringLiteral("3"), 3.5}});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
-    QTest::mouseClick(bar.checks[1], Qt::LeftButton, Qt::NoModifier, QPoint(8, bar.checks[1]->height() / 2));
-    EXPECT_FALSE(bar.checks[1]->isChecked());
+    QTest::mouseClick(RB::checks(bar)[1], Qt::LeftButton, Qt::NoModifier, QPoint(8, RB::checks(bar)[1]->height() / 2));
+    EXPECT_FALSE(RB::checks(bar)[1]->isChecked());
     QTest::mouseClick(button(bar, QStringLiteral("ДОБАВИТЬ ОТМЕЧЕННОЕ")), Qt::LeftButton);
     EXPECT_TRUE(bar.isHidden());
     ASSERT_EQ(spy.count(), 1);
@@ -213,13 +233,13 @@ TEST(RelatedBar, NothingTickedOrDismissedEmitsNothing) {
     RelatedBar bar;
     QSignalSpy spy(&bar, &RelatedBar::accepted);
     bar.offer(QStringLiteral("a"), {{QStringLiteral("1"), 1}});
-    bar.checks[0]->setChecked(false);
+    RB::checks(bar)[0]->setChecked(false);
     QTest::mouseClick(button(bar, QStringLiteral("ДОБАВИТЬ ОТМЕЧЕННОЕ")), Qt::LeftButton);
     EXPECT_TRUE(bar.isHidden());
     EXPECT_TRUE(spy.isEmpty());
 
     bar.offer(QStringLiteral("a"), {{QStringLiteral("1"), 1}});
-    EXPECT_TRUE(bar.checks[0]->isChecked());
+    EXPECT_TRUE(RB::checks(bar)[0]->isChecked());
     QTest::mouseClick(button(bar, QStringLiteral("НЕ НАДО")), Qt::LeftButton);
     EXPECT_TRUE(bar.isHidden());
     EXPECT_TRUE(spy.isEmpty());

@@ -18,14 +18,19 @@ namespace {
 
 Decimal dec(const char* s) { return *Decimal::parse(std::string_view(s)); }
 
-struct StoreRow {  // shaped like the store's catalogue rows
-    long long id;
-    QString category, name;
-    Decimal hours;
-};
+}  // namespace
 
+// The picker over a small catalogue, shown; its tree and search field as the tests reach them.
 class CatalogPickerTest : public ::testing::Test {
+public:
+    static QTreeWidget* tree_of(CatalogPicker& p) { return p.tree; }
+
 protected:
+    struct StoreRow {  // shaped like the store's catalogue rows
+        long long id;
+        QString category, name;
+        Decimal hours;
+    };
     void SetUp() override {
         rows = {
             {1, QString(), QStringLiteral("Мойка двигателя"), dec("0.5")},
@@ -55,14 +60,14 @@ protected:
         QTest::mouseClick(dlg->tree->viewport(), Qt::LeftButton, Qt::NoModifier, p);
         QTest::mouseDClick(dlg->tree->viewport(), Qt::LeftButton, Qt::NoModifier, p);
     }
+    QTreeWidget* tree() const { return dlg->tree; }
+    QLineEdit* search() const { return dlg->search; }
     std::vector<StoreRow> rows;
     std::unique_ptr<CatalogPicker> dlg;
 };
 
-}  // namespace
-
 TEST_F(CatalogPickerTest, GroupsInFirstOccurrenceOrderWithCountsAndPrices) {
-    ASSERT_EQ(dlg->tree->topLevelItemCount(), 3);
+    ASSERT_EQ(tree()->topLevelItemCount(), 3);
     EXPECT_EQ(group(0)->text(0), QStringLiteral("БЕЗ ГРУППЫ   ·   1"));
     EXPECT_EQ(group(1)->text(0), QStringLiteral("ТОРМОЗА   ·   2"));
     EXPECT_EQ(group(2)->text(0), QStringLiteral("ЭЛЕКТРИКА   ·   3"));
@@ -73,17 +78,17 @@ TEST_F(CatalogPickerTest, GroupsInFirstOccurrenceOrderWithCountsAndPrices) {
     EXPECT_EQ(brakes->text(1), QStringLiteral("1,5"));
     EXPECT_EQ(brakes->text(2), QStringLiteral("2\u00a0250"));
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Справочник работ"));
-    EXPECT_TRUE(dlg->search->hasFocus());
+    EXPECT_TRUE(search()->hasFocus());
 }
 
 TEST_F(CatalogPickerTest, ClickOnGroupTogglesItAndGroupsAreNeverSelected) {
     click(group(1));
     EXPECT_TRUE(group(1)->isExpanded());
     click(group(2), Qt::ControlModifier);
-    EXPECT_TRUE(dlg->tree->selectedItems().isEmpty());
+    EXPECT_TRUE(tree()->selectedItems().isEmpty());
     click(group(1)->child(0));
     click(group(2), Qt::ShiftModifier);
-    for (auto* item : dlg->tree->selectedItems()) EXPECT_EQ(item->childCount(), 0);
+    for (auto* item : tree()->selectedItems()) EXPECT_EQ(item->childCount(), 0);
     click(group(1));
     EXPECT_FALSE(group(1)->isExpanded());
 }
@@ -115,11 +120,11 @@ TEST_F(CatalogPickerTest, AddSelectedReturnsWorksOfSeveralGroupsButNotHiddenOnes
     click(group(1)->child(0));
     click(group(2)->child(0), Qt::ControlModifier);
     click(group(2)->child(1), Qt::ControlModifier);
-    ASSERT_EQ(dlg->tree->selectedItems().size(), 3);
+    ASSERT_EQ(tree()->selectedItems().size(), 3);
 
 
     for (QChar ch : QStringLiteral("  ЗАМЕНА "))
-        QTest::sendKeyEvent(QTest::Click, dlg->search, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, search(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
     EXPECT_TRUE(group(2)->child(1)->isHidden());  // "Проверка ёмкости АКБ" is hidden now
     QTest::mouseClick(button(QStringLiteral("ДОБАВИТЬ ВЫБРАННЫЕ")), Qt::LeftButton);
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
@@ -130,7 +135,7 @@ TEST_F(CatalogPickerTest, AddSelectedReturnsWorksOfSeveralGroupsButNotHiddenOnes
 }
 
 TEST_F(CatalogPickerTest, SearchIsCaseInsensitiveTrimmedAndKeepsYoApart) {
-    dlg->search->setText(QStringLiteral(" ЁМКОСТИ "));
+    search()->setText(QStringLiteral(" ЁМКОСТИ "));
     EXPECT_TRUE(group(0)->isHidden());
     EXPECT_TRUE(group(1)->isHidden());
     EXPECT_FALSE(group(2)->isHidden());
@@ -139,12 +144,12 @@ TEST_F(CatalogPickerTest, SearchIsCaseInsensitiveTrimmedAndKeepsYoApart) {
     EXPECT_FALSE(group(2)->child(1)->isHidden());  // ёмкости
     EXPECT_TRUE(group(2)->child(2)->isHidden());   // емкости: another letter
 
-    dlg->search->setText(QStringLiteral("АКБ"));
+    search()->setText(QStringLiteral("АКБ"));
     EXPECT_FALSE(group(2)->child(1)->isHidden());
-    dlg->search->setText(QStringLiteral("тормоза"));  // the group's name is not searched
+    search()->setText(QStringLiteral("тормоза"));  // the group's name is not searched
     EXPECT_TRUE(group(1)->isHidden());
 
-    dlg->search->setText(QStringLiteral("   "));
+    search()->setText(QStringLiteral("   "));
     for (int g = 0; g < 3; ++g) {
         EXPECT_FALSE(group(g)->isHidden());
         EXPECT_FALSE(group(g)->isExpanded());
@@ -156,7 +161,7 @@ TEST(CatalogPicker, EmptyCatalogueCanOnlyBeCancelled) {
     CatalogPicker dlg({}, Decimal(1500));
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    EXPECT_EQ(dlg.tree->topLevelItemCount(), 0);
+    EXPECT_EQ(CatalogPickerTest::tree_of(dlg)->topLevelItemCount(), 0);
     QPushButton* cancel = nullptr;
     for (auto* b : dlg.findChildren<QPushButton*>())
         if (b->text() == QStringLiteral("ОТМЕНА")) cancel = b;

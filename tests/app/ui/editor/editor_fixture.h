@@ -3,10 +3,12 @@
 // A main window over a real store in a temporary folder, with its questions answered from
 // a script and its desktop and dialog seams recorded.
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -135,6 +137,9 @@ public:
     malvek::ui::Page& page(int index) const { return *w->pages.at(std::size_t(index)); }
     void switch_page(int index) { w->switch_page(index); }
     bool owner_unlocked() const { return w->owner_unlocked; }
+    QStandardItemModel* parts_suggestions() { return ed().parts_bar->model; }
+    const QList<QCheckBox*>& related_checks() { return ed().related->checks; }
+    const QList<std::pair<QString, QVariant>>& related_options() { return ed().related->options; }
 
 #define EDITOR_MEMBER(name) \
     auto& name() { return ed().name; }

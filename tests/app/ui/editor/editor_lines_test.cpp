@@ -106,11 +106,11 @@ TEST(EditorStock, ReservesOfOtherOrdersAndAddingStockItems) {
 
     // The parts suggestions show what is still free for this order.
     f._reload_suggestions();
-    const QString shown = f.parts_bar()->model->item(0)->text();
+    const QString shown = f.parts_suggestions()->item(0)->text();
     EXPECT_TRUE(shown.contains(QStringLiteral("нет в наличии"))) << shown.toStdString();
 
     // A suggestion's text adds its stock item; anything else becomes a typed line.
-    const QString key = f.parts_bar()->model->item(0)->data(ui::COMPLETE_ROLE).toString();
+    const QString key = f.parts_suggestions()->item(0)->data(ui::COMPLETE_ROLE).toString();
     f._add_part(key);
     ASSERT_EQ(f.order().parts.size(), 2u);
     EXPECT_EQ(f.order().parts[0].qty, D("12"));
@@ -145,7 +145,7 @@ TEST(EditorWorks, CatalogueWorkAndMissingWork) {
     EXPECT_EQ(f.order().works[0].hours, with_related->hours);
     EXPECT_EQ(f.order().works[0].price, money(with_related->hours * D("1500")));
     EXPECT_FALSE(f.related()->isHidden());
-    const int offered = f.related()->checks.size();
+    const int offered = f.related_checks().size();
     EXPECT_GT(offered, 0);
 
     f._add_work(QStringLiteral("Покраска бампера"));
@@ -155,12 +155,12 @@ TEST(EditorWorks, CatalogueWorkAndMissingWork) {
     EXPECT_EQ(f.status_text(), QStringLiteral("Работы нет в справочнике: впишите нормочасы или цену. Добавить её в "
                                               "справочник можно в Настройках."));
     EXPECT_FALSE(f.related()->isHidden());
-    EXPECT_EQ(f.related()->checks.size(), offered);
+    EXPECT_EQ(f.related_checks().size(), offered);
 
     // Accepting the offer adds every ticked line and counts them.
     f._add_related([&] {
         QVariantList v;
-        for (const auto& o : f.related()->options) v << o.second;
+        for (const auto& o : f.related_options()) v << o.second;
         return v;
     }());
     EXPECT_EQ(f.status_text(), QStringLiteral("Добавлено строк: ") + QString::number(offered));
@@ -202,7 +202,7 @@ TEST(EditorWorks, RelatedLabelsAndPicker) {
     if (!base.isEmpty()) {
         f._offer_related(base);
         bool times = false;
-        for (const auto& o : f.related()->options)
+        for (const auto& o : f.related_options())
             if (o.first.startsWith(QStringLiteral("Работа: ")) && o.first.contains(QStringLiteral(" × "))) times = true;
         EXPECT_TRUE(times);
     }
@@ -218,7 +218,7 @@ TEST(EditorWorks, RelatedLabelsAndPicker) {
     ASSERT_EQ(f.order().works.size(), 3u);
     EXPECT_EQ(f.order().works[0].name, catalog[2].name);
     EXPECT_EQ(f.order().works[2].name, catalog[1].name);
-    EXPECT_EQ(f.related()->isHidden(), related_for(catalog[1].name).empty() || f.related()->options.isEmpty());
+    EXPECT_EQ(f.related()->isHidden(), related_for(catalog[1].name).empty() || f.related_options().isEmpty());
     // Cancelled: nothing is added.
     f.on_dialog = [](QDialog&) { return int(QDialog::Rejected); };
     f._pick_works();

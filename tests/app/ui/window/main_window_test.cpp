@@ -74,6 +74,7 @@ public:
     QLineEdit* f_mileage() const { return w->editor().f_mileage; }
     void _mark_dirty() { w->editor()._mark_dirty(); }
     OrderList& orders() const { return w->orders(); }
+    int list_rows() const { return w->orders().model->rowCount(); }
     QStackedWidget* stack() const { return w->stack; }
     QButtonGroup* nav() const { return w->nav; }
     QLabel* brand() const { return w->brand; }
@@ -140,14 +141,14 @@ TEST(MainWindow, OnlyTheStockPageReloadsTheOrderListAndUnbuiltPagesHaveNoButton)
         EXPECT_EQ(f.nav()->button(i)->isVisibleTo(f.w.get()), built) << i;
     }
     EXPECT_TRUE(f.nav()->button(PAGE_ORDERS)->isVisibleTo(f.w.get()));
-    const int rows = f.orders().model->rowCount();
+    const int rows = f.list_rows();
     f.add(QStringLiteral("Записан со стороны"));
     f.switch_page(PAGE_BOOKING);
     f.switch_page(PAGE_CLIENTS);
     f.switch_page(PAGE_REPORTS);
-    EXPECT_EQ(f.orders().model->rowCount(), rows);
+    EXPECT_EQ(f.list_rows(), rows);
     f.switch_page(PAGE_STOCK);
-    EXPECT_EQ(f.orders().model->rowCount(), rows + 1);
+    EXPECT_EQ(f.list_rows(), rows + 1);
 }
 
 TEST(MainWindow, BrandingFromSettings) {

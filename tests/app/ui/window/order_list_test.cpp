@@ -34,12 +34,12 @@ TEST(OrderList, PlatePart) {
     EXPECT_EQ(_plate_part(QStringLiteral("К001КК")), QStringLiteral("К001КК"));
 }
 
-namespace {
-
-struct Fixture {
+// A store in a temporary folder, and the list's parts as the tests reach them.
+class OrderListFixture {
+public:
     QTemporaryDir dir;
     std::unique_ptr<Storage> s;
-    Fixture() { s = std::make_unique<Storage>(dir.filePath(QStringLiteral("data.db"))); }
+    OrderListFixture() { s = std::make_unique<Storage>(dir.filePath(QStringLiteral("data.db"))); }
     long long add(const QString& client, const QString& plate, const QString& car = QString(),
                   const QString& status = QStringLiteral("open"), const QString& phone = QString()) {
         Order o;
@@ -53,14 +53,31 @@ struct Fixture {
         if (status == QLatin1String("closed")) o.closed = QStringLiteral("01.02.2026");
         return s->save_order(o);
     }
+
+    static QStringList heads(OrderList& l) {
+        QStringList out;
+        for (int r = 0; r < l.model->rowCount(); ++r)
+            if (OrderCard* c = l.card_at(r)) out << c->head->text();
+        return out;
+    }
+    static QPushButton* btn_open(OrderList& l) { return l.btn_open; }
+    static QPushButton* btn_closed(OrderList& l) { return l.btn_closed; }
+    static QLabel* empty(OrderList& l) { return l.empty; }
+    static QLineEdit* search(OrderList& l) { return l.search; }
+    static QListView* list(OrderList& l) { return l.list; }
+    static OrderListModel* model(OrderList& l) { return l.model; }
+    static OrderCard* card_at(OrderList& l, int row) { return l.card_at(row); }
+    // A card's lines: number, age or closing day, heading, car (none without one), client, sum.
+    static QLabel* num(OrderCard* c) { return c->num; }
+    static QLabel* when(OrderCard* c) { return c->when; }
+    static QLabel* car(OrderCard* c) { return c->car; }
+    static QLabel* who(OrderCard* c) { return c->who; }
+    static QLabel* total(OrderCard* c) { return c->total; }
 };
 
-QStringList heads(OrderList& l) {
-    QStringList out;
-    for (int r = 0; r < l.model->rowCount(); ++r)
-        if (OrderCard* c = l.card_at(r)) out << c->head->text();
-    return out;
-}
+namespace {
+
+using Fixture = OrderListFixture;
 
 void type_text(QWidget* w, const QString& text) {
     for (QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
@@ -74,15 +91,15 @@ TEST(OrderList, EmptyDatabaseHints) {
     l.resize(310, 600);
     l.show();
     l.reload();
-    EXPECT_EQ(l.btn_open->text(), QStringLiteral("В РАБОТЕ  0"));
-    EXPECT_EQ(l.btn_closed->text(), QStringLiteral("АРХИВ  0"));
-    EXPECT_EQ(l.empty->text(), QStringLiteral("Нарядов в работе нет.\nНажмите «+ Новый наряд»."));
-    QTest::mouseClick(l.btn_closed, Qt::LeftButton);
-    EXPECT_EQ(l.empty->text(), QStringLiteral("Архив пуст"));
-    l.search->setText(QStringLiteral("   "));
-    EXPECT_EQ(l.empty->text(), QStringLiteral("Архив пуст"));
-    l.search->setText(QStringLiteral("zzz"));
-    EXPECT_EQ(l.empty->text(), QStringLiteral("Ничего не найдено"));
+    EXPECT_EQ(f.btn_open(l)->text(), QStringLiteral("В РАБОТЕ  0"));
+    EXPECT_EQ(f.btn_closed(l)->text(), QStringLiteral("АРХИВ  0"));
+    EXPECT_EQ(f.empty(l)->text(), QStringLiteral("Нарядов в работе нет.\nНажмите «+ Новый наряд»."));
+    QTest::mouseClick(f.btn_closed(l), Qt::LeftButton);
+    EXPECT_EQ(f.empty(l)->text(), QStringLiteral("Архив пуст"));
+    f.search(l)->setText(QStringLiteral("   "));
+    EXPECT_EQ(f.empty(l)->text(), QStringLiteral("Архив пуст"));
+    f.search(l)->setText(QStringLiteral("zzz"));
+    EXPECT_EQ(f.empty(l)->text(), QStringLiteral("Ничего не найдено"));
 }
 
 TEST(OrderList, CardsCountersAndSearch) {
@@ -95,33 +112,33 @@ TEST(OrderList, CardsCountersAndSearch) {
     l.resize(310, 700);
     l.show();
     l.reload();
-    EXPECT_EQ(l.btn_open->text(), QStringLiteral("В РАБОТЕ  3"));
-    EXPECT_EQ(l.btn_closed->text(), QStringLiteral("АРХИВ  1"));
-    ASSERT_EQ(heads(l), (QStringList{QStringLiteral("А123ВС 77"), QStringLiteral("Смирнова"), QStringLiteral("Без номера")}));
-    OrderCard* first = l.card_at(0);
-    EXPECT_EQ(first->num->text(), QStringLiteral("№ 0001"));
-    EXPECT_EQ(first->who->text(), QStringLiteral("Иванов Пётр"));
-    ASSERT_NE(first->car, nullptr);
-    EXPECT_EQ(l.card_at(1)->car, nullptr);
-    EXPECT_EQ(l.card_at(1)->who->text(), QStringLiteral("+7 900"));
-    EXPECT_EQ(first->when->text(), QStringLiteral("сегодня"));
+    EXPECT_EQ(f.btn_open(l)->text(), QStringLiteral("В РАБОТЕ  3"));
+    EXPECT_EQ(f.btn_closed(l)->text(), QStringLiteral("АРХИВ  1"));
+    ASSERT_EQ(f.heads(l), (QStringList{QStringLiteral("А123ВС 77"), QStringLiteral("Смирнова"), QStringLiteral("Без номера")}));
+    OrderCard* first = f.card_at(l, 0);
+    EXPECT_EQ(f.num(first)->text(), QStringLiteral("№ 0001"));
+    EXPECT_EQ(f.who(first)->text(), QStringLiteral("Иванов Пётр"));
+    ASSERT_NE(f.car(first), nullptr);
+    EXPECT_EQ(f.car(f.card_at(l, 1)), nullptr);
+    EXPECT_EQ(f.who(f.card_at(l, 1))->text(), QStringLiteral("+7 900"));
+    EXPECT_EQ(f.when(first)->text(), QStringLiteral("сегодня"));
     // A card with a car line is taller.
-    EXPECT_GT(l.list->visualRect(l.model->index(0)).height(), l.list->visualRect(l.model->index(1)).height());
+    EXPECT_GT(f.list(l)->visualRect(f.model(l)->index(0)).height(), f.list(l)->visualRect(f.model(l)->index(1)).height());
 
     // Case-insensitive Cyrillic search; counters ignore it.
-    type_text(l.search, QStringLiteral("ИВАН"));
-    EXPECT_EQ(heads(l), QStringList{QStringLiteral("А123ВС 77")});
-    EXPECT_EQ(l.btn_open->text(), QStringLiteral("В РАБОТЕ  3"));
+    type_text(f.search(l), QStringLiteral("ИВАН"));
+    EXPECT_EQ(f.heads(l), QStringList{QStringLiteral("А123ВС 77")});
+    EXPECT_EQ(f.btn_open(l)->text(), QStringLiteral("В РАБОТЕ  3"));
     // The number matches by its plain digits only.
-    l.search->setText(QStringLiteral("0002"));
-    EXPECT_EQ(l.model->rowCount(), 0);
-    l.search->setText(QStringLiteral("2"));
-    EXPECT_TRUE(heads(l).contains(QStringLiteral("Смирнова")));
-    l.search->clear();
+    f.search(l)->setText(QStringLiteral("0002"));
+    EXPECT_EQ(f.model(l)->rowCount(), 0);
+    f.search(l)->setText(QStringLiteral("2"));
+    EXPECT_TRUE(f.heads(l).contains(QStringLiteral("Смирнова")));
+    f.search(l)->clear();
 
-    QTest::mouseClick(l.btn_closed, Qt::LeftButton);
-    ASSERT_EQ(heads(l), QStringList{QStringLiteral("Е001КХ")});
-    EXPECT_EQ(l.card_at(0)->when->text(), QStringLiteral("закрыт 01.02.2026"));
+    QTest::mouseClick(f.btn_closed(l), Qt::LeftButton);
+    ASSERT_EQ(f.heads(l), QStringList{QStringLiteral("Е001КХ")});
+    EXPECT_EQ(f.when(f.card_at(l, 0))->text(), QStringLiteral("закрыт 01.02.2026"));
 }
 
 TEST(OrderList, ClickMarkAndMenu) {
@@ -134,23 +151,23 @@ TEST(OrderList, ClickMarkAndMenu) {
     l.reload();
     QSignalSpy opened(&l, &OrderList::opened);
     l.mark_current(a);
-    EXPECT_TRUE(l.card_at(0)->property("selected").toBool());
-    EXPECT_FALSE(l.card_at(1)->property("selected").toBool());
+    EXPECT_TRUE(f.card_at(l, 0)->property("selected").toBool());
+    EXPECT_FALSE(f.card_at(l, 1)->property("selected").toBool());
 
     // Clicking the highlighted card says nothing; another card is opened once.
-    QTest::mouseClick(l.list->viewport(), Qt::LeftButton, {}, l.list->visualRect(l.model->index(0)).center());
+    QTest::mouseClick(f.list(l)->viewport(), Qt::LeftButton, {}, f.list(l)->visualRect(f.model(l)->index(0)).center());
     EXPECT_EQ(opened.count(), 0);
-    QTest::mouseClick(l.list->viewport(), Qt::LeftButton, {}, l.list->visualRect(l.model->index(1)).center());
+    QTest::mouseClick(f.list(l)->viewport(), Qt::LeftButton, {}, f.list(l)->visualRect(f.model(l)->index(1)).center());
     ASSERT_EQ(opened.count(), 1);
     EXPECT_EQ(opened.at(0).at(0).toLongLong(), b);
     // The highlight waits for the editor.
-    EXPECT_TRUE(l.card_at(0)->property("selected").toBool());
+    EXPECT_TRUE(f.card_at(l, 0)->property("selected").toBool());
 
     // The highlight survives a reload; show_status alone changes nothing.
     l.reload();
-    EXPECT_TRUE(l.card_at(0)->property("selected").toBool());
+    EXPECT_TRUE(f.card_at(l, 0)->property("selected").toBool());
     l.show_status(QStringLiteral("closed"));
-    EXPECT_EQ(l.model->rowCount(), 2);
+    EXPECT_EQ(f.model(l)->rowCount(), 2);
     EXPECT_EQ(l.status(), QStringLiteral("closed"));
 }
 
@@ -161,11 +178,11 @@ TEST(OrderList, NumberWidthFromSettingsAtNextReload) {
     l.resize(310, 500);
     l.show();
     l.reload();
-    EXPECT_EQ(l.card_at(0)->num->text(), QStringLiteral("№ 0001"));
+    EXPECT_EQ(f.num(f.card_at(l, 0))->text(), QStringLiteral("№ 0001"));
     l.settings[QStringLiteral("number_width")] = Json(0);
-    EXPECT_EQ(l.card_at(0)->num->text(), QStringLiteral("№ 0001"));
+    EXPECT_EQ(f.num(f.card_at(l, 0))->text(), QStringLiteral("№ 0001"));
     l.reload();
-    EXPECT_EQ(l.card_at(0)->num->text(), QStringLiteral("№ 1"));
+    EXPECT_EQ(f.num(f.card_at(l, 0))->text(), QStringLiteral("№ 1"));
 }
 
 TEST(OrderList, ManyOrdersKeepOnlyAScreenfulOfCards) {
@@ -175,14 +192,14 @@ TEST(OrderList, ManyOrdersKeepOnlyAScreenfulOfCards) {
     l.resize(310, 600);
     l.show();
     l.reload();
-    EXPECT_EQ(l.model->rowCount(), 300);
+    EXPECT_EQ(f.model(l)->rowCount(), 300);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const int cards = int(l.list->findChildren<OrderCard*>().size());
+    const int cards = int(f.list(l)->findChildren<OrderCard*>().size());
     EXPECT_LT(cards, 40);
     // Scrolling to the end brings the last cards in.
-    l.mark_current(l.model->row(299).id);
-    EXPECT_NE(l.card_at(299), nullptr);
-    EXPECT_TRUE(l.card_at(299)->property("selected").toBool());
+    l.mark_current(f.model(l)->row(299).id);
+    EXPECT_NE(f.card_at(l, 299), nullptr);
+    EXPECT_TRUE(f.card_at(l, 299)->property("selected").toBool());
 }
 
 TEST(OrderList, CardsFollowTheListWidthWhenShownLater) {
@@ -193,8 +210,8 @@ TEST(OrderList, CardsFollowTheListWidthWhenShownLater) {
     l.resize(310, 500);
     l.show();
     QCoreApplication::processEvents();
-    OrderCard* card = l.card_at(0);
+    OrderCard* card = f.card_at(l, 0);
     ASSERT_NE(card, nullptr);
-    EXPECT_LE(card->geometry().right(), l.list->viewport()->width());
-    EXPECT_LE(card->total->geometry().right(), card->width());
+    EXPECT_LE(card->geometry().right(), f.list(l)->viewport()->width());
+    EXPECT_LE(f.total(card)->geometry().right(), card->width());
 }

@@ -45,13 +45,28 @@ TEST(CommandLine, Cases) {
     }
 }
 
-namespace {
-
-struct Db {
+// A store in a temporary folder, and the wizard's parts as the tests reach them.
+class FirstRunFixture {
+public:
     QTemporaryDir dir;
     std::unique_ptr<Storage> s;
-    Db() { s = std::make_unique<Storage>(dir.filePath(QStringLiteral("data.db"))); }
+    FirstRunFixture() { s = std::make_unique<Storage>(dir.filePath(QStringLiteral("data.db"))); }
+
+    static QLineEdit* f_name(FirstRunDialog& w) { return w.f_name; }
+    static QLineEdit* f_sub(FirstRunDialog& w) { return w.f_sub; }
+    static QLineEdit* f_phone(FirstRunDialog& w) { return w.f_phone; }
+    static QLineEdit* f_addr(FirstRunDialog& w) { return w.f_addr; }
+    static QSpinBox* f_rate(FirstRunDialog& w) { return w.f_rate; }
+    static QSpinBox* f_posts(FirstRunDialog& w) { return w.f_posts; }
+    static QString& logo_file(FirstRunDialog& w) { return w.logo_file; }
+    static QLabel* logo_preview(FirstRunDialog& w) { return w.logo_preview; }
+    static auto& inform(FirstRunDialog& w) { return w.inform; }
+    static void _save(FirstRunDialog& w) { w._save(); }
 };
+
+namespace {
+
+using Db = FirstRunFixture;
 
 QString text(const Settings& s, const char* key) { return s.at(QString::fromLatin1(key)).to_string(); }
 
@@ -60,11 +75,11 @@ QString text(const Settings& s, const char* key) { return s.at(QString::fromLati
 TEST(FirstRun, StartValuesOnANewDatabase) {
     Db db;
     FirstRunDialog w(*db.s);
-    EXPECT_EQ(w.f_rate->value(), 1500);
-    EXPECT_EQ(w.f_posts->value(), 2);
-    EXPECT_TRUE(w.f_name->text().isEmpty());
-    EXPECT_EQ(w.f_sub->text(), text(db.s->settings(), "org_subtitle"));
-    EXPECT_FALSE(w.logo_preview->pixmap().isNull());  // the shipped logo
+    EXPECT_EQ(Db::f_rate(w)->value(), 1500);
+    EXPECT_EQ(Db::f_posts(w)->value(), 2);
+    EXPECT_TRUE(Db::f_name(w)->text().isEmpty());
+    EXPECT_EQ(Db::f_sub(w)->text(), text(db.s->settings(), "org_subtitle"));
+    EXPECT_FALSE(Db::logo_preview(w)->pixmap().isNull());  // the shipped logo
 }
 
 TEST(FirstRun, StartValuesAreClamped) {
@@ -77,24 +92,24 @@ TEST(FirstRun, StartValuesAreClamped) {
     db.s->save_settings(s);
     {
         FirstRunDialog w(*db.s);
-        EXPECT_EQ(w.f_rate->value(), 1500);
-        EXPECT_EQ(w.f_posts->value(), 20);
+        EXPECT_EQ(Db::f_rate(w)->value(), 1500);
+        EXPECT_EQ(Db::f_posts(w)->value(), 20);
     }
     s[QStringLiteral("hour_rate")] = Json(QStringLiteral("50"));
     s[QStringLiteral("posts")] = Json::array();
     db.s->save_settings(s);
     FirstRunDialog w(*db.s);
-    EXPECT_EQ(w.f_rate->value(), 100);
-    EXPECT_EQ(w.f_posts->value(), 1);
+    EXPECT_EQ(Db::f_rate(w)->value(), 100);
+    EXPECT_EQ(Db::f_posts(w)->value(), 1);
 }
 
 TEST(FirstRun, BlankNameRefusedAndNothingWritten) {
     Db db;
     FirstRunDialog w(*db.s);
     QStringList shown;
-    w.inform = [&](QWidget*, const QString& title, const QString& t) { shown << title << t; };
-    w.f_name->setText(QStringLiteral("   "));
-    w._save();
+    Db::inform(w) = [&](QWidget*, const QString& title, const QString& t) { shown << title << t; };
+    Db::f_name(w)->setText(QStringLiteral("   "));
+    Db::_save(w);
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Название"), QStringLiteral("Впишите название автосервиса.")}));
     EXPECT_EQ(w.result(), 0);
     EXPECT_TRUE(db.s->needs_setup());
@@ -104,12 +119,12 @@ TEST(FirstRun, AcceptedWritesExactlyItsKeysTrimmed) {
     Db db;
     const Settings before = db.s->settings();
     FirstRunDialog w(*db.s);
-    w.f_name->setText(QStringLiteral("  Автомастер  "));
-    w.f_sub->setText(QStringLiteral(" ремонт "));
-    w.f_phone->setText(QString());
-    w.f_addr->setText(QStringLiteral(" Тверь "));
-    w.f_posts->setValue(5);
-    w._save();
+    Db::f_name(w)->setText(QStringLiteral("  Автомастер  "));
+    Db::f_sub(w)->setText(QStringLiteral(" ремонт "));
+    Db::f_phone(w)->setText(QString());
+    Db::f_addr(w)->setText(QStringLiteral(" Тверь "));
+    Db::f_posts(w)->setValue(5);
+    Db::_save(w);
     EXPECT_EQ(w.result(), QDialog::Accepted);
     const Settings after = db.s->settings();
     EXPECT_EQ(text(after, "org_name"), QStringLiteral("Автомастер"));
@@ -137,7 +152,7 @@ TEST(FirstRun, DemoAndCloseWriteNothing) {
     const Settings before = db.s->settings();
     {
         FirstRunDialog w(*db.s);
-        w.f_name->setText(QStringLiteral("Сервис"));
+        Db::f_name(w)->setText(QStringLiteral("Сервис"));
         QTimer::singleShot(0, &w, [&w] {
             for (QPushButton* b : w.findChildren<QPushButton*>())
                 if (b->text() == QStringLiteral("ПОСМОТРЕТЬ ДЕМО")) QTest::mouseClick(b, Qt::LeftButton);
@@ -146,7 +161,7 @@ TEST(FirstRun, DemoAndCloseWriteNothing) {
     }
     {
         FirstRunDialog w(*db.s);
-        w.logo_file = QStringLiteral("/tmp/x.png");
+        Db::logo_file(w) = QStringLiteral("/tmp/x.png");
         QTimer::singleShot(0, &w, [&w] { QTest::keyClick(&w, Qt::Key_Escape); });
         EXPECT_EQ(w.exec(), QDialog::Rejected);
     }
