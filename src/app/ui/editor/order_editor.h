@@ -92,6 +92,9 @@ public:
     void print_();
     // Stock figures, part availability and suggestions read again, for the orders page coming forward.
     void refresh_from_store();
+    // After the settings dialog's save: the mechanics, the offer of the new hour rate (old_rate
+    // the one before the dialog), a new order's number, the suggestions and the totals.
+    void settings_saved(const Decimal& old_rate);
 
     // Requests of the other pages, once the orders page is in front: a new order from an
     // appointment, saved and written into the appointment; a new order for a client's car.

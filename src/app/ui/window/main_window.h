@@ -14,6 +14,7 @@
 
 class QButtonGroup;
 class QCloseEvent;
+class QDialog;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -82,6 +83,7 @@ private:
     // Seams for tests: questions, and starting a new instance of the program.
     std::unique_ptr<Asker> asker;
     std::function<void(const QStringList&)> relaunch_fn;
+    std::function<int(QDialog&)> exec_modal;
     void set_asker(std::unique_ptr<Asker> a);
 
     OrderEditor& editor() const;
