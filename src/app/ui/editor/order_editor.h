@@ -34,6 +34,7 @@ class QVBoxLayout;
 
 class EditorFixture;
 class EditorBench;
+class SettingsWindowFixture;
 class MainWindowFixture;
 
 namespace malvek {
@@ -73,6 +74,7 @@ class OrderEditor : public QWidget {
     friend class ::EditorFixture;
     friend class ::EditorBench;
     friend class ::MainWindowFixture;
+    friend class ::SettingsWindowFixture;
 
 public:
     OrderEditor(Storage& storage, SettingsSource settings, OrderList& list, bool demo = false,

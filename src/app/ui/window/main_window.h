@@ -22,6 +22,7 @@ class QStackedWidget;
 class MainWindowFixture;
 class EditorFixture;
 class EditorBench;
+class SettingsWindowFixture;
 
 namespace malvek {
 class Storage;
@@ -49,6 +50,7 @@ class MainWindow : public QMainWindow {
     friend class ::MainWindowFixture;
     friend class ::EditorFixture;
     friend class ::EditorBench;
+    friend class ::SettingsWindowFixture;
 
 public:
     MainWindow(Storage& storage, bool demo = false, QWidget* parent = nullptr);

@@ -31,6 +31,8 @@ using namespace malvek::ui;
 struct ScriptedAsker : Asker {
     std::deque<bool> answers;  // No once the script is used up
     QStringList warnings, infos, questions;
+    std::optional<QString> owner_answer;  // the owner prompt: cancelled while none
+    std::optional<QString> owner_password(QWidget*) override { return owner_answer; }
     void warning(QWidget*, const QString& t, const QString& x) override { warnings << t + QLatin1Char('|') + x; }
     void information(QWidget*, const QString& t, const QString& x) override { infos << t + QLatin1Char('|') + x; }
     bool question(QWidget*, const QString& t, const QString& x) override {
