@@ -53,6 +53,7 @@ QWidget* SettingsDialog::_tab_backup() {
     form->addRow(QStringLiteral("Основная папка"), backup_info);
 
     auto* commands = new QHBoxLayout;
+    commands->setSpacing(8);
     b_backup_now = _btn(QStringLiteral("СДЕЛАТЬ КОПИЮ СЕЙЧАС"), [this] { _backup_now(); });
     b_restore = _btn(QStringLiteral("ВОССТАНОВИТЬ ИЗ КОПИИ…"), [this] { _restore(); }, QStringLiteral("Ghost"));
     commands->addWidget(b_backup_now);

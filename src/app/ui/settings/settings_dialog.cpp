@@ -82,6 +82,10 @@ SettingsDialog::SettingsDialog(Storage& storage_, QWidget* parent, Asker* asker_
     v->addWidget(_title(QStringLiteral("Настройки")));
 
     tabs = new QTabWidget;
+    // Seven titles in one row: tighter tabs than the pages' switch, and never scrolled out of sight
+    // (the dialog grows instead).
+    tabs->setUsesScrollButtons(false);
+    tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 8px 9px; font-size: 10pt; letter-spacing: 0px; }"));
     tabs->addTab(_tab_rates(), QStringLiteral("НОРМОЧАС И РАБОТЫ"));
     tabs->addTab(_tab_service(), QStringLiteral("СЕРВИС И БЛАНК"));
     tabs->addTab(_tab_numbers(), QStringLiteral("НОМЕРА, ФАЙЛЫ, СКЛАД"));

@@ -114,8 +114,11 @@ QWidget* SettingsDialog::_tab_booking() {
     form->addRow(QStringLiteral("Начало рабочего дня"), f_wstart);
     form->addRow(QStringLiteral("Конец рабочего дня"), f_wend);
     form->addRow(QStringLiteral("Шаг записи"), f_slot);
-    form->addRow(_hint(QStringLiteral("Число постов — это сколько машин можно записать на одно время. Если пост "
-                                      "убрать, его записи покажутся на последнем посту.")));
+    QLabel* hint = _hint(QStringLiteral("Число постов — это сколько машин можно записать на одно время. Если пост "
+                                      "убрать, его записи покажутся на последнем посту."));
+    // The form hands its spare height to the last row: the hint stays just below the fields.
+    hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    form->addRow(hint);
     return page;
 }
 

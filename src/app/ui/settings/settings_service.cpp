@@ -73,6 +73,7 @@ QWidget* SettingsDialog::_tab_service() {
     put(10, 0, QStringLiteral("Условия и согласие клиента (печатаются над подписями)"), f_agree, 2);
 
     auto* ready = new QHBoxLayout;
+    ready->setSpacing(8);
     ready->addWidget(_hint(QStringLiteral("Готовые варианты:")));
     ready->addWidget(_btn(QStringLiteral("РАСШИРЕННЫЙ"), [this] { _agreement_template(QStringLiteral("extended")); },
                           QStringLiteral("Ghost"),
