@@ -23,7 +23,6 @@
 #include "app/base/money.h"
 #include "app/base/text.h"
 #include "app/store/storage.h"
-#include "app/store/storage_base.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/settings/settings_parts.h"
@@ -150,15 +149,8 @@ void SettingsDialog::_save() {
     values[QStringLiteral("backup_dir2")] = text(f_backup2->text());
 
     std::vector<Master> masters = _collect_masters();
-    {
-        // One transaction for the three writes: a failure leaves the stored settings whole and
-        // the dialog open with every edit, to be saved again.
-        WriteScope scope(storage.db);
-        storage.save_settings(values);
-        storage.replace_catalog(works);
-        storage.replace_masters(masters);
-        scope.commit();
-    }
+    // One transaction: a failure stores nothing and leaves the dialog open with every edit.
+    storage.save_setup(values, works, masters);
     accept();
 }
 

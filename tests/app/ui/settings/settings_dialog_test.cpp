@@ -347,3 +347,25 @@ TEST(SettingsDialog, LogoChosenShownScaledAndResetToTheShippedOne) {
     f.save();
     EXPECT_EQ(f.s->settings().at("logo_path").to_string(), QString());
 }
+
+// The three writes are one transaction: a failure in the last stores nothing and keeps the dialog open.
+TEST(SettingsDialog, AFailedSaveStoresNothingAndStaysOpen) {
+    Fixture f;
+    f.s->exec_script("CREATE TRIGGER no_new_masters BEFORE INSERT ON masters BEGIN SELECT RAISE(ABORT, 'занято'); END;");
+    const auto before = f.rows();
+    const auto catalogue = f.s->catalog().size();
+    f.open();
+    f.f_name()->setText(QStringLiteral("Новое имя"));
+    f.remove_cat_row();
+    f.cat()->setCurrentCell(0, 0);
+    f.remove_cat_row();
+    Master m;
+    m.name = QStringLiteral("Новый");
+    f.add_master_row(m);
+    EXPECT_THROW(f.save(), DbError);
+    EXPECT_NE(f.d->result(), QDialog::Accepted);
+    EXPECT_EQ(f.rows(), before);
+    EXPECT_EQ(f.s->catalog().size(), catalogue);
+    EXPECT_EQ(f.f_name()->text(), QStringLiteral("Новое имя"));
+    EXPECT_FALSE(f.s->in_transaction());
+}
