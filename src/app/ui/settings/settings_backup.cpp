@@ -41,12 +41,7 @@ QWidget* SettingsDialog::_tab_backup() {
 
     f_backup2 = new QLineEdit(setting_text(s, QStringLiteral("backup_dir2")));
     f_backup2->setPlaceholderText(QStringLiteral("не задана"));
-    auto* second = new QWidget;
-    auto* sh = new QHBoxLayout(second);
-    sh->setContentsMargins(0, 0, 0, 0);
-    sh->addWidget(f_backup2, 1);
-    sh->addWidget(_btn(QStringLiteral("ОБЗОР…"), [this] { _pick_backup_dir(); }));
-    form->addRow(QStringLiteral("Вторая папка для копий"), second);
+    form->addRow(QStringLiteral("Вторая папка для копий"), folder_row(f_backup2, [this] { _pick_backup_dir(); }));
 
     backup_info = _hint(QString());
     backup_info->setTextFormat(Qt::PlainText);

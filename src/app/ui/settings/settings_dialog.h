@@ -147,6 +147,8 @@ private:
     QPushButton* b_pw_del = nullptr;
     QWidget* _tab_security();
     void _show_security();
+    // Whether the current-password field holds the password or the recovery code.
+    bool _owner_typed() const;
     void _set_password();
     void _remove_password();
 

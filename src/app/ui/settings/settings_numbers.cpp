@@ -16,6 +16,7 @@
 #include "app/booking/booking.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/settings/settings_parts.h"
 
 namespace malvek::ui {
 
@@ -47,15 +48,10 @@ QWidget* SettingsDialog::_tab_numbers() {
 
     const QString dir = setting_text(s, QStringLiteral("output_dir"));
     f_dir = new QLineEdit(dir.isEmpty() ? default_output_dir() : dir);
-    auto* dir_row = new QWidget;
-    auto* dh = new QHBoxLayout(dir_row);
-    dh->setContentsMargins(0, 0, 0, 0);
-    dh->addWidget(f_dir, 1);
-    dh->addWidget(_btn(QStringLiteral("ОБЗОР…"), [this] { _pick_dir(); }));
 
     form->addRow(QStringLiteral("Номер следующего наряда"), f_next);
     form->addRow(QStringLiteral("Цифр в номере (4 → 0007)"), f_width);
-    form->addRow(QStringLiteral("Папка для Excel и PDF"), dir_row);
+    form->addRow(QStringLiteral("Папка для Excel и PDF"), folder_row(f_dir, [this] { _pick_dir(); }));
 
     f_markup = new QDoubleSpinBox;
     f_markup->setRange(0, 10000);

@@ -3,17 +3,31 @@
 // Small pieces the settings dialog's tabs share.
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 
 #include <cmath>
 
 #include "app/base/money.h"
+#include "app/ui/kit/kit.h"
 
 namespace malvek::ui {
 
 // A spin box's value taken to the nearest tenth, as an exact decimal (40 gives 40.0).
 inline Decimal tenths(double value) { return D(std::round(value * 10.0) / 10.0); }
+
+// A folder field with its "ОБЗОР…" button after it.
+template <class Slot>
+QWidget* folder_row(QLineEdit* field, Slot browse) {
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(field, 1);
+    h->addWidget(_btn(QStringLiteral("ОБЗОР…"), browse));
+    return row;
+}
 
 // No push button of the widget presses itself on Enter.
 inline void no_auto_default(QWidget* w) {

@@ -65,13 +65,15 @@ void SettingsDialog::_show_security() {
     for (QLineEdit* e : {f_pw_old, f_pw_new, f_pw_rep}) e->clear();
 }
 
+bool SettingsDialog::_owner_typed() const {
+    WaitCursor wait;
+    return storage.check_owner(f_pw_old->text());
+}
+
 void SettingsDialog::_set_password() {
     const QString title = QStringLiteral("Пароль");
     if (storage.owner_password_set()) {
-        WaitCursor wait;
-        const bool ok = storage.check_owner(f_pw_old->text());
-        wait.done();
-        if (!ok) {
+        if (!_owner_typed()) {
             asker->warning(this, title, QStringLiteral("Текущий пароль неверный."));
             return;
         }
@@ -99,10 +101,7 @@ void SettingsDialog::_set_password() {
 
 void SettingsDialog::_remove_password() {
     const QString title = QStringLiteral("Пароль");
-    WaitCursor wait;
-    const bool ok = storage.check_owner(f_pw_old->text());
-    wait.done();
-    if (!ok) {
+    if (!_owner_typed()) {
         asker->warning(this, title, QStringLiteral("Введите текущий пароль (или код восстановления)."));
         return;
     }

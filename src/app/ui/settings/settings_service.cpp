@@ -7,13 +7,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "app/base/text.h"
 #include "app/model/legal_text.h"
-#include "app/model/paths.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
 
@@ -52,10 +50,7 @@ QWidget* SettingsDialog::_tab_service() {
     auto* logo_box = new QWidget;
     auto* lb = new QHBoxLayout(logo_box);
     lb->setContentsMargins(0, 0, 0, 0);
-    logo_preview = new QLabel;
-    logo_preview->setFixedSize(80, 80);
-    logo_preview->setStyleSheet(QStringLiteral("background:#ffffff; border-radius:3px;"));
-    logo_preview->setAlignment(Qt::AlignCenter);
+    logo_preview = _logo_preview();
     lb->addWidget(logo_preview);
     lb->addWidget(_btn(QStringLiteral("ВЫБРАТЬ…"), [this] { _pick_logo(); }));
     lb->addWidget(_btn(QStringLiteral("ПО УМОЛЧАНИЮ"), [this] { _set_logo(QString()); }, QStringLiteral("Ghost")));
@@ -107,9 +102,7 @@ void SettingsDialog::_pick_logo() {
 
 void SettingsDialog::_set_logo(const QString& path) {
     logo_file = path;
-    const QPixmap pm(logo_path(path));
-    logo_preview->setPixmap(pm.isNull() ? QPixmap()
-                                        : pm.scaled(74, 74, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    _show_logo(logo_preview, path);
 }
 
 }  // namespace malvek::ui
