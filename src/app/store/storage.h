@@ -102,6 +102,9 @@ public:
     Settings settings() const;
     // Writes only keys of DEFAULT_SETTINGS, as JSON text, in one transaction.
     void save_settings(const Settings& values);
+    // The settings dialog's save: the settings, then the whole catalogue, then the mechanics
+    // (replace_catalog, replace_masters), all in one transaction.
+    void save_setup(const Settings& values, const std::vector<CatalogItem>& catalog, std::vector<Master>& masters);
     // True when the first-run wizard is needed; upgrades a database of an earlier version.
     bool needs_setup();
     Decimal hour_rate() const;

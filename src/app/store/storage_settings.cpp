@@ -37,6 +37,15 @@ void Storage::save_settings(const Settings& values) {
     scope.commit();
 }
 
+void Storage::save_setup(const Settings& values, const std::vector<CatalogItem>& catalog,
+                         std::vector<Master>& masters) {
+    WriteScope scope(db);
+    save_settings(values);
+    replace_catalog(catalog);
+    replace_masters(masters);
+    scope.commit();
+}
+
 Decimal Storage::hour_rate() const { return _json_decimal(settings().at(QStringLiteral("hour_rate"))); }
 
 Decimal _json_decimal(const Json& v) {

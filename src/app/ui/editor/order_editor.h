@@ -36,6 +36,7 @@ class QVBoxLayout;
 
 class EditorFixture;
 class EditorBench;
+class SettingsWindowFixture;
 class MainWindowFixture;
 
 namespace malvek {
@@ -75,6 +76,7 @@ class OrderEditor : public QWidget {
     friend class ::EditorFixture;
     friend class ::EditorBench;
     friend class ::MainWindowFixture;
+    friend class ::SettingsWindowFixture;
 
 public:
     OrderEditor(Storage& storage, SettingsSource settings, OrderList& list, bool demo = false,
@@ -94,6 +96,9 @@ public:
     void print_();
     // Stock figures, part availability and suggestions read again, for the orders page coming forward.
     void refresh_from_store();
+    // After the settings dialog's save: the mechanics, the offer of the new hour rate (old_rate
+    // the one before the dialog), a new order's number, the suggestions and the totals.
+    void settings_saved(const Decimal& old_rate);
 
     // Requests of the other pages, once the orders page is in front: a new order from an
     // appointment, saved and written into the appointment; a new order for a client's car.

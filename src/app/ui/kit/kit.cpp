@@ -2,6 +2,7 @@
 
 #include "app/base/money.h"
 #include "app/base/text.h"
+#include "app/model/paths.h"
 
 #include <algorithm>
 
@@ -10,6 +11,7 @@
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTextDocument>
@@ -33,6 +35,22 @@ QLabel* _hint(const QString& text) {
     l->setObjectName(QStringLiteral("Hint"));
     l->setWordWrap(true);
     return l;
+}
+
+QLabel* _logo_preview() {
+    auto* l = new QLabel;
+    l->setFixedSize(80, 80);
+    l->setStyleSheet(QStringLiteral("background:#ffffff; border-radius:3px;"));
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+void _show_logo(QLabel* preview, const QString& setting_value) {
+    const QPixmap pm(logo_path(setting_value));
+    if (pm.isNull())
+        preview->clear();
+    else
+        preview->setPixmap(pm.scaled(74, 74, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 QDoubleSpinBox* _qty_spin(int decimals, double maximum) {

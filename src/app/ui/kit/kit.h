@@ -41,6 +41,12 @@ QLabel* _label(const QString& text, const QString& name = QStringLiteral("FieldL
 // Muted, word-wrapped help text.
 QLabel* _hint(const QString& text);
 
+// The 80 x 80 white box that previews a logo.
+QLabel* _logo_preview();
+// Shows in it the logo a logo_path setting of that value gives, scaled into 74 x 74; an
+// unreadable image leaves it empty.
+void _show_logo(QLabel* preview, const QString& setting_value);
+
 // Non-negative decimal spin box with thousands grouping, right-aligned, step 1.
 QDoubleSpinBox* _qty_spin(int decimals = 2, double maximum = 1000000);
 // Money spin box: 2 decimals, up to 100 000 000, step 10.

@@ -100,10 +100,7 @@ FirstRunDialog::FirstRunDialog(Storage& storage_, QWidget* parent) : QDialog(par
     auto* logo_row = new QWidget;
     auto* lr = new QHBoxLayout(logo_row);
     lr->setContentsMargins(0, 0, 0, 0);
-    logo_preview = new QLabel;
-    logo_preview->setFixedSize(80, 80);
-    logo_preview->setStyleSheet(QStringLiteral("background:#ffffff; border-radius:3px;"));
-    logo_preview->setAlignment(Qt::AlignCenter);
+    logo_preview = _logo_preview();
     lr->addWidget(logo_preview);
     auto* pick = new QPushButton(QStringLiteral("ВЫБРАТЬ ФАЙЛ…"));
     connect(pick, &QPushButton::clicked, this, [this] { _pick_logo(); });
@@ -147,14 +144,7 @@ void FirstRunDialog::_pick_logo() {
     _show_logo();
 }
 
-void FirstRunDialog::_show_logo() {
-    QPixmap pm(logo_path(logo_file));
-    if (pm.isNull()) {
-        logo_preview->clear();
-        return;
-    }
-    logo_preview->setPixmap(pm.scaled(74, 74, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-}
+void FirstRunDialog::_show_logo() { ui::_show_logo(logo_preview, logo_file); }
 
 void FirstRunDialog::_save() {
     const QString name = trim(f_name->text());

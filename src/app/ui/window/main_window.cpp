@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -17,6 +18,7 @@
 #include "app/model/paths.h"
 #include "app/store/storage.h"
 #include "app/ui/booking/booking_page.h"
+#include "app/ui/settings/settings_dialog.h"
 #include "app/ui/window/error_hook.h"
 #include "app/ui/clients/clients_page.h"
 #include "app/ui/editor/order_editor.h"
@@ -31,6 +33,7 @@ MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
     : QMainWindow(parent), storage(storage_), settings(storage_.settings()), demo(demo_) {
     owner_unlocked = !storage.owner_password_set();
     relaunch_fn = [](const QStringList& args) { relaunch(args); };
+    exec_modal = [](QDialog& d) { return d.exec(); };
 
     setWindowTitle(PRODUCT_NAME + QStringLiteral(" ") + APP_VERSION);
     setWindowIcon(QIcon(logo_path(settings)));
@@ -188,8 +191,6 @@ QWidget* MainWindow::_build_topbar() {
     settings_btn->setToolTip(QStringLiteral("Стоимость нормочаса, справочник работ, реквизиты сервиса"));
     settings_btn->setCursor(Qt::PointingHandCursor);
     connect(settings_btn, &QPushButton::clicked, this, [this] { open_settings(); });
-    // The settings dialog is not built yet.
-    settings_btn->setVisible(false);
     h->addWidget(settings_btn);
 
     _apply_branding();
@@ -257,8 +258,25 @@ void MainWindow::toggle_owner() {
 
 void MainWindow::open_settings() {
     if (!require_owner()) return;
-    // The settings dialog arrives later; until then its button is hidden.
+    const Decimal old_rate = D(settings.at(QStringLiteral("hour_rate")));
+    bool accepted = false;
+    {
+        SettingsDialog dialog(storage, this, asker.get(), demo);
+        dialog.before_restore = [this] { autosave(); };
+        dialog.after_restore = [this] { restart_after_restore(); };
+        accepted = exec_modal(dialog) == QDialog::Accepted;
+    }
+    // The owner password may have been set or removed, whatever the dialog's result.
     _apply_access();
+    if (!accepted) return;
+    settings = storage.settings();
+    orders().settings = settings;
+    _apply_branding();
+    setWindowIcon(QIcon(logo_path(settings)));
+    editor().settings_saved(old_rate);
+    orders().reload();
+    // The orders page is up to date; any other page shown reads the new settings now.
+    if (const int shown = stack->currentIndex(); shown != PAGE_ORDERS) pages.at(std::size_t(shown))->reload();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -14,6 +14,7 @@
 
 class QButtonGroup;
 class QCloseEvent;
+class QDialog;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -21,6 +22,7 @@ class QStackedWidget;
 class MainWindowFixture;
 class EditorFixture;
 class EditorBench;
+class SettingsWindowFixture;
 
 namespace malvek {
 class Storage;
@@ -48,6 +50,7 @@ class MainWindow : public QMainWindow {
     friend class ::MainWindowFixture;
     friend class ::EditorFixture;
     friend class ::EditorBench;
+    friend class ::SettingsWindowFixture;
 
 public:
     MainWindow(Storage& storage, bool demo = false, QWidget* parent = nullptr);
@@ -82,6 +85,7 @@ private:
     // Seams for tests: questions, and starting a new instance of the program.
     std::unique_ptr<Asker> asker;
     std::function<void(const QStringList&)> relaunch_fn;
+    std::function<int(QDialog&)> exec_modal;
     void set_asker(std::unique_ptr<Asker> a);
 
     OrderEditor& editor() const;

@@ -1,0 +1,61 @@
+// Opening the settings dialog on a large workshop database: its catalogue and twenty mechanics.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <clocale>
+#include <memory>
+
+#include "app/store/storage.h"
+#include "app/ui/kit/style.h"
+#include "app/ui/settings/settings_dialog.h"
+#include "support/bigdb.h"
+
+using namespace malvek;
+using namespace malvek::ui;
+using namespace malvek::bench;
+
+namespace {
+
+Storage& store() {
+    static std::unique_ptr<Storage> s = [] {
+        auto p = std::make_unique<Storage>(working_copy(cached_big_db(), QStringLiteral("settings-bench.db")));
+        std::vector<Master> list = p->masters(true);
+        for (int i = int(list.size()); i < 20; ++i) {
+            Master m;
+            m.name = QStringLiteral("Мастер %1").arg(i + 1);
+            m.pay_value = D(35);
+            list.push_back(m);
+        }
+        p->replace_masters(list);
+        return p;
+    }();
+    return *s;
+}
+
+void BM_OpenSettingsDialog(benchmark::State& state) {
+    Storage& s = store();
+    state.counters["catalogue"] = double(s.catalog().size());
+    state.counters["mechanics"] = double(s.masters(true).size());
+    for (auto _ : state) {
+        SettingsDialog d(s);
+        d.show();
+        QApplication::processEvents();
+        d.close();
+    }
+}
+BENCHMARK(BM_OpenSettingsDialog)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    app.setStyleSheet(ui::QSS());
+    benchmark::Initialize(&argc, argv);
+    store();  // generated and opened once, outside the timings
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,168 @@
+// The settings dialog's backups tab: the second folder, the main folder's copies, a copy made
+// now, and restoring a copy into the open database.
+#include "app/ui/settings/settings_dialog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUrl>
+
+#include "app/backup/backup.h"
+#include "app/store/storage.h"
+#include "app/ui/kit/asker.h"
+#include "app/ui/kit/kit.h"
+#include "app/ui/settings/settings_parts.h"
+
+namespace malvek::ui {
+
+namespace {
+
+// The demo shares the workshop's backup folder: its copies would stand in for the real ones.
+const QString DEMO_OFF = QStringLiteral(
+    "В демо-базе недоступно: копии демо-базы легли бы в одну папку с копиями вашей настоящей базы.");
+
+}  // namespace
+
+QWidget* SettingsDialog::_tab_backup() {
+    auto* page = new QWidget;
+    auto* form = new QFormLayout(page);
+    form->setContentsMargins(14, 14, 14, 14);
+    form->setVerticalSpacing(12);
+    form->addRow(_hint(QStringLiteral("Копия базы делается сама: при запуске (раз в день) и при выходе из программы. "
+                                      "Хранятся последние ") +
+                       QString::number(KEEP) +
+                       QStringLiteral(" копий. Чтобы пережить поломку компьютера, укажите вторую папку — на флешке "
+                                      "или в папке Яндекс Диска.")));
+
+    f_backup2 = new QLineEdit(setting_text(s, QStringLiteral("backup_dir2")));
+    f_backup2->setPlaceholderText(QStringLiteral("не задана"));
+    form->addRow(QStringLiteral("Вторая папка для копий"), folder_row(f_backup2, [this] { _pick_backup_dir(); }));
+
+    backup_info = _hint(QString());
+    backup_info->setTextFormat(Qt::PlainText);
+    form->addRow(QStringLiteral("Основная папка"), backup_info);
+
+    auto* commands = new QHBoxLayout;
+    commands->setSpacing(8);
+    b_backup_now = _btn(QStringLiteral("СДЕЛАТЬ КОПИЮ СЕЙЧАС"), [this] { _backup_now(); });
+    b_restore = _btn(QStringLiteral("ВОССТАНОВИТЬ ИЗ КОПИИ…"), [this] { _restore(); }, QStringLiteral("Ghost"));
+    commands->addWidget(b_backup_now);
+    commands->addWidget(_btn(QStringLiteral("ОТКРЫТЬ ПАПКУ С КОПИЯМИ"), [this] { _open_backups(); },
+                             QStringLiteral("Ghost")));
+    commands->addWidget(b_restore);
+    commands->addStretch(1);
+    form->addRow(commands);
+    if (demo) {
+        for (QPushButton* b : {b_backup_now, b_restore}) {
+            b->setEnabled(false);
+            b->setToolTip(DEMO_OFF);
+        }
+        // A disabled button shows no tool tip, so the reason stands on the page as well.
+        form->addRow(_hint(DEMO_OFF));
+    }
+
+    _show_backups();
+    return page;
+}
+
+void SettingsDialog::_show_backups() {
+    const QString folder = backup_dir(storage.path);
+    const QStringList copies = list_backups(folder);
+    QString last = QStringLiteral("копий пока нет");
+    if (!copies.isEmpty())
+        last = QStringLiteral("последняя: ") + QFileInfo(copies.front()).completeBaseName().mid(5) +
+               QStringLiteral(", всего ") + QString::number(copies.size());
+    backup_info->setText(QDir::toNativeSeparators(folder) + QLatin1Char('\n') + last);
+}
+
+void SettingsDialog::_pick_backup_dir() {
+    const QString start = f_backup2->text().isEmpty() ? QDir::homePath() : f_backup2->text();
+    const QString dir = seams.existing_dir(this, QStringLiteral("Вторая папка для копий"), start);
+    if (!dir.isEmpty()) f_backup2->setText(dir);
+}
+
+void SettingsDialog::_backup_now() {
+    if (demo) return;
+    WaitCursor wait;
+    const BackupResult result =
+        make_backup(storage.db, storage.path, f_backup2->text(), std::nullopt, storage.backup_crypto());
+    _show_backups();
+    wait.done();
+    QStringList lines;
+    if (!result.written.isEmpty()) {
+        lines << QStringLiteral("Копия сохранена:");
+        for (const QString& p : result.written) lines << QDir::toNativeSeparators(p);
+    }
+    if (!result.failures.empty()) {
+        if (!lines.isEmpty()) lines << QString();
+        lines << QStringLiteral("Не удалось сохранить копию:");
+        for (const BackupFailure& f : result.failures)
+            lines << QDir::toNativeSeparators(f.target) + QStringLiteral(" — ") + f.reason;
+    }
+    if (lines.isEmpty()) lines << QStringLiteral("Не удалось сохранить копию.");
+    if (result.ok())
+        asker->information(this, QStringLiteral("Резервная копия"), lines.join(QLatin1Char('\n')));
+    else
+        asker->warning(this, QStringLiteral("Резервная копия"), lines.join(QLatin1Char('\n')));
+}
+
+void SettingsDialog::_open_backups() {
+    const QString folder = backup_dir(storage.path);
+    if (!QDir().mkpath(folder))
+        throw FileError(QStringLiteral("Не удалось создать папку «%1»").arg(QDir::toNativeSeparators(folder)));
+    seams.open_url(QUrl::fromLocalFile(folder));
+}
+
+void SettingsDialog::_restore() {
+    if (demo) return;
+    const QString title = QStringLiteral("Восстановление");
+    const QString file = seams.open_file(this, QStringLiteral("Копия базы"), backup_dir(storage.path),
+                                         QStringLiteral("Копия базы (*.db *.mbak)"));
+    if (file.isEmpty()) return;
+    QString password;
+    if (is_encrypted(file)) {
+        const std::optional<QString> typed = seams.secret(
+            this, QStringLiteral("Зашифрованная копия"),
+            QStringLiteral("Копия зашифрована. Введите пароль владельца — тот, что был задан, когда копию сделали "
+                           "(после смены пароля копии во второй папке перешифровываются новым):"));
+        if (!typed) return;
+        password = *typed;
+    } else {
+        WaitCursor wait;
+        const QString reason = check_backup(file);
+        wait.done();
+        if (!reason.isEmpty()) {
+            asker->warning(this, title, QStringLiteral("Этот файл не подходит: ") + reason + QLatin1Char('.'));
+            return;
+        }
+    }
+    if (!asker->question(this, title,
+                         QStringLiteral("Заменить текущую базу копией\n") + file +
+                             QStringLiteral("?\n\nВсё, что внесено после этой копии, пропадёт из программы. Текущая "
+                                            "база перед заменой сохранится в папку копий (файл before-restore-…). "
+                                            "Программа перезапустится.")))
+        return;
+    if (before_restore) before_restore();
+    try {
+        WaitCursor wait;
+        restore(storage.db, storage.path, file, password);
+    } catch (const BackupError& e) {
+        asker->warning(this, title, QStringLiteral("Не получилось: ") + e.text());
+        return;
+    } catch (const FileError& e) {
+        asker->warning(this, title, QStringLiteral("Не получилось: ") + e.text());
+        return;
+    } catch (const DbError& e) {
+        asker->warning(this, title, QStringLiteral("Не получилось: ") + e.text());
+        return;
+    }
+    reject();
+    if (after_restore) after_restore();
+}
+
+}  // namespace malvek::ui

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/model/master.h"
+#include "app/store/settings.h"
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class QTableWidgetItem;
+class QTabWidget;
+class QUrl;
+
+class SettingsFixture;
+
+namespace malvek {
+class Storage;
+}
+
+namespace malvek::ui {
+
+struct Asker;
+
+// What the dialog asks of the desktop besides message boxes; tests replace them.
+struct SettingsSeams {
+    // A file to open, or an empty text when cancelled.
+    std::function<QString(QWidget*, const QString& title, const QString& dir, const QString& filter)> open_file;
+    // An existing folder, or an empty text when cancelled.
+    std::function<QString(QWidget*, const QString& title, const QString& dir)> existing_dir;
+    // A hidden-input text, or no value when cancelled.
+    std::function<std::optional<QString>(QWidget*, const QString& title, const QString& label)> secret;
+    // The recovery code's one showing: a box whose text can be selected and copied.
+    std::function<void(QWidget*, const QString& title, const QString& text)> show_code;
+    std::function<void(const QUrl&)> open_url;
+
+    // The real dialogs and the desktop's program.
+    static SettingsSeams desktop();
+};
+
+// The owner's one window for everything the program reads from the settings. The tabs start from
+// the settings read when it opens and reach the store only through "СОХРАНИТЬ НАСТРОЙКИ"; the
+// owner password and the backup commands act at once. Accepted only after a save.
+class SettingsDialog : public QDialog {
+    Q_OBJECT
+    friend class ::SettingsFixture;
+
+public:
+    // Without an asker the dialog asks with real message boxes. On the demo database the commands
+    // that would write into or from the shared backup folder are off.
+    explicit SettingsDialog(Storage& storage, QWidget* parent = nullptr, Asker* asker = nullptr, bool demo = false);
+    ~SettingsDialog() override;
+
+    // Run just before a restore replaces the database (the open order is written), and after a
+    // restore succeeded, once the dialog is closed (the program starts anew).
+    std::function<void()> before_restore;
+    std::function<void()> after_restore;
+    SettingsSeams seams;
+
+private:
+    Storage& storage;
+    const Settings s;
+    bool demo = false;
+    std::unique_ptr<Asker> own_asker;
+    Asker* asker = nullptr;
+    QTabWidget* tabs = nullptr;
+
+    // Hour rate and works catalogue (settings_rates.cpp).
+    QDoubleSpinBox* rate = nullptr;
+    QLineEdit* find = nullptr;
+    QTableWidget* cat = nullptr;
+    QWidget* _tab_rates();
+    int _add_cat_row(const QString& category, const QString& name, const Decimal& hours);
+    void _new_cat_row();
+    void _remove_cat_row();
+    void _cat_changed(QTableWidgetItem* item);
+    void _update_prices(std::optional<int> only_row = std::nullopt);
+    void _filter_cat(const QString& text);
+
+    // Workshop and printed form (settings_service.cpp).
+    QLineEdit* f_name = nullptr;
+    QLineEdit* f_sub = nullptr;
+    QPlainTextEdit* f_slogan = nullptr;
+    QLineEdit* f_phone1 = nullptr;
+    QLineEdit* f_phone2 = nullptr;
+    QLineEdit* f_addr = nullptr;
+    QLineEdit* f_master = nullptr;
+    QLineEdit* f_warranty = nullptr;
+    QPlainTextEdit* f_agree = nullptr;
+    QString logo_file;
+    QLabel* logo_preview = nullptr;
+    QWidget* _tab_service();
+    void _agreement_template(const QString& kind);
+    void _pick_logo();
+    void _set_logo(const QString& path);
+
+    // Numbers, files, stock and booking (settings_numbers.cpp).
+    QSpinBox* f_next = nullptr;
+    QSpinBox* f_width = nullptr;
+    QLineEdit* f_dir = nullptr;
+    QDoubleSpinBox* f_markup = nullptr;
+    QPlainTextEdit* f_posts = nullptr;
+    QComboBox* f_wstart = nullptr;
+    QComboBox* f_wend = nullptr;
+    QComboBox* f_slot = nullptr;
+    QWidget* _tab_numbers();
+    void _pick_dir();
+    QWidget* _tab_booking();
+
+    // Mechanics (settings_masters.cpp).
+    QTableWidget* mtable = nullptr;
+    std::vector<std::optional<long long>> _master_ids;
+    QWidget* _tab_masters();
+    void _add_master_row(const Master& m);
+    std::vector<Master> _collect_masters() const;
+
+    // Backups (settings_backup.cpp).
+    QLineEdit* f_backup2 = nullptr;
+    QLabel* backup_info = nullptr;
+    QPushButton* b_backup_now = nullptr;
+    QPushButton* b_restore = nullptr;
+    QWidget* _tab_backup();
+    void _show_backups();
+    void _pick_backup_dir();
+    void _backup_now();
+    void _open_backups();
+    void _restore();
+
+    // Owner password (settings_security.cpp).
+    QLabel* sec_state = nullptr;
+    QLabel* lbl_old = nullptr;
+    QLineEdit* f_pw_old = nullptr;
+    QLineEdit* f_pw_new = nullptr;
+    QLineEdit* f_pw_rep = nullptr;
+    QPushButton* b_pw_set = nullptr;
+    QPushButton* b_pw_del = nullptr;
+    QWidget* _tab_security();
+    void _show_security();
+    // Whether the current-password field holds the password or the recovery code.
+    bool _owner_typed() const;
+    void _set_password();
+    void _remove_password();
+
+    // Writes the first five tabs and the second backup folder, then accepts.
+    void _save();
+};
+
+// A setting read as a whole number: an integer, a fraction cut toward zero or the text of an
+// integer; anything else (a hand-edited or damaged row) gives the fallback instead of failing.
+long long whole_setting(const Json& value, long long fallback);
+
+}  // namespace malvek::ui

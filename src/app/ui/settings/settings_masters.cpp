@@ -1,0 +1,100 @@
+// The settings dialog's mechanics tab.
+#include "app/ui/settings/settings_dialog.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/base/text.h"
+#include "app/store/storage.h"
+#include "app/ui/kit/kit.h"
+#include "app/ui/settings/settings_parts.h"
+
+namespace malvek::ui {
+
+QWidget* SettingsDialog::_tab_masters() {
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(14, 14, 14, 14);
+    v->addWidget(_hint(QStringLiteral(
+        "Исполнитель выбирается в каждой строке работы наряда. По ставке считается начисление в отчёте «Выработка "
+        "ремзоны»: процент от суммы работ или рубли за нормочас. Уволенного мастера снимите с галочки «работает» — "
+        "его прежние наряды останутся в отчётах.")));
+
+    mtable = new QTableWidget(0, 4);
+    mtable->setHorizontalHeaderLabels({QStringLiteral("Мастер"), QStringLiteral("Как платим"), QStringLiteral("Ставка"),
+                                       QStringLiteral("Работает")});
+    QHeaderView* h = mtable->horizontalHeader();
+    h->setSectionResizeMode(0, QHeaderView::Stretch);
+    const int widths[] = {210, 110, 90};
+    for (int c = 1; c <= 3; ++c) {
+        h->setSectionResizeMode(c, QHeaderView::Fixed);
+        mtable->setColumnWidth(c, widths[c - 1]);
+    }
+    mtable->verticalHeader()->setVisible(false);
+    mtable->verticalHeader()->setDefaultSectionSize(36);
+    // The cell editors are narrower than the fields of a form: the pay mode's text must show whole.
+    mtable->setStyleSheet(QStringLiteral(
+        "QComboBox { padding: 2px 4px 2px 6px; border-radius: 0; } QDoubleSpinBox { padding: 2px 6px; border-radius: 0; }"));
+    v->addWidget(mtable, 1);
+
+    _master_ids.clear();
+    for (const Master& m : storage.masters(true)) _add_master_row(m);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(_btn(QStringLiteral("+ МАСТЕР"), [this] {
+        Master m;
+        m.pay_value = D(40);
+        _add_master_row(m);
+    }));
+    row->addStretch(1);
+    v->addLayout(row);
+    return page;
+}
+
+void SettingsDialog::_add_master_row(const Master& m) {
+    const int r = mtable->rowCount();
+    mtable->insertRow(r);
+    _master_ids.push_back(m.id);
+    mtable->setItem(r, 0, new QTableWidgetItem(m.name));
+
+    auto* mode = new QComboBox;
+    mode->addItem(QStringLiteral("% от суммы работ"), PAY_PERCENT);
+    mode->addItem(QStringLiteral("₽ за нормочас"), PAY_HOUR);
+    mode->setCurrentIndex(m.pay_mode == PAY_PERCENT ? 0 : 1);
+    mtable->setCellWidget(r, 1, mode);
+
+    auto* value = new QDoubleSpinBox;
+    value->setRange(0, 100000);
+    value->setDecimals(1);
+    value->setValue(D(m.pay_value).to_double());
+    mtable->setCellWidget(r, 2, value);
+
+    auto* works = new QTableWidgetItem;
+    works->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    works->setCheckState(m.active ? Qt::Checked : Qt::Unchecked);
+    mtable->setItem(r, 3, works);
+
+    if (m.name.isEmpty()) mtable->editItem(mtable->item(r, 0));
+}
+
+std::vector<Master> SettingsDialog::_collect_masters() const {
+    std::vector<Master> out;
+    for (int r = 0; r < mtable->rowCount(); ++r) {
+        Master m;
+        m.id = _master_ids.at(std::size_t(r));
+        m.name = trim(mtable->item(r, 0)->text());
+        m.pay_mode = static_cast<QComboBox*>(mtable->cellWidget(r, 1))->currentData().toString();
+        m.pay_value = tenths(static_cast<QDoubleSpinBox*>(mtable->cellWidget(r, 2))->value());
+        m.active = mtable->item(r, 3)->checkState() == Qt::Checked;
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+}  // namespace malvek::ui

@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QTest>
+
+#include "app/model/legal_text.h"
+#include "app/store/storage.h"
+#include "settings_fixture.h"
+
+using namespace malvek;
+using namespace malvek::ui;
+using Fixture = SettingsFixture;
+
+namespace {
+
+QStringList tab_titles(QTabWidget* t) {
+    QStringList out;
+    for (int i = 0; i < t->count(); ++i) out << t->tabText(i);
+    return out;
+}
+
+QStringList column(QTableWidget* t, int c) {
+    QStringList out;
+    for (int r = 0; r < t->rowCount(); ++r) out << t->item(r, c)->text();
+    return out;
+}
+
+}  // namespace
+
+TEST(SettingsDialog, FrameAndCancelWritesNothing) {
+    Fixture f;
+    std::vector<Master> one(1);
+    one[0].name = QStringLiteral("Петров");
+    f.s->replace_masters(one);
+    const auto before = f.rows();
+    SettingsDialog& d = f.open();
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Настройки"));
+    EXPECT_EQ(d.size(), QSize(900, 680));
+    EXPECT_EQ(tab_titles(f.tabs()),
+              (QStringList{"НОРМОЧАС И РАБОТЫ", "СЕРВИС И БЛАНК", "НОМЕРА, ФАЙЛЫ, СКЛАД", "ЗАПИСЬ", "МАСТЕРА",
+                           "РЕЗЕРВНЫЕ КОПИИ", "БЕЗОПАСНОСТЬ"}));
+    EXPECT_EQ(f.tabs()->currentIndex(), 0);
+    bool title = false;
+    for (QLabel* l : d.findChildren<QLabel*>())
+        title = title || (l->objectName() == "CardTitle" && l->text() == QStringLiteral("НАСТРОЙКИ"));
+    EXPECT_TRUE(title);
+    // No button is pressed by Enter in a field.
+    for (QPushButton* b : d.findChildren<QPushButton*>()) EXPECT_FALSE(b->autoDefault() || b->isDefault()) << b->text().toStdString();
+
+    f.rate()->setValue(2000);
+    f.f_name()->setText(QStringLiteral("Другое"));
+    f.cat()->item(0, 1)->setText(QString());
+    f.mtable()->item(0, 0)->setText(QStringLiteral("Иванов"));
+    f.f_backup2()->setText(f.dir.filePath("second"));
+    d.show();
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_EQ(f.rows(), before);
+}
+
+TEST(SettingsDialog, SaveWritesTheTwentyKeysInTheirStoredForm) {
+    Fixture f;
+    Settings pre;
+    pre[QStringLiteral("import_dir")] = Json(QStringLiteral("C:/in"));
+    pre[QStringLiteral("setup_done")] = Json(true);
+    f.s->save_settings(pre);
+    auto before = f.rows();
+    f.open();
+    f.save();
+    EXPECT_EQ(f.d->result(), QDialog::Accepted);
+    const auto after = f.rows();
+    EXPECT_EQ(after.at("hour_rate"), QStringLiteral("\"1500.0\""));
+    EXPECT_EQ(after.at("default_markup"), QStringLiteral("\"30.0\""));
+    EXPECT_EQ(after.at("output_dir"), QStringLiteral("\"\""));
+    EXPECT_EQ(after.at("import_dir"), QStringLiteral("\"C:/in\""));
+    EXPECT_EQ(after.at("setup_done"), QStringLiteral("true"));
+    EXPECT_FALSE(after.count("import_with_vat"));
+    EXPECT_FALSE(after.count("import_kind"));
+    // Everything else is the defaults again, as they stand.
+    const Settings now = f.s->settings();
+    for (const auto& [key, value] : DEFAULT_SETTINGS) {
+        if (key == "hour_rate" || key == "default_markup" || key == "import_dir" || key == "setup_done") continue;
+        EXPECT_EQ(json_dumps(now.at(key)), json_dumps(value)) << key.toStdString();
+    }
+    // The twenty keys of the dialog are written, the other four keep what was stored (or nothing).
+    QStringList settings_rows;
+    for (const auto& [key, value] : after)
+        if (DEFAULT_SETTINGS.contains(key)) settings_rows << key;
+    EXPECT_EQ(settings_rows.size(), 22);
+    EXPECT_EQ(before.size() + 20, after.size());
+}
+
+TEST(SettingsDialog, FieldsStartFromTheStoredSettingsClampedAndSaveTrimmed) {
+    Fixture f;
+    Settings v;
+    v[QStringLiteral("hour_rate")] = Json(QStringLiteral("1234,567"));
+    v[QStringLiteral("org_name")] = Json(QStringLiteral("  Гараж  "));
+    v[QStringLiteral("slogan")] = Json(QStringLiteral("\n Раз\nДва \n"));
+    v[QStringLiteral("next_number")] = Json(123456789LL);
+    v[QStringLiteral("number_width")] = Json(0);
+    v[QStringLiteral("default_markup")] = Json(QStringLiteral("12.34"));
+    v[QStringLiteral("posts")] = Json::array({Json("Подъёмник"), Json("Развал")});
+    v[QStringLiteral("work_start")] = Json(QStringLiteral(" 9.30 "));
+    v[QStringLiteral("work_end")] = Json(QStringLiteral("09:15"));
+    v[QStringLiteral("slot_minutes")] = Json(45);
+    v[QStringLiteral("output_dir")] = Json(default_output_dir());
+    f.s->save_settings(v);
+    f.open();
+    EXPECT_EQ(f.rate()->value(), 1234.57);
+    EXPECT_EQ(f.f_name()->text(), QStringLiteral("  Гараж  "));
+    EXPECT_EQ(f.f_next()->value(), 9999999);
+    EXPECT_EQ(f.f_width()->value(), 1);
+    EXPECT_EQ(f.f_markup()->value(), 12.3);
+    EXPECT_EQ(f.f_markup()->suffix(), QStringLiteral(" %"));
+    EXPECT_EQ(f.f_dir()->text(), default_output_dir());
+    EXPECT_EQ(f.f_posts()->toPlainText(), QStringLiteral("Подъёмник\nРазвал"));
+    EXPECT_EQ(f.f_wstart()->currentText(), QStringLiteral("09:30"));
+    EXPECT_EQ(f.f_wend()->currentText(), QStringLiteral("05:00"));
+    EXPECT_EQ(f.f_wend()->count(), 39);
+    EXPECT_EQ(f.f_wstart()->findText(QStringLiteral("24:00")), -1);
+    EXPECT_EQ(f.f_slot()->currentText(), QStringLiteral("15 мин"));
+
+    f.f_posts()->setPlainText(QStringLiteral("  Пост А \n\n \nПост Б"));
+    f.f_dir()->setText(QStringLiteral("  ") + default_output_dir() + QStringLiteral(" "));
+    f.f_backup2()->setText(QStringLiteral("  D:/копии  "));
+    f.save();
+    const Settings now = f.s->settings();
+    EXPECT_EQ(json_dumps(now.at("hour_rate")), QStringLiteral("\"1234.57\""));
+    EXPECT_EQ(now.at("org_name").to_string(), QStringLiteral("Гараж"));
+    EXPECT_EQ(now.at("slogan").to_string(), QStringLiteral("Раз\nДва"));
+    EXPECT_EQ(json_dumps(now.at("next_number")), QStringLiteral("9999999"));
+    EXPECT_EQ(json_dumps(now.at("number_width")), QStringLiteral("1"));
+    EXPECT_EQ(now.at("default_markup").to_string(), QStringLiteral("12.3"));
+    EXPECT_EQ(json_dumps(now.at("posts")), QStringLiteral("[\"Пост А\", \"Пост Б\"]"));
+    EXPECT_EQ(now.at("work_start").to_string(), QStringLiteral("09:30"));
+    EXPECT_EQ(now.at("work_end").to_string(), QStringLiteral("05:00"));
+    EXPECT_EQ(json_dumps(now.at("slot_minutes")), QStringLiteral("15"));
+    EXPECT_EQ(now.at("output_dir").to_string(), QString());
+    EXPECT_EQ(now.at("backup_dir2").to_string(), QStringLiteral("D:/копии"));
+}
+
+TEST(SettingsDialog, BookingFallbacks) {
+    struct Case {
+        Json posts, start, end, slot;
+        QString text, s, e, step;
+    };
+    const Case cases[] = {
+        {Json::array(), Json("abc"), Json(""), Json(0), "Пост 1", "09:00", "20:00", "30 мин"},
+        {Json::array({Json("П")}), Json("4:00"), Json("24:00"), Json(60), "П", "05:00", "24:00", "60 мин"},
+        {Json(nullptr), Json(nullptr), Json("9:30"), Json(""), "Пост 1", "09:00", "09:30", "30 мин"},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        Settings v;
+        v[QStringLiteral("posts")] = c.posts;
+        v[QStringLiteral("work_start")] = c.start;
+        v[QStringLiteral("work_end")] = c.end;
+        v[QStringLiteral("slot_minutes")] = c.slot;
+        f.s->save_settings(v);
+        f.open();
+        EXPECT_EQ(f.f_posts()->toPlainText(), c.text);
+        EXPECT_EQ(f.f_wstart()->currentText(), c.s);
+        EXPECT_EQ(f.f_wend()->currentText(), c.e);
+        EXPECT_EQ(f.f_slot()->currentText(), c.step);
+    }
+    Fixture f;
+    f.open();
+    f.f_posts()->setPlainText(QStringLiteral(" \n\n"));
+    f.save();
+    EXPECT_EQ(json_dumps(f.s->settings().at("posts")), QStringLiteral("[\"Пост 1\"]"));
+}
+
+// An older or hand-edited database may hold a counter that is no whole number.
+TEST(SettingsDialog, UnreadableNextNumberShowsTheDefaultAndCanBeSavedOver) {
+    Fixture f;
+    f.s->exec("INSERT OR REPLACE INTO settings VALUES ('next_number', '\"двенадцать\"')");
+    f.s->exec("INSERT OR REPLACE INTO settings VALUES ('number_width', '[4]')");
+    f.open();
+    EXPECT_EQ(f.f_next()->value(), 1);
+    EXPECT_EQ(f.f_width()->value(), 4);
+    f.f_next()->setValue(57);
+    f.save();
+    EXPECT_EQ(f.s->peek_next_number(), 57);
+}
+
+TEST(SettingsDialog, CataloguePricesHoursAndSearch) {
+    Fixture f;
+    f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), D("1.5")},
+                          {QStringLiteral("Ходовая"), QStringLiteral("Развал-схождение"), D("0.3")},
+                          {QStringLiteral("Ходовая"), QStringLiteral("Замена амортизатора"), D("2")}});
+    f.open();
+    QTableWidget* t = f.cat();
+    ASSERT_EQ(t->rowCount(), 3);
+    EXPECT_EQ(column(t, 1), (QStringList{"Замена масла", "Замена амортизатора", "Развал-схождение"}));
+    EXPECT_EQ(t->item(0, 3)->text(), QStringLiteral("2\u00a0250"));
+    EXPECT_FALSE(t->item(0, 3)->flags() & Qt::ItemIsEditable);
+
+    f.find()->setText(QStringLiteral("  ЗАМЕНА "));
+    EXPECT_FALSE(t->isRowHidden(0));
+    EXPECT_FALSE(t->isRowHidden(1));
+    EXPECT_TRUE(t->isRowHidden(2));
+    f.find()->setText(QStringLiteral("вая разв"));  // the end of a group, a space, the start of the name
+    EXPECT_TRUE(t->isRowHidden(0));
+    EXPECT_FALSE(t->isRowHidden(2));
+
+    // The rate reaches hidden rows too.
+    f.rate()->setValue(1234.56);
+    EXPECT_EQ(t->item(2, 3)->text(), QStringLiteral("370,37"));
+    EXPECT_EQ(t->item(0, 3)->text(), QStringLiteral("1\u00a0851,84"));
+
+    const std::pair<QString, QString> typed[] = {{" 1,50 ", "1,5"}, {"1.5", "1,5"}, {"100", "100"},
+                                                 {"2,0", "2"},      {"",     "0"},   {"два", "0"}};
+    for (const auto& [in, shown] : typed) {
+        t->item(1, 2)->setText(in);
+        EXPECT_EQ(t->item(1, 2)->text(), shown) << in.toStdString();
+    }
+    EXPECT_EQ(t->item(1, 3)->text(), QStringLiteral("0"));
+    t->item(1, 2)->setText(QStringLiteral("0,5"));
+
+    // A new work under the current row's group, at the bottom, with the search cleared.
+    f.find()->setText(QStringLiteral("развал"));
+    t->setCurrentCell(2, 1);
+    f.new_cat_row();
+    EXPECT_TRUE(f.find()->text().isEmpty());
+    ASSERT_EQ(t->rowCount(), 4);
+    EXPECT_EQ(t->item(3, 0)->text(), QStringLiteral("Ходовая"));
+    EXPECT_EQ(t->item(3, 2)->text(), QStringLiteral("1"));
+    EXPECT_EQ(t->item(3, 3)->text(), QStringLiteral("1\u00a0234,56"));
+    EXPECT_EQ(t->currentRow(), 3);
+    EXPECT_EQ(t->currentColumn(), 1);
+
+    // A blank new work is dropped; rows hidden by the search are saved like the others.
+    f.find()->setText(QStringLiteral("масла"));
+    f.save();
+    const auto stored = f.s->catalog();
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].name, QStringLiteral("Замена масла"));
+    EXPECT_EQ(stored[1].name, QStringLiteral("Замена амортизатора"));
+    EXPECT_EQ(stored[1].hours, D("0.5"));
+    EXPECT_EQ(stored[2].name, QStringLiteral("Развал-схождение"));
+}
+
+TEST(SettingsDialog, RemovingACatalogueRowTakesOnlyTheCurrentOne) {
+    Fixture f;
+    f.s->replace_catalog({{QStringLiteral("A"), QStringLiteral("Один"), D("1")},
+                          {QStringLiteral("A"), QStringLiteral("Два"), D("1")},
+                          {QStringLiteral("A"), QStringLiteral("Три"), D("1")}});
+    f.open();
+    f.cat()->setCurrentCell(-1, -1);
+    f.remove_cat_row();
+    EXPECT_EQ(f.cat()->rowCount(), 3);
+    f.cat()->setSelectionMode(QAbstractItemView::MultiSelection);
+    f.cat()->selectRow(0);
+    f.cat()->selectRow(2);
+    f.remove_cat_row();
+    EXPECT_EQ(column(f.cat(), 1), (QStringList{"Два", "Один"}));
+}
+
+TEST(SettingsDialog, MechanicsRowsAndTheirSave) {
+    Fixture f;
+    std::vector<Master> list(3);
+    list[0].name = QStringLiteral("Борисов");
+    list[0].pay_value = D("12.34");
+    list[1].name = QStringLiteral("Андреев");
+    list[1].pay_mode = QStringLiteral("piece");
+    list[1].pay_value = D("250000");
+    list[2].name = QStringLiteral("Уволенный");
+    list[2].active = false;
+    f.s->replace_masters(list);
+    f.open();
+    QTableWidget* t = f.mtable();
+    ASSERT_EQ(t->rowCount(), 3);
+    EXPECT_EQ(column(t, 0), (QStringList{"Андреев", "Борисов", "Уволенный"}));
+    auto mode = [t](int r) { return static_cast<QComboBox*>(t->cellWidget(r, 1)); };
+    auto value = [t](int r) { return static_cast<QDoubleSpinBox*>(t->cellWidget(r, 2)); };
+    EXPECT_EQ(mode(0)->currentText(), QStringLiteral("₽ за нормочас"));
+    EXPECT_EQ(value(0)->value(), 100000);
+    EXPECT_EQ(value(1)->value(), 12.3);
+    EXPECT_EQ(t->item(2, 3)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(t->item(2, 3)->flags(), Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+
+    t->item(1, 0)->setText(QStringLiteral("   "));     // cleared: inactive, not renamed
+    t->item(2, 3)->setCheckState(Qt::Checked);          // back at work
+    Master fresh;
+    fresh.pay_value = D(40);
+    f.add_master_row(fresh);                             // left without a name
+    f.add_master_row(fresh);
+    EXPECT_EQ(value(4)->value(), 40);
+    EXPECT_EQ(mode(4)->currentIndex(), 0);
+    EXPECT_EQ(t->item(4, 3)->checkState(), Qt::Checked);
+    t->item(4, 0)->setText(QStringLiteral(" Новиков "));
+    f.save();
+
+    std::map<QString, Master> by_name = f.s->master_by_name();
+    ASSERT_EQ(by_name.size(), 4u);
+    EXPECT_EQ(by_name.at("Андреев").pay_mode, PAY_HOUR);
+    EXPECT_EQ(by_name.at("Андреев").pay_value, D("100000"));
+    EXPECT_FALSE(by_name.at("Борисов").active);
+    EXPECT_EQ(by_name.at("Борисов").pay_value, D("12.34"));  // nothing of the row was written
+    EXPECT_TRUE(by_name.at("Уволенный").active);
+    EXPECT_TRUE(by_name.at("Новиков").active);
+    EXPECT_EQ(by_name.at("Новиков").pay_value, D("40.0"));
+}
+
+TEST(SettingsDialog, ReadyConditionTextsAskBeforeReplacingAnother) {
+    Fixture f;
+    f.open();
+    ASSERT_EQ(f.f_agree()->toPlainText(), EXTENDED_AGREEMENT);
+    f.agreement_template(QStringLiteral("extended"));
+    EXPECT_TRUE(f.asker.questions.isEmpty());
+    f.agreement_template(QStringLiteral("short"));  // No
+    EXPECT_EQ(f.asker.questions.size(), 1);
+    EXPECT_EQ(f.f_agree()->toPlainText(), EXTENDED_AGREEMENT);
+    f.asker.answers = {true};
+    f.agreement_template(QStringLiteral("short"));
+    EXPECT_EQ(f.f_agree()->toPlainText(), SHORT_AGREEMENT);
+    f.f_agree()->setPlainText(QStringLiteral("  \n "));
+    f.agreement_template(QStringLiteral("extended"));
+    EXPECT_EQ(f.asker.questions.size(), 2);
+    EXPECT_EQ(f.f_agree()->toPlainText(), EXTENDED_AGREEMENT);
+}
+
+TEST(SettingsDialog, LogoChosenShownScaledAndResetToTheShippedOne) {
+    Fixture f;
+    const QString missing = f.dir.filePath("нет.png");
+    Settings v;
+    v[QStringLiteral("logo_path")] = Json(missing);
+    f.s->save_settings(v);
+    f.open();
+    EXPECT_EQ(f.logo_file(), missing);
+    EXPECT_FALSE(f.logo_preview()->pixmap().isNull());  // the shipped logo
+
+    const QString wide = f.dir.filePath("wide.png");
+    QImage img(300, 100, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(wide));
+    f.pick_logo();  // cancelled
+    EXPECT_EQ(f.logo_file(), missing);
+    f.files = {wide};
+    f.pick_logo();
+    EXPECT_EQ(f.logo_file(), wide);
+    EXPECT_EQ(f.logo_preview()->pixmap().width(), 74);
+    EXPECT_LT(f.logo_preview()->pixmap().height(), 30);
+    f.set_logo(QString());
+    EXPECT_EQ(f.logo_file(), QString());
+    f.save();
+    EXPECT_EQ(f.s->settings().at("logo_path").to_string(), QString());
+}
+
+// The three writes are one transaction: a failure in the last stores nothing and keeps the dialog open.
+TEST(SettingsDialog, AFailedSaveStoresNothingAndStaysOpen) {
+    Fixture f;
+    f.s->exec_script("CREATE TRIGGER no_new_masters BEFORE INSERT ON masters BEGIN SELECT RAISE(ABORT, 'занято'); END;");
+    const auto before = f.rows();
+    const auto catalogue = f.s->catalog().size();
+    f.open();
+    f.f_name()->setText(QStringLiteral("Новое имя"));
+    f.remove_cat_row();
+    f.cat()->setCurrentCell(0, 0);
+    f.remove_cat_row();
+    Master m;
+    m.name = QStringLiteral("Новый");
+    f.add_master_row(m);
+    EXPECT_THROW(f.save(), DbError);
+    EXPECT_NE(f.d->result(), QDialog::Accepted);
+    EXPECT_EQ(f.rows(), before);
+    EXPECT_EQ(f.s->catalog().size(), catalogue);
+    EXPECT_EQ(f.f_name()->text(), QStringLiteral("Новое имя"));
+    EXPECT_FALSE(f.s->in_transaction());
+}
