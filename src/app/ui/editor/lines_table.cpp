@@ -409,9 +409,7 @@ void LinesTable::_on_item_changed(QTableWidgetItem* item) {
     else apply((*parts_)[static_cast<size_t>(r)]);
 
     if (!stored) {
-        _refuse(item, QStringLiteral("Значение «%1» не принято: впишите обычное число. "
-                                     "В строке осталось прежнее значение.")
-                          .arg(typed));
+        _refuse(item, _refused_number(typed));
         return;
     }
     if (has_avail()) refresh_all();

@@ -57,10 +57,16 @@ struct ScriptedAsker : Asker {
         exported << path;
         return export_choice;
     }
-    std::optional<int> pick;  // a list pick is cancelled without one
-    std::optional<int> choose(QWidget*, const QString& t, const QString& x, const QStringList&) override {
+    std::optional<int> pick;  // a list pick is cancelled without one...
+    std::deque<int> picks;    // ...unless these answer first, one each
+    std::vector<QStringList> offered;  // the lines of each list pick
+    std::optional<int> choose(QWidget*, const QString& t, const QString& x, const QStringList& lines) override {
         questions.push_back({t, x});
-        return pick;
+        offered.push_back(lines);
+        if (picks.empty()) return pick;
+        const int p = picks.front();
+        picks.pop_front();
+        return p < 0 ? std::nullopt : std::optional<int>(p);
     }
 };
 
@@ -194,6 +200,7 @@ public:
     EDITOR_METHOD(_default_master)
     EDITOR_METHOD(_add_work)
     EDITOR_METHOD(_add_part)
+    EDITOR_METHOD(_pick_stock)
     EDITOR_METHOD(_add_related)
     EDITOR_METHOD(_offer_related)
     EDITOR_METHOD(_pick_works)
