@@ -301,7 +301,7 @@ void LinesTable::_refresh_row(int r) {
             if (colour == AVAIL_COLORS.end()) colour = AVAIL_COLORS.find(QStringLiteral("none"));
             it->setText(a.text);
             it->setForeground(QColor(colour->second));
-            it->setToolTip(a.tip);
+            it->setToolTip(plain_tip(a.tip));  // carries the unit as typed
             continue;
         }
         if (col.attr.isEmpty()) {
@@ -420,7 +420,7 @@ void LinesTable::_on_item_changed(QTableWidgetItem* item) {
 
 void LinesTable::_refuse(QTableWidgetItem* item, const QString& msg) {
     _refresh_row(item->row());  // the cell shows the line's kept value again
-    if (isVisible()) QToolTip::showText(viewport()->mapToGlobal(visualItemRect(item).bottomLeft()), msg, this);
+    if (isVisible()) QToolTip::showText(viewport()->mapToGlobal(visualItemRect(item).bottomLeft()), plain_tip(msg), this);
     Q_EMIT input_refused(msg);
 }
 
