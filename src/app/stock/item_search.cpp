@@ -9,16 +9,33 @@ namespace malvek {
 
 namespace {
 
-// Latin letter of each code point from а (U+0430) to і (U+0456); 0 where there is none.
-struct LookalikeTable {
-    static constexpr char16_t FIRST = 0x0430, LAST = 0x0456;
-    char16_t to[LAST - FIRST + 1] = {};
-    constexpr LookalikeTable() {
-        for (const auto& [cyr, lat] : _LOOKALIKE) to[cyr - FIRST] = lat;
+constexpr char16_t DROP = 0xFFFF;
+
+// What each character of the Basic Latin and Cyrillic blocks becomes in a key: lower case,
+// look-alikes Latin, separators dropped. Other characters take the general way.
+struct FoldTable {
+    static constexpr char16_t CYR = 0x0400, CYR_END = 0x0460;
+    char16_t ascii[128] = {};
+    char16_t cyr[CYR_END - CYR] = {};
+    constexpr FoldTable() {
+        for (char16_t c = 0; c < 128; ++c) ascii[c] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        for (char16_t c = CYR; c < CYR_END; ++c) {
+            char16_t l = c < 0x0410 ? char16_t(c + 0x50) : c < 0x0430 ? char16_t(c + 0x20) : c;
+            for (const auto& [from, to] : _LOOKALIKE)
+                if (l == from) l = to;
+            cyr[c - CYR] = l;
+        }
+        for (char16_t sep : _SEPARATORS)
+            if (sep < 128) ascii[sep] = DROP;
     }
-    char16_t operator()(char16_t c) const { return c >= FIRST && c <= LAST && to[c - FIRST] ? to[c - FIRST] : c; }
 };
-constexpr LookalikeTable latin_of;
+constexpr FoldTable FOLD;
+
+char16_t latin_of(char16_t c) {
+    for (const auto& [from, to] : _LOOKALIKE)
+        if (c == from) return to;
+    return c;
+}
 
 bool is_separator(char16_t c) {
     for (char16_t s : _SEPARATORS)
@@ -26,23 +43,55 @@ bool is_separator(char16_t c) {
     return false;
 }
 
+// The key of text in the general way: the whole text lower-cased first, as full case mapping
+// may turn one character into two.
+void append_slow(QString& out, const QString& text) {
+    for (QChar ch : text.toLower()) {
+        const char16_t c = latin_of(ch.unicode());
+        if (!is_separator(c)) out.append(QChar(c));
+    }
+}
+
+// Appends the key of text; false, with nothing appended, when text needs the general way.
+bool append_fast(QString& out, const QString& text) {
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    QChar* w = out.data() + start;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        char16_t k;
+        if (c < 128) k = FOLD.ascii[c];
+        else if (c >= FoldTable::CYR && c < FoldTable::CYR_END) k = FOLD.cyr[c - FoldTable::CYR];
+        else if (c == u'·') k = DROP;
+        else if (ch.isSurrogate() || c == 0x0130) {  // full mapping: İ becomes two characters
+            out.truncate(start);
+            return false;
+        } else k = latin_of(QChar::toLower(c));
+        if (k != DROP) *w++ = QChar(k);
+    }
+    out.truncate(w - out.constData());
+    return true;
+}
+
+void append_key(QString& out, const QString& text) {
+    if (!append_fast(out, text)) append_slow(out, text);
+}
+
 QString joined_key(const Item& it) {
-    return norm(it.name + QLatin1Char(' ') + it.article + QLatin1Char(' ') + it.brand);
+    QString out;
+    out.reserve(it.name.size() + it.article.size() + it.brand.size());
+    append_key(out, it.name);
+    append_key(out, it.article);
+    append_key(out, it.brand);
+    return out;
 }
 
 }  // namespace
 
 QString norm(const QString& text) {
-    // Indexes, not iterators: the first write may detach a copy shared with text.
-    QString out = text.toLower();
-    qsizetype n = 0;
-    for (qsizetype i = 0, size = out.size(); i < size; ++i) {
-        const char16_t c = latin_of(out.at(i).unicode());
-        if (is_separator(c)) continue;
-        if (n != i || c != out.at(i).unicode()) out[n] = QChar(c);
-        ++n;
-    }
-    out.truncate(n);
+    QString out;
+    out.reserve(text.size());
+    append_key(out, text);
     return out;
 }
 

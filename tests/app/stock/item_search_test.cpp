@@ -39,6 +39,10 @@ TEST(Norm, FoldsLookalikesOneWayAndDropsTheEightSeparators) {
         // Kept: a tab, a no-break space, other dashes.
         {QStringLiteral("a\tb\u00A0c\u2013d\u2014e"), QStringLiteral("a\tb\u00A0c\u2013d\u2014e")},
         {QString(), QString()},
+        // Outside the two blocks: the general lower case; İ maps to two characters.
+        {QStringLiteral("ѢÄÖ Σ"), QStringLiteral("ѣäöσ")},
+        {QStringLiteral("İ-1"), QStringLiteral("i\u03071")},
+        {QStringLiteral("\U0001D400А"), QStringLiteral("\U0001D400a")},
         {QStringLiteral(" -_./\\·,"), QString()},
     };
     for (const auto& [text, key] : cases) EXPECT_EQ(norm(text), key) << text.toStdString();

@@ -70,21 +70,28 @@ StockPicker::StockPicker(const Storage& storage_, FreeFn free_fn_, AddFn add_fn_
     connect(only_free, &QCheckBox::toggled, this, [this] { _load(); });
     connect(table, &QTableWidget::cellDoubleClicked, this, [this] { _add_selected(true); });
 
-    _load();
+    _read();
     search->setFocus();
 }
 
+void StockPicker::_read() {
+    stock_rows = storage.stock_table();
+    _load();
+}
+
+// A keystroke or a filter refilters the rows read last: the stock does not change while the
+// picker is open, except through its own additions.
 void StockPicker::_load() {
     const QString query = trim(search->text()).toLower();
     const QVariant want = kind->checkedButton() ? kind->checkedButton()->property("value") : QVariant();
     const bool only = only_free->isChecked();
     rows.clear();
-    for (WarehouseRow& r : storage.stock_table()) {
+    for (const WarehouseRow& r : stock_rows) {
         if (want.isValid() && r.item.kind != want.toString()) continue;
         if (!matches(r.item, query)) continue;
         const Decimal free = free_fn(r.item, r.free);
         if (only && free <= Decimal(0)) continue;
-        rows.emplace_back(std::move(r.item), free);
+        rows.emplace_back(r.item, free);
     }
 
     table->setUpdatesEnabled(false);
@@ -121,7 +128,7 @@ void StockPicker::_add_selected(bool one) {
     if (free - q < Decimal(0))
         text += QStringLiteral(".  Внимание: не хватает ") + _qty_unit(q - free, it.unit);
     status->setText(text);
-    _load();
+    _read();
 }
 
 }  // namespace malvek::ui

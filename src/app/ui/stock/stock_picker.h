@@ -36,6 +36,8 @@ private:
     friend class StockPickerTest;
     friend class StockPickerBench;
 
+    // Reads the stock table again (at the start and after each addition), then _load.
+    void _read();
     void _load();
     void _add_selected(bool one = false);
 
@@ -48,6 +50,7 @@ private:
     QTableWidget* table = nullptr;
     QLabel* status = nullptr;
     QDoubleSpinBox* qty = nullptr;
+    std::vector<WarehouseRow> stock_rows;        // the stock table as last read
     std::vector<std::pair<Item, Decimal>> rows;  // what the table shows, row by row
 };
 
