@@ -44,6 +44,8 @@ StockPicker::StockPicker(const Storage& storage_, FreeFn free_fn_, AddFn add_fn_
     table = _table({QStringLiteral("Тип"), QStringLiteral("Наименование"), QStringLiteral("Артикул / производитель"),
                     QStringLiteral("Свободно"), QStringLiteral("Ед."), QStringLiteral("Цена, ₽")},
                    {96, 0, 230, 100, 72, 110});
+    _fit_columns(table, {QStringLiteral("Расходник"), QString(), QString(), QStringLiteral("-1000,125"),
+                         QStringLiteral("компл"), fmt_money(D("999999.99"))});
     lay->addWidget(table, 1);
 
     auto* bottom = new QHBoxLayout;
