@@ -2,6 +2,7 @@
 
 #include "app/base/decimal.h"
 #include "app/model/models.h"
+#include "app/ui/stock/search_box.h"
 
 #include <QFrame>
 #include <QList>
@@ -138,7 +139,7 @@ public:
     // Replaces every suggestion; each pair is (text to insert, text shown).
     void set_suggestions(const QList<std::pair<QString, QString>>& pairs);
 
-    QLineEdit* edit = nullptr;
+    SearchBox* edit = nullptr;  // with the suggestions
     QPushButton* add_btn = nullptr;
     QPushButton* extra_btn = nullptr;  // null when the bar has none
     QStandardItemModel* model = nullptr;
@@ -147,9 +148,6 @@ public:
 Q_SIGNALS:
     // Stripped, never empty.
     void submitted(const QString& text);
-
-private:
-    void _submit(const QString& text);
 };
 
 // The table stacked over its add bar, 8 px apart, no margins (the table is usually a LinesTable).
