@@ -50,9 +50,13 @@ TEST(Norm, FoldsLookalikesOneWayAndDropsTheEightSeparators) {
     EXPECT_EQ(_SEPARATORS.size(), 8u);
 }
 
-TEST(Norm, ALongNameIsFoldedWhole) {
+TEST(Norm, ALongNameIsFoldedWholeAndFound) {
     const QString name = QString(10000, QChar(u'а'));
     EXPECT_EQ(norm(name), QString(10000, QLatin1Char('a')));
+    const std::vector<Item> items = {card(1, name), card(2, QStringLiteral("Другое"))};
+    EXPECT_TRUE(matches(items[0], QString(9999, QChar(u'А'))));
+    EXPECT_EQ(ids(find_items(name, items)), (std::vector<long long>{1}));
+    EXPECT_TRUE(find_items(name + QLatin1Char('x'), items).empty());
 }
 
 TEST(Matches, EmptyOrSeparatorQueriesPassAndQueriesSpanFields) {
