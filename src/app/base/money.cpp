@@ -84,4 +84,6 @@ QString fmt_num_of(const Decimal& value) {
     return v.to_plain_string().replace(u'.', u',');
 }
 
+QString _qty_unit(const Decimal& qty, const QString& unit) { return trim(fmt_num(qty) + QLatin1Char(' ') + unit); }
+
 }  // namespace malvek

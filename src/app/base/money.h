@@ -48,4 +48,7 @@ QString fmt_num_of(const Decimal& v);
 template <class T>
 QString fmt_num(const T& value) { return fmt_num_of(D(value)); }
 
+// A quantity with its unit: "2 шт", or the bare number when the unit is empty.
+QString _qty_unit(const Decimal& qty, const QString& unit);
+
 }  // namespace malvek

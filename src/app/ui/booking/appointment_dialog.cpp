@@ -21,11 +21,6 @@ namespace malvek::ui {
 
 namespace {
 
-Asker& default_asker() {
-    static Asker asker;
-    return asker;
-}
-
 int data_of(const QComboBox* box, int fallback) {
     const QVariant v = box->currentData();
     return v.isValid() ? v.toInt() : fallback;

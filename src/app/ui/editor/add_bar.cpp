@@ -18,9 +18,9 @@ AddBar::AddBar(const QString& placeholder, const QString& extra_button, QWidget*
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
 
-    edit = new QLineEdit;
-    edit->setPlaceholderText(placeholder);
-    edit->setClearButtonEnabled(true);
+    edit = new SearchBox(placeholder);
+    model = edit->model;
+    completer = edit->comp;
 
     add_btn = new QPushButton(QStringLiteral("+ ДОБАВИТЬ"));
     add_btn->setCursor(Qt::PointingHandCursor);
@@ -35,44 +35,16 @@ AddBar::AddBar(const QString& placeholder, const QString& extra_button, QWidget*
         row->addWidget(extra_btn);
     }
 
-    model = new QStandardItemModel(this);
-    completer = new QCompleter(model, this);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
-    completer->setCompletionRole(COMPLETE_ROLE);
-    completer->setMaxVisibleItems(12);
-    edit->setCompleter(completer);
-
-    // A choice from the list is submitted once the completer and the field are done with it,
-    // and only if the field still holds exactly that choice (Enter may already have sent it).
-    connect(completer, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& t) {
-        QTimer::singleShot(0, this, [this, t] {
-            if (trim(edit->text()) == trim(t)) _submit(t);
-        });
+    // Enter and a chosen suggestion are the box's own; the button submits like Enter and
+    // points back to the empty field.
+    connect(edit, &SearchBox::picked, this, &AddBar::submitted);
+    connect(add_btn, &QPushButton::clicked, this, [this] {
+        if (trim(edit->text()).isEmpty()) edit->setFocus();
+        else edit->_submit(edit->text());
     });
-    connect(edit, &QLineEdit::returnPressed, this, [this] { _submit(edit->text()); });
-    connect(add_btn, &QPushButton::clicked, this, [this] { _submit(edit->text()); });
 }
 
-void AddBar::set_suggestions(const QList<std::pair<QString, QString>>& pairs) {
-    model->clear();
-    for (const auto& [insert, shown] : pairs) {
-        auto* item = new QStandardItem(shown);
-        item->setData(insert, COMPLETE_ROLE);
-        model->appendRow(item);
-    }
-}
-
-void AddBar::_submit(const QString& text) {
-    const QString t = trim(text);
-    if (!t.isEmpty()) {
-        if (completer->popup()->isVisible()) return;
-        Q_EMIT submitted(t);
-        edit->clear();
-    } else {
-        edit->setFocus();
-    }
-}
+void AddBar::set_suggestions(const QList<std::pair<QString, QString>>& pairs) { edit->set_pairs(pairs); }
 
 QWidget* card_table(QWidget* table, AddBar* bar) {
     auto* w = new QWidget;

@@ -6,8 +6,9 @@
 
 #include <utility>
 
+#include "app/ui/stock/search_box.h"
+
 class QCompleter;
-class QLineEdit;
 class QPushButton;
 class QStandardItemModel;
 
@@ -41,11 +42,10 @@ Q_SIGNALS:
     void submitted(const QString& text);
 
 private:
-    QLineEdit* edit = nullptr;
+    SearchBox* edit = nullptr;  // with the suggestions
     QPushButton* add_btn = nullptr;
     QStandardItemModel* model = nullptr;
     QCompleter* completer = nullptr;
-    void _submit(const QString& text);
 };
 
 // The table stacked over its add bar, 8 px apart, no margins (the table is usually a LinesTable).

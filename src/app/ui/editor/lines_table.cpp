@@ -7,13 +7,11 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -301,7 +299,7 @@ void LinesTable::_refresh_row(int r) {
             if (colour == AVAIL_COLORS.end()) colour = AVAIL_COLORS.find(QStringLiteral("none"));
             it->setText(a.text);
             it->setForeground(QColor(colour->second));
-            it->setToolTip(a.tip);
+            it->setToolTip(plain_tip(a.tip));  // carries the unit as typed
             continue;
         }
         if (col.attr.isEmpty()) {
@@ -409,9 +407,7 @@ void LinesTable::_on_item_changed(QTableWidgetItem* item) {
     else apply((*parts_)[static_cast<size_t>(r)]);
 
     if (!stored) {
-        _refuse(item, QStringLiteral("Значение «%1» не принято: впишите обычное число. "
-                                     "В строке осталось прежнее значение.")
-                          .arg(typed));
+        _refuse(item, _refused_number(typed));
         return;
     }
     if (has_avail()) refresh_all();
@@ -422,7 +418,7 @@ void LinesTable::_on_item_changed(QTableWidgetItem* item) {
 
 void LinesTable::_refuse(QTableWidgetItem* item, const QString& msg) {
     _refresh_row(item->row());  // the cell shows the line's kept value again
-    if (isVisible()) QToolTip::showText(viewport()->mapToGlobal(visualItemRect(item).bottomLeft()), msg, this);
+    if (isVisible()) QToolTip::showText(viewport()->mapToGlobal(visualItemRect(item).bottomLeft()), plain_tip(msg), this);
     Q_EMIT input_refused(msg);
 }
 

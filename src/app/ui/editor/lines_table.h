@@ -2,6 +2,7 @@
 
 #include "app/base/decimal.h"
 #include "app/model/models.h"
+#include "app/ui/stock/search_box.h"
 
 #include <QFrame>
 #include <QList>

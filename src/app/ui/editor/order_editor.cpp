@@ -203,8 +203,7 @@ QWidget* OrderEditor::_build_form() {
     connect(works_bar, &AddBar::submitted, this, [this](const QString& text) { _add_work(text); });
     connect(works_bar->extra_btn, &QPushButton::clicked, this, [this] { _pick_works(); });
     connect(parts_bar, &AddBar::submitted, this, [this](const QString& text) { _add_part(text); });
-    // Picking from the stock list comes with the stock search dialogs; until then the button is hidden.
-    parts_bar->extra_btn->setVisible(false);
+    connect(parts_bar->extra_btn, &QPushButton::clicked, this, [this] { _pick_stock(); });
     return scroll;
 }
 

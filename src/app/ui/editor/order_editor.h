@@ -168,7 +168,7 @@ private:
     QPushButton* b_reopen = nullptr;
 
     // Seams for tests: opening a file or folder with the desktop's program, running a modal
-    // dialog (the works picker, the print preview).
+    // dialog (the works picker, the stock picker, the print preview).
     static void _open_url(const QUrl& url);
     static int _exec_modal(QDialog& dialog);
     std::function<void(const QUrl&)> open_url_fn = &OrderEditor::_open_url;
@@ -204,6 +204,7 @@ private:
     Avail _avail(const PartLine& line) const;
     void add_stock_item(const Item& it, const Decimal& qty);
     void _add_part(const QString& text);
+    void _pick_stock();
     void _refresh_stock_cache();
     Decimal _free_for_order(const Item& it, const std::optional<Decimal>& free_in_db = std::nullopt) const;
     void _reload_suggestions();

@@ -8,6 +8,7 @@
 #include "app/base/text.h"
 #include "app/ui/editor/catalog_picker.h"
 #include "app/ui/stock/item_search.h"
+#include "app/ui/stock/stock_picker.h"
 #include "app/ui/editor/lines_table.h"
 
 #include <set>
@@ -137,11 +138,12 @@ void OrderEditor::add_stock_item(const Item& it, const Decimal& qty) {
 }
 
 void OrderEditor::_add_part(const QString& text) {
-    // A text taken from the suggestions names exactly its stock item; the wider search
-    // with its choice among several items comes with the stock search dialogs.
-    auto hit = _items_by_key.find(text.toLower());
-    if (hit != _items_by_key.end()) {
-        add_stock_item(hit->second, Decimal(1));
+    // A suggestion's key names exactly its item; a typed name or article goes through the
+    // search levels, and several candidates are the user's choice.
+    const std::vector<Item> found = find_items(text, storage.items(), &_items_by_key);
+    if (!found.empty()) {
+        const std::optional<Item> chosen = choose_item(this, text, found, *asker_);
+        if (chosen) add_stock_item(*chosen, Decimal(1));
         return;
     }
     PartLine p;
@@ -150,6 +152,14 @@ void OrderEditor::_add_part(const QString& text) {
     Q_EMIT notice(QStringLiteral("Позиции нет на складе — добавлена как «не со склада» (склад не "
                                             "учитывается). Чтобы списывать со склада, заведите её на вкладке «Склад»."),
                              9000);
+}
+
+void OrderEditor::_pick_stock() {
+    StockPicker picker(
+        storage, [this](const Item& it, const Decimal& free) { return _free_for_order(it, free); },
+        [this](const Item& it, const Decimal& qty) { add_stock_item(it, qty); }, this);
+    exec_dialog(picker);
+    _reload_suggestions();
 }
 
 // ---- works

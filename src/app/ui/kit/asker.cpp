@@ -18,20 +18,36 @@ std::optional<QString> Asker::owner_password(QWidget* parent) {
     return text;
 }
 
+namespace {
+
+// Names in the text are never markup.
+int plain_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+              QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button) {
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(default_button);
+    return box.exec();
+}
+
+}  // namespace
+
+Asker& default_asker() {
+    static Asker asker;
+    return asker;
+}
+
 void Asker::warning(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::warning(parent, title, text);
+    plain_box(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void Asker::information(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::information(parent, title, text);
+    plain_box(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool Asker::question(QWidget* parent, const QString& title, const QString& text) {
-    // Destructive or costly questions default to No; names in the text are never markup.
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    // Destructive or costly questions default to No.
+    return plain_box(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                     QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::optional<int> Asker::choose(QWidget* parent, const QString& title, const QString& prompt,

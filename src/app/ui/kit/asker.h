@@ -9,7 +9,8 @@ class QWidget;
 
 namespace malvek::ui {
 
-// The questions the window and its pages ask the user, replaceable by tests.
+// The questions the window and its pages ask the user, replaceable by tests. Texts are shown
+// as plain text: they may quote names typed by users.
 struct Asker {
     virtual ~Asker() = default;
     // The owner prompt: the typed text, or no value when cancelled.
@@ -26,5 +27,8 @@ struct Asker {
     enum { EXPORT_OK = 0, EXPORT_OPEN_FILE = 1, EXPORT_OPEN_FOLDER = 2 };
     virtual int export_done(QWidget* parent, const QString& path);
 };
+
+// The asker of a dialog opened without one: real message boxes.
+Asker& default_asker();
 
 }  // namespace malvek::ui

@@ -81,8 +81,9 @@ QString plain_tip(const QString& text) {
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
 }
 
-QString _qty_unit(const Decimal& qty, const QString& unit) {
-    return trim(fmt_num(qty) + QLatin1Char(' ') + unit);
+QString _refused_number(const QString& typed) {
+    return QStringLiteral("Значение «%1» не принято: впишите обычное число. В строке осталось прежнее значение.")
+        .arg(typed);
 }
 
 QTableWidget* _table(const QStringList& headers, const QList<int>& widths) {

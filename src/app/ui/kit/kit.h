@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/base/decimal.h"
+#include "app/base/money.h"  // _qty_unit, beside fmt_num
 
 #include <QList>
 #include <QString>
@@ -59,8 +60,8 @@ QString plain_tip(const QString& text);
 QPushButton* _btn(const QString& text, std::function<void()> slot = {}, const QString& name = {},
                   const QString& tip = {});
 
-// "2 шт", or the bare number when the unit is empty.
-QString _qty_unit(const Decimal& qty, const QString& unit);
+// The message for a number typed into a cell that cannot be kept (not finite, or too large).
+QString _refused_number(const QString& typed);
 
 // Read-only list table: rows 34 px, whole-row single selection; a width of 0 stretches.
 QTableWidget* _table(const QStringList& headers, const QList<int>& widths);

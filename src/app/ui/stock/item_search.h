@@ -1,43 +1,23 @@
 #pragma once
 
-// Finding stock items by what a person types: letter case, separators and Cyrillic letters
-// that look like Latin ones do not count.
+// The stock search of the core, and the choice among several items it found.
 
-#include "app/base/decimal.h"
-#include "app/model/models.h"
-#include "app/stock/stock.h"
+#include "app/stock/item_search.h"
 
-#include <QList>
 #include <QString>
 
-#include <functional>
-#include <map>
-#include <utility>
+#include <optional>
 #include <vector>
+
+class QWidget;
 
 namespace malvek::ui {
 
-// The search key: lower case, look-alike Cyrillic letters as Latin, separators removed.
-QString norm(const QString& text);
+struct Asker;
 
-// Whether the item passes a filter text; an empty key lets every item through.
-bool matches(const Item& it, const QString& query);
-
-// Suggestion key (lower-cased) -> its item.
-using ItemsByKey = std::map<QString, Item>;
-
-// The candidates of the most exact level that found anything: a suggestion key, then the
-// article, then the name, then any part of name, article and brand; in the order of items.
-std::vector<Item> find_items(const QString& text, const std::vector<Item>& items, const ItemsByKey* by_key = nullptr);
-
-// The item's natural suggestion key: "name · article", or the name alone.
-QString item_key(const Item& it);
-
-using FreeFn = std::function<Decimal(const Item&, const Decimal&)>;
-
-// One (key, shown) pair per row in row order and the map from each key, lower-cased, to its
-// item. free_fn, when given, replaces the row's own free quantity.
-std::pair<QList<std::pair<QString, QString>>, ItemsByKey> item_suggestions(const std::vector<WarehouseRow>& rows,
-                                                                            const FreeFn& free_fn = {});
+// No candidate: none; one: that one, without asking; several: the user picks one in a list
+// (the first line preselected) or cancels (none). Of identical lines the first item is taken.
+std::optional<Item> choose_item(QWidget* parent, const QString& text, const std::vector<Item>& candidates,
+                                Asker& asker);
 
 }  // namespace malvek::ui

@@ -23,48 +23,15 @@
 #include "app/ui/editor/order_editor.h"
 #include "app/ui/window/main_window.h"
 #include "app/ui/window/order_list.h"
+#include "support/scripted_asker.h"
 
 namespace editor_test {
 
 using namespace malvek;
 using namespace malvek::ui;
 
-struct Told {
-    QString title;
-    QString text;
-};
-
-struct ScriptedAsker : Asker {
-    std::deque<QString> passwords;  // the prompt is cancelled when none is left
-    std::deque<bool> answers;  // questions answered Yes when empty
-    std::vector<Told> warnings, infos, questions;
-    QStringList exported;
-    int export_choice = EXPORT_OK;
-    std::optional<QString> owner_password(QWidget*) override {
-        if (passwords.empty()) return std::nullopt;
-        const QString p = passwords.front();
-        passwords.pop_front();
-        return p;
-    }
-    void warning(QWidget*, const QString& t, const QString& x) override { warnings.push_back({t, x}); }
-    void information(QWidget*, const QString& t, const QString& x) override { infos.push_back({t, x}); }
-    bool question(QWidget*, const QString& t, const QString& x) override {
-        questions.push_back({t, x});
-        if (answers.empty()) return true;
-        const bool a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    int export_done(QWidget*, const QString& path) override {
-        exported << path;
-        return export_choice;
-    }
-    std::optional<int> pick;  // a list pick is cancelled without one
-    std::optional<int> choose(QWidget*, const QString& t, const QString& x, const QStringList&) override {
-        questions.push_back({t, x});
-        return pick;
-    }
-};
+using malvek::test::ScriptedAsker;
+using malvek::test::Told;
 
 // Typed text through key events, so that line edits emit textEdited (Cyrillic included).
 inline void type_into(QWidget* w, const QString& text) {
@@ -199,6 +166,7 @@ public:
     EDITOR_METHOD(_default_master)
     EDITOR_METHOD(_add_work)
     EDITOR_METHOD(_add_part)
+    EDITOR_METHOD(_pick_stock)
     EDITOR_METHOD(_add_related)
     EDITOR_METHOD(_offer_related)
     EDITOR_METHOD(_pick_works)

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -156,4 +157,13 @@ TEST(Kit, NumItemSortsByNumberAndPlainCellsAsZero) {
     EXPECT_FALSE(a < b);
     EXPECT_FALSE(b < a);
     EXPECT_EQ(a.textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+}
+
+TEST(Kit, PlainTipShowsMarkupCharacters) {
+    EXPECT_EQ(plain_tip(QStringLiteral("На складе: 5 шт.")), QStringLiteral("На складе: 5 шт."));
+    for (const QString& t : {QStringLiteral("<b>Жирный</b> &lt; 5"), QStringLiteral("<i>a</i>\nдве строки")}) {
+        QTextDocument doc;
+        doc.setHtml(plain_tip(t));
+        EXPECT_EQ(doc.toPlainText(), t) << t.toStdString();
+    }
 }

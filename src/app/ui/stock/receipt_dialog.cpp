@@ -1,0 +1,260 @@
+#include "app/ui/stock/receipt_dialog.h"
+
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/base/money.h"
+#include "app/base/text.h"
+#include "app/store/storage.h"
+#include "app/ui/kit/asker.h"
+#include "app/ui/kit/kit.h"
+#include "app/ui/stock/item_dialog.h"
+#include "app/ui/stock/item_search.h"
+#include "app/ui/stock/search_box.h"
+
+namespace malvek::ui {
+
+namespace {
+
+constexpr int QTY_COL = 3;
+constexpr int PRICE_COL = 4;
+
+// Whether a line can be kept, counted and posted: its quantity in thousandths and its sum in
+// kopecks both hold.
+bool keepable(const Decimal& qty, const Decimal& price) {
+    try {
+        _milli(qty);
+        return money(qty * price).is_finite();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+ReceiptDialog::ReceiptDialog(Storage& storage_, const Decimal& markup_, const std::optional<Item>& first_item,
+                             QWidget* parent)
+    : QDialog(parent), asker(&default_asker()), storage(storage_), markup(markup_) {
+    setWindowTitle(QStringLiteral("Приход на склад"));
+    resize(960, 640);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(20, 18, 20, 18);
+    lay->setSpacing(10);
+    lay->addWidget(_title(QStringLiteral("Приход на склад")));
+
+    auto* g = new QGridLayout;
+    g->setHorizontalSpacing(14);
+    g->setVerticalSpacing(4);
+    f_doc = new QLineEdit;
+    f_doc->setPlaceholderText(QStringLiteral("Например: Автодок, накладная № 1234"));
+    f_comment = new QLineEdit;
+    g->addWidget(_label(QStringLiteral("ПОСТАВЩИК / ДОКУМЕНТ")), 0, 0);
+    g->addWidget(_label(QStringLiteral("КОММЕНТАРИЙ")), 0, 1);
+    g->addWidget(f_doc, 1, 0);
+    g->addWidget(f_comment, 1, 1);
+    lay->addLayout(g);
+
+    table = _table({QStringLiteral("Наименование"), QStringLiteral("Артикул / производитель"), QStringLiteral("Ед."),
+                    QStringLiteral("Кол-во"), QStringLiteral("Цена закупки, ₽"), QStringLiteral("Сумма, ₽"), QString()},
+                   {0, 220, 52, 90, 130, 120, 34});
+    _fit_columns(table, {QString(), QStringLiteral("W 712/75 / MANN"), QStringLiteral("компл"), QStringLiteral("1000,5"),
+                         fmt_money(D("99999.99")), fmt_money(D("999999.99")), QString()});
+    table->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectItems);
+    lay->addWidget(table, 1);
+
+    auto* find = new QHBoxLayout;
+    search = new SearchBox(QStringLiteral("Найдите позицию по названию или артикулу. Enter — добавить в приход"));
+    find->addWidget(search, 1);
+    QPushButton* add_new = _btn(QStringLiteral("+ НОВАЯ ПОЗИЦИЯ"), [this] { _new_item(); }, QStringLiteral("Ghost"));
+    from_file = _btn(QStringLiteral("ИЗ ФАЙЛА…"), [this] { _from_file(); }, QStringLiteral("Ghost"),
+                     QStringLiteral("Заполнить приход из УПД, счёта или накладной поставщика (PDF, Excel, Word)"));
+    from_file->setVisible(false);  // until an import is handed in
+    find->addWidget(add_new);
+    find->addWidget(from_file);
+    lay->addLayout(find);
+
+    lay->addWidget(_hint(QStringLiteral("Кол-во и цену правьте прямо в таблице. Закупочная цена позиции обновится на "
+                                        "цену из прихода. Если у позиции ещё нет цены продажи, она выставится с "
+                                        "наценкой по умолчанию (") +
+                         fmt_num(markup) + QStringLiteral("%).")));
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(_label(QStringLiteral("ИТОГО ПО НАКЛАДНОЙ")));
+    bottom->addSpacing(10);
+    total = new QLabel;
+    total->setObjectName(QStringLiteral("SumValue"));
+    bottom->addWidget(total);
+    bottom->addStretch(1);
+    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
+    QPushButton* post = _btn(QStringLiteral("ПРОВЕСТИ ПРИХОД"), [this] { _save(); }, QStringLiteral("Primary"));
+    // Enter in the search field adds a line; it must never post or close.
+    for (QPushButton* b : {add_new, from_file, cancel, post}) b->setAutoDefault(false);
+    bottom->addWidget(cancel);
+    bottom->addWidget(post);
+    lay->addLayout(bottom);
+
+    connect(search, &SearchBox::picked, this, [this](const QString& t) { _picked(t); });
+    connect(table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* c) { _cell_changed(c); });
+
+    _reload_search();
+    if (first_item) _add(*first_item);
+    _render();
+    search->setFocus();
+}
+
+void ReceiptDialog::set_import(ImportFn fn) {
+    import_fn = std::move(fn);
+    from_file->setVisible(bool(import_fn));
+}
+
+void ReceiptDialog::_reload_search() {
+    auto [pairs, keys] = item_suggestions(storage.stock_table());
+    by_key = std::move(keys);
+    search->set_pairs(pairs);
+}
+
+void ReceiptDialog::_picked(const QString& text) {
+    const std::vector<Item> found = find_items(text, storage.items(), &by_key);
+    if (!found.empty()) {
+        if (const std::optional<Item> it = choose_item(this, text, found, *asker)) _add(*it);
+        return;
+    }
+    if (asker->question(this, QStringLiteral("Новая позиция"),
+                        QStringLiteral("«") + text + QStringLiteral("» нет в номенклатуре. Создать новую позицию?")))
+        _new_item(text);
+}
+
+void ReceiptDialog::_from_file() {
+    if (!import_fn) return;
+    if (!lines.empty() &&
+        !asker->question(this, QStringLiteral("Приход из файла"),
+                         QStringLiteral("Строки, добавленные здесь вручную, не сохранятся. Продолжить?")))
+        return;
+    if (import_fn(this)) accept();
+}
+
+void ReceiptDialog::_new_item(const QString& name) {
+    ItemDialog card(storage, std::nullopt, markup, name, this);
+    card.asker = asker;
+    // Its quantity comes with this receipt, never as an opening balance of its own.
+    card.f_start->setEnabled(false);
+    card.f_start->setToolTip(QStringLiteral("Количество укажите в приходе"));
+    const bool accepted = exec_dialog(card) == QDialog::Accepted;
+    if (card.item.id) created_items = true;
+    if (!accepted) return;
+    _reload_search();
+    _add(card.item);
+}
+
+void ReceiptDialog::_add(const Item& it) {
+    for (Line& line : lines) {
+        if (line.item.id == it.id) {
+            line.qty = line.qty + Decimal(1);
+            _render();
+            return;
+        }
+    }
+    lines.push_back({it, Decimal(1), it.purchase_price});
+    _render();
+    const int row = static_cast<int>(lines.size()) - 1;
+    QTimer::singleShot(0, this, [this, row] {
+        if (row >= table->rowCount()) return;
+        table->setCurrentCell(row, QTY_COL);
+        table->editItem(table->item(row, QTY_COL));
+    });
+}
+
+void ReceiptDialog::_render() {
+    {
+        const QSignalBlocker block(table);
+        table->setRowCount(static_cast<int>(lines.size()));
+        for (int r = 0; r < static_cast<int>(lines.size()); ++r) {
+            const Line& line = lines[static_cast<std::size_t>(r)];
+            const QString texts[] = {line.item.name, line.item.article_brand(), line.item.unit,
+                                     fmt_num(line.qty), fmt_money(line.price), fmt_money(line.qty * line.price)};
+            for (int c = 0; c < 6; ++c) {
+                auto* cell = new QTableWidgetItem(texts[c]);
+                if (c != QTY_COL && c != PRICE_COL) cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
+                if (c == 2 || c == 3) cell->setTextAlignment(Qt::AlignCenter);
+                if (c == 4 || c == 5) cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                table->setItem(r, c, cell);
+            }
+            QPushButton* del = _btn(QStringLiteral("✕"), {}, QStringLiteral("Del"));
+            del->setAutoDefault(false);
+            connect(del, &QPushButton::clicked, this, [this, r] {
+                if (r >= static_cast<int>(lines.size())) return;
+                lines.erase(lines.begin() + r);
+                _render();
+            });
+            table->setCellWidget(r, 6, del);
+        }
+    }
+    Decimal sum;
+    for (const Line& line : lines) sum += money(line.qty * line.price);
+    total->setText(fmt_money(sum) + QStringLiteral(" ₽"));
+}
+
+void ReceiptDialog::_cell_changed(QTableWidgetItem* cell) {
+    const int r = cell->row();
+    const int c = cell->column();
+    if (r < 0 || r >= static_cast<int>(lines.size())) return;
+    Line& line = lines[static_cast<std::size_t>(r)];
+    const QString typed = cell->text();
+    const Decimal v = D(typed).abs();
+    if (c == QTY_COL || c == PRICE_COL) {
+        Decimal qty = line.qty;
+        Decimal price = line.price;
+        bool ok = v.is_finite();
+        if (ok) {
+            try {
+                if (c == QTY_COL) qty = v;
+                else price = money(v);
+            } catch (const DecimalError&) {
+                ok = false;
+            }
+        }
+        if (!ok || !keepable(qty, price)) {
+            // The cell shows the kept value again; the box waits until the editor has closed.
+            QTimer::singleShot(0, this, [this, typed] {
+                _render();
+                asker->warning(this, QStringLiteral("Приход"), _refused_number(typed));
+            });
+            return;
+        }
+        line.qty = qty;
+        line.price = price;
+    }
+    QTimer::singleShot(0, this, [this] { _render(); });
+}
+
+void ReceiptDialog::_save() {
+    if (lines.empty()) {
+        asker->warning(this, QStringLiteral("Приход"), QStringLiteral("Добавьте хотя бы одну позицию."));
+        return;
+    }
+    // The journal counts thousandths: 0,0004 would be posted as nothing at all.
+    QString zero;
+    for (const Line& line : lines)
+        if (_milli(line.qty) <= 0) zero += QStringLiteral("\n• ") + line.item.name;
+    if (!zero.isEmpty()) {
+        asker->warning(this, QStringLiteral("Приход"), QStringLiteral("Укажите количество больше нуля:") + zero);
+        return;
+    }
+    std::vector<ReceiptLine> posted;
+    posted.reserve(lines.size());
+    for (const Line& line : lines) posted.push_back({*line.item.id, line.qty, line.price});
+    storage.receipt(posted, f_doc->text(), f_comment->text(), markup);
+    accept();
+}
+
+}  // namespace malvek::ui

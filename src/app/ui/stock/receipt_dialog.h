@@ -1,0 +1,77 @@
+#pragma once
+
+// One delivery from a supplier, typed in as lines and posted as one receipt.
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/stock/item_search.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+
+namespace malvek {
+class Storage;
+}
+
+namespace malvek::ui {
+
+struct Asker;
+class SearchBox;
+
+class ReceiptDialog : public QDialog {
+    Q_OBJECT
+public:
+    // markup: the default markup in percent, for new cards and for sale prices still at 0.
+    ReceiptDialog(Storage& storage, const Decimal& markup, const std::optional<Item>& first_item = std::nullopt,
+                  QWidget* parent = nullptr);
+
+    // Runs the supplier document import over this dialog; true when it posted something.
+    using ImportFn = std::function<bool(QWidget* parent)>;
+    // Shows the "from file" button, which hands the receipt to the import.
+    void set_import(ImportFn fn);
+
+    // A card was created from here: the opener reloads even when the receipt is cancelled.
+    bool created_items = false;
+    Asker* asker;
+    // Runs the new-item card modally; tests answer it.
+    std::function<int(QDialog&)> exec_dialog = [](QDialog& d) { return d.exec(); };
+
+private:
+    friend class ReceiptDialogTest;
+
+    struct Line {
+        Item item;
+        Decimal qty;
+        Decimal price;
+    };
+
+    void _reload_search();
+    void _picked(const QString& text);
+    void _from_file();
+    void _new_item(const QString& name = {});
+    void _add(const Item& it);
+    void _render();
+    void _cell_changed(QTableWidgetItem* cell);
+    void _save();
+
+    Storage& storage;
+    Decimal markup;
+    std::vector<Line> lines;
+    ItemsByKey by_key;
+    ImportFn import_fn;
+    QLineEdit* f_doc = nullptr;
+    QLineEdit* f_comment = nullptr;
+    QTableWidget* table = nullptr;
+    SearchBox* search = nullptr;
+    QPushButton* from_file = nullptr;
+    QLabel* total = nullptr;
+};
+
+}  // namespace malvek::ui

@@ -1,0 +1,256 @@
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QTest>
+
+#include "../../stock/stock_fixture.h"
+#include "app/ui/kit/kit.h"
+#include "app/ui/stock/item_dialog.h"
+#include "app/ui/stock/receipt_dialog.h"
+#include "app/ui/stock/search_box.h"
+#include "support/scripted_asker.h"
+
+namespace malvek::ui {
+
+class ReceiptDialogTest : public test::StockTest {
+protected:
+    test::ScriptedAsker asker;
+
+    std::unique_ptr<ReceiptDialog> dialog(std::optional<Item> first = std::nullopt) {
+        auto d = std::make_unique<ReceiptDialog>(s(), Decimal(30), first);
+        d->asker = &asker;
+        return d;
+    }
+    static QTableWidget* table(ReceiptDialog& d) { return d.table; }
+    static SearchBox* search(ReceiptDialog& d) { return d.search; }
+    static QString total(ReceiptDialog& d) { return d.total->text(); }
+    static QLineEdit* doc(ReceiptDialog& d) { return d.f_doc; }
+    static QPushButton* from_file(ReceiptDialog& d) { return d.from_file; }
+    static void pick(ReceiptDialog& d, const QString& text) { d._picked(text); }
+    static void save(ReceiptDialog& d) { d._save(); }
+    static void new_item(ReceiptDialog& d) { d._new_item(); }
+    static void from_file_clicked(ReceiptDialog& d) { d._from_file(); }
+    static std::size_t lines(ReceiptDialog& d) { return d.lines.size(); }
+    static void set_qty(ReceiptDialog& d, std::size_t i, const char* q) { d.lines[i].qty = D(q); }
+    // Types into a cell as the user does, then lets the deferred re-render and refusal run.
+    static void type(ReceiptDialog& d, int row, int col, const QString& text) {
+        d.table->item(row, col)->setText(text);
+        QCoreApplication::processEvents();
+    }
+    long long filter_id = 0, pads_id = 0, oil_id = 0;
+    void stocked() {
+        filter_id = card(QStringLiteral("Фильтр масляный"), QStringLiteral("W 712/75"), "400", "0", false,
+                         QStringLiteral("MANN"));
+        pads_id = card(QStringLiteral("Колодки"), QStringLiteral("GDB1550"), "1500", "2100");
+        oil_id = card(QStringLiteral("Масло"), {}, "0", "0");
+        card(QStringLiteral("Старая"), QStringLiteral("OLD-1"), "0", "0", true);
+    }
+};
+
+namespace {
+
+TEST_F(ReceiptDialogTest, ThreeLinesSummedAndPostedAsOneReceipt) {
+    stocked();
+    auto d = dialog(*s().get_item(filter_id));
+    EXPECT_FALSE(from_file(*d)->isVisibleTo(d.get()));  // no import handed in yet
+    pick(*d, QStringLiteral("gdb-1550"));
+    pick(*d, QStringLiteral("Масло"));
+    pick(*d, QStringLiteral("w71275"));  // already listed: its quantity grows
+    ASSERT_EQ(lines(*d), 3u);
+    EXPECT_EQ(table(*d)->item(0, 3)->text(), QStringLiteral("2"));
+    EXPECT_EQ(table(*d)->item(0, 1)->text(), QStringLiteral("W 712/75 / MANN"));
+    type(*d, 0, 3, QStringLiteral("-2,5"));
+    type(*d, 1, 4, QStringLiteral("1 450,555"));
+    type(*d, 2, 3, QStringLiteral("4,5"));
+    type(*d, 2, 4, QStringLiteral("612,344"));
+    EXPECT_EQ(table(*d)->item(0, 3)->text(), QStringLiteral("2,5"));
+    EXPECT_EQ(table(*d)->item(1, 4)->text(), QStringLiteral("1\u00A0450,56"));
+    EXPECT_EQ(table(*d)->item(2, 5)->text(), QStringLiteral("2\u00A0755,53"));  // 4,5 × 612,34 = 2755,53
+    // 1000 + 1450,56 + 2755,53
+    EXPECT_EQ(total(*d), QStringLiteral("5\u00A0206,09 ₽"));
+    doc(*d)->setText(QStringLiteral("  Автодок, накладная № 77 "));
+    save(*d);
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT batch) FROM movements WHERE type='in'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM movements WHERE type='in'"), 3);
+    EXPECT_EQ(scalar("SELECT doc FROM movements LIMIT 1"), QStringLiteral("Автодок, накладная № 77"));
+    EXPECT_EQ(stock_of(s().stock(), oil_id), D("4.5"));
+    EXPECT_EQ(s().get_item(oil_id)->purchase_price, D("612.34"));
+    EXPECT_EQ(s().get_item(oil_id)->sale_price, D("796.04"));   // with the default markup, 30 %
+    EXPECT_EQ(s().get_item(pads_id)->sale_price, D("2100"));    // a sale price already set stays
+}
+
+TEST_F(ReceiptDialogTest, LineSumsAreRoundedBeforeTheyAreAdded) {
+    const long long a = card(QStringLiteral("А"), {}, "0.01");
+    const long long b = card(QStringLiteral("Б"), {}, "0.01");
+    auto d = dialog();
+    EXPECT_EQ(total(*d), QStringLiteral("0 ₽"));
+    pick(*d, QStringLiteral("А"));
+    pick(*d, QStringLiteral("Б"));
+    ASSERT_EQ(lines(*d), 2u);
+    type(*d, 0, 3, QStringLiteral("0,5"));
+    type(*d, 1, 3, QStringLiteral("0,5"));
+    EXPECT_EQ(table(*d)->item(0, 5)->text(), QStringLiteral("0,01"));
+    EXPECT_EQ(total(*d), QStringLiteral("0,02 ₽"));
+    (void)a;
+    (void)b;
+    // Deleting both lines leaves an empty receipt.
+    for (int i = 0; i < 2; ++i) {
+        qobject_cast<QPushButton*>(table(*d)->cellWidget(0, 6))->click();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(table(*d)->rowCount(), 0);
+    EXPECT_EQ(total(*d), QStringLiteral("0 ₽"));
+}
+
+TEST_F(ReceiptDialogTest, RefusalsListEveryZeroLineAndWriteNothing) {
+    stocked();
+    auto d = dialog();
+    save(*d);
+    ASSERT_EQ(asker.warnings.size(), 1u);
+    EXPECT_EQ(asker.warnings[0].title, QStringLiteral("Приход"));
+    EXPECT_EQ(asker.warnings[0].text, QStringLiteral("Добавьте хотя бы одну позицию."));
+    pick(*d, QStringLiteral("Колодки"));
+    pick(*d, QStringLiteral("Масло"));
+    pick(*d, QStringLiteral("Фильтр"));
+    type(*d, 0, 3, QStringLiteral("букв"));     // unreadable: 0
+    type(*d, 2, 3, QStringLiteral("0,0004"));   // nothing in thousandths
+    EXPECT_EQ(table(*d)->item(0, 3)->text(), QStringLiteral("0"));
+    save(*d);
+    ASSERT_EQ(asker.warnings.size(), 2u);
+    EXPECT_EQ(asker.warnings[1].text, QStringLiteral("Укажите количество больше нуля:\n• Колодки\n• Фильтр масляный"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM movements"), 0);
+    EXPECT_NE(d->result(), QDialog::Accepted);
+}
+
+TEST_F(ReceiptDialogTest, NonFiniteOrOversizedCellsAreRefusedAndTheLineKept) {
+    stocked();
+    auto d = dialog(*s().get_item(pads_id));
+    type(*d, 0, 3, QStringLiteral("3"));
+    // Quantities beyond thousandths in 64 bits, prices beyond kopecks, and what is no number.
+    const std::pair<int, const char*> bad[] = {{3, "nan"}, {4, "nan"}, {3, "inf"}, {4, "-Infinity"},
+                                               {3, "99999999999999999"}, {3, "1e30"}, {4, "1e27"}};
+    for (const auto& [col, t] : bad) {
+        SCOPED_TRACE(t);
+        const std::size_t before = asker.warnings.size();
+        type(*d, 0, col, QString::fromUtf8(t));
+        ASSERT_EQ(asker.warnings.size(), before + 1);
+        EXPECT_EQ(asker.warnings.back().title, QStringLiteral("Приход"));
+        EXPECT_EQ(asker.warnings.back().text, _refused_number(QString::fromUtf8(t)));
+        EXPECT_EQ(table(*d)->item(0, 3)->text(), QStringLiteral("3"));
+        EXPECT_EQ(table(*d)->item(0, 4)->text(), QStringLiteral("1\u00A0500"));
+    }
+    // A price the spin boxes would not take is still a number the receipt can hold.
+    type(*d, 0, 4, QStringLiteral("250 000 000"));
+    EXPECT_EQ(total(*d), QStringLiteral("750\u00A0000\u00A0000 ₽"));
+}
+
+TEST_F(ReceiptDialogTest, ABadLineRollsTheWholeReceiptBack) {
+    stocked();
+    auto d = dialog();
+    pick(*d, QStringLiteral("Колодки"));
+    pick(*d, QStringLiteral("Масло"));
+    set_qty(*d, 1, "1e40");  // beyond what the journal counts
+    EXPECT_ANY_THROW(save(*d));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM movements"), 0);
+    EXPECT_EQ(s().get_item(pads_id)->sale_price, D("2100"));
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_EQ(lines(*d), 2u);
+}
+
+TEST_F(ReceiptDialogTest, UnknownTextOffersANewCardAndChoosingAmongSeveral) {
+    stocked();
+    card(QStringLiteral("Колодки задние"), QStringLiteral("GDB2000"));
+    auto d = dialog();
+    int cards = 0;
+    d->exec_dialog = [&](QDialog& dlg) {
+        ++cards;
+        auto& card = dynamic_cast<ItemDialog&>(dlg);
+        EXPECT_FALSE(card.f_start->isEnabled());
+        EXPECT_EQ(card.f_start->toolTip(), QStringLiteral("Количество укажите в приходе"));
+        EXPECT_EQ(card.findChild<QLineEdit*>()->text(), QStringLiteral("Старая"));  // the name field comes first
+        card.findChildren<QDoubleSpinBox*>().at(0)->setValue(55);  // purchase price
+        card.findChildren<QPushButton*>().last()->click();            // СОХРАНИТЬ
+        return card.result();
+    };
+    asker.answers = {false, true};
+    pick(*d, QStringLiteral("Старая"));  // archived: not found
+    EXPECT_EQ(cards, 0);
+    ASSERT_EQ(asker.questions.size(), 1u);
+    EXPECT_EQ(asker.questions[0].text, QStringLiteral("«Старая» нет в номенклатуре. Создать новую позицию?"));
+    pick(*d, QStringLiteral("Старая"));
+    EXPECT_EQ(cards, 1);
+    ASSERT_EQ(lines(*d), 1u);
+    EXPECT_EQ(table(*d)->item(0, 4)->text(), QStringLiteral("55"));
+    EXPECT_TRUE(d->created_items);
+    // The new card is suggested now.
+    bool suggested = false;
+    for (int r = 0; r < search(*d)->model->rowCount(); ++r)
+        suggested |= search(*d)->model->item(r)->data(KEY_ROLE).toString() == QStringLiteral("Старая");
+    EXPECT_TRUE(suggested);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM movements"), 0);  // no opening balance of its own
+
+    asker.picks = {1};
+    pick(*d, QStringLiteral("gdb"));
+    ASSERT_EQ(asker.offered.size(), 1u);
+    EXPECT_EQ(asker.offered.back(), (QStringList{QStringLiteral("Колодки  ·  GDB1550"),
+                                                       QStringLiteral("Колодки задние  ·  GDB2000")}));
+    EXPECT_EQ(table(*d)->item(1, 0)->text(), QStringLiteral("Колодки задние"));
+}
+
+TEST_F(ReceiptDialogTest, ACardMadeHereIsReportedEvenWhenTheReceiptIsCancelled) {
+    auto d = dialog();
+    EXPECT_FALSE(d->created_items);
+    d->exec_dialog = [](QDialog& dlg) {
+        dlg.findChild<QLineEdit*>()->setText(QStringLiteral("Хомут"));
+        dlg.findChildren<QPushButton*>().last()->click();
+        return dlg.result();
+    };
+    new_item(*d);
+    d->reject();
+    EXPECT_TRUE(d->created_items);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM items"), 1);
+}
+
+TEST_F(ReceiptDialogTest, FromFileAsksBeforeDroppingLinesAndClosesOnlyAfterAPosting) {
+    stocked();
+    auto d = dialog(*s().get_item(pads_id));
+    int runs = 0;
+    bool posted = false;
+    d->set_import([&](QWidget* parent) {
+        EXPECT_EQ(parent, d.get());
+        ++runs;
+        return posted;
+    });
+    EXPECT_TRUE(from_file(*d)->isVisibleTo(d.get()));
+    asker.answers = {false, true, true};
+    from_file_clicked(*d);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(asker.questions[0].title, QStringLiteral("Приход из файла"));
+    from_file_clicked(*d);  // cancelled import: the lines stay
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(lines(*d), 1u);
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    posted = true;
+    from_file_clicked(*d);
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM movements"), 0);  // the hand-made lines are not posted
+}
+
+TEST_F(ReceiptDialogTest, NamesStayPlainTextInCellsAndCompleterLines) {
+    card(QStringLiteral("<b>Жирный</b> &lt;"), QStringLiteral("<i>A</i>"));
+    auto d = dialog();
+    const QString shown = search(*d)->model->item(0)->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("<b>Жирный</b> &lt;   ·   <i>A</i>"))) << shown.toStdString();
+    pick(*d, QStringLiteral("<b>Жирный</b> &lt; · <i>A</i>"));
+    ASSERT_EQ(lines(*d), 1u);
+    EXPECT_EQ(table(*d)->item(0, 0)->text(), QStringLiteral("<b>Жирный</b> &lt;"));
+}
+
+}  // namespace
+}  // namespace malvek::ui
