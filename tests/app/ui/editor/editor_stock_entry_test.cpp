@@ -97,9 +97,9 @@ TEST_F(Entry, TheStockButtonOpensThePickerAndTheSuggestionsFollow) {
     EXPECT_EQ(f.order().parts[0].qty, D("1"));
     // Reloaded after the picker closed: one set of pads left free.
     QString shown;
-    for (int r = 0; r < f.parts_bar()->model->rowCount(); ++r)
-        if (f.parts_bar()->model->item(r)->text().startsWith(QStringLiteral("Колодки передние")))
-            shown = f.parts_bar()->model->item(r)->text();
+    for (int r = 0; r < f.parts_suggestions()->rowCount(); ++r)
+        if (f.parts_suggestions()->item(r)->text().startsWith(QStringLiteral("Колодки передние")))
+            shown = f.parts_suggestions()->item(r)->text();
     EXPECT_TRUE(shown.contains(QStringLiteral("есть 1 компл"))) << shown.toStdString();
 }
 
