@@ -2,10 +2,13 @@
 // its whole movement history.
 #include "app/ui/stock/warehouse_page.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,7 +51,6 @@ QString html_escaped(const QString& s) { return s.toHtmlEscaped().replace(u'\'',
 QFrame* WarehousePage::_build_card() {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("Card"));
-    card->setMinimumWidth(340);
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(16, 14, 16, 14);
     v->setSpacing(8);
@@ -101,6 +103,13 @@ QFrame* WarehousePage::_build_card() {
     connect(moves, &QTableWidget::itemClicked, this, [this](QTableWidgetItem* cell) { _open_movement(cell); });
     v->addWidget(moves, 1);
 
+    // The buttons keep their whole captions: in a face wider than the designed one the card
+    // grows beyond its 340 px rather than cut them.
+    for (QPushButton* b : {b_in, b_off, b_inv, b_edit, b_arch, b_del}) {
+        b->ensurePolished();
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
+    card->setMinimumWidth(std::max(340, v->minimumSize().width()));
     _card_enabled(false);
     return card;
 }
@@ -202,7 +211,16 @@ void WarehousePage::_show_card(std::optional<long long> item_id) {
             moves->setItem(int(i), col++, cell);
         }
     }
-    moves->resizeRowsToContents();
+    // Rows of one text are as high as each other: each text is measured once, the way the
+    // view measures a row, instead of every row of a long history.
+    QHash<QString, int> heights;
+    auto* view = static_cast<QAbstractItemView*>(moves);
+    for (int r = 0; r < moves->rowCount(); ++r) {
+        const QString& text = moves->item(r, 1)->text();
+        auto h = heights.find(text);
+        if (h == heights.end()) h = heights.insert(text, view->sizeHintForRow(r));
+        moves->setRowHeight(r, *h);
+    }
     moves->setUpdatesEnabled(true);
 }
 

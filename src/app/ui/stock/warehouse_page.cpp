@@ -1,5 +1,7 @@
 #include "app/ui/stock/warehouse_page.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -145,8 +147,14 @@ QWidget* WarehousePage::_build_table() {
 }
 
 void WarehousePage::reload() {
-    std::vector<WarehouseRow> fresh = storage.stock_table(f_arch->isChecked());
-    const Decimal value = storage.stock_value();
+    // One reading serves both: the stock value counts archived cards too, the rows only
+    // while "Архив" is ticked.
+    std::vector<WarehouseRow> fresh = storage.stock_table(true);
+    Decimal value;
+    for (const WarehouseRow& r : fresh) value += r.stock * r.item.purchase_price;
+    if (!f_arch->isChecked())
+        fresh.erase(std::remove_if(fresh.begin(), fresh.end(), [](const WarehouseRow& r) { return r.item.archived; }),
+                    fresh.end());
     // The model points into rows: it lets go of the old ones before they are replaced.
     model->set_rows(nullptr, {});
     rows = std::move(fresh);
@@ -158,7 +166,7 @@ void WarehousePage::reload() {
         if (r.reserve > Decimal(0)) ++reserved;
     }
     t_count->setText(QString::number(count));
-    t_value->setText(fmt_money(value));
+    t_value->setText(fmt_money(money(value)));
     t_low->setText(QString::number(low));
     t_res->setText(QString::number(reserved));
     _fill(true);

@@ -66,6 +66,11 @@ protected:
         ASSERT_TRUE(dir.isValid());
         s = std::make_unique<malvek::Storage>(dir.filePath(QStringLiteral("w.db")));
         settings = s->settings();
+        make_page();
+    }
+
+    // A new page over the store, its seams caught.
+    void make_page() {
         page = std::make_unique<Page>(*s, [this]() -> const malvek::Settings& { return settings; });
         page->set_asker(&asker);
         page->exec_dialog = [this](QDialog& d) {
