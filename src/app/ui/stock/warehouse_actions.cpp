@@ -47,6 +47,9 @@ void WarehousePage::export_xlsx() {
     QString path;
     try {
         path = export_stock(storage, settings_fn());
+    } catch (const OutputPathError& e) {
+        ask().warning(this, QStringLiteral("Файл не записан"), e.text());
+        return;
     } catch (const PermissionError& e) {
         ask().warning(this, QStringLiteral("Файл занят"),
                       QStringLiteral("Закройте файл и повторите:\n") + QDir::toNativeSeparators(e.path()));
