@@ -81,11 +81,12 @@ WarehousePage::WarehousePage(Storage& storage_, SettingsSource settings_fn_)
     bar->addSpacing(8);
     bar->addWidget(_btn(QStringLiteral("ОСТАТКИ В EXCEL"), [this] { export_xlsx(); }, QStringLiteral("Ghost"),
                         QStringLiteral("Таблица остатков в файл .xlsx")));
-    bar->addWidget(_btn(QStringLiteral("+ ПОЗИЦИЯ"), [this] { new_item(); }, {},
-                        QStringLiteral("Новая запчасть или расходник")));
+    b_new = _btn(QStringLiteral("+ ПОЗИЦИЯ"), [this] { new_item(); }, {}, QStringLiteral("Новая запчасть или расходник"));
+    bar->addWidget(b_new);
     // The import from a supplier's file is not in this build yet: its command stays hidden.
-    bar->addWidget(_btn(QStringLiteral("ПРИХОД"), [this] { receipt(); }, QStringLiteral("Primary"),
-                        QStringLiteral("Поступление товара по накладной")));
+    b_receipt = _btn(QStringLiteral("ПРИХОД"), [this] { receipt(); }, QStringLiteral("Primary"),
+                     QStringLiteral("Поступление товара по накладной"));
+    bar->addWidget(b_receipt);
     v->addLayout(bar);
 
     auto* split = new QSplitter(Qt::Horizontal);
@@ -105,6 +106,7 @@ WarehousePage::WarehousePage(Storage& storage_, SettingsSource settings_fn_)
         if (!filling_) _selected();
     });
     connect(table, &QTableView::doubleClicked, this, [this] { edit_item(); });
+    _hide_missing_commands();
 }
 
 WarehousePage::~WarehousePage() = default;

@@ -112,6 +112,8 @@ private:
     QButtonGroup* kind = nullptr;
     QCheckBox* f_low = nullptr;
     QCheckBox* f_arch = nullptr;
+    QPushButton* b_new = nullptr;
+    QPushButton* b_receipt = nullptr;
     QTableView* table = nullptr;
     StockModel* model = nullptr;
 
@@ -145,6 +147,8 @@ private:
     void _open_movement(QTableWidgetItem* cell);
 
     Decimal _markup() const;
+    // Hides the commands whose dialogs this build does not have yet.
+    void _hide_missing_commands();
 };
 
 }  // namespace malvek::ui
