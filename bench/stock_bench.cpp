@@ -6,7 +6,7 @@
 #include "app/stock/stock.h"
 #include "app/store/storage.h"
 #include "support/bigdb.h"
-#include "support/stockdb.h"
+#include "support/stock_db.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -5,7 +5,7 @@
 #include "app/stock/item_search.h"
 #include "app/store/storage.h"
 #include "app/ui/stock/stock_picker.h"
-#include "support/stockdb.h"
+#include "support/stock_db.h"
 
 #include <benchmark/benchmark.h>
 

@@ -86,9 +86,7 @@ QString _refused_number(const QString& typed) {
         .arg(typed);
 }
 
-QTableWidget* _table(const QStringList& headers, const QList<int>& widths) {
-    auto* t = new QTableWidget(0, static_cast<int>(headers.size()));
-    t->setHorizontalHeaderLabels(headers);
+void _setup_table(QTableView* t, const QList<int>& widths) {
     t->verticalHeader()->setVisible(false);
     t->verticalHeader()->setDefaultSectionSize(34);
     t->setAlternatingRowColors(true);
@@ -107,7 +105,21 @@ QTableWidget* _table(const QStringList& headers, const QList<int>& widths) {
             h->setSectionResizeMode(i, QHeaderView::Stretch);
         }
     }
+}
+
+QTableWidget* _table(const QStringList& headers, const QList<int>& widths) {
+    auto* t = new QTableWidget(0, static_cast<int>(headers.size()));
+    t->setHorizontalHeaderLabels(headers);
+    _setup_table(t, widths);
     return t;
+}
+
+void _fit_headers(QTableView* table) {
+    table->ensurePolished();
+    QHeaderView* h = table->horizontalHeader();
+    h->ensurePolished();
+    for (int i = 0; i < h->count(); ++i)
+        if (h->sectionResizeMode(i) == QHeaderView::Fixed) table->setColumnWidth(i, std::max(table->columnWidth(i), h->sectionSizeHint(i)));
 }
 
 void _fit_columns(QTableWidget* table, const QStringList& samples) {

@@ -17,6 +17,7 @@ class QButtonGroup;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
+class QTableView;
 class QTableWidget;
 
 namespace malvek::ui {
@@ -65,6 +66,10 @@ QString _refused_number(const QString& typed);
 
 // Read-only list table: rows 34 px, whole-row single selection; a width of 0 stretches.
 QTableWidget* _table(const QStringList& headers, const QList<int>& widths);
+// The same look for a view over a model of its own (headers come from the model).
+void _setup_table(QTableView* table, const QList<int>& widths);
+// Widens each fixed column, where needed, to show its header in the style sheet's fonts.
+void _fit_headers(QTableView* table);
 
 // Widens each fixed column of the table, where needed, to show its header and its sample
 // text (one per column; empty for none) in the fonts the style sheet gives, so that faces

@@ -21,6 +21,7 @@
 #include "app/ui/settings/settings_dialog.h"
 #include "app/ui/window/error_hook.h"
 #include "app/ui/clients/clients_page.h"
+#include "app/ui/stock/warehouse_page.h"
 #include "app/ui/editor/order_editor.h"
 #include "app/ui/window/order_list.h"
 #include "app/ui/window/orders_page.h"
@@ -81,9 +82,11 @@ MainWindow::~MainWindow() = default;
 Page* MainWindow::_make_page(int index) {
     switch (index) {
     case PAGE_STOCK:
-        // The stock page's reserves come from the orders: the list is re-read with it, and an
-        // order it asks for opens beside the orders in work.
-        return new PlaceholderPage(Page::ListView::InWork, true);
+    {
+        auto* stock = new WarehousePage(storage, settings_source());
+        stock->owner_check = [this] { return require_owner(); };
+        return stock;
+    }
     case PAGE_BOOKING:
         return new BookingPage(storage, settings_source());
     case PAGE_CLIENTS:

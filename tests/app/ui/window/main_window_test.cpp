@@ -136,7 +136,7 @@ TEST(MainWindow, OnlyTheStockPageReloadsTheOrderListAndUnbuiltPagesHaveNoButton)
     Fixture f;
     f.open();
     for (int i = PAGE_STOCK; i < PAGE_COUNT; ++i) {
-        const bool built = i == PAGE_BOOKING || i == PAGE_CLIENTS || i == PAGE_REPORTS;
+        const bool built = i == PAGE_STOCK || i == PAGE_BOOKING || i == PAGE_CLIENTS || i == PAGE_REPORTS;
         EXPECT_EQ(f.page(i).is_built(), built) << i;
         EXPECT_EQ(f.nav()->button(i)->isVisibleTo(f.w.get()), built) << i;
     }

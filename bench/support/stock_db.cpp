@@ -1,7 +1,4 @@
-#include "support/stockdb.h"
-
-#include "app/stock/stock.h"
-#include "support/bigdb.h"
+#include "support/stock_db.h"
 
 #include <sqlite3.h>
 
@@ -9,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <memory>
+#include "app/stock/stock.h"
+#include "app/store/storage.h"
+#include "support/bigdb.h"
 
 namespace malvek::bench {
 
@@ -72,22 +71,24 @@ void add_stock(sqlite3* db) {
 
 }  // namespace
 
-Storage& stock_store() {
-    static std::unique_ptr<Storage> s = [] {
-        const QString big = bench::cached_big_db();
-        const QString path = QFileInfo(big).dir().filePath(QStringLiteral("stock-v1.db"));
-        if (!QFileInfo::exists(path)) {
-            const QString part = bench::working_copy(big, QStringLiteral("stock-v1.db.part"));
-            {
-                Storage s(part);
-                add_stock(s.db);
-                s.commit();
-            }
-            QFile::rename(part, path);
+QString stock_big_db() {
+    const QString big = cached_big_db();
+    const QString path = QFileInfo(big).dir().filePath(QStringLiteral("stock-v1.db"));
+    if (!QFileInfo::exists(path)) {
+        const QString part = working_copy(big, QStringLiteral("stock-v1.db.part"));
+        {
+            Storage s(part);
+            add_stock(s.db);
+            s.commit();
         }
-        return std::make_unique<Storage>(path);
-    }();
-    return *s;
+        QFile::rename(part, path);
+    }
+    return path;
+}
+
+Storage& stock_store() {
+    static Storage s(stock_big_db());
+    return s;
 }
 
 }  // namespace malvek::bench

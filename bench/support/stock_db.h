@@ -1,0 +1,36 @@
+#pragma once
+
+// The large workshop database of bigdb with a stock: 5,000 item cards (every 50th archived,
+// every 3rd with a minimum of 2) and 500,000 journal rows in documents of 1 to 20 lines:
+// receipts, write-offs by orders and single write-offs.
+
+#include <QString>
+
+#include "app/store/storage.h"
+
+#include <cstdint>
+
+namespace malvek::bench {
+
+inline constexpr int ITEMS = 5000;
+inline constexpr int MOVEMENTS = 500000;
+
+// A small fixed generator, so every run builds the same database.
+struct Rng {
+    uint64_t s = 0x9E3779B97F4A7C15ull;
+    uint64_t next() {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return s;
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
+};
+
+// The cached database with the stock, made once beside the large database and reused.
+QString stock_big_db();
+
+// The store over that database, opened once (benchmarks that only read share it).
+Storage& stock_store();
+
+}  // namespace malvek::bench

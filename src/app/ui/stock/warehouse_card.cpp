@@ -1,0 +1,260 @@
+// The chosen item's card on the stock page: values, the orders holding it, its commands and
+// its whole movement history.
+#include "app/ui/stock/warehouse_page.h"
+
+#include <algorithm>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/base/errors.h"
+#include "app/base/money.h"
+#include "app/store/storage.h"
+#include "app/ui/kit/kit.h"
+#include "app/ui/stock/movement_dialog.h"
+
+namespace malvek::ui {
+
+namespace {
+
+const QStringList CAPTIONS{QStringLiteral("ОСТАТОК"), QStringLiteral("РЕЗЕРВ"),  QStringLiteral("СВОБОДНО"),
+                           QStringLiteral("ЗАКУПКА"), QStringLiteral("ПРОДАЖА"), QStringLiteral("НАЦЕНКА")};
+const QString IN_USE = QStringLiteral("Позиция уже использовалась — её можно только убрать в архив");
+
+// "2024-03-05 09:07" -> "05.03.2024"; a stamp of another form is a broken journal.
+QString day_of(const QString& stamp) {
+    const bool ok = stamp.size() == 16 && stamp[4] == u'-' && stamp[7] == u'-' && stamp[10] == u' ' &&
+                    stamp[13] == u':';
+    if (!ok) throw Error(QStringLiteral("Неверная дата в журнале склада: «%1»").arg(stamp));
+    return stamp.mid(8, 2) + u'.' + stamp.mid(5, 2) + u'.' + stamp.left(4);
+}
+
+// The markup of a sale over a purchase price, in whole percent, halves to even.
+QString markup_text(const Decimal& buy, const Decimal& sale) {
+    if (!(buy > Decimal(0))) return QStringLiteral("—");
+    return fmt_num(((sale / buy - Decimal(1)) * Decimal(100)).to_integral()) + QStringLiteral(" %");
+}
+
+QString html_escaped(const QString& s) { return s.toHtmlEscaped().replace(u'\'', QStringLiteral("&#x27;")); }
+
+}  // namespace
+
+QFrame* WarehousePage::_build_card() {
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("Card"));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(16, 14, 16, 14);
+    v->setSpacing(8);
+
+    c_kind = _label(QString(), QStringLiteral("CardNum"));
+    c_name = _label(QStringLiteral("Выберите позицию"), QStringLiteral("CardHead"));
+    c_name->setWordWrap(true);
+    c_art = _label(QString(), QStringLiteral("CardMeta"));
+    c_art->setWordWrap(true);
+    for (QLabel* l : {c_kind, c_name, c_art}) {
+        l->setTextFormat(Qt::PlainText);
+        v->addWidget(l);
+    }
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(2);
+    for (int i = 0; i < CAPTIONS.size(); ++i) {
+        grid->addWidget(_label(CAPTIONS[i], QStringLiteral("SumLabel")), i / 3 * 2, i % 3);
+        QLabel* value = _label(QStringLiteral("—"), QStringLiteral("SumValue"));
+        grid->addWidget(value, i / 3 * 2 + 1, i % 3);
+        c_vals[CAPTIONS[i]] = value;
+    }
+    v->addLayout(grid);
+
+    c_reserve = _hint(QString());
+    c_reserve->setTextFormat(Qt::RichText);
+    connect(c_reserve, &QLabel::linkActivated, this, [this](const QString& link) { _reserve_link(link); });
+    v->addWidget(c_reserve);
+
+    auto* row1 = new QHBoxLayout;
+    b_in = _btn(QStringLiteral("ПРИХОД"), [this] { receipt(_item()); }, QStringLiteral("Primary"));
+    b_off = _btn(QStringLiteral("СПИСАТЬ"), [this] { adjust(QStringLiteral("writeoff")); });
+    b_inv = _btn(QStringLiteral("ИНВЕНТАРИЗАЦИЯ"), [this] { adjust(QStringLiteral("inventory")); }, {},
+                 QStringLiteral("Указать, сколько фактически лежит на полке"));
+    for (QPushButton* b : {b_in, b_off, b_inv}) row1->addWidget(b);
+    v->addLayout(row1);
+    auto* row2 = new QHBoxLayout;
+    b_edit = _btn(QStringLiteral("ИЗМЕНИТЬ"), [this] { edit_item(); }, QStringLiteral("Ghost"));
+    b_arch = _btn(QStringLiteral("В АРХИВ"), [this] { toggle_archive(); }, QStringLiteral("Ghost"));
+    b_del = _btn(QStringLiteral("УДАЛИТЬ"), [this] { delete_item(); }, QStringLiteral("Ghost"));
+    for (QPushButton* b : {b_edit, b_arch, b_del}) row2->addWidget(b);
+    v->addLayout(row2);
+
+    v->addWidget(_label(QStringLiteral("ДВИЖЕНИЕ")));
+    moves = _table({QStringLiteral("Дата"), QStringLiteral("Операция"), QStringLiteral("Кол-во")}, {86, 0, 70});
+    moves->setWordWrap(true);
+    moves->setCursor(Qt::PointingHandCursor);
+    _fit_columns(moves, {QStringLiteral("00.00.0000"), QString(), QStringLiteral("+0000")});
+    connect(moves, &QTableWidget::itemClicked, this, [this](QTableWidgetItem* cell) { _open_movement(cell); });
+    v->addWidget(moves, 1);
+
+    // The buttons keep their whole captions: in a face wider than the designed one the card
+    // grows beyond its 340 px rather than cut them.
+    for (QPushButton* b : {b_in, b_off, b_inv, b_edit, b_arch, b_del}) {
+        b->ensurePolished();
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
+    card->setMinimumWidth(std::max(340, v->minimumSize().width()));
+    _card_enabled(false);
+    return card;
+}
+
+void WarehousePage::_card_enabled(bool on) {
+    for (QPushButton* b : {b_in, b_off, b_inv, b_edit, b_arch, b_del}) b->setEnabled(on);
+}
+
+void WarehousePage::_show_card(std::optional<long long> item_id) {
+    const WarehouseRow* row = nullptr;
+    if (item_id)
+        for (const WarehouseRow& r : rows)
+            if (r.item.id == item_id) {
+                row = &r;
+                break;
+            }
+    _card_enabled(row != nullptr);
+    card_id_ = row ? item_id : std::nullopt;
+    if (!row) {
+        c_kind->clear();
+        c_name->setText(rows.empty() ? QStringLiteral("Склад пуст. Нажмите «+ Позиция», чтобы добавить первую.")
+                                     : QStringLiteral("Выберите позицию"));
+        c_art->clear();
+        for (auto& [caption, label] : c_vals) label->setText(QStringLiteral("—"));
+        c_reserve->clear();
+        moves->setRowCount(0);
+        return;
+    }
+    const Item& it = row->item;
+    const QString& u = it.unit;
+    const long long id = *it.id;
+
+    c_kind->setText((it.kind_title() + (it.archived ? QStringLiteral("  ·  В АРХИВЕ") : QString())).toUpper());
+    c_name->setText(it.name);
+    QStringList meta;
+    for (const QString& part : {it.article_brand(), it.note})
+        if (!part.isEmpty()) meta << part;
+    c_art->setText(meta.join(QStringLiteral(" · ")));
+
+    c_vals[QStringLiteral("ОСТАТОК")]->setText(_qty_unit(row->stock, u));
+    c_vals[QStringLiteral("РЕЗЕРВ")]->setText(_qty_unit(row->reserve, u));
+    QLabel* free = c_vals[QStringLiteral("СВОБОДНО")];
+    free->setText(_qty_unit(row->free, u));
+    free->setStyleSheet(QStringLiteral("color: ") + (row->free <= Decimal(0) ? RED : GREEN) + u';');
+    c_vals[QStringLiteral("ЗАКУПКА")]->setText(fmt_money(it.purchase_price) + QStringLiteral(" ₽"));
+    c_vals[QStringLiteral("ПРОДАЖА")]->setText(fmt_money(it.sale_price) + QStringLiteral(" ₽"));
+    c_vals[QStringLiteral("НАЦЕНКА")]->setText(markup_text(it.purchase_price, it.sale_price));
+
+    const Settings& settings = settings_fn();
+    QStringList links;
+    for (const ReserveDetail& r : storage.reserve_details(id))
+        links << QStringLiteral("<a href=\"order:%1\" style=\"color:%2; text-decoration:none\">наряд № %3</a>")
+                         .arg(r.order_id)
+                         .arg(ORANGE, order_title(settings, r.number)) +
+                     QStringLiteral(" (") + html_escaped(r.who) + QStringLiteral(") — ") +
+                     html_escaped(_qty_unit(r.qty, u));
+    c_reserve->setText(links.isEmpty() ? QString() : QStringLiteral("В резерве: ") + links.join(QStringLiteral("; ")));
+    c_reserve->setToolTip(links.isEmpty() ? QString() : QStringLiteral("Щелчок по номеру — открыть наряд"));
+
+    b_arch->setText(it.archived ? QStringLiteral("ИЗ АРХИВА") : QStringLiteral("В АРХИВ"));
+    const bool used = storage.item_in_use(id);
+    b_del->setEnabled(!used);
+    b_del->setToolTip(used ? IN_USE : QString());
+
+    const std::vector<Movement> history = storage.movements(id);
+    moves->setUpdatesEnabled(false);
+    moves->setRowCount(0);
+    moves->setRowCount(static_cast<int>(history.size()));
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        const Movement& m = history[i];
+        const bool out = m.type == QLatin1String("out");
+        QString doc;
+        if (out) {
+            doc = m.order_number && *m.order_number != 0
+                      ? QStringLiteral("Наряд № ") + order_title(settings, *m.order_number)
+                      : QStringLiteral("Наряд");
+        } else {
+            QStringList parts;
+            for (const QString& p : {m.doc, m.comment})
+                if (!p.isEmpty()) parts << p;
+            doc = parts.join(QStringLiteral(" · "));
+        }
+        const QString op = movement_title(m.type) + (doc.isEmpty() ? QString() : u'\n' + doc);
+        const QString hint = out ? QStringLiteral("Щелчок — открыть наряд")
+                             : m.type == QLatin1String("in") || m.type == QLatin1String("initial")
+                                 ? QStringLiteral("Щелчок — весь документ прихода")
+                                 : QStringLiteral("Щелчок — подробности операции");
+        const bool plus = m.qty > Decimal(0);
+        auto* c_date = new QTableWidgetItem(day_of(m.date));
+        auto* c_op = new QTableWidgetItem(op);
+        if (out) c_op->setForeground(QColor(ORANGE));
+        auto* c_qty = new NumItem((plus ? QStringLiteral("+") : QStringLiteral("−")) + fmt_num(m.qty.copy_abs()), m.qty);
+        c_qty->setForeground(QColor(plus ? GREEN : RED));
+        const QString tip = plain_tip(op + QStringLiteral("\n\n") + hint);
+        int col = 0;
+        for (QTableWidgetItem* cell : {c_date, c_op, static_cast<QTableWidgetItem*>(c_qty)}) {
+            cell->setToolTip(tip);
+            cell->setData(KEY_ROLE, m.id);
+            moves->setItem(int(i), col++, cell);
+        }
+    }
+    // Rows of one text are as high as each other: each text is measured once, the way the
+    // view measures a row, instead of every row of a long history.
+    QHash<QString, int> heights;
+    auto* view = static_cast<QAbstractItemView*>(moves);
+    for (int r = 0; r < moves->rowCount(); ++r) {
+        const QString& text = moves->item(r, 1)->text();
+        auto h = heights.find(text);
+        if (h == heights.end()) h = heights.insert(text, view->sizeHintForRow(r));
+        moves->setRowHeight(r, *h);
+    }
+    moves->setUpdatesEnabled(true);
+}
+
+void WarehousePage::_reserve_link(const QString& link) {
+    if (!link.startsWith(QLatin1String("order:"))) return;
+    bool ok = false;
+    const long long id = link.mid(link.indexOf(u':') + 1).toLongLong(&ok);
+    if (ok) Q_EMIT open_order_requested(id);
+}
+
+void WarehousePage::_open_movement(QTableWidgetItem* cell) {
+    if (!cell) return;
+    const long long id = cell->data(KEY_ROLE).toLongLong();
+    if (id == 0) return;
+    const MovementDocument doc = storage.movement_document(id);
+    if (doc.type == QLatin1String("out") && doc.order_id && *doc.order_id != 0) {
+        auto q = storage.prepare("SELECT 1 FROM orders WHERE id=?");
+        q.bind(1, *doc.order_id);
+        if (q.step()) {
+            Q_EMIT open_order_requested(*doc.order_id);
+            return;
+        }
+    }
+    MovementDialog dlg(doc, settings_fn(), this);
+    if (exec_dialog(dlg) != QDialog::Accepted || !dlg.show_item_id || *dlg.show_item_id == 0) return;
+    current_id = dlg.show_item_id;
+    {
+        // The filters are put back quietly: one fill below, which keeps the item asked for.
+        const QSignalBlocker b1(search), b2(f_low);
+        search->clear();
+        f_low->setChecked(false);
+    }
+    if (auto* all = kind->button(0)) all->setChecked(true);
+    _fill();
+}
+
+}  // namespace malvek::ui

@@ -1,0 +1,256 @@
+#include "app/ui/stock/warehouse_page.h"
+
+#include <algorithm>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/base/money.h"
+#include "app/base/text.h"
+#include "app/store/storage.h"
+#include "app/ui/kit/asker.h"
+#include "app/ui/kit/kit.h"
+#include "app/ui/stock/item_search.h"
+#include "app/ui/stock/reserve_dialog.h"
+#include "app/ui/stock/stock_model.h"
+
+namespace malvek::ui {
+
+namespace {
+constexpr int SUM_COLUMN = 9;
+}
+
+ClickTile::ClickTile() {
+    setObjectName(QStringLiteral("Tile"));
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ClickTile::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) Q_EMIT clicked();
+    QFrame::mouseReleaseEvent(e);
+}
+
+WarehousePage::WarehousePage(Storage& storage_, SettingsSource settings_fn_)
+    : Page(nullptr), storage(storage_), settings_fn(std::move(settings_fn_)) {
+    exec_dialog = [](QDialog& d) { return d.exec(); };
+    open_file = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(18, 14, 18, 14);
+    v->setSpacing(12);
+
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(12);
+    t_count = _tile(tiles, QStringLiteral("ПОЗИЦИЙ"), QStringLiteral("показать все, сбросить фильтры"), false,
+                    [this] { show_all(); });
+    t_value = _tile(tiles, QStringLiteral("СТОИМОСТЬ СКЛАДА, ₽"), QStringLiteral("по закупке · дорогие сверху"), false,
+                    [this] { sort_by_value(); }, QStringLiteral("Отсортировать таблицу по сумме остатка"));
+    t_low = _tile(tiles, QStringLiteral("ЗАКАНЧИВАЮТСЯ"), QStringLiteral("свободно ≤ мин. остатка · показать"), true,
+                  [this] { show_low(); }, QStringLiteral("Показать только заканчивающиеся (ещё раз — все)"));
+    t_res = _tile(tiles, QStringLiteral("В РЕЗЕРВЕ ПО НАРЯДАМ"), QStringLiteral("позиций · по каким нарядам"), false,
+                  [this] { show_reserve(); },
+                  QStringLiteral("Какие позиции и в каких нарядах «в работе» отложены"));
+    v->addLayout(tiles);
+
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(10);
+    search = new QLineEdit;
+    search->setPlaceholderText(QStringLiteral("Поиск: название, артикул, производитель"));
+    search->setClearButtonEnabled(true);
+    bar->addWidget(search, 1);
+    kind = _segments(bar, {{QStringLiteral("ВСЕ"), QVariant()},
+                           {QStringLiteral("ЗАПЧАСТИ"), QStringLiteral("part")},
+                           {QStringLiteral("РАСХОДНИКИ"), QStringLiteral("consumable")}});
+    f_low = new QCheckBox(QStringLiteral("Заканчиваются"));
+    f_arch = new QCheckBox(QStringLiteral("Архив"));
+    bar->addWidget(f_low);
+    bar->addWidget(f_arch);
+    bar->addSpacing(8);
+    bar->addWidget(_btn(QStringLiteral("ОСТАТКИ В EXCEL"), [this] { export_xlsx(); }, QStringLiteral("Ghost"),
+                        QStringLiteral("Таблица остатков в файл .xlsx")));
+    b_new = _btn(QStringLiteral("+ ПОЗИЦИЯ"), [this] { new_item(); }, {}, QStringLiteral("Новая запчасть или расходник"));
+    bar->addWidget(b_new);
+    // The import from a supplier's file is not in this build yet: its command stays hidden.
+    b_receipt = _btn(QStringLiteral("ПРИХОД"), [this] { receipt(); }, QStringLiteral("Primary"),
+                     QStringLiteral("Поступление товара по накладной"));
+    bar->addWidget(b_receipt);
+    v->addLayout(bar);
+
+    auto* split = new QSplitter(Qt::Horizontal);
+    split->setChildrenCollapsible(false);
+    split->setHandleWidth(10);
+    split->addWidget(_build_table());
+    split->addWidget(_build_card());
+    split->setStretchFactor(0, 1);
+    split->setSizes({1100, 360});
+    v->addWidget(split, 1);
+
+    connect(search, &QLineEdit::textChanged, this, [this] { _fill(); });
+    connect(kind, &QButtonGroup::idClicked, this, [this] { _fill(); });
+    connect(f_low, &QCheckBox::toggled, this, [this] { _fill(); });
+    connect(f_arch, &QCheckBox::toggled, this, [this] { reload(); });
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!filling_) _selected();
+    });
+    connect(table, &QTableView::doubleClicked, this, [this] { edit_item(); });
+    _hide_missing_commands();
+}
+
+WarehousePage::~WarehousePage() = default;
+
+Asker& WarehousePage::ask() {
+    if (asker_) return *asker_;
+    if (!own_asker_) own_asker_ = std::make_unique<Asker>();
+    return *own_asker_;
+}
+
+QLabel* WarehousePage::_tile(QBoxLayout* layout, const QString& title, const QString& sub, bool accent,
+                             std::function<void()> on_click, const QString& tip) {
+    auto* tile = new ClickTile;
+    tile->setToolTip(tip);
+    if (on_click) connect(tile, &ClickTile::clicked, this, std::move(on_click));
+    auto* box = new QVBoxLayout(tile);
+    box->setContentsMargins(16, 10, 16, 10);
+    box->setSpacing(0);
+    auto* head = new QHBoxLayout;
+    head->addWidget(_label(title, QStringLiteral("SumLabel")));
+    head->addStretch(1);
+    head->addWidget(_label(QStringLiteral("›"), QStringLiteral("TileArrow")));
+    box->addLayout(head);
+    auto* value = _label(QStringLiteral("0"), accent ? QStringLiteral("TileValueAccent") : QStringLiteral("TileValue"));
+    box->addWidget(value);
+    if (!sub.isEmpty()) box->addWidget(_label(sub, QStringLiteral("Hint")));
+    layout->addWidget(tile, 1);
+    return value;
+}
+
+QWidget* WarehousePage::_build_table() {
+    table = new QTableView;
+    model = new StockModel(table);
+    table->setModel(model);
+    _setup_table(table, {0, 180, 72, 78, 70, 86, 56, 92, 92, 100});
+    _fit_headers(table);
+    table->setSortingEnabled(true);
+    table->sortByColumn(0, Qt::AscendingOrder);
+    return table;
+}
+
+void WarehousePage::reload() {
+    // One reading serves both: the stock value counts archived cards too, the rows only
+    // while "Архив" is ticked.
+    std::vector<WarehouseRow> fresh = storage.stock_table(true);
+    Decimal value;
+    for (const WarehouseRow& r : fresh) value += r.stock * r.item.purchase_price;
+    if (!f_arch->isChecked())
+        fresh.erase(std::remove_if(fresh.begin(), fresh.end(), [](const WarehouseRow& r) { return r.item.archived; }),
+                    fresh.end());
+    // The model points into rows: it lets go of the old ones before they are replaced.
+    model->set_rows(nullptr, {});
+    rows = std::move(fresh);
+    int count = 0, low = 0, reserved = 0;
+    for (const WarehouseRow& r : rows) {
+        if (r.item.archived) continue;
+        ++count;
+        if (r.low) ++low;
+        if (r.reserve > Decimal(0)) ++reserved;
+    }
+    t_count->setText(QString::number(count));
+    t_value->setText(fmt_money(money(value)));
+    t_low->setText(QString::number(low));
+    t_res->setText(QString::number(reserved));
+    _fill(true);
+}
+
+void WarehousePage::_fill(bool refresh_card) {
+    const QString query = trim(search->text()).toLower();
+    const QVariant want = kind->checkedButton() ? kind->checkedButton()->property("value") : QVariant();
+    const bool only_low = f_low->isChecked();
+    std::vector<int> shown;
+    shown.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const WarehouseRow& r = rows[i];
+        if (want.isValid() && want.toString() != r.item.kind) continue;
+        if (only_low && !r.low) continue;
+        if (!matches(r.item, query)) continue;
+        shown.push_back(int(i));
+    }
+    // The reset of the model drops the selection; the chosen item is put back by its id below,
+    // so the card never follows the intermediate empty selection.
+    {
+        filling_ = true;
+        model->set_rows(&rows, std::move(shown));
+        std::optional<int> row = current_id ? model->row_of(*current_id) : std::nullopt;
+        if (!row && model->rowCount() > 0) row = 0;
+        if (row) {
+            const QModelIndex at = model->index(*row, 0);
+            table->selectionModel()->setCurrentIndex(
+                at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            table->scrollTo(at);
+            current_id = model->row_at(*row).item.id;
+        } else {
+            table->selectionModel()->clearSelection();
+            current_id.reset();
+        }
+        filling_ = false;
+    }
+    if (refresh_card || current_id != card_id_ || !current_id) _show_card(current_id);
+}
+
+void WarehousePage::_selected() {
+    // The selection, not the current index: a keyboard move selects before it moves the index.
+    const QModelIndexList chosen = table->selectionModel()->selectedRows();
+    if (!chosen.isEmpty())
+        current_id = model->row_at(chosen.front().row()).item.id;
+    else
+        current_id.reset();
+    _show_card(current_id);
+}
+
+std::optional<Item> WarehousePage::_item() const {
+    // Only the item the user sees chosen is acted on: a hidden row is never current.
+    if (!current_id || *current_id == 0 || !model->row_of(*current_id)) return std::nullopt;
+    return storage.get_item(*current_id);
+}
+
+void WarehousePage::_changed() {
+    reload();
+    Q_EMIT stock_changed();
+}
+
+void WarehousePage::show_all() {
+    search->clear();
+    if (auto* all = kind->button(0)) all->setChecked(true);
+    f_low->setChecked(false);
+    f_arch->setChecked(false);
+    table->sortByColumn(0, Qt::AscendingOrder);
+    _fill();
+}
+
+void WarehousePage::sort_by_value() {
+    table->sortByColumn(SUM_COLUMN, Qt::DescendingOrder);
+    if (model->rowCount() > 0)
+        table->selectionModel()->setCurrentIndex(model->index(0, 0),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void WarehousePage::show_low() { f_low->setChecked(!f_low->isChecked()); }
+
+void WarehousePage::show_reserve() {
+    ReserveDialog dlg(storage, settings_fn(), this);
+    if (exec_dialog(dlg) == QDialog::Accepted && dlg.open_order_id) Q_EMIT open_order_requested(*dlg.open_order_id);
+}
+
+}  // namespace malvek::ui

@@ -1,0 +1,154 @@
+#pragma once
+
+// The stock page: summary tiles, the filter bar with the page's commands, the stock table and
+// the card of the chosen item with its reserves and history. The rows of the last reading are
+// kept and refiltered in memory; only reload reads the store.
+
+#include <QFrame>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/model/models.h"
+#include "app/stock/stock.h"
+#include "app/ui/window/page.h"
+
+class QBoxLayout;
+class QButtonGroup;
+class QCheckBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QTableWidget;
+class QTableWidgetItem;
+
+class WarehouseFixture;
+class WarehouseBench;
+
+namespace malvek {
+class Storage;
+}
+
+namespace malvek::ui {
+
+class StockModel;
+
+// A summary tile that acts on a left click released inside it.
+class ClickTile : public QFrame {
+    Q_OBJECT
+public:
+    ClickTile();
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+};
+
+class WarehousePage : public Page {
+    Q_OBJECT
+    friend class ::WarehouseFixture;
+    friend class ::WarehouseBench;
+
+public:
+    WarehousePage(Storage& storage, SettingsSource settings_fn);
+    ~WarehousePage() override;
+
+    void reload() override;
+    // An order asked for from here opens beside the orders in work; reserves come from the
+    // orders, so the list is written and read first.
+    ListView requested_order_view() const override { return ListView::InWork; }
+    bool reloads_order_list() const override { return true; }
+    void set_asker(Asker* asker) override { asker_ = asker; }
+
+    // Asked before an item is deleted; the window puts its owner check here.
+    std::function<bool()> owner_check = [] { return true; };
+
+    void show_all();
+    void sort_by_value();
+    void show_low();
+    void show_reserve();
+
+    void new_item();
+    void edit_item();
+    void receipt(const std::optional<Item>& item = std::nullopt);
+    void adjust(const QString& mode);
+    void toggle_archive();
+    void delete_item();
+    void export_xlsx();
+
+Q_SIGNALS:
+    // After every change of stock made through the page; nothing listens yet.
+    void stock_changed();
+
+private:
+    Storage& storage;
+    SettingsSource settings_fn;
+    std::vector<WarehouseRow> rows;
+    std::optional<long long> current_id;
+    // The item the card shows now (none for the empty card).
+    std::optional<long long> card_id_;
+    bool filling_ = false;
+
+    // Seams for tests: the window's questions, modal dialogs, opening a written file.
+    Asker* asker_ = nullptr;
+    std::unique_ptr<Asker> own_asker_;
+    Asker& ask();
+    std::function<int(QDialog&)> exec_dialog;
+    std::function<void(const QString&)> open_file;
+
+    QLabel* t_count = nullptr;
+    QLabel* t_value = nullptr;
+    QLabel* t_low = nullptr;
+    QLabel* t_res = nullptr;
+    QLineEdit* search = nullptr;
+    QButtonGroup* kind = nullptr;
+    QCheckBox* f_low = nullptr;
+    QCheckBox* f_arch = nullptr;
+    QPushButton* b_new = nullptr;
+    QPushButton* b_receipt = nullptr;
+    QTableView* table = nullptr;
+    StockModel* model = nullptr;
+
+    QLabel* c_kind = nullptr;
+    QLabel* c_name = nullptr;
+    QLabel* c_art = nullptr;
+    std::map<QString, QLabel*> c_vals;
+    QLabel* c_reserve = nullptr;
+    QPushButton* b_in = nullptr;
+    QPushButton* b_off = nullptr;
+    QPushButton* b_inv = nullptr;
+    QPushButton* b_edit = nullptr;
+    QPushButton* b_arch = nullptr;
+    QPushButton* b_del = nullptr;
+    QTableWidget* moves = nullptr;
+
+    QLabel* _tile(QBoxLayout* layout, const QString& title, const QString& sub = {}, bool accent = false,
+                  std::function<void()> on_click = {}, const QString& tip = {});
+    QWidget* _build_table();
+    // Refills the table from rows with the search and filters; the current item stays chosen
+    // while shown. refresh_card shows the card anew even when the same item stays chosen.
+    void _fill(bool refresh_card = false);
+    void _selected();
+    std::optional<Item> _item() const;
+    void _changed();
+
+    QFrame* _build_card();
+    void _card_enabled(bool on);
+    void _show_card(std::optional<long long> item_id);
+    void _reserve_link(const QString& link);
+    void _open_movement(QTableWidgetItem* cell);
+
+    Decimal _markup() const;
+    // Hides the commands whose dialogs this build does not have yet.
+    void _hide_missing_commands();
+};
+
+}  // namespace malvek::ui

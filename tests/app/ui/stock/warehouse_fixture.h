@@ -1,0 +1,155 @@
+#pragma once
+
+// A stock page over a real store in a temporary folder; its questions, dialogs and opened
+// files are caught by the fixture.
+
+#include <gtest/gtest.h>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "app/base/json.h"
+#include "app/base/money.h"
+#include "app/store/storage.h"
+#include "app/ui/kit/asker.h"
+#include "app/ui/kit/kit.h"
+#include "app/ui/stock/stock_model.h"
+#include "app/ui/stock/warehouse_page.h"
+
+namespace malvek::ui {
+
+struct ScriptedAsker : Asker {
+    struct Asked {
+        QString title, text;
+    };
+    std::deque<bool> answers;  // No when none is left
+    std::vector<Asked> questions, warnings;
+    bool question(QWidget*, const QString& t, const QString& x) override {
+        questions.push_back({t, x});
+        if (answers.empty()) return false;
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void warning(QWidget*, const QString& t, const QString& x) override { warnings.push_back({t, x}); }
+};
+
+}  // namespace malvek::ui
+
+class WarehouseFixture : public ::testing::Test {
+protected:
+    using Page = malvek::ui::WarehousePage;
+
+    QTemporaryDir dir;
+    std::unique_ptr<malvek::Storage> s;
+    malvek::Settings settings;
+    malvek::ui::ScriptedAsker asker;
+    std::unique_ptr<Page> page;
+    std::vector<QString> opened;
+    // Answers each modal dialog the page opens; rejects when unset.
+    std::function<int(QDialog&)> on_dialog;
+    int dialogs = 0;
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        s = std::make_unique<malvek::Storage>(dir.filePath(QStringLiteral("w.db")));
+        settings = s->settings();
+        make_page();
+    }
+
+    // A new page over the store, its seams caught.
+    void make_page() {
+        page = std::make_unique<Page>(*s, [this]() -> const malvek::Settings& { return settings; });
+        page->set_asker(&asker);
+        page->exec_dialog = [this](QDialog& d) {
+            ++dialogs;
+            return on_dialog ? on_dialog(d) : int(QDialog::Rejected);
+        };
+        page->open_file = [this](const QString& path) { opened.push_back(path); };
+        page->resize(1500, 900);
+    }
+
+    long long card(const QString& name, const char* buy = "0", const char* sale = "0", const char* min = "0",
+                   const QString& kind = QStringLiteral("part"), bool archived = false) {
+        malvek::Item it;
+        it.name = name;
+        it.kind = kind;
+        it.purchase_price = malvek::D(buy);
+        it.sale_price = malvek::D(sale);
+        it.min_qty = malvek::D(min);
+        it.archived = archived;
+        return s->save_item(it);
+    }
+    void move(long long id, const char* qty, const QString& type = QStringLiteral("in"), const QString& doc = {},
+              const QString& comment = {}) {
+        s->add_movement(id, type, malvek::D(qty), malvek::Decimal(0), doc, comment);
+    }
+    // An open order holding qty of the item.
+    long long order(long long number, long long item_id, const char* qty, const QString& plate = {},
+                    const QString& client = {}) {
+        malvek::Order o;
+        o.number = number;
+        o.plate_vin = plate;
+        o.client = client;
+        malvek::PartLine p;
+        p.name = QStringLiteral("деталь");
+        p.item_id = item_id;
+        p.qty = malvek::D(qty);
+        o.parts.push_back(p);
+        return s->save_order(o);
+    }
+
+    Page& p() { return *page; }
+    QLineEdit* search() { return page->search; }
+    QButtonGroup* kind() { return page->kind; }
+    QCheckBox* f_low() { return page->f_low; }
+    QCheckBox* f_arch() { return page->f_arch; }
+    QTableView* table() { return page->table; }
+    malvek::ui::StockModel* model() { return page->model; }
+    std::optional<long long> current() { return page->current_id; }
+    void set_current(std::optional<long long> id) { page->current_id = id; }
+    void fill() { page->_fill(); }
+    QLabel* tile(int i) { return std::array{page->t_count, page->t_value, page->t_low, page->t_res}[std::size_t(i)]; }
+    QLabel* c_name() { return page->c_name; }
+    QLabel* c_kind() { return page->c_kind; }
+    QLabel* c_reserve() { return page->c_reserve; }
+    QString val(const char* caption) { return page->c_vals.at(QString::fromUtf8(caption))->text(); }
+    QLabel* val_label(const char* caption) { return page->c_vals.at(QString::fromUtf8(caption)); }
+    QTableWidget* moves() { return page->moves; }
+    std::array<QPushButton*, 6> buttons() {
+        return {page->b_in, page->b_off, page->b_inv, page->b_edit, page->b_arch, page->b_del};
+    }
+    QPushButton* b_del() { return page->b_del; }
+    QPushButton* b_arch() { return page->b_arch; }
+    void reserve_link(const QString& link) { page->_reserve_link(link); }
+    void open_movement(int row) { page->_open_movement(page->moves->item(row, 0)); }
+
+    // The item ids of the table's rows, top to bottom.
+    std::vector<long long> shown() {
+        std::vector<long long> ids;
+        for (int r = 0; r < model()->rowCount(); ++r)
+            ids.push_back(model()->index(r, 0).data(malvek::ui::KEY_ROLE).toLongLong());
+        return ids;
+    }
+    QString cell(int row, int col, int role = Qt::DisplayRole) { return model()->index(row, col).data(role).toString(); }
+    // The id of the selected row, none without a selection.
+    std::optional<long long> selected() {
+        const auto rows = table()->selectionModel()->selectedRows();
+        if (rows.isEmpty()) return std::nullopt;
+        return rows.front().data(malvek::ui::KEY_ROLE).toLongLong();
+    }
+    void select_row(int row) { table()->selectRow(row); }
+    void type(const QString& text) { search()->setText(text); }
+};
