@@ -23,7 +23,7 @@
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
-#include "app/ui/stock/item_search.h"
+#include "app/stock/item_search.h"
 #include "app/ui/stock/reserve_dialog.h"
 #include "app/ui/stock/stock_model.h"
 
@@ -106,7 +106,6 @@ WarehousePage::WarehousePage(Storage& storage_, SettingsSource settings_fn_)
         if (!filling_) _selected();
     });
     connect(table, &QTableView::doubleClicked, this, [this] { edit_item(); });
-    _hide_missing_commands();
 }
 
 WarehousePage::~WarehousePage() = default;

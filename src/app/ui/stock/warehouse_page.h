@@ -147,8 +147,6 @@ private:
     void _open_movement(QTableWidgetItem* cell);
 
     Decimal _markup() const;
-    // Hides the commands whose dialogs this build does not have yet.
-    void _hide_missing_commands();
 };
 
 }  // namespace malvek::ui

@@ -163,6 +163,7 @@ TEST_F(WarehouseCardTest, ArchiveTogglesWithoutQuestionsAndDeleteAsksTheOwnerFir
     // Not in use: No keeps it, Yes removes it.
     set_current(fresh);
     fill();
+    asker.answers = {false};
     p().delete_item();
     EXPECT_TRUE(s->get_item(fresh));
     asker.answers = {true};

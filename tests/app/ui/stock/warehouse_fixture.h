@@ -16,7 +16,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
-#include <deque>
 #include <functional>
 #include <memory>
 
@@ -27,26 +26,8 @@
 #include "app/ui/kit/kit.h"
 #include "app/ui/stock/stock_model.h"
 #include "app/ui/stock/warehouse_page.h"
+#include "support/scripted_asker.h"
 
-namespace malvek::ui {
-
-struct ScriptedAsker : Asker {
-    struct Asked {
-        QString title, text;
-    };
-    std::deque<bool> answers;  // No when none is left
-    std::vector<Asked> questions, warnings;
-    bool question(QWidget*, const QString& t, const QString& x) override {
-        questions.push_back({t, x});
-        if (answers.empty()) return false;
-        const bool a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    void warning(QWidget*, const QString& t, const QString& x) override { warnings.push_back({t, x}); }
-};
-
-}  // namespace malvek::ui
 
 class WarehouseFixture : public ::testing::Test {
 protected:
@@ -55,7 +36,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<malvek::Storage> s;
     malvek::Settings settings;
-    malvek::ui::ScriptedAsker asker;
+    malvek::test::ScriptedAsker asker;  // questions answered Yes unless scripted
     std::unique_ptr<Page> page;
     std::vector<QString> opened;
     // Answers each modal dialog the page opens; rejects when unset.
