@@ -1,0 +1,25 @@
+#pragma once
+
+// A supplier's document is outside input: its names reach the screen as plain text only.
+
+#include <QLabel>
+#include <QString>
+
+namespace malvek::ui {
+
+struct Asker;
+
+// The label, set to show its text as it stands.
+inline QLabel* plain(QLabel* label) {
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// A tooltip that shows the text as it stands: one that Qt would take for markup is escaped
+// (tooltips have no plain-text switch); any other is left as it is.
+QString plain_tip(const QString& text);
+
+// The asker given, or real message boxes.
+Asker& asker_or_boxes(Asker* asker);
+
+}  // namespace malvek::ui
