@@ -15,10 +15,6 @@ inline QLabel* plain(QLabel* label) {
     return label;
 }
 
-// A tooltip that shows the text as it stands: one that Qt would take for markup is escaped
-// (tooltips have no plain-text switch); any other is left as it is.
-QString plain_tip(const QString& text);
-
 // The asker given, or real message boxes.
 Asker& asker_or_boxes(Asker* asker);
 

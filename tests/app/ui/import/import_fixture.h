@@ -74,6 +74,11 @@ inline ParsedLine line(const QString& name, const QString& article, const char* 
 
 inline Decimal dec(const char* s) { return D(s); }
 
+// Typed text through key events (Cyrillic included), as a person types.
+inline void type_keys(QWidget* w, const QString& text) {
+    for (QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
 // Runs `work` on the modal dialog that the next exec() opens.
 inline void when_modal(std::function<void(QWidget*)> work) {
     QTimer::singleShot(0, [work = std::move(work)] {
