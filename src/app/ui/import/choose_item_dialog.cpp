@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace malvek::ui {
@@ -28,6 +29,7 @@ ChooseItemDialog::ChooseItemDialog(Storage& storage, const QString& query, QWidg
     search->setClearButtonEnabled(true);
     root->addWidget(search);
     list = new QListWidget;
+    list->setUniformItemSizes(true);  // one line each: laid out without measuring thousands
     root->addWidget(list, 1);
     root->addWidget(_hint(QStringLiteral("Если выбрать позицию, программа запомнит: этот артикул поставщика — это "
                                          "она. В следующий раз сопоставит сама.")));
@@ -55,15 +57,23 @@ ChooseItemDialog::ChooseItemDialog(Storage& storage, const QString& query, QWidg
 }
 
 void ChooseItemDialog::_fill(const QString& q) {
-    list->clear();
+    // One batch for the list, its entries' ids set after: thousands of single inserts would be
+    // felt on every keystroke.
+    QStringList texts;
+    std::vector<long long> ids;
     for (const Item& it : items) {
         if (!matches(it, q)) continue;
         const QString ab = it.article_brand();
-        auto* entry = new QListWidgetItem(ab.isEmpty() ? it.name : it.name + QStringLiteral("   ·   ") + ab);
-        entry->setData(Qt::UserRole, it.id ? *it.id : -1);
-        list->addItem(entry);
+        texts << (ab.isEmpty() ? it.name : it.name + QStringLiteral("   ·   ") + ab);
+        ids.push_back(it.id ? *it.id : -1);
     }
+    const QSignalBlocker blocker(list);
+    list->setUpdatesEnabled(false);
+    list->clear();
+    list->addItems(texts);
+    for (int i = 0; i < list->count(); ++i) list->item(i)->setData(Qt::UserRole, ids[static_cast<size_t>(i)]);
     if (list->count() > 0) list->setCurrentRow(0);
+    list->setUpdatesEnabled(true);
 }
 
 void ChooseItemDialog::_choose() {

@@ -90,10 +90,13 @@ void ImportDialog::_render() {
         match->setFont(bold);
         table->setItem(i, C_MATCH, match);
 
-        auto* edit = _btn(QStringLiteral("✎"), [this, i] { _choose(i); }, QStringLiteral("Del"),
-                          QStringLiteral("Выбрать позицию склада / новая карточка / не загружать"));
-        edit->setAutoDefault(false);
-        table->setCellWidget(i, C_EDIT, edit);
+        // Row i's button always opens row i: one made for it stays through the redraws.
+        if (!table->cellWidget(i, C_EDIT)) {
+            auto* edit = _btn(QStringLiteral("✎"), [this, i] { _choose(i); }, QStringLiteral("Del"),
+                              QStringLiteral("Выбрать позицию склада / новая карточка / не загружать"));
+            edit->setAutoDefault(false);
+            table->setCellWidget(i, C_EDIT, edit);
+        }
     }
 
     total->setText(fmt_money(sum_total) + QStringLiteral(" ₽"));

@@ -1,0 +1,95 @@
+#include "support/stock_db.h"
+
+#include "app/store/storage.h"
+#include "support/bigdb.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdint>
+#include <memory>
+
+namespace malvek::bench {
+
+namespace {
+
+const char* const NAMES[] = {"Фильтр масляный", "Фильтр воздушный", "Колодки тормозные", "Свеча зажигания",
+                             "Масло моторное 5W-30", "Ремень ГРМ", "Лампа H7", "Антифриз", "Диск тормозной",
+                             "Амортизатор", "Стойка стабилизатора", "Подшипник ступицы", "Щётка стеклоочистителя"};
+const char* const BRANDS[] = {"Bosch", "Mann", "TRW", "NGK", "Gates", "Mobil", "Febi", "Lemförder", ""};
+
+// Adds the stock cards and the journal to a database that has none yet.
+void add_stock(sqlite3* db) {
+    Rng rng;
+    Statement item(db,
+                   "INSERT INTO items (kind, name, article, brand, unit, purchase_price, sale_price, min_qty, note, "
+                   "archived) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '', ?)");
+    for (int i = 1; i <= STOCK_ITEMS; ++i) {
+        const QString name = QStringLiteral("%1 %2").arg(QString::fromUtf8(NAMES[i % 13])).arg(i);
+        const QString article = QStringLiteral("%1-%2.%3").arg(QChar(u'A' + i % 26)).arg(i * 7919 % 100000).arg(i % 97);
+        const long long kop = 5000 + rng.below(900000);
+        item.bind_all(QString::fromUtf8(i % 5 ? "part" : "consumable"), name, article, QString::fromUtf8(BRANDS[i % 9]),
+                      QString::fromUtf8(i % 5 ? "шт" : "л"), QStringLiteral("%1.%2").arg(kop / 100).arg(kop % 100, 2, 10, QChar('0')),
+                      QStringLiteral("0"), QString::fromUtf8(i % 3 ? "0" : "2"), i % 50 == 0 ? 1 : 0);
+        item.exec();
+    }
+    Statement mv(db,
+                 "INSERT INTO movements (item_id, date, type, qty_milli, price, cost, order_id, doc, comment, batch) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    // Documents of 1 to 20 lines: receipts, order write-offs and single adjustments.
+    int written = 0;
+    int doc_no = 0;
+    while (written < STOCK_MOVEMENTS) {
+        ++doc_no;
+        const int kind = rng.below(10);
+        const int lines = kind < 4 ? 1 + rng.below(20) : kind < 8 ? 1 + rng.below(6) : 1;
+        const QString date = QStringLiteral("20%1-%2-%3 %4:%5")
+                                 .arg(18 + doc_no % 8)
+                                 .arg(1 + doc_no % 12, 2, 10, QChar('0'))
+                                 .arg(1 + doc_no % 28, 2, 10, QChar('0'))
+                                 .arg(8 + doc_no % 10, 2, 10, QChar('0'))
+                                 .arg(doc_no % 60, 2, 10, QChar('0'));
+        const long long order = 1 + rng.below(49500);
+        const QString batch = kind >= 4 && kind < 8 ? QStringLiteral("order:%1").arg(order) : _batch_id();
+        const QString doc = kind < 4 ? QStringLiteral("Поставщик %1 / ТН-%2").arg(doc_no % 40).arg(doc_no) : QString();
+        for (int l = 0; l < lines && written < STOCK_MOVEMENTS; ++l, ++written) {
+            const long long id = 1 + rng.below(STOCK_ITEMS);
+            const long long qty = 1000 * (1 + rng.below(10));
+            const QString price = QStringLiteral("%1.00").arg(50 + rng.below(5000));
+            if (kind < 4)
+                mv.bind_all(id, date, QStringLiteral("in"), qty, price, price, nullptr, doc, QString(), batch);
+            else if (kind < 8)
+                mv.bind_all(id, date, QStringLiteral("out"), -qty / 4, price, price, order, QString(), QString(), batch);
+            else
+                mv.bind_all(id, date, QStringLiteral("writeoff"), -1000, QStringLiteral("0"), price, nullptr, QString(),
+                            QStringLiteral("брак"), batch);
+            mv.exec();
+        }
+    }
+}
+
+}  // namespace
+
+Storage& stock_store() {
+    static std::unique_ptr<Storage> s = [] {
+        const QString big = bench::cached_big_db();
+        const QString path = QFileInfo(big).dir().filePath(QStringLiteral("stock-v1.db"));
+        if (!QFileInfo::exists(path)) {
+            const QString part = bench::working_copy(big, QStringLiteral("stock-v1.db.part"));
+            {
+                Storage s(part);
+                add_stock(s.db);
+                s.commit();
+            }
+            QFile::rename(part, path);
+        }
+        return std::make_unique<Storage>(path);
+    }();
+    return *s;
+}
+
+
+}  // namespace malvek::bench
