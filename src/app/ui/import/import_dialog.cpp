@@ -125,6 +125,8 @@ void ImportDialog::_build(const Settings& settings) {
                     QStringLiteral("Цена, ₽"), QStringLiteral("Сумма, ₽"), QStringLiteral("Позиция на складе"),
                     QString()},
                    {34, 0, 150, 120, 80, 56, 100, 110, 270, 40});
+    _fit_columns(table, {QString(), QString(), QString(), QString(), QStringLiteral("1000,5"), QStringLiteral("шт"),
+                         fmt_money(D("99999.99")), fmt_money(D("999999.99"))});
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
     table->setSelectionBehavior(QAbstractItemView::SelectItems);

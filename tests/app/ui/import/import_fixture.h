@@ -128,6 +128,7 @@ public:
     QLabel* total() { return d->total; }
     QPushButton* post_btn() { return d->post_btn; }
     QString doc_ref() { return d->_doc_ref(); }
+    void render() { d->_render(); }
     bool with_vat() { return d->_with_vat(); }
     std::vector<malvek::PostingRow> posting_rows() { return d->_posting_rows(); }
     QString cell(int row, int col) { return d->table->item(row, col)->text(); }
