@@ -46,15 +46,20 @@ int movements_in(Fixture& f) {
     return n;
 }
 
+// An earlier receipt of the same document, entered by hand.
+void posted_before(Fixture& f) {
+    const long long id = f.add_item(QStringLiteral("Лампа"));
+    f.s->add_movement(id, QStringLiteral("in"), Decimal(1), Decimal(10),
+                      QStringLiteral("ООО «Альфа», Накладная № 15 от 03.04.2024"));
+}
+
 QString setting(Fixture& f, const char* key) { return setting_text(f.s->settings(), QString::fromLatin1(key)); }
 
 }  // namespace
 
 TEST(ImportPost, RefusalsComeInTheirOrderAndChangeNothing) {
     Fixture f;
-    const long long id = f.add_item(QStringLiteral("Лампа"));
-    f.s->add_movement(id, QStringLiteral("in"), Decimal(1), Decimal(10),
-                      QStringLiteral("ООО «Альфа», Накладная № 15 от 03.04.2024"));
+    posted_before(f);
     f.open_default(three_lines());
     f.d->show();
     for (ReviewRow& r : f.rows()) {
@@ -81,9 +86,7 @@ TEST(ImportPost, RefusalsComeInTheirOrderAndChangeNothing) {
 
 TEST(ImportPost, AnEarlierReceiptIsAskedAboutAndNoPostsNothing) {
     Fixture f;
-    const long long id = f.add_item(QStringLiteral("Лампа"));
-    f.s->add_movement(id, QStringLiteral("in"), Decimal(1), Decimal(10),
-                      QStringLiteral("ООО «Альфа», Накладная № 15 от 03.04.2024"));
+    posted_before(f);
     f.open_default(three_lines());
     f.d->show();
     f.click_vat(1);
@@ -108,9 +111,7 @@ TEST(ImportPost, AnEarlierReceiptIsAskedAboutAndNoPostsNothing) {
 
 TEST(ImportPost, TheRealQuestionAnswersNoOnEnterAndEscape) {
     Fixture f;
-    const long long id = f.add_item(QStringLiteral("Лампа"));
-    f.s->add_movement(id, QStringLiteral("in"), Decimal(1), Decimal(10),
-                      QStringLiteral("ООО «Альфа», Накладная № 15 от 03.04.2024"));
+    posted_before(f);
     // real message boxes
     f.d = std::make_unique<ImportDialog>(*f.s, f.s->settings(), three_lines());
     f.d->show();
