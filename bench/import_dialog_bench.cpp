@@ -16,7 +16,7 @@
 #include "app/ui/import/choose_item_dialog.h"
 #include "app/ui/import/import_dialog.h"
 #include "app/ui/kit/style.h"
-#include "support/stock_db.h"
+#include "support/stockdb.h"
 
 using namespace malvek;
 using namespace malvek::ui;

@@ -1,12 +1,12 @@
 // Stock ledger on the large workshop database of bench/support (50,000 orders, 500 open,
-// part lines naming items 1..2000) with its 5,000 item cards and 500,000 journal rows.
+// part lines naming items 1..2000) with the 5,000 item cards and 500,000 journal rows of stockdb.
 
 #include "app/base/json.h"
 #include "app/base/money.h"
 #include "app/stock/stock.h"
 #include "app/store/storage.h"
 #include "support/bigdb.h"
-#include "support/stock_db.h"
+#include "support/stockdb.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -23,8 +23,8 @@ using namespace malvek;
 
 namespace {
 
-constexpr int ITEMS = bench::STOCK_ITEMS;
-constexpr int MOVEMENTS = bench::STOCK_MOVEMENTS;
+using bench::ITEMS;
+using bench::MOVEMENTS;
 using bench::Rng;
 
 Storage& store() { return bench::stock_store(); }

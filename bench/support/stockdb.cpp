@@ -1,6 +1,6 @@
-#include "support/stock_db.h"
+#include "support/stockdb.h"
 
-#include "app/store/storage.h"
+#include "app/stock/stock.h"
 #include "support/bigdb.h"
 
 #include <sqlite3.h>
@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdint>
 #include <memory>
 
 namespace malvek::bench {
@@ -27,7 +26,7 @@ void add_stock(sqlite3* db) {
     Statement item(db,
                    "INSERT INTO items (kind, name, article, brand, unit, purchase_price, sale_price, min_qty, note, "
                    "archived) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '', ?)");
-    for (int i = 1; i <= STOCK_ITEMS; ++i) {
+    for (int i = 1; i <= ITEMS; ++i) {
         const QString name = QStringLiteral("%1 %2").arg(QString::fromUtf8(NAMES[i % 13])).arg(i);
         const QString article = QStringLiteral("%1-%2.%3").arg(QChar(u'A' + i % 26)).arg(i * 7919 % 100000).arg(i % 97);
         const long long kop = 5000 + rng.below(900000);
@@ -42,7 +41,7 @@ void add_stock(sqlite3* db) {
     // Documents of 1 to 20 lines: receipts, order write-offs and single adjustments.
     int written = 0;
     int doc_no = 0;
-    while (written < STOCK_MOVEMENTS) {
+    while (written < MOVEMENTS) {
         ++doc_no;
         const int kind = rng.below(10);
         const int lines = kind < 4 ? 1 + rng.below(20) : kind < 8 ? 1 + rng.below(6) : 1;
@@ -55,8 +54,8 @@ void add_stock(sqlite3* db) {
         const long long order = 1 + rng.below(49500);
         const QString batch = kind >= 4 && kind < 8 ? QStringLiteral("order:%1").arg(order) : _batch_id();
         const QString doc = kind < 4 ? QStringLiteral("Поставщик %1 / ТН-%2").arg(doc_no % 40).arg(doc_no) : QString();
-        for (int l = 0; l < lines && written < STOCK_MOVEMENTS; ++l, ++written) {
-            const long long id = 1 + rng.below(STOCK_ITEMS);
+        for (int l = 0; l < lines && written < MOVEMENTS; ++l, ++written) {
+            const long long id = 1 + rng.below(ITEMS);
             const long long qty = 1000 * (1 + rng.below(10));
             const QString price = QStringLiteral("%1.00").arg(50 + rng.below(5000));
             if (kind < 4)
@@ -90,6 +89,5 @@ Storage& stock_store() {
     }();
     return *s;
 }
-
 
 }  // namespace malvek::bench

@@ -1,18 +1,16 @@
 #pragma once
 
+// The large database of bigdb.h with 5,000 item cards and 500,000 journal rows added: made
+// once beside it and shared by the stock benchmarks.
+
+#include "app/store/storage.h"
+
 #include <cstdint>
-
-// The large database of bigdb.h with a stock: 5,000 item cards (every 50th archived) and
-// 500,000 journal rows, made once and kept beside it.
-
-namespace malvek {
-class Storage;
-}
 
 namespace malvek::bench {
 
-inline constexpr int STOCK_ITEMS = 5000;
-inline constexpr int STOCK_MOVEMENTS = 500000;
+constexpr int ITEMS = 5000;
+constexpr int MOVEMENTS = 500000;
 
 // A small fixed generator, so every run builds the same database.
 struct Rng {
@@ -26,7 +24,8 @@ struct Rng {
     int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
 };
 
-// The store over that database, opened once per run.
+
+// The store over that database, opened once.
 Storage& stock_store();
 
 }  // namespace malvek::bench
