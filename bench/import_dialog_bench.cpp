@@ -1,0 +1,130 @@
+// The import review on the large database with its 5,000 stock cards: opening the review of a
+// 300-line document (every line matched), one cell edit with its redraw, and one keystroke in
+// the stock position chooser.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <clocale>
+
+#include "app/base/money.h"
+#include "app/store/storage.h"
+#include "app/ui/import/choose_item_dialog.h"
+#include "app/ui/import/import_dialog.h"
+#include "app/ui/kit/style.h"
+#include "support/stock_db.h"
+
+using namespace malvek;
+using namespace malvek::ui;
+
+// The dialogs' insides, for the benchmarks.
+class ImportDialogBench {
+public:
+    static QTableWidget* table(ImportDialog& d) { return d.table; }
+    static void render(ImportDialog& d) { d._render(); }
+    static QLineEdit* search(ChooseItemDialog& c) { return c.search; }
+    static int listed(ChooseItemDialog& c) { return c.list->count(); }
+};
+
+namespace {
+
+// A delivery of 300 lines: every other one an article of the stock (as the stock's cards are
+// generated), the others goods the stock has never seen.
+ParsedDoc delivery() {
+    ParsedDoc d;
+    d.path = QStringLiteral("/tmp/upd.xlsx");
+    d.supplier = QStringLiteral("ООО «Альфа»");
+    d.doc_title = QStringLiteral("УПД № 123 от 05.03.2024");
+    d.has_net = d.has_gross = true;
+    for (int k = 0; k < 300; ++k) {
+        ParsedLine l;
+        const int i = 1 + k * 13;
+        if (k % 2 == 0) {
+            l.article = QStringLiteral("%1-%2.%3").arg(QChar(u'A' + i % 26)).arg(i * 7919 % 100000).arg(i % 97);
+            l.name = QStringLiteral("Деталь по артикулу %1").arg(i);
+        } else {
+            l.article = QStringLiteral("NEW-%1").arg(k);
+            l.name = QStringLiteral("Новая деталь %1").arg(k);
+            l.alt_articles = QStringList{QStringLiteral("SUP-%1").arg(k)};
+        }
+        l.qty = Decimal(1 + k % 7);
+        l.price_net = money(Decimal(100 + k));
+        l.price_gross = money(Decimal(120 + k));
+        l.raw_name = l.name + QLatin1Char(' ') + l.article;
+        d.lines.push_back(std::move(l));
+    }
+    return d;
+}
+
+// After any change of the cards the stock ledger reads them anew: the review a user opens then.
+void BM_OpenReview300(benchmark::State& state) {
+    Storage& s = bench::stock_store();
+    const Settings settings = s.settings();
+    const ParsedDoc doc = delivery();
+    const bool cold = state.range(0) != 0;
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            s.exec("UPDATE items SET note = note WHERE id = 1");
+            s.commit();
+            state.ResumeTiming();
+        }
+        ImportDialog d(s, settings, doc);
+        benchmark::DoNotOptimize(ImportDialogBench::table(d)->rowCount());
+    }
+}
+BENCHMARK(BM_OpenReview300)->Arg(1)->Arg(0)->ArgName("cold")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A typed price written back and the whole table drawn again, as the zero-delay timer does.
+void BM_CellEditAndRedraw(benchmark::State& state) {
+    Storage& s = bench::stock_store();
+    ImportDialog d(s, s.settings(), delivery());
+    d.show();
+    QApplication::processEvents();
+    QTableWidget* t = ImportDialogBench::table(d);
+    int n = 0;
+    for (auto _ : state) {
+        t->item(n % 300, C_PRICE)->setData(Qt::EditRole, QString::number(100 + n % 50) + QStringLiteral(",50"));
+        ImportDialogBench::render(d);
+        ++n;
+    }
+}
+BENCHMARK(BM_CellEditAndRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One more letter typed into the chooser's search, and one taken back.
+void BM_ChooserKeystroke(benchmark::State& state) {
+    Storage& s = bench::stock_store();
+    ChooseItemDialog c(s, QStringLiteral("Фильтр масляный · W712"));
+    c.show();
+    QApplication::processEvents();
+    QLineEdit* search = ImportDialogBench::search(c);
+    // the last one goes back and forth to the whole list
+    const QString queries[] = {QStringLiteral("фильтр 1"), QStringLiteral("фильтр 12"), QStringLiteral("ф")};
+    const QString q = queries[state.range(0)];
+    const QString shorter = q.left(q.size() - 1);
+    bool longer = true;
+    for (auto _ : state) {
+        search->setText(longer ? q : shorter);
+        longer = !longer;
+        benchmark::DoNotOptimize(ImportDialogBench::listed(c));
+    }
+}
+BENCHMARK(BM_ChooserKeystroke)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    app.setStyleSheet(ui::QSS());
+    benchmark::Initialize(&argc, argv);
+    bench::stock_store();  // generated and opened once, outside the timings
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,191 @@
+#include "app/ui/import/import_dialog.h"
+
+#include "app/base/money.h"
+#include "app/base/text.h"
+#include "app/store/storage.h"
+#include "app/ui/import/import_texts.h"
+#include "app/ui/kit/asker.h"
+#include "app/ui/kit/kit.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace malvek::ui {
+
+namespace {
+
+// A setting's value, or none when the map does not hold it.
+const Json* setting(const Settings& s, const QString& key) {
+    const auto it = s.find(key);
+    return it == s.end() ? nullptr : &it->second;
+}
+
+// Whether a stored value counts as yes, the way a flag typed into the settings file reads.
+bool truthy(const Json& v) {
+    if (v.is_bool()) return v.to_bool();
+    if (v.is_null()) return false;
+    if (v.is_string()) return !v.to_string().isEmpty();
+    if (v.is_int()) return v.to_int() != 0;
+    if (v.is_number()) return v.to_double() != 0.0;
+    return true;
+}
+
+}  // namespace
+
+ImportDialog::ImportDialog(Storage& storage_, const Settings& settings, ParsedDoc doc_, QWidget* parent,
+                           Asker* asker_)
+    : QDialog(parent), storage(storage_), doc(std::move(doc_)), asker(&asker_or_boxes(asker_)) {
+    setWindowTitle(QStringLiteral("Приход из файла поставщика"));
+    resize(1320, 760);
+
+    // Every line is matched once, before anything is drawn; later edits never match again.
+    rows.reserve(doc.lines.size());
+    for (const ParsedLine& line : doc.lines) {
+        ReviewRow r;
+        r.line = line;
+        r.item = storage.match_item(line.article, std::vector<QString>(line.alt_articles.begin(), line.alt_articles.end()),
+                                    line.name, line.brand);
+        r.name = line.name;
+        r.article = line.article;
+        r.brand = line.brand;
+        r.unit = line.unit;
+        r.qty = line.qty;
+        rows.push_back(std::move(r));
+    }
+
+    _build(settings);
+    _render();
+    _show_warnings();
+}
+
+void ImportDialog::_build(const Settings& settings) {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(20, 18, 20, 18);
+    root->setSpacing(10);
+    root->addWidget(_title(QStringLiteral("Приход из файла поставщика")));
+    root->addWidget(plain(_hint(QStringLiteral("Файл: ") + QFileInfo(doc.path).fileName())));
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(14);
+    grid->setVerticalSpacing(4);
+    f_supplier = new QLineEdit(doc.supplier);
+    f_doc = new QLineEdit(doc.doc_title);
+    f_comment = new QLineEdit;
+    grid->addWidget(_label(QStringLiteral("ПОСТАВЩИК")), 0, 0);
+    grid->addWidget(_label(QStringLiteral("ДОКУМЕНТ")), 0, 1);
+    grid->addWidget(_label(QStringLiteral("КОММЕНТАРИЙ")), 0, 2);
+    grid->addWidget(f_supplier, 1, 0);
+    grid->addWidget(f_doc, 1, 1);
+    grid->addWidget(f_comment, 1, 2);
+    grid->setColumnStretch(0, 2);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(2, 1);
+    root->addLayout(grid);
+
+    auto* opts = new QHBoxLayout;
+    opts->setSpacing(10);
+    opts->addWidget(_label(QStringLiteral("ЦЕНА ЗАКУПКИ")));
+    vat = _segments(opts, {{QStringLiteral("С НДС"), true}, {QStringLiteral("БЕЗ НДС"), false}});
+    _set_vat_choice(settings);
+    opts->addSpacing(20);
+    opts->addWidget(_label(QStringLiteral("НОВЫЕ КАРТОЧКИ")));
+    f_kind = new QComboBox;
+    for (const auto& [key, title] : KINDS) f_kind->addItem(title, key);
+    const Json* kind = setting(settings, QStringLiteral("import_kind"));
+    const int kind_at = f_kind->findData(kind && kind->is_string() ? kind->to_string() : QStringLiteral("part"));
+    f_kind->setCurrentIndex(kind_at < 0 ? 0 : kind_at);
+    opts->addWidget(f_kind);
+    opts->addWidget(_label(QStringLiteral("НАЦЕНКА, %")));
+    f_markup = _qty_spin(1, 10000);
+    const Json* markup = setting(settings, QStringLiteral("default_markup"));
+    const Decimal markup_value = markup ? _json_decimal(*markup) : Decimal(30);
+    f_markup->setValue(markup_value.is_nan() ? 0.0 : markup_value.to_double());
+    f_markup->setFixedWidth(90);
+    opts->addWidget(f_markup);
+    opts->addStretch(1);
+    root->addLayout(opts);
+
+    warn = plain(new QLabel);
+    warn->setWordWrap(true);
+    warn->setStyleSheet(QStringLiteral("color: ") + ORANGE + QLatin1Char(';'));
+    root->addWidget(warn);
+
+    table = _table({QString(), QStringLiteral("Наименование"), QStringLiteral("Артикул"),
+                    QStringLiteral("Производитель"), QStringLiteral("Кол-во"), QStringLiteral("Ед."),
+                    QStringLiteral("Цена, ₽"), QStringLiteral("Сумма, ₽"), QStringLiteral("Позиция на складе"),
+                    QString()},
+                   {34, 0, 150, 120, 80, 56, 100, 110, 270, 40});
+    _fit_columns(table, {QString(), QString(), QString(), QString(), QStringLiteral("1000,5"), QStringLiteral("шт"),
+                         fmt_money(D("99999.99")), fmt_money(D("999999.99"))});
+    table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
+    table->setSelectionBehavior(QAbstractItemView::SelectItems);
+    connect(table, &QTableWidget::itemChanged, this, &ImportDialog::_cell_changed);
+    root->addWidget(table, 1);
+
+    auto* bottom = new QHBoxLayout;
+    summary = _hint(QString());
+    bottom->addWidget(summary, 1);
+    bottom->addWidget(_label(QStringLiteral("ИТОГО")));
+    total = new QLabel;
+    total->setObjectName(QStringLiteral("SumValue"));
+    bottom->addWidget(total);
+    bottom->addSpacing(16);
+    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
+    post_btn = _btn(QStringLiteral("ПРОВЕСТИ ПРИХОД"), [this] { _post(); }, QStringLiteral("Primary"));
+    bottom->addWidget(cancel);
+    bottom->addWidget(post_btn);
+    root->addLayout(bottom);
+    // Enter that ends a cell edit or a field must press nothing: not the posting, and not a
+    // price switch whose redraw would drop the edit being committed.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+
+    connect(vat, &QButtonGroup::idClicked, this, [this](int) { _render(); });
+}
+
+void ImportDialog::_set_vat_choice(const Settings& settings) {
+    const Json* with_vat = setting(settings, QStringLiteral("import_with_vat"));
+    vat->button((!with_vat || truthy(*with_vat)) ? 0 : 1)->setChecked(true);
+    // Only a document with both kinds of price leaves the choice to the user.
+    const bool both = doc.has_net && doc.has_gross;
+    vat->button(0)->setEnabled(both);
+    vat->button(1)->setEnabled(both);
+    if (!both) vat->button(doc.has_gross ? 0 : 1)->setChecked(true);
+}
+
+bool ImportDialog::_with_vat() const {
+    return vat->checkedButton()->property("value").toBool();
+}
+
+Decimal ImportDialog::_price(const ReviewRow& r) const {
+    return r.price ? *r.price : r.line.price(_with_vat());
+}
+
+void ImportDialog::_show_warnings() {
+    QStringList notes = doc.warnings;
+    if (storage.doc_imported(_doc_ref()))
+        notes.prepend(QStringLiteral("Этот документ уже проводили приходом. Проверьте, не загружаете ли его второй раз."));
+    QStringList pieces;
+    for (const QString& n : notes) pieces << QStringLiteral("⚠ ") + n;
+    warn->setText(pieces.join(QStringLiteral("  ")));
+    warn->setVisible(!notes.isEmpty());
+}
+
+QString ImportDialog::_doc_ref() const {
+    QStringList parts;
+    for (const QString& t : {trim(f_supplier->text()), trim(f_doc->text())})
+        if (!t.isEmpty()) parts << t;
+    return parts.join(QStringLiteral(", "));
+}
+
+}  // namespace malvek::ui

@@ -1,0 +1,87 @@
+// Posting the reviewed document as one receipt.
+
+#include "app/ui/import/import_dialog.h"
+
+#include "app/base/money.h"
+#include "app/store/storage.h"
+#include "app/ui/import/import_texts.h"
+#include "app/ui/kit/asker.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace malvek::ui {
+
+std::vector<PostingRow> ImportDialog::_posting_rows() const {
+    const QString kind = f_kind->currentData().toString();
+    std::vector<PostingRow> out;
+    for (const ReviewRow& r : rows) {
+        if (!r.include) continue;
+        PostingRow p;
+        if (r.item) p.item_id = r.item->id;
+        p.kind = kind;
+        p.name = r.name;
+        p.article = r.article;
+        p.brand = r.brand;
+        p.unit = r.unit;
+        p.qty = D(r.qty);
+        p.price = _price(r);
+        // The supplier's own articles, never the edited one: a hand-picked item learns them all,
+        // a new card only the further ones (its main article is the card's own).
+        if (r.item && r.manual) {
+            if (!r.line.article.isEmpty()) p.aliases.push_back(r.line.article);
+            for (const QString& a : r.line.alt_articles)
+                if (!a.isEmpty()) p.aliases.push_back(a);
+        } else if (!r.item) {
+            p.aliases.assign(r.line.alt_articles.begin(), r.line.alt_articles.end());
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+void ImportDialog::_post() {
+    if (result_info_) return;  // the receipt is stored: never a second time
+    QStringList zero;
+    bool any = false;
+    for (const ReviewRow& r : rows) {
+        if (!r.include) continue;
+        any = true;
+        if (D(r.qty) <= Decimal()) zero << r.name;
+    }
+    if (!any) {
+        asker->warning(this, QStringLiteral("Приход"), QStringLiteral("Не выбрано ни одной строки."));
+        return;
+    }
+    if (!zero.isEmpty()) {
+        asker->warning(this, QStringLiteral("Приход"),
+                       QStringLiteral("Укажите количество больше нуля:\n• ") + zero.join(QStringLiteral("\n• ")));
+        return;
+    }
+    const QString ref = _doc_ref();
+    // The asker's question answers No on Enter: a reflex must not add a delivery twice.
+    if (storage.doc_imported(ref) &&
+        !asker->question(this, QStringLiteral("Документ уже загружали"),
+                         QStringLiteral("«") + ref + QStringLiteral("» уже проводили приходом.\n") +
+                             QStringLiteral("Загрузить ещё раз? Остатки увеличатся повторно.")))
+        return;
+
+    const Decimal markup = D(QString::number(f_markup->value(), 'f', 1));
+    result_info_ = storage.post_import(_posting_rows(), ref, f_comment->text(), markup);
+    // From here the receipt is stored: whatever happens to the settings, the dialog is done.
+    post_btn->setEnabled(false);
+    Settings chosen;
+    chosen[QStringLiteral("import_with_vat")] = _with_vat();
+    chosen[QStringLiteral("import_kind")] = f_kind->currentData().toString();
+    try {
+        storage.save_settings(chosen);
+    } catch (...) {
+        accept();
+        throw;
+    }
+    accept();
+}
+
+}  // namespace malvek::ui

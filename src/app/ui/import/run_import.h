@@ -1,0 +1,36 @@
+#pragma once
+
+// The one entry of a supplier document's import: ask for the file (or take the dropped one),
+// parse it, review it and post it as one stock receipt.
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include "app/stock/stock.h"
+#include "app/store/settings.h"
+
+class QWidget;
+
+namespace malvek {
+class Storage;
+}
+
+namespace malvek::ui {
+
+struct Asker;
+
+// The posting result after a posted receipt; no value after a cancel, a refused document or a
+// review closed without posting. `settings` gives only the start folder (import_dir); an empty
+// `path` asks for the file. The asker answers the message boxes (real ones when none is given).
+std::optional<PostingResult> run_import(QWidget* parent, Storage& storage, const Settings& settings,
+                                        const QString& path = QString(), Asker* asker = nullptr);
+
+// The open-file question, replaceable by tests: the chosen file, or empty text when cancelled.
+using OpenFileFn =
+    std::function<QString(QWidget* parent, const QString& title, const QString& folder, const QString& filter)>;
+// An empty function brings back Qt's file dialog.
+void set_open_file_fn(OpenFileFn fn);
+
+}  // namespace malvek::ui

@@ -1,0 +1,298 @@
+// The review dialog: its fields and choices, the table's drawing and editing, the chooser's
+// answers applied to a line.
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QTextDocument>
+
+#include "import_fixture.h"
+
+using namespace import_test;
+
+namespace {
+
+using Fixture = ImportDialogFixture;
+
+ParsedDoc two_lines() {
+    ParsedDoc d;
+    d.path = QStringLiteral("/tmp/upd-7.xlsx");
+    d.supplier = QStringLiteral("ООО «Альфа»");
+    d.doc_title = QStringLiteral("УПД № 7 от 01.02.2024");
+    d.has_net = d.has_gross = true;
+    d.lines = {line("Фильтр масляный", "W712", "2", dec("100.00"), dec("120.00"), {"OC-90"}),
+               line("Свеча зажигания", "BKR6", "4", dec("50.00"), dec("60.00"))};
+    return d;
+}
+
+QColor fg(QTableWidget* t, int r, int c) { return t->item(r, c)->foreground().color(); }
+
+}  // namespace
+
+TEST(ImportDialog, MatchesEveryLineOnceAndDrawsTheStates) {
+    Fixture f;
+    f.add_item(QStringLiteral("Фильтр Mann"), QStringLiteral("W 712"), QStringLiteral("MANN"));
+    f.open_default(two_lines());
+    ASSERT_EQ(f.rows().size(), 2u);
+    for (const ReviewRow& r : f.rows()) {
+        EXPECT_TRUE(r.include);
+        EXPECT_FALSE(r.manual);
+        EXPECT_FALSE(r.price);
+    }
+    ASSERT_TRUE(f.rows()[0].item);
+    EXPECT_EQ(f.rows()[0].item->name, QStringLiteral("Фильтр Mann"));
+    EXPECT_FALSE(f.rows()[1].item);
+
+    QTableWidget* t = f.table();
+    EXPECT_EQ(t->rowCount(), 2);
+    EXPECT_EQ(f.cell(0, C_MATCH), QStringLiteral("✓ Фильтр Mann"));
+    EXPECT_EQ(fg(t, 0, C_MATCH), QColor(GREEN));
+    EXPECT_EQ(t->item(0, C_MATCH)->toolTip(),
+              QStringLiteral("Фильтр Mann · W 712 / MANN\nНайдено по артикулу/названию"));
+    EXPECT_TRUE(t->item(0, C_MATCH)->font().bold());
+    EXPECT_EQ(f.cell(1, C_MATCH), QStringLiteral("+ новая карточка"));
+    EXPECT_EQ(fg(t, 1, C_MATCH), QColor(ORANGE));
+    EXPECT_EQ(t->item(1, C_MATCH)->toolTip(), QStringLiteral("Будет создана новая позиция склада"));
+    EXPECT_EQ(t->item(0, C_NAME)->toolTip(), QStringLiteral("В документе: Фильтр масляный W712"));
+    EXPECT_EQ(f.cell(0, C_QTY), QStringLiteral("2"));
+    EXPECT_EQ(f.cell(0, C_PRICE), QStringLiteral("120"));
+    EXPECT_EQ(f.cell(0, C_SUM), QStringLiteral("240"));
+    EXPECT_FALSE(t->item(0, C_SUM)->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(t->item(0, C_PRICE)->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(t->item(0, 0)->flags(), Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    EXPECT_EQ(f.total()->text(), QStringLiteral("480 ₽"));
+    EXPECT_EQ(f.summary()->text(), QStringLiteral("Строк в документе: 2.  Найдено на складе: 1.  Новых карточек: 1.  "
+                                                  "Не загружать: 0.  Правка ячейки — двойной щелчок."));
+    EXPECT_EQ(f.edit_btn(1)->objectName(), QStringLiteral("Del"));
+    EXPECT_EQ(f.f_supplier()->text(), QStringLiteral("ООО «Альфа»"));
+    EXPECT_EQ(f.doc_ref(), QStringLiteral("ООО «Альфа», УПД № 7 от 01.02.2024"));
+    EXPECT_TRUE(f.warn()->isHidden());
+}
+
+TEST(ImportDialog, VatChoiceFollowsTheDocumentsPrices) {
+    struct Case {
+        bool net, gross;
+        std::optional<bool> setting;  // none: the key is missing
+        bool enabled, with_vat;
+    };
+    const Case cases[] = {
+        {true, true, std::nullopt, true, true}, {true, true, false, true, false}, {true, true, true, true, true},
+        {false, true, false, false, true},      {true, false, true, false, false}, {false, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        ParsedDoc d = two_lines();
+        d.has_net = c.net;
+        d.has_gross = c.gross;
+        Settings s;
+        if (c.setting) s[QStringLiteral("import_with_vat")] = *c.setting;
+        f.open(d, s);
+        EXPECT_EQ(f.vat()->button(0)->isEnabled(), c.enabled) << c.net << c.gross;
+        EXPECT_EQ(f.vat()->button(1)->isEnabled(), c.enabled);
+        EXPECT_EQ(f.with_vat(), c.with_vat) << c.net << c.gross;
+    }
+}
+
+TEST(ImportDialog, SwitchingVatRedrawsUntypedPricesOnly) {
+    Fixture f;
+    f.open_default(two_lines());
+    f.d->show();
+    f.type_cell(1, C_PRICE, QStringLiteral("0"));
+    EXPECT_EQ(f.rows()[1].price, Decimal(0));  // a typed 0 is a price
+    f.click_vat(1);
+    EXPECT_FALSE(f.with_vat());
+    EXPECT_EQ(f.cell(0, C_PRICE), QStringLiteral("100"));
+    EXPECT_EQ(f.cell(0, C_SUM), QStringLiteral("200"));
+    EXPECT_EQ(f.cell(1, C_PRICE), QStringLiteral("0"));
+    EXPECT_EQ(f.total()->text(), QStringLiteral("200 ₽"));
+    f.type_cell(0, C_PRICE, QStringLiteral("1 234,567"));
+    EXPECT_EQ(f.rows()[0].price, dec("1234.57"));
+    f.click_vat(0);
+    EXPECT_EQ(f.cell(0, C_PRICE), QStringLiteral("1\u00a0234,57"));
+    EXPECT_EQ(f.cell(0, C_SUM), QStringLiteral("2\u00a0469,14"));
+    // the price cell's own text reads back to the same amount
+    f.type_cell(0, C_PRICE, f.cell(0, C_PRICE));
+    EXPECT_EQ(f.rows()[0].price, dec("1234.57"));
+}
+
+TEST(ImportDialog, KindAndMarkupFromTheSettings) {
+    struct Case {
+        Json kind;
+        Json markup;
+        int kind_index;
+        double markup_value;
+    };
+    const Case cases[] = {{Json("consumable"), Json("12,5"), 1, 12.5}, {Json(""), Json("abc"), 0, 0},
+                          {Json("tyre"), Json("20000"), 0, 10000},      {Json(), Json(), 0, 30}};
+    for (const Case& c : cases) {
+        Fixture f;
+        Settings s;
+        if (!c.kind.is_null()) s[QStringLiteral("import_kind")] = c.kind;
+        if (!c.markup.is_null()) s[QStringLiteral("default_markup")] = c.markup;
+        f.open(two_lines(), s);
+        EXPECT_EQ(f.f_kind()->currentIndex(), c.kind_index);
+        EXPECT_DOUBLE_EQ(f.f_markup()->value(), c.markup_value);
+    }
+    Fixture f;
+    f.open_default(two_lines());
+    EXPECT_EQ(f.f_kind()->itemText(0), QStringLiteral("Запчасть"));
+    EXPECT_EQ(f.f_kind()->itemData(1).toString(), QStringLiteral("consumable"));
+}
+
+TEST(ImportDialog, WarningLineAndReceiptReference) {
+    Fixture f;
+    const long long id = f.add_item(QStringLiteral("Лампа"));
+    f.s->add_movement(id, QStringLiteral("in"), Decimal(1), Decimal(10), QStringLiteral("ООО «Альфа», УПД № 7 от 01.02.2024"));
+    ParsedDoc d = two_lines();
+    d.warnings = QStringList{QStringLiteral("Поставщик не найден — впишите вручную."), QStringLiteral("Второе.")};
+    f.open_default(d);
+    EXPECT_FALSE(f.warn()->isHidden());
+    EXPECT_EQ(f.warn()->text(),
+              QStringLiteral("⚠ Этот документ уже проводили приходом. Проверьте, не загружаете ли его второй раз.  "
+                             "⚠ Поставщик не найден — впишите вручную.  ⚠ Второе."));
+    // edits after opening neither show nor hide the sentence
+    f.f_supplier()->setText(QStringLiteral("   "));
+    EXPECT_TRUE(f.warn()->text().startsWith(QStringLiteral("⚠ Этот документ")));
+    EXPECT_EQ(f.doc_ref(), QStringLiteral("УПД № 7 от 01.02.2024"));
+    f.f_doc()->setText(QString());
+    EXPECT_EQ(f.doc_ref(), QString());
+    EXPECT_FALSE(f.s->doc_imported(f.doc_ref()));
+}
+
+TEST(ImportDialog, CellEditsAreWrittenBack) {
+    Fixture f;
+    f.open_default(two_lines());
+    f.d->show();
+    f.key_cell(0, C_QTY, QStringLiteral("-3"));
+    EXPECT_EQ(f.rows()[0].qty, Decimal(3));
+    EXPECT_EQ(f.cell(0, C_QTY), QStringLiteral("3"));
+    f.type_cell(0, C_QTY, QStringLiteral("1,25"));
+    EXPECT_EQ(f.rows()[0].qty, dec("1.25"));
+    EXPECT_EQ(f.cell(0, C_SUM), QStringLiteral("150"));
+    f.type_cell(0, C_QTY, QStringLiteral("много"));
+    EXPECT_EQ(f.rows()[0].qty, Decimal(0));
+    f.type_cell(0, C_NAME, QStringLiteral("  "));
+    EXPECT_EQ(f.rows()[0].name, QStringLiteral("Фильтр масляный"));
+    EXPECT_EQ(f.cell(0, C_NAME), QStringLiteral("Фильтр масляный"));
+    f.type_cell(0, C_NAME, QStringLiteral(" Фильтр W712 "));
+    EXPECT_EQ(f.rows()[0].name, QStringLiteral("Фильтр W712"));
+    f.type_cell(0, C_UNIT, QString());
+    EXPECT_EQ(f.rows()[0].unit, QStringLiteral("шт"));
+    f.type_cell(0, C_ART, QString());
+    EXPECT_EQ(f.rows()[0].article, QString());
+    f.type_cell(0, C_BRAND, QStringLiteral("MANN"));
+    EXPECT_EQ(f.rows()[0].brand, QStringLiteral("MANN"));
+    EXPECT_TRUE(f.asker.warnings.empty());
+}
+
+TEST(ImportDialog, ANumberTheSumsCannotCarryKeepsThePreviousValue) {
+    Fixture f;
+    f.open_default(two_lines());
+    f.d->show();
+    for (const char* typed : {"inf", "nan", "1e30"}) {
+        f.type_cell(0, C_QTY, QString::fromLatin1(typed));
+        Fixture::settle();
+        EXPECT_EQ(f.rows()[0].qty, Decimal(2)) << typed;
+        EXPECT_EQ(f.cell(0, C_QTY), QStringLiteral("2"));
+        f.type_cell(1, C_PRICE, QString::fromLatin1(typed));
+        Fixture::settle();
+        EXPECT_FALSE(f.rows()[1].price) << typed;
+    }
+    ASSERT_EQ(f.asker.warnings.size(), 6u);
+    EXPECT_EQ(f.asker.warnings[0].text,
+              QStringLiteral("Значение «inf» не принято: впишите обычное число. В строке осталось прежнее значение."));
+    EXPECT_EQ(f.total()->text(), QStringLiteral("480 ₽"));
+}
+
+TEST(ImportDialog, ALineLeftOutIsGreyAndOutOfTheTotal) {
+    Fixture f;
+    f.open_default(two_lines());
+    f.d->show();
+    QTableWidget* t = f.table();
+    t->item(1, 0)->setCheckState(Qt::Unchecked);  // as a click on the box does
+    Fixture::settle();
+    EXPECT_FALSE(f.rows()[1].include);
+    EXPECT_EQ(f.cell(1, C_MATCH), QStringLiteral("— не загружать"));
+    EXPECT_EQ(fg(t, 1, C_MATCH), QColor(MUTED));
+    EXPECT_TRUE(t->item(1, C_MATCH)->toolTip().isEmpty());
+    for (int c = C_NAME; c <= C_SUM; ++c) EXPECT_EQ(fg(t, 1, c), QColor(MUTED)) << c;
+    EXPECT_EQ(f.total()->text(), QStringLiteral("240 ₽"));
+    EXPECT_EQ(f.summary()->text(), QStringLiteral("Строк в документе: 2.  Найдено на складе: 0.  Новых карточек: 1.  "
+                                                  "Не загружать: 1.  Правка ячейки — двойной щелчок."));
+    t->item(1, 0)->setCheckState(Qt::Checked);
+    Fixture::settle();
+    EXPECT_EQ(f.cell(1, C_MATCH), QStringLiteral("+ новая карточка"));
+    EXPECT_EQ(f.total()->text(), QStringLiteral("480 ₽"));
+}
+
+TEST(ImportDialog, TheChooserSendsALineToAnItemANewCardOrOut) {
+    Fixture f;
+    f.add_item(QStringLiteral("Фильтр Mann"), QStringLiteral("W 712"), QStringLiteral("MANN"));
+    f.add_item(QStringLiteral("Свеча NGK"));
+    f.open_default(two_lines());
+    f.d->show();
+    QString hint;
+    // pick an item for the new-card line
+    when_modal([&](QWidget* w) {
+        auto* chooser = qobject_cast<ChooseItemDialog*>(w);
+        ASSERT_TRUE(chooser);
+        for (QLabel* l : chooser->findChildren<QLabel*>())
+            if (l->text().startsWith(QStringLiteral("Из документа: "))) hint = l->text();
+        auto* list = chooser->findChild<QListWidget*>();
+        list->setCurrentRow(0);  // by name: the plug comes first
+        for (QPushButton* b : chooser->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("ВЫБРАТЬ")) QTest::mouseClick(b, Qt::LeftButton);
+    });
+    QTest::mouseClick(f.edit_btn(1), Qt::LeftButton);
+    EXPECT_EQ(hint, QStringLiteral("Из документа: Свеча зажигания · BKR6"));
+    ASSERT_TRUE(f.rows()[1].item);
+    EXPECT_EQ(f.rows()[1].item->name, QStringLiteral("Свеча NGK"));
+    EXPECT_TRUE(f.rows()[1].manual);
+    EXPECT_EQ(f.table()->item(1, C_MATCH)->toolTip(), QStringLiteral("Сопоставлено вручную — запомнится"));
+
+    auto press = [&](int row, const QString& button) {
+        when_modal([button](QWidget* w) {
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->text() == button) QTest::mouseClick(b, Qt::LeftButton);
+        });
+        QTest::mouseClick(f.edit_btn(row), Qt::LeftButton);
+    };
+    press(0, QStringLiteral("НЕ ЗАГРУЖАТЬ"));
+    EXPECT_FALSE(f.rows()[0].include);
+    EXPECT_TRUE(f.rows()[0].item);  // the match stays for a later tick
+    f.table()->item(0, 0)->setCheckState(Qt::Checked);
+    Fixture::settle();
+    EXPECT_EQ(f.cell(0, C_MATCH), QStringLiteral("✓ Фильтр Mann"));
+    EXPECT_EQ(f.table()->item(0, C_MATCH)->toolTip(),
+              QStringLiteral("Фильтр Mann · W 712 / MANN\nНайдено по артикулу/названию"));
+
+    press(1, QStringLiteral("ОТМЕНА"));
+    EXPECT_TRUE(f.rows()[1].manual);
+    press(1, QStringLiteral("+ НОВАЯ КАРТОЧКА"));
+    EXPECT_FALSE(f.rows()[1].item);
+    EXPECT_FALSE(f.rows()[1].manual);
+    EXPECT_TRUE(f.rows()[1].include);
+}
+
+TEST(ImportDialog, DocumentTextsAreShownAsPlainText) {
+    Fixture f;
+    const QString markup = QStringLiteral("<b>Фильтр</b><img src=x>");
+    f.add_item(QStringLiteral("<i>Свеча</i>"), QStringLiteral("BKR6"));
+    ParsedDoc d = two_lines();
+    d.path = QStringLiteral("/tmp/<b>накладная</b>.pdf");
+    d.lines[0].name = markup;
+    d.lines[0].raw_name = markup;
+    d.warnings = QStringList{QStringLiteral("<b>внимание</b>")};
+    f.open_default(d);
+    EXPECT_EQ(f.cell(0, C_NAME), markup);
+    // a tooltip Qt would take for markup shows the text as it stands
+    QTextDocument tip;
+    tip.setHtml(f.table()->item(0, C_NAME)->toolTip());
+    EXPECT_EQ(tip.toPlainText(), QStringLiteral("В документе: ") + markup);
+    tip.setHtml(f.table()->item(1, C_MATCH)->toolTip());
+    EXPECT_EQ(tip.toPlainText(), QStringLiteral("<i>Свеча</i> · BKR6\nНайдено по артикулу/названию"));
+    for (QLabel* l : f.d->findChildren<QLabel*>())
+        if (l->text().contains(QLatin1Char('<'))) {
+            EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
+        }
+}

@@ -1,0 +1,238 @@
+// The whole road of an import without a person: a supplier's file of each kind through
+// run_import, the review driven through its widgets, the receipt posted and the stock read back.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QListWidget>
+
+#include "app/documents/xlsx.h"
+#include "app/importer/docx_writer.h"
+#include "app/ui/import/run_import.h"
+#include "import_fixture.h"
+#include "support/pdf_sketch.h"
+
+using namespace import_test;
+
+namespace {
+
+using Fixture = ImportDialogFixture;
+
+const QStringList TEXT = {QStringLiteral("Счет на оплату № 5 от 01.02.2024"), QStringLiteral("Поставщик: ООО «Альфа»")};
+const QStringList HEADER = {"№", "Наименование", "Артикул", "Кол-во", "Ед.", "Цена без НДС", "Цена с НДС", "Сумма с НДС"};
+const std::vector<QStringList> GOODS = {
+    {"1", "Фильтр масляный", "W712", "2", "шт", "100,00", "120,00", "240,00"},
+    {"2", "Свеча зажигания", "BKR6", "4", "шт", "50,00", "60,00", "240,00"},
+    {"3", "Ремень ГРМ", "CT1028", "1", "шт", "300,00", "360,00", "360,00"},
+};
+const QString REF = QStringLiteral("ООО «Альфа», Счет на оплату № 5 от 01.02.2024");
+
+QString make_xlsx(const QString& dir) {
+    const QString path = dir + QStringLiteral("/bill.xlsx");
+    xlsx::Workbook wb;
+    xlsx::Sheet& s = wb.add_sheet(QStringLiteral("Счет"));
+    int r = 1;
+    for (const QString& t : TEXT) s.cell(QStringLiteral("A%1").arg(r++), t);
+    ++r;
+    for (const QStringList& row : [] {
+             std::vector<QStringList> all{HEADER};
+             all.insert(all.end(), GOODS.begin(), GOODS.end());
+             return all;
+         }()) {
+        for (int c = 0; c < row.size(); ++c) s.cell(QString(QChar(u'A' + c)) + QString::number(r), row[c]);
+        ++r;
+    }
+    wb.save(path);
+    return path;
+}
+
+QString make_docx(const QString& dir) {
+    const QString path = dir + QStringLiteral("/bill.docx");
+    Table title, goods;
+    for (const QString& t : TEXT) title.push_back(Row{t});
+    goods.push_back(Row(HEADER.begin(), HEADER.end()));
+    for (const QStringList& g : GOODS) goods.push_back(Row(g.begin(), g.end()));
+    save_docx(path, {title, goods});
+    return path;
+}
+
+QString make_pdf(const QString& dir) {
+    const QString path = dir + QStringLiteral("/bill.pdf");
+    sketch::Sketch s(path, true);
+    s.font(10, true);
+    s.text(30, 40, TEXT[0]);
+    s.font(9);
+    s.text(30, 58, TEXT[1]);
+    std::vector<sketch::GridCell> cells;
+    for (int c = 0; c < HEADER.size(); ++c) cells.push_back({0, c, 1, 1, HEADER[c]});
+    for (int r = 0; r < static_cast<int>(GOODS.size()); ++r)
+        for (int c = 0; c < GOODS[size_t(r)].size(); ++c) cells.push_back({r + 1, c, 1, 1, GOODS[size_t(r)][c]});
+    sketch::draw_cells(s, sketch::edges(30, {25, 200, 80, 50, 35, 80, 80, 80}), sketch::edges(80, {24, 18, 18, 18}),
+                       cells);
+    s.finish();
+    return path;
+}
+
+QPushButton* button(QWidget* w, const QString& text) {
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+// The review as a user goes through it: the belt sent to the stock's belt by hand, the price
+// choice set, the receipt posted.
+void review_and_post(QWidget* w, bool with_vat, const QString& pick) {
+    auto* d = qobject_cast<ImportDialog*>(w);
+    ASSERT_TRUE(d);
+    auto* table = d->findChild<QTableWidget*>();
+    int belt = -1;
+    for (int i = 0; i < table->rowCount(); ++i)
+        if (table->item(i, C_NAME)->text() == QStringLiteral("Ремень ГРМ")) belt = i;
+    ASSERT_GE(belt, 0);
+    when_modal([pick](QWidget* c) {
+        auto* search = c->findChild<QLineEdit*>();
+        type_keys(search, pick);
+        QTest::mouseClick(button(c, QStringLiteral("ВЫБРАТЬ")), Qt::LeftButton);
+    });
+    QTest::mouseClick(qobject_cast<QPushButton*>(table->cellWidget(belt, C_EDIT)), Qt::LeftButton);
+    QAbstractButton* vat = button(d, with_vat ? QStringLiteral("С НДС") : QStringLiteral("БЕЗ НДС"));
+    if (vat->isEnabled()) QTest::mouseClick(vat, Qt::LeftButton);
+    QTest::mouseClick(button(d, QStringLiteral("ПРОВЕСТИ ПРИХОД")), Qt::LeftButton);
+}
+
+std::optional<Item> by_name(Fixture& f, const QString& name) {
+    for (const Item& it : f.s->items())
+        if (it.name == name) return it;
+    return std::nullopt;
+}
+
+Decimal stock_of(Fixture& f, long long id) {
+    const StockMap m = f.s->stock();
+    const auto it = m.find(id);
+    return it == m.end() ? Decimal(0) : it->second;
+}
+
+}  // namespace
+
+class RunImport : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RunImport, AFileOfEachKindIsReviewedPostedAndRemembered) {
+    Fixture f;
+    const QString kind = QString::fromLatin1(GetParam());
+    const QString path = kind == "xlsx" ? make_xlsx(f.dir.path()) : kind == "docx" ? make_docx(f.dir.path())
+                                                                                   : make_pdf(f.dir.path());
+    const long long filter = f.add_item(QStringLiteral("Фильтр Mann"), QStringLiteral("W 712"), QStringLiteral("MANN"));
+    const long long belt = f.add_item(QStringLiteral("Ремень Gates"), QStringLiteral("5457XS"), QStringLiteral("Gates"));
+    f.add_item(QStringLiteral("Ремень генератора"), QStringLiteral("6PK"));
+    Settings settings = f.s->settings();
+    settings[QStringLiteral("default_markup")] = QStringLiteral("25");
+    f.s->save_settings(settings);
+    const bool with_vat = kind != "pdf";
+
+    when_modal([&](QWidget* w) { review_and_post(w, with_vat, QStringLiteral("gates")); });
+    const std::optional<PostingResult> result = run_import(nullptr, *f.s, f.s->settings(), path, &f.asker);
+    ASSERT_TRUE(result) << kind.toStdString();
+    EXPECT_EQ(result->lines, 3);
+    EXPECT_EQ(result->new_items, 1);
+    ASSERT_EQ(f.asker.infos.size(), 1u);
+    EXPECT_EQ(f.asker.infos[0].title, QStringLiteral("Приход проведён"));
+    EXPECT_EQ(f.asker.infos[0].text, QStringLiteral("Загружено строк: 3.\nСоздано новых карточек: 1."));
+    EXPECT_EQ(setting_text(f.s->settings(), QStringLiteral("import_dir")), f.dir.path());
+    EXPECT_EQ(setting_text(f.s->settings(), QStringLiteral("import_with_vat")),
+              with_vat ? QStringLiteral("True") : QStringLiteral("False"));
+
+    EXPECT_EQ(stock_of(f, filter), Decimal(2));
+    EXPECT_EQ(stock_of(f, belt), Decimal(1));
+    EXPECT_EQ(f.s->get_item(filter)->purchase_price, with_vat ? dec("120.00") : dec("100.00"));
+    EXPECT_EQ(f.s->get_item(belt)->purchase_price, with_vat ? dec("360.00") : dec("300.00"));
+    const std::optional<Item> plug = by_name(f, QStringLiteral("Свеча зажигания"));
+    ASSERT_TRUE(plug);
+    EXPECT_EQ(plug->article, QStringLiteral("BKR6"));
+    EXPECT_EQ(stock_of(f, *plug->id), Decimal(4));
+    EXPECT_EQ(plug->purchase_price, with_vat ? dec("60.00") : dec("50.00"));
+    EXPECT_EQ(plug->sale_price, with_vat ? dec("75.00") : dec("62.50"));
+    EXPECT_EQ(f.s->movements(filter).front().doc, REF);
+
+    // the same document again: every line finds its item by itself, and posting it twice is asked
+    bool all_matched = false;
+    when_modal([&](QWidget* w) {
+        auto* table = w->findChild<QTableWidget*>();
+        all_matched = table->rowCount() == 3;
+        for (int i = 0; i < table->rowCount(); ++i)
+            all_matched = all_matched && table->item(i, C_MATCH)->text().startsWith(QStringLiteral("✓ ")) &&
+                          table->item(i, C_MATCH)->toolTip().endsWith(QStringLiteral("Найдено по артикулу/названию"));
+        QTest::mouseClick(button(w, QStringLiteral("ПРОВЕСТИ ПРИХОД")), Qt::LeftButton);  // asked: No
+        QTest::mouseClick(button(w, QStringLiteral("ОТМЕНА")), Qt::LeftButton);
+    });
+    EXPECT_FALSE(run_import(nullptr, *f.s, f.s->settings(), path, &f.asker));
+    EXPECT_TRUE(all_matched);
+    ASSERT_EQ(f.asker.questions.size(), 1u);
+    EXPECT_EQ(f.asker.questions[0].title, QStringLiteral("Документ уже загружали"));
+    EXPECT_EQ(stock_of(f, filter), Decimal(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RunImport, ::testing::Values("xlsx", "docx", "pdf"));
+
+TEST(RunImportXls, TheLegacyWorkbookWithItsStrayLinesLeftOut) {
+    Fixture f;
+    const long long filter = f.add_item(QStringLiteral("Фильтр масляный"), QStringLiteral("OC-90"));
+    const QString path = QStringLiteral(MALVEK_FIXTURES_DIR "/importer/readers.xls");
+    when_modal([](QWidget* w) {
+        auto* table = w->findChild<QTableWidget*>();
+        ASSERT_EQ(table->rowCount(), 4);
+        EXPECT_FALSE(button(w, QStringLiteral("БЕЗ НДС"))->isEnabled());  // prices with VAT only
+        // the workbook's date rows came out as lines: the user leaves them out
+        table->item(2, 0)->setCheckState(Qt::Unchecked);
+        table->item(3, 0)->setCheckState(Qt::Unchecked);
+        Fixture::settle();
+        QTest::mouseClick(button(w, QStringLiteral("ПРОВЕСТИ ПРИХОД")), Qt::LeftButton);
+    });
+    const std::optional<PostingResult> result = run_import(nullptr, *f.s, f.s->settings(), path, &f.asker);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->lines, 2);
+    EXPECT_EQ(result->new_items, 1);
+    EXPECT_EQ(stock_of(f, filter), Decimal(2));
+    EXPECT_EQ(f.s->get_item(filter)->purchase_price, dec("250.00"));
+    const std::optional<Item> plug = by_name(f, QStringLiteral("Свеча"));
+    ASSERT_TRUE(plug);
+    EXPECT_EQ(stock_of(f, *plug->id), dec("4.5"));
+    EXPECT_EQ(plug->sale_price, dec("16.25"));
+    EXPECT_EQ(f.s->movements(filter).front().doc, QString());
+}
+
+TEST(RunImportEntry, CancelRefusalAndAClosedReview) {
+    Fixture f;
+    QString asked_folder;
+    set_open_file_fn([&](QWidget*, const QString& title, const QString& folder, const QString& filter) {
+        asked_folder = folder;
+        EXPECT_EQ(title, QStringLiteral("Документ поставщика"));
+        EXPECT_EQ(filter, FILE_FILTER);
+        return QString();
+    });
+    EXPECT_FALSE(run_import(nullptr, *f.s, f.s->settings(), QString(), &f.asker));
+    EXPECT_EQ(asked_folder, QDir::home().filePath(QStringLiteral("Downloads")));
+    EXPECT_EQ(setting_text(f.s->settings(), QStringLiteral("import_dir")), QString());
+
+    // a dropped file the parser refuses: its reason, and the folder moved there all the same
+    const QString sub = f.dir.filePath(QStringLiteral("drop"));
+    QDir().mkpath(sub);
+    EXPECT_FALSE(run_import(nullptr, *f.s, f.s->settings(), sub + QStringLiteral("/old.doc"), &f.asker));
+    ASSERT_EQ(f.asker.warnings.size(), 1u);
+    EXPECT_EQ(f.asker.warnings[0].title, QStringLiteral("Документ не разобран"));
+    EXPECT_TRUE(f.asker.warnings[0].text.startsWith(QStringLiteral("Старый формат Word (.doc) не поддерживается.")));
+    EXPECT_EQ(setting_text(f.s->settings(), QStringLiteral("import_dir")), sub);
+
+    // the next question starts there; the chosen file's review closed without posting
+    const QString xlsx = make_xlsx(f.dir.path());
+    set_open_file_fn([&](QWidget*, const QString&, const QString& folder, const QString&) {
+        asked_folder = folder;
+        return xlsx;
+    });
+    when_modal([](QWidget* w) { w->close(); });
+    EXPECT_FALSE(run_import(nullptr, *f.s, f.s->settings(), QString(), &f.asker));
+    EXPECT_EQ(asked_folder, sub);
+    EXPECT_EQ(setting_text(f.s->settings(), QStringLiteral("import_dir")), f.dir.path());
+    EXPECT_TRUE(f.asker.infos.empty());
+    EXPECT_TRUE(f.s->items().empty());
+    set_open_file_fn(nullptr);
+}
