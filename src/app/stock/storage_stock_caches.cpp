@@ -33,6 +33,9 @@ void StockCaches::on_change(void* self, int, const char*, const char* table, lon
         if (c->uses_valid) c->dirty_orders.insert(rowid);
     } else if (std::strcmp(table, "items") == 0) {
         c->cards_valid = false;
+    } else if (std::strcmp(table, "movements") == 0) {
+        c->balances_valid = false;
+        c->balances.clear();
     }
 }
 
@@ -44,6 +47,8 @@ void StockCaches::sync() {
     if (changes - total_changes_ != events_ || dv != data_version_ || sv != schema_version_) {
         cards_valid = false;
         uses_valid = false;
+        balances_valid = false;
+        balances.clear();
         cards.clear();
         uses_by_order.clear();
         use_count.clear();
