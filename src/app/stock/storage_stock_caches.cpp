@@ -26,13 +26,14 @@ long long StockCaches::pragma(const char* sql) const {
     return st.step() ? st.int64(0) : 0;
 }
 
-void StockCaches::on_change(void* self, int, const char*, const char* table, long long rowid) {
+void StockCaches::on_change(void* self, int, const char*, const char* table, long long) {
     auto* c = static_cast<StockCaches*>(self);
     ++c->events_;
-    if (std::strcmp(table, "orders") == 0) {
-        if (c->uses_valid) c->dirty_orders.insert(rowid);
-    } else if (std::strcmp(table, "items") == 0) {
+    if (std::strcmp(table, "items") == 0) {
         c->cards_valid = false;
+    } else if (std::strcmp(table, "movements") == 0) {
+        c->balances_valid = false;
+        c->balances.clear();
     }
 }
 
@@ -43,11 +44,9 @@ void StockCaches::sync() {
     // Every row change this connection counts must have passed the hook.
     if (changes - total_changes_ != events_ || dv != data_version_ || sv != schema_version_) {
         cards_valid = false;
-        uses_valid = false;
+        balances_valid = false;
+        balances.clear();
         cards.clear();
-        uses_by_order.clear();
-        use_count.clear();
-        dirty_orders.clear();
     }
     total_changes_ = changes;
     events_ = 0;
@@ -65,6 +64,43 @@ void Storage::_init_stock() {
         "CREATE INDEX IF NOT EXISTS movements_batch ON movements(batch);"
         "CREATE INDEX IF NOT EXISTS movements_type_doc ON movements(type, doc);"
         "CREATE INDEX IF NOT EXISTS orders_status ON orders(status);");
+    _ensure_part_lines();
+}
+
+void Storage::_ensure_part_lines() const {
+    // The item ids named by every order's part lines, kept by triggers in the order's own write
+    // transaction, so a version that knows nothing of them keeps them right as well.
+    Statement sv = prepare("PRAGMA schema_version");
+    const long long version = sv.step() ? sv.int64(0) : 0;
+    sv.reset();
+    if (version == part_lines_schema_) return;
+    Statement has = prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'order_part_items'");
+    const bool built = has.step();
+    has.reset();
+    WriteScope scope(db);
+    exec_script(
+        "CREATE TABLE IF NOT EXISTS order_part_items(order_id INTEGER NOT NULL, item_id INTEGER NOT NULL);"
+        "CREATE INDEX IF NOT EXISTS order_part_items_item ON order_part_items(item_id);"
+        "CREATE INDEX IF NOT EXISTS order_part_items_order ON order_part_items(order_id);"
+        "CREATE TRIGGER IF NOT EXISTS order_part_items_ins AFTER INSERT ON orders BEGIN "
+        "INSERT INTO order_part_items SELECT NEW.id, json_extract(p.value, '$.item_id') "
+        "FROM json_each(CASE WHEN json_valid(NEW.data) THEN NEW.data ELSE '{}' END, '$.parts') p "
+        "WHERE p.type = 'object' AND json_type(p.value, '$.item_id') IN ('integer', 'real', 'true', 'false'); END;"
+        "CREATE TRIGGER IF NOT EXISTS order_part_items_upd AFTER UPDATE ON orders BEGIN "
+        "DELETE FROM order_part_items WHERE order_id = OLD.id; "
+        "INSERT INTO order_part_items SELECT NEW.id, json_extract(p.value, '$.item_id') "
+        "FROM json_each(CASE WHEN json_valid(NEW.data) THEN NEW.data ELSE '{}' END, '$.parts') p "
+        "WHERE p.type = 'object' AND json_type(p.value, '$.item_id') IN ('integer', 'real', 'true', 'false'); END;"
+        "CREATE TRIGGER IF NOT EXISTS order_part_items_del AFTER DELETE ON orders BEGIN "
+        "DELETE FROM order_part_items WHERE order_id = OLD.id; END;");
+    if (!built)
+        exec_script(
+            "INSERT INTO order_part_items SELECT o.id, json_extract(p.value, '$.item_id') "
+            "FROM orders o, json_each(CASE WHEN json_valid(o.data) THEN o.data ELSE '{}' END, '$.parts') p "
+            "WHERE p.type = 'object' AND json_type(p.value, '$.item_id') IN ('integer', 'real', 'true', 'false');");
+    scope.commit();
+    Statement after = prepare("PRAGMA schema_version");
+    part_lines_schema_ = after.step() ? after.int64(0) : 0;
 }
 
 stock_detail::StockCaches& Storage::_stock_caches() const {

@@ -158,58 +158,12 @@ std::optional<Item> Storage::find_duplicate_item(const QString& name, const QStr
 }
 
 bool Storage::item_in_use(long long item_id) const {
-    {
-        Statement st = prepare("SELECT 1 FROM movements WHERE item_id = ? LIMIT 1");
-        st.bind(1, item_id);
-        if (st.step()) return true;
-    }
-    // The part lines of every stored order, read once and then kept up to date row by row.
-    StockCaches& c = _stock_caches();
-    const auto forget = [&](long long order_id) {
-        const auto old = c.uses_by_order.find(order_id);
-        if (old == c.uses_by_order.end()) return;
-        for (long long id : old->second)
-            if (--c.use_count[id] == 0) c.use_count.erase(id);
-        c.uses_by_order.erase(old);
-    };
-    // The item ids of the part lines, read by SQLite's JSON functions without building the
-    // orders; an id is compared as a number (5 and 5.0 are the same id).
-    const auto note = [&](Statement& st) {
-        while (st.step()) {
-            const long long order_id = st.int64(0);
-            std::optional<long long> id;
-            switch (st.column_type(1)) {
-            case SQLITE_INTEGER: id = st.int64(1); break;  // a flag comes out as 1 or 0, and equals it
-            case SQLITE_FLOAT: id = id_of_json(Json(st.real(1))); break;
-            default: continue;
-            }
-            if (!id) continue;
-            c.uses_by_order[order_id].push_back(*id);
-            ++c.use_count[*id];
-        }
-    };
-    constexpr const char* LINES =
-        "SELECT o.id, json_extract(p.value, '$.item_id') "
-        "FROM orders o, json_each(o.data, '$.parts') p WHERE p.type = 'object'";
-    if (!c.uses_valid) {
-        c.uses_by_order.clear();
-        c.use_count.clear();
-        c.dirty_orders.clear();
-        Statement st = prepare(LINES);
-        note(st);
-        c.uses_valid = true;
-    } else if (!c.dirty_orders.empty()) {
-        Statement st = prepare(std::string(LINES) + " AND o.id = ?");
-        while (!c.dirty_orders.empty()) {
-            const long long order_id = *c.dirty_orders.begin();
-            forget(order_id);
-            st.bind(1, order_id);
-            note(st);
-            st.reset();
-            c.dirty_orders.erase(order_id);
-        }
-    }
-    return c.use_count.count(item_id) > 0;
+    _ensure_part_lines();
+    Statement st = prepare(
+        "SELECT EXISTS(SELECT 1 FROM movements WHERE item_id = ?1) "
+        "OR EXISTS(SELECT 1 FROM order_part_items WHERE item_id = ?1)");
+    st.bind(1, item_id);
+    return st.step() && st.int64(0) != 0;
 }
 
 void Storage::delete_item(long long item_id) {

@@ -26,9 +26,16 @@ void Storage::add_movement(long long item_id, const QString& type_, const Decima
 }
 
 StockMap Storage::stock() const {
+    StockCaches& c = _stock_caches();
+    if (c.balances_valid) return c.balances;
     StockMap out;
     Statement st = prepare("SELECT item_id, SUM(qty_milli) FROM movements GROUP BY item_id");
     while (st.step()) out.emplace(st.int64(0), qty_of_milli(st.int64(1)));
+    // Inside a transaction the sums may yet be rolled back, which no hook reports.
+    if (!in_transaction()) {
+        c.balances = out;
+        c.balances_valid = true;
+    }
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/base/json.h"
 #include "app/model/models.h"
+#include "app/stock/stock.h"
 #include "app/store/storage_base.h"
 
 #include <QString>
@@ -49,11 +50,9 @@ public:
     bool cards_valid = false;
     std::vector<Card> cards;
 
-    // Item ids named by the part lines of every stored order.
-    bool uses_valid = false;
-    std::unordered_map<long long, std::vector<long long>> uses_by_order;
-    std::unordered_map<long long, int> use_count;
-    std::unordered_set<long long> dirty_orders;
+    // The journal's balances; any change to a movement drops them.
+    bool balances_valid = false;
+    StockMap balances;
 
 private:
     static void on_change(void* self, int op, const char* dbname, const char* table, long long rowid);

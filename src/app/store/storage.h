@@ -175,6 +175,10 @@ public:
 
     // The journal's indexes; run by the schema steps.
     void _init_stock();
+    // Makes the part-line index and its triggers when the file lacks them (a file of an earlier
+    // version, or one restored into the open connection); checked once per schema change.
+    void _ensure_part_lines() const;
+    mutable long long part_lines_schema_ = -1;
 
 private:
     stock_detail::StockCaches& _stock_caches() const;

@@ -172,3 +172,26 @@ TEST_F(StockItems, RestoreIntoTheOpenConnectionIsSeen) {
     EXPECT_TRUE(s().item_in_use(id));
     EXPECT_FALSE(s().match_item({}, {}, QStringLiteral("Фара")).has_value());
 }
+
+TEST_F(StockItems, FileOfAnEarlierVersionGetsItsPartLinesAtOpening) {
+    const long long used = card(QStringLiteral("Свеча"));
+    const long long text_id = card(QStringLiteral("Фильтр"));
+    s().exec_script(
+        "DROP TRIGGER order_part_items_ins; DROP TRIGGER order_part_items_upd; DROP TRIGGER order_part_items_del;"
+        "DROP TABLE order_part_items;");
+    Order o;
+    o.parts.push_back(StockTest::part(QStringLiteral("Свеча"), used, "4", "300"));
+    s().exec("INSERT INTO orders (number, status, data) VALUES (1, 'open', ?)", o.to_json());
+    // an id kept as text names no card; a broken row is skipped, not fatal
+    s().exec("INSERT INTO orders (number, status, data) VALUES (2, 'open', ?)",
+             QStringLiteral("{\"parts\": [{\"name\": \"Фильтр\", \"item_id\": \"%1\"}]}").arg(text_id));
+    s().exec("INSERT INTO orders (number, status, data) VALUES (3, 'open', '{broken')");
+    s().commit();
+    // Dropped under the open connection, as a restore of an older file does, and on reopening.
+    EXPECT_TRUE(s().item_in_use(used));
+    EXPECT_FALSE(s().item_in_use(text_id));
+    const QString path = store->path;
+    store.reset();
+    store = std::make_unique<Storage>(path);
+    EXPECT_TRUE(s().item_in_use(used));
+}

@@ -65,6 +65,27 @@ TEST_F(StockJournal, BalancesAndValue) {
     EXPECT_EQ(s().stock_value().to_string(), QStringLiteral("253.33"));
 }
 
+TEST_F(StockJournal, KeptBalancesFollowEveryChange) {
+    const long long a = card(QStringLiteral("A"));
+    s().add_movement(a, QStringLiteral("initial"), D("2"));
+    EXPECT_EQ(stock_of(s().stock(), a).to_string(), QStringLiteral("2"));
+    s().add_movement(a, QStringLiteral("writeoff"), D("-0.5"));
+    EXPECT_EQ(stock_of(s().stock(), a).to_string(), QStringLiteral("1.5"));
+    {  // sums read inside a transaction that is rolled back are not kept
+        WriteScope scope(s().db);
+        s().add_movement(a, QStringLiteral("initial"), D("10"));
+        EXPECT_EQ(stock_of(s().stock(), a).to_string(), QStringLiteral("11.5"));
+    }
+    EXPECT_EQ(stock_of(s().stock(), a).to_string(), QStringLiteral("1.5"));
+    {  // a change made through another connection
+        Storage other(s().path);
+        other.add_movement(a, QStringLiteral("initial"), D("1"));
+    }
+    EXPECT_EQ(stock_of(s().stock(), a).to_string(), QStringLiteral("2.5"));
+    s().exec("DELETE FROM movements WHERE qty_milli = 2000");
+    EXPECT_EQ(stock_of(s().stock(), a).to_string(), QStringLiteral("0.5"));
+}
+
 TEST_F(StockJournal, HistoryCarriesOrderNumbers) {
     const long long id = card(QStringLiteral("Свеча"), {}, "300.00");
     s().add_movement(id, QStringLiteral("initial"), D("10"));

@@ -118,7 +118,7 @@ TEST_F(StoreFile, NewFileHasTheStoreSchema) {
 
     EXPECT_EQ(names(s, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
               (QStringList{"appointments", "cars", "catalog", "clients", "item_aliases", "items", "masters",
-                           "movements", "orders", "settings"}));
+                           "movements", "order_part_items", "orders", "settings"}));
     const QStringList indexes = names(s, "SELECT name || ':' || tbl_name FROM sqlite_master WHERE type='index' "
                                          "AND sql IS NOT NULL ORDER BY name");
     for (const char* i : {"appointments_day:appointments", "cars_plate:cars", "clients_phone:clients",

@@ -1,5 +1,7 @@
 #include "app/ui/window/order_list.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -250,17 +252,31 @@ bool OrderList::eventFilter(QObject* watched, QEvent* event) {
     return QFrame::eventFilter(watched, event);
 }
 
+int OrderList::screenful() const {
+    const int shortest = std::max(1, std::min(height_plain_, height_car_) + 2 * list->spacing());
+    // Rows cut at both edges plus one on each side for smooth scrolling.
+    return list->viewport()->height() / shortest + 4;
+}
+
 void OrderList::_sync_cards() {
     const int n = model->rowCount();
     if (n == 0) return;
     const QRect area = list->viewport()->rect();
-    QModelIndex first = list->indexAt(QPoint(area.left() + 4, area.top()));
-    QModelIndex last = list->indexAt(QPoint(area.left() + 4, area.bottom()));
-    int lo = first.isValid() ? first.row() : 0;
-    int hi = last.isValid() ? last.row() : n - 1;
-    // A few rows beyond the edges keep scrolling smooth.
-    lo = std::max(0, lo - 3);
-    hi = std::min(n - 1, hi + 3);
+    // Rows are laid out top to bottom, so the first row in sight is found by bisection on the row
+    // rectangles; a probe with indexAt would miss in the gaps between cards.
+    int a = 0, b = n;
+    while (a < b) {
+        const int mid = (a + b) / 2;
+        if (list->visualRect(model->index(mid)).bottom() < area.top())
+            a = mid + 1;
+        else
+            b = mid;
+    }
+    int lo = std::max(0, a - 1);
+    int hi = lo;
+    const int cap = screenful();
+    while (hi + 1 < n && hi - lo + 1 < cap && list->visualRect(model->index(hi + 1)).top() <= area.bottom()) ++hi;
+    hi = std::min({n - 1, hi + 1, lo + cap - 1});
     // Cards far from sight go; at most a screenful lives at any time.
     std::vector<int> keep;
     for (int r : live_rows_) {

@@ -113,6 +113,7 @@ private:
     // The card shown for a row, when that row is in sight.
     OrderCard* card_at(int row) const;
     void _sync_cards();
+    int screenful() const;
     void _clicked(const QModelIndex& index);
     void _menu(const QPoint& pos);
     int height_plain_ = 0;

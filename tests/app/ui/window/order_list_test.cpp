@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,6 +68,7 @@ public:
     static QListView* list(OrderList& l) { return l.list; }
     static OrderListModel* model(OrderList& l) { return l.model; }
     static OrderCard* card_at(OrderList& l, int row) { return l.card_at(row); }
+    static int max_cards(OrderList& l) { return l.screenful(); }
     // A card's lines: number, age or closing day, heading, car (none without one), client, sum.
     static QLabel* num(OrderCard* c) { return c->num; }
     static QLabel* when(OrderCard* c) { return c->when; }
@@ -214,4 +216,42 @@ TEST(OrderList, CardsFollowTheListWidthWhenShownLater) {
     ASSERT_NE(card, nullptr);
     EXPECT_LE(card->geometry().right(), f.list(l)->viewport()->width());
     EXPECT_LE(f.total(card)->geometry().right(), card->width());
+}
+
+TEST(OrderList, NoScrollOffsetBringsMoreThanAScreenfulOfCards) {
+    OrderListFixture f;
+    WriteScope batch(f.s->db);  // one transaction for the fixture's orders
+    for (int i = 0; i < 2000; ++i)
+        f.add(QStringLiteral("Клиент ") + QString::number(i), QStringLiteral("А") + QString::number(i),
+              i % 3 == 0 ? QStringLiteral("Лада") : QString());
+    batch.commit();
+    OrderList l(*f.s, f.s->settings());
+    l.resize(310, 600);
+    l.show();
+    l.reload();
+    QCoreApplication::processEvents();
+    const int cap = f.max_cards(l);
+    const int shortest = f.list(l)->viewport()->height() / (f.list(l)->sizeHintForRow(1) + 2 * f.list(l)->spacing());
+    EXPECT_LE(cap, shortest + 4);
+    QScrollBar* bar = f.list(l)->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 2000 * 40);
+    int worst = 0;
+    for (int y = 0; y <= bar->maximum(); ++y) {
+        bar->setValue(y);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        worst = std::max(worst, int(f.list(l)->findChildren<OrderCard*>().size()));
+        if (worst > cap) {
+            ADD_FAILURE() << "offset " << y << ": " << worst << " cards";
+            break;
+        }
+    }
+    EXPECT_LE(worst, cap);
+    // Selecting an order far down scrolls it into sight without a card per row.
+    for (int r : {1999, 1000, 7, 1500}) {
+        l.mark_current(f.model(l)->row(r).id);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_NE(f.card_at(l, r), nullptr);
+        EXPECT_TRUE(f.card_at(l, r)->property("selected").toBool());
+        EXPECT_LE(int(f.list(l)->findChildren<OrderCard*>().size()), cap);
+    }
 }
