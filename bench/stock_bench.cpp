@@ -1,5 +1,5 @@
 // Stock ledger on the large workshop database of bench/support (50,000 orders, 500 open,
-// part lines naming items 1..2000) with the 5,000 item cards and 500,000 journal rows of stockdb.
+// part lines naming items 1..2000) with the 5,000 item cards and 500,000 journal rows of support/stock_db.
 
 #include "app/base/json.h"
 #include "app/base/money.h"

@@ -1,4 +1,4 @@
-// The stock search on the 5,000 cards of the large database (support/stockdb), beside a plain
+// The stock search on the 5,000 cards of the large database (support/stock_db), beside a plain
 // loop that lower-cases and compares the same names, and one keystroke in the stock picker.
 
 #include "app/base/money.h"
