@@ -45,7 +45,7 @@ QToolTip { background: {panel2}; color: {text}; border: 1px solid {line2}; paddi
 
 /* ---------- карточки-секции ---------- */
 #Card { background: {panel}; border: 1px solid {line}; border-radius: 4px; }
-#CardTitle { font-family: "{HEAD_FONT}"; font-size: 15pt; letter-spacing: 1.5px; color: {text}; padding-left: 10px; border-left: 4px solid {accent}; }
+#CardTitle { font-family: "{HEAD_FONT}"; font-size: 15pt; letter-spacing: 1.5px; color: {text}; padding-left: 10px; border-style: solid; border-width: 0 0 0 4px; border-color: {accent}; }
 #Hint { color: {muted}; font-size: 9.5pt; }
 #FieldLabel { color: {muted}; font-size: 9.5pt; letter-spacing: 0.5px; }
 

@@ -1,6 +1,9 @@
 #include "app/ui/kit/style.h"
 
 #include <QApplication>
+#include <QLabel>
+
+#include "app/ui/kit/kit.h"
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -73,4 +76,19 @@ TEST(Style, PaletteKeys) {
     EXPECT_EQ(C.at(u"accent_hover"), QStringLiteral("#f39a3d"));
     EXPECT_EQ(C.ok, QStringLiteral("#7fae5b"));
     EXPECT_THROW(C.at(u"nope"), std::out_of_range);
+}
+
+TEST(Style, SectionTitleShowsItsOrangeBar) {
+    qApp->setStyleSheet(QSS());
+    QWidget host;
+    host.setObjectName(QStringLiteral("Card"));
+    QLabel* title = _title(QStringLiteral("Работы"));
+    title->setParent(&host);
+    title->adjustSize();
+    host.resize(title->width() + 20, title->height() + 20);
+    title->move(10, 10);
+    const QImage shot = host.grab().toImage();
+    qApp->setStyleSheet(QString());
+    EXPECT_EQ(QColor(shot.pixel(11, 10 + title->height() / 2)).name(), C.accent);
+    EXPECT_NE(QColor(shot.pixel(20, 10 + title->height() / 2)).name(), C.accent);
 }
