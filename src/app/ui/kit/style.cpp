@@ -183,6 +183,11 @@ QStatusBar { background: #0f1011; color: {muted}; }
 QMessageBox QLabel { font-size: 11pt; }
 QCheckBox::indicator { width: 18px; height: 18px; border: 1px solid {line2}; background: {panel2}; }
 QCheckBox::indicator:checked { background: {accent}; border-color: {accent}; }
+
+/* ---------- стандартный диалог выбора файла ---------- */
+QFileDialog QListView, QFileDialog QTreeView { background: {panel}; color: {text}; alternate-background-color: {panel2}; selection-background-color: #3b3328; selection-color: {text}; border: 1px solid {line}; padding: 0; }
+QFileDialog QListView::item, QFileDialog QTreeView::item { padding: 2px 4px; border-bottom: none; color: {text}; }
+QFileDialog QListView::item:selected, QFileDialog QTreeView::item:selected { background: #3b3328; border-left: none; }
 )QSS";
 
 QString build_qss() {

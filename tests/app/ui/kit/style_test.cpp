@@ -28,8 +28,12 @@ TEST(Style, SheetHasEveryRuleAndEveryPlaceholderFilled) {
     const QString tpl = qss_template();
     const QString sheet = QSS();
 
-    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('{')), 117);
-    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('}')), 117);
+    // 117 rules of the theme, then three that give Qt's own file dialog the theme's colours
+    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('{')), 117 + 3);
+    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('}')), 117 + 3);
+    const QString tail = sheet.mid(sheet.indexOf(QStringLiteral("QFileDialog")));
+    EXPECT_EQ(tail.count(QLatin1Char('{')), 3);
+    EXPECT_EQ(tail.count(QStringLiteral("QFileDialog QListView")), 3);
 
     static const QRegularExpression marker(QStringLiteral("\\{([A-Za-z_0-9]+)\\}"));
     int palette = 0, head = 0, body = 0, images = 0;
@@ -43,7 +47,7 @@ TEST(Style, SheetHasEveryRuleAndEveryPlaceholderFilled) {
             ++palette;
         }
     }
-    EXPECT_EQ(palette, 131);
+    EXPECT_EQ(palette, 131 + 6);
     EXPECT_EQ(head, 18);
     EXPECT_EQ(body, 1);
     EXPECT_EQ(images, 2);
