@@ -184,6 +184,9 @@ QMessageBox QLabel { font-size: 11pt; }
 QCheckBox::indicator { width: 18px; height: 18px; border: 1px solid {line2}; background: {panel2}; }
 QCheckBox::indicator:checked { background: {accent}; border-color: {accent}; }
 
+/* ---------- кнопка-меню без команд ---------- */
+QToolButton:disabled { color: #5d5a55; border-color: #2c2e32; background: #1d1f22; }
+
 /* ---------- стандартный диалог выбора файла ---------- */
 QFileDialog QListView, QFileDialog QTreeView { background: {panel}; color: {text}; alternate-background-color: {panel2}; selection-background-color: #3b3328; selection-color: {text}; border: 1px solid {line}; padding: 0; }
 QFileDialog QListView::item, QFileDialog QTreeView::item { padding: 2px 4px; border-bottom: none; color: {text}; }
