@@ -9,6 +9,7 @@ PACKAGES=(
   libquazip1-qt6-dev libxlsxwriter-dev libfreexl-dev libpoppler-cpp-dev libpoppler-private-dev
   libboost-dev libsqlite3-dev libsqlitecpp-dev libssl-dev libgtest-dev libgmock-dev
   xvfb xauth poppler-utils
+  fonts-paratype fonts-roboto-unhinted fonts-dejavu-extra   # open stand-ins for the Windows faces
   libbenchmark-dev   # Google Benchmark, for the speed measurements in bench/
 )
 

@@ -54,6 +54,9 @@ QStringList split_lines(const QString& text) {
 // Runs of white space as one blank: the way the laid-out document shows a line of the HTML.
 QString collapse_ws(const QString& text) { return split_ws(text).join(u' '); }
 
+// A cell with its own style attribute loses the sheet's border in Qt's rich text, so it names it again.
+const QString CELL_BORDER = QStringLiteral("border:1px solid %1").arg(GRID);
+
 QString lines_table(const QString& title, const QStringList& headers, const std::vector<QStringList>& rows) {
     static const char* const widths[] = {"4%", "35%", "24%", "9%", "13%", "15%"};
     QString h = QStringLiteral("<p class=\"sec\">%1</p>").arg(title);
@@ -65,10 +68,10 @@ QString lines_table(const QString& title, const QStringList& headers, const std:
     for (const QStringList& r : rows) {
         // r: escaped name, escaped extra, quantity text, price, total (the last three already formatted)
         h += QStringLiteral(
-                 "<tr><td align=\"center\" style=\"color:#595959\">%1</td><td>%2</td>"
-                 "<td style=\"font-size:8pt\">%3</td><td align=\"center\">%4</td>"
+                 "<tr><td align=\"center\" style=\"color:#595959; %7\">%1</td><td>%2</td>"
+                 "<td style=\"font-size:8pt; %7\">%3</td><td align=\"center\">%4</td>"
                  "<td align=\"right\">%5</td><td align=\"right\" bgcolor=\"#f2f2f2\">%6</td></tr>")
-                 .arg(QString::number(++n), r.value(0), r.value(1), r.value(2), r.value(3), r.value(4));
+                 .arg(QString::number(++n), r.value(0), r.value(1), r.value(2), r.value(3), r.value(4), CELL_BORDER);
     }
     if (rows.empty()) h += QStringLiteral("<tr><td>&nbsp;</td><td></td><td></td><td></td><td></td><td></td></tr>");
     h += QStringLiteral("</table>");
@@ -189,6 +192,11 @@ QString agreement_html(const QString& text, const QString& master, bool break_be
     return h;
 }
 
+QString header_name(const Settings& settings) {
+    const QString slogan = setting_text(settings, QStringLiteral("slogan"));
+    return slogan.trimmed().isEmpty() ? setting_text(settings, QStringLiteral("org_name")) : slogan;
+}
+
 QString build_html(const Order& order, const Settings& settings, bool break_before_accept) {
     const QString num = order_title(settings, order.number);
     QStringList contacts;
@@ -229,10 +237,14 @@ QString build_html(const Order& order, const Settings& settings, bool break_befo
              "<td width=\"34%\" align=\"center\"><img src=\"logo\" height=\"92\"></td>"
              "<td width=\"33%\" align=\"center\" valign=\"middle\" style=\"font-size:8.5pt; color:#262626\">%2</td>"
              "</tr></table>")
-             .arg(_e(setting_text(settings, QStringLiteral("slogan"))), contacts.join(QStringLiteral("<br>")));
+             .arg(_e(header_name(settings)), contacts.join(QStringLiteral("<br>")));
     h += QStringLiteral("<p align=\"center\" style=\"font-size:17pt; margin-top:6px; margin-bottom:0\"><b>ЗАКАЗ-НАРЯД № %1</b></p>")
              .arg(num);
-    h += QStringLiteral("<hr style=\"height:2px; background:#000; margin-left:28%; margin-right:28%\">");
+    // Qt ignores percentage margins on <hr>: the rule is the middle cell of a table.
+    h += QStringLiteral(
+        "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-top:6px; margin-bottom:6px\"><tr>"
+        "<td width=\"28%\"></td><td width=\"44%\" bgcolor=\"#000\" style=\"font-size:1px\" height=\"2\"></td>"
+        "<td width=\"28%\"></td></tr></table>");
     h += grid_table(info_rows({{QStringLiteral("Дата"), order.date},
                                {QStringLiteral("Клиент"), order.client},
                                {QStringLiteral("Телефон / мессенджер"), order.phone},

@@ -27,6 +27,10 @@ inline const QString GRID = QStringLiteral("#6e6e6e");
 // Text safe inside HTML: & < > " ' as character references, then every line feed as <br>.
 QString _e(const QString& text);
 
+// The header's left cell: the slogan, or the workshop's name while there is no slogan, so that a new
+// workshop's form still names it.
+QString header_name(const Settings& settings);
+
 // The conditions text split as the form lays it out: lines trimmed, blank lines dropped.
 QStringList agreement_lines(const QString& text);
 // A line that holds a cased letter and no lower-case one.

@@ -101,7 +101,7 @@ xlsx::Workbook build_workbook(const Order& order, const Settings& settings) {
     for (int i = 0; i < 6; ++i) s.width(i + 1, COL_WIDTHS[i]);
 
     s.merge(u"A1:B1");
-    s.cell(u"A1", setting_text(settings, QStringLiteral("slogan")), {.bold = true, .size = 12, .h = HAlign::Center, .wrap = true});
+    s.cell(u"A1", header_name(settings), {.bold = true, .size = 12, .h = HAlign::Center, .wrap = true});
     s.merge(u"C1:D1");
     s.merge(u"E1:F1");
     QStringList contacts;

@@ -81,7 +81,8 @@ const std::vector<Json>* lines_of(const Json& d, const QString& key) {
 }
 
 // A stock card id as stored. Our own writer stores an integer or null; a whole number written
-// any other way (5.0, "5") is read as that id, anything else as a line not from stock.
+// as 5.0 is read as that id, a text is kept apart (PartLine::item_id_text), anything else is a
+// line not from stock.
 std::optional<long long> item_id_of(const Json& d) {
     const Json* v = d.find(QStringLiteral("item_id"));
     if (!v) return std::nullopt;
@@ -93,7 +94,6 @@ std::optional<long long> item_id_of(const Json& d) {
         if (std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 9.2e18) return static_cast<long long>(x);
         return std::nullopt;
     }
-    case Json::Type::String: return int_of_text(v->to_string());
     default: return std::nullopt;
     }
 }
@@ -152,7 +152,7 @@ Json PartLine::to_dict() const {
                          {"article", article},
                          {"qty", qty.to_string()},
                          {"price", price.to_string()},
-                         {"item_id", id_json(item_id)},
+                         {"item_id", item_id || item_id_text.isNull() ? id_json(item_id) : Json(item_id_text)},
                          {"unit", unit}});
 }
 
@@ -163,6 +163,8 @@ PartLine PartLine::from_dict(const Json& d) {
     p.qty = decimal_of(d, QStringLiteral("qty"), Decimal(1));
     p.price = decimal_of(d, QStringLiteral("price"), Decimal(0));
     p.item_id = item_id_of(d);
+    if (const Json* v = d.find(QStringLiteral("item_id")); v && v->type() == Json::Type::String)
+        p.item_id_text = v->to_string();
     p.unit = text_or(d, QStringLiteral("unit"), QStringLiteral("шт"));
     return p;
 }

@@ -46,6 +46,9 @@ struct PartLine {
     Decimal qty = Decimal(1);
     Decimal price = Decimal(0);
     std::optional<long long> item_id;
+    // An id stored as text ("5") is kept as that text and names no card, so the needs, the
+    // write-off and the reserves all leave the line out; a null text is no such id.
+    QString item_id_text;
     QString unit = QStringLiteral("шт");
 
     Decimal total() const;  // money(qty * price)

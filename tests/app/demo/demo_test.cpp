@@ -1,3 +1,5 @@
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -131,6 +133,7 @@ TEST(Demo, GeneratorIsFixedByHand) {
     DemoRandom fresh(2026);
     EXPECT_EQ(fresh.next(), 15824617304438902051ULL);
     const QString plate = _plate(fresh);
-    EXPECT_EQ(plate.size(), plate.indexOf(QLatin1Char(' ')) + 1 + plate.section(QLatin1Char(' '), 1).size());
-    EXPECT_EQ(plate.indexOf(QLatin1Char(' ')), 6);
+    // letter, three digits, two letters of the plate alphabet, one blank, the region's digits
+    static const QRegularExpression form(QStringLiteral("^[АВЕКМНОРСТУХ][1-9][0-9]{2}[АВЕКМНОРСТУХ]{2} [0-9]{2,3}$"));
+    EXPECT_TRUE(form.match(plate).hasMatch()) << plate.toStdString();
 }

@@ -1,6 +1,10 @@
 #include "app/documents/documents.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTextTable>
 #include <QFile>
 #include <QPageLayout>
 #include <QProcess>
@@ -53,6 +57,15 @@ int works_that_tear(const samples::Settings& settings) {
         if (_accept_split(*doc, settings)) return n;
     }
     return -1;
+}
+
+// Whether a grid line lies within a few pixels outside the cell's text, leftwards or upwards.
+bool dark_near(const QImage& img, QPointF from, int dx, int dy) {
+    for (int k = 1; k <= 6; ++k) {
+        const QPoint at = (from + QPointF(dx * k, dy * k)).toPoint();
+        if (img.rect().contains(at) && qGray(img.pixel(at)) < 200) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -160,7 +173,7 @@ TEST(DocumentsHtml, LinesTotalsAndEscapedValues) {
     EXPECT_TRUE(text.contains("Скидка (10%), ₽"));
     EXPECT_TRUE(h.contains("class=\"big\"><b>" + fmt_money(o.total()) + "</b>"));
     EXPECT_TRUE(text.contains("Мастер: Сидоров ____"));
-    EXPECT_EQ(count(h, "color:#595959\">3</td>"), 2);  // both tables number their lines from 1
+    EXPECT_EQ(count(h, "; border:1px solid #6e6e6e\">3</td>"), 2);  // both tables number their lines from 1
     QString broken = build_html(o, samples::settings(), true);
     EXPECT_EQ(broken.remove("page-break-before: always; "), h);
 }
@@ -174,6 +187,68 @@ TEST(DocumentsHtml, DiscountCaption) {
         o.discount_percent = c.percent;
         EXPECT_TRUE(build_html(o, samples::settings()).contains(QString("<b>%1</b>").arg(QString::fromUtf8(c.caption)))) << c.caption;
     }
+}
+
+TEST(DocumentsPaint, EveryCellOfTheLinesTablesHasItsBorder) {
+    for (const Order& o : {samples::full_order(), samples::empty_order()}) {
+        auto doc = make_document(o, samples::settings());
+        doc->setTextWidth(700);
+        // A margin round the page, so that the outer borders are painted too.
+        QImage img(doc->size().toSize() + QSize(20, 20), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            p.translate(10, 10);
+            doc->drawContents(&p);
+        }
+        QAbstractTextDocumentLayout* layout = doc->documentLayout();
+        int tables = 0;
+        for (QTextFrame* frame : doc->rootFrame()->childFrames()) {
+            auto* table = qobject_cast<QTextTable*>(frame);
+            if (!table || table->columns() != 6) continue;
+            ++tables;
+            for (int r = 0; r < table->rows(); ++r)
+                for (int c = 0; c < 6; ++c) {
+                    const QRectF box = layout->blockBoundingRect(table->cellAt(r, c).firstCursorPosition().block())
+                                           .translated(10, 10);
+                    EXPECT_TRUE(dark_near(img, QPointF(box.left(), box.center().y()), -1, 0)) << r << "," << c;
+                    EXPECT_TRUE(dark_near(img, QPointF(box.center().x(), box.top()), 0, -1)) << r << "," << c;
+                }
+        }
+        EXPECT_EQ(tables, 2);
+    }
+}
+
+TEST(DocumentsHtml, HeaderNamesTheWorkshopWhileThereIsNoSlogan) {
+    samples::Settings st = samples::settings();
+    st["org_name"] = "Гараж <№1>";
+    st["slogan"] = "";
+    EXPECT_TRUE(build_html(samples::empty_order(), st).contains("font-weight:bold\">Гараж &lt;№1&gt;</td>"));
+    st["slogan"] = "Ремонт\nбез сюрпризов";
+    const QString h = build_html(samples::empty_order(), st);
+    EXPECT_TRUE(h.contains("font-weight:bold\">Ремонт<br>без сюрпризов</td>"));
+    EXPECT_FALSE(h.contains("Гараж"));
+}
+
+TEST(DocumentsPaint, TheRuleUnderTheTitleKeepsItsMargins) {
+    auto doc = make_document(samples::empty_order(), samples::settings());
+    doc->setTextWidth(1000);
+    QImage img(doc->size().toSize(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        doc->drawContents(&p);
+    }
+    // The first row below the title that is black in its middle is the rule.
+    const QRectF title = doc->documentLayout()->blockBoundingRect(doc->find("ЗАКАЗ-НАРЯД").block());
+    int y = int(title.bottom());
+    while (y < img.height() && qGray(img.pixel(500, y)) > 60) ++y;
+    ASSERT_LT(y, int(title.bottom()) + 40);
+    int left = 500, right = 500;
+    while (left > 0 && qGray(img.pixel(left - 1, y)) < 60) --left;
+    while (right < img.width() - 1 && qGray(img.pixel(right + 1, y)) < 60) ++right;
+    EXPECT_NEAR(left, 280, 6);
+    EXPECT_NEAR(right, 720, 6);
 }
 
 TEST(DocumentsPrint, ClosingBlockMovesToTheNextPageWhenTorn) {

@@ -41,6 +41,12 @@ TEST(OrderXlsx, EmptyOrderLayout) {
     EXPECT_EQ(x.style("D2").bottom, "medium");
     EXPECT_EQ(x.cell("C4").value, "0001");
     EXPECT_EQ(x.cell("A1").value, "Честный ремонт.\nТочные сроки.");
+    // without a slogan the header names the workshop
+    samples::Settings unnamed = samples::settings();
+    unnamed["slogan"] = "";
+    unnamed["org_name"] = "Гараж №1";
+    XlsxProbe plain(saved(samples::empty_order(), unnamed, dir, "plain.xlsx"));
+    EXPECT_EQ(plain.cell("A1").value, "Гараж №1");
     EXPECT_EQ(x.cell("E1").value, "Тел.: +7 ___ ___-__-__\nТел.: +7 ___ ___-__-__\nАдрес: _______________");
     for (const char* m : {"A1:B1", "C1:D1", "E1:F1", "C2:D2", "A4:B4", "C4:F4", "A13:F13", "A21:E21", "A30:F30", "A32:C32", "D32:F32"})
         EXPECT_TRUE(x.merges.contains(m)) << m;

@@ -266,7 +266,10 @@ TEST(OrderDict, ReadingRules) {
     ASSERT_EQ(o.parts.size(), 3u);
     EXPECT_EQ(o.parts[0].unit, QStringLiteral("шт"));
     EXPECT_EQ(o.parts[1].unit, QStringLiteral("шт"));
-    EXPECT_EQ(o.parts[1].item_id, 5);
+    EXPECT_FALSE(o.parts[1].item_id.has_value());  // the text "5" stays that text and names no card
+    EXPECT_EQ(o.parts[1].item_id_text, QStringLiteral("5"));
+    EXPECT_EQ(o.parts[1].to_dict().find(QStringLiteral("item_id"))->to_string(), QStringLiteral("5"));
+    EXPECT_TRUE(o.parts[2].item_id_text.isNull());
     EXPECT_EQ(s(o.parts[1].qty), "2.5");
     EXPECT_FALSE(o.parts[2].item_id.has_value());
     EXPECT_EQ(s(o.hour_rate), "1500");

@@ -169,3 +169,17 @@ TEST_F(StockClosing, UnholdableQuantityRefusesTheClosingAndChangesNothing) {
         EXPECT_EQ(count("SELECT COUNT(*) FROM movements"), 0);
     }
 }
+
+TEST_F(StockClosing, AnIdStoredAsTextNamesNoCardForNeedsReservesOrTheWriteOff) {
+    const long long a = card(QStringLiteral("A"));
+    s().add_movement(a, QStringLiteral("initial"), D("5"));
+    Order o = Order::from_json(QStringLiteral(R"({"parts": [{"name": "A", "qty": "2", "item_id": "%1"}]})").arg(a));
+    ASSERT_EQ(o.parts.size(), 1u);
+    EXPECT_TRUE(o.stock_needs().empty());
+    s().save_order(o);
+    EXPECT_EQ(scalar("SELECT json_type(data, '$.parts[0].item_id') FROM orders"), QStringLiteral("text"));
+    EXPECT_EQ(s().reserves().count(a), 0u);
+    EXPECT_TRUE(s().close_order(o, QStringLiteral("01.01.2025")).empty());
+    EXPECT_EQ(o.status, QStringLiteral("closed"));
+    EXPECT_EQ(text_of(s().stock(), a), QStringLiteral("5"));
+}

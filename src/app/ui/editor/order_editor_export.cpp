@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -16,6 +18,7 @@
 #include "app/documents/output_file.h"
 #include "app/model/paths.h"
 #include "app/store/storage.h"
+#include "app/ui/kit/style.h"
 #include "app/ui/window/error_hook.h"
 
 namespace malvek::ui {
@@ -80,6 +83,9 @@ void OrderEditor::print_() {
     QPrintPreviewDialog dlg(&printer, this);
     dlg.setWindowTitle(QStringLiteral("Печать заказ-наряда — проверьте лист и нажмите значок принтера"));
     dlg.resize(1000, 900);
+    // The preview fills its scene with grey of its own, which the sheet cannot reach.
+    for (auto* view : dlg.findChildren<QGraphicsView*>())
+        if (view->scene()) view->scene()->setBackgroundBrush(QColor(C.panel2));
     connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
         // Painting runs inside the preview's own code: an error is reported, never thrown through it.
         guarded([&] { print_to(*p, order, settings()); }, QStringLiteral("while painting the print preview"));

@@ -8,7 +8,6 @@
 #include "app/store/settings.h"
 
 class QPrinter;
-class QWidget;
 
 namespace malvek {
 struct Order;
@@ -22,9 +21,5 @@ void setup_printer(QPrinter& printer);
 // Prints the form in the printer's page range and order. A printer that cannot start raises
 // PermissionError for a PDF file, else Error.
 void print_to(QPrinter& printer, const Order& order, const Settings& settings);
-
-// Shows the order's printed form in Qt's print preview on an A4 high-resolution printer; every
-// page the preview draws, and the printout, go through print_to. True when the user printed.
-bool print_with_preview(QWidget* parent, const Order& order, const Settings& settings);
 
 }  // namespace malvek::ui

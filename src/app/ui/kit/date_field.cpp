@@ -2,6 +2,7 @@
 
 #include <QCalendarWidget>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QToolButton>
 
@@ -16,6 +17,20 @@ DateField::DateField() : QDateEdit() {
     setCalendarPopup(true);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Щелчок — выбрать дату в календаре. Можно и вписать цифрами."));
+    lineEdit()->installEventFilter(this);
+}
+
+bool DateField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress) {
+        auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton) {
+            QMouseEvent here(QEvent::MouseButtonPress, lineEdit()->mapToParent(press->position()),
+                             press->globalPosition(), Qt::LeftButton, press->buttons(), press->modifiers());
+            mousePressEvent(&here);
+            return true;
+        }
+    }
+    return QDateEdit::eventFilter(watched, event);
 }
 
 void DateField::mousePressEvent(QMouseEvent* event) {

@@ -15,6 +15,8 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // A press on the text lands on the inner line edit, which would only place the cursor.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Compact look of a date edit's pop-up calendar: no week numbers, no grid, 320 x 260 at least,

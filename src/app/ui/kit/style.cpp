@@ -45,7 +45,7 @@ QToolTip { background: {panel2}; color: {text}; border: 1px solid {line2}; paddi
 
 /* ---------- карточки-секции ---------- */
 #Card { background: {panel}; border: 1px solid {line}; border-radius: 4px; }
-#CardTitle { font-family: "{HEAD_FONT}"; font-size: 15pt; letter-spacing: 1.5px; color: {text}; padding-left: 10px; border-left: 4px solid {accent}; }
+#CardTitle { font-family: "{HEAD_FONT}"; font-size: 15pt; letter-spacing: 1.5px; color: {text}; padding-left: 10px; border-style: solid; border-width: 0 0 0 4px; border-color: {accent}; }
 #Hint { color: {muted}; font-size: 9.5pt; }
 #FieldLabel { color: {muted}; font-size: 9.5pt; letter-spacing: 0.5px; }
 
@@ -183,6 +183,14 @@ QStatusBar { background: #0f1011; color: {muted}; }
 QMessageBox QLabel { font-size: 11pt; }
 QCheckBox::indicator { width: 18px; height: 18px; border: 1px solid {line2}; background: {panel2}; }
 QCheckBox::indicator:checked { background: {accent}; border-color: {accent}; }
+
+/* ---------- кнопка-меню без команд ---------- */
+QToolButton:disabled { color: #5d5a55; border-color: #2c2e32; background: #1d1f22; }
+
+/* ---------- стандартный диалог выбора файла ---------- */
+QFileDialog QListView, QFileDialog QTreeView { background: {panel}; color: {text}; alternate-background-color: {panel2}; selection-background-color: #3b3328; selection-color: {text}; border: 1px solid {line}; padding: 0; }
+QFileDialog QListView::item, QFileDialog QTreeView::item { padding: 2px 4px; border-bottom: none; color: {text}; }
+QFileDialog QListView::item:selected, QFileDialog QTreeView::item:selected { background: #3b3328; border-left: none; }
 )QSS";
 
 QString build_qss() {

@@ -60,6 +60,7 @@ MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
     }
     v->addWidget(stack, 1);
     setCentralWidget(central);
+    statusBar();  // made now, so the first message does not push the layout up by its height
 
     connect(&editor(), &OrderEditor::notice, this,
             [this](const QString& text, int ms) { statusBar()->showMessage(text, ms); });

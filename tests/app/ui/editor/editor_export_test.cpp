@@ -3,8 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPrintPreviewWidget>
 
 #include "editor_fixture.h"
+#include "app/ui/kit/style.h"
 
 using namespace editor_test;
 
@@ -130,11 +134,22 @@ TEST(EditorExport, PrintPreviewPaintsTheOpenOrder) {
     f.open();
     type_into(f.f_client(), QStringLiteral("Иванов"));
     QString title;
+    int pages = -1;
+    QColor page_area;
     f.on_dialog = [&](QDialog& d) {
         title = d.windowTitle();
+        // The preview paints when it is shown; here the seam asks it to, as showing would.
+        auto* view = d.findChild<QPrintPreviewWidget*>();
+        if (!view) return 0;
+        view->updatePreview();
+        pages = view->pageCount();
+        if (auto* gv = view->findChild<QGraphicsView*>(); gv && gv->scene())
+            page_area = gv->scene()->backgroundBrush().color();
         return 0;
     };
     f.print_();
     EXPECT_EQ(title, QStringLiteral("Печать заказ-наряда — проверьте лист и нажмите значок принтера"));
     EXPECT_TRUE(f.order().db_id);
+    EXPECT_GE(pages, 1);  // no page when painting failed
+    EXPECT_EQ(page_area.name(), malvek::ui::C.panel2);
 }

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -99,4 +100,15 @@ TEST_F(DateFieldTest, CalendarLook) {
     EXPECT_EQ(next->text(), QStringLiteral("›"));
     EXPECT_TRUE(prev->icon().isNull());
     EXPECT_TRUE(next->icon().isNull());
+}
+
+TEST_F(DateFieldTest, ClickOnTheTextItselfOpensCalendar) {
+    QLineEdit* text = field->findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    const QPoint at(10, text->height() / 2);
+    QTest::mousePress(text, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_TRUE(calendar_open());
+    if (auto* p = QApplication::activePopupWidget()) p->close();
+    QTest::mousePress(text, Qt::RightButton, Qt::NoModifier, at);
+    EXPECT_FALSE(calendar_open());
 }

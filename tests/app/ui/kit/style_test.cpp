@@ -1,6 +1,9 @@
 #include "app/ui/kit/style.h"
 
 #include <QApplication>
+#include <QLabel>
+
+#include "app/ui/kit/kit.h"
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -25,8 +28,14 @@ TEST(Style, SheetHasEveryRuleAndEveryPlaceholderFilled) {
     const QString tpl = qss_template();
     const QString sheet = QSS();
 
-    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('{')), 117);
-    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('}')), 117);
+    // 117 rules of the theme, then the disabled tool button and three that give Qt's own file
+    // dialog the theme's colours
+    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('{')), 117 + 4);
+    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('}')), 117 + 4);
+    EXPECT_TRUE(sheet.contains(QStringLiteral("QToolButton:disabled { color: #5d5a55;")));
+    const QString tail = sheet.mid(sheet.indexOf(QStringLiteral("QFileDialog")));
+    EXPECT_EQ(tail.count(QLatin1Char('{')), 3);
+    EXPECT_EQ(tail.count(QStringLiteral("QFileDialog QListView")), 3);
 
     static const QRegularExpression marker(QStringLiteral("\\{([A-Za-z_0-9]+)\\}"));
     int palette = 0, head = 0, body = 0, images = 0;
@@ -40,7 +49,7 @@ TEST(Style, SheetHasEveryRuleAndEveryPlaceholderFilled) {
             ++palette;
         }
     }
-    EXPECT_EQ(palette, 131);
+    EXPECT_EQ(palette, 131 + 6);
     EXPECT_EQ(head, 18);
     EXPECT_EQ(body, 1);
     EXPECT_EQ(images, 2);
@@ -73,4 +82,19 @@ TEST(Style, PaletteKeys) {
     EXPECT_EQ(C.at(u"accent_hover"), QStringLiteral("#f39a3d"));
     EXPECT_EQ(C.ok, QStringLiteral("#7fae5b"));
     EXPECT_THROW(C.at(u"nope"), std::out_of_range);
+}
+
+TEST(Style, SectionTitleShowsItsOrangeBar) {
+    qApp->setStyleSheet(QSS());
+    QWidget host;
+    host.setObjectName(QStringLiteral("Card"));
+    QLabel* title = _title(QStringLiteral("Работы"));
+    title->setParent(&host);
+    title->adjustSize();
+    host.resize(title->width() + 20, title->height() + 20);
+    title->move(10, 10);
+    const QImage shot = host.grab().toImage();
+    qApp->setStyleSheet(QString());
+    EXPECT_EQ(QColor(shot.pixel(11, 10 + title->height() / 2)).name(), C.accent);
+    EXPECT_NE(QColor(shot.pixel(20, 10 + title->height() / 2)).name(), C.accent);
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -156,14 +160,35 @@ TEST(OrderList, ClickMarkAndMenu) {
     EXPECT_TRUE(f.card_at(l, 0)->property("selected").toBool());
     EXPECT_FALSE(f.card_at(l, 1)->property("selected").toBool());
 
-    // Clicking the highlighted card says nothing; another card is opened once.
-    QTest::mouseClick(f.list(l)->viewport(), Qt::LeftButton, {}, f.list(l)->visualRect(f.model(l)->index(0)).center());
+    // Clicking the highlighted card says nothing; another card is opened once. The press lands on
+    // the card, as a person's does.
+    OrderCard* first = f.card_at(l, 0);
+    OrderCard* second = f.card_at(l, 1);
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
     EXPECT_EQ(opened.count(), 0);
-    QTest::mouseClick(f.list(l)->viewport(), Qt::LeftButton, {}, f.list(l)->visualRect(f.model(l)->index(1)).center());
+    QTest::mouseClick(second, Qt::LeftButton, {}, second->rect().center());
     ASSERT_EQ(opened.count(), 1);
     EXPECT_EQ(opened.at(0).at(0).toLongLong(), b);
     // The highlight waits for the editor.
     EXPECT_TRUE(f.card_at(l, 0)->property("selected").toBool());
+
+    // The card's menu names its commands and acts on that card.
+    QSignalSpy copied(&l, &OrderList::copy_requested);
+    QStringList items;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* act : menu->actions())
+            if (!act->isSeparator()) items << act->text();
+        for (QAction* act : menu->actions())
+            if (act->text() == QStringLiteral("Новый наряд по образцу")) act->trigger();
+        menu->close();
+    });
+    QContextMenuEvent menu_event(QContextMenuEvent::Mouse, second->rect().center(), second->mapToGlobal(second->rect().center()));
+    QApplication::sendEvent(second, &menu_event);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Открыть"), QStringLiteral("Новый наряд по образцу"), QStringLiteral("Удалить…")}));
+    ASSERT_EQ(copied.count(), 1);
+    EXPECT_EQ(copied.at(0).at(0).toLongLong(), b);
 
     // The highlight survives a reload; show_status alone changes nothing.
     l.reload();
