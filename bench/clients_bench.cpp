@@ -5,6 +5,7 @@
 #include "app/store/storage.h"
 #include "app/ui/clients/clients_page.h"
 #include "support/bigdb.h"
+#include "support/widget_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,12 +120,5 @@ BENCHMARK(BM_page_card_300)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    made.reset();
-    return 0;
+    return bench::widget_bench_main(argc, argv, {}, [] { made.reset(); });
 }

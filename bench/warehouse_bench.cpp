@@ -5,6 +5,7 @@
 #include "app/store/storage.h"
 #include "app/ui/stock/warehouse_page.h"
 #include "support/bigdb.h"
+#include "support/widget_bench.h"
 #include "support/stock_db.h"
 
 #include <benchmark/benchmark.h>
@@ -127,12 +128,5 @@ BENCHMARK(BM_export_stock_5000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    made.reset();
-    return 0;
+    return bench::widget_bench_main(argc, argv, {}, [] { made.reset(); });
 }

@@ -10,7 +10,8 @@
 
 namespace malvek::bench {
 
-int widget_bench_main(int argc, char** argv, const std::function<void()>& prepare) {
+int widget_bench_main(int argc, char** argv, const std::function<void()>& prepare,
+                      const std::function<void()>& finish) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
@@ -19,6 +20,7 @@ int widget_bench_main(int argc, char** argv, const std::function<void()>& prepar
     if (prepare) prepare();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (finish) finish();
     return 0;
 }
 
