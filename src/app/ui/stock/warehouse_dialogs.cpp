@@ -1,9 +1,17 @@
-// The stock page's commands that open the item, receipt and adjustment dialogs.
+// The stock page's commands that open the item, receipt and adjustment dialogs, and the import
+// of a supplier's document, chosen or dropped.
 #include "app/ui/stock/warehouse_page.h"
 
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSignalBlocker>
+#include <QTimer>
+#include <QUrl>
 
+#include "app/importer/records.h"
+#include "app/store/storage.h"
+#include "app/ui/import/run_import.h"
 #include "app/ui/stock/adjust_dialog.h"
 #include "app/ui/stock/item_dialog.h"
 #include "app/ui/stock/receipt_dialog.h"
@@ -35,6 +43,7 @@ void WarehousePage::receipt(const std::optional<Item>& item) {
     ReceiptDialog dlg(storage, _markup(), item, this);
     dlg.asker = &ask();
     dlg.exec_dialog = exec_dialog;
+    dlg.set_import([this](QWidget* parent) { return _import(parent, {}); });
     // A card made from the receipt is stored even when the receipt is then cancelled.
     if (exec_dialog(dlg) == QDialog::Accepted || dlg.created_items) _changed();
 }
@@ -45,6 +54,38 @@ void WarehousePage::adjust(const QString& mode) {
     AdjustDialog dlg(storage, *it, mode, this);
     dlg.asker = &ask();
     if (exec_dialog(dlg) == QDialog::Accepted) _changed();
+}
+
+bool WarehousePage::_import(QWidget* parent, const QString& path) {
+    // The store's settings, not the window's map: that one is not read again after an import
+    // saved its folder, and the next import must start in that folder.
+    const std::optional<PostingResult> result = run_import(parent, storage, storage.settings(), path, &ask());
+    return result && (result->lines > 0 || result->new_items > 0);
+}
+
+void WarehousePage::import_file(const QString& path) {
+    if (_import(this, path)) _changed();
+}
+
+std::optional<QString> WarehousePage::_dropped_file(const QDropEvent* e) {
+    const QMimeData* mime = e->mimeData();
+    const QList<QUrl> urls = mime && mime->hasUrls() ? mime->urls() : QList<QUrl>();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
+    const QString path = urls.front().toLocalFile();
+    if (!is_supported(path)) return std::nullopt;
+    return path;
+}
+
+void WarehousePage::dragEnterEvent(QDragEnterEvent* e) {
+    if (_dropped_file(e)) e->acceptProposedAction();
+}
+
+void WarehousePage::dropEvent(QDropEvent* e) {
+    const std::optional<QString> path = _dropped_file(e);
+    if (!path) return;
+    e->acceptProposedAction();
+    // The import's modal dialogs run after the drop has returned to the event loop.
+    QTimer::singleShot(0, this, [this, file = *path] { import_file(file); });
 }
 
 }  // namespace malvek::ui

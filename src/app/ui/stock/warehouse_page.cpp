@@ -83,7 +83,10 @@ WarehousePage::WarehousePage(Storage& storage_, SettingsSource settings_fn_)
                         QStringLiteral("Таблица остатков в файл .xlsx")));
     b_new = _btn(QStringLiteral("+ ПОЗИЦИЯ"), [this] { new_item(); }, {}, QStringLiteral("Новая запчасть или расходник"));
     bar->addWidget(b_new);
-    // The import from a supplier's file is not in this build yet: its command stays hidden.
+    b_import = _btn(QStringLiteral("ИЗ ФАЙЛА"), [this] { import_file(); }, QStringLiteral("Ghost"),
+                    QStringLiteral("Приход из УПД, счёта или накладной поставщика (PDF, Excel, Word). "
+                                   "Файл можно просто перетащить в это окно."));
+    bar->addWidget(b_import);
     b_receipt = _btn(QStringLiteral("ПРИХОД"), [this] { receipt(); }, QStringLiteral("Primary"),
                      QStringLiteral("Поступление товара по накладной"));
     bar->addWidget(b_receipt);
@@ -106,6 +109,7 @@ WarehousePage::WarehousePage(Storage& storage_, SettingsSource settings_fn_)
         if (!filling_) _selected();
     });
     connect(table, &QTableView::doubleClicked, this, [this] { edit_item(); });
+    setAcceptDrops(true);
 }
 
 WarehousePage::~WarehousePage() = default;

@@ -21,6 +21,8 @@ class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QDialog;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -83,10 +85,16 @@ public:
     void toggle_archive();
     void delete_item();
     void export_xlsx();
+    // A supplier's document posted as a receipt; without a path the import asks for the file.
+    void import_file(const QString& path = {});
 
 Q_SIGNALS:
     // After every change of stock made through the page; nothing listens yet.
     void stock_changed();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     Storage& storage;
@@ -113,6 +121,7 @@ private:
     QCheckBox* f_low = nullptr;
     QCheckBox* f_arch = nullptr;
     QPushButton* b_new = nullptr;
+    QPushButton* b_import = nullptr;
     QPushButton* b_receipt = nullptr;
     QTableView* table = nullptr;
     StockModel* model = nullptr;
@@ -147,6 +156,10 @@ private:
     void _open_movement(QTableWidgetItem* cell);
 
     Decimal _markup() const;
+    // The import over `parent`; true when it posted a receipt.
+    bool _import(QWidget* parent, const QString& path);
+    // The one dropped local file of a kind the import reads, else none.
+    static std::optional<QString> _dropped_file(const QDropEvent* e);
 };
 
 }  // namespace malvek::ui
