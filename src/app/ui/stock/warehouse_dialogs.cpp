@@ -80,6 +80,18 @@ void WarehousePage::dragEnterEvent(QDragEnterEvent* e) {
     if (_dropped_file(e)) e->acceptProposedAction();
 }
 
+bool WarehousePage::eventFilter(QObject* watched, QEvent* e) {
+    // A document dropped on the search field is imported like anywhere else on the page, not
+    // typed in as its path: ignored there, the drag goes on to the page.
+    const QEvent::Type t = e->type();
+    if (watched == search && (t == QEvent::DragEnter || t == QEvent::DragMove || t == QEvent::Drop) &&
+        _dropped_file(static_cast<QDropEvent*>(e))) {
+        e->ignore();
+        return true;
+    }
+    return Page::eventFilter(watched, e);
+}
+
 void WarehousePage::dropEvent(QDropEvent* e) {
     const std::optional<QString> path = _dropped_file(e);
     if (!path) return;

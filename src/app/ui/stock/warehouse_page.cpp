@@ -110,6 +110,7 @@ WarehousePage::WarehousePage(Storage& storage_, SettingsSource settings_fn_)
     });
     connect(table, &QTableView::doubleClicked, this, [this] { edit_item(); });
     setAcceptDrops(true);
+    search->installEventFilter(this);
 }
 
 WarehousePage::~WarehousePage() = default;

@@ -99,12 +99,15 @@ protected:
         for (int i = 0; i < 400 && changed.isEmpty(); ++i) QTest::qWait(5);
     }
     // The drag's enter and drop as Qt delivers them to the page; true when each was accepted.
-    std::pair<bool, bool> drag_and_drop(const QList<QUrl>& list) {
+    // A file manager's drag also carries the paths as text.
+    std::pair<bool, bool> drag_and_drop(const QList<QUrl>& list, QWidget* onto = nullptr) {
         std::unique_ptr<QMimeData> mime(urls(list));
-        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&p(), &enter);
-        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&p(), &drop);
+        if (onto) mime->setText(list.isEmpty() ? QString() : list.front().toLocalFile());
+        onto = onto ? onto : &p();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(onto, &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(onto, &drop);
         return {enter.isAccepted(), drop.isAccepted()};
     }
 };
@@ -160,14 +163,15 @@ TEST_F(WarehouseImportTest, OnlyOneLocalFileOfAKindTheImportReadsIsTaken) {
     }
     EXPECT_TRUE(asker.warnings.empty());
 
-    // An upper-case extension is taken; this one is no document, so the import says why and the
-    // page stays as it was.
+    // An upper-case extension is taken, also over the search field, which keeps its text; this
+    // file is no document, so the import says why and the page stays as it was.
     const QString bad = dir.filePath(QStringLiteral("СКАН.PDF"));
     QFile f(bad);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not a pdf");
     f.close();
-    EXPECT_EQ(drag_and_drop({QUrl::fromLocalFile(bad)}), std::make_pair(true, true));
+    EXPECT_EQ(drag_and_drop({QUrl::fromLocalFile(bad)}, search()), std::make_pair(true, true));
+    EXPECT_EQ(search()->text(), QString());
     for (int i = 0; i < 100 && asker.warnings.empty(); ++i) QTest::qWait(5);
     ASSERT_EQ(asker.warnings.size(), 1u);
     EXPECT_EQ(asker.warnings[0].title, QStringLiteral("Документ не разобран"));
