@@ -77,6 +77,17 @@ CatalogPicker::CatalogPicker(std::vector<CatalogPick> catalog, const Decimal& ra
     connect(tree, &QTreeWidget::itemClicked, this, [](QTreeWidgetItem* item, int) {
         if (item->childCount() > 0) item->setExpanded(!item->isExpanded());
     });
+    // An opened group shows its works: its last one is brought into view first, then the
+    // group row itself, so a group taller than the view opens from its top.
+    connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* group) {
+        if (filtering_) return;
+        for (int c = group->childCount() - 1; c >= 0; --c)
+            if (!group->child(c)->isHidden()) {
+                tree->scrollToItem(group->child(c));
+                break;
+            }
+        tree->scrollToItem(group);
+    });
     lay->addWidget(tree, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -98,6 +109,8 @@ CatalogPicker::CatalogPicker(std::vector<CatalogPick> catalog, const Decimal& ra
 
 void CatalogPicker::_filter(const QString& text) {
     const QString q = trim(text).toLower();
+    // The search opens many groups at once: none of them should pull the view.
+    filtering_ = true;
     for (int g = 0; g < tree->topLevelItemCount(); ++g) {
         QTreeWidgetItem* group = tree->topLevelItem(g);
         int count = 0;
@@ -110,6 +123,7 @@ void CatalogPicker::_filter(const QString& text) {
         group->setHidden(count == 0);
         group->setExpanded(!q.isEmpty());
     }
+    filtering_ = false;
 }
 
 void CatalogPicker::_accept(const QList<QTreeWidgetItem*>& items) {

@@ -47,6 +47,7 @@ private:
     friend class ::CatalogPickerTest;
     QLineEdit* search = nullptr;
     QTreeWidget* tree = nullptr;
+    bool filtering_ = false;
     void _filter(const QString& text);
     void _accept(const QList<QTreeWidgetItem*>& items = {});
 

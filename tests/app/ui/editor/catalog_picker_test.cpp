@@ -170,3 +170,42 @@ TEST(CatalogPicker, EmptyCatalogueCanOnlyBeCancelled) {
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     EXPECT_FALSE(dlg.isVisible());
 }
+
+TEST(CatalogPicker, OpeningAGroupBringsItsWorksIntoView) {
+    // Forty groups of five, more than the view holds, and a last group longer than the view.
+    std::vector<CatalogPick> cat;
+    for (int g = 0; g < 40; ++g)
+        for (int w = 0; w < 5; ++w)
+            cat.push_back({QStringLiteral("Группа %1").arg(g, 2, 10, QLatin1Char('0')), QStringLiteral("Работа %1").arg(w),
+                           Decimal(1)});
+    for (int w = 0; w < 60; ++w) cat.push_back({QStringLiteral("Длинная"), QStringLiteral("Работа %1").arg(w), Decimal(1)});
+    CatalogPicker dlg(cat, Decimal(1500));
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QTreeWidget* tree = CatalogPickerTest::tree_of(dlg);
+    const auto shown = [tree](QTreeWidgetItem* item) {
+        return tree->viewport()->rect().contains(tree->visualItemRect(item));
+    };
+    const auto click = [tree](QTreeWidgetItem* item) {
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(item).center());
+    };
+
+    QTreeWidgetItem* near_end = tree->topLevelItem(39);
+    click(near_end);
+    ASSERT_TRUE(near_end->isExpanded());
+    for (int c = 0; c < near_end->childCount(); ++c) EXPECT_TRUE(shown(near_end->child(c))) << c;
+    EXPECT_TRUE(shown(near_end));
+
+    // Taller than the view: it opens from its own row, with its first works under it.
+    QTreeWidgetItem* longest = tree->topLevelItem(40);
+    click(longest);
+    EXPECT_TRUE(shown(longest));
+    EXPECT_TRUE(shown(longest->child(0)));
+    EXPECT_TRUE(shown(longest->child(3)));
+
+    // The search opens every matching group without moving the view.
+    tree->scrollToTop();
+    dlg.findChild<QLineEdit*>()->setText(QStringLiteral("работа 1"));
+    EXPECT_TRUE(shown(tree->topLevelItem(0)));
+}
