@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,7 +92,7 @@ OrderEditor::OrderEditor(Storage& storage_, SettingsSource settings_source, Orde
 }
 
 QWidget* OrderEditor::_build_form() {
-    auto* scroll = new QScrollArea;
+    auto* scroll = form_scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("Scroll"));
     scroll->setWidgetResizable(true);
     form_page = new QWidget;
@@ -207,12 +208,36 @@ QWidget* OrderEditor::_build_form() {
     return scroll;
 }
 
+namespace {
+
+// The footer's frame: it reports its width whenever that or its content changes, so that the
+// buttons can be placed for it.
+class FooterFrame : public QFrame {
+public:
+    std::function<void(int)> fit;
+
+protected:
+    bool event(QEvent* e) override {
+        const bool done = QFrame::event(e);
+        if (fit && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest)) fit(width());
+        return done;
+    }
+};
+
+}  // namespace
+
 QWidget* OrderEditor::_build_footer() {
-    auto* bar = new QFrame;
+    auto* bar = new FooterFrame;
     bar->setObjectName(QStringLiteral("Footer"));
-    auto* h = new QHBoxLayout(bar);
-    h->setContentsMargins(18, 12, 18, 12);
-    h->setSpacing(22);
+    footer = new QGridLayout(bar);
+    footer->setContentsMargins(18, 12, 18, 12);
+    footer->setHorizontalSpacing(22);
+    footer->setVerticalSpacing(12);
+    footer->setColumnStretch(0, 1);
+    footer_sums = new QHBoxLayout;
+    footer_sums->setSpacing(22);
+    QHBoxLayout* h = footer_sums;
+    footer->addLayout(h, 0, 0, Qt::AlignLeft);
 
     auto stat = [h](const QString& title) {
         auto* box = new QVBoxLayout;
@@ -266,11 +291,10 @@ QWidget* OrderEditor::_build_footer() {
     tv->addWidget(tcap);
     tv->addWidget(s_total);
     h->addWidget(total);
-    h->addStretch(1);
 
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(8);
+    footer_buttons = new QGridLayout;
+    footer_buttons->setHorizontalSpacing(8);
+    footer_buttons->setVerticalSpacing(8);
     auto btn = [](const QString& text, std::function<void()> slot, const QString& tip = {},
                   const QString& name = {}) {
         auto* b = new QPushButton(text);
@@ -290,17 +314,47 @@ QWidget* OrderEditor::_build_footer() {
                   QStringLiteral("Работы сделаны, клиент рассчитался — наряд уйдёт в архив"), QStringLiteral("Primary"));
     b_reopen = btn(QStringLiteral("ВЕРНУТЬ В РАБОТУ"), [this] { reopen_order(); },
                    QStringLiteral("Снова открыть наряд для правки"), QStringLiteral("Primary"));
-    grid->addWidget(b_excel, 0, 0);
-    grid->addWidget(b_pdf, 0, 1);
-    grid->addWidget(b_print, 0, 2);
-    grid->addWidget(b_save, 1, 0);
-    grid->addWidget(b_close, 1, 1, 1, 2);
-    grid->addWidget(b_reopen, 1, 1, 1, 2);
-    h->addLayout(grid);
+    _place_buttons(true);
+    bar->fit = [this](int width) {
+        const bool wide = width >= _footer_one_row_width();
+        if (wide != footer_one_row) _place_buttons(wide);
+    };
 
     connect(f_discount, &QDoubleSpinBox::valueChanged, this, [this] { _mark_dirty(); });
     connect(f_disc_kind, &QComboBox::currentIndexChanged, this, [this] { _mark_dirty(); });
     return bar;
+}
+
+int OrderEditor::_footer_one_row_width() const {
+    const auto w = [](const QPushButton* b) { return b->sizeHint().width(); };
+    const int gap = footer_buttons->horizontalSpacing();
+    // Both the close and the reopen button count, so the footer keeps its shape across them.
+    const int grid = std::max(w(b_excel), w(b_save)) + gap +
+                     std::max({w(b_pdf) + gap + w(b_print), w(b_close), w(b_reopen)});
+    const QMargins m = footer->contentsMargins();
+    return m.left() + footer_sums->sizeHint().width() + footer->horizontalSpacing() + grid + m.right();
+}
+
+void OrderEditor::_place_buttons(bool one_row) {
+    footer_one_row = one_row;
+    footer->removeItem(footer_buttons);
+    for (QPushButton* b : {b_excel, b_pdf, b_print, b_save, b_close, b_reopen}) footer_buttons->removeWidget(b);
+    footer_buttons->addWidget(b_excel, 0, 0);
+    footer_buttons->addWidget(b_pdf, 0, 1);
+    footer_buttons->addWidget(b_print, 0, 2);
+    if (one_row) {
+        // Beside the sums: two rows, the close and reopen buttons over the second and third columns.
+        footer_buttons->addWidget(b_save, 1, 0);
+        footer_buttons->addWidget(b_close, 1, 1, 1, 2);
+        footer_buttons->addWidget(b_reopen, 1, 1, 1, 2);
+        footer->addLayout(footer_buttons, 0, 1);
+    } else {
+        // Under the sums, in one line at the right.
+        footer_buttons->addWidget(b_save, 0, 3);
+        footer_buttons->addWidget(b_close, 0, 4);
+        footer_buttons->addWidget(b_reopen, 0, 4);
+        footer->addLayout(footer_buttons, 1, 0, 1, 2, Qt::AlignRight);
+    }
 }
 
 }  // namespace malvek::ui

@@ -25,10 +25,13 @@
 class QComboBox;
 class QDialog;
 class QDoubleSpinBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QToolButton;
 class QUrl;
@@ -135,6 +138,7 @@ private:
     QLabel* chip = nullptr;
     QLabel* state = nullptr;
     QToolButton* more_btn = nullptr;
+    QScrollArea* form_scroll = nullptr;
     QWidget* form_page = nullptr;
     QSpinBox* f_number = nullptr;
     DateField* f_date = nullptr;
@@ -166,6 +170,10 @@ private:
     QPushButton* b_save = nullptr;
     QPushButton* b_close = nullptr;
     QPushButton* b_reopen = nullptr;
+    QGridLayout* footer = nullptr;
+    QHBoxLayout* footer_sums = nullptr;
+    QGridLayout* footer_buttons = nullptr;
+    bool footer_one_row = true;  // the sums and the buttons side by side
 
     // Seams for tests: opening a file or folder with the desktop's program, running a modal
     // dialog (the works picker, the stock picker, the print preview).
@@ -177,6 +185,10 @@ private:
     // order_editor.cpp
     QWidget* _build_form();
     QWidget* _build_footer();
+    // The footer's width that holds the sums and the two-row buttons side by side; a narrower
+    // footer puts the buttons in one line under the sums.
+    int _footer_one_row_width() const;
+    void _place_buttons(bool one_row);
 
     // order_editor_binding.cpp
     void _show_order(const Order& o);

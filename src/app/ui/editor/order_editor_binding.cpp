@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
 #include <QToolButton>
@@ -44,6 +46,8 @@ QString _today() { return QDate::currentDate().toString(DATE_FORMAT); }
 void OrderEditor::_show_order(const Order& o) {
     related->offer(QString(), {});
     f_mileage->setPlaceholderText(QStringLiteral("км"));
+    // Another order is read from its top; the same one shown again keeps the place.
+    if (!o.db_id || o.db_id != order.db_id) form_scroll->verticalScrollBar()->setValue(0);
     _loading = true;
     order = o;
     _refresh_stock_cache();

@@ -122,6 +122,7 @@ public:
     EDITOR_MEMBER(chip)
     EDITOR_MEMBER(state)
     EDITOR_MEMBER(more_btn)
+    EDITOR_MEMBER(form_scroll)
     EDITOR_MEMBER(form_page)
     EDITOR_MEMBER(f_number)
     EDITOR_MEMBER(f_date)

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "app/ui/kit/style.h"
+#include "editor_fixture.h"
+
+using namespace editor_test;
+
+namespace {
+
+// The program's own faces and style sheet: widths are what a user gets.
+void styled() {
+    static const bool done = [] {
+        substitute_faces();
+        QFont font(BODY_FONT);
+        font.setPointSize(11);
+        QApplication::setFont(font);
+        qApp->setStyleSheet(QSS());
+        return true;
+    }();
+    (void)done;
+}
+
+// A changed text asks each enclosing layout in turn, one posted event at a time.
+void settle() {
+    for (int i = 0; i < 8; ++i) QApplication::processEvents();
+}
+
+// An order whose sums take the widest figures a workshop sees.
+Order big_order(const QString& client, int works) {
+    Order o;
+    o.client = client;
+    o.plate_vin = QStringLiteral("А123ВС77");
+    for (int i = 0; i < works; ++i) {
+        WorkLine wl;
+        wl.name = QStringLiteral("Работа %1").arg(i);
+        wl.hours = D("12.5");
+        wl.qty = D("3");
+        wl.price = D("99999.99");
+        wl.price_manual = true;
+        o.works.push_back(wl);
+    }
+    o.discount = D("10");
+    o.discount_percent = true;
+    return o;
+}
+
+// Every footer text shown whole and inside the footer.
+void expect_footer_whole(QWidget* footer, const QString& where) {
+    const QRect inside = footer->rect();
+    for (QWidget* w : footer->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(footer)) continue;
+        const QRect r(w->mapTo(footer, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(inside.contains(r)) << where.toStdString() << ": " << w->metaObject()->className() << " at "
+                                        << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+        QString text;
+        if (auto* b = qobject_cast<QPushButton*>(w)) text = b->text();
+        if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+        if (text.isEmpty()) continue;
+        EXPECT_GE(w->width(), w->sizeHint().width()) << where.toStdString() << ": " << text.toStdString();
+        EXPECT_GE(w->height(), std::min(w->sizeHint().height(), w->minimumHeight() > 0 ? w->minimumHeight() : 1 << 20))
+            << where.toStdString() << ": " << text.toStdString();
+        EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(text)) << where.toStdString() << ": " << text.toStdString();
+    }
+}
+
+}  // namespace
+
+TEST(EditorLayout, FooterShowsEveryTextWholeAtEveryWindowSize) {
+    styled();
+    Fixture f;
+    Order open = big_order(QStringLiteral("Иванов"), 5);
+    const long long open_id = f.store(open);
+    Order closed = big_order(QStringLiteral("Петров"), 2);
+    closed.status = QStringLiteral("closed");
+    closed.closed = QStringLiteral("05.03.2026");
+    const long long closed_id = f.store(closed);
+    MainWindow& w = f.open();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QWidget* footer = f.b_save()->parentWidget();
+
+    for (const QSize size : {QSize(1480, 940), QSize(1366, 768), QSize(1200, 760)}) {
+        w.resize(size);
+        for (const long long id : {open_id, closed_id}) {
+            f.open_order(id);
+            settle();
+            const QString where = QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(id);
+            ASSERT_EQ(w.size(), size);
+            EXPECT_EQ(f.s_total()->text(), fmt_money(f.order().total())) << where.toStdString();
+            expect_footer_whole(footer, where);
+            // The editor's bottom is the footer's; the form above it keeps some height.
+            EXPECT_EQ(footer->geometry().bottom(), f.ed().contentsRect().bottom()) << where.toStdString();
+            EXPECT_GE(f.form_scroll()->viewport()->height(), 200) << where.toStdString();
+        }
+    }
+}
+
+TEST(EditorLayout, ButtonsGoUnderTheSumsOnlyWhenTheyDoNotFitBeside) {
+    styled();
+    Fixture f;
+    MainWindow& w = f.open();
+    w.resize(1480, 940);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // Wide: the buttons right of the total, in two rows, the close button under PDF and print.
+    EXPECT_GT(f.b_excel()->x(), f.s_total()->parentWidget()->geometry().right());
+    EXPECT_EQ(f.b_close()->y(), f.b_save()->y());
+    EXPECT_GT(f.b_save()->y(), f.b_excel()->y());
+    EXPECT_EQ(f.b_close()->x(), f.b_pdf()->x());
+
+    // Narrow: one line under the total, at the right end.
+    w.resize(1200, 760);
+    settle();
+    EXPECT_GT(f.b_excel()->y(), f.s_total()->parentWidget()->geometry().bottom());
+    EXPECT_EQ(f.b_save()->y(), f.b_excel()->y());
+    EXPECT_EQ(f.b_close()->y(), f.b_excel()->y());
+    EXPECT_GT(f.b_close()->x(), f.b_save()->x());
+
+    // And back.
+    w.resize(1480, 940);
+    settle();
+    EXPECT_GT(f.b_save()->y(), f.b_excel()->y());
+}
+
+TEST(EditorLayout, AnotherOrderOpensAtTheTopOfTheForm) {
+    Fixture f;
+    Order a = big_order(QStringLiteral("Иванов"), 30);
+    const long long a_id = f.store(a);
+    Order b = big_order(QStringLiteral("Сидоров"), 30);
+    f.store(b);
+    MainWindow& w = f.open();
+    w.resize(1200, 760);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    f.open_order(a_id);
+    settle();
+    QScrollBar* bar = f.form_scroll()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    // A wheel turn down the form, then a click on the other card in the list.
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(bar, Qt::Key_PageDown);
+    ASSERT_GT(bar->value(), 0);
+    auto* list = f.orders().findChild<QListView*>();
+    ASSERT_NE(list, nullptr);
+    // The press lands on the card, as a person's does; the open order's own card opens nothing.
+    for (int row = 0; row < list->model()->rowCount() && f.order().db_id == a_id; ++row) {
+        const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+        QWidget* card = list->viewport()->childAt(at);
+        ASSERT_NE(card, nullptr);
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->mapFrom(list->viewport(), at));
+    }
+    ASSERT_NE(f.order().db_id, std::optional<long long>(a_id));
+    EXPECT_EQ(bar->value(), 0);
+
+    // The same order shown again keeps its place; a new order starts at the top.
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(bar, Qt::Key_PageDown);
+    const int kept = bar->value();
+    ASSERT_GT(kept, 0);
+    f.open_order(*f.order().db_id);
+    EXPECT_EQ(bar->value(), kept);
+    f.new_order();
+    EXPECT_EQ(bar->value(), 0);
+}
