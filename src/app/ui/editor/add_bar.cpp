@@ -1,6 +1,7 @@
 #include "app/ui/editor/add_bar.h"
 
 #include "app/base/text.h"
+#include "app/ui/kit/placeholder_fit.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -19,6 +20,7 @@ AddBar::AddBar(const QString& placeholder, const QString& extra_button, QWidget*
     row->setSpacing(8);
 
     edit = new SearchBox(placeholder);
+    fit_placeholder(edit);
     model = edit->model;
     completer = edit->comp;
 

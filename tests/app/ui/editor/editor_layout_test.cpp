@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include "app/ui/kit/style.h"
 #include "editor_fixture.h"
@@ -72,9 +74,16 @@ void expect_footer_whole(QWidget* footer, const QString& where) {
     }
 }
 
+// The room the style leaves for a field's text, less Qt's own margins and the cursor.
+int text_room(QLineEdit* e) {
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    return e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).width() - 5;
+}
+
 }  // namespace
 
-TEST(EditorLayout, FooterShowsEveryTextWholeAtEveryWindowSize) {
+TEST(EditorLayout, FooterAndAddBarsShowEveryTextWholeAtEveryWindowSize) {
     styled();
     Fixture f;
     Order open = big_order(QStringLiteral("Иванов"), 5);
@@ -100,6 +109,16 @@ TEST(EditorLayout, FooterShowsEveryTextWholeAtEveryWindowSize) {
             // The editor's bottom is the footer's; the form above it keeps some height.
             EXPECT_EQ(footer->geometry().bottom(), f.ed().contentsRect().bottom()) << where.toStdString();
             EXPECT_GE(f.form_scroll()->viewport()->height(), 200) << where.toStdString();
+            if (id != open_id) continue;
+            for (AddBar* bar : {f.works_bar(), f.parts_bar()}) {
+                auto* e = bar->findChild<QLineEdit*>();
+                EXPECT_LE(e->fontMetrics().horizontalAdvance(e->placeholderText()), text_room(e)) << where.toStdString();
+                // Only as small as it has to be.
+                if (size.width() == 1480) {
+                    EXPECT_EQ(e->font().pointSizeF(), 11.0);
+                }
+                EXPECT_GE(e->font().pointSizeF(), 9.0);
+            }
         }
     }
 }
