@@ -22,6 +22,7 @@
 #include "app/ui/editor/lines_table.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/date_field.h"
+#include "app/ui/kit/wheel_guard.h"
 #include "app/ui/window/order_list.h"
 
 namespace malvek::ui {
@@ -120,6 +121,9 @@ QWidget* OrderEditor::_build_form() {
     f_date = new DateField;
     f_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     style_calendar(f_date);
+    // The wheel scrolls the form past these rather than changing them.
+    wheel_only_when_focused(f_number);
+    wheel_only_when_focused(f_date);
     f_client = new QLineEdit;
     f_client->setPlaceholderText(QStringLiteral("Фамилия Имя Отчество"));
     f_phone = new QLineEdit;

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QWheelEvent>
 
 #include "app/ui/kit/style.h"
 #include "editor_fixture.h"
@@ -190,4 +191,36 @@ TEST(EditorLayout, AnotherOrderOpensAtTheTopOfTheForm) {
     EXPECT_EQ(bar->value(), kept);
     f.new_order();
     EXPECT_EQ(bar->value(), 0);
+}
+
+TEST(EditorLayout, AWheelOverTheNumberOrDateLeavesThemUntilFocused) {
+    Fixture f;
+    Order o = big_order(QStringLiteral("Иванов"), 1);
+    o.number = 139;
+    const long long id = f.store(o);
+    MainWindow& w = f.open();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    f.open_order(id);
+    const auto wheel_down = [](QWidget* field) {
+        const QPointF at = QRectF(field->rect()).center();
+        QWheelEvent e(at, field->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(field, &e);
+        return e.isAccepted();
+    };
+    const QDate date = f.f_date()->date();
+    // Passed on, so the form scrolls instead.
+    EXPECT_FALSE(wheel_down(f.f_number()));
+    EXPECT_FALSE(wheel_down(f.f_date()));
+    EXPECT_EQ(f.f_number()->value(), 139);
+    EXPECT_EQ(f.f_date()->date(), date);
+    EXPECT_FALSE(f.dirty());
+
+    QTest::mouseClick(f.f_number(), Qt::LeftButton);
+    ASSERT_TRUE(f.f_number()->hasFocus());
+    wheel_down(f.f_number());
+    EXPECT_EQ(f.f_number()->value(), 138);
+    EXPECT_TRUE(f.dirty());
 }
