@@ -240,8 +240,8 @@ QWidget* OrderEditor::_build_footer() {
     footer->setColumnStretch(0, 1);
     footer_sums = new QHBoxLayout;
     footer_sums->setSpacing(22);
+    footer->addLayout(footer_sums, 0, 0, Qt::AlignLeft);
     QHBoxLayout* h = footer_sums;
-    footer->addLayout(h, 0, 0, Qt::AlignLeft);
 
     auto stat = [h](const QString& title) {
         auto* box = new QVBoxLayout;
@@ -320,8 +320,8 @@ QWidget* OrderEditor::_build_footer() {
                    QStringLiteral("Снова открыть наряд для правки"), QStringLiteral("Primary"));
     _place_buttons(true);
     bar->fit = [this](int width) {
-        const bool wide = width >= _footer_one_row_width();
-        if (wide != footer_one_row) _place_buttons(wide);
+        const bool beside = width >= _footer_beside_width();
+        if (beside != buttons_beside) _place_buttons(beside);
     };
 
     connect(f_discount, &QDoubleSpinBox::valueChanged, this, [this] { _mark_dirty(); });
@@ -329,7 +329,7 @@ QWidget* OrderEditor::_build_footer() {
     return bar;
 }
 
-int OrderEditor::_footer_one_row_width() const {
+int OrderEditor::_footer_beside_width() const {
     const auto w = [](const QPushButton* b) { return b->sizeHint().width(); };
     const int gap = footer_buttons->horizontalSpacing();
     // Both the close and the reopen button count, so the footer keeps its shape across them.
@@ -339,14 +339,14 @@ int OrderEditor::_footer_one_row_width() const {
     return m.left() + footer_sums->sizeHint().width() + footer->horizontalSpacing() + grid + m.right();
 }
 
-void OrderEditor::_place_buttons(bool one_row) {
-    footer_one_row = one_row;
+void OrderEditor::_place_buttons(bool beside) {
+    buttons_beside = beside;
     footer->removeItem(footer_buttons);
     for (QPushButton* b : {b_excel, b_pdf, b_print, b_save, b_close, b_reopen}) footer_buttons->removeWidget(b);
     footer_buttons->addWidget(b_excel, 0, 0);
     footer_buttons->addWidget(b_pdf, 0, 1);
     footer_buttons->addWidget(b_print, 0, 2);
-    if (one_row) {
+    if (beside) {
         // Beside the sums: two rows, the close and reopen buttons over the second and third columns.
         footer_buttons->addWidget(b_save, 1, 0);
         footer_buttons->addWidget(b_close, 1, 1, 1, 2);

@@ -173,7 +173,7 @@ private:
     QGridLayout* footer = nullptr;
     QHBoxLayout* footer_sums = nullptr;
     QGridLayout* footer_buttons = nullptr;
-    bool footer_one_row = true;  // the sums and the buttons side by side
+    bool buttons_beside = true;  // the sums and the buttons side by side
 
     // Seams for tests: opening a file or folder with the desktop's program, running a modal
     // dialog (the works picker, the stock picker, the print preview).
@@ -187,8 +187,8 @@ private:
     QWidget* _build_footer();
     // The footer's width that holds the sums and the two-row buttons side by side; a narrower
     // footer puts the buttons in one line under the sums.
-    int _footer_one_row_width() const;
-    void _place_buttons(bool one_row);
+    int _footer_beside_width() const;
+    void _place_buttons(bool beside);
 
     // order_editor_binding.cpp
     void _show_order(const Order& o);
