@@ -23,6 +23,7 @@
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/placeholder_fit.h"
 #include "app/stock/item_search.h"
 #include "app/ui/stock/reserve_dialog.h"
 #include "app/ui/stock/stock_model.h"
@@ -66,10 +67,12 @@ WarehousePage::WarehousePage(Storage& storage_, SettingsSource settings_fn_)
     v->addLayout(tiles);
 
     auto* bar = new QHBoxLayout;
-    bar->setSpacing(10);
+    // Two pixels under the usual ten keep the search hint whole at the smallest window.
+    bar->setSpacing(8);
     search = new QLineEdit;
     search->setPlaceholderText(QStringLiteral("Поиск: название, артикул, производитель"));
     search->setClearButtonEnabled(true);
+    fit_placeholder(search);
     bar->addWidget(search, 1);
     kind = _segments(bar, {{QStringLiteral("ВСЕ"), QVariant()},
                            {QStringLiteral("ЗАПЧАСТИ"), QStringLiteral("part")},

@@ -4,12 +4,17 @@
 
 #include "app/ui/editor/editor_fixture.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QPushButton>
 #include <QTest>
 #include <QStackedWidget>
 #include <QTableView>
 
+#include "app/ui/kit/style.h"
 #include "app/ui/stock/warehouse_page.h"
 
 using namespace malvek;
@@ -47,4 +52,27 @@ TEST(WarehouseWindow, ThePageIsShownFromItsButtonReadAnewAndDeletesOnlyForTheOwn
     f.switch_page(PAGE_ORDERS);
     f.switch_page(PAGE_STOCK);
     EXPECT_EQ(table->model()->rowCount(), 2);
+}
+
+TEST(WarehouseWindow, TheSearchHintShowsWholeAtTheSmallestWindow) {
+    substitute_faces();
+    QFont font(BODY_FONT);
+    font.setPointSize(11);
+    QApplication::setFont(font);
+    qApp->setStyleSheet(QSS());
+    EditorFixture f;
+    MainWindow& w = f.open();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    f.switch_page(PAGE_STOCK);
+    auto* search = f.page(PAGE_STOCK).findChild<QLineEdit*>();
+    ASSERT_TRUE(search);
+    for (const QSize size : {QSize(1480, 940), QSize(1200, 760)}) {
+        w.resize(size);
+        for (int i = 0; i < 8; ++i) QApplication::processEvents();
+        QStyleOptionFrame opt;
+        opt.initFrom(search);
+        const int room = search->style()->subElementRect(QStyle::SE_LineEditContents, &opt, search).width() - 5;
+        EXPECT_LE(search->fontMetrics().horizontalAdvance(search->placeholderText()), room) << size.width();
+    }
 }
