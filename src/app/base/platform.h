@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <typeinfo>
 
 namespace malvek {
@@ -11,5 +12,15 @@ QString type_full_name(const std::type_info& type);
 
 // The name without its namespaces ("UserError").
 QString type_short_name(const std::type_info& type);
+
+// The process's memory in bytes: what is resident now and the most that was resident so far.
+struct ProcessMemory {
+    long long resident = 0;
+    long long peak = 0;
+};
+// None where the system does not tell.
+std::optional<ProcessMemory> process_memory();
+// Starts the peak over from what is resident now; false where the system cannot.
+bool reset_peak_memory();
 
 }  // namespace malvek
