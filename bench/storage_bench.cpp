@@ -84,6 +84,16 @@ void BM_ListOrders(benchmark::State& state) {
 }
 BENCHMARK(BM_ListOrders)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
+// What the order list reads on a reload or a keystroke: ids and card shapes, no texts.
+void BM_ListOrderSlots(benchmark::State& state) {
+    const QString status = QString::fromLatin1(status_of(static_cast<int>(state.range(0))));
+    const QString query = state.range(1) ? QStringLiteral("петров") : QString();
+    size_t n = 0;
+    for (auto _ : state) n = store().list_order_slots(status, query).size();
+    state.counters["rows"] = static_cast<double>(n);
+}
+BENCHMARK(BM_ListOrderSlots)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
 void BM_ListOrders_Bare(benchmark::State& state) {
     const int k = static_cast<int>(state.range(0));
     sqlite3_stmt* st =

@@ -1,5 +1,7 @@
 #include "app/store/storage.h"
 
+#include "app/store/order_search.h"
+
 #include <sqlite3.h>
 
 #include "app/model/paths.h"
@@ -102,6 +104,7 @@ bool has(const std::vector<QString>& cols, const char* name) {
 
 Storage::Storage(const QString& file) {
     open_connection(file.isEmpty() ? QDir(data_dir()).filePath(QStringLiteral("data.db")) : file);
+    register_search_functions(db);  // the order list's search (order_search.h)
     _check_writable();
     _init();
 }

@@ -2,7 +2,8 @@
 
 // The one store object over the workshop's database file. Its operations live in separate
 // source files by subject: storage.cpp (opening, schema, folders), storage_settings.cpp,
-// storage_orders.cpp, storage_catalog.cpp, storage_stock*.cpp, booking.cpp, crm.cpp.
+// storage_orders.cpp, storage_archive.cpp (listing), storage_catalog.cpp, storage_stock*.cpp,
+// booking.cpp, crm.cpp.
 
 #include "app/booking/booking.h"
 #include "app/store/crm.h"
@@ -87,6 +88,12 @@ struct OrderRow {
     QString closed{};
 };
 
+// Where a listing row stands in the order list, and whether its card has a car line.
+struct OrderSlot {
+    long long id = 0;
+    bool has_car = false;
+};
+
 class Storage : public BookingMixin, public CrmMixin, public OwnerMixin {
 public:
     // Opens (creating when missing) the file, empty path: data.db in data_dir().
@@ -112,8 +119,6 @@ public:
     // ---- work orders ----
     // The number a new order gets (the counter next_number); writes nothing.
     long long peek_next_number() const;
-    // Listing rows, oldest first for "open", newest first otherwise; the query is matched
-    // against number, date, client, phone, car and plate, without reading the stored JSON.
     // Writes the order in one transaction; a new one gets its id and advances the counter.
     // On failure the order in memory keeps the id it had.
     long long save_order(Order& order);
@@ -133,8 +138,17 @@ public:
     void delete_order(long long db_id);
     // The newest order whose plate key equals that of plate, or none.
     std::optional<Order> find_by_plate(const QString& plate) const;
+    // Listing rows, oldest first for "open", newest first otherwise; the query is matched
+    // against number, date, client, phone, car and plate, without reading the stored JSON;
+    // the query is trimmed and lower-cased, and so is each of those columns (lower_contains).
     std::vector<OrderRow> list_orders(const std::optional<QString>& status = std::nullopt,
                                       const QString& query = QString()) const;
+    // The same selection and order as list_orders, without the rows' texts: the order list
+    // keeps these for years of orders and reads the rows of the cards in sight by order_rows.
+    std::vector<OrderSlot> list_order_slots(const std::optional<QString>& status = std::nullopt,
+                                            const QString& query = QString()) const;
+    // The listing rows of these ids, in that order; an id with no row is left out.
+    std::vector<OrderRow> order_rows(const std::vector<long long>& ids) const;
     long long count_orders(const QString& status) const;
 
     // ======== stock ledger ========

@@ -1,0 +1,94 @@
+#include "app/store/order_search.h"
+
+#include "app/store/storage_base.h"
+
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <string>
+#include <string_view>
+
+namespace malvek {
+
+namespace {
+
+// Lower-cases ASCII and the basic Cyrillic block (U+0400-U+045F), the letters an order holds
+// almost always; false as soon as anything else is met, which then takes Qt's full rule.
+bool lower_common(const unsigned char* s, int n, std::string& out) {
+    out.resize(std::size_t(n));
+    char* o = out.data();
+    for (int i = 0; i < n; ++i) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            o[i] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+            continue;
+        }
+        if ((c != 0xD0 && c != 0xD1) || i + 1 >= n || (s[i + 1] & 0xC0) != 0x80) return false;
+        int cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
+        if (cp > 0x45F) return false;
+        if (cp < 0x410)
+            cp += 0x50;  // Ѐ..Џ -> ѐ..џ
+        else if (cp < 0x430)
+            cp += 0x20;  // А..Я -> а..я
+        o[i] = char(0xC0 | (cp >> 6));
+        o[i + 1] = char(0x80 | (cp & 0x3F));
+        ++i;
+    }
+    return true;
+}
+
+// Called for every listed column of every row: no allocation on the common path.
+void lower_contains(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const auto* q = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const std::string_view query(q ? q : "", q ? std::size_t(sqlite3_value_bytes(argv[1])) : 0);
+    sqlite3_value* v = argv[0];
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        sqlite3_result_int(ctx, 0);
+        return;
+    case SQLITE_INTEGER: {
+        // Its text is its digits, as SQLite itself writes them.
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, sqlite3_value_int64(v)).ptr;
+        sqlite3_result_int(ctx, std::string_view(digits, std::size_t(end - digits)).find(query) != std::string_view::npos);
+        return;
+    }
+    default:
+        break;
+    }
+    const auto* text = reinterpret_cast<const unsigned char*>(sqlite3_value_text(v));
+    if (!text) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    const int n = sqlite3_value_bytes(v);
+    thread_local std::string lower;
+    bool found = false;
+    if (lower_common(text, n, lower)) {
+        // A byte match in UTF-8 is a match of whole characters.
+        found = std::string_view(lower).find(query) != std::string_view::npos;
+    } else {
+        const QByteArray full = unicode_lower_utf8(reinterpret_cast<const char*>(text), n);
+        found = std::string_view(full.constData(), std::size_t(full.size())).find(query) != std::string_view::npos;
+    }
+    sqlite3_result_int(ctx, found);
+}
+
+}  // namespace
+
+QByteArray unicode_lower_utf8(const char* text, int size) {
+    std::string common;
+    if (lower_common(reinterpret_cast<const unsigned char*>(text), size, common))
+        return QByteArray(common.data(), qsizetype(common.size()));
+    return QString::fromUtf8(text, size).toLower().toUtf8();
+}
+
+void register_search_functions(sqlite3* db) {
+    check_sqlite(db, sqlite3_create_function_v2(db, "lower_contains", 2,
+                                                SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                                lower_contains, nullptr, nullptr, nullptr));
+}
+
+}  // namespace malvek

@@ -1,0 +1,20 @@
+#pragma once
+
+// The order list's search done by SQLite: the program's lower-case rule given to the connection
+// as a function, so that rows are filtered inside the query over the list's covering index.
+
+#include <QByteArray>
+
+struct sqlite3;
+
+namespace malvek {
+
+// lower_contains(x, q): 1 when the text of x, lower-cased exactly as QString::toLower does it,
+// contains q (the query, already lower-cased), else 0; NULL x gives 0. Registered once on each
+// connection of the store.
+void register_search_functions(sqlite3* db);
+
+// That lower-case rule on UTF-8 text (invalid bytes are read as QString::fromUtf8 reads them).
+QByteArray unicode_lower_utf8(const char* text, int size);
+
+}  // namespace malvek

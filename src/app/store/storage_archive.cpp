@@ -1,0 +1,88 @@
+// Listing and searching the work orders: the order list reads only the listing columns, through
+// the covering index orders_list, and the search runs inside the query.
+#include "app/store/storage.h"
+
+#include "app/base/text.h"
+
+#include <string>
+
+namespace malvek {
+
+namespace {
+
+// A row is kept when the query (?2, already trimmed and lower-cased) occurs in one of these,
+// each lower-cased; the query is plain text to the function, never a pattern.
+constexpr const char* SEARCH =
+    "(lower_contains(number, ?2) OR lower_contains(date, ?2) OR lower_contains(client, ?2)"
+    " OR lower_contains(phone, ?2) OR lower_contains(car, ?2) OR lower_contains(plate, ?2))";
+
+// The listing statement for these columns: the SQL text is made of fixed pieces only, the
+// status and the query are bound values.
+Statement listing(const Storage& s, const char* columns, const std::optional<QString>& status, const QString& query) {
+    const bool by_status = status && !status->isEmpty();
+    const bool oldest_first = status && *status == QLatin1String("open");
+    const QString q = trim(query).toLower();
+    std::string sql = std::string("SELECT ") + columns + " FROM orders";
+    if (by_status) sql += " WHERE status=?1";
+    if (!q.isEmpty()) sql += std::string(by_status ? " AND " : " WHERE ") + SEARCH;
+    sql += oldest_first ? " ORDER BY id ASC" : " ORDER BY id DESC";
+    Statement st = s.prepare(sql);
+    if (by_status) st.bind(1, *status);
+    if (!q.isEmpty()) st.bind(2, q);
+    return st;
+}
+
+constexpr const char* ROW_COLUMNS = "id, number, date, client, phone, car, plate, total, status, closed";
+
+OrderRow read_row(const Statement& st) {
+    OrderRow r;
+    r.id = st.int64(0);
+    r.number = st.opt_int64(1);
+    r.date = st.text(2);
+    r.client = st.text(3);
+    r.phone = st.text(4);
+    r.car = st.text(5);
+    r.plate = st.text(6);
+    r.total = st.text(7);
+    r.status = st.text(8);
+    r.closed = st.text(9);
+    return r;
+}
+
+}  // namespace
+
+std::vector<OrderRow> Storage::list_orders(const std::optional<QString>& status, const QString& query) const {
+    Statement st = listing(*this, ROW_COLUMNS, status, query);
+    std::vector<OrderRow> out;
+    while (st.step()) out.push_back(read_row(st));
+    return out;
+}
+
+std::vector<OrderSlot> Storage::list_order_slots(const std::optional<QString>& status, const QString& query) const {
+    // The car decides a card's height: an empty or missing car text has no line.
+    Statement st = listing(*this, "id, ifnull(car <> '', 0)", status, query);
+    std::vector<OrderSlot> out;
+    while (st.step()) out.push_back(OrderSlot{st.int64(0), st.int64(1) != 0});
+    return out;
+}
+
+std::vector<OrderRow> Storage::order_rows(const std::vector<long long>& ids) const {
+    Statement st = prepare(std::string("SELECT ") + ROW_COLUMNS + " FROM orders WHERE id=?");
+    std::vector<OrderRow> out;
+    out.reserve(ids.size());
+    for (long long id : ids) {
+        st.bind(1, id);
+        if (st.step()) out.push_back(read_row(st));
+        st.reset();
+    }
+    return out;
+}
+
+long long Storage::count_orders(const QString& status) const {
+    Statement st = prepare("SELECT COUNT(*) FROM orders WHERE status=?");
+    st.bind_all(status);
+    st.step();
+    return st.int64(0);
+}
+
+}  // namespace malvek
