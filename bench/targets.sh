@@ -17,6 +17,8 @@ first item_in_use after opening|stock_bench|BM_item_in_use_first_call|-|-|50|-
 stock_table|stock_bench|BM_stock_table|stock_bench|BM_bare_grouped_sum|50|-
 archive reload|storage_bench|BM_ListOrders/1/0|storage_bench|BM_ListOrders_Bare/1|100|-
 archive search keystroke|storage_bench|BM_ListOrders/1/1|storage_bench|BM_ListOrders_Bare/1|50|-
+archive reload, the list's read|storage_bench|BM_ListOrderSlots/1/0|storage_bench|BM_ListOrders_Bare/1|100|-
+archive keystroke, the list's read|storage_bench|BM_ListOrderSlots/1/1|storage_bench|BM_ListOrders_Bare/1|50|-
 open the database|storage_bench|BM_Open|storage_bench|BM_Open_Bare|1000|2
 T
 )

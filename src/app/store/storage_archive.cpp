@@ -34,7 +34,8 @@ Statement listing(const Storage& s, const char* columns, const std::optional<QSt
 
 constexpr const char* ROW_COLUMNS = "id, number, date, client, phone, car, plate, total, status, closed";
 
-OrderRow read_row(const Statement& st) {
+// status: the one status text every row of a status listing shares, given to each row as it is.
+OrderRow read_row(const Statement& st, const std::optional<QString>& status = std::nullopt) {
     OrderRow r;
     r.id = st.int64(0);
     r.number = st.opt_int64(1);
@@ -44,7 +45,7 @@ OrderRow read_row(const Statement& st) {
     r.car = st.text(5);
     r.plate = st.text(6);
     r.total = st.text(7);
-    r.status = st.text(8);
+    r.status = status && !status->isEmpty() ? *status : st.text(8);
     r.closed = st.text(9);
     return r;
 }
@@ -54,7 +55,7 @@ OrderRow read_row(const Statement& st) {
 std::vector<OrderRow> Storage::list_orders(const std::optional<QString>& status, const QString& query) const {
     Statement st = listing(*this, ROW_COLUMNS, status, query);
     std::vector<OrderRow> out;
-    while (st.step()) out.push_back(read_row(st));
+    while (st.step()) out.push_back(read_row(st, status));
     return out;
 }
 

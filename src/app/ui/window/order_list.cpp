@@ -91,20 +91,20 @@ void OrderCard::set_selected(bool on) {
 // ---- model
 
 int OrderListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(rows_.size());
+    return parent.isValid() ? 0 : int(places_.size());
 }
 
 QVariant OrderListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(rows_.size())) return {};
-    const OrderRow& r = rows_[std::size_t(index.row())];
-    if (role == Qt::UserRole) return QVariant::fromValue(r.id);
-    if (role == Qt::SizeHintRole) return QSize(0, r.car.isEmpty() ? height_plain_ : height_car_);
+    if (!index.isValid() || index.row() >= int(places_.size())) return {};
+    const OrderSlot& p = places_[std::size_t(index.row())];
+    if (role == Qt::UserRole) return QVariant::fromValue(p.id);
+    if (role == Qt::SizeHintRole) return QSize(0, p.has_car ? height_car_ : height_plain_);
     return {};
 }
 
-void OrderListModel::set_rows(std::vector<OrderRow> rows, int height_plain, int height_with_car) {
+void OrderListModel::set_places(std::vector<OrderSlot> places, int height_plain, int height_with_car) {
     beginResetModel();
-    rows_ = std::move(rows);
+    places_ = std::move(places);
     height_plain_ = height_plain;
     height_car_ = height_with_car;
     endResetModel();
@@ -112,8 +112,8 @@ void OrderListModel::set_rows(std::vector<OrderRow> rows, int height_plain, int 
 
 int OrderListModel::find(std::optional<long long> id) const {
     if (!id) return -1;
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].id == *id) return int(i);
+    for (std::size_t i = 0; i < places_.size(); ++i)
+        if (places_[i].id == *id) return int(i);
     return -1;
 }
 
@@ -190,7 +190,7 @@ void OrderList::reload() {
     btn_open->setText(QStringLiteral("В РАБОТЕ  ") + QString::number(storage.count_orders(QStringLiteral("open"))));
     btn_closed->setText(QStringLiteral("АРХИВ  ") + QString::number(storage.count_orders(QStringLiteral("closed"))));
 
-    std::vector<OrderRow> rows = storage.list_orders(status(), search->text());
+    std::vector<OrderSlot> places = storage.list_order_slots(status(), search->text());
 
     // Every card of one shape has the same height: measure the two shapes once per reload.
     OrderRow sample;
@@ -208,9 +208,9 @@ void OrderList::reload() {
     plain.setParent(nullptr);
     with_car.setParent(nullptr);
 
-    const bool none = rows.empty();
+    const bool none = places.empty();
     live_rows_.clear();  // a reset drops every card with its row
-    model->set_rows(std::move(rows), height_plain_, height_car_);
+    model->set_places(std::move(places), height_plain_, height_car_);
     if (!none) {
         empty->hide();
     } else {
@@ -286,23 +286,34 @@ void OrderList::_sync_cards() {
             list->setIndexWidget(model->index(r), nullptr);
     }
     live_rows_ = std::move(keep);
-    const int current = model->find(current_id);
+    std::vector<int> missing;
     for (int r = lo; r <= hi; ++r) {
         const QModelIndex idx = model->index(r);
-        if (QWidget* card = list->indexWidget(idx)) {
+        if (QWidget* card = list->indexWidget(idx))
             card->setGeometry(list->visualRect(idx));
-            continue;
-        }
-        auto* card = new OrderCard(model->row(r), settings);
+        else
+            missing.push_back(r);
+    }
+    if (missing.empty()) return;
+    // The rows coming into sight are read in one go. One deleted since the reload (by another
+    // program on the same file) gets no card: the reload after the next change drops its place.
+    std::vector<long long> ids;
+    for (int r : missing) ids.push_back(model->id_at(r));
+    std::vector<OrderRow> rows = storage.order_rows(ids);
+    const int current = model->find(current_id);
+    std::size_t k = 0;
+    for (int r : missing) {
+        if (k >= rows.size() || rows[k].id != model->id_at(r)) continue;
+        auto* card = new OrderCard(rows[k++], settings);
         card->set_selected(r == current);
-        list->setIndexWidget(idx, card);
+        list->setIndexWidget(model->index(r), card);
         live_rows_.push_back(r);
     }
 }
 
 void OrderList::_clicked(const QModelIndex& index) {
     if (!index.isValid()) return;
-    const long long id = model->row(index.row()).id;
+    const long long id = model->id_at(index.row());
     if (current_id && *current_id == id) return;
     Q_EMIT opened(id);
 }
@@ -310,7 +321,7 @@ void OrderList::_clicked(const QModelIndex& index) {
 void OrderList::_menu(const QPoint& pos) {
     const QModelIndex index = list->indexAt(pos);
     if (!index.isValid()) return;
-    const long long id = model->row(index.row()).id;
+    const long long id = model->id_at(index.row());
     QMenu menu(this);
     menu.addAction(QStringLiteral("Открыть"), this, [this, id] { Q_EMIT opened(id); });
     menu.addAction(QStringLiteral("Новый наряд по образцу"), this, [this, id] { Q_EMIT copy_requested(id); });

@@ -51,20 +51,21 @@ private:
     QLabel* total = nullptr;
 };
 
-// The rows behind the list; the view creates card widgets only for the rows in sight,
-// so a reload over years of orders costs the rows, not a widget per order.
+// The places of the listed orders: ids and card shapes only, so that a reload over years of
+// orders holds no texts; the view creates card widgets, each reading its row from the store,
+// only for the rows in sight.
 class OrderListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    void set_rows(std::vector<OrderRow> rows, int height_plain, int height_with_car);
-    const OrderRow& row(int i) const { return rows_[std::size_t(i)]; }
+    void set_places(std::vector<OrderSlot> places, int height_plain, int height_with_car);
+    long long id_at(int i) const { return places_[std::size_t(i)].id; }
     int find(std::optional<long long> id) const;
 
 private:
-    std::vector<OrderRow> rows_;
+    std::vector<OrderSlot> places_;
     int height_plain_ = 0;
     int height_car_ = 0;
 };

@@ -75,6 +75,7 @@ public:
     static int max_cards(OrderList& l) { return l.screenful(); }
     // A card's lines: number, age or closing day, heading, car (none without one), client, sum.
     static QLabel* num(OrderCard* c) { return c->num; }
+    static QLabel* head(OrderCard* c) { return c->head; }
     static QLabel* when(OrderCard* c) { return c->when; }
     static QLabel* car(OrderCard* c) { return c->car; }
     static QLabel* who(OrderCard* c) { return c->who; }
@@ -224,7 +225,7 @@ TEST(OrderList, ManyOrdersKeepOnlyAScreenfulOfCards) {
     const int cards = int(f.list(l)->findChildren<OrderCard*>().size());
     EXPECT_LT(cards, 40);
     // Scrolling to the end brings the last cards in.
-    l.mark_current(f.model(l)->row(299).id);
+    l.mark_current(f.model(l)->id_at(299));
     EXPECT_NE(f.card_at(l, 299), nullptr);
     EXPECT_TRUE(f.card_at(l, 299)->property("selected").toBool());
 }
@@ -273,10 +274,36 @@ TEST(OrderList, NoScrollOffsetBringsMoreThanAScreenfulOfCards) {
     EXPECT_LE(worst, cap);
     // Selecting an order far down scrolls it into sight without a card per row.
     for (int r : {1999, 1000, 7, 1500}) {
-        l.mark_current(f.model(l)->row(r).id);
+        l.mark_current(f.model(l)->id_at(r));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_NE(f.card_at(l, r), nullptr);
         EXPECT_TRUE(f.card_at(l, r)->property("selected").toBool());
+        // Each card coming into sight reads its own order's row.
+        EXPECT_EQ(f.head(f.card_at(l, r))->text(), QStringLiteral("А") + QString::number(r));
         EXPECT_LE(int(f.list(l)->findChildren<OrderCard*>().size()), cap);
     }
+}
+
+// An order deleted behind the list's back (another program on the file) leaves its place without
+// a card; its neighbours keep their own rows, and the next reload drops the place.
+TEST(OrderList, OrderGoneSinceTheReloadGetsNoCard) {
+    OrderListFixture f;
+    WriteScope batch(f.s->db);
+    for (int i = 0; i < 300; ++i) f.add(QStringLiteral("Клиент ") + QString::number(i), QStringLiteral("А") + QString::number(i));
+    batch.commit();
+    OrderList l(*f.s, f.s->settings());
+    l.resize(310, 600);
+    l.show();
+    l.reload();
+    f.s->exec("DELETE FROM orders WHERE id=?", f.model(l)->id_at(250));
+    f.s->commit();
+    l.mark_current(f.model(l)->id_at(251));
+    EXPECT_EQ(f.card_at(l, 250), nullptr);
+    ASSERT_NE(f.card_at(l, 249), nullptr);
+    ASSERT_NE(f.card_at(l, 251), nullptr);
+    EXPECT_EQ(f.head(f.card_at(l, 249))->text(), QStringLiteral("А249"));
+    EXPECT_EQ(f.head(f.card_at(l, 251))->text(), QStringLiteral("А251"));
+    l.reload();
+    EXPECT_EQ(f.model(l)->rowCount(), 299);
+    EXPECT_EQ(f.head(f.card_at(l, 250))->text(), QStringLiteral("А251"));
 }
