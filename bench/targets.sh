@@ -23,10 +23,11 @@ open the database|storage_bench|BM_Open|storage_bench|BM_Open_Bare|1000|2
 T
 )
 
-# Each program runs once, with only the benchmarks named above.
+# Each program runs once, with only the benchmarks named above (a name may be followed by the
+# run's own suffixes such as /real_time).
 for prog in $(printf '%s\n' "$TARGETS" | awk -F'|' '{print $2; if ($4 != "-") print $4}' | sort -u); do
     names=$(printf '%s\n' "$TARGETS" | awk -F'|' -v p="$prog" '$2==p{print $3} $4==p{print $5}' | sort -u |
-            sed 's/[][\/.^$*+?(){}|]/\\&/g; s/^/^/; s/$/$/' | paste -sd'|')
+            sed 's/[].^$*+?(){}|[]/\\&/g; s/^/^/; s:$:(/|$):' | paste -sd'|')
     "$BIN/$prog" --benchmark_filter="$names" --benchmark_out="$OUT/$prog.json" \
         --benchmark_out_format=json >"$OUT/$prog.txt" 2>&1 || { echo "$prog failed, see $OUT/$prog.txt" >&2; exit 1; }
 done
