@@ -87,7 +87,7 @@ TEST_F(SearchRule, SqlFilterEqualsTheFilterInMemory) {
     const std::optional<QString> null;
     add(T("7"), T("05.03.2024"), T("ЁЖИКОВ Пётр"), T("+7 912 345-67-89"), T("Лада Веста"), T("А 123 ВС 77"), "open");
     add(T("12"), T("06.03.2024"), T("ёлкина Ольга"), T(""), T(""), T("a123bc77 / XTA21"), "closed");
-    add(T("120"), T("1.4.2024"), T("IVANOV Ivan"), T("8(900)111-22-33"), T("VW Polo"), T("К001КК"), "open");
+    add(T("120"), T("1.4.2024"), T("IVANOV Ivan O'Brien"), T("8(900)111-22-33"), T("VW Polo"), T("К001КК"), "open");
     add(null, null, null, null, null, null, "closed");
     add(T("Б7"), T("сегодня"), T("Скидка 50% ООО «Рога_и_Копыта»"), T("\\\\server"), T("Kia %_"), T("%"), "open");
     add(T("3"), T("07.03.2024"), T("İSTANBUL ǅemal ΣΟΦΙΑ"), T("ẞ ＡＢＣ Ⅻ"), T("Ǆ"), T("Ω-1"), "closed");
@@ -99,7 +99,7 @@ TEST_F(SearchRule, SqlFilterEqualsTheFilterInMemory) {
         "123 вс", "a123", "А123", "/ xta", "%", "_", "\\", "\\\\", "50%", "о_и", "%_", "i̇", "i", "İ", "ǆ",
         "ǅ", "σ", "Σοφ", "ß", "ẞ", "ｂ", "ⅻ", "ω-", "7", "12", "012", "0012", "20", "2024", "05.03", "1.4",
         "+7 912", "79123456789", "(900)", "б7", "Б7", "сег", "«рога", "уаз патриот", "уаз\u00a0пат", "е 001",
-        "ее\t99", " лада ", "лада веста", "ЛАДА  ВЕСТА", "zzz"};
+        "ее\t99", " лада ", "лада веста", "ЛАДА  ВЕСТА", "o'b", "' OR 1=1 --", "\")", "zzz"};
     for (const std::optional<QString>& status :
          {std::optional<QString>(QStringLiteral("open")), std::optional<QString>(QStringLiteral("closed")),
           std::optional<QString>(), std::optional<QString>(QString())}) {
@@ -124,6 +124,8 @@ TEST_F(SearchRule, SqlFilterEqualsTheFilterInMemory) {
     EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("\\"))), std::vector<long long>{5});
     EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("0012"))), std::vector<long long>{});
     EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("ß"))), std::vector<long long>{6});
+    EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("O'B"))), std::vector<long long>{3});
+    EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("' OR 1=1 --"))), std::vector<long long>{});
 }
 
 TEST_F(SearchRule, RowsByIdKeepTheAskedOrder) {
