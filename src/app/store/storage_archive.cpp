@@ -16,7 +16,7 @@ constexpr const char* SEARCH =
     "(lower_contains(number, ?2) OR lower_contains(date, ?2) OR lower_contains(client, ?2)"
     " OR lower_contains(phone, ?2) OR lower_contains(car, ?2) OR lower_contains(plate, ?2))";
 
-// The listing statement for these columns: the SQL text is made of fixed pieces only, the
+// The listing statement for these columns: the SQL is put together from constant texts, the
 // status and the query are bound values.
 Statement listing(const Storage& s, const char* columns, const std::optional<QString>& status, const QString& query) {
     const bool by_status = status && !status->isEmpty();
