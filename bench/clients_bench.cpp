@@ -19,13 +19,13 @@ using namespace malvek;
 
 namespace {
 
-// The linked database with 300 of its orders given to one client, a regular of many years.
+// The shared database with 300 of its orders given to one client, a regular of many years.
 struct Bench {
     std::unique_ptr<Storage> store;
     std::unique_ptr<ui::ClientsPage> page;
     long long regular = 0;
     Bench() {
-        store = std::make_unique<Storage>(bench::working_copy(bench::linked_big_db(), "clients-bench.db"));
+        store = std::make_unique<Storage>(bench::working_copy(bench::cached_big_db(), "clients-bench.db"));
         Statement first = store->prepare("SELECT client_id FROM orders WHERE client_id IS NOT NULL ORDER BY id LIMIT 1");
         first.step();
         regular = first.int64(0);

@@ -32,11 +32,7 @@ BigDbShape shape() {
 // What closing wrote off (every stock part line at 60 % of its price) and six mechanics, added
 // once to a copy of the large database and kept beside it.
 QString prepared_db() {
-    const QString cached = cached_big_db(shape());
-    const QString path = QFileInfo(cached).dir().filePath(QStringLiteral("reports-bench-prepared-v1.db"));
-    if (QFileInfo::exists(path)) return path;
-    const QString part = working_copy(cached, QStringLiteral("reports-bench-prepared-v1.db.part"));
-    {
+    return derived_db(cached_big_db(shape()), QStringLiteral("reports-bench-prepared-v1.db"), [](const QString& part) {
         Storage st(part);
         st.exec_script(
             "INSERT INTO movements(item_id, date, type, qty_milli, price, cost, order_id) "
@@ -55,9 +51,7 @@ QString prepared_db() {
             team.push_back(m);
         }
         st.replace_masters(team);
-    }
-    QFile::rename(part, path);
-    return path;
+    });
 }
 
 Storage& store() {
