@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QApplication>
 #include <QDateEdit>
 
 #include <memory>
@@ -150,8 +149,7 @@ BENCHMARK(BM_SaveTenYearWorksList)->Unit(benchmark::kMillisecond)->UseRealTime()
 void BM_PageReloadOutput(benchmark::State& state) {
     static const Settings settings = store().settings();
     ui::ReportsPage page(store(), []() -> const Settings& { return settings; });
-    page.resize(1400, 800);
-    page.show();
+    show_window(page);
     const ReportPeriod p = period(int(state.range(0)));
     for (auto* d : page.findChildren<QDateEdit*>()) d->blockSignals(true);
     const auto dates = page.findChildren<QDateEdit*>();
@@ -159,7 +157,7 @@ void BM_PageReloadOutput(benchmark::State& state) {
     dates[1]->setDate(p.last);
     for (auto _ : state) {
         page.reload();
-        QApplication::processEvents();
+        settle();
     }
     state.SetLabel(LABELS[state.range(0)]);
 }

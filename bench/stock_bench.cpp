@@ -109,7 +109,7 @@ void BM_item_in_use_first_call(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_item_in_use_first_call)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_item_in_use_first_call)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The indexed lookup the answer needs: does any movement name the item.
 void BM_item_in_use_Bare(benchmark::State& state) {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringList>
 
 #include <functional>
@@ -219,12 +220,27 @@ QString cached_big_db(const BigDbShape& shape) {
                       [](const QString& part) { Storage s(part); });
 }
 
+namespace {
+
+// QSaveFile syncs the file to disk when it commits.
+bool copy_to_disk(const QString& from, const QString& to) {
+    QFile in(from);
+    QSaveFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return false;
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (qint64 n; (n = in.read(chunk.data(), chunk.size())) > 0;)
+        if (out.write(chunk.constData(), n) != n) return false;
+    return out.commit();
+}
+
+}  // namespace
+
 QString working_copy(const QString& cached, const QString& name) {
     const QString copy = QFileInfo(cached).dir().filePath(name);
     QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile::remove(copy);
     for (const char* side : {"-journal", "-wal", "-shm"}) QFile::remove(copy + QLatin1String(side));
-    if (!QFile::copy(cached, copy)) {
+    if (!copy_to_disk(cached, copy)) {
         std::fprintf(stderr, "cannot copy %s to %s\n", qPrintable(cached), qPrintable(copy));
         std::abort();
     }

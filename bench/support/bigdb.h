@@ -31,7 +31,8 @@ QString cached_big_db(const BigDbShape& shape = {});
 // workshop upgrading from an older version has it.
 QString unlinked_big_db(const BigDbShape& shape = {});
 
-// A fresh writable copy of a cached database, beside it under its own name.
+// A fresh writable copy of a cached database, beside it under its own name. It is on disk when
+// this returns, so that no timed write pays for the copy's pages (a commit's sync would).
 QString working_copy(const QString& cached, const QString& name);
 
 // A database made once from base by build (which writes into a copy of it) and kept beside it
