@@ -2,9 +2,11 @@
 # Runs the benchmarks that carry a speed target and prints one line per target:
 #   operation  measured  bare  ratio  target  met
 # and last "targets: N of M met". The bare figure of each comes from the same program run.
-# Usage: bench/targets.sh [build dir]   (TMPDIR decides where the large databases are kept)
+# Usage: bench/targets.sh [build dir [benchmark options...]], e.g. build --benchmark_repetitions=3
+# (then each figure is the median of the runs). TMPDIR decides where the large databases are kept.
 set -euo pipefail
 BUILD=${1:-build}
+shift || true
 BIN="$BUILD/bin"
 OUT=$(mktemp -d "${TMPDIR:-/tmp}/targets.XXXXXX")
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
@@ -31,29 +33,35 @@ for prog in $(printf '%s\n' "$TARGETS" | cut -d'|' -f2 | sort -u); do
             sed 's/[][\/.^$*+?(){}|]/\\&/g' | paste -sd'|')
     echo "running $prog" >&2
     "$BIN/$prog" --benchmark_filter="^($names)$SUFFIXES\$" --benchmark_out="$OUT/$prog.json" \
-        --benchmark_out_format=json >"$OUT/$prog.txt" 2>&1 || { echo "$prog failed, see $OUT/$prog.txt" >&2; exit 1; }
+        --benchmark_out_format=json "$@" >"$OUT/$prog.txt" 2>&1 || { echo "$prog failed, see $OUT/$prog.txt" >&2; exit 1; }
 done
 
 TARGETS="$TARGETS" SUFFIXES="$SUFFIXES" python3 - "$OUT" <<'PY'
-import json, os, re, sys
+import json, os, re, statistics, sys
 out = sys.argv[1]
 suffixes = re.compile(os.environ["SUFFIXES"] + "$")
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 runs = {}
 
 def ms(prog, name):
-    """The benchmark's mean real time per iteration in ms; None when it did not run or failed."""
+    """The benchmark's real time per iteration in ms (the median of its repetitions); None when
+    it did not run or failed."""
     if prog not in runs:
         found = {}
         for b in json.load(open(f"{out}/{prog}.json"))["benchmarks"]:
             if b.get("run_type", "iteration") != "iteration":
                 continue
-            base = suffixes.sub("", b["run_name"])
-            found[base] = None if b.get("error_occurred") else b["real_time"] * scale[b["time_unit"]]
+            v = None if b.get("error_occurred") else b["real_time"] * scale[b["time_unit"]]
+            found.setdefault(suffixes.sub("", b["run_name"]), []).append(v)
         runs[prog] = found
-    if name not in runs[prog]:
+    times = runs[prog].get(name)
+    if times is None:
         print(f"{prog}: no benchmark {name} ran", file=sys.stderr)
-    return runs[prog].get(name)
+        return None
+    if None in times:
+        print(f"{prog}: {name} failed", file=sys.stderr)
+        return None
+    return statistics.median(times)
 
 def fmt(v):
     return "-" if v is None else f"{v:.2f} ms"

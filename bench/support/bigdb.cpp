@@ -160,8 +160,10 @@ QString generated_big_db(const BigDbShape& shape) {
     return path;
 }
 
-// No client columns in orders, no client tables, no CRM version row.
+// No client columns in orders, no client tables, no CRM version row, and none of the indexes
+// the store keeps since (its triggers go first, in make_older).
 const char* const MAKE_OLDER = R"SQL(
+DROP TABLE IF EXISTS order_part_items;
 DROP INDEX IF EXISTS orders_client;
 DROP INDEX IF EXISTS cars_client;
 ALTER TABLE orders DROP COLUMN car_id;
@@ -176,16 +178,23 @@ VACUUM;
 void make_older(const QString& path) {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
+    QByteArray script;
+    {
+        Statement triggers(db, "SELECT name FROM sqlite_master WHERE type = 'trigger'");
+        while (triggers.step()) script += "DROP TRIGGER \"" + triggers.text(0).toUtf8() + "\";\n";
+    }
+    script += MAKE_OLDER;
     char* msg = nullptr;
-    if (sqlite3_exec(db, MAKE_OLDER, nullptr, nullptr, &msg) != SQLITE_OK) {
+    if (sqlite3_exec(db, script.constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
         std::fprintf(stderr, "older database: %s\n", msg ? msg : "?");
         std::abort();
     }
     sqlite3_close(db);
 }
 
+// The version counts what make_older does: a file made by an earlier one is made again.
 QString older_name(const QString& generated) {
-    return QFileInfo(generated).completeBaseName() + QStringLiteral("-older.db");
+    return QFileInfo(generated).completeBaseName() + QStringLiteral("-older-v2.db");
 }
 
 }  // namespace
@@ -215,9 +224,8 @@ QString unlinked_big_db(const BigDbShape& shape) {
 QString cached_big_db(const BigDbShape& shape) {
     const QString older = unlinked_big_db(shape);
     // The program's own opening links the orders to clients and cars, as at a workshop.
-    return derived_db(older, QFileInfo(older).completeBaseName().replace(QStringLiteral("-older"), QStringLiteral("-linked")) +
-                                 QStringLiteral(".db"),
-                      [](const QString& part) { Storage s(part); });
+    const QString name = QFileInfo(older).fileName().replace(QStringLiteral("-older"), QStringLiteral("-linked"));
+    return derived_db(older, name, [](const QString& part) { Storage s(part); });
 }
 
 namespace {
