@@ -38,7 +38,6 @@ const QStringList PARTS{"Масло моторное 5W-40", "Фильтр ма�
                         "Тяга рулевая", "Лампа H7", "Щётка стеклоочистителя"};
 const QString PLATE_LETTERS = QStringLiteral("АВЕКМНОРСТУХ");
 
-
 }  // namespace
 
 QString kop_text(long long kop) {

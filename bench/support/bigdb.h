@@ -24,7 +24,8 @@ void generate_big_db(const QString& path, const BigDbShape& shape = {});
 
 // The shared large database of that shape as a workshop has it: generated once, then opened by the
 // program, which links its orders to clients and cars. Kept in the temporary folder and reused by
-// later runs. Cached files are read-only: a benchmark that writes works on its own working_copy.
+// later runs. Cached files are read-only (to all but root): a benchmark that writes, and so every
+// store's opening, works on its own working_copy.
 QString cached_big_db(const BigDbShape& shape = {});
 
 // That database as it was before client linking (no client tables, no link columns), as a
