@@ -4,6 +4,7 @@
 # and last "targets: N of M met". The bare figure of each comes from the same program run.
 # Usage: bench/targets.sh [build dir [benchmark options...]], e.g. build --benchmark_repetitions=3
 # (then each figure is the median of the runs). TMPDIR decides where the large databases are kept.
+# Exits with 2 when a figure is missing (a benchmark failed or was not found), not for a missed target.
 set -euo pipefail
 BUILD=${1:-build}
 shift || true
@@ -36,12 +37,14 @@ for prog in $(printf '%s\n' "$TARGETS" | cut -d'|' -f2 | sort -u); do
         --benchmark_out_format=json "$@" >"$OUT/$prog.txt" 2>&1 || { echo "$prog failed, see $OUT/$prog.txt" >&2; exit 1; }
 done
 
+echo "raw output: $OUT" >&2
 TARGETS="$TARGETS" SUFFIXES="$SUFFIXES" python3 - "$OUT" <<'PY'
 import json, os, re, statistics, sys
 out = sys.argv[1]
 suffixes = re.compile(os.environ["SUFFIXES"] + "$")
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 runs = {}
+missing = False
 
 def ms(prog, name):
     """The benchmark's real time per iteration in ms (the median of its repetitions); None when
@@ -54,12 +57,11 @@ def ms(prog, name):
             v = None if b.get("error_occurred") else b["real_time"] * scale[b["time_unit"]]
             found.setdefault(suffixes.sub("", b["run_name"]), []).append(v)
         runs[prog] = found
+    global missing
     times = runs[prog].get(name)
-    if times is None:
-        print(f"{prog}: no benchmark {name} ran", file=sys.stderr)
-        return None
-    if None in times:
-        print(f"{prog}: {name} failed", file=sys.stderr)
+    if times is None or None in times:
+        print(f"{prog}: {name} " + ("did not run" if times is None else "failed"), file=sys.stderr)
+        missing = True
         return None
     return statistics.median(times)
 
@@ -79,5 +81,5 @@ for line in os.environ["TARGETS"].splitlines():
     r = "-" if ratio is None else f"{ratio:.1f}x"
     print(f"{op:40} {fmt(m):>11} {fmt(b):>11} {r:>6}  {target:17} {'yes' if ok else 'no'}")
 print(f"targets: {met} of {total} met")
+sys.exit(2 if missing else 0)
 PY
-echo "raw output: $OUT" >&2
