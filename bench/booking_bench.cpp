@@ -1,22 +1,22 @@
-// The booking page on a large workshop database (20,000 bookings over six years): rebuilding a
-// week of six posts holding 150 bookings, one paint of the calendar at 1600 x 900, pointer moves
-// inside one block and across blocks, and the booking dialog's clash check on a busy day.
+// The booking page on a large workshop database (20,000 bookings over six years), shown at the
+// main window's size: rebuilding a week of six posts holding 150 bookings, one paint of the
+// calendar as laid out, pointer moves inside one block and across blocks, and the booking
+// dialog's clash check on a busy day.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
 
-#include <clocale>
 #include <memory>
 
 #include "app/store/storage.h"
 #include "app/ui/booking/appointment_dialog.h"
 #include "app/ui/booking/booking_grid.h"
 #include "app/ui/booking/booking_page.h"
-#include "app/ui/kit/style.h"
 #include "support/bigdb.h"
+#include "support/widget_bench.h"
 
 using namespace malvek;
 using namespace malvek::bench;
@@ -61,27 +61,29 @@ Storage& store() {
     return *s;
 }
 
+// Made on first use; gone before the application object is.
+std::unique_ptr<ui::BookingPage> made;
 ui::BookingPage& page() {
-    static std::unique_ptr<ui::BookingPage> p = [] {
-        auto pg = std::make_unique<ui::BookingPage>(store(), []() -> const Settings& { return six_posts(); });
-        pg->cursor_day = MONDAY;
-        pg->resize(1600 + 330 + 60, 1000);
-        pg->reload();
-        pg->grid->resize(1600, 900);
-        return pg;
-    }();
-    return *p;
+    if (!made) {
+        made = std::make_unique<ui::BookingPage>(store(), []() -> const Settings& { return six_posts(); });
+        made->cursor_day = MONDAY;
+        made->reload();
+        show_window(*made);
+    }
+    return *made;
 }
 
 void BM_ReloadWeek(benchmark::State& state) {
-    for (auto _ : state) page().reload();
+    for (auto _ : state) {
+        page().reload();
+        settle();
+    }
     state.counters["bookings"] = double(page().grid->appts.size());
 }
 BENCHMARK(BM_ReloadWeek)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PaintWeek(benchmark::State& state) {
     ui::BookingGrid& g = *page().grid;
-    g.resize(1600, 900);
     QImage img(g.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         g.render(&img);
@@ -98,7 +100,6 @@ void move(ui::BookingGrid& g, QPointF p) {
 // Two points of the last block, and the centres of the last and the first block.
 std::pair<QPointF, QPointF> points(bool across) {
     ui::BookingGrid& g = *page().grid;
-    g.resize(1600, 900);
     const QRectF last = *g._appt_rect(g.appts.back());
     if (!across) return {last.center(), last.center() + QPointF(2, 2)};
     for (const Appointment& a : g.appts) {
@@ -113,8 +114,8 @@ void BM_PointerMove(benchmark::State& state) {
     bool flip = false;
     for (auto _ : state) {
         move(g, (flip = !flip) ? a : b);
+        settle();
     }
-    QCoreApplication::processEvents();
 }
 BENCHMARK(BM_PointerMove)->Arg(0)->Arg(1)->ArgNames({"across"})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -133,13 +134,6 @@ BENCHMARK(BM_DialogCheckBusyDay)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    app.setStyleSheet(ui::QSS());
-    benchmark::Initialize(&argc, argv);
-    page();  // generated, filled and opened once, outside the timings
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // Generated, filled and shown once, outside the timings.
+    return widget_bench_main(argc, argv, [] { page(); }, [] { made.reset(); });
 }

@@ -9,23 +9,21 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QTableWidget>
 
-#include <clocale>
 
 using namespace malvek;
 
 namespace {
 
-// The linked database with 300 of its orders given to one client, a regular of many years.
+// The shared database with 300 of its orders given to one client, a regular of many years.
 struct Bench {
     std::unique_ptr<Storage> store;
     std::unique_ptr<ui::ClientsPage> page;
     long long regular = 0;
     Bench() {
-        store = std::make_unique<Storage>(bench::working_copy(bench::linked_big_db(), "clients-bench.db"));
+        store = std::make_unique<Storage>(bench::working_copy(bench::cached_big_db(), "clients-bench.db"));
         Statement first = store->prepare("SELECT client_id FROM orders WHERE client_id IS NOT NULL ORDER BY id LIMIT 1");
         first.step();
         regular = first.int64(0);
@@ -34,9 +32,7 @@ struct Bench {
                     regular);
         store->commit();
         page = std::make_unique<ui::ClientsPage>(*store);
-        page->resize(1500, 900);
-        page->show();
-        QApplication::processEvents();
+        bench::show_window(*page);
     }
 };
 
@@ -61,7 +57,10 @@ BENCHMARK(BM_store_clients_all)->Unit(benchmark::kMillisecond);
 void BM_page_reload_all(benchmark::State& state) {
     ui::ClientsPage& p = *fixture().page;
     p.search->clear();
-    for (auto _ : state) p.reload();
+    for (auto _ : state) {
+        p.reload();
+        bench::settle();
+    }
     state.counters["rows"] = double(p.list->rowCount());
 }
 BENCHMARK(BM_page_reload_all)->Unit(benchmark::kMillisecond);
@@ -81,8 +80,10 @@ void page_query(benchmark::State& state, const QString& query) {
         p.search->clear();
         p.reload();
         p.search->setText(query);
+        bench::settle();
         state.ResumeTiming();
         p.reload();
+        bench::settle();
     }
     state.counters["rows"] = double(p.list->rowCount());
     p.search->clear();
@@ -112,6 +113,7 @@ void BM_page_card_300(benchmark::State& state) {
     for (auto _ : state) {
         p.client_id = b.regular;
         p._show_card();
+        bench::settle();
     }
     state.counters["orders"] = double(p.history->rowCount());
 }

@@ -7,13 +7,18 @@
 #include "support/bigdb.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <unordered_map>
 
 using namespace malvek;
 
 namespace {
 
+// This program's own copy: merging and linking write into it.
 Storage& linked_store() {
-    static Storage store(bench::linked_big_db());
+    static Storage store(bench::working_copy(bench::cached_big_db(), QStringLiteral("crm-bench.db")));
     return store;
 }
 
@@ -36,6 +41,47 @@ void BM_open_older_database(benchmark::State& state) {
     state.counters["linked"] = double(st.int64(2));
 }
 BENCHMARK(BM_open_older_database)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The least that opening it must do: read every order's plain columns and write its two links,
+// in one transaction (a client per phone, a car per plate).
+void BM_open_older_database_Bare(benchmark::State& state) {
+    const QString older = bench::unlinked_big_db();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QByteArray copy = bench::working_copy(older, QStringLiteral("crm_opening_bare.db")).toUtf8();
+        state.ResumeTiming();
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(copy.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db,
+                     "BEGIN; ALTER TABLE orders ADD COLUMN client_id INTEGER; "
+                     "ALTER TABLE orders ADD COLUMN car_id INTEGER",
+                     nullptr, nullptr, nullptr);
+        sqlite3_stmt* read = nullptr;
+        sqlite3_prepare_v2(db, "SELECT id, client, phone, car, plate FROM orders ORDER BY id", -1, &read, nullptr);
+        sqlite3_stmt* write = nullptr;
+        sqlite3_prepare_v2(db, "UPDATE orders SET client_id = ?, car_id = ? WHERE id = ?", -1, &write, nullptr);
+        std::unordered_map<std::string, long long> clients, cars;
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            auto key = [&](int col) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(read, col))); };
+            const long long client = clients.emplace(key(2), clients.size() + 1).first->second;
+            const long long car = cars.emplace(key(4), cars.size() + 1).first->second;
+            benchmark::DoNotOptimize(key(1));
+            benchmark::DoNotOptimize(key(3));
+            sqlite3_bind_int64(write, 1, client);
+            sqlite3_bind_int64(write, 2, car);
+            sqlite3_bind_int64(write, 3, sqlite3_column_int64(read, 0));
+            sqlite3_step(write);
+            sqlite3_reset(write);
+        }
+        sqlite3_finalize(read);
+        sqlite3_finalize(write);
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) state.SkipWithError("not written");
+        sqlite3_close(db);
+        state.counters["clients"] = double(clients.size());
+        state.counters["cars"] = double(cars.size());
+    }
+}
+BENCHMARK(BM_open_older_database_Bare)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_clients_all(benchmark::State& state) {
     Storage& s = linked_store();

@@ -5,14 +5,12 @@
 #include "app/model/models.h"
 #include "app/documents/order_xlsx.h"
 #include "app/store/settings.h"
+#include "support/widget_bench.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
-
-#include <clocale>
 
 using namespace malvek;
 
@@ -96,12 +94,5 @@ BENCHMARK(BM_SavePdf)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_BuildWorkbook)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveXlsx)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+// The program's faces and locale: the documents are laid out with them.
+int main(int argc, char** argv) { return bench::widget_bench_main(argc, argv, {}); }

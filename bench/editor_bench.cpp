@@ -1,15 +1,16 @@
-// The editor's answers on a large workshop database: opening, saving and closing an order,
-// editing a parts cell, adding a work with its related offer, typing into the parts bar.
+// The editor's answers on a large workshop database with its stock, in the main window shown at
+// its users' size: opening, saving and closing an order (each beside the bare SQL behind it),
+// editing a parts cell, adding a work with its related offer, typing into the parts bar. Every
+// step is timed until the window has done what it caused (laid out, painted, deleted widgets).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QLineEdit>
-#include <QStandardItemModel>
-#include <QTableWidgetItem>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QStringList>
+#include <QTableWidgetItem>
+
+#include <sqlite3.h>
 
 #include "app/model/catalog_links.h"
 #include "app/base/money.h"
@@ -18,12 +19,17 @@
 #include "app/ui/editor/order_editor.h"
 #include "app/ui/window/main_window.h"
 #include "app/ui/window/order_list.h"
+#include "support/bare.h"
 #include "support/bigdb.h"
+#include "support/stock_db.h"
+#include "support/widget_bench.h"
 
 #include <memory>
 
 using namespace malvek;
 using namespace malvek::ui;
+using malvek::bench::BareStatement;
+using malvek::bench::bare_exec;
 
 namespace {
 
@@ -34,75 +40,31 @@ struct YesAsker : Asker {
     int export_done(QWidget*, const QString&) override { return EXPORT_OK; }
 };
 
-// The large database with a stock of 5,000 items and 500,000 movements, made once and kept
-// in the temporary folder; every run works on a fresh copy of it.
-QString stock_db() {
-    const QString base = bench::cached_big_db();
-    // The stock benchmark's copy of the same shape, when it has been made already.
-    const QString shared = QFileInfo(base).dir().filePath(QStringLiteral("stock-v1.db"));
-    if (QFile::exists(shared)) return shared;
-    const QString path = QDir::temp().filePath(QStringLiteral("malvek_editor_bench_stock.db"));
-    if (QFile::exists(path)) return path;
-    const QString tmp = bench::working_copy(base, QStringLiteral("malvek_editor_bench_building.db"));
-    {
-        Storage st(tmp);
-        WriteScope scope(st.db);
-        Statement item = st.prepare(
-            "INSERT INTO items (kind, name, article, brand, unit, purchase_price, sale_price, min_qty) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-        const char* names[] = {"Фильтр масляный", "Колодки тормозные", "Свеча зажигания", "Масло моторное",
-                               "Стойка стабилизатора", "Ремень ГРМ", "Подшипник ступицы", "Лампа"};
-        for (int i = 0; i < 5000; ++i) {
-            item.bind_all(QStringLiteral("part"), QString::fromUtf8(names[i % 8]) + QStringLiteral(" ") + QString::number(i),
-                          QStringLiteral("ART-%1").arg(i), QStringLiteral("Brand%1").arg(i % 40),
-                          i % 8 == 3 ? QStringLiteral("л") : QStringLiteral("шт"), QStringLiteral("100"),
-                          QString::number(130 + i % 900), QStringLiteral("2"));
-            item.exec();
-        }
-        Statement mv = st.prepare("INSERT INTO movements (item_id, date, type, qty_milli, price, cost) VALUES (?, ?, ?, ?, ?, ?)");
-        for (int i = 0; i < 500000; ++i) {
-            const bool in = i % 3 != 0;
-            mv.bind_all(1 + (i * 7919) % 5000, QStringLiteral("2024-01-01 10:00"),
-                        in ? QStringLiteral("in") : QStringLiteral("out"), in ? 5000LL : -2000LL,
-                        QStringLiteral("100"), QStringLiteral("100"));
-            mv.exec();
-        }
-        scope.commit();
-    }
-    QFile::rename(tmp, path);
-    return path;
-}
-
 }  // namespace
 
-// A window over a fresh copy of that database, with the editor's parts the measurements drive.
+// The main window shown at its users' size over this program's copy of the large database with
+// its stock, and the editor's parts the measurements drive.
 class EditorBench {
 public:
-    QString path;
     std::unique_ptr<Storage> st;
     std::unique_ptr<MainWindow> w;
     std::vector<Item> items;
 
-    // Kept to the end of the run: the window must not outlive the application object.
-    static EditorBench& get() {
-        static EditorBench* env = new EditorBench;
-        return *env;
-    }
-
     EditorBench() {
-        path = bench::working_copy(stock_db(), QStringLiteral("malvek_editor_bench.db"));
-        st = std::make_unique<Storage>(path);
+        st = std::make_unique<Storage>(bench::working_copy(bench::stock_big_db(), QStringLiteral("editor-bench.db")));
         items = st->items();
         w = std::make_unique<MainWindow>(*st);
         w->set_asker(std::make_unique<YesAsker>());
+        bench::show_window(*w);
     }
 
-    // A new open order of n works and n parts from stock, stored; its id.
+    // A new open order of its works from the catalogue and its parts from stock, stored; its id.
     long long order_with_lines(int works, int parts) {
         Order o;
         o.number = st->peek_next_number();
-        o.client = QStringLiteral("Иванов Иван");
-        o.plate_vin = QStringLiteral("А123ВС 77");
+        o.client = bench::big_client(7);
+        o.phone = bench::big_phone(7);
+        o.plate_vin = bench::big_plate(7);
         o.hour_rate = D("1500");
         const auto catalog = st->catalog();
         for (int i = 0; i < works; ++i) {
@@ -142,34 +104,144 @@ public:
 
 namespace {
 
-void BM_OpenOrder30Lines(benchmark::State& state) {
-    EditorBench& e = EditorBench::get();
-    const long long id = e.order_with_lines(15, 15);
-    for (auto _ : state) e.ed().open_order(id);
+std::unique_ptr<EditorBench> made;
+EditorBench& fixture() {
+    if (!made) made = std::make_unique<EditorBench>();
+    return *made;
 }
 
-void BM_Save30Lines(benchmark::State& state) {
-    EditorBench& e = EditorBench::get();
-    e.ed().open_order(e.order_with_lines(15, 15));
+sqlite3* db() { return fixture().st->db; }
+
+// The balances of the order's own items, with "?" for each one.
+QByteArray items_sum_sql(const Order& o) {
+    QStringList marks;
+    for (std::size_t i = 0; i < o.parts.size(); ++i) marks << QStringLiteral("?");
+    return QStringLiteral("SELECT item_id, SUM(qty_milli) FROM movements WHERE item_id IN (%1) GROUP BY item_id")
+        .arg(marks.join(QLatin1Char(',')))
+        .toUtf8();
+}
+
+void bind_items(BareStatement& q, const Order& o) {
+    int k = 0;
+    for (const PartLine& p : o.parts) sqlite3_bind_int64(q.get(), ++k, p.item_id.value_or(0));
+}
+
+constexpr int OPEN_WORKS = 14;
+constexpr int OPEN_PARTS = 15;
+constexpr int CLOSE_WORKS = 10;
+constexpr int CLOSE_PARTS = 5;
+
+// Two orders of the same size opened in turn, so that no step can keep the last one's answer.
+void BM_OpenOrder29Lines(benchmark::State& state) {
+    EditorBench& e = fixture();
+    const long long ids[2] = {e.order_with_lines(OPEN_WORKS, OPEN_PARTS), e.order_with_lines(OPEN_WORKS, OPEN_PARTS)};
+    int k = 0;
     for (auto _ : state) {
-        e.mark_dirty();
-        benchmark::DoNotOptimize(e.ed().save());
+        e.ed().open_order(ids[k ^= 1]);
+        bench::settle();
     }
 }
 
-void BM_CloseOrder(benchmark::State& state) {
-    EditorBench& e = EditorBench::get();
+// Reading the order's stored row and summing the journal of its items only.
+void BM_OpenOrder29Lines_Bare(benchmark::State& state) {
+    EditorBench& e = fixture();
+    const long long id = e.order_with_lines(OPEN_WORKS, OPEN_PARTS);
+    const Order o = e.st->load_order(id);
+    BareStatement row(db(), "SELECT data FROM orders WHERE id = ?");
+    BareStatement sums(db(), items_sum_sql(o).constData());
+    bind_items(sums, o);
+    for (auto _ : state) {
+        sqlite3_bind_int64(row.get(), 1, id);
+        benchmark::DoNotOptimize(row.drain());
+        benchmark::DoNotOptimize(sums.drain());
+    }
+}
+
+void BM_Save29Lines(benchmark::State& state) {
+    EditorBench& e = fixture();
+    e.ed().open_order(e.order_with_lines(OPEN_WORKS, OPEN_PARTS));
+    bench::settle();
+    for (auto _ : state) {
+        e.mark_dirty();
+        benchmark::DoNotOptimize(e.ed().save());
+        bench::settle();
+    }
+}
+
+// Writing the order's row in a transaction of its own (the store's triggers on it included).
+void BM_Save29Lines_Bare(benchmark::State& state) {
+    EditorBench& e = fixture();
+    const Order o = e.st->load_order(e.order_with_lines(OPEN_WORKS, OPEN_PARTS));
+    const QByteArray data = o.to_json().toUtf8();
+    BareStatement up(db(), "UPDATE orders SET number=?, date=?, client=?, phone=?, car=?, plate=?, total=?, data=?, "
+                           "updated=?, status=?, closed=? WHERE id=?");
+    for (auto _ : state) {
+        bare_exec(db(), "BEGIN");
+        sqlite3_bind_int64(up.get(), 1, o.number);
+        for (int i = 2; i <= 7; ++i) sqlite3_bind_text(up.get(), i, "text", -1, SQLITE_STATIC);
+        sqlite3_bind_text(up.get(), 8, data.constData(), static_cast<int>(data.size()), SQLITE_STATIC);
+        for (int i = 9; i <= 11; ++i) sqlite3_bind_text(up.get(), i, "open", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(up.get(), 12, *o.db_id);
+        up.run();
+        bare_exec(db(), "COMMIT");
+    }
+}
+
+long long closed_orders() {
+    Statement n = fixture().st->prepare("SELECT COUNT(*) FROM orders WHERE status = 'closed'");
+    return n.step() ? n.int64(0) : 0;
+}
+
+// Closing as the user does it: the question answered yes, then the next open order is shown.
+void BM_CloseOrder15Lines(benchmark::State& state) {
+    EditorBench& e = fixture();
+    const long long before = closed_orders();
     for (auto _ : state) {
         state.PauseTiming();
-        e.ed().open_order(e.order_with_lines(10, 5));
+        e.ed().open_order(e.order_with_lines(CLOSE_WORKS, CLOSE_PARTS));
+        bench::settle();
         state.ResumeTiming();
         e.close_order();
+        bench::settle();
+    }
+    // Every round must have closed its order: a shortage would stop the close and flatter the figure.
+    if (closed_orders() - before != static_cast<long long>(state.iterations())) state.SkipWithError("not every order closed");
+}
+
+// Summing the journal of the order's items, writing each off and marking the order closed.
+void BM_CloseOrder15Lines_Bare(benchmark::State& state) {
+    EditorBench& e = fixture();
+    BareStatement write_off(db(), "INSERT INTO movements (item_id, date, type, qty_milli, price, cost, order_id, batch) "
+                                  "VALUES (?, '2025-01-02 10:00', 'out', -1000, '100', '100', ?, ?)");
+    BareStatement close(db(), "UPDATE orders SET status = 'closed', closed = '02.01.2025', data = ? WHERE id = ?");
+    for (auto _ : state) {
+        state.PauseTiming();
+        Order o = e.st->load_order(e.order_with_lines(CLOSE_WORKS, CLOSE_PARTS));
+        o.status = QStringLiteral("closed");
+        const QByteArray data = o.to_json().toUtf8();
+        const QByteArray batch = QStringLiteral("order:%1").arg(*o.db_id).toUtf8();
+        BareStatement sums(db(), items_sum_sql(o).constData());
+        bind_items(sums, o);
+        state.ResumeTiming();
+        bare_exec(db(), "BEGIN");
+        benchmark::DoNotOptimize(sums.drain());
+        for (const PartLine& p : o.parts) {
+            sqlite3_bind_int64(write_off.get(), 1, p.item_id.value_or(0));
+            sqlite3_bind_int64(write_off.get(), 2, *o.db_id);
+            sqlite3_bind_text(write_off.get(), 3, batch.constData(), -1, SQLITE_STATIC);
+            write_off.run();
+        }
+        sqlite3_bind_text(close.get(), 1, data.constData(), static_cast<int>(data.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(close.get(), 2, *o.db_id);
+        close.run();
+        bare_exec(db(), "COMMIT");
     }
 }
 
 void BM_PartsCellEdit50Lines(benchmark::State& state) {
-    EditorBench& e = EditorBench::get();
+    EditorBench& e = fixture();
     e.ed().open_order(e.order_with_lines(0, 50));
+    bench::settle();
     int qty_col = 0;
     for (std::size_t c = 0; c < ui::PART_COLS.size(); ++c)
         if (ui::PART_COLS[c].attr == QLatin1String("qty")) qty_col = static_cast<int>(c);
@@ -177,12 +249,14 @@ void BM_PartsCellEdit50Lines(benchmark::State& state) {
     for (auto _ : state) {
         QTableWidgetItem* cell = e.parts()->item(25, qty_col);
         cell->setText(QString::number(1 + (++n % 3)));
+        bench::settle();
     }
 }
 
 void BM_AddWorkWithRelated(benchmark::State& state) {
-    EditorBench& e = EditorBench::get();
+    EditorBench& e = fixture();
     e.ed().open_order(e.order_with_lines(5, 5));
+    bench::settle();
     QString name;
     for (const auto& row : e.st->catalog())
         if (!related_for(row.name).empty()) {
@@ -191,17 +265,19 @@ void BM_AddWorkWithRelated(benchmark::State& state) {
         }
     for (auto _ : state) {
         e.add_work(name);
+        bench::settle();
         state.PauseTiming();
         e.order().works.pop_back();
         e.works()->set_lines(e.order().works, e.order().hour_rate);
+        bench::settle();
         state.ResumeTiming();
     }
 }
 
 void BM_TypeIntoPartsBar(benchmark::State& state) {
-    EditorBench& e = EditorBench::get();
+    EditorBench& e = fixture();
     e.ed().open_order(e.order_with_lines(5, 5));
-    e.w->show();
+    bench::settle();
     QLineEdit* edit = e.parts_field();
     edit->setFocus();
     auto key = [edit](int k, const QString& text) {
@@ -209,46 +285,52 @@ void BM_TypeIntoPartsBar(benchmark::State& state) {
         QApplication::sendEvent(edit, &press);
         QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
         QApplication::sendEvent(edit, &release);
+        bench::settle();
     };
     for (auto _ : state) {
         key(Qt::Key_A, QStringLiteral("a"));
         key(Qt::Key_Backspace, QString());
     }
-    e.w->hide();
 }
 
 void BM_ReloadSuggestions(benchmark::State& state) {
-    EditorBench& e = EditorBench::get();
+    EditorBench& e = fixture();
     for (auto _ : state) e.reload_suggestions();
 }
 
 // The parts of opening an order, one by one.
 void BM_RefreshStockCache(benchmark::State& state) {
-    EditorBench& e = EditorBench::get();
+    EditorBench& e = fixture();
     for (auto _ : state) e.refresh_stock_cache();
 }
 
 void BM_OrderListReload(benchmark::State& state) {
-    EditorBench& e = EditorBench::get();
-    for (auto _ : state) e.orders().reload();
+    EditorBench& e = fixture();
+    for (auto _ : state) {
+        e.orders().reload();
+        bench::settle();
+    }
 }
 
 void BM_StoreStockTable(benchmark::State& state) {
-    EditorBench& e = EditorBench::get();
+    EditorBench& e = fixture();
     for (auto _ : state) benchmark::DoNotOptimize(e.st->stock_table());
 }
 
 void BM_StoreSaveOrder(benchmark::State& state) {
-    EditorBench& e = EditorBench::get();
-    Order o = e.st->load_order(e.order_with_lines(15, 15));
+    EditorBench& e = fixture();
+    Order o = e.st->load_order(e.order_with_lines(OPEN_WORKS, OPEN_PARTS));
     for (auto _ : state) benchmark::DoNotOptimize(e.st->save_order(o));
 }
 
 }  // namespace
 
-BENCHMARK(BM_OpenOrder30Lines)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Save30Lines)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CloseOrder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_OpenOrder29Lines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenOrder29Lines_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Save29Lines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Save29Lines_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CloseOrder15Lines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_CloseOrder15Lines_Bare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_PartsCellEdit50Lines)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AddWorkWithRelated)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReloadSuggestions)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -259,10 +341,6 @@ BENCHMARK(BM_StoreSaveOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TypeIntoPartsBar)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The large database is generated, the window built and shown once, outside the timings.
+    return bench::widget_bench_main(argc, argv, [] { fixture(); }, [] { made.reset(); });
 }

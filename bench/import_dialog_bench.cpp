@@ -2,21 +2,18 @@
 // 300-line document (every line matched), one cell edit with its redraw, and one keystroke in
 // the stock position chooser.
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
 
 #include <benchmark/benchmark.h>
 
-#include <clocale>
-
 #include "app/base/money.h"
 #include "app/store/storage.h"
 #include "app/ui/import/choose_item_dialog.h"
 #include "app/ui/import/import_dialog.h"
-#include "app/ui/kit/style.h"
 #include "support/stock_db.h"
+#include "support/widget_bench.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -73,8 +70,13 @@ void BM_OpenReview300(benchmark::State& state) {
             s.commit();
             state.ResumeTiming();
         }
-        ImportDialog d(s, settings, doc);
-        benchmark::DoNotOptimize(ImportDialogBench::table(d)->rowCount());
+        {
+            ImportDialog d(s, settings, doc);
+            d.show();
+            bench::settle();
+            benchmark::DoNotOptimize(ImportDialogBench::table(d)->rowCount());
+        }
+        bench::settle();
     }
 }
 BENCHMARK(BM_OpenReview300)->Arg(1)->Arg(0)->ArgName("cold")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -84,12 +86,13 @@ void BM_CellEditAndRedraw(benchmark::State& state) {
     Storage& s = bench::stock_store();
     ImportDialog d(s, s.settings(), delivery());
     d.show();
-    QApplication::processEvents();
+    bench::settle();
     QTableWidget* t = ImportDialogBench::table(d);
     int n = 0;
     for (auto _ : state) {
         t->item(n % 300, C_PRICE)->setData(Qt::EditRole, QString::number(100 + n % 50) + QStringLiteral(",50"));
         ImportDialogBench::render(d);
+        bench::settle();
         ++n;
     }
 }
@@ -100,7 +103,7 @@ void BM_ChooserKeystroke(benchmark::State& state) {
     Storage& s = bench::stock_store();
     ChooseItemDialog c(s, QStringLiteral("Фильтр масляный · W712"));
     c.show();
-    QApplication::processEvents();
+    bench::settle();
     QLineEdit* search = ImportDialogBench::search(c);
     // the last one goes back and forth to the whole list
     const QString queries[] = {QStringLiteral("фильтр 1"), QStringLiteral("фильтр 12"), QStringLiteral("ф")};
@@ -110,6 +113,7 @@ void BM_ChooserKeystroke(benchmark::State& state) {
     for (auto _ : state) {
         search->setText(longer ? q : shorter);
         longer = !longer;
+        bench::settle();
         benchmark::DoNotOptimize(ImportDialogBench::listed(c));
     }
 }
@@ -118,13 +122,6 @@ BENCHMARK(BM_ChooserKeystroke)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    app.setStyleSheet(ui::QSS());
-    benchmark::Initialize(&argc, argv);
-    bench::stock_store();  // generated and opened once, outside the timings
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // Generated and opened once, outside the timings.
+    return bench::widget_bench_main(argc, argv, [] { bench::stock_store(); });
 }

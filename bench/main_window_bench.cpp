@@ -1,8 +1,11 @@
-// The main window and its order list on a large workshop database: building and showing the
-// window, reloading the list per segment and while a search is typed.
+// The main window and its order list on a large workshop database, the window shown at its
+// users' size: building and showing it, reloading the list per segment (beside the bare query of
+// the archive's rows) and one keystroke in the archive's search. Each step is timed until the
+// window has done what it caused.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -12,6 +15,7 @@
 #include "app/store/storage.h"
 #include "app/ui/window/main_window.h"
 #include "app/ui/window/order_list.h"
+#include "support/bare.h"
 #include "support/bigdb.h"
 #include "support/widget_bench.h"
 
@@ -38,62 +42,99 @@ Storage& store() {
 
 void BM_BuildAndShowMainWindow(benchmark::State& state) {
     for (auto _ : state) {
-        MainWindow w(store());
-        w.show();
-        QApplication::processEvents();
-        const QString title = w.windowTitle();
-        benchmark::DoNotOptimize(title);
+        {
+            MainWindow w(store());
+            show_window(w);
+            benchmark::DoNotOptimize(w.windowTitle());
+        }
+        settle();
     }
 }
 BENCHMARK(BM_BuildAndShowMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The window the rest measure in, shown once; dropped before the application.
+std::unique_ptr<MainWindow> window;
 OrderList& list() {
-    static std::unique_ptr<OrderList> l = [] {
-        auto p = std::make_unique<OrderList>(store(), store().settings());
-        p->resize(310, 900);
-        p->show();
-        return p;
-    }();
-    return *l;
+    if (!window) {
+        window = std::make_unique<MainWindow>(store());
+        show_window(*window);
+    }
+    return *window->findChild<OrderList*>();
 }
 
 void BM_ReloadOpen(benchmark::State& state) {
     list().show_status(QStringLiteral("open"));
-    for (auto _ : state) list().reload();
+    for (auto _ : state) {
+        list().reload();
+        settle();
+    }
 }
 BENCHMARK(BM_ReloadOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReloadArchive(benchmark::State& state) {
     list().show_status(QStringLiteral("closed"));
-    for (auto _ : state) list().reload();
+    for (auto _ : state) {
+        list().reload();
+        settle();
+    }
     list().show_status(QStringLiteral("open"));
+    list().reload();
+    settle();
 }
 BENCHMARK(BM_ReloadArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Five keystrokes in the archive: each one reloads the list at once.
-void BM_FiveKeystrokeSearchInArchive(benchmark::State& state) {
-    list().show_status(QStringLiteral("closed"));
-    const QString typed = big_client(42).left(5).toLower();
-    for (auto _ : state) {
-        for (int i = 1; i <= typed.size(); ++i) MainWindowBench::search(list())->setText(typed.left(i));
-        state.PauseTiming();
-        MainWindowBench::search(list())->blockSignals(true);
-        MainWindowBench::search(list())->clear();
-        MainWindowBench::search(list())->blockSignals(false);
-        state.ResumeTiming();
-    }
-    list().show_status(QStringLiteral("open"));
+// The archive's rows as the list shows them, newest first.
+void BM_ListArchive_Bare(benchmark::State& state) {
+    BareStatement st(store().db,
+                     "SELECT id, number, date, client, phone, car, plate, total, status, closed FROM orders "
+                     "WHERE status = 'closed' ORDER BY id DESC");
+    for (auto _ : state) benchmark::DoNotOptimize(st.drain());
 }
-BENCHMARK(BM_FiveKeystrokeSearchInArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListArchive_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One key typed into the archive's search: the list filters at once. The six keys of a client's
+// name are typed in turn from an empty field, twice, so the figure is the mean over whole searches.
+void BM_ArchiveSearchKeystroke(benchmark::State& state) {
+    list().show_status(QStringLiteral("closed"));
+    QLineEdit* search = MainWindowBench::search(list());
+    search->setFocus();
+    const QString typed = big_client(42).left(6).toLower();
+    int next = 0;
+    for (auto _ : state) {
+        if (next == typed.size()) {
+            state.PauseTiming();
+            search->clear();
+            settle();
+            next = 0;
+            state.ResumeTiming();
+        }
+        const QString key = typed.mid(next++, 1);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key);
+        QApplication::sendEvent(search, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, key);
+        QApplication::sendEvent(search, &release);
+        settle();
+    }
+    state.counters["rows"] = MainWindowBench::model(list())->rowCount();
+    search->clear();
+    list().show_status(QStringLiteral("open"));
+    list().reload();
+    settle();
+}
+BENCHMARK(BM_ArchiveSearchKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 
 // Memory held by the list after a reload of the whole archive: cards exist only for rows in sight.
 void BM_CardsAliveAfterArchiveReload(benchmark::State& state) {
     list().show_status(QStringLiteral("closed"));
-    for (auto _ : state) list().reload();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (auto _ : state) {
+        list().reload();
+        settle();
+    }
     state.counters["rows"] = MainWindowBench::model(list())->rowCount();
     state.counters["cards"] = double(MainWindowBench::view(list())->findChildren<OrderCard*>().size());
     list().show_status(QStringLiteral("open"));
+    list().reload();
+    settle();
 }
 BENCHMARK(BM_CardsAliveAfterArchiveReload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -101,5 +142,5 @@ BENCHMARK(BM_CardsAliveAfterArchiveReload)->Unit(benchmark::kMillisecond)->UseRe
 
 int main(int argc, char** argv) {
     // The large database is generated and opened once, outside the timings.
-    return widget_bench_main(argc, argv, [] { store(); });
+    return widget_bench_main(argc, argv, [] { store(); }, [] { window.reset(); });
 }

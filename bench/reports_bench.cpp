@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QApplication>
 #include <QDateEdit>
 
 #include <memory>
@@ -32,11 +31,7 @@ BigDbShape shape() {
 // What closing wrote off (every stock part line at 60 % of its price) and six mechanics, added
 // once to a copy of the large database and kept beside it.
 QString prepared_db() {
-    const QString cached = cached_big_db(shape());
-    const QString path = QFileInfo(cached).dir().filePath(QStringLiteral("reports-bench-prepared-v1.db"));
-    if (QFileInfo::exists(path)) return path;
-    const QString part = working_copy(cached, QStringLiteral("reports-bench-prepared-v1.db.part"));
-    {
+    return derived_db(cached_big_db(shape()), QStringLiteral("reports-bench-prepared-v1.db"), [](const QString& part) {
         Storage st(part);
         st.exec_script(
             "INSERT INTO movements(item_id, date, type, qty_milli, price, cost, order_id) "
@@ -55,9 +50,7 @@ QString prepared_db() {
             team.push_back(m);
         }
         st.replace_masters(team);
-    }
-    QFile::rename(part, path);
-    return path;
+    });
 }
 
 Storage& store() {
@@ -156,8 +149,7 @@ BENCHMARK(BM_SaveTenYearWorksList)->Unit(benchmark::kMillisecond)->UseRealTime()
 void BM_PageReloadOutput(benchmark::State& state) {
     static const Settings settings = store().settings();
     ui::ReportsPage page(store(), []() -> const Settings& { return settings; });
-    page.resize(1400, 800);
-    page.show();
+    show_window(page);
     const ReportPeriod p = period(int(state.range(0)));
     for (auto* d : page.findChildren<QDateEdit*>()) d->blockSignals(true);
     const auto dates = page.findChildren<QDateEdit*>();
@@ -165,7 +157,7 @@ void BM_PageReloadOutput(benchmark::State& state) {
     dates[1]->setDate(p.last);
     for (auto _ : state) {
         page.reload();
-        QApplication::processEvents();
+        settle();
     }
     state.SetLabel(LABELS[state.range(0)]);
 }

@@ -1,15 +1,12 @@
 // Opening the settings dialog on a large workshop database: its catalogue and twenty mechanics.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
-#include <clocale>
 #include <memory>
 
 #include "app/store/storage.h"
-#include "app/ui/kit/style.h"
 #include "app/ui/settings/settings_dialog.h"
 #include "support/bigdb.h"
+#include "support/widget_bench.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -38,10 +35,13 @@ void BM_OpenSettingsDialog(benchmark::State& state) {
     state.counters["catalogue"] = double(s.catalog().size());
     state.counters["mechanics"] = double(s.masters(true).size());
     for (auto _ : state) {
-        SettingsDialog d(s);
-        d.show();
-        QApplication::processEvents();
-        d.close();
+        {
+            SettingsDialog d(s);
+            d.show();
+            settle();
+            d.close();
+        }
+        settle();
     }
 }
 BENCHMARK(BM_OpenSettingsDialog)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -49,13 +49,6 @@ BENCHMARK(BM_OpenSettingsDialog)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    app.setStyleSheet(ui::QSS());
-    benchmark::Initialize(&argc, argv);
-    store();  // generated and opened once, outside the timings
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // Generated and opened once, outside the timings.
+    return widget_bench_main(argc, argv, [] { store(); });
 }

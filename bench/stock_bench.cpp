@@ -1,5 +1,6 @@
 // Stock ledger on the large workshop database of bench/support (50,000 orders, 500 open,
-// part lines naming items 1..2000) with the 5,000 item cards and 500,000 journal rows of support/stock_db.
+// part lines naming items 1..2000) with the 5,000 item cards and 500,000 journal rows of support/stock_db,
+// in this program's own copy of it (some benchmarks write).
 
 #include "app/base/json.h"
 #include "app/base/money.h"
@@ -108,7 +109,19 @@ void BM_item_in_use_first_call(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_item_in_use_first_call)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_item_in_use_first_call)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The indexed lookup the answer needs: does any movement name the item.
+void BM_item_in_use_Bare(benchmark::State& state) {
+    const long long id = unused_item();
+    Statement st(store().db, "SELECT EXISTS(SELECT 1 FROM movements WHERE item_id = ?)");
+    for (auto _ : state) {
+        st.bind(1, id);
+        benchmark::DoNotOptimize(st.step() && st.int64(0) != 0);
+        st.reset();
+    }
+}
+BENCHMARK(BM_item_in_use_Bare)->Unit(benchmark::kMillisecond);
 
 // Later calls, each after an order was written (the warehouse page asks for every card shown).
 void BM_item_in_use_unused(benchmark::State& state) {

@@ -6,10 +6,10 @@
 #include "app/store/storage.h"
 #include "app/ui/stock/stock_picker.h"
 #include "support/stock_db.h"
+#include "support/widget_bench.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QTableWidget>
 
@@ -89,13 +89,14 @@ void BM_picker_keystroke(benchmark::State& state) {
     ui::StockPicker picker(
         bench::stock_store(), [](const Item&, const Decimal& free) { return free; }, [](const Item&, const Decimal&) {});
     picker.show();
+    bench::settle();
     QLineEdit* search = ui::StockPickerBench::search(picker);
     QTableWidget* table = ui::StockPickerBench::table(picker);
     const QString texts[] = {QStringLiteral("ф"), QStringLiteral("фи"), QStringLiteral("фил")};
     int i = 0;
     for (auto _ : state) {
         search->setText(texts[i++ % 3]);
-        table->viewport()->repaint();
+        bench::settle();
     }
     state.counters["rows_shown"] = table->rowCount();
 }
@@ -104,10 +105,6 @@ BENCHMARK(BM_picker_keystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // Generated and opened once, outside the timings.
+    return bench::widget_bench_main(argc, argv, [] { bench::stock_store(); });
 }

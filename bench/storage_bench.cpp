@@ -18,8 +18,9 @@ using namespace malvek::bench;
 
 namespace {
 
+// This program's copy of the shared database: even an opening may write (a missing index, a table).
 const QString& big() {
-    static const QString path = cached_big_db();
+    static const QString path = working_copy(cached_big_db(), QStringLiteral("storage-bench-open.db"));
     return path;
 }
 

@@ -1,68 +1,87 @@
 #!/usr/bin/env bash
 # Runs the benchmarks that carry a speed target and prints one line per target:
 #   operation  measured  bare  ratio  target  met
-# and last "targets: N of M met". Usage: bench/targets.sh [build dir]
+# and last "targets: N of M met". The bare figure of each comes from the same program run.
+# Usage: bench/targets.sh [build dir [benchmark options...]], e.g. build --benchmark_repetitions=3
+# (then each figure is the median of the runs). TMPDIR decides where the large databases are kept.
+# Exits with 2 when a figure is missing (a benchmark failed or was not found), not for a missed target.
 set -euo pipefail
 BUILD=${1:-build}
+shift || true
 BIN="$BUILD/bin"
 OUT=$(mktemp -d "${TMPDIR:-/tmp}/targets.XXXXXX")
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-# operation | program | benchmark | bare program | bare benchmark | limit ms | max ratio to bare
+# operation | program | benchmark | bare benchmark (same program) | limit ms | max ratio to bare
 TARGETS=$(cat <<'T'
-open an order (15+15 lines)|editor_bench|BM_OpenOrder30Lines|storage_bench|BM_LoadOrder_Bare|50|-
-save an order|editor_bench|BM_Save30Lines|storage_bench|BM_SaveOrder30_Bare|50|3
-close an order|editor_bench|BM_CloseOrder|-|-|100|-
-first item_in_use after opening|stock_bench|BM_item_in_use_first_call|-|-|50|-
-stock_table|stock_bench|BM_stock_table|stock_bench|BM_bare_grouped_sum|50|-
-archive reload|storage_bench|BM_ListOrders/1/0|storage_bench|BM_ListOrders_Bare/1|100|-
-archive search keystroke|storage_bench|BM_ListOrders/1/1|storage_bench|BM_ListOrders_Bare/1|50|-
-archive reload, the list's read|storage_bench|BM_ListOrderSlots/1/0|storage_bench|BM_ListOrders_Bare/1|100|-
-archive keystroke, the list's read|storage_bench|BM_ListOrderSlots/1/1|storage_bench|BM_ListOrders_Bare/1|50|-
-open the database|storage_bench|BM_Open|storage_bench|BM_Open_Bare|1000|2
+open an order (14+15 lines)|editor_bench|BM_OpenOrder29Lines|BM_OpenOrder29Lines_Bare|50|-
+save an order (14+15 lines)|editor_bench|BM_Save29Lines|BM_Save29Lines_Bare|50|3
+close an order (10+5 lines)|editor_bench|BM_CloseOrder15Lines|BM_CloseOrder15Lines_Bare|100|-
+first item_in_use after opening|stock_bench|BM_item_in_use_first_call|BM_item_in_use_Bare|50|-
+stock_table|stock_bench|BM_stock_table|BM_bare_grouped_sum|50|-
+archive reload|main_window_bench|BM_ReloadArchive|BM_ListArchive_Bare|100|-
+archive search keystroke|main_window_bench|BM_ArchiveSearchKeystroke|BM_ListArchive_Bare|50|-
+archive reload, the list's read|storage_bench|BM_ListOrderSlots/1/0|BM_ListOrders_Bare/1|100|-
+archive keystroke, the list's read|storage_bench|BM_ListOrderSlots/1/1|BM_ListOrders_Bare/1|50|-
+open an older database (50,000 orders)|crm_bench|BM_open_older_database|BM_open_older_database_Bare|1000|2
 T
 )
 
-# Each program runs once, with only the benchmarks named above (a name may be followed by the
-# run's own suffixes such as /real_time).
-for prog in $(printf '%s\n' "$TARGETS" | awk -F'|' '{print $2; if ($4 != "-") print $4}' | sort -u); do
-    names=$(printf '%s\n' "$TARGETS" | awk -F'|' -v p="$prog" '$2==p{print $3} $4==p{print $5}' | sort -u |
-            sed 's/[].^$*+?(){}|[]/\\&/g; s/^/^/; s:$:(/|$):' | paste -sd'|')
-    "$BIN/$prog" --benchmark_filter="$names" --benchmark_out="$OUT/$prog.json" \
-        --benchmark_out_format=json >"$OUT/$prog.txt" 2>&1 || { echo "$prog failed, see $OUT/$prog.txt" >&2; exit 1; }
+# A benchmark's full name adds these to its own: "BM_X/iterations:20/real_time".
+SUFFIXES='(/(iterations:[0-9]+|repeats:[0-9]+|threads:[0-9]+|min_time:[^/]+|min_warmup_time:[^/]+|real_time|manual_time|process_time))*'
+
+# Each program runs once, with only the benchmarks named above.
+for prog in $(printf '%s\n' "$TARGETS" | cut -d'|' -f2 | sort -u); do
+    names=$(printf '%s\n' "$TARGETS" | awk -F'|' -v p="$prog" '$2==p{print $3; print $4}' | sort -u |
+            sed 's/[][\/.^$*+?(){}|]/\\&/g' | paste -sd'|')
+    echo "running $prog" >&2
+    "$BIN/$prog" --benchmark_filter="^($names)$SUFFIXES\$" --benchmark_out="$OUT/$prog.json" \
+        --benchmark_out_format=json "$@" >"$OUT/$prog.txt" 2>&1 || { echo "$prog failed, see $OUT/$prog.txt" >&2; exit 1; }
 done
 
-TARGETS="$TARGETS" python3 - "$OUT" <<'PY'
-import json, os, sys
+echo "raw output: $OUT" >&2
+TARGETS="$TARGETS" SUFFIXES="$SUFFIXES" python3 - "$OUT" <<'PY'
+import json, os, re, statistics, sys
 out = sys.argv[1]
+suffixes = re.compile(os.environ["SUFFIXES"] + "$")
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
-cache = {}
+runs = {}
+missing = False
 
 def ms(prog, name):
-    if prog == "-":
+    """The benchmark's real time per iteration in ms (the median of its repetitions); None when
+    it did not run or failed."""
+    if prog not in runs:
+        found = {}
+        for b in json.load(open(f"{out}/{prog}.json"))["benchmarks"]:
+            if b.get("run_type", "iteration") != "iteration":
+                continue
+            v = None if b.get("error_occurred") else b["real_time"] * scale[b["time_unit"]]
+            found.setdefault(suffixes.sub("", b["run_name"]), []).append(v)
+        runs[prog] = found
+    global missing
+    times = runs[prog].get(name)
+    if times is None or None in times:
+        print(f"{prog}: {name} " + ("did not run" if times is None else "failed"), file=sys.stderr)
+        missing = True
         return None
-    if prog not in cache:
-        runs = json.load(open(f"{out}/{prog}.json"))["benchmarks"]
-        cache[prog] = {b["run_name"]: b["real_time"] * scale[b["time_unit"]] for b in runs}
-    for key, v in cache[prog].items():
-        if key.split("/real_time")[0].split("/iterations:")[0] == name:
-            return v
-    return None
+    return statistics.median(times)
 
 def fmt(v):
     return "-" if v is None else f"{v:.2f} ms"
 
 met = total = 0
-print(f"{'operation':34} {'measured':>10} {'bare':>10} {'ratio':>6}  {'target':17} met")
+print(f"{'operation':40} {'measured':>11} {'bare':>11} {'ratio':>6}  {'target':17} met")
 for line in os.environ["TARGETS"].splitlines():
-    op, prog, name, bprog, bname, limit, ratio_max = line.split("|")
-    m, b = ms(prog, name), ms(bprog, bname)
+    op, prog, name, bname, limit, ratio_max = line.split("|")
+    m, b = ms(prog, name), ms(prog, bname)
     ratio = m / b if m is not None and b else None
     ok = m is not None and m < float(limit) and (ratio_max == "-" or (ratio is not None and ratio <= float(ratio_max)))
     total += 1
     met += ok
     target = f"< {limit} ms" + ("" if ratio_max == "-" else f", <= {ratio_max}x")
     r = "-" if ratio is None else f"{ratio:.1f}x"
-    print(f"{op:34} {fmt(m):>10} {fmt(b):>10} {r:>6}  {target:17} {'yes' if ok else 'no'}")
+    print(f"{op:40} {fmt(m):>11} {fmt(b):>11} {r:>6}  {target:17} {'yes' if ok else 'no'}")
 print(f"targets: {met} of {total} met")
+sys.exit(2 if missing else 0)
 PY

@@ -10,13 +10,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTableWidget>
 
-#include <clocale>
 
 using namespace malvek;
 
@@ -40,9 +38,7 @@ public:
         settings = store->settings();
         settings[QStringLiteral("output_dir")] = Json(QDir::temp().filePath(QStringLiteral("warehouse-bench-out")));
         page = std::make_unique<ui::WarehousePage>(*store, [this]() -> const Settings& { return settings; });
-        page->resize(1500, 900);
-        page->show();
-        QApplication::processEvents();
+        bench::show_window(*page);
     }
 
     QLineEdit& search() { return *page->search; }
@@ -68,7 +64,10 @@ BENCHMARK(BM_store_stock_table)->Unit(benchmark::kMillisecond);
 void BM_page_reload(benchmark::State& state) {
     WarehouseBench& f = fixture();
     f.search().clear();
-    for (auto _ : state) f.page->reload();
+    for (auto _ : state) {
+        f.page->reload();
+        bench::settle();
+    }
     state.counters["rows"] = f.rows();
 }
 BENCHMARK(BM_page_reload)->Unit(benchmark::kMillisecond);
@@ -79,9 +78,10 @@ void keystroke(benchmark::State& state, const QString& before, const QString& ke
     for (auto _ : state) {
         state.PauseTiming();
         f.search().setText(before);
-        QApplication::processEvents();
+        bench::settle();
         state.ResumeTiming();
         f.search().setText(before + key);
+        bench::settle();
     }
     state.counters["rows"] = f.rows();
 }
@@ -96,9 +96,10 @@ void BM_keystroke_cleared(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         f.search().setText(QStringLiteral("ф"));
-        QApplication::processEvents();
+        bench::settle();
         state.ResumeTiming();
         f.search().clear();
+        bench::settle();
     }
     state.counters["rows"] = f.rows();
 }
@@ -114,7 +115,11 @@ void BM_show_card_2000_movements(benchmark::State& state) {
     WarehouseBench& f = fixture();
     f.search().clear();
     f.page->reload();
-    for (auto _ : state) f.show_card(f.busy);
+    bench::settle();
+    for (auto _ : state) {
+        f.show_card(f.busy);
+        bench::settle();
+    }
     state.counters["history"] = f.history_rows();
 }
 BENCHMARK(BM_show_card_2000_movements)->Unit(benchmark::kMillisecond);

@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringList>
+
+#include <functional>
 
 #include <sqlite3.h>
 
@@ -35,13 +38,13 @@ const QStringList PARTS{"Масло моторное 5W-40", "Фильтр ма�
                         "Тяга рулевая", "Лампа H7", "Щётка стеклоочистителя"};
 const QString PLATE_LETTERS = QStringLiteral("АВЕКМНОРСТУХ");
 
+}  // namespace
+
 QString kop_text(long long kop) {
     const QString sign = kop < 0 ? QStringLiteral("-") : QString();
     if (kop < 0) kop = -kop;
     return sign + QString::number(kop / 100) + QLatin1Char('.') + QString::number(kop % 100).rightJustified(2, '0');
 }
-
-}  // namespace
 
 QString big_client(int i) { return LAST[i % LAST.size()] + QLatin1Char(' ') + FIRST[(i / LAST.size()) % FIRST.size()] + QStringLiteral(" %1").arg(i); }
 
@@ -128,38 +131,38 @@ void generate_big_db(const QString& path, const BigDbShape& shape) {
     s.commit();
 }
 
-QString cached_big_db(const BigDbShape& shape) {
+namespace {
+
+QDir cache_dir() {
     QDir dir(QDir::temp().filePath(QStringLiteral("malvek-bench")));
     dir.mkpath(QStringLiteral("."));
+    return dir;
+}
+
+// The orders as generated, before any opening by the program: no client or car linked yet.
+QString generated_big_db(const BigDbShape& shape) {
     QString name = QStringLiteral("big-v1-%1-%2-%3-%4-%5.db")
-                             .arg(shape.orders)
-                             .arg(shape.open_orders)
-                             .arg(shape.bookings)
-                             .arg(shape.max_lines)
-                             .arg(shape.seed);
+                       .arg(shape.orders)
+                       .arg(shape.open_orders)
+                       .arg(shape.bookings)
+                       .arg(shape.max_lines)
+                       .arg(shape.seed);
     // Six years was the only shape once: its files keep their names.
     if (shape.years != 6) name.replace(QStringLiteral(".db"), QStringLiteral("-y%1.db").arg(shape.years));
-    const QString path = dir.filePath(name);
+    const QString path = cache_dir().filePath(name);
     if (!QFileInfo::exists(path)) {
         const QString part = path + QStringLiteral(".part");
         generate_big_db(part, shape);
         QFile::rename(part, path);
+        protect(path);
     }
     return path;
 }
 
-QString working_copy(const QString& cached, const QString& name) {
-    const QString copy = QFileInfo(cached).dir().filePath(name);
-    QFile::remove(copy);
-    QFile::copy(cached, copy);
-    QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return copy;
-}
-
-namespace {
-
-// No client columns in orders, no client tables, no CRM version row.
+// No client columns in orders, no client tables, no CRM version row, and none of the indexes
+// the store keeps since (its triggers go first, in make_older).
 const char* const MAKE_OLDER = R"SQL(
+DROP TABLE IF EXISTS order_part_items;
 DROP INDEX IF EXISTS orders_client;
 DROP INDEX IF EXISTS cars_client;
 ALTER TABLE orders DROP COLUMN car_id;
@@ -171,35 +174,85 @@ DELETE FROM settings WHERE key = '_crm';
 VACUUM;
 )SQL";
 
-}  // namespace
-
-QString unlinked_big_db() {
-    const QString cached = cached_big_db();
-    const QString path = QFileInfo(cached).dir().filePath(QStringLiteral("crm_older.db"));
-    if (QFile::exists(path) && QFileInfo(path).lastModified() >= QFileInfo(cached).lastModified()) return path;
-    const QString tmp = working_copy(cached, QStringLiteral("crm_older.part"));
+void make_older(const QString& path) {
     sqlite3* db = nullptr;
-    sqlite3_open(tmp.toUtf8().constData(), &db);
+    sqlite3_open(path.toUtf8().constData(), &db);
+    QByteArray script;
+    {
+        Statement triggers(db, "SELECT name FROM sqlite_master WHERE type = 'trigger'");
+        while (triggers.step()) script += "DROP TRIGGER \"" + triggers.text(0).toUtf8() + "\";\n";
+    }
+    script += MAKE_OLDER;
     char* msg = nullptr;
-    if (sqlite3_exec(db, MAKE_OLDER, nullptr, nullptr, &msg) != SQLITE_OK) {
+    if (sqlite3_exec(db, script.constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
         std::fprintf(stderr, "older database: %s\n", msg ? msg : "?");
         std::abort();
     }
     sqlite3_close(db);
+}
+
+// The version counts what make_older does: a file made by an earlier one is made again.
+QString older_name(const QString& generated) {
+    return QFileInfo(generated).completeBaseName() + QStringLiteral("-older-v2.db");
+}
+
+}  // namespace
+
+void protect(const QString& path) { QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup); }
+
+QString derived_db(const QString& base, const QString& name, const std::function<void(const QString&)>& build) {
+    const QString path = QFileInfo(base).dir().filePath(name);
+    if (QFileInfo::exists(path) && QFileInfo(path).lastModified() >= QFileInfo(base).lastModified()) return path;
+    const QString part = working_copy(base, name + QStringLiteral(".part"));
+    build(part);
+    QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile::remove(path);
-    QFile::rename(tmp, path);
+    if (!QFile::rename(part, path)) {
+        std::fprintf(stderr, "cannot keep %s\n", qPrintable(path));
+        std::abort();
+    }
+    protect(path);
     return path;
 }
 
-QString linked_big_db() {
-    const QString older = unlinked_big_db();
-    const QString path = QFileInfo(older).dir().filePath(QStringLiteral("crm_linked.db"));
-    if (QFile::exists(path) && QFileInfo(path).lastModified() >= QFileInfo(older).lastModified()) return path;
-    const QString tmp = working_copy(older, QStringLiteral("crm_linked.part"));
-    { Storage s(tmp); }
-    QFile::remove(path);
-    QFile::rename(tmp, path);
-    return path;
+QString unlinked_big_db(const BigDbShape& shape) {
+    const QString generated = generated_big_db(shape);
+    return derived_db(generated, older_name(generated), make_older);
+}
+
+QString cached_big_db(const BigDbShape& shape) {
+    const QString older = unlinked_big_db(shape);
+    // The program's own opening links the orders to clients and cars, as at a workshop.
+    const QString name = QFileInfo(older).fileName().replace(QStringLiteral("-older"), QStringLiteral("-linked"));
+    return derived_db(older, name, [](const QString& part) { Storage s(part); });
+}
+
+namespace {
+
+// QSaveFile syncs the file to disk when it commits.
+bool copy_to_disk(const QString& from, const QString& to) {
+    QFile in(from);
+    QSaveFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return false;
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (qint64 n; (n = in.read(chunk.data(), chunk.size())) > 0;)
+        if (out.write(chunk.constData(), n) != n) return false;
+    return out.commit();
+}
+
+}  // namespace
+
+QString working_copy(const QString& cached, const QString& name) {
+    const QString copy = QFileInfo(cached).dir().filePath(name);
+    QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::remove(copy);
+    for (const char* side : {"-journal", "-wal", "-shm"}) QFile::remove(copy + QLatin1String(side));
+    if (!copy_to_disk(cached, copy)) {
+        std::fprintf(stderr, "cannot copy %s to %s\n", qPrintable(cached), qPrintable(copy));
+        std::abort();
+    }
+    QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return copy;
 }
 
 }  // namespace malvek::bench

@@ -2,9 +2,7 @@
 
 #include <sqlite3.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QCoreApplication>
 
 #include "app/stock/stock.h"
 #include "app/store/storage.h"
@@ -30,8 +28,7 @@ void add_stock(sqlite3* db) {
         const QString article = QStringLiteral("%1-%2.%3").arg(QChar(u'A' + i % 26)).arg(i * 7919 % 100000).arg(i % 97);
         const long long kop = 5000 + rng.below(900000);
         item.bind_all(QString::fromUtf8(i % 5 ? "part" : "consumable"), name, article, QString::fromUtf8(BRANDS[i % 9]),
-                      QString::fromUtf8(i % 5 ? "шт" : "л"), QStringLiteral("%1.%2").arg(kop / 100).arg(kop % 100, 2, 10, QChar('0')),
-                      QStringLiteral("0"), QString::fromUtf8(i % 3 ? "0" : "2"), i % 50 == 0 ? 1 : 0);
+                      QString::fromUtf8(i % 5 ? "шт" : "л"), kop_text(kop), kop_text(kop * 13 / 10), QString::fromUtf8(i % 3 ? "0" : "2"), i % 50 == 0 ? 1 : 0);
         item.exec();
     }
     Statement mv(db,
@@ -72,23 +69,15 @@ void add_stock(sqlite3* db) {
 }  // namespace
 
 QString stock_big_db() {
-    const QString big = cached_big_db();
-    const QString path = QFileInfo(big).dir().filePath(QStringLiteral("stock-v1.db"));
-    if (!QFileInfo::exists(path)) {
-        const QString part = working_copy(big, QStringLiteral("stock-v1.db.part"));
-        {
-            Storage s(part);
-            add_stock(s.db);
-            s.commit();
-        }
-        QFile::rename(part, path);
-    }
-    return path;
+    return derived_db(cached_big_db(), QStringLiteral("stock-v2.db"), [](const QString& part) {
+        Storage s(part);
+        add_stock(s.db);
+        s.commit();
+    });
 }
 
 Storage& stock_store() {
-    static Storage s(stock_big_db());
+    static Storage s(working_copy(stock_big_db(), QCoreApplication::applicationName() + QStringLiteral("-stock.db")));
     return s;
 }
-
 }  // namespace malvek::bench

@@ -2,7 +2,7 @@
 
 // The large workshop database of bigdb with a stock: 5,000 item cards (every 50th archived,
 // every 3rd with a minimum of 2) and 500,000 journal rows in documents of 1 to 20 lines:
-// receipts, write-offs by orders and single write-offs.
+// receipts, write-offs by orders and single write-offs; every card sells at 130 % of its price.
 
 #include <QString>
 
@@ -27,10 +27,10 @@ struct Rng {
     int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
 };
 
-// The cached database with the stock, made once beside the large database and reused.
+// The cached database with the stock, made once beside the large database and reused (read-only).
 QString stock_big_db();
 
-// The store over that database, opened once (benchmarks that only read share it).
+// The store over this program's own working copy of that database, opened once.
 Storage& stock_store();
 
 }  // namespace malvek::bench

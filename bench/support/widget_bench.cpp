@@ -3,6 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFont>
+#include <QLocale>
+#include <QWidget>
 
 #include <clocale>
 
@@ -10,18 +13,49 @@
 
 namespace malvek::bench {
 
+namespace {
+
+QtMessageHandler qt_default = nullptr;
+
+// The offscreen platform cannot grab the keyboard for a pop-up or raise a window, and says so
+// each time: that is no fault of the program and would bury the figures.
+void quiet_platform(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith(QLatin1String("This plugin does not support"))) return;
+    qt_default(type, context, text);
+}
+
+}  // namespace
+
 int widget_bench_main(int argc, char** argv, const std::function<void()>& prepare,
                       const std::function<void()>& finish) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    qt_default = qInstallMessageHandler(quiet_platform);
     std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    ui::substitute_faces();
+    QFont font(ui::BODY_FONT);
+    font.setPointSize(11);
+    QApplication::setFont(font);
     app.setStyleSheet(ui::QSS());
     benchmark::Initialize(&argc, argv);
     if (prepare) prepare();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (finish) finish();
+    settle();
     return 0;
+}
+
+void show_window(QWidget& w) {
+    w.resize(WINDOW_WIDTH, WINDOW_HEIGHT);
+    w.show();
+    settle();
+}
+
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace malvek::bench

@@ -2,12 +2,26 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace malvek::bench {
 
-// The main of a benchmark that builds widgets: an offscreen application with the program's style
-// sheet and numbers in the C locale; `prepare` runs once before the timings, `finish` after them
-// while the application still exists (widgets kept by the benchmark must go before it).
+// The main window's size in the measurements: what the program's users have.
+inline constexpr int WINDOW_WIDTH = 1480;
+inline constexpr int WINDOW_HEIGHT = 940;
+
+// The main of a benchmark that builds widgets: an offscreen application set up as the program
+// sets itself up (faces, font, style sheet, Russian locale, numbers in the C locale); `prepare`
+// runs once before the timings, `finish` after them while the application still exists (widgets
+// kept by the benchmark must go before it).
 int widget_bench_main(int argc, char** argv, const std::function<void()>& prepare,
                       const std::function<void()>& finish = {});
+
+// Shows w as a user has it: a top-level window of the main window's size, laid out and painted.
+void show_window(QWidget& w);
+
+// Lets the application finish what an action started, as its event loop would before the next
+// one: posted events (layout, painting) and the widgets deleted later.
+void settle();
 
 }  // namespace malvek::bench
