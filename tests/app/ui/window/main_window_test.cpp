@@ -14,9 +14,9 @@
 #include "app/store/storage.h"
 #include "app/ui/window/error_hook.h"
 #include "app/ui/editor/order_editor.h"
-#include "app/ui/kit/style.h"
 #include "app/ui/window/main_window.h"
 #include "app/ui/window/order_list.h"
+#include "support/app_look.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -170,22 +170,6 @@ TEST(MainWindow, BrandingFromSettings) {
 }
 
 namespace {
-
-// The program's own look for one test: the faces and the sheet decide the texts' widths.
-struct AppLook {
-    QFont old_font = QApplication::font();
-    AppLook() {
-        substitute_faces();
-        QFont font(BODY_FONT);
-        font.setPointSize(11);
-        QApplication::setFont(font);
-        qApp->setStyleSheet(QSS());
-    }
-    ~AppLook() {
-        qApp->setStyleSheet(QString());
-        QApplication::setFont(old_font);
-    }
-};
 
 // What in the top bar is cut or lies over its neighbour; empty when nothing is.
 std::string topbar_faults(QWidget& w) {
