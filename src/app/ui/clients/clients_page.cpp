@@ -4,7 +4,6 @@
 
 #include <QFrame>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,10 +17,9 @@
 
 #include "app/base/money.h"
 #include "app/store/storage.h"
+#include "app/ui/kit/column_room.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/asker.h"
-
-#include <algorithm>
 
 namespace malvek::ui {
 
@@ -42,42 +40,6 @@ QString _km(const std::optional<QString>& text) {
     }
     return out;
 }
-
-namespace {
-
-// On a narrow page the stretching column would fall below its header's width and cut its title;
-// the donor column, whose cells end in "…" anyway, gives up width for it, down to its own title's.
-class HeaderRoom : public QObject {
-public:
-    HeaderRoom(QTableWidget* table, int stretch, int donor)
-        : QObject(table), table(table), stretch(stretch), donor(donor), design(table->columnWidth(donor)) {
-        table->viewport()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Resize) fit();
-        return false;
-    }
-
-private:
-    QTableWidget* table;
-    int stretch;
-    int donor;
-    int design;
-
-    void fit() {
-        const QHeaderView* h = table->horizontalHeader();
-        int others = 0;
-        for (int i = 0; i < h->count(); ++i)
-            if (i != stretch && i != donor && !h->isSectionHidden(i)) others += h->sectionSize(i);
-        const int least = std::min(h->sectionSizeHint(donor), design);
-        const int room = table->viewport()->width() - others - h->sectionSizeHint(stretch);
-        table->setColumnWidth(donor, std::clamp(room, least, design));
-    }
-};
-
-}  // namespace
 
 QTableWidgetItem* _cell(const QVariant& text, bool right, const QVariant& data) {
     QString shown;
@@ -141,7 +103,8 @@ QWidget* ClientsPage::_build_list() {
                   {0, 140, 120, 62, 100});
     _fit_columns(list, {QString(), QStringLiteral("+7 900 000-00-00"), QStringLiteral("А000АА 000"),
                         QStringLiteral("999"), fmt_money(D("999999.99"))});
-    new HeaderRoom(list, 0, 2);
+    // On a narrow page the plates, cut with "…" anyway, give way to the client column's title.
+    keep_column_room(list, 0, {2}, Room::Title);
     v->addWidget(list, 1);
     count = _hint(QString());
     v->addWidget(count);
@@ -199,7 +162,7 @@ QWidget* ClientsPage::_build_card() {
     _fit_columns(history, {QStringLiteral("00.00.0000"), QStringLiteral("00000"), QString(),
                            QStringLiteral("000 000"), QString(), fmt_money(D("999999.99")),
                            STATUS.value(QStringLiteral("open"))});
-    new HeaderRoom(history, 4, 2);
+    keep_column_room(history, 4, {2}, Room::Title);
     v->addWidget(history, 1);
     connect(history, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) { _open_row(row, column); });
 
