@@ -83,6 +83,7 @@ const std::vector<Fit>& fits() {
 class TopBar : public QFrame {
 public:
     QHBoxLayout* row = nullptr;
+    QVBoxLayout* names = nullptr;
     QSpacerItem* gap = nullptr;
     QLabel* subtitle = nullptr;
 
@@ -91,6 +92,7 @@ public:
         needed.clear();
         for (int i = 0; i < int(fits().size()); ++i) {
             apply(i);
+            names->invalidate();
             row->invalidate();
             needed.push_back(row->sizeHint().width());
         }
@@ -122,6 +124,8 @@ private:
         gap->changeSize(f.gap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
         subtitle->setVisible(f.subtitle);
         setStyleSheet(f.sheet);
+        // A hidden subtitle reaches the bar's layout, not the name column's own measure.
+        names->invalidate();
         row->invalidate();
     }
 };
@@ -142,6 +146,7 @@ QWidget* MainWindow::_build_topbar() {
     h->addWidget(logo);
 
     auto* names = new QVBoxLayout;
+    bar->names = names;
     names->setSpacing(0);
     names->addStretch(1);
     brand = new NameLabel;

@@ -201,12 +201,14 @@ TEST(MainWindow, TopBarTextsFitAtTheSmallestWindow) {
         bool owner;
         QString name;
         bool name_whole;  // at 1200 pixels; else it ends in "…"
+        double nav_pt;    // the page buttons' face at 1200 pixels: smaller only when nothing else fits
     };
     const Case cases[] = {
-        {true, false, false, QStringLiteral("Автомастер"), true},
-        {true, true, true, QStringLiteral("Автомастер"), false},  // every command there is
-        {false, true, false, QStringLiteral("Автомастер"), true},
-        {false, true, true, QStringLiteral("Автосервис и шиномонтаж «На Ленина, 25»"), false},
+        {true, false, false, QStringLiteral("Автомастер"), true, 15},
+        {true, true, false, QStringLiteral("Автомастер"), true, 15},
+        {true, true, true, QStringLiteral("Автомастер"), false, 13},  // every command there is
+        {false, true, false, QStringLiteral("Автомастер"), true, 15},
+        {false, true, true, QStringLiteral("Автосервис и шиномонтаж «На Ленина, 25»"), false, 13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString() + (c.demo ? " demo" : "") + (c.owner ? " owner" : ""));
@@ -236,6 +238,7 @@ TEST(MainWindow, TopBarTextsFitAtTheSmallestWindow) {
         const int room = f.brand()->contentsRect().width();
         EXPECT_EQ(f.brand()->fontMetrics().horizontalAdvance(f.brand()->text()) <= room, c.name_whole);
         EXPECT_GT(room, 50);
+        EXPECT_EQ(f.nav()->button(PAGE_ORDERS)->font().pointSizeF(), c.nav_pt);
     }
 }
 
