@@ -1,5 +1,5 @@
 // The main window and its order list on a large workshop database: building and showing the
-// window, reloading the list per segment and while a search is typed.
+// window, resizing it, reloading the list per segment and while a search is typed.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -46,6 +46,20 @@ void BM_BuildAndShowMainWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BuildAndShowMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Dragging the window's edge between its smallest and its first width: each step crosses the
+// widths where the top bar changes its look.
+void BM_ResizeAcrossTopBarLooks(benchmark::State& state) {
+    MainWindow w(store(), true);
+    w.show();
+    QApplication::processEvents();
+    int step = 0;
+    for (auto _ : state) {
+        w.resize(1200 + (step++ % 8) * 40, 760);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ResizeAcrossTopBarLooks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 OrderList& list() {
     static std::unique_ptr<OrderList> l = [] {
