@@ -1,7 +1,7 @@
 // The main window and its order list on a large workshop database, the window shown at its
-// users' size: building and showing it, reloading the list per segment (beside the bare query of
-// the archive's rows) and one keystroke in the archive's search. Each step is timed until the
-// window has done what it caused.
+// users' size: building and showing it, resizing it across the top bar's looks, reloading the
+// list per segment (beside the bare query of the archive's rows) and one keystroke in the
+// archive's search. Each step is timed until the window has done what it caused.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -51,6 +51,20 @@ void BM_BuildAndShowMainWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BuildAndShowMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Dragging the window's edge between its smallest and its first width: each step crosses the
+// widths where the top bar changes its look.
+void BM_ResizeAcrossTopBarLooks(benchmark::State& state) {
+    MainWindow w(store(), true);
+    w.show();
+    QApplication::processEvents();
+    int step = 0;
+    for (auto _ : state) {
+        w.resize(1200 + (step++ % 8) * 40, 760);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ResizeAcrossTopBarLooks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The window the rest measure in, shown once; dropped before the application.
 std::unique_ptr<MainWindow> window;

@@ -17,6 +17,7 @@
 
 #include "app/base/money.h"
 #include "app/store/storage.h"
+#include "app/ui/kit/column_room.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/asker.h"
 
@@ -102,6 +103,8 @@ QWidget* ClientsPage::_build_list() {
                   {0, 140, 120, 62, 100});
     _fit_columns(list, {QString(), QStringLiteral("+7 900 000-00-00"), QStringLiteral("А000АА 000"),
                         QStringLiteral("999"), fmt_money(D("999999.99"))});
+    // On a narrow page the plates, cut with "…" anyway, give way to the client column's title.
+    keep_column_room(list, 0, {2}, Room::Title);
     v->addWidget(list, 1);
     count = _hint(QString());
     v->addWidget(count);
@@ -159,6 +162,7 @@ QWidget* ClientsPage::_build_card() {
     _fit_columns(history, {QStringLiteral("00.00.0000"), QStringLiteral("00000"), QString(),
                            QStringLiteral("000 000"), QString(), fmt_money(D("999999.99")),
                            STATUS.value(QStringLiteral("open"))});
+    keep_column_room(history, 4, {2}, Room::Title);
     v->addWidget(history, 1);
     connect(history, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) { _open_row(row, column); });
 

@@ -16,6 +16,7 @@
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/date_field.h"
+#include "app/ui/kit/column_room.h"
 #include "app/ui/kit/kit.h"
 
 namespace malvek::ui {
@@ -177,6 +178,9 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     fit_columns(masters_t);
     fit_columns(details_t, {{0, QStringLiteral("00.00.0000")}});
     fit_columns(sales_t);
+    // On a narrow page the figures' columns give up their spare width, so that a whole date
+    // stays in the period column.
+    keep_column_room(sales_t, 0, {4, 1, 7, 8, 2, 3, 5, 6, 9}, Room::Contents);
     fit_date(d1);
     fit_date(d2);
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include "app/base/text.h"
 #include "app/model/legal_text.h"
@@ -81,7 +82,16 @@ QWidget* SettingsDialog::_tab_service() {
     grid->setRowStretch(13, 1);
 
     _set_logo(logo_file);
-    return page;
+    // The tallest tab: it scrolls, so that the dialog keeps its size and its buttons stay on a
+    // 768-pixel screen.
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(page);
+    page->setAutoFillBackground(false);
+    return scroll;
 }
 
 void SettingsDialog::_agreement_template(const QString& kind) {

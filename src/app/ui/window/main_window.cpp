@@ -3,11 +3,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QIcon>
-#include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -125,93 +121,6 @@ void MainWindow::switch_page(int index) {
     stack->setCurrentIndex(index);
 }
 
-QWidget* MainWindow::_build_topbar() {
-    auto* bar = new QFrame;
-    bar->setObjectName(QStringLiteral("TopBar"));
-    bar->setFixedHeight(84);
-    auto* h = new QHBoxLayout(bar);
-    h->setContentsMargins(16, 6, 18, 6);
-    h->setSpacing(14);
-
-    logo = new QLabel;
-    logo->setFixedSize(68, 68);
-    logo->setStyleSheet(QStringLiteral("background:#ebe8e1; border-radius:4px;"));
-    logo->setAlignment(Qt::AlignCenter);
-    h->addWidget(logo);
-
-    auto* names = new QVBoxLayout;
-    names->setSpacing(0);
-    names->addStretch(1);
-    brand = new QLabel;
-    brand->setObjectName(QStringLiteral("Brand"));
-    brand_sub = new QLabel;
-    brand_sub->setObjectName(QStringLiteral("BrandSub"));
-    names->addWidget(brand);
-    names->addWidget(brand_sub);
-    names->addStretch(1);
-    h->addLayout(names);
-    h->addSpacing(16);
-
-    nav = new QButtonGroup(bar);
-    nav->setExclusive(true);
-    const std::pair<const char*, int> buttons[] = {
-        {"ЗАКАЗ-НАРЯДЫ", PAGE_ORDERS}, {"ЗАПИСЬ", PAGE_BOOKING}, {"СКЛАД", PAGE_STOCK},
-        {"КЛИЕНТЫ", PAGE_CLIENTS},     {"ОТЧЁТЫ", PAGE_REPORTS},
-    };
-    for (const auto& [text, id] : buttons) {
-        auto* b = new QPushButton(QString::fromUtf8(text));
-        b->setObjectName(QStringLiteral("Nav"));
-        b->setCheckable(true);
-        b->setCursor(Qt::PointingHandCursor);
-        nav->addButton(b, id);
-        h->addWidget(b);
-    }
-    nav->button(PAGE_ORDERS)->setChecked(true);
-    connect(nav, &QButtonGroup::idClicked, this, [this](int id) { switch_page(id); });
-    h->addStretch(1);
-
-    if (demo) {
-        auto* chip = new QLabel(QStringLiteral("ДЕМО-БАЗА"));
-        chip->setObjectName(QStringLiteral("Chip"));
-        chip->setStyleSheet(QStringLiteral("background:#c9a227; color:#111;"));
-        chip->setToolTip(QStringLiteral(
-            "Вымышленный сервис для знакомства с программой. Ваша настоящая база не затронута."));
-        h->addWidget(chip, 0, Qt::AlignVCenter);
-        auto* leave = new QPushButton(QStringLiteral("ВЫЙТИ ИЗ ДЕМО"));
-        leave->setObjectName(QStringLiteral("Ghost"));
-        leave->setCursor(Qt::PointingHandCursor);
-        connect(leave, &QPushButton::clicked, this, [this] { _leave_demo(); });
-        h->addWidget(leave);
-    }
-
-    owner_btn = new QPushButton;
-    owner_btn->setObjectName(QStringLiteral("Ghost"));
-    owner_btn->setCursor(Qt::PointingHandCursor);
-    connect(owner_btn, &QPushButton::clicked, this, [this] { toggle_owner(); });
-    h->addWidget(owner_btn);
-
-    settings_btn = new QPushButton(QStringLiteral("НАСТРОЙКИ"));
-    settings_btn->setObjectName(QStringLiteral("Ghost"));
-    settings_btn->setToolTip(QStringLiteral("Стоимость нормочаса, справочник работ, реквизиты сервиса"));
-    settings_btn->setCursor(Qt::PointingHandCursor);
-    connect(settings_btn, &QPushButton::clicked, this, [this] { open_settings(); });
-    h->addWidget(settings_btn);
-
-    _apply_branding();
-    _apply_access();
-    return bar;
-}
-
-void MainWindow::_apply_branding() {
-    QPixmap pm(logo_path(settings));
-    if (pm.isNull())
-        logo->clear();
-    else
-        logo->setPixmap(pm.scaled(62, 62, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    brand->setText(setting_text(settings, QStringLiteral("org_name")).toUpper());
-    brand_sub->setText((setting_text(settings, QStringLiteral("org_subtitle")) + QStringLiteral(" · заказ-наряды")).toUpper());
-}
-
 void MainWindow::_shortcuts() {
     auto* s = new QShortcut(QKeySequence::Save, this);
     connect(s, &QShortcut::activated, this, [this] { editor().save(); });
@@ -232,6 +141,7 @@ void MainWindow::_apply_access() {
     owner_btn->setToolTip(QStringLiteral("Отчёты, настройки и удаление — только для владельца"));
     if (Page* reports = pages[PAGE_REPORTS]) nav->button(PAGE_REPORTS)->setVisible(owner_unlocked && reports->is_built());
     if (!owner_unlocked && stack && stack->currentIndex() == PAGE_REPORTS) switch_page(PAGE_ORDERS);
+    _fit_topbar();
 }
 
 bool MainWindow::require_owner() {

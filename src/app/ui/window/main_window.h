@@ -34,6 +34,7 @@ namespace malvek::ui {
 class OrderEditor;
 class OrderList;
 class OrdersPage;
+class TopBar;
 
 // Each page's index in the stack and the id of its button in the top bar.
 inline constexpr int PAGE_ORDERS = 0;
@@ -75,6 +76,7 @@ private:
     OrdersPage* orders_page = nullptr;
     std::array<Page*, PAGE_COUNT> pages{};
 
+    TopBar* bar = nullptr;
     QLabel* logo = nullptr;
     QLabel* brand = nullptr;
     QLabel* brand_sub = nullptr;
@@ -98,6 +100,8 @@ private:
     void switch_page(int index);
     QWidget* _build_topbar();
     void _apply_branding();
+    // Chooses the top bar's look for its texts and width (main_window_topbar.cpp).
+    void _fit_topbar();
     void _shortcuts();
     void _apply_access();
     bool require_owner();

@@ -3,9 +3,13 @@
 #include "clients_fixture.h"
 
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QSplitter>
 
 #include <sqlite3.h>
+
+#include "support/app_look.h"
 
 using namespace malvek;
 using malvek::ui::ClientsPageTest;
@@ -189,4 +193,28 @@ TEST_F(ClientsPageTest, PickingARowShowsThatClientsCard) {
     EXPECT_EQ(p.list->currentRow(), 1);
     EXPECT_EQ(p.f_name->text(), QStringLiteral("Анна Петрова"));
     EXPECT_EQ(p.cars->item(0, 0)->text(), QStringLiteral("К001КК99"));
+}
+
+TEST_F(ClientsPageTest, ColumnTitlesStayWholeAtTheSmallestWindow) {
+    AppLook look;
+    for (int i = 0; i < 30; ++i)
+        visit({QStringLiteral("Клиент %1").arg(i), QStringLiteral("+7 900 000-00-%1").arg(i, 2, 10, QLatin1Char('0')),
+               "Lada Vesta", QStringLiteral("А%1ВС77").arg(i, 3, 10, QLatin1Char('0')), "1000"});
+    for (int i = 0; i < 8; ++i) visit({"Постоянный Клиент", "+7 900 111-22-33", "Kia Rio", "В456ОР99", "2000"});
+    auto& p = open();
+    // The page's share of a 1200 x 760 window, with both lists long enough to scroll.
+    p.resize(1200, 650);
+    p.reload();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(p.f_name->text(), QStringLiteral("Постоянный Клиент"));
+    for (QTableWidget* t : {p.list, p.history}) {
+        ASSERT_TRUE(t->verticalScrollBar()->isVisible());
+        const QHeaderView* h = t->horizontalHeader();
+        int total = 0;
+        for (int i = 0; i < h->count(); ++i) {
+            EXPECT_GE(h->sectionSize(i), h->sectionSizeHint(i)) << h->model()->headerData(i, Qt::Horizontal).toString().toStdString();
+            total += h->sectionSize(i);
+        }
+        EXPECT_LE(total, t->viewport()->width());
+    }
 }

@@ -1,6 +1,7 @@
 #include "support/report_store.h"
 #include "support/read_only.h"
 #include "support/xlsx_probe.h"
+#include "support/app_look.h"
 
 #include "app/ui/kit/asker.h"
 #include "app/ui/reports/reports_page.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -437,6 +439,28 @@ TEST_F(ReportsPageTest, SavedBoxOffersToOpen) {
         EXPECT_EQ(title, "Отчёт сохранён");
         EXPECT_EQ(text, "Отчёт сохранён:\nC:/x.xlsx");
     }
+}
+
+
+TEST_F(ReportsPageTest, SalesPeriodsStayWholeAndFiguresUncutAtTheSmallestWindow) {
+    AppLook look;
+    for (int day = 1; day <= 25; ++day)
+        closed(order(day, {work("А", "", "1", "1", "123456.78")}, {part("Б", "1", "98765.43")}),
+               QStringLiteral("%1.01.2025").arg(day, 2, 10, QLatin1Char('0')));
+    make_page();
+    page->resize(1200, 650);  // the page's share of a 1200 x 760 window
+    click_kind(1);
+    show_period(JAN1, JAN31);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sales_t()->rowCount(), 26);
+    QHeaderView* h = sales_t()->horizontalHeader();
+    int total = 0;
+    for (int c = 0; c < h->count(); ++c) {
+        const int need = std::max(h->sectionSizeHint(c), static_cast<QAbstractItemView*>(sales_t())->sizeHintForColumn(c));
+        EXPECT_GE(h->sectionSize(c), need) << c;
+        total += h->sectionSize(c);
+    }
+    EXPECT_LE(total, sales_t()->viewport()->width());
 }
 
 }  // namespace malvek::ui

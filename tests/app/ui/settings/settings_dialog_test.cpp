@@ -7,6 +7,7 @@
 #include "app/model/legal_text.h"
 #include "app/store/storage.h"
 #include "settings_fixture.h"
+#include "support/app_look.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -57,6 +58,20 @@ TEST(SettingsDialog, FrameAndCancelWritesNothing) {
     QTest::keyClick(&d, Qt::Key_Escape);
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_EQ(f.rows(), before);
+}
+
+TEST(SettingsDialog, KeepsItsSizeInTheProgramsLookSoItsButtonsStayOnASmallScreen) {
+    AppLook look;
+    Fixture f;
+    SettingsDialog& d = f.open();
+    d.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.size(), QSize(900, 680));
+    // The tallest tab scrolls instead of making the dialog taller.
+    f.tabs()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_GE(f.f_agree()->height(), 170);
+    EXPECT_EQ(d.size(), QSize(900, 680));
 }
 
 TEST(SettingsDialog, SaveWritesTheTwentyKeysInTheirStoredForm) {

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "app/ui/editor/order_editor.h"
 #include "app/ui/window/main_window.h"
 #include "app/ui/window/order_list.h"
+#include "support/app_look.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -165,6 +167,79 @@ TEST(MainWindow, BrandingFromSettings) {
     bool chip = false;
     for (QLabel* l : w.findChildren<QLabel*>()) chip = chip || l->text() == QStringLiteral("ДЕМО-БАЗА");
     EXPECT_TRUE(chip);
+}
+
+namespace {
+
+// What in the top bar is cut or lies over its neighbour; empty when nothing is.
+std::string topbar_faults(QWidget& w) {
+    auto* bar = w.findChild<QFrame*>(QStringLiteral("TopBar"));
+    QStringList faults;
+    QList<QWidget*> shown;
+    for (QWidget* c : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (c->isVisible()) shown << c;
+    for (QWidget* c : shown) {
+        const QString text = c->property("text").toString();
+        const QString name = c->objectName() + QLatin1Char(' ') + text;
+        if (!bar->rect().contains(c->geometry())) faults << name + QStringLiteral(" leaves the bar");
+        if (c->width() < c->sizeHint().width() && c->objectName() != QStringLiteral("Brand"))
+            faults << name + QStringLiteral(" cut");
+        for (QWidget* d : shown)
+            if (c < d && c->geometry().intersects(d->geometry()))
+                faults << name + QStringLiteral(" over ") + d->objectName() + QLatin1Char(' ') + d->property("text").toString();
+    }
+    return faults.join(QStringLiteral("; ")).toStdString();
+}
+
+}  // namespace
+
+TEST(MainWindow, TopBarTextsFitAtTheSmallestWindow) {
+    AppLook look;
+    struct Case {
+        bool demo;
+        bool password;
+        bool owner;
+        QString name;
+        bool name_whole;  // at 1200 pixels; else it ends in "…"
+        double nav_pt;    // the page buttons' face at 1200 pixels: smaller only when nothing else fits
+    };
+    const Case cases[] = {
+        {true, false, false, QStringLiteral("Автомастер"), true, 15},
+        {true, true, false, QStringLiteral("Автомастер"), true, 15},
+        {true, true, true, QStringLiteral("Автомастер"), false, 13},  // every command there is
+        {false, true, false, QStringLiteral("Автомастер"), true, 15},
+        {false, true, true, QStringLiteral("Автосервис и шиномонтаж «На Ленина, 25»"), false, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + (c.demo ? " demo" : "") + (c.owner ? " owner" : ""));
+        Fixture f;
+        Settings st = f.s->settings();
+        st[QStringLiteral("org_name")] = Json(c.name);
+        f.s->save_settings(st);
+        if (c.password) f.s->set_owner_password(QStringLiteral("секрет"));
+        MainWindow& w = f.open(c.demo);
+        if (c.owner) {
+            f.asker->passwords = {QStringLiteral("секрет")};
+            f.toggle_owner();
+            ASSERT_TRUE(f.nav()->button(PAGE_REPORTS)->isVisibleTo(&w));
+        }
+        w.show();
+        for (const QSize size : {QSize(1480, 940), QSize(1200, 760), QSize(1366, 768), QSize(1480, 940)}) {
+            w.resize(size);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(topbar_faults(w), "") << size.width();
+        }
+        // The design's full look where it has the room; the name whole or ending in "…".
+        if (!c.owner) {
+            EXPECT_TRUE(f.brand_sub()->isVisible());
+        }
+        w.resize(1200, 760);
+        QCoreApplication::processEvents();
+        const int room = f.brand()->contentsRect().width();
+        EXPECT_EQ(f.brand()->fontMetrics().horizontalAdvance(f.brand()->text()) <= room, c.name_whole);
+        EXPECT_GT(room, 50);
+        EXPECT_EQ(f.nav()->button(PAGE_ORDERS)->font().pointSizeF(), c.nav_pt);
+    }
 }
 
 TEST(MainWindow, OwnerModeStates) {

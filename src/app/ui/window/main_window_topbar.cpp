@@ -1,0 +1,227 @@
+// The top bar: logo, the workshop's name, the page buttons and the window's commands. On a
+// narrow window it tightens step by step instead of cutting its texts.
+#include "app/ui/window/main_window.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStyle>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <vector>
+
+#include "app/model/paths.h"
+#include "app/store/settings.h"
+
+namespace malvek::ui {
+
+namespace {
+
+// The workshop's name: a name too long for what the bar has left ends in "…" and shows whole
+// as its tool tip; text() keeps the whole name.
+class NameLabel : public QLabel {
+public:
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+        style()->drawItemText(&p, r, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    }
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::ToolTip) return QLabel::event(e);
+        if (fontMetrics().horizontalAdvance(text()) > contentsRect().width())
+            QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), text(), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+};
+
+// The bar's looks from the full design to the tightest; the first that fits the width is used.
+struct Fit {
+    int spacing = 14;
+    int gap = 16;  // after the name column
+    bool subtitle = true;
+    QString sheet;
+};
+
+const std::vector<Fit>& fits() {
+    static const QString tight = QStringLiteral(
+        "QPushButton#Nav { padding: 12px 8px 9px 8px; letter-spacing: 1px; }"
+        "QPushButton#Ghost { padding: 8px 8px; letter-spacing: 0px; }"
+        "#Chip { padding: 3px 6px; letter-spacing: 1px; }");
+    // The full look's sheet is not empty: going back to an empty sheet, Qt kept the rules of
+    // the sheet before it for the bar's buttons.
+    static const std::vector<Fit> all = {
+        {14, 16, true, QStringLiteral("QPushButton#Nav { }")},
+        {8, 8, true,
+         QStringLiteral("QPushButton#Nav { padding: 12px 12px 9px 12px; }"
+                        "QPushButton#Ghost { padding: 8px 10px; }"
+                        "#Chip { padding: 3px 6px; }")},
+        {8, 8, true, tight},
+        {6, 6, false, tight},
+        {6, 6, false,
+         tight + QStringLiteral("QPushButton#Nav { font-size: 13pt; }"
+                                "QPushButton#Ghost { font-size: 11pt; }"
+                                "#Chip { font-size: 10pt; }"
+                                "#Brand { font-size: 22pt; }")},
+    };
+    return all;
+}
+
+}  // namespace
+
+class TopBar : public QFrame {
+public:
+    QHBoxLayout* row = nullptr;
+    QVBoxLayout* names = nullptr;
+    QSpacerItem* gap = nullptr;
+    QLabel* subtitle = nullptr;
+
+    // After a text or a button's visibility changed: learn again how wide each look is.
+    void refit() {
+        needed.clear();
+        for (int i = 0; i < int(fits().size()); ++i) {
+            apply(i);
+            names->invalidate();
+            row->invalidate();
+            needed.push_back(row->sizeHint().width());
+        }
+        fit_width(width());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QFrame::resizeEvent(e);
+        fit_width(e->size().width());
+    }
+
+private:
+    std::vector<int> needed;
+    int shown = -1;
+
+    void fit_width(int w) {
+        if (needed.empty()) return;
+        int i = 0;
+        while (i + 1 < int(needed.size()) && needed[std::size_t(i)] > w) ++i;
+        apply(i);
+    }
+
+    void apply(int i) {
+        if (i == shown) return;
+        shown = i;
+        const Fit& f = fits()[std::size_t(i)];
+        row->setSpacing(f.spacing);
+        gap->changeSize(f.gap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        subtitle->setVisible(f.subtitle);
+        setStyleSheet(f.sheet);
+        // A hidden subtitle reaches the bar's layout, not the name column's own measure.
+        names->invalidate();
+        row->invalidate();
+    }
+};
+
+QWidget* MainWindow::_build_topbar() {
+    bar = new TopBar;
+    bar->setObjectName(QStringLiteral("TopBar"));
+    bar->setFixedHeight(84);
+    auto* h = new QHBoxLayout(bar);
+    bar->row = h;
+    h->setContentsMargins(16, 6, 18, 6);
+    h->setSpacing(14);
+
+    logo = new QLabel;
+    logo->setFixedSize(68, 68);
+    logo->setStyleSheet(QStringLiteral("background:#ebe8e1; border-radius:4px;"));
+    logo->setAlignment(Qt::AlignCenter);
+    h->addWidget(logo);
+
+    auto* names = new QVBoxLayout;
+    bar->names = names;
+    names->setSpacing(0);
+    names->addStretch(1);
+    brand = new NameLabel;
+    brand->setObjectName(QStringLiteral("Brand"));
+    brand_sub = new QLabel;
+    brand_sub->setObjectName(QStringLiteral("BrandSub"));
+    bar->subtitle = brand_sub;
+    names->addWidget(brand);
+    names->addWidget(brand_sub);
+    names->addStretch(1);
+    h->addLayout(names);
+    bar->gap = new QSpacerItem(16, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    h->addSpacerItem(bar->gap);
+
+    nav = new QButtonGroup(bar);
+    nav->setExclusive(true);
+    const std::pair<const char*, int> buttons[] = {
+        {"ЗАКАЗ-НАРЯДЫ", PAGE_ORDERS}, {"ЗАПИСЬ", PAGE_BOOKING}, {"СКЛАД", PAGE_STOCK},
+        {"КЛИЕНТЫ", PAGE_CLIENTS},     {"ОТЧЁТЫ", PAGE_REPORTS},
+    };
+    for (const auto& [text, id] : buttons) {
+        auto* b = new QPushButton(QString::fromUtf8(text));
+        b->setObjectName(QStringLiteral("Nav"));
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        nav->addButton(b, id);
+        h->addWidget(b);
+    }
+    nav->button(PAGE_ORDERS)->setChecked(true);
+    connect(nav, &QButtonGroup::idClicked, this, [this](int id) { switch_page(id); });
+    h->addStretch(1);
+
+    if (demo) {
+        auto* chip = new QLabel(QStringLiteral("ДЕМО-БАЗА"));
+        chip->setObjectName(QStringLiteral("Chip"));
+        chip->setStyleSheet(QStringLiteral("background:#c9a227; color:#111;"));
+        chip->setToolTip(QStringLiteral(
+            "Вымышленный сервис для знакомства с программой. Ваша настоящая база не затронута."));
+        h->addWidget(chip, 0, Qt::AlignVCenter);
+        auto* leave = new QPushButton(QStringLiteral("ВЫЙТИ ИЗ ДЕМО"));
+        leave->setObjectName(QStringLiteral("Ghost"));
+        leave->setCursor(Qt::PointingHandCursor);
+        connect(leave, &QPushButton::clicked, this, [this] { _leave_demo(); });
+        h->addWidget(leave);
+    }
+
+    owner_btn = new QPushButton;
+    owner_btn->setObjectName(QStringLiteral("Ghost"));
+    owner_btn->setCursor(Qt::PointingHandCursor);
+    connect(owner_btn, &QPushButton::clicked, this, [this] { toggle_owner(); });
+    h->addWidget(owner_btn);
+
+    settings_btn = new QPushButton(QStringLiteral("НАСТРОЙКИ"));
+    settings_btn->setObjectName(QStringLiteral("Ghost"));
+    settings_btn->setToolTip(QStringLiteral("Стоимость нормочаса, справочник работ, реквизиты сервиса"));
+    settings_btn->setCursor(Qt::PointingHandCursor);
+    connect(settings_btn, &QPushButton::clicked, this, [this] { open_settings(); });
+    h->addWidget(settings_btn);
+
+    _apply_branding();
+    _apply_access();
+    return bar;
+}
+
+void MainWindow::_apply_branding() {
+    QPixmap pm(logo_path(settings));
+    if (pm.isNull())
+        logo->clear();
+    else
+        logo->setPixmap(pm.scaled(62, 62, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    brand->setText(setting_text(settings, QStringLiteral("org_name")).toUpper());
+    brand_sub->setText((setting_text(settings, QStringLiteral("org_subtitle")) + QStringLiteral(" · заказ-наряды")).toUpper());
+    _fit_topbar();
+}
+
+void MainWindow::_fit_topbar() { bar->refit(); }
+
+}  // namespace malvek::ui
