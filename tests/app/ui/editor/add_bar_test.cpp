@@ -64,7 +64,7 @@ protected:
     QAbstractItemView* popup() const { return bar->completer->popup(); }
     QLineEdit* edit() const { return bar->edit; }
     QPushButton* add_btn() const { return bar->add_btn; }
-    QStandardItemModel* model() const { return bar->model; }
+    QAbstractItemModel* model() const { return bar->model; }
     QCompleter* completer() const { return bar->completer; }
 
     std::unique_ptr<AddBar> bar;

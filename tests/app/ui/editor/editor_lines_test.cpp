@@ -106,11 +106,11 @@ TEST(EditorStock, ReservesOfOtherOrdersAndAddingStockItems) {
 
     // The parts suggestions show what is still free for this order.
     f._reload_suggestions();
-    const QString shown = f.parts_suggestions()->item(0)->text();
+    const QString shown = f.parts_shown(0);
     EXPECT_TRUE(shown.contains(QStringLiteral("нет в наличии"))) << shown.toStdString();
 
     // A suggestion's text adds its stock item; anything else becomes a typed line.
-    const QString key = f.parts_suggestions()->item(0)->data(ui::COMPLETE_ROLE).toString();
+    const QString key = f.parts_key(0);
     f._add_part(key);
     ASSERT_EQ(f.order().parts.size(), 2u);
     EXPECT_EQ(f.order().parts[0].qty, D("12"));
