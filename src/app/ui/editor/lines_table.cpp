@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -56,6 +57,26 @@ constexpr int WRAP_SLACK = 14;
 
 const QString STOCK_TIP = QStringLiteral(
     "Позиция со склада: название, артикул и единица берутся из номенклатуры. Править — на вкладке «Склад».");
+
+// What a fixed column of words must show whole in the face at hand, which may be wider than the
+// one the widths were drawn for: the longest of its usual texts.
+QString sample_of(const Col& c) {
+    if (c.kind == ColKind::Avail) return QStringLiteral("не хватает 1084,4");
+    if (c.attr == u"unit") return QStringLiteral("компл");
+    return {};
+}
+
+// Availability keeps to one line: a row grows only for the texts of its text columns.
+class OneLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features &= ~QStyleOptionViewItem::WrapText;
+    }
+};
 
 // Field access by column attr. Decimal fields: hours, qty, price, total; the rest are texts.
 bool is_decimal_attr(const QString& a) {
@@ -153,8 +174,14 @@ LinesTable::LinesTable(const std::vector<Col>& cols_, QWidget* parent)
             h->setSectionResizeMode(i, QHeaderView::Stretch);
         }
     }
-    for (int i = 0; i < static_cast<int>(cols.size()); ++i)
-        if (cols[static_cast<size_t>(i)].kind == ColKind::Master) master_col_ = i;
+    QStringList samples;
+    for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+        const Col& c = cols[static_cast<size_t>(i)];
+        samples << sample_of(c);
+        if (c.kind == ColKind::Master) master_col_ = i;
+        if (c.kind == ColKind::Avail) setItemDelegateForColumn(i, new OneLineDelegate(this));
+    }
+    _fit_columns(this, samples);
     _refit_pending = false;
     // Connected only now, so sizing the columns above schedules no refit.
     connect(this, &QTableWidget::itemChanged, this, &LinesTable::_on_item_changed);

@@ -1,5 +1,6 @@
 #include "app/ui/editor/lines_table.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/style.h"
 
 #include "app/base/money.h"
 
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -486,4 +488,60 @@ TEST_F(PartsTable, AReusedRowFollowsItsNewLineLockAndAvailability) {
     table->set_lines(other, Decimal(0));
     EXPECT_EQ(avail_calls, 2);
     EXPECT_TRUE(spy->isEmpty());
+}
+
+// Under the application's style sheet, in whatever face stands in for the designed one (the
+// tests' own: a wide one), the texts of the fixed columns are shown whole.
+class StyledTables : public ::testing::Test {
+protected:
+    void SetUp() override { qApp->setStyleSheet(QSS()); }
+    void TearDown() override { qApp->setStyleSheet(QString()); }
+};
+
+TEST_F(StyledTables, TheMechanicsNameHasTheWholeFieldLeftOfTheDropDown) {
+    LinesTable table(WORK_COLS);
+    std::vector<WorkLine> lines = {work(QStringLiteral("Замена ремня ГРМ"))};
+    lines[0].master = QStringLiteral("Смирнов Д. И.");
+    table.set_lines(lines, Decimal(2000));
+    table.resize(1000, 200);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    auto* box = qobject_cast<QComboBox*>(table.cellWidget(0, col_of(table, "master")));
+    ASSERT_NE(box, nullptr);
+    QLineEdit* field = box->lineEdit();
+    // The line edit keeps 2 px on either side of its text.
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(box->currentText()), field->contentsRect().width() - 4);
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    opt.editable = true;
+    opt.subControls = QStyle::SC_All;
+    const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, box);
+    EXPECT_GE(field->geometry().right(), arrow.left() - 2);  // no padding beside the drop-down
+}
+
+TEST_F(StyledTables, UnitAndAvailabilityFitTheirColumnsOnOneLine) {
+    LinesTable table(PART_COLS);
+    table.avail_fn = [](const PartLine& l) {
+        return l.item_id ? Avail{QStringLiteral("✓ есть 1084,4"), QStringLiteral("ok"), QString()}
+                         : Avail{QStringLiteral("не хватает 1084,4"), QStringLiteral("bad"), QString()};
+    };
+    std::vector<PartLine> lines = {part(QStringLiteral("Комплект ГРМ"), QString(), Decimal(1), Decimal(5400), 3,
+                                        QStringLiteral("компл")),
+                                   part(QStringLiteral("Хомут"), QString(), Decimal(2), Decimal(30), std::nullopt,
+                                        QStringLiteral("компл"))};
+    table.set_lines(lines, Decimal(0));
+    table.resize(1000, 200);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    const int unit = col_of(table, "unit");
+    int avail = -1;
+    for (int c = 0; c < table.columnCount(); ++c)
+        if (PART_COLS[static_cast<size_t>(c)].kind == ColKind::Avail) avail = c;
+    // What the view itself needs to show each cell's text unbroken.
+    EXPECT_GE(table.columnWidth(unit), static_cast<QAbstractItemView&>(table).sizeHintForColumn(unit));
+    EXPECT_GE(table.columnWidth(avail), static_cast<QAbstractItemView&>(table).sizeHintForColumn(avail));
+    EXPECT_GE(table.columnWidth(unit), 66);  // never narrower than drawn
+    EXPECT_GE(table.columnWidth(avail), 128);
+    EXPECT_EQ(table.rowHeight(0), 38);
+    EXPECT_EQ(table.rowHeight(1), 38);
 }
