@@ -61,6 +61,7 @@ void OrderEditor::_reload_suggestions() {
     _catalog_rows = std::move(rows);
     // Prices are those of the order open when the list shows them.
     works_bar->set_suggestions(names, [this](int i) {
+        if (static_cast<std::size_t>(i) >= _catalog_rows.size()) return QString();
         const CatalogEntry& row = _catalog_rows[static_cast<std::size_t>(i)];
         const QString dot = QStringLiteral("   ·   ");
         return row.name + dot + fmt_num(row.hours) + QStringLiteral(" н/ч") + dot +
@@ -83,6 +84,7 @@ void OrderEditor::_reload_suggestions() {
     _items_by_key = std::move(by_key);
     _suggested_items = std::move(cards);
     parts_bar->set_suggestions(keys, [this](int i) {
+        if (static_cast<std::size_t>(i) >= _suggested_items.size()) return QString();
         const Item& it = _suggested_items[static_cast<std::size_t>(i)];
         return suggestion_shown(it, _free_for_order(it));
     });
