@@ -128,24 +128,32 @@ QString item_key(const Item& it) {
     return it.name;
 }
 
+QString suggestion_key(const Item& it, const ItemsByKey& taken) {
+    QString key = item_key(it);
+    if (taken.count(key.toLower()))
+        key += QStringLiteral(" (#") + QString::number(it.id.value_or(0)) + QLatin1Char(')');
+    return key;
+}
+
+QString suggestion_shown(const Item& it, const Decimal& free) {
+    const QString sep = QStringLiteral("   ·   ");
+    QString shown = it.name;
+    const QString ab = it.article_brand();
+    if (!ab.isEmpty()) shown += sep + ab;
+    shown += sep + (free > Decimal(0) ? QStringLiteral("есть ") + _qty_unit(free, it.unit)
+                                      : QStringLiteral("нет в наличии"));
+    shown += sep + fmt_money(it.sale_price) + QStringLiteral(" ₽");
+    return shown;
+}
+
 std::pair<SuggestionPairs, ItemsByKey> item_suggestions(const std::vector<WarehouseRow>& rows, const FreeFn& free_fn) {
     SuggestionPairs pairs;
     pairs.reserve(static_cast<qsizetype>(rows.size()));
     ItemsByKey by_key;
-    const QString sep = QStringLiteral("   ·   ");
     for (const WarehouseRow& row : rows) {
         const Item& it = row.item;
-        QString key = item_key(it);
-        if (by_key.count(key.toLower()))
-            key += QStringLiteral(" (#") + QString::number(it.id.value_or(0)) + QLatin1Char(')');
-        const Decimal free = free_fn ? free_fn(it, row.free) : row.free;
-        QString shown = it.name;
-        const QString ab = it.article_brand();
-        if (!ab.isEmpty()) shown += sep + ab;
-        shown += sep + (free > Decimal(0) ? QStringLiteral("есть ") + _qty_unit(free, it.unit)
-                                          : QStringLiteral("нет в наличии"));
-        shown += sep + fmt_money(it.sale_price) + QStringLiteral(" ₽");
-        pairs.append({key, shown});
+        const QString key = suggestion_key(it, by_key);
+        pairs.append({key, suggestion_shown(it, free_fn ? free_fn(it, row.free) : row.free)});
         by_key.insert_or_assign(key.toLower(), it);
     }
     return {std::move(pairs), std::move(by_key)};

@@ -45,6 +45,12 @@ std::vector<Item> find_items(const QString& text, const std::vector<Item>& items
 // The item's natural suggestion key: "name · article", or the name alone.
 QString item_key(const Item& it);
 
+// The item's key among suggestions: its natural key, or that key with the item's id when an
+// earlier suggestion took it (taken holds the earlier keys, lower-cased).
+QString suggestion_key(const Item& it, const ItemsByKey& taken);
+// What a suggestion shows: name, article and brand, the free quantity or its absence, the price.
+QString suggestion_shown(const Item& it, const Decimal& free);
+
 using FreeFn = std::function<Decimal(const Item&, const Decimal&)>;
 using SuggestionPairs = QList<std::pair<QString, QString>>;  // (key, shown)
 

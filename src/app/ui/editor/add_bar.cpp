@@ -7,12 +7,27 @@
 #include <QCompleter>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
-#include <QStandardItemModel>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace malvek::ui {
+
+void Suggestions::reset(QStringList keys, ShownFn shown) {
+    beginResetModel();
+    keys_ = std::move(keys);
+    shown_ = std::move(shown);
+    endResetModel();
+}
+
+int Suggestions::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(keys_.size()); }
+
+QVariant Suggestions::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= keys_.size()) return {};
+    if (role == COMPLETE_ROLE) return keys_[index.row()];
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return shown_ ? shown_(index.row()) : keys_[index.row()];
+    return {};
+}
 
 AddBar::AddBar(const QString& placeholder, const QString& extra_button, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
@@ -21,8 +36,11 @@ AddBar::AddBar(const QString& placeholder, const QString& extra_button, QWidget*
 
     edit = new SearchBox(placeholder);
     fit_placeholder(edit);
-    model = edit->model;
     completer = edit->comp;
+    model = new Suggestions(this);
+    completer->setModel(model);
+    // One line per suggestion: the list measures one row, not every row that matches.
+    if (auto* list = qobject_cast<QListView*>(completer->popup())) list->setUniformItemSizes(true);
 
     add_btn = new QPushButton(QStringLiteral("+ ДОБАВИТЬ"));
     add_btn->setCursor(Qt::PointingHandCursor);
@@ -46,7 +64,17 @@ AddBar::AddBar(const QString& placeholder, const QString& extra_button, QWidget*
     });
 }
 
-void AddBar::set_suggestions(const QList<std::pair<QString, QString>>& pairs) { edit->set_pairs(pairs); }
+void AddBar::set_suggestions(const QList<std::pair<QString, QString>>& pairs) {
+    QStringList keys;
+    QStringList shown;
+    for (const auto& [key, text] : pairs) {
+        keys << key;
+        shown << text;
+    }
+    model->reset(keys, [shown](int row) { return shown[row]; });
+}
+
+void AddBar::set_suggestions(const QStringList& keys, const Suggestions::ShownFn& shown) { model->reset(keys, shown); }
 
 QWidget* card_table(QWidget* table, AddBar* bar) {
     auto* w = new QWidget;

@@ -1,16 +1,18 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <utility>
 
 #include "app/ui/stock/search_box.h"
 
 class QCompleter;
 class QPushButton;
-class QStandardItemModel;
 
 class AddBarTest;
 class EditorFixture;
@@ -20,6 +22,25 @@ namespace malvek::ui {
 
 // Role under which a suggestion keeps the text it inserts (its display text may say more).
 inline constexpr int COMPLETE_ROLE = Qt::UserRole + 1;
+
+// Suggestions that make a row's shown text only when a view asks for it: the completer's list
+// asks for the rows it shows, so a long list costs its keys alone until then, and what a row
+// shows is worked out at that moment.
+class Suggestions : public QAbstractListModel {
+public:
+    using ShownFn = std::function<QString(int row)>;
+    explicit Suggestions(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+
+    // Replaces every row: one per key, in order; shown gives row i's display text.
+    void reset(QStringList keys, ShownFn shown);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    QStringList keys_;
+    ShownFn shown_;
+};
 
 // Quick-add row under a lines table: a field with suggestions, "+ ДОБАВИТЬ" and an optional
 // extra button (its clicked signal is the owner's to connect). It only hands on one text.
@@ -34,6 +55,8 @@ public:
 
     // Replaces every suggestion; each pair is (text to insert, text shown).
     void set_suggestions(const QList<std::pair<QString, QString>>& pairs);
+    // The same with the text shown of suggestion i made by shown(i) when the list shows it.
+    void set_suggestions(const QStringList& keys, const Suggestions::ShownFn& shown);
 
     QPushButton* extra_btn = nullptr;  // null when the bar has none
 
@@ -44,7 +67,7 @@ Q_SIGNALS:
 private:
     SearchBox* edit = nullptr;  // with the suggestions
     QPushButton* add_btn = nullptr;
-    QStandardItemModel* model = nullptr;
+    Suggestions* model = nullptr;
     QCompleter* completer = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -56,6 +57,26 @@ constexpr int WRAP_SLACK = 14;
 
 const QString STOCK_TIP = QStringLiteral(
     "Позиция со склада: название, артикул и единица берутся из номенклатуры. Править — на вкладке «Склад».");
+
+// What a fixed column of words must show whole in the face at hand, which may be wider than the
+// one the widths were drawn for: the longest of its usual texts.
+QString sample_of(const Col& c) {
+    if (c.kind == ColKind::Avail) return QStringLiteral("не хватает 1084,4");
+    if (c.attr == u"unit") return QStringLiteral("компл");
+    return {};
+}
+
+// Availability keeps to one line: a row grows only for the texts of its text columns.
+class OneLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features &= ~QStyleOptionViewItem::WrapText;
+    }
+};
 
 // Field access by column attr. Decimal fields: hours, qty, price, total; the rest are texts.
 bool is_decimal_attr(const QString& a) {
@@ -153,6 +174,14 @@ LinesTable::LinesTable(const std::vector<Col>& cols_, QWidget* parent)
             h->setSectionResizeMode(i, QHeaderView::Stretch);
         }
     }
+    QStringList samples;
+    for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+        const Col& c = cols[static_cast<size_t>(i)];
+        samples << sample_of(c);
+        if (c.kind == ColKind::Master) master_col_ = i;
+        if (c.kind == ColKind::Avail) setItemDelegateForColumn(i, new OneLineDelegate(this));
+    }
+    _fit_columns(this, samples);
     _refit_pending = false;
     // Connected only now, so sizing the columns above schedules no refit.
     connect(this, &QTableWidget::itemChanged, this, &LinesTable::_on_item_changed);
@@ -173,16 +202,27 @@ bool LinesTable::has_avail() const {
 }
 
 void LinesTable::set_lines(std::vector<WorkLine>& lines, const Decimal& rate_) {
+    const bool same = works_ == &lines && rate == rate_;
     works_ = &lines;
     parts_ = nullptr;
     rate = rate_;
-    _rebuild();
+    _show(same);
 }
 
 void LinesTable::set_lines(std::vector<PartLine>& lines, const Decimal& rate_) {
+    const bool same = parts_ == &lines && rate == rate_;
     parts_ = &lines;
     works_ = nullptr;
     rate = rate_;
+    _show(same);
+}
+
+void LinesTable::_show(bool same_list) {
+    if (same_list && _shows_unchanged()) {
+        // Availability also follows the stock figures, which may have been read again.
+        if (has_avail()) refresh_all();
+        return;
+    }
     _rebuild();
 }
 
@@ -241,47 +281,73 @@ void LinesTable::remove_line(const PartLine& line) {
 }
 
 void LinesTable::_rebuild() {
+    // Rows are kept and filled again in place: a row's items, button and combo box are made
+    // once, so showing another order or saving costs only what its texts changed.
     _busy = true;
     const int n = line_count();
+    const int had = rowCount();
     setRowCount(n);
-    const int last = static_cast<int>(cols.size()) - 1;
+    if (works_) shown_works_.resize(static_cast<size_t>(n));
+    if (parts_) shown_parts_.resize(static_cast<size_t>(n));
+    for (int r = had; r < n; ++r) _make_row(r);
     for (int r = 0; r < n; ++r) {
-        for (int c = 0; c <= last; ++c) {
-            const Col& col = cols[static_cast<size_t>(c)];
-            if (c == last) {
-                auto* del = new QPushButton(QStringLiteral("✕"));
-                del->setObjectName(QStringLiteral("Del"));
-                del->setToolTip(QStringLiteral("Удалить строку"));
-                del->setCursor(Qt::PointingHandCursor);
-                // Bound to the row's position at this rebuild: every change of the list through
-                // the table rebuilds, so the position names the very line the row shows.
-                connect(del, &QPushButton::clicked, this, [this, r] {
-                    if (r >= line_count()) return;
-                    if (works_) remove_line(WorkLine((*works_)[static_cast<size_t>(r)]));
-                    else if (parts_) remove_line(PartLine((*parts_)[static_cast<size_t>(r)]));
-                });
-                setCellWidget(r, c, del);
-                continue;
-            }
-            if (col.kind == ColKind::Master) {
-                setCellWidget(r, c, _master_box(r));
-                continue;
-            }
-            auto* it = new QTableWidgetItem;
-            const bool locked = parts_ && (*parts_)[static_cast<size_t>(r)].item_id.has_value() &&
-                                LOCKED_FOR_STOCK.contains(col.attr);
-            if (!col.editable || locked) it->setFlags(it->flags() & ~Qt::ItemIsEditable);
-            if (locked) it->setToolTip(STOCK_TIP);
-            if (col.kind == ColKind::Num || col.kind == ColKind::Money || col.kind == ColKind::Avail || col.attr.isEmpty() ||
-                col.attr == u"unit")
-                it->setTextAlignment(col.kind == ColKind::Money ? Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)
-                                                          : Qt::Alignment(Qt::AlignCenter));
-            setItem(r, c, it);
-        }
+        _lock_row(r);
         _refresh_row(r);
     }
     _busy = false;
     _fit_height();
+}
+
+bool LinesTable::_shows_unchanged() const {
+    if (works_) return shown_works_ == *works_;
+    if (parts_) return shown_parts_ == *parts_;
+    return rowCount() == 0;
+}
+
+void LinesTable::_make_row(int r) {
+    const int last = static_cast<int>(cols.size()) - 1;
+    for (int c = 0; c <= last; ++c) {
+        const Col& col = cols[static_cast<size_t>(c)];
+        if (c == last) {
+            auto* del = new QPushButton(QStringLiteral("✕"));
+            del->setObjectName(QStringLiteral("Del"));
+            del->setToolTip(QStringLiteral("Удалить строку"));
+            del->setCursor(Qt::PointingHandCursor);
+            // Row r always shows line r, so the position names the very line the row shows.
+            connect(del, &QPushButton::clicked, this, [this, r] {
+                if (r >= line_count()) return;
+                if (works_) remove_line(WorkLine((*works_)[static_cast<size_t>(r)]));
+                else if (parts_) remove_line(PartLine((*parts_)[static_cast<size_t>(r)]));
+            });
+            setCellWidget(r, c, del);
+            continue;
+        }
+        if (col.kind == ColKind::Master) {
+            setCellWidget(r, c, _master_box(r));
+            continue;
+        }
+        auto* it = new QTableWidgetItem;
+        if (col.kind == ColKind::Num || col.kind == ColKind::Money || col.kind == ColKind::Avail || col.attr.isEmpty() ||
+            col.attr == u"unit")
+            it->setTextAlignment(col.kind == ColKind::Money ? Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)
+                                                            : Qt::Alignment(Qt::AlignCenter));
+        setItem(r, c, it);
+    }
+}
+
+void LinesTable::_lock_row(int r) {
+    const bool stock = parts_ && (*parts_)[static_cast<size_t>(r)].item_id.has_value();
+    for (int c = 0; c < static_cast<int>(cols.size()); ++c) {
+        QTableWidgetItem* it = item(r, c);
+        if (!it) continue;
+        const Col& col = cols[static_cast<size_t>(c)];
+        const bool lockable = parts_ && LOCKED_FOR_STOCK.contains(col.attr);
+        const bool locked = stock && lockable;
+        Qt::ItemFlags flags = it->flags() | Qt::ItemIsEditable;
+        if (!col.editable || locked) flags &= ~Qt::ItemIsEditable;
+        if (flags != it->flags()) it->setFlags(flags);
+        if (lockable) it->setToolTip(locked ? STOCK_TIP : QString());
+    }
 }
 
 void LinesTable::_refresh_row(int r) {
@@ -335,6 +401,11 @@ void LinesTable::_refresh_row(int r) {
         if (works_) fill((*works_)[static_cast<size_t>(r)]);
         else fill((*parts_)[static_cast<size_t>(r)]);
     }
+    _fill_master_box(r);
+    // What the row now shows, so that showing the same lines again can be skipped.
+    const auto at = static_cast<size_t>(r);
+    if (works_ && at < shown_works_.size()) shown_works_[at] = (*works_)[at];
+    if (parts_ && at < shown_parts_.size()) shown_parts_[at] = (*parts_)[at];
     _fit_row(r);
     _busy = was_busy;
 }
@@ -424,15 +495,9 @@ void LinesTable::_refuse(QTableWidgetItem* item, const QString& msg) {
 
 QComboBox* LinesTable::_master_box(int r) {
     auto* box = new QComboBox;
+    box->setObjectName(QStringLiteral("CellCombo"));
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
-    const QString current = works_ ? (*works_)[static_cast<size_t>(r)].master : QString();
-    QStringList names = masters;
-    if (!current.isEmpty() && !names.contains(current)) names << current;
-    box->addItem(QString());
-    box->addItems(names);
-    box->setCurrentText(current);
-    box->lineEdit()->setCursorPosition(0);
     box->lineEdit()->setPlaceholderText(QStringLiteral("кто делал"));
     box->setToolTip(QStringLiteral("Исполнитель работы — для выработки и зарплаты мастера"));
     connect(box, &QComboBox::currentTextChanged, this, [this, r](const QString& text) {
@@ -444,6 +509,25 @@ QComboBox* LinesTable::_master_box(int r) {
         Q_EMIT changed();
     });
     return box;
+}
+
+void LinesTable::_fill_master_box(int r) {
+    auto* box = works_ ? qobject_cast<QComboBox*>(cellWidget(r, master_col_)) : nullptr;
+    if (!box) return;
+    const QString current = (*works_)[static_cast<size_t>(r)].master;
+    QStringList entries{QString()};
+    entries << masters;
+    if (!current.isEmpty() && !masters.contains(current)) entries << current;
+    bool same = box->count() == entries.size();
+    for (int i = 0; same && i < entries.size(); ++i) same = box->itemText(i) == entries[i];
+    if (!same) {
+        box->clear();
+        box->addItems(entries);
+    }
+    if (box->currentText() != current || !same) {
+        box->setCurrentText(current);
+        box->lineEdit()->setCursorPosition(0);
+    }
 }
 
 void LinesTable::set_masters(const QStringList& names) {

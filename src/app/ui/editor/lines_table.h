@@ -109,7 +109,14 @@ Q_SIGNALS:
 
 private:
     Decimal rate{};
+    // Shows the list just set: nothing to do when it is the list shown before and every row
+    // still shows its line, else a rebuild.
+    void _show(bool same_list);
+    bool _shows_unchanged() const;
     void _rebuild();
+    void _make_row(int r);
+    // Editable flags and the stock tool tip of a row, by its line.
+    void _lock_row(int r);
     void _refresh_row(int r);
     void _fit_row(int r);
     void _schedule_refit();
@@ -119,9 +126,15 @@ private:
     // The cell shows its line's value again; the reason goes to a tooltip and input_refused.
     void _refuse(QTableWidgetItem* item, const QString& msg);
     QComboBox* _master_box(int r);
+    // The row's combo box offers the mechanics and shows its line's.
+    void _fill_master_box(int r);
     void open_editor_later(const QString& focus_col);
     bool has_avail() const;
 
+    int master_col_ = -1;
+    // The lines as the rows show them.
+    std::vector<WorkLine> shown_works_;
+    std::vector<PartLine> shown_parts_;
     std::vector<WorkLine> own_works_;
     std::vector<PartLine> own_parts_;
     std::vector<WorkLine>* works_ = nullptr;

@@ -131,6 +131,9 @@ private:
     bool _loading = false;
     std::map<QString, CatalogEntry> _catalog;  // by lower-cased work name
     ItemsByKey _items_by_key;                  // parts suggestion key (lower-cased) -> item
+    std::vector<CatalogEntry> _catalog_rows;   // the works suggestions, in their order
+    std::vector<Item> _suggested_items;        // the parts suggestions, in their order
+    bool _suggestions_loaded = false;
     StockMap _stock;
     StockMap _reserved_other;
 
@@ -219,7 +222,10 @@ private:
     void _pick_stock();
     void _refresh_stock_cache();
     Decimal _free_for_order(const Item& it, const std::optional<Decimal>& free_in_db = std::nullopt) const;
+    // The catalogue and the stock cards read again for both bars' suggestions.
     void _reload_suggestions();
+    // The first time only: the suggestions follow the open order by themselves.
+    void _load_suggestions_once();
 
     // order_editor_export.cpp
     using Writer = std::function<void(const Order&, const Settings&, const QString&)>;

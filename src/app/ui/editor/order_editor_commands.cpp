@@ -37,7 +37,7 @@ void OrderEditor::new_order(std::optional<Order> tmpl) {
     orders.show_status(QStringLiteral("open"));
     orders.current_id = std::nullopt;
     orders.reload();
-    _reload_suggestions();
+    _load_suggestions_once();
     _show_order(o);
     if (tmpl) _mark_dirty();
     f_plate->setFocus();
@@ -46,7 +46,7 @@ void OrderEditor::new_order(std::optional<Order> tmpl) {
 void OrderEditor::open_order(long long order_id) {
     autosave();
     orders.reload();
-    _reload_suggestions();
+    _load_suggestions_once();
     _show_order(storage.load_order(order_id));
 }
 
@@ -103,7 +103,6 @@ bool OrderEditor::_save_with(const std::function<void()>& write) {
     more_btn->setEnabled(true);
     orders.reload();
     orders.mark_current(order.db_id);
-    _reload_suggestions();
     _refresh();
     Q_EMIT notice(
         QStringLiteral("Наряд № ") + order_title(settings(), order.number) + QStringLiteral(" сохранён"), 4000);

@@ -50,27 +50,48 @@ Decimal OrderEditor::_free_for_order(const Item& it, const std::optional<Decimal
 }
 
 void OrderEditor::_reload_suggestions() {
-    const std::vector<CatalogEntry> rows = storage.catalog();
+    std::vector<CatalogEntry> rows = storage.catalog();
     std::map<QString, CatalogEntry> by_name;
-    QList<std::pair<QString, QString>> work_pairs;
-    const QString dot = QStringLiteral("   ·   ");
+    QStringList names;
     for (const CatalogEntry& row : rows) {
         by_name[row.name.toLower()] = row;
-        work_pairs.append({row.name, row.name + dot + fmt_num(row.hours) + QStringLiteral(" н/ч") + dot +
-                                         fmt_money(row.hours * order.hour_rate) + QStringLiteral(" ₽")});
+        names << row.name;
     }
     _catalog = std::move(by_name);
-    works_bar->set_suggestions(work_pairs);
+    _catalog_rows = std::move(rows);
+    // Prices are those of the order open when the list shows them.
+    works_bar->set_suggestions(names, [this](int i) {
+        if (static_cast<std::size_t>(i) >= _catalog_rows.size()) return QString();
+        const CatalogEntry& row = _catalog_rows[static_cast<std::size_t>(i)];
+        const QString dot = QStringLiteral("   ·   ");
+        return row.name + dot + fmt_num(row.hours) + QStringLiteral(" н/ч") + dot +
+               fmt_money(row.hours * order.hour_rate) + QStringLiteral(" ₽");
+    });
 
-    // The free quantity shown comes from the editor's own stock figures, never from the stock
-    // table's: its rows are the cards that are not archived, in this order, so the cards alone
-    // serve and the journal is not summed again on every reload.
-    std::vector<WarehouseRow> cards;
-    for (Item& it : storage.items()) cards.push_back(WarehouseRow{std::move(it), Decimal(0), Decimal(0), Decimal(0), false});
-    auto [pairs, by_key] = item_suggestions(
-        cards, [this](const Item& it, const Decimal& free) { return _free_for_order(it, free); });
+    // The cards that are not archived, in the stock table's order. The free quantity shown comes
+    // from the editor's own stock figures and the open order's lines when the list shows a row,
+    // so neither the journal nor the orders are summed for every card.
+    std::vector<Item> cards = storage.items();
+    _suggestions_loaded = true;
+    if (cards == _suggested_items) return;
+    ItemsByKey by_key;
+    QStringList keys;
+    for (const Item& it : cards) {
+        const QString key = suggestion_key(it, by_key);
+        keys << key;
+        by_key.insert_or_assign(key.toLower(), it);
+    }
     _items_by_key = std::move(by_key);
-    parts_bar->set_suggestions(pairs);
+    _suggested_items = std::move(cards);
+    parts_bar->set_suggestions(keys, [this](int i) {
+        if (static_cast<std::size_t>(i) >= _suggested_items.size()) return QString();
+        const Item& it = _suggested_items[static_cast<std::size_t>(i)];
+        return suggestion_shown(it, _free_for_order(it));
+    });
+}
+
+void OrderEditor::_load_suggestions_once() {
+    if (!_suggestions_loaded) _reload_suggestions();
 }
 
 // ---- parts

@@ -108,6 +108,8 @@ QTableView::item:selected { background: #3b3328; color: {text}; }
 QTableView::item:focus { outline: none; }
 QHeaderView::section { background: #2e3034; color: {muted}; border: none; border-right: 1px solid {line}; border-bottom: 2px solid {line2}; padding: 6px; font-family: "{HEAD_FONT}"; font-size: 10.5pt; letter-spacing: 1px; }
 QTableWidget QLineEdit, QTableWidget QDoubleSpinBox { padding: 2px 4px; border-radius: 0; }
+/* в ячейке таблицы край справа занимает одна кнопка списка, без отступа под неё: имя не режется */
+QComboBox#CellCombo { padding-right: 0; }
 QTableCornerButton::section { background: #2e3034; border: none; }
 
 /* ---------- итоги ---------- */

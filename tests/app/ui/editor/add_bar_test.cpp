@@ -64,7 +64,7 @@ protected:
     QAbstractItemView* popup() const { return bar->completer->popup(); }
     QLineEdit* edit() const { return bar->edit; }
     QPushButton* add_btn() const { return bar->add_btn; }
-    QStandardItemModel* model() const { return bar->model; }
+    QAbstractItemModel* model() const { return bar->model; }
     QCompleter* completer() const { return bar->completer; }
 
     std::unique_ptr<AddBar> bar;
@@ -145,6 +145,30 @@ TEST_F(AddBarTest, SecondSuggestionListReplacesTheFirst) {
     bar->set_suggestions({});
     EXPECT_EQ(model()->rowCount(), 0);
     EXPECT_EQ(completer()->maxVisibleItems(), 12);
+}
+
+TEST_F(AddBarTest, MadeSuggestionsShowTheirTextWhenListedAndOnlyForTheRowsShown) {
+    QStringList keys;
+    for (int i = 0; i < 3000; ++i) keys << QStringLiteral("Фильтр %1").arg(i);
+    int asked = 0;
+    QString free = QStringLiteral("есть 2");
+    bar->set_suggestions(keys, [&](int row) {
+        ++asked;
+        return keys[row] + QStringLiteral(" · ") + free;
+    });
+    type_text(edit(), QStringLiteral("фильтр"));
+    ASSERT_TRUE(popup()->isVisible());
+    EXPECT_EQ(completer()->completionCount(), 3000);
+    EXPECT_GT(asked, 0);
+    EXPECT_LT(asked, 200);  // a screenful or so, not every match
+    free = QStringLiteral("нет в наличии");
+    const QModelIndex first = popup()->model()->index(0, 0);
+    EXPECT_EQ(first.data().toString(), QStringLiteral("Фильтр 0 · нет в наличии"));  // as it is now
+    EXPECT_EQ(first.data(COMPLETE_ROLE).toString(), QStringLiteral("Фильтр 0"));
+    QTest::keyClick(popup(), Qt::Key_Down);
+    QTest::keyClick(popup(), Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_EQ(emitted(), QStringList{QStringLiteral("Фильтр 0")});
 }
 
 TEST(AddBar, ExtraButtonOnlyWhenNamed) {

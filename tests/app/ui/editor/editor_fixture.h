@@ -104,7 +104,11 @@ public:
     malvek::ui::Page& page(int index) const { return *w->pages.at(std::size_t(index)); }
     void switch_page(int index) { w->switch_page(index); }
     bool owner_unlocked() const { return w->owner_unlocked; }
-    QStandardItemModel* parts_suggestions() { return ed().parts_bar->model; }
+    QAbstractItemModel* parts_suggestions() { return ed().parts_bar->model; }
+    // A suggestion's shown text and its text to insert.
+    QString parts_shown(int row) { return parts_suggestions()->index(row, 0).data().toString(); }
+    QString works_shown(int row) { return ed().works_bar->model->index(row, 0).data().toString(); }
+    QString parts_key(int row) { return parts_suggestions()->index(row, 0).data(malvek::ui::COMPLETE_ROLE).toString(); }
     const QList<QCheckBox*>& related_checks() { return ed().related->checks; }
     const QList<std::pair<QString, QVariant>>& related_options() { return ed().related->options; }
 

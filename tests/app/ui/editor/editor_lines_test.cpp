@@ -106,11 +106,11 @@ TEST(EditorStock, ReservesOfOtherOrdersAndAddingStockItems) {
 
     // The parts suggestions show what is still free for this order.
     f._reload_suggestions();
-    const QString shown = f.parts_suggestions()->item(0)->text();
+    const QString shown = f.parts_shown(0);
     EXPECT_TRUE(shown.contains(QStringLiteral("нет в наличии"))) << shown.toStdString();
 
     // A suggestion's text adds its stock item; anything else becomes a typed line.
-    const QString key = f.parts_suggestions()->item(0)->data(ui::COMPLETE_ROLE).toString();
+    const QString key = f.parts_key(0);
     f._add_part(key);
     ASSERT_EQ(f.order().parts.size(), 2u);
     EXPECT_EQ(f.order().parts[0].qty, D("12"));
@@ -223,4 +223,38 @@ TEST(EditorWorks, RelatedLabelsAndPicker) {
     f.on_dialog = [](QDialog&) { return int(QDialog::Rejected); };
     f._pick_works();
     EXPECT_EQ(f.order().works.size(), 3u);
+}
+
+TEST(EditorSuggestions, FollowTheOpenOrderWithoutReadingTheStoreAgain) {
+    Fixture f;
+    const Item plug = f.add_item(QStringLiteral("Свеча"), QStringLiteral("шт"), QStringLiteral("10"), QStringLiteral("300"));
+    Order cheap;
+    cheap.client = QStringLiteral("Петров");
+    cheap.hour_rate = D("1000");
+    const long long cheap_id = f.store(cheap);
+    Order dear;
+    dear.client = QStringLiteral("Сидоров");
+    dear.hour_rate = D("3000");
+    dear.parts = {Fixture::stock_line(plug, QStringLiteral("4"))};
+    const long long dear_id = f.store(dear);
+    f.open();
+    const CatalogEntry row = f.s->catalog().front();
+    auto price_at = [&](const char* rate) { return fmt_money(row.hours * D(rate)) + QStringLiteral(" ₽"); };
+
+    f.open_order(cheap_id);
+    EXPECT_TRUE(f.works_shown(0).endsWith(price_at("1000"))) << f.works_shown(0).toStdString();
+    EXPECT_TRUE(f.parts_shown(0).contains(QStringLiteral("есть 6 шт"))) << f.parts_shown(0).toStdString();
+    f.open_order(dear_id);
+    EXPECT_TRUE(f.works_shown(0).endsWith(price_at("3000"))) << f.works_shown(0).toStdString();
+    EXPECT_TRUE(f.parts_shown(0).contains(QStringLiteral("есть 6 шт"))) << f.parts_shown(0).toStdString();
+    f.add_stock_item(plug, D("5"));  // unsaved: this order now needs 9 of the 10
+    EXPECT_TRUE(f.parts_shown(0).contains(QStringLiteral("есть 1 шт"))) << f.parts_shown(0).toStdString();
+
+    // A card made on the stock page is offered once the orders page is back in front.
+    f.add_item(QStringLiteral("Антифриз"), QStringLiteral("л"), QStringLiteral("0"));
+    EXPECT_EQ(f.parts_suggestions()->rowCount(), 1);
+    f.ed().refresh_from_store();
+    ASSERT_EQ(f.parts_suggestions()->rowCount(), 2);
+    EXPECT_TRUE(f.parts_shown(0).startsWith(QStringLiteral("Антифриз"))) << f.parts_shown(0).toStdString();
+    EXPECT_TRUE(f.parts_shown(0).contains(QStringLiteral("нет в наличии")));
 }

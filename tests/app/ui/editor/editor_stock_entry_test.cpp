@@ -98,8 +98,7 @@ TEST_F(Entry, TheStockButtonOpensThePickerAndTheSuggestionsFollow) {
     // Reloaded after the picker closed: one set of pads left free.
     QString shown;
     for (int r = 0; r < f.parts_suggestions()->rowCount(); ++r)
-        if (f.parts_suggestions()->item(r)->text().startsWith(QStringLiteral("Колодки передние")))
-            shown = f.parts_suggestions()->item(r)->text();
+        if (f.parts_shown(r).startsWith(QStringLiteral("Колодки передние"))) shown = f.parts_shown(r);
     EXPECT_TRUE(shown.contains(QStringLiteral("есть 1 компл"))) << shown.toStdString();
 }
 

@@ -1,5 +1,6 @@
 #include "app/ui/editor/lines_table.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/style.h"
 
 #include "app/base/money.h"
 
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -406,4 +408,140 @@ TEST(LinesTable, EmptyTableHasHeadersOnlyAndKeepsTheCallersList) {
     EXPECT_EQ(parts.size(), 1u);
     EXPECT_EQ(spy.count(), 1);
     EXPECT_THROW(t.add_line(WorkLine()), std::logic_error);
+}
+
+TEST_F(WorksTable, AnotherListReusesTheRowsAndShowsEachLineAsNew) {
+    lines[0].master = QStringLiteral("Пётр");
+    table->set_masters({QStringLiteral("Иван")});
+    const int master = col_of(*table, "master");
+    const int del = static_cast<int>(WORK_COLS.size()) - 1;
+    QWidget* box0 = table->cellWidget(0, master);
+    QWidget* del0 = table->cellWidget(0, del);
+
+    std::vector<WorkLine> other = {work(QStringLiteral("Развал-схождение"), Decimal(1)),
+                                   work(QStringLiteral("Балансировка"), Decimal(2))};
+    other[1].master = QStringLiteral("Иван");
+    for (auto& l : other) l.recalc_price(Decimal(2000));
+    table->set_lines(other, Decimal(2000));
+    EXPECT_EQ(table->cellWidget(0, master), box0);
+    EXPECT_EQ(table->cellWidget(0, del), del0);
+    auto* box = qobject_cast<QComboBox*>(table->cellWidget(0, master));
+    QStringList entries;
+    for (int i = 0; i < box->count(); ++i) entries << box->itemText(i);
+    EXPECT_EQ(entries, (QStringList{QString(), QStringLiteral("Иван")}));  // Пётр was the old line's
+    EXPECT_EQ(box->currentText(), QString());
+    EXPECT_EQ(qobject_cast<QComboBox*>(table->cellWidget(1, master))->currentText(), QStringLiteral("Иван"));
+    EXPECT_EQ(cell(1, "name")->text(), QStringLiteral("Балансировка"));
+    EXPECT_EQ(cell(1, "total")->text(), QStringLiteral("4\u00a0000"));
+    EXPECT_TRUE(spy->isEmpty());
+
+    // The reused button and box act on the new list.
+    box->setCurrentIndex(1);
+    EXPECT_EQ(other[0].master, QStringLiteral("Иван"));
+    EXPECT_EQ(lines[0].master, QStringLiteral("Пётр"));
+    QTest::mouseClick(qobject_cast<QPushButton*>(del0), Qt::LeftButton);
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0].name, QStringLiteral("Балансировка"));
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+TEST_F(WorksTable, TheSameListShownAgainShowsWhatChangedOutsideTheTable) {
+    table->add_line(work(QStringLiteral("Вторая"), Decimal(1)));
+    QWidget* box = table->cellWidget(1, col_of(*table, "master"));
+    table->set_lines(lines, Decimal(2000));  // nothing changed: the rows stay as they are
+    EXPECT_EQ(table->cellWidget(1, col_of(*table, "master")), box);
+
+    lines[1].qty = Decimal(3);
+    lines[1].master = QStringLiteral("Оля");
+    table->set_lines(lines, Decimal(2000));
+    EXPECT_EQ(cell(1, "qty")->text(), QStringLiteral("3"));
+    EXPECT_EQ(qobject_cast<QComboBox*>(table->cellWidget(1, col_of(*table, "master")))->currentText(),
+              QStringLiteral("Оля"));
+
+    // A typed value put back from outside is shown back, not left as typed.
+    const WorkLine before = lines[0];
+    type_into(*table, 0, col_of(*table, "qty"), QStringLiteral("7"));
+    EXPECT_EQ(cell(0, "qty")->text(), QStringLiteral("7"));
+    lines[0] = before;
+    table->set_lines(lines, Decimal(2000));
+    EXPECT_EQ(cell(0, "qty")->text(), QStringLiteral("1"));
+    EXPECT_EQ(cell(0, "total")->text(), QStringLiteral("3\u00a0000"));
+}
+
+TEST_F(PartsTable, AReusedRowFollowsItsNewLineLockAndAvailability) {
+    const QString tip = cell(0, "name")->toolTip();
+    ASSERT_FALSE(tip.isEmpty());
+    std::vector<PartLine> other = {part(QStringLiteral("Хомут"), QString(), Decimal(2), Decimal(30), std::nullopt),
+                                   part(QStringLiteral("Свеча"), QStringLiteral("BKR6"), Decimal(4), Decimal(300), 9)};
+    table->set_lines(other, Decimal(0));
+    for (const char* attr : {"name", "article", "unit"}) {
+        EXPECT_TRUE(cell(0, attr)->flags() & Qt::ItemIsEditable) << attr;
+        EXPECT_TRUE(cell(0, attr)->toolTip().isEmpty()) << attr;
+        EXPECT_FALSE(cell(1, attr)->flags() & Qt::ItemIsEditable) << attr;
+        EXPECT_EQ(cell(1, attr)->toolTip(), tip) << attr;
+    }
+    EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("—"));
+    EXPECT_EQ(table->item(1, 3)->text(), QStringLiteral("есть 5"));
+
+    // Shown again unchanged, the availability is still asked anew: the stock may have moved.
+    avail_calls = 0;
+    table->set_lines(other, Decimal(0));
+    EXPECT_EQ(avail_calls, 2);
+    EXPECT_TRUE(spy->isEmpty());
+}
+
+// Under the application's style sheet, in whatever face stands in for the designed one (the
+// tests' own: a wide one), the texts of the fixed columns are shown whole.
+class StyledTables : public ::testing::Test {
+protected:
+    void SetUp() override { qApp->setStyleSheet(QSS()); }
+    void TearDown() override { qApp->setStyleSheet(QString()); }
+};
+
+TEST_F(StyledTables, TheMechanicsNameHasTheWholeFieldLeftOfTheDropDown) {
+    LinesTable table(WORK_COLS);
+    std::vector<WorkLine> lines = {work(QStringLiteral("Замена ремня ГРМ"))};
+    lines[0].master = QStringLiteral("Смирнов Д. И.");
+    table.set_lines(lines, Decimal(2000));
+    table.resize(1000, 200);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    auto* box = qobject_cast<QComboBox*>(table.cellWidget(0, col_of(table, "master")));
+    ASSERT_NE(box, nullptr);
+    QLineEdit* field = box->lineEdit();
+    // The line edit keeps 2 px on either side of its text.
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(box->currentText()), field->contentsRect().width() - 4);
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    opt.editable = true;
+    opt.subControls = QStyle::SC_All;
+    const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, box);
+    EXPECT_GE(field->geometry().right(), arrow.left() - 2);  // no padding beside the drop-down
+}
+
+TEST_F(StyledTables, UnitAndAvailabilityFitTheirColumnsOnOneLine) {
+    LinesTable table(PART_COLS);
+    table.avail_fn = [](const PartLine& l) {
+        return l.item_id ? Avail{QStringLiteral("✓ есть 1084,4"), QStringLiteral("ok"), QString()}
+                         : Avail{QStringLiteral("не хватает 1084,4"), QStringLiteral("bad"), QString()};
+    };
+    std::vector<PartLine> lines = {part(QStringLiteral("Комплект ГРМ"), QString(), Decimal(1), Decimal(5400), 3,
+                                        QStringLiteral("компл")),
+                                   part(QStringLiteral("Хомут"), QString(), Decimal(2), Decimal(30), std::nullopt,
+                                        QStringLiteral("компл"))};
+    table.set_lines(lines, Decimal(0));
+    table.resize(1000, 200);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    const int unit = col_of(table, "unit");
+    int avail = -1;
+    for (int c = 0; c < table.columnCount(); ++c)
+        if (PART_COLS[static_cast<size_t>(c)].kind == ColKind::Avail) avail = c;
+    // What the view itself needs to show each cell's text unbroken.
+    EXPECT_GE(table.columnWidth(unit), static_cast<QAbstractItemView&>(table).sizeHintForColumn(unit));
+    EXPECT_GE(table.columnWidth(avail), static_cast<QAbstractItemView&>(table).sizeHintForColumn(avail));
+    EXPECT_GE(table.columnWidth(unit), 66);  // never narrower than drawn
+    EXPECT_GE(table.columnWidth(avail), 128);
+    EXPECT_EQ(table.rowHeight(0), 38);
+    EXPECT_EQ(table.rowHeight(1), 38);
 }

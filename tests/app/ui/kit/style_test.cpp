@@ -28,10 +28,10 @@ TEST(Style, SheetHasEveryRuleAndEveryPlaceholderFilled) {
     const QString tpl = qss_template();
     const QString sheet = QSS();
 
-    // 117 rules of the theme, then the disabled tool button and three that give Qt's own file
-    // dialog the theme's colours
-    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('{')), 117 + 4);
-    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('}')), 117 + 4);
+    // 117 rules of the theme, then the disabled tool button, the combo box in a table cell and
+    // three that give Qt's own file dialog the theme's colours
+    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('{')), 117 + 5);
+    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('}')), 117 + 5);
     EXPECT_TRUE(sheet.contains(QStringLiteral("QToolButton:disabled { color: #5d5a55;")));
     const QString tail = sheet.mid(sheet.indexOf(QStringLiteral("QFileDialog")));
     EXPECT_EQ(tail.count(QLatin1Char('{')), 3);
