@@ -109,7 +109,9 @@ QFrame* WarehousePage::_build_card() {
         b->ensurePolished();
         b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     }
-    card->setMinimumWidth(std::max(340, v->minimumSize().width()));
+    // Measured on the polished frame, so that its border counts too.
+    card->ensurePolished();
+    card->setMinimumWidth(std::max(340, card->minimumSizeHint().width()));
     _card_enabled(false);
     return card;
 }

@@ -150,6 +150,7 @@ QWidget* WarehousePage::_build_table() {
     table->setModel(model);
     _setup_table(table, {0, 180, 72, 78, 70, 86, 56, 92, 92, 100});
     _fit_headers(table);
+    _keep_column_room();
     table->setSortingEnabled(true);
     table->sortByColumn(0, Qt::AscendingOrder);
     return table;
@@ -167,6 +168,8 @@ void WarehousePage::reload() {
     // The model points into rows: it lets go of the old ones before they are replaced.
     model->set_rows(nullptr, {});
     rows = std::move(fresh);
+    _measure_cells();
+    _fit_table();
     int count = 0, low = 0, reserved = 0;
     for (const WarehouseRow& r : rows) {
         if (r.item.archived) continue;

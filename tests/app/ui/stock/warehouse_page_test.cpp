@@ -1,9 +1,11 @@
 #include "warehouse_fixture.h"
 
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QTest>
 
 #include "app/ui/stock/reserve_dialog.h"
+#include "support/app_look.h"
 
 using namespace malvek;
 using malvek::ui::ClickTile;
@@ -249,4 +251,28 @@ TEST_F(WarehousePageTest, TheReserveTileOpensTheChosenOrder) {
     on_dialog = {};
     p().show_reserve();
     EXPECT_EQ(spy.count(), 1);
+}
+
+// A sum of seven figures is wider than its designed column: the column widens rather than cut
+// it, the name column takes only what is left, and a search that hides that row moves nothing.
+TEST_F(WarehousePageTest, AWideFigureWidensItsColumnAndColumnsKeepStillWhileSearching) {
+    AppLook look;
+    const long long tyre = card(QStringLiteral("Шина R17"), "12345.67", "14500");
+    move(tyre, "120");
+    move(card(QStringLiteral("Болт"), "10", "20"), "5");
+    make_page();
+    p().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p()));
+    p().reload();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(cell(1, 9), QStringLiteral("1\u00a0481\u00a0480,40"));
+    const QHeaderView* h = table()->horizontalHeader();
+    const int sum = h->sectionSize(9);
+    EXPECT_GT(sum, 100);
+    EXPECT_GE(sum, static_cast<QAbstractItemView*>(table())->sizeHintForColumn(9));
+    EXPECT_EQ(h->length(), table()->viewport()->width());
+    type(QStringLiteral("болт"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(h->sectionSize(9), sum);
 }

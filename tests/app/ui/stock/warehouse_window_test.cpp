@@ -6,7 +6,10 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QPushButton>
@@ -14,8 +17,11 @@
 #include <QStackedWidget>
 #include <QTableView>
 
+#include "app/demo/demo.h"
 #include "app/ui/kit/style.h"
+#include "app/ui/stock/stock_model.h"
 #include "app/ui/stock/warehouse_page.h"
+#include "support/app_look.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -74,5 +80,69 @@ TEST(WarehouseWindow, TheSearchHintShowsWholeAtTheSmallestWindow) {
         opt.initFrom(search);
         const int room = search->style()->subElementRect(QStyle::SE_LineEditContents, &opt, search).width() - 5;
         EXPECT_LE(search->fontMetrics().horizontalAdvance(search->placeholderText()), room) << size.width();
+    }
+}
+
+// Each window size, sorted by name and then by a price column (its title beside the sort arrow):
+// no title or figure is cut, the card's texts are whole, and the last column is in view. At the
+// smallest window the titles alone are wider than the table beside the card: it scrolls sideways.
+TEST(WarehouseWindow, TitlesFiguresAndTheCardShowWholeAtEachWindowSize) {
+    AppLook look;
+    EditorFixture f;
+    fill_demo(*f.s);
+    // Enough cards for the table to scroll.
+    for (int i = 0; i < 30; ++i) f.add_item(QStringLiteral("Шина зимняя R%1").arg(13 + i % 6), "шт", "12", "14500");
+    MainWindow& w = f.open();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    f.switch_page(PAGE_STOCK);
+    QWidget& page = f.page(PAGE_STOCK);
+    auto* table = page.findChild<QTableView*>();
+    auto* card = page.findChild<QFrame*>(QStringLiteral("Card"));
+    ASSERT_TRUE(table && card);
+    QHeaderView* h = table->horizontalHeader();
+    const int columns = h->count();
+    ASSERT_EQ(columns, 10);
+    // The titles without the arrow: a column not sorted by needs no room for it.
+    h->setSortIndicatorShown(false);
+    QList<int> titles;
+    for (int c = 0; c < columns; ++c) titles << h->sectionSizeHint(c);
+    h->setSortIndicatorShown(true);
+    const QList<int> design{0, 180, 72, 78, 70, 86, 56, 92, 92, 100};
+
+    for (const int sorted : {0, 8}) {
+        if (sorted != 0) QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(sorted) + 20, 10));
+        for (const QSize size : {QSize(1480, 940), QSize(1366, 768), QSize(1200, 760)}) {
+            SCOPED_TRACE(QStringLiteral("%1 wide, sorted by %2").arg(size.width()).arg(sorted).toStdString());
+            w.resize(size);
+            for (int i = 0; i < 8; ++i) QApplication::processEvents();
+            ASSERT_EQ(h->sortIndicatorSection(), sorted);
+            ASSERT_TRUE(table->verticalScrollBar()->isVisible());
+            for (int c = 0; c < columns; ++c) {
+                int need = c == sorted ? h->sectionSizeHint(c) : titles[c];
+                if (c >= 2) need = std::max(need, static_cast<QAbstractItemView*>(table)->sizeHintForColumn(c));
+                EXPECT_GE(h->sectionSize(c), need) << StockModel::COLS[c].toStdString();
+                // Where the window leaves the design room, the design holds.
+                if (size.width() == 1480 && sorted == 0 && c > 0) {
+                    EXPECT_EQ(h->sectionSize(c), std::max(design[c], titles[c]));
+                }
+            }
+            QScrollBar* sideways = table->horizontalScrollBar();
+            if (sorted == 0) {
+                EXPECT_EQ(sideways->isVisible(), size.width() == 1200);
+            }
+            if (sideways->isVisible()) {
+                EXPECT_GT(sideways->height(), 0);
+            }
+            sideways->setValue(sideways->maximum());
+            EXPECT_LE(h->sectionViewportPosition(columns - 1) + h->sectionSize(columns - 1), table->viewport()->width());
+            sideways->setValue(0);
+            for (QLabel* l : card->findChildren<QLabel*>())
+                if (l->isVisible() && !l->wordWrap()) {
+                    EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+                }
+            for (QPushButton* b : card->findChildren<QPushButton*>())
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        }
     }
 }
