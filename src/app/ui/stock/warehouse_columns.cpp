@@ -10,6 +10,8 @@
 
 #include <QAbstractItemDelegate>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QHash>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
@@ -74,10 +76,45 @@ void WarehousePage::_keep_column_room() {
     connect(h, &QHeaderView::sortIndicatorChanged, this, [this] { _fit_table(); });
 }
 
+namespace {
+
+// Widths of a face's characters, each measured once; any digit counts as the widest one, so that
+// a text's width here bounds every text of its shape.
+class Shapes {
+public:
+    explicit Shapes(const QFont& font) : fm(font) {
+        for (char16_t d = u'0'; d <= u'9'; ++d)
+            if (fm.horizontalAdvance(QChar(d)) > fm.horizontalAdvance(QChar(widest))) widest = d;
+    }
+    int width(const QString& text) {
+        int w = 0;
+        for (QChar ch : text) {
+            const char16_t key = ch.isDigit() ? widest : ch.unicode();
+            auto at = advances.find(key);
+            if (at == advances.end()) at = advances.insert(key, fm.horizontalAdvance(QChar(key)));
+            w += *at;
+        }
+        return w;
+    }
+    // The text with each digit made the widest one.
+    QString bound(QString text) const {
+        for (QChar& ch : text)
+            if (ch.isDigit()) ch = QChar(widest);
+        return text;
+    }
+
+private:
+    QFontMetrics fm;
+    char16_t widest = u'0';
+    QHash<char16_t, int> advances;
+};
+
+}  // namespace
+
 void WarehousePage::_measure_cells() {
     // Every row read is measured, not only the shown ones, so that the columns keep still while
-    // the user types in the search. Figures of one length are about as wide as each other: only
-    // the longest texts are compared, and only the widest of them is measured the view's way.
+    // the user types in the search. Each text is ranked by the width of its shape, and only the
+    // widest is measured the view's way.
     std::fill(cells_.begin(), cells_.end(), 0);
     if (rows.empty()) return;
     StockModel all;
@@ -91,24 +128,23 @@ void WarehousePage::_measure_cells() {
     QFont bold = table->font();
     bold.setBold(true);
     for (int c = UNIT; c < all.columnCount(); ++c) {
-        const QFontMetrics fm(c == FREE ? bold : table->font());
+        Shapes shapes(c == FREE ? bold : table->font());
         QModelIndex widest;
-        QString best;
-        int best_width = 0;
+        int best = -1;
         for (int r = 0; r < all.rowCount(); ++r) {
             const QModelIndex at = all.index(r, c);
-            const QString text = at.data().toString();
-            if (text.size() < best.size() || text == best) continue;
-            const int w = fm.horizontalAdvance(text);
-            if (text.size() > best.size() || w > best_width) {
+            const int w = shapes.width(at.data().toString());
+            if (w > best) {
                 widest = at;
-                best = text;
-                best_width = w;
+                best = w;
             }
         }
+        const QVariant own = widest.data(Qt::FontRole);
+        const QFontMetrics cell(own.isValid() ? qvariant_cast<QFont>(own).resolve(table->font()) : table->font());
+        const QString text = widest.data().toString();
+        const int pad = table->itemDelegate()->sizeHint(option, widest).width() - cell.horizontalAdvance(text);
         // The grid line takes a pixel of the column, as the view counts it.
-        if (widest.isValid())
-            cells_[c] = table->itemDelegate()->sizeHint(option, widest).width() + (table->showGrid() ? 1 : 0);
+        cells_[c] = pad + cell.horizontalAdvance(shapes.bound(text)) + (table->showGrid() ? 1 : 0);
     }
 }
 
