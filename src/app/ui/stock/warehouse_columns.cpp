@@ -47,37 +47,6 @@ private:
     std::function<void()> run;
 };
 
-}  // namespace
-
-void WarehousePage::_keep_column_room() {
-    // Called with the designed widths set and before sorting is on: the titles are measured
-    // without the sort arrow, then once with it for what the arrow adds.
-    QHeaderView* h = table->horizontalHeader();
-    titles_.clear();
-    design_.clear();
-    for (int c = 0; c < h->count(); ++c) {
-        titles_.push_back(h->sectionSizeHint(c));
-        design_.push_back(table->columnWidth(c));
-    }
-    cells_ = QList<int>(h->count(), 0);
-    h->setSortIndicatorShown(true);
-    arrow_ = std::max(0, h->sectionSizeHint(NAME) - titles_[NAME]);
-    // The name column takes what is left, as a stretching one would, but never less than its title.
-    h->setSectionResizeMode(NAME, QHeaderView::Fixed);
-    new OnResize(table->viewport(), [this] { _fit_table(); });
-    // The window's sheet hides sideways scroll bars; this table needs one at the smallest window,
-    // drawn as the upright ones are.
-    table->horizontalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:horizontal { background: %1; height: 12px; margin: 0; }"
-                       "QScrollBar::handle:horizontal { background: %2; min-width: 30px; border-radius: 4px; margin: 2px; }"
-                       "QScrollBar::handle:horizontal:hover { background: %3; }"
-                       "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }")
-            .arg(C.bg, C.line2, C.accent));
-    connect(h, &QHeaderView::sortIndicatorChanged, this, [this] { _fit_table(); });
-}
-
-namespace {
-
 // Widths of a face's characters, each measured once; any digit counts as the widest one, so that
 // a text's width here bounds every text of its shape.
 class Shapes {
@@ -110,6 +79,33 @@ private:
 };
 
 }  // namespace
+
+void WarehousePage::_prepare_columns() {
+    // Called with the designed widths set and before sorting is on: the titles are measured
+    // without the sort arrow, then once with it for what the arrow adds.
+    QHeaderView* h = table->horizontalHeader();
+    titles_.clear();
+    design_.clear();
+    for (int c = 0; c < h->count(); ++c) {
+        titles_.push_back(h->sectionSizeHint(c));
+        design_.push_back(table->columnWidth(c));
+    }
+    cells_ = QList<int>(h->count(), 0);
+    h->setSortIndicatorShown(true);
+    arrow_ = std::max(0, h->sectionSizeHint(NAME) - titles_[NAME]);
+    // The name column takes what is left, as a stretching one would, but never less than its title.
+    h->setSectionResizeMode(NAME, QHeaderView::Fixed);
+    new OnResize(table->viewport(), [this] { _fit_table(); });
+    // The window's sheet hides sideways scroll bars; this table needs one at the smallest window,
+    // drawn as the upright ones are.
+    table->horizontalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:horizontal { background: %1; height: 12px; margin: 0; }"
+                       "QScrollBar::handle:horizontal { background: %2; min-width: 30px; border-radius: 4px; margin: 2px; }"
+                       "QScrollBar::handle:horizontal:hover { background: %3; }"
+                       "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }")
+            .arg(C.bg, C.line2, C.accent));
+    connect(h, &QHeaderView::sortIndicatorChanged, this, [this] { _fit_table(); });
+}
 
 void WarehousePage::_measure_cells() {
     // Every row read is measured, not only the shown ones, so that the columns keep still while

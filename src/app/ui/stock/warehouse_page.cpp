@@ -150,7 +150,7 @@ QWidget* WarehousePage::_build_table() {
     table->setModel(model);
     _setup_table(table, {0, 180, 72, 78, 70, 86, 56, 92, 92, 100});
     _fit_headers(table);
-    _keep_column_room();
+    _prepare_columns();
     table->setSortingEnabled(true);
     table->sortByColumn(0, Qt::AscendingOrder);
     return table;

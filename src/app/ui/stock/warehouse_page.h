@@ -150,7 +150,7 @@ private:
     int arrow_ = 0;
     QList<int> design_;
     QList<int> cells_;
-    void _keep_column_room();
+    void _prepare_columns();
     void _measure_cells();
     void _fit_table();
     // Refills the table from rows with the search and filters; the current item stays chosen

@@ -118,9 +118,11 @@ TEST(WarehouseWindow, TitlesFiguresAndTheCardShowWholeAtEachWindowSize) {
             for (int i = 0; i < 8; ++i) QApplication::processEvents();
             ASSERT_EQ(h->sortIndicatorSection(), sorted);
             ASSERT_TRUE(table->verticalScrollBar()->isVisible());
+            int needs = 0;
             for (int c = 0; c < columns; ++c) {
                 int need = c == sorted ? h->sectionSizeHint(c) : titles[c];
                 if (c >= 2) need = std::max(need, static_cast<QAbstractItemView*>(table)->sizeHintForColumn(c));
+                needs += need;
                 EXPECT_GE(h->sectionSize(c), need) << StockModel::COLS[c].toStdString();
                 // Where the window leaves the design room, the design holds.
                 if (size.width() == 1480 && sorted == 0 && c > 0) {
@@ -128,6 +130,8 @@ TEST(WarehouseWindow, TitlesFiguresAndTheCardShowWholeAtEachWindowSize) {
                 }
             }
             QScrollBar* sideways = table->horizontalScrollBar();
+            // Sideways only when the titles and figures need more than the table has.
+            EXPECT_EQ(sideways->isVisible(), needs > table->viewport()->width());
             if (sorted == 0) {
                 EXPECT_EQ(sideways->isVisible(), size.width() == 1200);
             }
