@@ -3,6 +3,7 @@
 #include "app/base/money.h"
 #include "app/base/text.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/wheel_guard.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -500,6 +501,8 @@ QComboBox* LinesTable::_master_box(int r) {
     box->setInsertPolicy(QComboBox::NoInsert);
     box->lineEdit()->setPlaceholderText(QStringLiteral("кто делал"));
     box->setToolTip(QStringLiteral("Исполнитель работы — для выработки и зарплаты мастера"));
+    // The wheel scrolls the form past the rows instead of choosing another mechanic.
+    wheel_only_when_focused(box);
     connect(box, &QComboBox::currentTextChanged, this, [this, r](const QString& text) {
         if (_busy || !works_ || r >= line_count()) return;
         WorkLine& line = (*works_)[static_cast<size_t>(r)];
@@ -524,8 +527,10 @@ void LinesTable::_fill_master_box(int r) {
         box->clear();
         box->addItems(entries);
     }
-    if (box->currentText() != current || !same) {
-        box->setCurrentText(current);
+    // The entry itself, not only its text: the wheel and the arrow keys step from the name shown.
+    const int at = static_cast<int>(entries.indexOf(current));
+    if (box->currentIndex() != at || box->currentText() != current || !same) {
+        box->setCurrentIndex(at);
         box->lineEdit()->setCursorPosition(0);
     }
 }

@@ -275,6 +275,9 @@ QWidget* OrderEditor::_build_footer() {
     // 62 px unless the style's padding would then hide the sign itself.
     f_disc_kind->ensurePolished();
     f_disc_kind->setFixedWidth(std::max(62, f_disc_kind->sizeHint().width()));
+    // A wheel turned over the footer on the way to the form changes no discount.
+    wheel_only_when_focused(f_discount);
+    wheel_only_when_focused(f_disc_kind);
     row->addWidget(f_discount);
     row->addWidget(f_disc_kind);
     disc->addWidget(s_disc_label);

@@ -75,6 +75,19 @@ void expect_footer_whole(QWidget* footer, const QString& where) {
     }
 }
 
+// A wheel turn over a widget as the application delivers one from the window system: what the
+// widget leaves goes on to its parents in turn (an event a test sends reaches only its receiver).
+void wheel_over(QWidget* field, int delta = -120) {
+    QPointF at = QRectF(field->rect()).center();
+    const QPointF global = field->mapToGlobal(at);
+    for (QWidget* w = field; w; w = w->parentWidget()) {
+        QWheelEvent e(at, global, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        const bool handled = QApplication::sendEvent(w, &e);
+        if ((handled && e.isAccepted()) || w->isWindow() || w->testAttribute(Qt::WA_NoMousePropagation)) return;
+        at = w->mapToParent(at);
+    }
+}
+
 // The room the style leaves for a field's text, less Qt's own margins and the cursor.
 int text_room(QLineEdit* e) {
     QStyleOptionFrame opt;
@@ -223,4 +236,48 @@ TEST(EditorLayout, AWheelOverTheNumberOrDateLeavesThemUntilFocused) {
     wheel_down(f.f_number());
     EXPECT_EQ(f.f_number()->value(), 138);
     EXPECT_TRUE(f.dirty());
+}
+
+TEST(EditorLayout, AWheelOverAMechanicOrTheDiscountLeavesThemUntilFocused) {
+    Fixture f;
+    Order o = big_order(QStringLiteral("Иванов"), 12);
+    for (WorkLine& l : o.works) l.master = QStringLiteral("Смирнов Д. И.");
+    o.discount_percent = false;
+    const long long id = f.store(o);
+    MainWindow& w = f.open();
+    w.resize(1200, 760);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    f.works()->set_masters({QStringLiteral("Кузнецов А. В."), QStringLiteral("Смирнов Д. И.")});
+    f.open_order(id);
+    settle();
+    QScrollBar* form = f.form_scroll()->verticalScrollBar();
+    ASSERT_GT(form->maximum(), 0);
+    const auto master_col = std::find_if(WORK_COLS.begin(), WORK_COLS.end(),
+                                         [](const Col& c) { return c.kind == ColKind::Master; }) - WORK_COLS.begin();
+    auto* box = qobject_cast<QComboBox*>(f.works()->cellWidget(0, static_cast<int>(master_col)));
+    ASSERT_NE(box, nullptr);
+
+    // Unfocused: the name stays and the form scrolls instead; the footer's discount stays too.
+    wheel_over(box);
+    EXPECT_EQ(box->currentText(), QStringLiteral("Смирнов Д. И."));
+    EXPECT_EQ(f.order().works[0].master, QStringLiteral("Смирнов Д. И."));
+    EXPECT_GT(form->value(), 0);
+    wheel_over(f.f_disc_kind());
+    wheel_over(f.f_discount());
+    EXPECT_EQ(f.f_disc_kind()->currentIndex(), 0);
+    EXPECT_EQ(f.f_discount()->value(), 10.0);
+    EXPECT_FALSE(f.dirty());
+
+    // Focused, the wheel turns each as ever: up from the name shown to the one above it.
+    box->setFocus();
+    ASSERT_TRUE(box->hasFocus());
+    wheel_over(box, 120);
+    EXPECT_EQ(box->currentText(), QStringLiteral("Кузнецов А. В."));
+    EXPECT_EQ(f.order().works[0].master, QStringLiteral("Кузнецов А. В."));
+    EXPECT_TRUE(f.dirty());
+    f.f_discount()->setFocus();
+    wheel_over(f.f_discount());
+    EXPECT_EQ(f.f_discount()->value(), 9.0);
 }
