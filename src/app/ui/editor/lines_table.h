@@ -107,6 +107,9 @@ Q_SIGNALS:
     // line kept its value. Carries the message for the user.
     void input_refused(const QString& message);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     Decimal rate{};
     // Shows the list just set: nothing to do when it is the list shown before and every row
@@ -122,6 +125,13 @@ private:
     void _schedule_refit();
     void _refit_all();
     void _fit_height();
+    // Lays the columns out over the viewport's width: the stretching ones share what the fixed
+    // ones leave, none below its title; on a narrow table the fixed ones give up width for that,
+    // each down to its own title and cells.
+    void _share_width();
+    // The least a column may have: its title, and the texts of its cells for a fixed one.
+    int _least(int c) const;
+    int _master_least() const;
     void _on_item_changed(QTableWidgetItem* item);
     // The cell shows its line's value again; the reason goes to a tooltip and input_refused.
     void _refuse(QTableWidgetItem* item, const QString& msg);
@@ -132,6 +142,7 @@ private:
     bool has_avail() const;
 
     int master_col_ = -1;
+    std::vector<int> design_;  // each fixed column's width as drawn, 0 for a stretching one
     // The lines as the rows show them.
     std::vector<WorkLine> shown_works_;
     std::vector<PartLine> shown_parts_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QStyleOptionComboBox>
 #include <QWheelEvent>
 
 #include "app/ui/kit/style.h"
@@ -280,4 +282,53 @@ TEST(EditorLayout, AWheelOverAMechanicOrTheDiscountLeavesThemUntilFocused) {
     f.f_discount()->setFocus();
     wheel_over(f.f_discount());
     EXPECT_EQ(f.f_discount()->value(), 9.0);
+}
+
+TEST(EditorLayout, LinesTablesShowEveryTitleWholeAtEveryWindowSize) {
+    styled();
+    Fixture f;
+    Order o = big_order(QStringLiteral("Иванов"), 2);
+    o.works[0].name = QStringLiteral("Диагностика");
+    o.works[0].master = QStringLiteral("Кузнецов А. В.");
+    PartLine p;
+    p.name = QStringLiteral("Фильтр масляный");
+    p.article = QStringLiteral("W 712/75 MANN");
+    p.qty = D("1");
+    p.price = D("950");
+    o.parts.push_back(p);
+    const long long id = f.store(o);
+    MainWindow& w = f.open();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    f.open_order(id);
+    const auto col = [](const std::vector<Col>& cols, const char* attr) {
+        return static_cast<int>(std::find_if(cols.begin(), cols.end(), [attr](const Col& c) { return c.attr == attr; }) -
+                                cols.begin());
+    };
+    for (const QSize size : {QSize(1480, 940), QSize(1366, 768), QSize(1200, 760)}) {
+        w.resize(size);
+        settle();
+        const std::string where = QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString();
+        for (LinesTable* t : {f.works(), f.parts()}) {
+            QHeaderView* h = t->horizontalHeader();
+            for (int c = 0; c < h->count(); ++c)
+                EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c)) << where << " " << t->cols[std::size_t(c)].title.toStdString();
+            const int last = h->count() - 1;
+            EXPECT_EQ(h->sectionViewportPosition(last) + h->sectionSize(last), t->viewport()->width()) << where;
+        }
+        // A one-word name stays whole, and so does each mechanic's.
+        const int name = col(WORK_COLS, "name");
+        EXPECT_GE(f.works()->columnWidth(name), static_cast<QAbstractItemView*>(f.works())->sizeHintForColumn(name)) << where;
+        for (int r = 0; r < f.works()->rowCount(); ++r) {
+            auto* box = qobject_cast<QComboBox*>(f.works()->cellWidget(r, col(WORK_COLS, "master")));
+            ASSERT_NE(box, nullptr);
+            const QString shown = box->currentText().isEmpty() ? box->lineEdit()->placeholderText() : box->currentText();
+            EXPECT_LE(box->lineEdit()->fontMetrics().horizontalAdvance(shown), text_room(box->lineEdit())) << where;
+        }
+        // As drawn where there is room: the fixed columns keep their widths.
+        if (size.width() == 1480) {
+            EXPECT_EQ(f.works()->columnWidth(col(WORK_COLS, "master")), 180);
+            EXPECT_EQ(f.parts()->columnWidth(col(PART_COLS, "price")), 100);
+        }
+    }
 }
