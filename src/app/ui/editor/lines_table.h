@@ -111,6 +111,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    static constexpr int ROW_H = 38;  // a row of one line of text
     Decimal rate{};
     // Shows the list just set: nothing to do when it is the list shown before and every row
     // still shows its line, else a rebuild.
