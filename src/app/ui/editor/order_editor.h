@@ -203,6 +203,8 @@ private:
     // order_editor_commands.cpp
     // The save command with the write given: the form collected, an empty order refused.
     bool _save_with(const std::function<void()>& write);
+    // The first order of a view ("open" or "closed") as its list shows it without a search.
+    std::optional<long long> _first_order(const QString& status) const;
     void copy_order(long long order_id);
     void delete_order(long long order_id);
     void close_order();

@@ -73,15 +73,21 @@ void OrderEditor::delete_order(long long order_id) {
         order = Order();
         works->set_lines(order.works, order.hour_rate);
         parts->set_lines(order.parts, order.hour_rate);
-        const auto rows = storage.list_orders(orders.status(), QString());
-        orders.reload();
-        if (!rows.empty())
-            open_order(rows.front().id);
+        // open_order and new_order reload the list themselves.
+        if (const auto first = _first_order(orders.status()))
+            open_order(*first);
         else
             new_order();
     } else {
         orders.reload();
     }
+}
+
+std::optional<long long> OrderEditor::_first_order(const QString& status) const {
+    // Ids alone: the list reads the rows it shows when it reloads.
+    const std::vector<OrderSlot> places = storage.list_order_slots(status, QString());
+    if (places.empty()) return std::nullopt;
+    return places.front().id;
 }
 
 bool OrderEditor::save() {
@@ -133,10 +139,9 @@ void OrderEditor::close_order() {
     if (_show_shortages(storage.close_order(order, _today()))) return;
     dirty = false;
     Q_EMIT notice(QStringLiteral("Наряд № ") + number + QStringLiteral(" закрыт и перенесён в архив"), 6000);
-    const auto rows = storage.list_orders(QStringLiteral("open"), QString());
     orders.show_status(QStringLiteral("open"));
-    if (!rows.empty())
-        open_order(rows.front().id);
+    if (const auto first = _first_order(QStringLiteral("open")))
+        open_order(*first);
     else
         new_order();
 }
