@@ -61,14 +61,18 @@ void LinesTable::_share_width() {
     const int room = viewport()->width();
     if (room <= 0 || static_cast<int>(design_.size()) != n) return;
     std::vector<int> width(design_);
-    std::vector<int> stretching;
+    struct Stretching {
+        int column;
+        int least;
+    };
+    std::vector<Stretching> todo;
     int left = room;
     int wanted = 0;
     for (int c = 0; c < n; ++c) {
         left -= width[static_cast<size_t>(c)];
         if (design_[static_cast<size_t>(c)] == 0) {
-            stretching.push_back(c);
-            wanted += _least(c);
+            todo.push_back({c, _least(c)});
+            wanted += todo.back().least;
         }
     }
     // The fixed columns between the row number and the delete button give up width, in order,
@@ -81,22 +85,20 @@ void LinesTable::_share_width() {
         left += give;
     }
     // Equal shares, as drawn, except that none falls below its title while another has more.
-    std::vector<int> todo = stretching;
     while (!todo.empty()) {
         const int share = std::max(0, left) / static_cast<int>(todo.size());
-        auto low = std::find_if(todo.begin(), todo.end(), [&](int c) { return _least(c) > share; });
+        auto low = std::find_if(todo.begin(), todo.end(), [share](const Stretching& s) { return s.least > share; });
         if (low == todo.end() || left < wanted) {
             for (std::size_t i = 0; i < todo.size(); ++i) {
                 const int w = i + 1 == todo.size() ? std::max(0, left) : share;
-                width[static_cast<size_t>(todo[i])] = w;
+                width[static_cast<size_t>(todo[i].column)] = w;
                 left -= w;
             }
             break;
         }
-        const int w = _least(*low);
-        width[static_cast<size_t>(*low)] = w;
-        left -= w;
-        wanted -= w;
+        width[static_cast<size_t>(low->column)] = low->least;
+        left -= low->least;
+        wanted -= low->least;
         todo.erase(low);
     }
     for (int c = 0; c < n; ++c)
