@@ -67,6 +67,37 @@ void Storage::_init_stock() {
     _ensure_part_lines();
 }
 
+namespace {
+
+// Only a write of the stored text can change the ids: the opening's linking and every closing
+// rewrite other columns of many orders and must not parse each one's text again.
+constexpr const char* UPDATE_TRIGGER =
+    "CREATE TRIGGER IF NOT EXISTS order_part_items_upd AFTER UPDATE OF data ON orders BEGIN "
+    "DELETE FROM order_part_items WHERE order_id = OLD.id; "
+    "INSERT INTO order_part_items SELECT NEW.id, json_extract(p.value, '$.item_id') "
+    "FROM json_each(CASE WHEN json_valid(NEW.data) THEN NEW.data ELSE '{}' END, '$.parts') p "
+    "WHERE p.type = 'object' AND json_type(p.value, '$.item_id') IN ('integer', 'real', 'true', 'false'); END;";
+
+}  // namespace
+
+void Storage::replace_old_update_trigger() const {
+    // Files of an earlier version have the trigger firing on every update of an order.
+    Statement st = prepare("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = 'order_part_items_upd'");
+    const bool old = st.step() && !st.text(0).contains(QLatin1String(" AFTER UPDATE OF data ON orders "));
+    st.reset();
+    if (!old) return;
+    // One step, so that a failure leaves the old trigger and not none.
+    exec_script("SAVEPOINT part_lines_trigger");
+    try {
+        exec_script("DROP TRIGGER order_part_items_upd");
+        exec_script(UPDATE_TRIGGER);
+    } catch (...) {
+        exec_script("ROLLBACK TO part_lines_trigger; RELEASE part_lines_trigger;");
+        throw;
+    }
+    exec_script("RELEASE part_lines_trigger;");
+}
+
 void Storage::_ensure_part_lines() const {
     // The item ids named by every order's part lines, kept by triggers in the order's own write
     // transaction, so a version that knows nothing of them keeps them right as well.
@@ -78,6 +109,7 @@ void Storage::_ensure_part_lines() const {
     const bool built = has.step();
     has.reset();
     WriteScope scope(db);
+    replace_old_update_trigger();
     exec_script(
         "CREATE TABLE IF NOT EXISTS order_part_items(order_id INTEGER NOT NULL, item_id INTEGER NOT NULL);"
         "CREATE INDEX IF NOT EXISTS order_part_items_item ON order_part_items(item_id);"
@@ -86,13 +118,9 @@ void Storage::_ensure_part_lines() const {
         "INSERT INTO order_part_items SELECT NEW.id, json_extract(p.value, '$.item_id') "
         "FROM json_each(CASE WHEN json_valid(NEW.data) THEN NEW.data ELSE '{}' END, '$.parts') p "
         "WHERE p.type = 'object' AND json_type(p.value, '$.item_id') IN ('integer', 'real', 'true', 'false'); END;"
-        "CREATE TRIGGER IF NOT EXISTS order_part_items_upd AFTER UPDATE ON orders BEGIN "
-        "DELETE FROM order_part_items WHERE order_id = OLD.id; "
-        "INSERT INTO order_part_items SELECT NEW.id, json_extract(p.value, '$.item_id') "
-        "FROM json_each(CASE WHEN json_valid(NEW.data) THEN NEW.data ELSE '{}' END, '$.parts') p "
-        "WHERE p.type = 'object' AND json_type(p.value, '$.item_id') IN ('integer', 'real', 'true', 'false'); END;"
         "CREATE TRIGGER IF NOT EXISTS order_part_items_del AFTER DELETE ON orders BEGIN "
         "DELETE FROM order_part_items WHERE order_id = OLD.id; END;");
+    exec_script(UPDATE_TRIGGER);
     if (!built)
         exec_script(
             "INSERT INTO order_part_items SELECT o.id, json_extract(p.value, '$.item_id') "

@@ -72,31 +72,23 @@ DELETE FROM crm_name_keys;
 INSERT INTO crm_name_keys SELECT id, crm_name_key(name) FROM clients;
 )SQL";
 
-// Linking needs five texts of a stored order. Reading them with the database's own JSON
-// functions is many times quicker than building each order of a large database in full.
+// Linking needs five texts of each stored order. Reading them with the database's own JSON
+// functions, all orders in one pass, is many times quicker than building each order in full.
 // Only an order of the plain form our writer gives is read this way -- valid JSON, an object,
-// no escapes beyond the simple ones, the five members texts or null or missing, number an
-// integer or null or missing, works and parts lists or missing; any other order is loaded in
-// full, so it links, or fails, as loading it would. (The lines themselves are not looked into:
-// an old order whose list holds something else than line objects is linked, not refused.)
+// no escapes beyond the simple ones, works and parts lists or missing, and (checked on the
+// values that come out) the five members texts or null or missing, number an integer or null or
+// missing; for any other order the query gives NULL and it is loaded in full, so it links, or
+// fails, as loading it would. (The lines themselves are not looked into: an old order whose list
+// holds something else than line objects is linked, not refused.) The conditions of a CASE are
+// tried in turn, so no JSON function meets text that is not JSON; `data` is named as few times
+// as it can be, since every mention reads the whole text out of the row again.
 const char* const LINK_FIELDS = R"SQL(
-SELECT CASE WHEN json_valid(data) AND instr(data, '\u') = 0 THEN
-           json_type(data) = 'object'
-           AND coalesce(json_type(data, '$.number'), 'null') IN ('integer', 'null')
-           AND coalesce(json_type(data, '$.works'), 'array') = 'array'
-           AND coalesce(json_type(data, '$.parts'), 'array') = 'array'
-           AND coalesce(json_type(data, '$.client'), 'null') IN ('text', 'null')
-           AND coalesce(json_type(data, '$.phone'), 'null') IN ('text', 'null')
-           AND coalesce(json_type(data, '$.car'), 'null') IN ('text', 'null')
-           AND coalesce(json_type(data, '$.plate_vin'), 'null') IN ('text', 'null')
-           AND coalesce(json_type(data, '$.mileage'), 'null') IN ('text', 'null')
-       ELSE 0 END,
-       CASE WHEN json_valid(data) THEN json_extract(data, '$.client') END,
-       CASE WHEN json_valid(data) THEN json_extract(data, '$.phone') END,
-       CASE WHEN json_valid(data) THEN json_extract(data, '$.car') END,
-       CASE WHEN json_valid(data) THEN json_extract(data, '$.plate_vin') END,
-       CASE WHEN json_valid(data) THEN json_extract(data, '$.mileage') END
-FROM orders WHERE id = ?
+SELECT id,
+       CASE WHEN json_valid(data) AND instr(data, '\u') = 0 AND json_type(data) = 'object'
+                 AND coalesce(json_type(data, '$.works'), 'array') = 'array'
+                 AND coalesce(json_type(data, '$.parts'), 'array') = 'array'
+            THEN json_extract(data, '$.client', '$.phone', '$.car', '$.plate_vin', '$.mileage', '$.number') END
+FROM orders ORDER BY id
 )SQL";
 
 const char* const CRM_VERSION_KEY = "_crm";
@@ -234,7 +226,7 @@ void CrmMixin::_prepare_name_keys() {
     exec_script(NAME_KEYS);
 }
 
-void CrmMixin::_init_crm() {
+void CrmMixin::_init_crm(const Progress& progress) {
     exec_script(SCHEMA);
     _prepare_name_keys();
 
@@ -249,7 +241,7 @@ void CrmMixin::_init_crm() {
         if (!in_transaction()) exec_script("BEGIN");
         exec_script("ALTER TABLE orders ADD COLUMN client_id INTEGER");
         exec_script("ALTER TABLE orders ADD COLUMN car_id INTEGER");
-        relink_all_orders();
+        relink_all_orders(progress);
     }
     exec_script(CLIENT_INDEXES);
 
@@ -280,32 +272,51 @@ long long CrmMixin::_new_client(const QString& name, const QString& phone) { ret
 
 void CrmMixin::link_order(const Order& order) { Linker(db).link(order); }
 
-void CrmMixin::relink_all_orders() {
-    std::vector<long long> ids;
+namespace {
+
+// The five texts of a plain order from the values LINK_FIELDS gives, or none when one of them is
+// not of the plain form.
+std::optional<Order> plain_link_fields(const QString& values, long long id) {
+    if (values.isNull()) return std::nullopt;
+    const Json v = json_loads(values);
+    const std::vector<Json>& items = v.items();
+    if (!v.is_array() || items.size() != 6) return std::nullopt;
+    for (int i = 0; i < 5; ++i)
+        if (!items[i].is_null() && !items[i].is_string()) return std::nullopt;
+    if (!items[5].is_null() && !items[5].is_int()) return std::nullopt;
+    const auto text = [&](int i) { return items[i].is_null() ? QString() : items[i].to_string(); };
+    Order o;
+    o.client = text(0);
+    o.phone = text(1);
+    o.car = text(2);
+    o.plate_vin = text(3);
+    o.mileage = text(4);
+    o.db_id = id;
+    return o;
+}
+
+}  // namespace
+
+void CrmMixin::relink_all_orders(const Progress& progress) {
+    // Every order's texts are read before the first one is linked; linking changes none of them.
+    struct Row {
+        long long id = 0;
+        QString values;
+    };
+    std::vector<Row> rows;
     {
-        Statement st = prepare("SELECT id FROM orders ORDER BY id");
-        while (st.step()) ids.push_back(st.int64(0));
+        Statement st = prepare(LINK_FIELDS);
+        while (st.step()) rows.push_back({st.int64(0), st.text(1)});
     }
-    Statement fields = prepare(LINK_FIELDS);
+    const int total = static_cast<int>(rows.size());
+    if (progress) progress(0, total);
     Statement data = prepare("SELECT data FROM orders WHERE id = ?");
     Linker linker(db);
-    for (long long id : ids) {
-        fields.reset();
-        fields.bind_all(id);
-        if (fields.step() && fields.int64(0) != 0) {
-            Order o;
-            o.client = fields.text(1);
-            o.phone = fields.text(2);
-            o.car = fields.text(3);
-            o.plate_vin = fields.text(4);
-            o.mileage = fields.text(5);
-            o.db_id = id;
-            fields.reset();
-            linker.link(o);
-        } else {
-            fields.reset();
-            linker.link(crm_rows::load_order(data, id));
-        }
+    for (int i = 0; i < total; ++i) {
+        const Row& r = rows[static_cast<size_t>(i)];
+        if (std::optional<Order> o = plain_link_fields(r.values, r.id)) linker.link(*o);
+        else linker.link(crm_rows::load_order(data, r.id));
+        if (progress && ((i + 1) % 500 == 0 || i + 1 == total)) progress(i + 1, total);
     }
 }
 

@@ -102,11 +102,11 @@ bool has(const std::vector<QString>& cols, const char* name) {
 
 }  // namespace
 
-Storage::Storage(const QString& file) {
+Storage::Storage(const QString& file, const Progress& progress) {
     open_connection(file.isEmpty() ? QDir(data_dir()).filePath(QStringLiteral("data.db")) : file);
     register_search_functions(db);  // the order list's search (order_search.h)
     _check_writable();
-    _init();
+    _init(progress);
 }
 
 void Storage::_check_writable() {
@@ -125,7 +125,7 @@ void Storage::_check_writable() {
     rollback();
 }
 
-void Storage::_init() {
+void Storage::_init(const Progress& progress) {
     // One transaction for the schema and every upgrade step: a kill at any moment leaves the
     // file as it was or fully upgraded. (Merging clients below commits what is done by then.)
     exec_script("BEGIN");
@@ -146,7 +146,7 @@ void Storage::_init() {
         exec_script("ALTER TABLE movements ADD COLUMN batch TEXT NOT NULL DEFAULT ''");
     }
     _init_stock();
-    _init_crm();
+    _init_crm(progress);
     _update_catalog();
     commit();
 }
