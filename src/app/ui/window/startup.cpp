@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QProgressDialog>
 #include <QTranslator>
 
 #include <clocale>
@@ -34,11 +35,34 @@ CommandLine parse_command_line(const QStringList& args) {
     return cl;
 }
 
+std::unique_ptr<Storage> open_with_progress(const QString& path) {
+    // Made on the first report only: a file that is up to date opens without a dialog.
+    std::unique_ptr<QProgressDialog> dialog;
+    const auto show = [&dialog](int done, int total) {
+        if (!dialog) {
+            dialog = std::make_unique<QProgressDialog>();
+            dialog->setWindowTitle(PRODUCT_NAME);
+            dialog->setLabelText(QStringLiteral("Обновление базы данных…"));
+            dialog->setCancelButton(nullptr);
+            dialog->setWindowModality(Qt::ApplicationModal);
+            dialog->setMinimumDuration(0);
+            dialog->setAutoReset(false);
+            dialog->setAutoClose(false);
+            dialog->setMinimumWidth(420);
+            dialog->show();
+        }
+        dialog->setMaximum(total);
+        dialog->setValue(done);
+        QCoreApplication::processEvents();
+    };
+    return std::make_unique<Storage>(path, show);
+}
+
 std::unique_ptr<Storage> open_storage(bool demo) {
     if (demo) {
         const QString path = QDir(data_dir()).filePath(QStringLiteral("demo.db"));
         if (QFile::exists(path)) {
-            auto s = std::make_unique<Storage>(path);
+            auto s = open_with_progress(path);
             if (demo_is_current(*s)) return s;
             s.reset();
             if (!QFile::remove(path))
@@ -49,7 +73,7 @@ std::unique_ptr<Storage> open_storage(bool demo) {
         mark_demo_current(*s);
         return s;
     }
-    auto s = std::make_unique<Storage>();
+    auto s = open_with_progress();
     if (s->needs_setup()) {
         FirstRunDialog wizard(*s);
         const int result = wizard.exec();
