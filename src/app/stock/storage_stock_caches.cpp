@@ -14,19 +14,23 @@ namespace stock_detail {
 
 StockCaches::StockCaches(sqlite3* db) : db_(db) {
     sqlite3_update_hook(db_, &StockCaches::on_change, this);
+    sqlite3_rollback_hook(db_, &StockCaches::on_rollback, this);
     total_changes_ = sqlite3_total_changes64(db_);
     data_version_ = pragma("PRAGMA data_version");
     schema_version_ = pragma("PRAGMA schema_version");
 }
 
-StockCaches::~StockCaches() { sqlite3_update_hook(db_, nullptr, nullptr); }
+StockCaches::~StockCaches() {
+    sqlite3_update_hook(db_, nullptr, nullptr);
+    sqlite3_rollback_hook(db_, nullptr, nullptr);
+}
 
 long long StockCaches::pragma(const char* sql) const {
     Statement st(db_, sql);
     return st.step() ? st.int64(0) : 0;
 }
 
-void StockCaches::on_change(void* self, int, const char*, const char* table, long long) {
+void StockCaches::on_change(void* self, int, const char*, const char* table, long long rowid) {
     auto* c = static_cast<StockCaches*>(self);
     ++c->events_;
     if (std::strcmp(table, "items") == 0) {
@@ -34,7 +38,28 @@ void StockCaches::on_change(void* self, int, const char*, const char* table, lon
     } else if (std::strcmp(table, "movements") == 0) {
         c->balances_valid = false;
         c->balances.clear();
+    } else if (std::strcmp(table, "orders") == 0 && c->open_valid) {
+        c->stale_orders.insert(rowid);
+        // Past a few hundred orders one reading of them all is quicker.
+        if (c->stale_orders.size() > 300) {
+            c->open_valid = false;
+            c->open_orders.clear();
+            c->stale_orders.clear();
+        }
     }
+}
+
+// What was read inside the transaction may be gone with it, and no row event says which.
+void StockCaches::on_rollback(void* self) { static_cast<StockCaches*>(self)->rolled_back_ = true; }
+
+void StockCaches::drop_all() {
+    cards_valid = false;
+    balances_valid = false;
+    open_valid = false;
+    balances.clear();
+    cards.clear();
+    open_orders.clear();
+    stale_orders.clear();
 }
 
 void StockCaches::sync() {
@@ -42,12 +67,9 @@ void StockCaches::sync() {
     const long long dv = pragma("PRAGMA data_version");
     const long long sv = pragma("PRAGMA schema_version");
     // Every row change this connection counts must have passed the hook.
-    if (changes - total_changes_ != events_ || dv != data_version_ || sv != schema_version_) {
-        cards_valid = false;
-        balances_valid = false;
-        balances.clear();
-        cards.clear();
-    }
+    if (changes - total_changes_ != events_ || dv != data_version_ || sv != schema_version_ || rolled_back_)
+        drop_all();
+    rolled_back_ = false;
     total_changes_ = changes;
     events_ = 0;
     data_version_ = dv;

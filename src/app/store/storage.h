@@ -198,6 +198,8 @@ public:
 private:
     void replace_old_update_trigger() const;
     stock_detail::StockCaches& _stock_caches() const;
+    // The caches with the open orders' stock lines brought up to date.
+    stock_detail::StockCaches& _open_order_lines() const;
     mutable std::shared_ptr<stock_detail::StockCaches> stock_caches_;
 
 public:
