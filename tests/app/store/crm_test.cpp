@@ -361,8 +361,9 @@ void raw_insert_orders(const QString& path, const std::vector<QString>& datas) {
 std::vector<QString> tricky_orders() {
     const QStringList names{"Иван Петров", "иван  петров", "ИВАН ПЕТРОВ ", "Пётр", "Петр", "", "  ", "Анна"};
     const QStringList phones{"+7 900 000-00-11", "89000000011", "9000000022", "1234", "", "доб.",
-                             "+7 (900) 000-00-33 доб. 5", "8 900 000 00 44"};
-    const QStringList plates{"А123ВС77", "a123bc77", "А 123 ВС 77", "В456ОР99", "", "XTA21099", "/ XTA", "Е001КХ"};
+                             "+7 (900) 000-00-33 доб. 5", "8 900 000 00 44", "1234", "", "12345"};
+    const QStringList plates{"А123ВС77", "a123bc77", "А 123 ВС 77", "В456ОР99", "", "XTA21099", "/ XTA", "Е001КХ",
+                             "", "", ""};
     const QStringList cars{"Лада", "", "Киа Рио", "  "};
     const QStringList mileages{"", "1000", "2000 ", "  ", "150000"};
     std::mt19937 rng(7);
@@ -385,6 +386,7 @@ std::vector<QString> tricky_orders() {
         }
         QString text = json_dumps(d);
         if (i % 13 == 0) text.replace(QStringLiteral("Пётр"), QStringLiteral("\\u041f\\u0451\\u0442\\u0440"));
+        if (i % 17 == 0) text.replace(QStringLiteral("{"), QStringLiteral("{\"client\": \"Анна\", "));  // twice
         out.push_back(text);
     }
     return out;
@@ -409,13 +411,29 @@ QStringList crm_state(const Storage& s) {
 }  // namespace
 
 // The opening's one-pass linking gives what loading and linking each order in turn, oldest
-// first, then merging same names, gives.
+// first, gives.
 TEST_F(CrmTest, OlderDatabaseLinksAsOrderByOrderLinkingDoes) {
     const std::vector<QString> orders = tricky_orders();
+    // Clients and cars that some earlier run left, with an owner gone and a plate twice; the data
+    // version is set, so that no merge of same names covers a difference in the linking.
+    const char* const earlier = R"SQL(
+CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT);
+INSERT INTO settings VALUES ('_crm', '2');
+CREATE TABLE clients (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL DEFAULT '',
+    phone TEXT NOT NULL DEFAULT '', phone_norm TEXT NOT NULL DEFAULT '', note TEXT NOT NULL DEFAULT '');
+CREATE TABLE cars (id INTEGER PRIMARY KEY AUTOINCREMENT, client_id INTEGER REFERENCES clients(id),
+    plate TEXT NOT NULL DEFAULT '', plate_norm TEXT NOT NULL DEFAULT '', model TEXT NOT NULL DEFAULT '',
+    mileage TEXT NOT NULL DEFAULT '', note TEXT NOT NULL DEFAULT '');
+INSERT INTO clients (name, phone, phone_norm) VALUES ('', '', ''), ('Анна', '', ''), ('иван петров', '8 900 000 00 44', '9000000044');
+INSERT INTO cars (client_id, plate, plate_norm, model) VALUES (NULL, 'Е001КХ', 'Е001КХ', 'Old'), (3, 'Е001КХ', 'Е001КХ', ''),
+    (99, 'В456ОР99', 'В456ОР99', 'Гость');
+)SQL";
     raw_exec(db_path(), OLD_ORDERS);
+    raw_exec(db_path(), earlier);
     raw_insert_orders(db_path(), orders);
     const QString by_hand = dir.filePath(QStringLiteral("by_hand.db"));
     raw_exec(by_hand, OLD_ORDERS);
+    raw_exec(by_hand, earlier);
     raw_insert_orders(by_hand, orders);
     // Already has the link columns, so its opening links nothing; the linking follows by hand.
     raw_exec(by_hand, "ALTER TABLE orders ADD COLUMN client_id INTEGER; ALTER TABLE orders ADD COLUMN car_id INTEGER;");
@@ -426,7 +444,6 @@ TEST_F(CrmTest, OlderDatabaseLinksAsOrderByOrderLinkingDoes) {
             reference.link_order(reference.load_order(id));
         scope.commit();
     }
-    EXPECT_GT(reference.merge_same_name_clients(), 0);
 
     open();
     const QStringList want = crm_state(reference), got = crm_state(*store);
