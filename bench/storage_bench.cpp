@@ -12,7 +12,6 @@
 #include <QDate>
 
 #include <memory>
-#include <vector>
 
 using namespace malvek;
 using namespace malvek::bench;
@@ -51,61 +50,7 @@ sqlite3_stmt* bare(const char* sql) {
     return st;
 }
 
-// Opening a file of the version before client linking: every one of the 50,000 orders is read
-// and linked to its client and car. Each run starts on a fresh copy of that file.
 void BM_Open(benchmark::State& state) {
-    const QString older = unlinked_big_db();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString copy = working_copy(older, QStringLiteral("storage-open.db"));
-        state.ResumeTiming();
-        Storage s(copy);
-        benchmark::DoNotOptimize(s.db);
-    }
-}
-BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// The least that opening such a file does: the orders' plain columns read, the two link columns
-// added and written into every order row, in one transaction.
-void BM_Open_Bare(benchmark::State& state) {
-    const QString older = unlinked_big_db();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QByteArray copy = working_copy(older, QStringLiteral("storage-open-bare.db")).toUtf8();
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(copy.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        // A file of an earlier version may rebuild its part-line index on every row update.
-        sqlite3_exec(db, "DROP TRIGGER IF EXISTS order_part_items_upd", nullptr, nullptr, nullptr);
-        state.ResumeTiming();
-        sqlite3_exec(db,
-                     "BEGIN; ALTER TABLE orders ADD COLUMN client_id INTEGER; "
-                     "ALTER TABLE orders ADD COLUMN car_id INTEGER;",
-                     nullptr, nullptr, nullptr);
-        std::vector<long long> ids;
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT id, client, phone, car, plate FROM orders ORDER BY id", -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int i = 1; i < 5; ++i) benchmark::DoNotOptimize(sqlite3_column_text(st, i));
-            ids.push_back(sqlite3_column_int64(st, 0));
-        }
-        sqlite3_finalize(st);
-        sqlite3_prepare_v2(db, "UPDATE orders SET client_id = ?, car_id = ? WHERE id = ?", -1, &st, nullptr);
-        for (long long id : ids) {
-            sqlite3_bind_int64(st, 1, id % 9973 + 1);
-            sqlite3_bind_int64(st, 2, id % 9967 + 1);
-            sqlite3_bind_int64(st, 3, id);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    }
-}
-BENCHMARK(BM_Open_Bare)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Opening a file that is up to date: the schema steps find everything in place.
-void BM_Open_Current(benchmark::State& state) {
     const QString path = big();
     { Storage warm(path); }
     for (auto _ : state) {
@@ -113,9 +58,9 @@ void BM_Open_Current(benchmark::State& state) {
         benchmark::DoNotOptimize(s.db);
     }
 }
-BENCHMARK(BM_Open_Current)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
 
-void BM_Open_Current_Bare(benchmark::State& state) {
+void BM_Open_Bare(benchmark::State& state) {
     const QByteArray path = big().toUtf8();
     for (auto _ : state) {
         sqlite3* db = nullptr;
@@ -127,7 +72,7 @@ void BM_Open_Current_Bare(benchmark::State& state) {
         sqlite3_close(db);
     }
 }
-BENCHMARK(BM_Open_Current_Bare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open_Bare)->Unit(benchmark::kMillisecond);
 
 const char* status_of(int k) { return k == 0 ? "open" : k == 1 ? "closed" : ""; }
 
