@@ -3,6 +3,7 @@
 #include "app/store/storage.h"
 
 #include "app/stock/storage_stock_util.h"
+#include "app/store/plain_order.h"
 
 #include <sqlite3.h>
 
@@ -120,6 +121,33 @@ void Storage::replace_old_update_trigger() const {
     exec_script("RELEASE part_lines_trigger;");
 }
 
+void Storage::fill_part_lines() const {
+    // The triggers' own statement for every order would build each line object's text anew and
+    // parse it again; an order of the plain form gives its ids in one reading of its text.
+    Statement read = prepare("SELECT id, data FROM orders");
+    Statement add = prepare("INSERT INTO order_part_items VALUES (?, ?)");
+    Statement one = prepare(
+        "INSERT INTO order_part_items SELECT o.id, json_extract(p.value, '$.item_id') "
+        "FROM orders o, json_each(CASE WHEN json_valid(o.data) THEN o.data ELSE '{}' END, '$.parts') p "
+        "WHERE o.id = ? AND p.type = 'object' AND json_type(p.value, '$.item_id') IN ('integer', 'real', 'true', 'false')");
+    while (read.step()) {
+        const long long order_id = read.int64(0);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(read.handle(), 1));
+        const std::optional<PlainOrder> plain =
+            text ? read_plain_order(std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(read.handle(), 1))))
+                 : std::nullopt;
+        if (!plain) {
+            one.bind_all(order_id);
+            one.exec();
+            continue;
+        }
+        for (long long item_id : plain->part_item_ids) {
+            add.bind_all(order_id, item_id);
+            add.exec();
+        }
+    }
+}
+
 void Storage::_ensure_part_lines() const {
     // The item ids named by every order's part lines, kept by triggers in the order's own write
     // transaction, so a version that knows nothing of them keeps them right as well.
@@ -131,9 +159,14 @@ void Storage::_ensure_part_lines() const {
     const bool built = has.step();
     has.reset();
     WriteScope scope(db);
+    // The table, its filling and its triggers land together, or a half-filled table would stay.
+    if (!in_transaction()) exec_script("BEGIN");
     replace_old_update_trigger();
+    // A new table is filled before its indexes are made: sorting once is quicker than keeping
+    // two indexes in order through a few hundred thousand inserts.
+    exec_script("CREATE TABLE IF NOT EXISTS order_part_items(order_id INTEGER NOT NULL, item_id INTEGER NOT NULL);");
+    if (!built) fill_part_lines();
     exec_script(
-        "CREATE TABLE IF NOT EXISTS order_part_items(order_id INTEGER NOT NULL, item_id INTEGER NOT NULL);"
         "CREATE INDEX IF NOT EXISTS order_part_items_item ON order_part_items(item_id);"
         "CREATE INDEX IF NOT EXISTS order_part_items_order ON order_part_items(order_id);"
         "CREATE TRIGGER IF NOT EXISTS order_part_items_ins AFTER INSERT ON orders BEGIN "
@@ -143,11 +176,6 @@ void Storage::_ensure_part_lines() const {
         "CREATE TRIGGER IF NOT EXISTS order_part_items_del AFTER DELETE ON orders BEGIN "
         "DELETE FROM order_part_items WHERE order_id = OLD.id; END;");
     exec_script(UPDATE_TRIGGER);
-    if (!built)
-        exec_script(
-            "INSERT INTO order_part_items SELECT o.id, json_extract(p.value, '$.item_id') "
-            "FROM orders o, json_each(CASE WHEN json_valid(o.data) THEN o.data ELSE '{}' END, '$.parts') p "
-            "WHERE p.type = 'object' AND json_type(p.value, '$.item_id') IN ('integer', 'real', 'true', 'false');");
     scope.commit();
     Statement after = prepare("PRAGMA schema_version");
     part_lines_schema_ = after.step() ? after.int64(0) : 0;

@@ -1,7 +1,7 @@
 #include "app/store/crm.h"
 
 #include "app/store/crm_rows.h"
-#include "app/store/order_link_fields.h"
+#include "app/store/plain_order.h"
 #include "app/model/models.h"
 #include "app/base/text.h"
 
@@ -382,7 +382,7 @@ void CrmMixin::relink_all_orders(const Progress& progress) {
     // the plain form gives its five texts straight from its stored text, any other is loaded.
     struct Row {
         long long id = 0;
-        std::optional<LinkFields> fields;
+        std::optional<PlainOrder> fields;
     };
     std::vector<Row> rows;
     {
@@ -390,7 +390,7 @@ void CrmMixin::relink_all_orders(const Progress& progress) {
         while (st.step()) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.handle(), 1));
             const auto size = static_cast<size_t>(sqlite3_column_bytes(st.handle(), 1));
-            rows.push_back({st.int64(0), text ? plain_link_fields(std::string_view(text, size)) : std::nullopt});
+            rows.push_back({st.int64(0), text ? read_plain_order(std::string_view(text, size)) : std::nullopt});
         }
     }
     const int total = static_cast<int>(rows.size());

@@ -197,6 +197,7 @@ public:
 
 private:
     void replace_old_update_trigger() const;
+    void fill_part_lines() const;
     stock_detail::StockCaches& _stock_caches() const;
     // The caches with the open orders' stock lines brought up to date.
     stock_detail::StockCaches& _open_order_lines() const;

@@ -1,4 +1,4 @@
-#include "app/store/order_link_fields.h"
+#include "app/store/plain_order.h"
 
 #include <array>
 #include <charconv>
@@ -13,10 +13,10 @@ class Scanner {
 public:
     explicit Scanner(std::string_view s) : s_(s) {}
 
-    std::optional<LinkFields> document() {
+    std::optional<PlainOrder> document() {
         ws();
         if (!eat('{')) return std::nullopt;
-        LinkFields out;
+        PlainOrder out;
         std::array<bool, 8> seen{};
         ws();
         if (!eat('}')) {
@@ -55,7 +55,7 @@ private:
     }
 
     // A top-level member: the eight that linking looks at are checked for their kind.
-    bool member(std::string_view key, LinkFields& out, std::array<bool, 8>& seen) {
+    bool member(std::string_view key, PlainOrder& out, std::array<bool, 8>& seen) {
         static constexpr std::array<std::string_view, 8> KEYS{"client", "phone", "car", "plate_vin",
                                                               "mileage", "number", "works", "parts"};
         size_t k = 0;
@@ -68,8 +68,60 @@ private:
             if (literal("null")) return true;
             return peek() == '"' && string(fields[k]);
         }
-        if (k == 5) return literal("null") || integer();
-        return peek() == '[' && value(1);
+        if (k == 5) return literal("null") || integer(nullptr);
+        if (k == 6) return peek() == '[' && value(1);
+        return peek() == '[' && parts(out.part_item_ids);
+    }
+
+    // The parts list, with the item id of each line object.
+    bool parts(std::vector<long long>& ids) {
+        ++p_;
+        ws();
+        if (eat(']')) return true;
+        for (;;) {
+            ws();
+            if (peek() == '{') {
+                if (!part_line(ids)) return false;
+            } else if (!value(2)) {
+                return false;
+            }
+            ws();
+            if (eat(',')) continue;
+            return eat(']');
+        }
+    }
+
+    bool part_line(std::vector<long long>& ids) {
+        ++p_;
+        ws();
+        if (eat('}')) return true;
+        bool seen = false;
+        for (;;) {
+            ws();
+            std::string_view key;
+            if (!raw_key(key)) return false;
+            ws();
+            if (!eat(':')) return false;
+            ws();
+            if (key == "item_id") {
+                if (seen) return false;
+                seen = true;
+                long long id = 0;
+                if (literal("true")) ids.push_back(1);
+                else if (literal("false")) ids.push_back(0);
+                else if (digit(peek()) || peek() == '-') {
+                    if (!integer(&id)) return false;  // a fraction is left to the full reader
+                    ids.push_back(id);
+                } else if (!value(3)) {
+                    return false;
+                }
+            } else if (!value(3)) {
+                return false;
+            }
+            ws();
+            if (eat(',')) continue;
+            return eat('}');
+        }
     }
 
     bool value(int depth) {
@@ -186,13 +238,14 @@ private:
     }
 
     // A whole number within 64 bits, the only kind the order number takes here.
-    bool integer() {
+    bool integer(long long* out) {
         const size_t start = p_;
         if (!number()) return false;
         const std::string_view t = s_.substr(start, p_ - start);
         if (t.find_first_of(".eE") != std::string_view::npos) return false;
         long long v = 0;
         const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (out) *out = v;
         return r.ec == std::errc() && r.ptr == t.data() + t.size();
     }
 
@@ -202,6 +255,6 @@ private:
 
 }  // namespace
 
-std::optional<LinkFields> plain_link_fields(std::string_view json) { return Scanner(json).document(); }
+std::optional<PlainOrder> read_plain_order(std::string_view json) { return Scanner(json).document(); }
 
 }  // namespace malvek

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/models.h"
-#include "app/store/order_link_fields.h"
+#include "app/store/plain_order.h"
 
 using namespace malvek;
 
@@ -21,7 +21,7 @@ QString loaded(const QByteArray& text) {
 
 // Whatever the quick reading takes, it reads as loading the order does; what it leaves to loading
 // is the unusual forms.
-TEST(PlainLinkFields, TakesOnlyWhatLoadingReadsTheSame) {
+TEST(PlainPlainOrder, TakesOnlyWhatLoadingReadsTheSame) {
     struct Case {
         const char* json;
         bool plain;
@@ -54,7 +54,7 @@ TEST(PlainLinkFields, TakesOnlyWhatLoadingReadsTheSame) {
         {"", false},
     };
     for (const Case& c : cases) {
-        const std::optional<LinkFields> f = plain_link_fields(c.json);
+        const std::optional<PlainOrder> f = read_plain_order(c.json);
         EXPECT_EQ(f.has_value(), c.plain) << c.json;
         if (!f) continue;
         const QString got = QStringList{f->client, f->phone, f->car, f->plate_vin, f->mileage}.join(u'|');
@@ -62,6 +62,6 @@ TEST(PlainLinkFields, TakesOnlyWhatLoadingReadsTheSame) {
     }
     // Nesting deeper than the quick reader goes is left to the full one.
     const QByteArray deep = "{\"a\": " + QByteArray(100, '[') + QByteArray(100, ']') + "}";
-    EXPECT_FALSE(plain_link_fields(deep.toStdString()));
+    EXPECT_FALSE(read_plain_order(deep.toStdString()));
     EXPECT_NE(loaded(deep), QStringLiteral("fails"));
 }
