@@ -49,6 +49,11 @@ std::unique_ptr<Storage> open_with_progress(const QString& path) {
             dialog->setAutoReset(false);
             dialog->setAutoClose(false);
             dialog->setMinimumWidth(420);
+            // The application's style has no rule for a progress bar: this one takes its colours.
+            dialog->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: 1px solid %2; border-radius: 3px;"
+                                                 " color: %3; text-align: center; min-height: 22px; }"
+                                                 " QProgressBar::chunk { background: %4; }")
+                                      .arg(C.panel2, C.line2, C.text, C.accent));
             dialog->show();
         }
         dialog->setMaximum(total);
