@@ -145,6 +145,14 @@ void Storage::_init(const Progress& progress) {
     if (!has(_columns(QStringLiteral("movements")), "batch")) {
         exec_script("ALTER TABLE movements ADD COLUMN batch TEXT NOT NULL DEFAULT ''");
     }
+    if (progress) {
+        // An older file takes a while: whoever waits hears of it before the first long step.
+        Statement part_lines = prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'order_part_items'");
+        if (!has(order_columns, "client_id") || !part_lines.step()) {
+            Statement n = prepare("SELECT count(*) FROM orders");
+            progress(0, n.step() ? static_cast<int>(n.int64(0)) : 0);
+        }
+    }
     _init_stock();
     _init_crm(progress);
     _update_catalog();

@@ -465,9 +465,10 @@ TEST_F(CrmTest, LinkingAnOlderDatabaseReportsItsProgress) {
     EXPECT_EQ(calls.front(), std::make_pair(0, 1234));
     EXPECT_EQ(calls.back(), std::make_pair(1234, 1234));
     for (size_t i = 1; i < calls.size(); ++i) {
-        EXPECT_GT(calls[i].first, calls[i - 1].first);
+        EXPECT_GE(calls[i].first, calls[i - 1].first);
         EXPECT_EQ(calls[i].second, 1234);
     }
+    EXPECT_EQ(calls[calls.size() - 2].first, 1000);
     // Up to date: nothing to report.
     calls.clear();
     store = std::make_unique<Storage>(db_path(), note);
