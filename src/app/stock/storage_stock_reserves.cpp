@@ -23,17 +23,15 @@ using namespace stock_detail;
 
 namespace {
 
-// The raw part lines of the open orders, read by SQLite's own JSON functions: the order's
-// JSON text is parsed in place and only the three keys the reserves need come out. A JSON
-// null or a missing key comes out as NULL, a flag as the integer 1 or 0 (a stored flag counts
-// as the id 1 or 0).
-#define OPEN_LINES                                                                                   \
-    "SELECT o.id, o.number, o.plate, o.client, json_extract(p.value, '$.item_id'), "                 \
-    "json_extract(p.value, '$.name'), json_extract(p.value, '$.qty') "                               \
-    "FROM orders o, json_each(o.data, '$.parts') p WHERE o.status = 'open' AND p.type = 'object' "
-constexpr const char* ALL_OPEN_LINES = OPEN_LINES "ORDER BY o.id";
-constexpr const char* ORDER_OPEN_LINES = OPEN_LINES "AND o.id = ?";
-#undef OPEN_LINES
+// The raw part lines of the open orders (of one, when an id is bound), read by SQLite's own
+// JSON functions: the order's JSON text is parsed in place and only the three keys the reserves
+// need come out. A JSON null or a missing key comes out as NULL, a flag as the integer 1 or 0 (a
+// stored flag counts as the id 1 or 0).
+constexpr const char* OPEN_LINES =
+    "SELECT o.id, o.number, o.plate, o.client, json_extract(p.value, '$.item_id'), "
+    "json_extract(p.value, '$.name'), json_extract(p.value, '$.qty') "
+    "FROM orders o, json_each(o.data, '$.parts') p "
+    "WHERE o.status = 'open' AND (?1 IS NULL OR o.id = ?1) AND p.type = 'object' ORDER BY o.id";
 
 Decimal qty_at(const Statement& st, int col) {
     switch (st.column_type(col)) {
@@ -92,7 +90,7 @@ StockCaches& Storage::_open_order_lines() const {
     StockCaches& c = _stock_caches();
     if (!c.open_valid) {
         std::map<long long, StockCaches::OpenOrder> all;
-        Statement st = prepare(ALL_OPEN_LINES);
+        Statement st = prepare(OPEN_LINES);
         read_open_lines(st, all);
         c.open_orders = std::move(all);
         c.stale_orders.clear();
@@ -100,7 +98,7 @@ StockCaches& Storage::_open_order_lines() const {
         return c;
     }
     if (c.stale_orders.empty()) return c;
-    Statement st = prepare(ORDER_OPEN_LINES);
+    Statement st = prepare(OPEN_LINES);
     while (!c.stale_orders.empty()) {
         const long long id = *c.stale_orders.begin();
         std::map<long long, StockCaches::OpenOrder> one;
