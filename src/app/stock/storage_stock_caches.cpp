@@ -3,6 +3,7 @@
 #include "app/store/storage.h"
 
 #include "app/stock/storage_stock_util.h"
+#include "app/store/plain_order.h"
 
 #include <sqlite3.h>
 
@@ -14,19 +15,23 @@ namespace stock_detail {
 
 StockCaches::StockCaches(sqlite3* db) : db_(db) {
     sqlite3_update_hook(db_, &StockCaches::on_change, this);
+    sqlite3_rollback_hook(db_, &StockCaches::on_rollback, this);
     total_changes_ = sqlite3_total_changes64(db_);
     data_version_ = pragma("PRAGMA data_version");
     schema_version_ = pragma("PRAGMA schema_version");
 }
 
-StockCaches::~StockCaches() { sqlite3_update_hook(db_, nullptr, nullptr); }
+StockCaches::~StockCaches() {
+    sqlite3_update_hook(db_, nullptr, nullptr);
+    sqlite3_rollback_hook(db_, nullptr, nullptr);
+}
 
 long long StockCaches::pragma(const char* sql) const {
     Statement st(db_, sql);
     return st.step() ? st.int64(0) : 0;
 }
 
-void StockCaches::on_change(void* self, int, const char*, const char* table, long long) {
+void StockCaches::on_change(void* self, int, const char*, const char* table, long long rowid) {
     auto* c = static_cast<StockCaches*>(self);
     ++c->events_;
     if (std::strcmp(table, "items") == 0) {
@@ -34,7 +39,28 @@ void StockCaches::on_change(void* self, int, const char*, const char* table, lon
     } else if (std::strcmp(table, "movements") == 0) {
         c->balances_valid = false;
         c->balances.clear();
+    } else if (std::strcmp(table, "orders") == 0 && c->open_valid) {
+        c->stale_orders.insert(rowid);
+        // Past a few hundred orders one reading of them all is quicker.
+        if (c->stale_orders.size() > 300) {
+            c->open_valid = false;
+            c->open_orders.clear();
+            c->stale_orders.clear();
+        }
     }
+}
+
+// What was read inside the transaction may be gone with it, and no row event says which.
+void StockCaches::on_rollback(void* self) { static_cast<StockCaches*>(self)->rolled_back_ = true; }
+
+void StockCaches::drop_all() {
+    cards_valid = false;
+    balances_valid = false;
+    open_valid = false;
+    balances.clear();
+    cards.clear();
+    open_orders.clear();
+    stale_orders.clear();
 }
 
 void StockCaches::sync() {
@@ -42,12 +68,9 @@ void StockCaches::sync() {
     const long long dv = pragma("PRAGMA data_version");
     const long long sv = pragma("PRAGMA schema_version");
     // Every row change this connection counts must have passed the hook.
-    if (changes - total_changes_ != events_ || dv != data_version_ || sv != schema_version_) {
-        cards_valid = false;
-        balances_valid = false;
-        balances.clear();
-        cards.clear();
-    }
+    if (changes - total_changes_ != events_ || dv != data_version_ || sv != schema_version_ || rolled_back_)
+        drop_all();
+    rolled_back_ = false;
     total_changes_ = changes;
     events_ = 0;
     data_version_ = dv;
@@ -67,6 +90,64 @@ void Storage::_init_stock() {
     _ensure_part_lines();
 }
 
+namespace {
+
+// Only a write of the stored text can change the ids: the opening's linking and every closing
+// rewrite other columns of many orders and must not parse each one's text again.
+constexpr const char* UPDATE_TRIGGER =
+    "CREATE TRIGGER IF NOT EXISTS order_part_items_upd AFTER UPDATE OF data ON orders BEGIN "
+    "DELETE FROM order_part_items WHERE order_id = OLD.id; "
+    "INSERT INTO order_part_items SELECT NEW.id, json_extract(p.value, '$.item_id') "
+    "FROM json_each(CASE WHEN json_valid(NEW.data) THEN NEW.data ELSE '{}' END, '$.parts') p "
+    "WHERE p.type = 'object' AND json_type(p.value, '$.item_id') IN ('integer', 'real', 'true', 'false'); END;";
+
+}  // namespace
+
+void Storage::replace_old_update_trigger() const {
+    // Files of an earlier version have the trigger firing on every update of an order.
+    Statement st = prepare("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = 'order_part_items_upd'");
+    const bool old = st.step() && !st.text(0).contains(QLatin1String(" AFTER UPDATE OF data ON orders "));
+    st.reset();
+    if (!old) return;
+    // One step, so that a failure leaves the old trigger and not none.
+    exec_script("SAVEPOINT part_lines_trigger");
+    try {
+        exec_script("DROP TRIGGER order_part_items_upd");
+        exec_script(UPDATE_TRIGGER);
+    } catch (...) {
+        exec_script("ROLLBACK TO part_lines_trigger; RELEASE part_lines_trigger;");
+        throw;
+    }
+    exec_script("RELEASE part_lines_trigger;");
+}
+
+void Storage::fill_part_lines() const {
+    // The triggers' own statement for every order would build each line object's text anew and
+    // parse it again; an order of the plain form gives its ids in one reading of its text.
+    Statement read = prepare("SELECT id, data FROM orders");
+    Statement add = prepare("INSERT INTO order_part_items VALUES (?, ?)");
+    Statement one = prepare(
+        "INSERT INTO order_part_items SELECT o.id, json_extract(p.value, '$.item_id') "
+        "FROM orders o, json_each(CASE WHEN json_valid(o.data) THEN o.data ELSE '{}' END, '$.parts') p "
+        "WHERE o.id = ? AND p.type = 'object' AND json_type(p.value, '$.item_id') IN ('integer', 'real', 'true', 'false')");
+    while (read.step()) {
+        const long long order_id = read.int64(0);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(read.handle(), 1));
+        const std::optional<PlainOrder> plain =
+            text ? read_plain_order(std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(read.handle(), 1))))
+                 : std::nullopt;
+        if (!plain) {
+            one.bind_all(order_id);
+            one.exec();
+            continue;
+        }
+        for (long long item_id : plain->part_item_ids) {
+            add.bind_all(order_id, item_id);
+            add.exec();
+        }
+    }
+}
+
 void Storage::_ensure_part_lines() const {
     // The item ids named by every order's part lines, kept by triggers in the order's own write
     // transaction, so a version that knows nothing of them keeps them right as well.
@@ -78,26 +159,23 @@ void Storage::_ensure_part_lines() const {
     const bool built = has.step();
     has.reset();
     WriteScope scope(db);
+    // The table, its filling and its triggers land together, or a half-filled table would stay.
+    if (!in_transaction()) exec_script("BEGIN");
+    replace_old_update_trigger();
+    // A new table is filled before its indexes are made: sorting once is quicker than keeping
+    // two indexes in order through a few hundred thousand inserts.
+    exec_script("CREATE TABLE IF NOT EXISTS order_part_items(order_id INTEGER NOT NULL, item_id INTEGER NOT NULL);");
+    if (!built) fill_part_lines();
     exec_script(
-        "CREATE TABLE IF NOT EXISTS order_part_items(order_id INTEGER NOT NULL, item_id INTEGER NOT NULL);"
         "CREATE INDEX IF NOT EXISTS order_part_items_item ON order_part_items(item_id);"
         "CREATE INDEX IF NOT EXISTS order_part_items_order ON order_part_items(order_id);"
         "CREATE TRIGGER IF NOT EXISTS order_part_items_ins AFTER INSERT ON orders BEGIN "
         "INSERT INTO order_part_items SELECT NEW.id, json_extract(p.value, '$.item_id') "
         "FROM json_each(CASE WHEN json_valid(NEW.data) THEN NEW.data ELSE '{}' END, '$.parts') p "
         "WHERE p.type = 'object' AND json_type(p.value, '$.item_id') IN ('integer', 'real', 'true', 'false'); END;"
-        "CREATE TRIGGER IF NOT EXISTS order_part_items_upd AFTER UPDATE ON orders BEGIN "
-        "DELETE FROM order_part_items WHERE order_id = OLD.id; "
-        "INSERT INTO order_part_items SELECT NEW.id, json_extract(p.value, '$.item_id') "
-        "FROM json_each(CASE WHEN json_valid(NEW.data) THEN NEW.data ELSE '{}' END, '$.parts') p "
-        "WHERE p.type = 'object' AND json_type(p.value, '$.item_id') IN ('integer', 'real', 'true', 'false'); END;"
         "CREATE TRIGGER IF NOT EXISTS order_part_items_del AFTER DELETE ON orders BEGIN "
         "DELETE FROM order_part_items WHERE order_id = OLD.id; END;");
-    if (!built)
-        exec_script(
-            "INSERT INTO order_part_items SELECT o.id, json_extract(p.value, '$.item_id') "
-            "FROM orders o, json_each(CASE WHEN json_valid(o.data) THEN o.data ELSE '{}' END, '$.parts') p "
-            "WHERE p.type = 'object' AND json_type(p.value, '$.item_id') IN ('integer', 'real', 'true', 'false');");
+    exec_script(UPDATE_TRIGGER);
     scope.commit();
     Statement after = prepare("PRAGMA schema_version");
     part_lines_schema_ = after.step() ? after.int64(0) : 0;

@@ -23,14 +23,15 @@ using namespace stock_detail;
 
 namespace {
 
-// The raw part lines of the open orders, read by SQLite's own JSON functions: the order's
-// JSON text is parsed in place and only the three keys the reserves need come out. A JSON
-// null or a missing key comes out as NULL, a flag as the integer 1 or 0 (a stored flag counts
-// as the id 1 or 0).
+// The raw part lines of the open orders (of one, when an id is bound), read by SQLite's own
+// JSON functions: the order's JSON text is parsed in place and only the three keys the reserves
+// need come out. A JSON null or a missing key comes out as NULL, a flag as the integer 1 or 0 (a
+// stored flag counts as the id 1 or 0).
 constexpr const char* OPEN_LINES =
     "SELECT o.id, o.number, o.plate, o.client, json_extract(p.value, '$.item_id'), "
     "json_extract(p.value, '$.name'), json_extract(p.value, '$.qty') "
-    "FROM orders o, json_each(o.data, '$.parts') p WHERE o.status = 'open' AND p.type = 'object' ORDER BY o.id";
+    "FROM orders o, json_each(o.data, '$.parts') p "
+    "WHERE o.status = 'open' AND (?1 IS NULL OR o.id = ?1) AND p.type = 'object' ORDER BY o.id";
 
 Decimal qty_at(const Statement& st, int col) {
     switch (st.column_type(col)) {
@@ -41,58 +42,96 @@ Decimal qty_at(const Statement& st, int col) {
     }
 }
 
-// The item id of a stock line (an id and a name that is not blank), or no value.
-std::optional<long long> stock_line_id(const Statement& st) {
+// A stock line's item id (an id and a name that is not blank), or no value; a name stored as
+// neither text nor null marks the line as one that fails its readers.
+std::optional<StockCaches::ReserveLine> stock_line(const Statement& st) {
     const int id_type = st.column_type(4);
     if (id_type == SQLITE_NULL) return std::nullopt;
     switch (st.column_type(5)) {
     case SQLITE_NULL: return std::nullopt;
     case SQLITE_TEXT: break;
-    default: throw JsonError(QStringLiteral("Название строки запчасти заказ-наряда хранится не текстом"));
+    default: return StockCaches::ReserveLine{0, Decimal(), true};
     }
     if (trim(st.text(5)).isEmpty()) return std::nullopt;
-    if (id_type == SQLITE_INTEGER) return st.int64(4);
-    if (id_type == SQLITE_FLOAT) return id_of_json(Json(st.real(4)));
-    return std::nullopt;  // an id stored as text names no card
+    std::optional<long long> id;
+    if (id_type == SQLITE_INTEGER) id = st.int64(4);
+    else if (id_type == SQLITE_FLOAT) id = id_of_json(Json(st.real(4)));
+    if (!id) return std::nullopt;  // an id stored as text names no card
+    return StockCaches::ReserveLine{*id, qty_at(st, 6), false};
+}
+
+long long item_of(const StockCaches::ReserveLine& line) {
+    if (line.name_not_text) throw JsonError(QStringLiteral("Название строки запчасти заказ-наряда хранится не текстом"));
+    return line.item_id;
+}
+
+// Adds the open orders the statement gives, with their stock lines.
+void read_open_lines(Statement& st, std::map<long long, StockCaches::OpenOrder>& out) {
+    StockCaches::OpenOrder* current = nullptr;
+    long long current_id = 0;
+    while (st.step()) {
+        const long long order_id = st.int64(0);
+        if (!current || order_id != current_id) {
+            current = &out[order_id];
+            current_id = order_id;
+            current->number = st.int64(1);
+            current->who = plate_part(st.text(2));
+            if (current->who.isEmpty()) current->who = st.text(3);
+            if (current->who.isNull()) current->who = QStringLiteral("");
+        }
+        if (std::optional<StockCaches::ReserveLine> line = stock_line(st)) current->lines.push_back(*line);
+    }
 }
 
 }  // namespace
 
+StockCaches& Storage::_open_order_lines() const {
+    // Every caller opens or saves an order: only the orders written since are read again.
+    StockCaches& c = _stock_caches();
+    if (!c.open_valid) {
+        std::map<long long, StockCaches::OpenOrder> all;
+        Statement st = prepare(OPEN_LINES);
+        read_open_lines(st, all);
+        c.open_orders = std::move(all);
+        c.stale_orders.clear();
+        c.open_valid = true;
+        return c;
+    }
+    if (c.stale_orders.empty()) return c;
+    Statement st = prepare(OPEN_LINES);
+    while (!c.stale_orders.empty()) {
+        const long long id = *c.stale_orders.begin();
+        std::map<long long, StockCaches::OpenOrder> one;
+        st.bind_all(id);
+        read_open_lines(st, one);
+        st.reset();
+        c.open_orders.erase(id);
+        c.open_orders.merge(one);
+        c.stale_orders.erase(id);
+    }
+    return c;
+}
+
 StockMap Storage::reserves(std::optional<long long> exclude_order_id) const {
     StockMap out;
-    Statement st = prepare(OPEN_LINES);
-    while (st.step()) {
-        if (exclude_order_id && st.int64(0) == *exclude_order_id) continue;
-        const std::optional<long long> id = stock_line_id(st);
-        if (!id) continue;
-        out[*id] += qty_at(st, 6);
+    for (const auto& [order_id, order] : _open_order_lines().open_orders) {
+        if (exclude_order_id && order_id == *exclude_order_id) continue;
+        for (const StockCaches::ReserveLine& line : order.lines) out[item_of(line)] += line.qty;
     }
     return out;
 }
 
 std::vector<ReserveDetail> Storage::reserve_details(long long item_id) const {
     std::vector<ReserveDetail> out;
-    Statement st = prepare(OPEN_LINES);
-    std::optional<long long> current;
-    ReserveDetail r;
-    const auto flush = [&] {
-        if (current && r.qty != Decimal()) out.push_back(r);
-    };
-    while (st.step()) {
-        const long long order_id = st.int64(0);
-        if (current != order_id) {
-            flush();
-            current = order_id;
-            r = ReserveDetail{};
-            r.order_id = order_id;
-            r.number = st.int64(1);
-            r.who = plate_part(st.text(2));
-            if (r.who.isEmpty()) r.who = st.text(3);
-            if (r.who.isNull()) r.who = QStringLiteral("");
-        }
-        if (stock_line_id(st) == item_id) r.qty += qty_at(st, 6);
+    for (const auto& [order_id, order] : _open_order_lines().open_orders) {
+        ReserveDetail r;
+        r.order_id = order_id;
+        r.number = order.number;
+        r.who = order.who;
+        for (const StockCaches::ReserveLine& line : order.lines)
+            if (item_of(line) == item_id) r.qty += line.qty;
+        if (r.qty != Decimal()) out.push_back(std::move(r));
     }
-    flush();
     return out;
 }
 

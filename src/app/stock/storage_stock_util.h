@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -28,8 +29,9 @@ Item item_of_row(const Statement& st, const ItemColumns& cols);
 
 // Caches over the items and orders tables that stay valid across unrelated writes. SQLite's
 // update hook marks the rows this connection changes; a change it cannot see (a commit by
-// another connection, a restore through the backup interface, a truncating DELETE) makes
-// sync() drop everything. The hook is the connection's only one: nothing else sets it.
+// another connection, a restore through the backup interface, a truncating DELETE, a rolled
+// back transaction) makes sync() drop everything. The update and rollback hooks are the
+// connection's only ones: nothing else sets them.
 class StockCaches {
 public:
     explicit StockCaches(sqlite3* db);
@@ -54,8 +56,26 @@ public:
     bool balances_valid = false;
     StockMap balances;
 
+    // The stock lines of the open orders as the reserves read them, by order id; an order
+    // written since it was read is in stale_orders and is read again before the next use.
+    struct ReserveLine {
+        long long item_id = 0;
+        Decimal qty;
+        bool name_not_text = false;  // such a line fails every reserve read that meets it
+    };
+    struct OpenOrder {
+        long long number = 0;
+        QString who;
+        std::vector<ReserveLine> lines;
+    };
+    bool open_valid = false;
+    std::map<long long, OpenOrder> open_orders;
+    std::unordered_set<long long> stale_orders;
+
 private:
     static void on_change(void* self, int op, const char* dbname, const char* table, long long rowid);
+    static void on_rollback(void* self);
+    void drop_all();
     long long pragma(const char* sql) const;
 
     sqlite3* db_;
@@ -63,6 +83,7 @@ private:
     long long total_changes_ = 0;
     long long data_version_ = 0;
     long long schema_version_ = 0;
+    bool rolled_back_ = false;
 };
 
 // A stored part line's item id compared as a number; no value for null or a non-number.

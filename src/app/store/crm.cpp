@@ -1,10 +1,16 @@
 #include "app/store/crm.h"
 
 #include "app/store/crm_rows.h"
+#include "app/store/plain_order.h"
 #include "app/model/models.h"
 #include "app/base/text.h"
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <vector>
 
 namespace malvek {
 
@@ -72,33 +78,6 @@ DELETE FROM crm_name_keys;
 INSERT INTO crm_name_keys SELECT id, crm_name_key(name) FROM clients;
 )SQL";
 
-// Linking needs five texts of a stored order. Reading them with the database's own JSON
-// functions is many times quicker than building each order of a large database in full.
-// Only an order of the plain form our writer gives is read this way -- valid JSON, an object,
-// no escapes beyond the simple ones, the five members texts or null or missing, number an
-// integer or null or missing, works and parts lists or missing; any other order is loaded in
-// full, so it links, or fails, as loading it would. (The lines themselves are not looked into:
-// an old order whose list holds something else than line objects is linked, not refused.)
-const char* const LINK_FIELDS = R"SQL(
-SELECT CASE WHEN json_valid(data) AND instr(data, '\u') = 0 THEN
-           json_type(data) = 'object'
-           AND coalesce(json_type(data, '$.number'), 'null') IN ('integer', 'null')
-           AND coalesce(json_type(data, '$.works'), 'array') = 'array'
-           AND coalesce(json_type(data, '$.parts'), 'array') = 'array'
-           AND coalesce(json_type(data, '$.client'), 'null') IN ('text', 'null')
-           AND coalesce(json_type(data, '$.phone'), 'null') IN ('text', 'null')
-           AND coalesce(json_type(data, '$.car'), 'null') IN ('text', 'null')
-           AND coalesce(json_type(data, '$.plate_vin'), 'null') IN ('text', 'null')
-           AND coalesce(json_type(data, '$.mileage'), 'null') IN ('text', 'null')
-       ELSE 0 END,
-       CASE WHEN json_valid(data) THEN json_extract(data, '$.client') END,
-       CASE WHEN json_valid(data) THEN json_extract(data, '$.phone') END,
-       CASE WHEN json_valid(data) THEN json_extract(data, '$.car') END,
-       CASE WHEN json_valid(data) THEN json_extract(data, '$.plate_vin') END,
-       CASE WHEN json_valid(data) THEN json_extract(data, '$.mileage') END
-FROM orders WHERE id = ?
-)SQL";
-
 const char* const CRM_VERSION_KEY = "_crm";
 const long long CRM_VERSION = 2;
 
@@ -126,26 +105,106 @@ private:
     std::optional<Statement> st_;
 };
 
+// The clients and cars as linking leaves them, kept in memory while many orders are linked in
+// one go: each order then costs no lookups, and each car's row is written once, at the end.
+// Every write of the linking goes through it, and nothing else reads the two tables meanwhile.
+struct Mirror {
+    struct Car {
+        std::optional<long long> client_id;
+        QString plate, model, mileage;
+        bool changed = false;
+    };
+    std::unordered_map<long long, ClientRecord> clients;
+    std::unordered_map<QString, long long> first_by_phone;            // phone key: lowest id
+    std::unordered_map<QString, std::vector<long long>> by_name_key;  // name key: ascending ids
+    std::map<long long, Car> cars;
+    std::unordered_map<QString, long long> last_by_plate;  // plate key: highest id
+
+    // A client read or made, in ascending id.
+    void add_client(const ClientRecord& c) {
+        clients[c.id] = c;
+        if (!c.phone_norm.isEmpty()) first_by_phone.try_emplace(c.phone_norm, c.id);
+        if (const QString key = norm_name(c.name); !key.isEmpty()) by_name_key[key].push_back(c.id);
+    }
+    // The same fill of empty details as the statement that writes it.
+    void fill(long long id, const QString& name, const QString& phone, const QString& phone_key) {
+        ClientRecord& c = clients.at(id);
+        if (c.name.isEmpty() && !name.isEmpty()) {
+            c.name = name;
+            if (const QString key = norm_name(name); !key.isEmpty()) {
+                std::vector<long long>& ids = by_name_key[key];
+                ids.insert(std::lower_bound(ids.begin(), ids.end(), id), id);
+            }
+        }
+        if (c.phone.isEmpty()) c.phone = phone;
+        if (c.phone_norm.isEmpty() && !phone_key.isEmpty()) {
+            c.phone_norm = phone_key;
+            auto [it, added] = first_by_phone.try_emplace(phone_key, id);
+            if (!added && id < it->second) it->second = id;
+        }
+    }
+};
+
 // The matching and writing of one order's client and car.
 class Linker {
 public:
     explicit Linker(sqlite3* db) : db_(db) {}
 
+    // From here on the clients and cars are looked up in memory; finish() writes what is left.
+    void keep_in_memory() {
+        mirror_.emplace();
+        Statement clients(db_, "SELECT * FROM clients ORDER BY id");
+        while (clients.step()) mirror_->add_client(read_client(clients));
+        Statement cars(db_, "SELECT id, client_id, plate, plate_norm, model, mileage FROM cars ORDER BY id");
+        while (cars.step()) {
+            mirror_->cars[cars.int64(0)] = {cars.opt_int64(1), cars.text(2), cars.text(4), cars.text(5)};
+            mirror_->last_by_plate[cars.text(3)] = cars.int64(0);
+        }
+    }
+
+    void finish() {
+        if (!mirror_) return;
+        Statement write(db_, "UPDATE cars SET client_id = ?, plate = ?, model = ?, mileage = ? WHERE id = ?");
+        for (const auto& [id, car] : mirror_->cars) {
+            if (!car.changed) continue;
+            write.bind_all(car.client_id, car.plate, car.model, car.mileage, id);
+            write.exec();
+        }
+        mirror_.reset();
+    }
+
     std::optional<ClientRecord> by_phone(const QString& phone) {
         const QString key = norm_phone(phone);
         if (code_points(key) < 5) return std::nullopt;
+        if (mirror_) {
+            const auto it = mirror_->first_by_phone.find(key);
+            if (it == mirror_->first_by_phone.end()) return std::nullopt;
+            return mirror_->clients.at(it->second);
+        }
         return first_client(by_phone_().bind_all(key));
     }
 
     std::optional<ClientRecord> by_name(const QString& name, const QString& phone) {
         const QString key = norm_name(name);
         if (key.isEmpty()) return std::nullopt;
-        return first_client(by_name_().bind_all(key, norm_phone(phone)));
+        const QString phone_key = norm_phone(phone);
+        if (mirror_) {
+            const auto group = mirror_->by_name_key.find(key);
+            if (group == mirror_->by_name_key.end()) return std::nullopt;
+            for (long long id : group->second) {
+                const ClientRecord& c = mirror_->clients.at(id);
+                if (phone_key.isEmpty() || c.phone_norm.isEmpty() || c.phone_norm == phone_key) return c;
+            }
+            return std::nullopt;
+        }
+        return first_client(by_name_().bind_all(key, phone_key));
     }
 
     long long create(const QString& name, const QString& phone) {
         new_client_().bind_all(trim(name), trim(phone), norm_phone(phone)).exec();
-        return sqlite3_last_insert_rowid(db_);
+        const long long id = sqlite3_last_insert_rowid(db_);
+        if (mirror_) mirror_->add_client(ClientRecord{id, trim(name), trim(phone), norm_phone(phone), QString()});
+        return id;
     }
 
     void link(const Order& order) {
@@ -158,14 +217,9 @@ public:
         std::optional<long long> car_id;
         std::optional<ClientRecord> owner;
         if (!plate_key.isEmpty()) {
-            Statement& st = car_by_key_().bind_all(plate_key);
-            if (st.step()) {
-                car_id = st.int64(0);
-                const std::optional<long long> owner_id = st.opt_int64(1);
-                st.reset();
-                if (owner_id && *owner_id != 0) owner = first_client(client_by_id_().bind_all(*owner_id));
-            }
-            st.reset();
+            std::optional<long long> owner_id;
+            car_id = car_by_key(plate_key, owner_id);
+            if (car_id && owner_id && *owner_id != 0) owner = client_by_id(*owner_id);
         }
         // A known car brought with another phone than its owner's has been sold.
         if (owner && !phone_key.isEmpty() && !owner->phone_norm.isEmpty() && owner->phone_norm != phone_key)
@@ -179,17 +233,31 @@ public:
 
         const bool fills = (client.name.isEmpty() && !name.isEmpty()) || (client.phone.isEmpty() && !phone.isEmpty()) ||
                            (client.phone_norm.isEmpty() && !phone_key.isEmpty());
-        if (fills) fill_client_().bind_all(name, phone, phone_key, client.id).exec();
+        if (fills) {
+            fill_client_().bind_all(name, phone, phone_key, client.id).exec();
+            if (mirror_) mirror_->fill(client.id, name, phone, phone_key);
+        }
 
         if (!plate_key.isEmpty()) {
             const QString plate = trim(order.plate_vin).toUpper();
             const QString model = trim(order.car);
             const QString mileage = trim(order.mileage);
-            if (car_id) {
+            if (car_id && mirror_) {
+                Mirror::Car& car = mirror_->cars.at(*car_id);
+                car.client_id = client.id;
+                car.plate = plate;
+                if (!model.isEmpty()) car.model = model;
+                if (!mileage.isEmpty()) car.mileage = mileage;
+                car.changed = true;
+            } else if (car_id) {
                 update_car_().bind_all(client.id, plate, model, mileage, *car_id).exec();
             } else {
                 insert_car_().bind_all(client.id, plate, plate_key, model, mileage).exec();
                 car_id = sqlite3_last_insert_rowid(db_);
+                if (mirror_) {
+                    mirror_->cars[*car_id] = {client.id, plate, model, mileage};
+                    mirror_->last_by_plate[plate_key] = *car_id;
+                }
             }
         }
         if (order.db_id) link_row_().bind_all(client.id, car_id, *order.db_id).exec();
@@ -203,7 +271,35 @@ private:
         return out;
     }
 
+    // The newest car of the plate key and its owner's id, if any.
+    std::optional<long long> car_by_key(const QString& plate_key, std::optional<long long>& owner_id) {
+        if (mirror_) {
+            const auto it = mirror_->last_by_plate.find(plate_key);
+            if (it == mirror_->last_by_plate.end()) return std::nullopt;
+            owner_id = mirror_->cars.at(it->second).client_id;
+            return it->second;
+        }
+        Statement& st = car_by_key_().bind_all(plate_key);
+        std::optional<long long> id;
+        if (st.step()) {
+            id = st.int64(0);
+            owner_id = st.opt_int64(1);
+        }
+        st.reset();
+        return id;
+    }
+
+    std::optional<ClientRecord> client_by_id(long long id) {
+        if (mirror_) {
+            const auto it = mirror_->clients.find(id);
+            if (it == mirror_->clients.end()) return std::nullopt;
+            return it->second;
+        }
+        return first_client(client_by_id_().bind_all(id));
+    }
+
     sqlite3* db_;
+    std::optional<Mirror> mirror_;
     Reused by_phone_{db_, "SELECT * FROM clients WHERE phone_norm=? ORDER BY id LIMIT 1"};
     Reused by_name_{db_,
                     "SELECT c.* FROM temp.crm_name_keys k JOIN clients c ON c.id = k.client_id "
@@ -234,7 +330,7 @@ void CrmMixin::_prepare_name_keys() {
     exec_script(NAME_KEYS);
 }
 
-void CrmMixin::_init_crm() {
+void CrmMixin::_init_crm(const Progress& progress) {
     exec_script(SCHEMA);
     _prepare_name_keys();
 
@@ -249,7 +345,7 @@ void CrmMixin::_init_crm() {
         if (!in_transaction()) exec_script("BEGIN");
         exec_script("ALTER TABLE orders ADD COLUMN client_id INTEGER");
         exec_script("ALTER TABLE orders ADD COLUMN car_id INTEGER");
-        relink_all_orders();
+        relink_all_orders(progress);
     }
     exec_script(CLIENT_INDEXES);
 
@@ -280,33 +376,45 @@ long long CrmMixin::_new_client(const QString& name, const QString& phone) { ret
 
 void CrmMixin::link_order(const Order& order) { Linker(db).link(order); }
 
-void CrmMixin::relink_all_orders() {
-    std::vector<long long> ids;
+void CrmMixin::relink_all_orders(const Progress& progress) {
+    // Every order's texts are read before the first one is linked; linking changes none of them.
+    // Building each order of a large database in full would take many times longer: an order of
+    // the plain form gives its five texts straight from its stored text, any other is loaded.
+    struct Row {
+        long long id = 0;
+        std::optional<PlainOrder> fields;
+    };
+    std::vector<Row> rows;
     {
-        Statement st = prepare("SELECT id FROM orders ORDER BY id");
-        while (st.step()) ids.push_back(st.int64(0));
-    }
-    Statement fields = prepare(LINK_FIELDS);
-    Statement data = prepare("SELECT data FROM orders WHERE id = ?");
-    Linker linker(db);
-    for (long long id : ids) {
-        fields.reset();
-        fields.bind_all(id);
-        if (fields.step() && fields.int64(0) != 0) {
-            Order o;
-            o.client = fields.text(1);
-            o.phone = fields.text(2);
-            o.car = fields.text(3);
-            o.plate_vin = fields.text(4);
-            o.mileage = fields.text(5);
-            o.db_id = id;
-            fields.reset();
-            linker.link(o);
-        } else {
-            fields.reset();
-            linker.link(crm_rows::load_order(data, id));
+        Statement st = prepare("SELECT id, data FROM orders ORDER BY id");
+        while (st.step()) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.handle(), 1));
+            const auto size = static_cast<size_t>(sqlite3_column_bytes(st.handle(), 1));
+            rows.push_back({st.int64(0), text ? read_plain_order(std::string_view(text, size)) : std::nullopt});
         }
     }
+    const int total = static_cast<int>(rows.size());
+    if (progress) progress(0, total);
+    Statement data = prepare("SELECT data FROM orders WHERE id = ?");
+    Linker linker(db);
+    linker.keep_in_memory();
+    for (int i = 0; i < total; ++i) {
+        const Row& r = rows[static_cast<size_t>(i)];
+        if (r.fields) {
+            Order o;
+            o.client = r.fields->client;
+            o.phone = r.fields->phone;
+            o.car = r.fields->car;
+            o.plate_vin = r.fields->plate_vin;
+            o.mileage = r.fields->mileage;
+            o.db_id = r.id;
+            linker.link(o);
+        } else {
+            linker.link(crm_rows::load_order(data, r.id));
+        }
+        if (progress && ((i + 1) % 500 == 0 || i + 1 == total)) progress(i + 1, total);
+    }
+    linker.finish();
 }
 
 }  // namespace malvek

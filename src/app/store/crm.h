@@ -71,15 +71,15 @@ public:
     // ---- linking orders to clients and cars ----
     // The clients' opening steps: tables, the link columns with the linking of old orders,
     // the same-name clean-up of an older data version. Commits nothing itself.
-    void _init_crm();
+    void _init_crm(const Progress& progress = {});
     std::optional<ClientRecord> _client_by_phone(const QString& phone) const;
     std::optional<ClientRecord> _client_by_name(const QString& name, const QString& phone) const;
     long long _new_client(const QString& name, const QString& phone);
     // Finds or creates the order's client and car and writes the row's links; runs inside
     // the caller's transaction.
     void link_order(const Order& order);
-    // Links every stored order, oldest first; no transaction of its own.
-    void relink_all_orders();
+    // Links every stored order, oldest first; no transaction of its own. Reports the orders done.
+    void relink_all_orders(const Progress& progress = {});
 
     // ---- mechanics ----
     std::vector<Master> masters(bool include_inactive = false) const;

@@ -102,11 +102,11 @@ bool has(const std::vector<QString>& cols, const char* name) {
 
 }  // namespace
 
-Storage::Storage(const QString& file) {
+Storage::Storage(const QString& file, const Progress& progress) {
     open_connection(file.isEmpty() ? QDir(data_dir()).filePath(QStringLiteral("data.db")) : file);
     register_search_functions(db);  // the order list's search (order_search.h)
     _check_writable();
-    _init();
+    _init(progress);
 }
 
 void Storage::_check_writable() {
@@ -125,7 +125,7 @@ void Storage::_check_writable() {
     rollback();
 }
 
-void Storage::_init() {
+void Storage::_init(const Progress& progress) {
     // One transaction for the schema and every upgrade step: a kill at any moment leaves the
     // file as it was or fully upgraded. (Merging clients below commits what is done by then.)
     exec_script("BEGIN");
@@ -145,8 +145,16 @@ void Storage::_init() {
     if (!has(_columns(QStringLiteral("movements")), "batch")) {
         exec_script("ALTER TABLE movements ADD COLUMN batch TEXT NOT NULL DEFAULT ''");
     }
+    if (progress) {
+        // An older file takes a while: whoever waits hears of it before the first long step.
+        Statement part_lines = prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'order_part_items'");
+        if (!has(order_columns, "client_id") || !part_lines.step()) {
+            Statement n = prepare("SELECT count(*) FROM orders");
+            progress(0, n.step() ? static_cast<int>(n.int64(0)) : 0);
+        }
+    }
     _init_stock();
-    _init_crm();
+    _init_crm(progress);
     _update_catalog();
     commit();
 }

@@ -98,8 +98,9 @@ class Storage : public BookingMixin, public CrmMixin, public OwnerMixin {
 public:
     // Opens (creating when missing) the file, empty path: data.db in data_dir().
     // Every failure -- a foreign or corrupt file, a locked one after the wait -- is thrown;
-    // a file or folder that cannot be written is UnwritableData.
-    explicit Storage(const QString& path = QString());
+    // a file or folder that cannot be written is UnwritableData. The upgrade of an older file
+    // can take a while: progress hears of it, and is not called for a file that is up to date.
+    explicit Storage(const QString& path = QString(), const Progress& progress = {});
     ~Storage() override = default;
     Storage(const Storage&) = delete;
     Storage& operator=(const Storage&) = delete;
@@ -195,7 +196,11 @@ public:
     mutable long long part_lines_schema_ = -1;
 
 private:
+    void replace_old_update_trigger() const;
+    void fill_part_lines() const;
     stock_detail::StockCaches& _stock_caches() const;
+    // The caches with the open orders' stock lines brought up to date.
+    stock_detail::StockCaches& _open_order_lines() const;
     mutable std::shared_ptr<stock_detail::StockCaches> stock_caches_;
 
 public:
@@ -210,7 +215,7 @@ public:
 private:
     // UnwritableData when nothing could be saved into the open file.
     void _check_writable();
-    void _init();
+    void _init(const Progress& progress);
 
 public:
     // ---- works catalogue ----

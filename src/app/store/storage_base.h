@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,9 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace malvek {
+
+// Tells how far a long step has come: done of total.
+using Progress = std::function<void(int done, int total)>;
 
 // A failure reported by SQLite (bad file, locked file, constraint, I/O ...).
 class DbError : public Error {

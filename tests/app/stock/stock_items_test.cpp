@@ -4,6 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <string>
+
 using namespace malvek;
 using malvek::test::StockTest;
 
@@ -194,4 +197,46 @@ TEST_F(StockItems, FileOfAnEarlierVersionGetsItsPartLinesAtOpening) {
     store.reset();
     store = std::make_unique<Storage>(path);
     EXPECT_TRUE(s().item_in_use(used));
+}
+
+// The part-line index built at the opening of an earlier version's file holds what the triggers'
+// own statement gives for each order, whatever form its lines have.
+TEST_F(StockItems, PartLinesBuiltAtOpeningAreTheTriggersOwn) {
+    s().exec_script(
+        "DROP TRIGGER order_part_items_ins; DROP TRIGGER order_part_items_upd; DROP TRIGGER order_part_items_del;"
+        "DROP TABLE order_part_items;");
+    const char* const datas[] = {
+        R"({"parts": [{"item_id": 3, "name": "a"}, {"item_id": null}, {"name": "b"}, {"item_id": 7, "x": [1, {"item_id": 9}]}]})",
+        R"({"parts": [{"item_id": true}, {"item_id": false}, {"item_id": "4"}, 5, [6], {"item_id": -2}]})",
+        R"({"parts": [{"item_id": 5.0}, {"item_id": 5.5}, {"item_id": 1e2}]})",
+        R"({"parts": [{"item_id": 1, "item_id": 2}]})",
+        R"({"parts": [{"item_id": 99999999999999999999}]})",
+        R"({"parts": {"a": {"item_id": 8}}})",
+        R"({"parts": [{"item_id": 4}], "parts": [{"item_id": 5}]})",
+        R"({"parts": [{"item\u005fid": 6}], "client": "\u0418"})",
+        R"({"works": [{"item_id": 10}], "parts": []})",
+        R"([{"item_id": 11}])",
+        "{broken",
+        "",
+    };
+    for (const char* d : datas) s().exec("INSERT INTO orders (number, status, data) VALUES (1, 'open', ?)", QString::fromUtf8(d));
+    s().exec("INSERT INTO orders (number, status, data) VALUES (1, 'open', NULL)");
+    s().commit();
+    const auto rows = [&](const char* sql) {
+        QStringList out;
+        Statement st(s().db, sql);
+        while (st.step()) out << st.text(0) + u' ' + st.text(1) + u' ' + QString::number(st.column_type(1));
+        return out.join(u'\n').toStdString();
+    };
+    const QString path = store->path;
+    store.reset();
+    store = std::make_unique<Storage>(path);
+    s().exec_script(
+        "CREATE TEMP TABLE want_lines(order_id INTEGER NOT NULL, item_id INTEGER NOT NULL);"
+        "INSERT INTO want_lines SELECT o.id, json_extract(p.value, '$.item_id') FROM orders o, "
+        "json_each(CASE WHEN json_valid(o.data) THEN o.data ELSE '{}' END, '$.parts') p "
+        "WHERE p.type = 'object' AND json_type(p.value, '$.item_id') IN ('integer', 'real', 'true', 'false');");
+    const std::string want = rows("SELECT order_id, item_id FROM want_lines ORDER BY 1, 2");
+    EXPECT_EQ(rows("SELECT order_id, item_id FROM order_part_items ORDER BY 1, 2"), want);
+    EXPECT_GE(std::count(want.begin(), want.end(), '\n'), 8);
 }

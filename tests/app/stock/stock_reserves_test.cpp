@@ -1,7 +1,14 @@
 #include "stock_fixture.h"
 
+#include "app/backup/backup.h"
 #include "app/base/errors.h"
 #include "app/base/json.h"
+#include "support/old_database.h"
+
+#include <sqlite3.h>
+
+#include <map>
+#include <ostream>
 
 using namespace malvek;
 using malvek::test::StockTest;
@@ -141,3 +148,116 @@ TEST_F(StockReserves, WarehouseTable) {
     }
 }
 
+
+namespace {
+
+// What a store that has read nothing yet gives: every reserve read on a fresh connection.
+struct ReserveView {
+    std::map<long long, QString> all, without_first;
+    std::map<long long, QStringList> details;
+
+    static ReserveView of(const Storage& s, const std::vector<long long>& items, long long first_order) {
+        ReserveView v;
+        for (const auto& [id, qty] : s.reserves()) v.all[id] = qty.to_string();
+        for (const auto& [id, qty] : s.reserves(first_order)) v.without_first[id] = qty.to_string();
+        for (long long item : items)
+            for (const ReserveDetail& r : s.reserve_details(item))
+                v.details[item] << QStringLiteral("%1 %2 %3 %4").arg(r.order_id).arg(r.number).arg(r.who, r.qty.to_string());
+        return v;
+    }
+    bool operator==(const ReserveView& o) const {
+        return all == o.all && without_first == o.without_first && details == o.details;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const ReserveView& v) {
+    for (const auto& [id, qty] : v.all) os << id << '=' << qty.toStdString() << ' ';
+    return os;
+}
+
+}  // namespace
+
+// The store keeps what it read of the open orders between calls; after every kind of write --
+// its own operations, a raw statement on its connection, another connection's commit, a rolled
+// back transaction, a restore through the backup interface -- it gives what a fresh reading does.
+// The file is one of an earlier version, upgraded on opening.
+TEST(StockReservesKept, FollowEveryWrite) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.db"));
+    ASSERT_TRUE(test_support::make_old_database(path));
+    Storage s(path);
+    std::vector<long long> items;
+    for (const char* name : {"Масло", "Фильтр", "Колодки"}) {
+        Item it;
+        it.name = QString::fromUtf8(name);
+        items.push_back(s.save_item(it));
+        s.add_movement(items.back(), QStringLiteral("initial"), D("100"));
+    }
+    const auto order_with = [&](const char* plate, std::vector<std::pair<int, const char*>> lines) {
+        Order o;
+        o.plate_vin = QString::fromUtf8(plate);
+        o.client = QStringLiteral("Клиент");
+        for (const auto& [k, qty] : lines) {
+            PartLine p;
+            p.name = QStringLiteral("Деталь %1").arg(k);
+            p.item_id = items[static_cast<size_t>(k)];
+            p.qty = D(qty);
+            o.parts.push_back(p);
+        }
+        s.save_order(o);
+        return o;
+    };
+    Order a = order_with("А111АА", {{0, "1"}, {1, "2.5"}});
+    Order b = order_with("В222ВВ", {{0, "3"}, {2, "1"}});
+    Order c = order_with("/VIN", {{1, "4"}});
+    const auto check = [&](const char* step) {
+        const ReserveView kept = ReserveView::of(s, items, *a.db_id);
+        Storage fresh(path);
+        EXPECT_EQ(kept, ReserveView::of(fresh, items, *a.db_id)) << step;
+    };
+    check("first reading");
+    EXPECT_EQ(s.reserves()[items[0]].to_string(), QStringLiteral("4"));
+
+    a.parts[0].qty = D("7");
+    s.save_order(a);
+    check("saved");
+    ASSERT_TRUE(s.close_order(b, QStringLiteral("01.03.2025")).empty());
+    check("closed");
+    s.reopen_order(b);
+    check("reopened");
+    s.delete_order(*c.db_id);
+    check("deleted");
+
+    s.exec("UPDATE orders SET data = json_set(data, '$.parts[0].qty', '9') WHERE id = ?", *a.db_id);
+    s.commit();
+    check("raw write on the store's connection");
+    {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "UPDATE orders SET status = 'closed' WHERE plate = 'А111АА'", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+    }
+    check("another connection's commit");
+
+    const QString snapshot = dir.filePath(QStringLiteral("snapshot.db"));
+    copy_db(s.db, snapshot);
+    s.exec("UPDATE orders SET status = 'open'");
+    EXPECT_EQ(s.reserves()[items[0]].to_string(), QStringLiteral("12"));  // read inside the transaction
+    s.rollback();
+    check("rolled back");
+
+    order_with("С333СС", {{2, "5"}});
+    s.reserves();
+    {
+        sqlite3* from = nullptr;
+        ASSERT_EQ(sqlite3_open(snapshot.toUtf8().constData(), &from), SQLITE_OK);
+        sqlite3_backup* b = sqlite3_backup_init(s.db, "main", from, "main");
+        ASSERT_TRUE(b);
+        EXPECT_EQ(sqlite3_backup_step(b, -1), SQLITE_DONE);
+        sqlite3_backup_finish(b);
+        sqlite3_close(from);
+    }
+    check("restored");
+}

@@ -12,6 +12,9 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <random>
+#include <utility>
+#include <vector>
 
 using namespace malvek;
 
@@ -328,6 +331,148 @@ TEST_F(CrmTest, ALinkingCutShortRunsAgainAtTheNextOpening) {
     EXPECT_FALSE(order_client(2));  // nothing in it to match
     EXPECT_EQ(count("SELECT count(*) FROM clients"), 2);
     EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("2"));
+}
+
+namespace {
+
+// Older orders as stored JSON texts, written in one transaction of a connection of their own.
+void raw_insert_orders(const QString& path, const std::vector<QString>& datas) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO orders (number, date, total, data, updated) VALUES (1, '', '0', ?, '')",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    for (const QString& d : datas) {
+        const QByteArray json = d.toUtf8();
+        sqlite3_bind_text(st, 1, json.constData(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    EXPECT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// A few hundred orders drawn from small sets of names, phones, plates, models and mileages, so
+// that same names meet different phones, plates come back typed otherwise and change owners,
+// and later orders leave model or mileage empty; some in forms an older writer left.
+std::vector<QString> tricky_orders() {
+    const QStringList names{"Иван Петров", "иван  петров", "ИВАН ПЕТРОВ ", "Пётр", "Петр", "", "  ", "Анна"};
+    const QStringList phones{"+7 900 000-00-11", "89000000011", "9000000022", "1234", "", "доб.",
+                             "+7 (900) 000-00-33 доб. 5", "8 900 000 00 44", "1234", "", "12345"};
+    const QStringList plates{"А123ВС77", "a123bc77", "А 123 ВС 77", "В456ОР99", "", "XTA21099", "/ XTA", "Е001КХ",
+                             "", "", ""};
+    const QStringList cars{"Лада", "", "Киа Рио", "  "};
+    const QStringList mileages{"", "1000", "2000 ", "  ", "150000"};
+    std::mt19937 rng(7);
+    const auto pick = [&](const QStringList& l) { return l[static_cast<qsizetype>(rng() % l.size())]; };
+    std::vector<QString> out;
+    for (int i = 0; i < 400; ++i) {
+        Order o;
+        o.number = i + 1;
+        o.client = pick(names);
+        o.phone = pick(phones);
+        o.plate_vin = pick(plates);
+        o.car = pick(cars);
+        o.mileage = pick(mileages);
+        Json d = o.to_dict();
+        switch (i % 9) {
+        case 3: d.remove(QStringLiteral("mileage")); break;
+        case 5: d.set(QStringLiteral("plate_vin"), Json()); break;
+        case 7: d.set(QStringLiteral("phone"), Json(9000000000LL + i % 3 * 11)); break;  // a number: loaded in full
+        default: break;
+        }
+        QString text = json_dumps(d);
+        if (i % 13 == 0) text.replace(QStringLiteral("Пётр"), QStringLiteral("\\u041f\\u0451\\u0442\\u0440"));
+        if (i % 17 == 0) text.replace(QStringLiteral("{"), QStringLiteral("{\"client\": \"Анна\", "));  // twice
+        out.push_back(text);
+    }
+    return out;
+}
+
+// Every client, car and order link of the open store, as text.
+QStringList crm_state(const Storage& s) {
+    QStringList out;
+    for (const char* sql : {"SELECT id, name, phone, phone_norm, note FROM clients ORDER BY id",
+                            "SELECT id, client_id, plate, plate_norm, model, mileage, note FROM cars ORDER BY id",
+                            "SELECT id, client_id, car_id FROM orders ORDER BY id"}) {
+        Statement st = s.prepare(sql);
+        while (st.step()) {
+            QStringList row;
+            for (int i = 0; i < st.column_count(); ++i) row << (st.is_null(i) ? QStringLiteral("NULL") : st.text(i));
+            out << row.join(u'|');
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// The opening's one-pass linking gives what loading and linking each order in turn, oldest
+// first, gives.
+TEST_F(CrmTest, OlderDatabaseLinksAsOrderByOrderLinkingDoes) {
+    const std::vector<QString> orders = tricky_orders();
+    // Clients and cars that some earlier run left, with an owner gone and a plate twice; the data
+    // version is set, so that no merge of same names covers a difference in the linking.
+    const char* const earlier = R"SQL(
+CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT);
+INSERT INTO settings VALUES ('_crm', '2');
+CREATE TABLE clients (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL DEFAULT '',
+    phone TEXT NOT NULL DEFAULT '', phone_norm TEXT NOT NULL DEFAULT '', note TEXT NOT NULL DEFAULT '');
+CREATE TABLE cars (id INTEGER PRIMARY KEY AUTOINCREMENT, client_id INTEGER REFERENCES clients(id),
+    plate TEXT NOT NULL DEFAULT '', plate_norm TEXT NOT NULL DEFAULT '', model TEXT NOT NULL DEFAULT '',
+    mileage TEXT NOT NULL DEFAULT '', note TEXT NOT NULL DEFAULT '');
+INSERT INTO clients (name, phone, phone_norm) VALUES ('', '', ''), ('Анна', '', ''), ('иван петров', '8 900 000 00 44', '9000000044');
+INSERT INTO cars (client_id, plate, plate_norm, model) VALUES (NULL, 'Е001КХ', 'Е001КХ', 'Old'), (3, 'Е001КХ', 'Е001КХ', ''),
+    (99, 'В456ОР99', 'В456ОР99', 'Гость');
+)SQL";
+    raw_exec(db_path(), OLD_ORDERS);
+    raw_exec(db_path(), earlier);
+    raw_insert_orders(db_path(), orders);
+    const QString by_hand = dir.filePath(QStringLiteral("by_hand.db"));
+    raw_exec(by_hand, OLD_ORDERS);
+    raw_exec(by_hand, earlier);
+    raw_insert_orders(by_hand, orders);
+    // Already has the link columns, so its opening links nothing; the linking follows by hand.
+    raw_exec(by_hand, "ALTER TABLE orders ADD COLUMN client_id INTEGER; ALTER TABLE orders ADD COLUMN car_id INTEGER;");
+    Storage reference(by_hand);
+    {
+        WriteScope scope(reference.db);
+        for (long long id = 1; id <= static_cast<long long>(orders.size()); ++id)
+            reference.link_order(reference.load_order(id));
+        scope.commit();
+    }
+
+    open();
+    const QStringList want = crm_state(reference), got = crm_state(*store);
+    EXPECT_EQ(got, want);
+    EXPECT_GT(count("SELECT count(*) FROM cars WHERE model <> '' AND mileage <> ''"), 0);
+}
+
+TEST_F(CrmTest, LinkingAnOlderDatabaseReportsItsProgress) {
+    raw_exec(db_path(), OLD_ORDERS);
+    std::vector<QString> orders;
+    for (int i = 0; i < 1234; ++i)
+        orders.push_back(json_dumps(order(QStringLiteral("Клиент %1").arg(i % 50), QString(), QStringLiteral("А%1ВС").arg(i % 70))
+                                        .to_dict()));
+    raw_insert_orders(db_path(), orders);
+    std::vector<std::pair<int, int>> calls;
+    const auto note = [&](int done, int total) { calls.emplace_back(done, total); };
+    store = std::make_unique<Storage>(db_path(), note);
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front(), std::make_pair(0, 1234));
+    EXPECT_EQ(calls.back(), std::make_pair(1234, 1234));
+    for (size_t i = 1; i < calls.size(); ++i) {
+        EXPECT_GE(calls[i].first, calls[i - 1].first);
+        EXPECT_EQ(calls[i].second, 1234);
+    }
+    EXPECT_EQ(calls[calls.size() - 2].first, 1000);
+    // Up to date: nothing to report.
+    calls.clear();
+    store = std::make_unique<Storage>(db_path(), note);
+    EXPECT_TRUE(calls.empty());
 }
 
 // ---------------------------------------------------------------- client records

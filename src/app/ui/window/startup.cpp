@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QProgressDialog>
 #include <QTranslator>
 
 #include <clocale>
@@ -34,11 +35,39 @@ CommandLine parse_command_line(const QStringList& args) {
     return cl;
 }
 
+std::unique_ptr<Storage> open_with_progress(const QString& path) {
+    // Made on the first report only: a file that is up to date opens without a dialog.
+    std::unique_ptr<QProgressDialog> dialog;
+    const auto show = [&dialog](int done, int total) {
+        if (!dialog) {
+            dialog = std::make_unique<QProgressDialog>();
+            dialog->setWindowTitle(PRODUCT_NAME);
+            dialog->setLabelText(QStringLiteral("Обновление базы данных…"));
+            dialog->setCancelButton(nullptr);
+            dialog->setWindowModality(Qt::ApplicationModal);
+            dialog->setMinimumDuration(0);
+            dialog->setAutoReset(false);
+            dialog->setAutoClose(false);
+            dialog->setMinimumWidth(420);
+            // The application's style has no rule for a progress bar: this one takes its colours.
+            dialog->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: 1px solid %2; border-radius: 3px;"
+                                                 " color: %3; text-align: center; min-height: 22px; }"
+                                                 " QProgressBar::chunk { background: %4; }")
+                                      .arg(C.panel2, C.line2, C.text, C.accent));
+            dialog->show();
+        }
+        dialog->setMaximum(total);
+        dialog->setValue(done);
+        QCoreApplication::processEvents();
+    };
+    return std::make_unique<Storage>(path, show);
+}
+
 std::unique_ptr<Storage> open_storage(bool demo) {
     if (demo) {
         const QString path = QDir(data_dir()).filePath(QStringLiteral("demo.db"));
         if (QFile::exists(path)) {
-            auto s = std::make_unique<Storage>(path);
+            auto s = open_with_progress(path);
             if (demo_is_current(*s)) return s;
             s.reset();
             if (!QFile::remove(path))
@@ -49,7 +78,7 @@ std::unique_ptr<Storage> open_storage(bool demo) {
         mark_demo_current(*s);
         return s;
     }
-    auto s = std::make_unique<Storage>();
+    auto s = open_with_progress();
     if (s->needs_setup()) {
         FirstRunDialog wizard(*s);
         const int result = wizard.exec();

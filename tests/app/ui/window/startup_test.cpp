@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -14,6 +16,7 @@
 #include "app/store/storage.h"
 #include "app/ui/window/first_run.h"
 #include "app/ui/window/startup.h"
+#include "support/old_database.h"
 #include "support/read_only.h"
 
 #include <QElapsedTimer>
@@ -207,4 +210,48 @@ TEST(StartUp, AnUnwritableDataFolderOrDatabaseMakesNothingElsewhere) {
         EXPECT_FALSE(QFileInfo::exists(QDir(data).filePath("backup"))) << target.toStdString();
         QDir(tmp.filePath("appdata")).removeRecursively();
     }
+}
+
+namespace {
+
+std::vector<QProgressDialog*> progress_dialogs() {
+    std::vector<QProgressDialog*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QProgressDialog*>(w)) out.push_back(d);
+    return out;
+}
+
+}  // namespace
+
+// The upgrade of an older file shows its progress while it runs and leaves no dialog behind;
+// a file that is up to date opens without one.
+TEST(StartUp, UpgradingAnOlderFileShowsItsProgress) {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("data.db");
+    ASSERT_TRUE(test_support::make_old_database(path));
+    QString label;
+    bool shown = false;
+    int maximum = -1;
+    QTimer::singleShot(0, [&] {
+        for (QProgressDialog* d : progress_dialogs()) {
+            shown = d->isVisible();
+            label = d->labelText();
+            maximum = d->maximum();
+            const QByteArray png = qgetenv("MALVEK_GRAB_PROGRESS");
+            if (!png.isEmpty()) d->grab().save(QString::fromLocal8Bit(png));
+        }
+    });
+    std::unique_ptr<Storage> s = open_with_progress(path);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(label, QStringLiteral("Обновление базы данных…"));
+    EXPECT_EQ(maximum, 2);  // the helper's two orders
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(progress_dialogs().empty());
+    s.reset();
+
+    shown = false;
+    QTimer::singleShot(0, [&] { shown = !progress_dialogs().empty(); });
+    s = open_with_progress(path);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown);
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+// What the opening of an older file needs of each stored order, read straight from its JSON text.
+
+#include <QString>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace malvek {
+
+struct PlainOrder {
+    QString client, phone, car, plate_vin, mileage;  // null when the member is null or missing
+    // The item ids of the part lines, as the part-line index takes them: of each line object its
+    // item_id when that is an integer (a flag as 1 or 0).
+    std::vector<long long> part_item_ids;
+};
+
+// The texts of an order of the plain form our writer gives: strict JSON, an object, no \u escapes,
+// each of client, phone, car, plate_vin and mileage a text or null or missing, number an integer
+// or null or missing, works and parts lists or missing, none of these members twice. Any other
+// text gives no value, and the order is to be loaded in full, so that it links, or fails, as
+// loading it does. Of the lines only the part lines' item_id is looked at: a line with it twice,
+// or with a fraction, also gives no value.
+std::optional<PlainOrder> read_plain_order(std::string_view json);
+
+}  // namespace malvek
