@@ -31,14 +31,18 @@ long long StockCaches::pragma(const char* sql) const {
     return st.step() ? st.int64(0) : 0;
 }
 
-void StockCaches::on_change(void* self, int, const char*, const char* table, long long rowid) {
+void StockCaches::on_change(void* self, int op, const char*, const char* table, long long rowid) {
     auto* c = static_cast<StockCaches*>(self);
     ++c->events_;
     if (std::strcmp(table, "items") == 0) {
         c->cards_valid = false;
     } else if (std::strcmp(table, "movements") == 0) {
-        c->balances_valid = false;
-        c->balances.clear();
+        // A row added is read back by its id when the balances are asked for (a row rolled back
+        // is then simply not there); a row changed or removed takes its old quantity with it.
+        if (op == SQLITE_INSERT && c->balances_valid && c->fresh_movements.size() < 10000)
+            c->fresh_movements.push_back(rowid);
+        else
+            c->drop_balances();
     } else if (std::strcmp(table, "orders") == 0 && c->open_valid) {
         c->stale_orders.insert(rowid);
         // Past a few hundred orders one reading of them all is quicker.
@@ -55,9 +59,8 @@ void StockCaches::on_rollback(void* self) { static_cast<StockCaches*>(self)->rol
 
 void StockCaches::drop_all() {
     cards_valid = false;
-    balances_valid = false;
+    drop_balances();
     open_valid = false;
-    balances.clear();
     cards.clear();
     open_orders.clear();
     stale_orders.clear();

@@ -6,6 +6,7 @@
 #include "app/stock/storage_stock_util.h"
 #include "app/base/text.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace malvek {
@@ -27,13 +28,35 @@ void Storage::add_movement(long long item_id, const QString& type_, const Decima
 
 StockMap Storage::stock() const {
     StockCaches& c = _stock_caches();
-    if (c.balances_valid) return c.balances;
+    // Inside a transaction the rows added may yet be rolled back, which no hook reports.
+    if (c.balances_valid && !c.fresh_movements.empty() && !in_transaction()) {
+        std::vector<long long> ids = std::move(c.fresh_movements);
+        c.fresh_movements.clear();
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        Statement row = prepare("SELECT item_id, qty_milli FROM movements WHERE id = ?");
+        for (const long long id : ids) {
+            row.bind(1, id);
+            if (row.step()) {
+                const long long item = row.int64(0);
+                const long long milli = c.balances_milli[item] += row.int64(1);
+                c.balances[item] = qty_of_milli(milli);
+            }
+            row.reset();
+        }
+    }
+    if (c.balances_valid && c.fresh_movements.empty()) return c.balances;
     StockMap out;
+    std::unordered_map<long long, long long> milli;
     Statement st = prepare("SELECT item_id, SUM(qty_milli) FROM movements GROUP BY item_id");
-    while (st.step()) out.emplace(st.int64(0), qty_of_milli(st.int64(1)));
-    // Inside a transaction the sums may yet be rolled back, which no hook reports.
+    while (st.step()) {
+        milli.emplace(st.int64(0), st.int64(1));
+        out.emplace(st.int64(0), qty_of_milli(st.int64(1)));
+    }
     if (!in_transaction()) {
+        c.drop_balances();
         c.balances = out;
+        c.balances_milli = std::move(milli);
         c.balances_valid = true;
     }
     return out;

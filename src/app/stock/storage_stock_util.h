@@ -52,9 +52,19 @@ public:
     bool cards_valid = false;
     std::vector<Card> cards;
 
-    // The journal's balances; any change to a movement drops them.
+    // The journal's balances in thousandths and as quantities. A movement added since they were
+    // summed is only noted (fresh_movements) and added when they are next asked for; any other
+    // change to a movement drops them.
     bool balances_valid = false;
     StockMap balances;
+    std::unordered_map<long long, long long> balances_milli;
+    std::vector<long long> fresh_movements;
+    void drop_balances() {
+        balances_valid = false;
+        balances.clear();
+        balances_milli.clear();
+        fresh_movements.clear();
+    }
 
     // The stock lines of the open orders as the reserves read them, by order id; an order
     // written since it was read is in stale_orders and is read again before the next use.

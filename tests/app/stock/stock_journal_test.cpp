@@ -86,6 +86,38 @@ TEST_F(StockJournal, KeptBalancesFollowEveryChange) {
     EXPECT_EQ(stock_of(s().stock(), a).to_string(), QStringLiteral("0.5"));
 }
 
+TEST_F(StockJournal, KeptBalancesAddOnlyTheRowsWrittenSinceAndMatchAFreshSum) {
+    const long long a = card(QStringLiteral("A"));
+    const long long b = card(QStringLiteral("B"));
+    s().add_movement(a, QStringLiteral("initial"), D("5"));
+    s().commit();
+    const auto fresh = [&] { return Storage(s().path).stock(); };
+    const auto same = [&](const char* when) {
+        const StockMap kept = s().stock();
+        const StockMap sum = fresh();
+        EXPECT_EQ(kept.size(), sum.size()) << when;
+        for (const auto& [id, qty] : sum) EXPECT_EQ(stock_of(kept, id).to_string(), qty.to_string()) << when;
+    };
+    same("start");
+    s().add_movement(b, QStringLiteral("initial"), D("3"));  // a card new to the kept map
+    Order o;
+    o.number = 7;
+    o.parts.push_back(StockTest::part(QStringLiteral("A"), a, "1.5", "10.00"));
+    o.parts.push_back(StockTest::part(QStringLiteral("B"), b, "2", "10.00"));
+    s().save_order(o);
+    ASSERT_TRUE(s().close_order(o, QStringLiteral("05.03.2025")).empty());
+    same("after a close");
+    s().reopen_order(o);
+    same("after a reopen");
+    {  // a row added and rolled back, then another that may take its id
+        WriteScope scope(s().db);
+        s().add_movement(a, QStringLiteral("initial"), D("100"));
+    }
+    s().add_movement(b, QStringLiteral("initial"), D("0.001"));
+    same("after a rollback and a new row");
+    EXPECT_EQ(stock_of(s().stock(), b).to_string(), QStringLiteral("3.001"));
+}
+
 TEST_F(StockJournal, HistoryCarriesOrderNumbers) {
     const long long id = card(QStringLiteral("Свеча"), {}, "300.00");
     s().add_movement(id, QStringLiteral("initial"), D("10"));
