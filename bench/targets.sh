@@ -33,7 +33,7 @@ SUFFIXES='(/(iterations:[0-9]+|repeats:[0-9]+|threads:[0-9]+|min_time:[^/]+|min_
 # Each program runs once, with only the benchmarks named above.
 for prog in $(printf '%s\n' "$TARGETS" | cut -d'|' -f2 | sort -u); do
     names=$(printf '%s\n' "$TARGETS" | awk -F'|' -v p="$prog" '$2==p{print $3; print $4}' | sort -u |
-            sed 's/[][\/.^$*+?(){}|]/\\&/g' | paste -sd'|')
+            sed 's#[].^$*+?(){}|[]#\\&#g' | paste -sd'|')
     echo "running $prog" >&2
     "$BIN/$prog" --benchmark_filter="^($names)$SUFFIXES\$" --benchmark_out="$OUT/$prog.json" \
         --benchmark_out_format=json "$@" >"$OUT/$prog.txt" 2>&1 || { echo "$prog failed, see $OUT/$prog.txt" >&2; exit 1; }
