@@ -80,7 +80,8 @@ void BM_ListOrders(benchmark::State& state) {
     const QString status = QString::fromLatin1(status_of(static_cast<int>(state.range(0))));
     const QString query = state.range(1) ? QStringLiteral("петров") : QString();
     size_t n = 0;
-    for (auto _ : state) n = store().list_orders(status, query).size();
+    Storage& s = store();  // opened before the clock starts
+    for (auto _ : state) n = s.list_orders(status, query).size();
     state.counters["rows"] = static_cast<double>(n);
 }
 BENCHMARK(BM_ListOrders)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
@@ -90,7 +91,8 @@ void BM_ListOrderSlots(benchmark::State& state) {
     const QString status = QString::fromLatin1(status_of(static_cast<int>(state.range(0))));
     const QString query = state.range(1) ? QStringLiteral("петров") : QString();
     size_t n = 0;
-    for (auto _ : state) n = store().list_order_slots(status, query).size();
+    Storage& s = store();  // opened before the clock starts
+    for (auto _ : state) n = s.list_order_slots(status, query).size();
     state.counters["rows"] = static_cast<double>(n);
 }
 BENCHMARK(BM_ListOrderSlots)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
@@ -110,7 +112,8 @@ void BM_ListOrders_Bare(benchmark::State& state) {
 BENCHMARK(BM_ListOrders_Bare)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_CountOrders(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(store().count_orders(QStringLiteral("open")));
+    Storage& s = store();  // opened before the clock starts
+    for (auto _ : state) benchmark::DoNotOptimize(s.count_orders(QStringLiteral("open")));
 }
 BENCHMARK(BM_CountOrders)->Unit(benchmark::kMillisecond);
 
@@ -166,7 +169,8 @@ Order thirty_lines() {
 void BM_SaveOrder30(benchmark::State& state) {
     Order o = thirty_lines();
     store().save_order(o);
-    for (auto _ : state) benchmark::DoNotOptimize(store().save_order(o));
+    Storage& s = store();  // opened before the clock starts
+    for (auto _ : state) benchmark::DoNotOptimize(s.save_order(o));
 }
 BENCHMARK(BM_SaveOrder30)->Unit(benchmark::kMillisecond);
 
@@ -195,7 +199,8 @@ void BM_FindByPlate(benchmark::State& state) {
     // A hit: a plate of one of the early clients, found somewhere in the newest orders; a miss reads all.
     const QString plate = state.range(0) ? big_plate(3).toLower() : QStringLiteral("Х000ХХ00");
     bool found = false;
-    for (auto _ : state) found = store().find_by_plate(plate).has_value();
+    Storage& s = store();  // opened before the clock starts
+    for (auto _ : state) found = s.find_by_plate(plate).has_value();
     state.counters["found"] = found;
 }
 BENCHMARK(BM_FindByPlate)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
@@ -210,7 +215,8 @@ BENCHMARK(BM_FindByPlate_Bare)->Unit(benchmark::kMillisecond);
 void BM_AppointmentsWeek(benchmark::State& state) {
     const QDate monday(2023, 5, 15);
     size_t n = 0;
-    for (auto _ : state) n = store().appointments(monday, monday.addDays(6)).size();
+    Storage& s = store();  // opened before the clock starts
+    for (auto _ : state) n = s.appointments(monday, monday.addDays(6)).size();
     state.counters["rows"] = static_cast<double>(n);
 }
 BENCHMARK(BM_AppointmentsWeek)->Unit(benchmark::kMicrosecond);
