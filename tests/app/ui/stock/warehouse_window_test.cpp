@@ -61,11 +61,7 @@ TEST(WarehouseWindow, ThePageIsShownFromItsButtonReadAnewAndDeletesOnlyForTheOwn
 }
 
 TEST(WarehouseWindow, TheSearchHintShowsWholeAtTheSmallestWindow) {
-    substitute_faces();
-    QFont font(BODY_FONT);
-    font.setPointSize(11);
-    QApplication::setFont(font);
-    qApp->setStyleSheet(QSS());
+    const AppLook look;
     EditorFixture f;
     MainWindow& w = f.open();
     w.show();
