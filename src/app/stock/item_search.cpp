@@ -128,10 +128,11 @@ QString item_key(const Item& it) {
     return it.name;
 }
 
-QString suggestion_key(const Item& it, const ItemsByKey& taken) {
+QString take_suggestion_key(const Item& it, ItemsByKey& taken) {
     QString key = item_key(it);
     if (taken.count(key.toLower()))
         key += QStringLiteral(" (#") + QString::number(it.id.value_or(0)) + QLatin1Char(')');
+    taken.insert_or_assign(key.toLower(), it);
     return key;
 }
 
@@ -152,9 +153,8 @@ std::pair<SuggestionPairs, ItemsByKey> item_suggestions(const std::vector<Wareho
     ItemsByKey by_key;
     for (const WarehouseRow& row : rows) {
         const Item& it = row.item;
-        const QString key = suggestion_key(it, by_key);
+        const QString key = take_suggestion_key(it, by_key);
         pairs.append({key, suggestion_shown(it, free_fn ? free_fn(it, row.free) : row.free)});
-        by_key.insert_or_assign(key.toLower(), it);
     }
     return {std::move(pairs), std::move(by_key)};
 }

@@ -46,8 +46,9 @@ std::vector<Item> find_items(const QString& text, const std::vector<Item>& items
 QString item_key(const Item& it);
 
 // The item's key among suggestions: its natural key, or that key with the item's id when an
-// earlier suggestion took it (taken holds the earlier keys, lower-cased).
-QString suggestion_key(const Item& it, const ItemsByKey& taken);
+// earlier suggestion took it (taken holds the earlier keys, lower-cased). The key is then taken
+// for the item.
+QString take_suggestion_key(const Item& it, ItemsByKey& taken);
 // What a suggestion shows: name, article and brand, the free quantity or its absence, the price.
 QString suggestion_shown(const Item& it, const Decimal& free);
 

@@ -2,7 +2,6 @@
 
 #include "app/base/decimal.h"
 #include "app/model/models.h"
-#include "app/ui/stock/search_box.h"
 
 #include <QFrame>
 #include <QList>
@@ -17,14 +16,9 @@
 #include <utility>
 #include <vector>
 
-class QCheckBox;
 class QComboBox;
-class QCompleter;
-class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStandardItemModel;
-class QVBoxLayout;
 
 namespace malvek::ui {
 

@@ -94,6 +94,8 @@ public:
     // A new, unsaved order from the settings' defaults; a template gives its client and car.
     void new_order(std::optional<Order> tmpl = std::nullopt);
     void open_order(long long order_id);
+    // The first order of the list with this status, or a new one when it has none.
+    void open_first(const QString& status);
     // The save command: false when a never-saved order has nothing entered.
     bool save();
     void print_();
@@ -204,7 +206,6 @@ private:
     // The save command with the write given: the form collected, an empty order refused.
     bool _save_with(const std::function<void()>& write);
     // The first order of a view ("open" or "closed") as its list shows it without a search.
-    std::optional<long long> _first_order(const QString& status) const;
     void copy_order(long long order_id);
     void delete_order(long long order_id);
     void close_order();

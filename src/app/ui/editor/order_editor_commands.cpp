@@ -73,21 +73,19 @@ void OrderEditor::delete_order(long long order_id) {
         order = Order();
         works->set_lines(order.works, order.hour_rate);
         parts->set_lines(order.parts, order.hour_rate);
-        // open_order and new_order reload the list themselves.
-        if (const auto first = _first_order(orders.status()))
-            open_order(*first);
-        else
-            new_order();
+        open_first(orders.status());
     } else {
         orders.reload();
     }
 }
 
-std::optional<long long> OrderEditor::_first_order(const QString& status) const {
-    // Ids alone: the list reads the rows it shows when it reloads.
+void OrderEditor::open_first(const QString& status) {
+    // Ids alone: the list reads the rows it shows when open_order or new_order reloads it.
     const std::vector<OrderSlot> places = storage.list_order_slots(status, QString());
-    if (places.empty()) return std::nullopt;
-    return places.front().id;
+    if (places.empty())
+        new_order();
+    else
+        open_order(places.front().id);
 }
 
 bool OrderEditor::save() {
@@ -140,10 +138,7 @@ void OrderEditor::close_order() {
     dirty = false;
     Q_EMIT notice(QStringLiteral("Наряд № ") + number + QStringLiteral(" закрыт и перенесён в архив"), 6000);
     orders.show_status(QStringLiteral("open"));
-    if (const auto first = _first_order(QStringLiteral("open")))
-        open_order(*first);
-    else
-        new_order();
+    open_first(QStringLiteral("open"));
 }
 
 bool OrderEditor::_show_shortages(const std::vector<Shortage>& list) {

@@ -76,11 +76,7 @@ void OrderEditor::_reload_suggestions() {
     if (cards == _suggested_items) return;
     ItemsByKey by_key;
     QStringList keys;
-    for (const Item& it : cards) {
-        const QString key = suggestion_key(it, by_key);
-        keys << key;
-        by_key.insert_or_assign(key.toLower(), it);
-    }
+    for (const Item& it : cards) keys << take_suggestion_key(it, by_key);
     _items_by_key = std::move(by_key);
     _suggested_items = std::move(cards);
     parts_bar->set_suggestions(keys, [this](int i) {

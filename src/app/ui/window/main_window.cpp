@@ -66,12 +66,7 @@ MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
     _apply_access();
     _shortcuts();
 
-    orders().reload();
-    const auto open_rows = storage.list_orders(QStringLiteral("open"), QString());
-    if (!open_rows.empty())
-        editor().open_order(open_rows.front().id);
-    else
-        editor().new_order();
+    editor().open_first(QStringLiteral("open"));
 }
 
 MainWindow::~MainWindow() = default;

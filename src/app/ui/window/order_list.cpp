@@ -300,12 +300,11 @@ void OrderList::_sync_cards() {
     std::vector<long long> ids;
     for (int r : missing) ids.push_back(model->id_at(r));
     std::vector<OrderRow> rows = storage.order_rows(ids);
-    const int current = model->find(current_id);
     std::size_t k = 0;
     for (int r : missing) {
         if (k >= rows.size() || rows[k].id != model->id_at(r)) continue;
         auto* card = new OrderCard(rows[k++], settings);
-        card->set_selected(r == current);
+        card->set_selected(current_id && *current_id == model->id_at(r));
         list->setIndexWidget(model->index(r), card);
         live_rows_.push_back(r);
     }
