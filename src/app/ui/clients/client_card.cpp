@@ -13,15 +13,11 @@
 #include "app/base/text.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
+#include "app/ui/kit/kit.h"
 
 namespace malvek::ui {
 
 namespace {
-
-// Tool tips take text that looks like markup for markup; works are typed by people.
-QString plain_tip(const QString& text) {
-    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
-}
 
 QString or_else(const QString& text, const QString& fallback) { return text.isEmpty() ? fallback : text; }
 

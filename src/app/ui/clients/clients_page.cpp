@@ -65,7 +65,7 @@ QTableWidgetItem* _cell(const QVariant& text, bool right, const QVariant& data) 
 }
 
 ClientsPage::ClientsPage(Storage& storage_)
-    : Page(nullptr), storage(storage_), own_asker_(std::make_unique<Asker>()), asker_(own_asker_.get()) {
+    : Page(nullptr), storage(storage_), asker_(&default_asker()) {
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(18, 14, 18, 14);
     auto* split = new QSplitter(Qt::Horizontal);
@@ -87,7 +87,7 @@ ClientsPage::ClientsPage(Storage& storage_)
 
 ClientsPage::~ClientsPage() = default;
 
-void ClientsPage::set_asker(Asker* asker) { asker_ = asker ? asker : own_asker_.get(); }
+void ClientsPage::set_asker(Asker* asker) { asker_ = asker ? asker : &default_asker(); }
 
 QWidget* ClientsPage::_build_list() {
     auto* left = new QWidget;

@@ -9,7 +9,6 @@
 #include <QVariant>
 #include <QWidget>
 
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -86,7 +85,6 @@ public:
 private:
     friend struct ClientsPageTest;
 
-    std::unique_ptr<Asker> own_asker_;
     Asker* asker_ = nullptr;
     std::vector<ClientRow> _rows;
     QTimer* _search_timer = nullptr;

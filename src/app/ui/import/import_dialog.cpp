@@ -44,7 +44,7 @@ bool truthy(const Json& v) {
 
 ImportDialog::ImportDialog(Storage& storage_, const Settings& settings, ParsedDoc doc_, QWidget* parent,
                            Asker* asker_)
-    : QDialog(parent), storage(storage_), doc(std::move(doc_)), asker(&asker_or_boxes(asker_)) {
+    : QDialog(parent), storage(storage_), doc(std::move(doc_)), asker(asker_ ? asker_ : &default_asker()) {
     setWindowTitle(QStringLiteral("Приход из файла поставщика"));
     resize(1320, 760);
 

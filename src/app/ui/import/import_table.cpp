@@ -133,9 +133,7 @@ void ImportDialog::_cell_changed(QTableWidgetItem* changed) {
             const QString shown = changed->text();
             QTimer::singleShot(0, this, [this, shown] {
                 _render();
-                asker->warning(this, QStringLiteral("Приход"),
-                               QStringLiteral("Значение «%1» не принято: впишите обычное число. "
-                                              "В строке осталось прежнее значение.").arg(shown));
+                asker->warning(this, QStringLiteral("Приход"), _refused_number(shown));
             });
             return;
         }

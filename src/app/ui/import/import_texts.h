@@ -7,15 +7,10 @@
 
 namespace malvek::ui {
 
-struct Asker;
-
 // The label, set to show its text as it stands.
 inline QLabel* plain(QLabel* label) {
     label->setTextFormat(Qt::PlainText);
     return label;
 }
-
-// The asker given, or real message boxes.
-Asker& asker_or_boxes(Asker* asker);
 
 }  // namespace malvek::ui

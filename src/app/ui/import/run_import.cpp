@@ -33,7 +33,7 @@ void set_open_file_fn(OpenFileFn fn) { open_file_fn() = std::move(fn); }
 
 std::optional<PostingResult> run_import(QWidget* parent, Storage& storage, const Settings& settings,
                                         const QString& path, Asker* asker_) {
-    Asker& asker = asker_or_boxes(asker_);
+    Asker& asker = asker_ ? *asker_ : default_asker();
     QString file = path;
     if (file.isEmpty()) {
         QString folder = setting_text(settings, QStringLiteral("import_dir"));

@@ -88,8 +88,7 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     : Page(parent),
       storage(storage_),
       settings_fn(std::move(settings_fn_)),
-      own_asker_(std::make_unique<Asker>()),
-      asker_(own_asker_.get()) {
+      asker_(&default_asker()) {
     setObjectName(QStringLiteral("Page"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(18, 14, 18, 14);
@@ -190,7 +189,7 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
 
 ReportsPage::~ReportsPage() = default;
 
-void ReportsPage::set_asker(Asker* asker) { asker_ = asker ? asker : own_asker_.get(); }
+void ReportsPage::set_asker(Asker* asker) { asker_ = asker ? asker : &default_asker(); }
 
 ReportPeriod ReportsPage::period() const {
     const QDate a = d1->date(), b = d2->date();

@@ -12,7 +12,6 @@
 #include <QVariant>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <variant>
 
@@ -109,7 +108,6 @@ private:
     QTableWidget* sales_t = nullptr;
     QLabel* note = nullptr;
     std::optional<Shown> _report;
-    std::unique_ptr<Asker> own_asker_;
     Asker* asker_ = nullptr;
 };
 

@@ -67,11 +67,7 @@ SettingsSeams SettingsSeams::desktop() {
 
 SettingsDialog::SettingsDialog(Storage& storage_, QWidget* parent, Asker* asker_, bool demo_)
     : QDialog(parent), seams(SettingsSeams::desktop()), storage(storage_), s(storage_.settings()), demo(demo_) {
-    if (!asker_) {
-        own_asker = std::make_unique<Asker>();
-        asker_ = own_asker.get();
-    }
-    asker = asker_;
+    asker = asker_ ? asker_ : &default_asker();
 
     setWindowTitle(QStringLiteral("Настройки"));
     resize(900, 680);

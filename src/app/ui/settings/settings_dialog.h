@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -72,7 +71,6 @@ private:
     Storage& storage;
     const Settings s;
     bool demo = false;
-    std::unique_ptr<Asker> own_asker;
     Asker* asker = nullptr;
     QTabWidget* tabs = nullptr;
 

@@ -239,9 +239,7 @@ void WarehousePage::_open_movement(QTableWidgetItem* cell) {
     if (id == 0) return;
     const MovementDocument doc = storage.movement_document(id);
     if (doc.type == QLatin1String("out") && doc.order_id && *doc.order_id != 0) {
-        auto q = storage.prepare("SELECT 1 FROM orders WHERE id=?");
-        q.bind(1, *doc.order_id);
-        if (q.step()) {
+        if (storage.order_exists(*doc.order_id)) {
             Q_EMIT open_order_requested(*doc.order_id);
             return;
         }

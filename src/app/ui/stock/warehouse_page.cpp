@@ -119,9 +119,7 @@ WarehousePage::WarehousePage(Storage& storage_, SettingsSource settings_fn_)
 WarehousePage::~WarehousePage() = default;
 
 Asker& WarehousePage::ask() {
-    if (asker_) return *asker_;
-    if (!own_asker_) own_asker_ = std::make_unique<Asker>();
-    return *own_asker_;
+    return asker_ ? *asker_ : default_asker();
 }
 
 QLabel* WarehousePage::_tile(QBoxLayout* layout, const QString& title, const QString& sub, bool accent,

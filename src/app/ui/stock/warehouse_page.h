@@ -10,7 +10,6 @@
 
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -109,7 +108,6 @@ private:
 
     // Seams for tests: the window's questions, modal dialogs, opening a written file.
     Asker* asker_ = nullptr;
-    std::unique_ptr<Asker> own_asker_;
     Asker& ask();
     std::function<int(QDialog&)> exec_dialog;
     std::function<void(const QString&)> open_file;
