@@ -95,14 +95,19 @@ void Storage::_init_stock() {
 
 namespace {
 
+// The part lines of the order row ROW whose item id counts (a number or a flag), read from its
+// stored text; a text that is not JSON names none. The triggers and the first filling share it.
+#define PART_ITEM_IDS(ROW)                                                                          \
+    "json_each(CASE WHEN json_valid(" ROW ".data) THEN " ROW ".data ELSE '{}' END, '$.parts') p "    \
+    "WHERE p.type = 'object' AND json_type(p.value, '$.item_id') IN ('integer', 'real', 'true', 'false')"
+
 // Only a write of the stored text can change the ids: the opening's linking and every closing
 // rewrite other columns of many orders and must not parse each one's text again.
 constexpr const char* UPDATE_TRIGGER =
     "CREATE TRIGGER IF NOT EXISTS order_part_items_upd AFTER UPDATE OF data ON orders BEGIN "
     "DELETE FROM order_part_items WHERE order_id = OLD.id; "
     "INSERT INTO order_part_items SELECT NEW.id, json_extract(p.value, '$.item_id') "
-    "FROM json_each(CASE WHEN json_valid(NEW.data) THEN NEW.data ELSE '{}' END, '$.parts') p "
-    "WHERE p.type = 'object' AND json_type(p.value, '$.item_id') IN ('integer', 'real', 'true', 'false'); END;";
+    "FROM " PART_ITEM_IDS("NEW") "; END;";
 
 }  // namespace
 
@@ -131,8 +136,7 @@ void Storage::fill_part_lines() const {
     Statement add = prepare("INSERT INTO order_part_items VALUES (?, ?)");
     Statement one = prepare(
         "INSERT INTO order_part_items SELECT o.id, json_extract(p.value, '$.item_id') "
-        "FROM orders o, json_each(CASE WHEN json_valid(o.data) THEN o.data ELSE '{}' END, '$.parts') p "
-        "WHERE o.id = ? AND p.type = 'object' AND json_type(p.value, '$.item_id') IN ('integer', 'real', 'true', 'false')");
+        "FROM orders o, " PART_ITEM_IDS("o") " AND o.id = ?");
     while (read.step()) {
         const long long order_id = read.int64(0);
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(read.handle(), 1));
@@ -174,8 +178,7 @@ void Storage::_ensure_part_lines() const {
         "CREATE INDEX IF NOT EXISTS order_part_items_order ON order_part_items(order_id);"
         "CREATE TRIGGER IF NOT EXISTS order_part_items_ins AFTER INSERT ON orders BEGIN "
         "INSERT INTO order_part_items SELECT NEW.id, json_extract(p.value, '$.item_id') "
-        "FROM json_each(CASE WHEN json_valid(NEW.data) THEN NEW.data ELSE '{}' END, '$.parts') p "
-        "WHERE p.type = 'object' AND json_type(p.value, '$.item_id') IN ('integer', 'real', 'true', 'false'); END;"
+        "FROM " PART_ITEM_IDS("NEW") "; END;"
         "CREATE TRIGGER IF NOT EXISTS order_part_items_del AFTER DELETE ON orders BEGIN "
         "DELETE FROM order_part_items WHERE order_id = OLD.id; END;");
     exec_script(UPDATE_TRIGGER);
