@@ -79,8 +79,7 @@ xlsx::Workbook stock_list_workbook(const std::vector<WarehouseRow>& rows, const 
 }
 
 QString export_stock(const Storage& storage, const Settings& settings, const QDate& today) {
-    QString folder = setting_text(settings, QStringLiteral("output_dir"));
-    if (folder.isEmpty()) folder = default_output_dir();
+    const QString folder = output_dir(settings);
     const QString path = QDir(folder).filePath(stock_list_name(today));
     check_output_path(path, folder);
     make_parent_dirs(path);

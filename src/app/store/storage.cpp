@@ -229,4 +229,9 @@ QString data_dir() { return _data_dir_in(install_root()); }
 
 QString default_output_dir() { return _default_output_dir_in(install_root()); }
 
+QString output_dir(const Settings& settings) {
+    const QString folder = setting_text(settings, QStringLiteral("output_dir"));
+    return folder.isEmpty() ? default_output_dir() : folder;
+}
+
 }  // namespace malvek

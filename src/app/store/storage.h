@@ -38,6 +38,8 @@ QString unwritable_database_text(const QString& db_path);
 QString data_dir();
 // Where exported files go when the setting output_dir is empty; not created here.
 QString default_output_dir();
+// Where exported files go: the setting output_dir, or the default folder when it is empty.
+QString output_dir(const Settings& settings);
 // The built program's folder when its "data" subfolder can be written; decided once per run.
 // UnwritableData when that subfolder cannot be written but already holds data.db.
 std::optional<QString> install_root();

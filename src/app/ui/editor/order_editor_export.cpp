@@ -28,8 +28,7 @@ void OrderEditor::_open_url(const QUrl& url) { QDesktopServices::openUrl(url); }
 int OrderEditor::_exec_modal(QDialog& dialog) { return dialog.exec(); }
 
 QString OrderEditor::_out_folder() const {
-    const QString folder = setting_text(settings(), QStringLiteral("output_dir"));
-    return folder.isEmpty() ? default_output_dir() : folder;
+    return output_dir(settings());
 }
 
 QString OrderEditor::_out_path(const QString& ext) const {

@@ -95,9 +95,7 @@ void ReportsPage::export_report() {
     const Settings& s = settings_fn();
     const QString subtitle = QStringLiteral("Период: ") + ru_date(p.first) + QStringLiteral(" — ") + ru_date(p.last) +
                              QStringLiteral(". ") + setting_text(s, QStringLiteral("org_name"));
-    QString base = setting_text(s, QStringLiteral("output_dir"));
-    if (base.isEmpty()) base = default_output_dir();
-    const QString folder = QDir(base).filePath(QStringLiteral("Отчёты"));
+    const QString folder = QDir(output_dir(s)).filePath(QStringLiteral("Отчёты"));
 
     const Book b = std::holds_alternative<OutputReport>(_report->report)
                        ? output_book(std::get<OutputReport>(_report->report))

@@ -46,8 +46,7 @@ QWidget* SettingsDialog::_tab_numbers() {
     f_width->setRange(1, 8);
     f_width->setValue(clamped(whole_setting(s.at(QStringLiteral("number_width")), 4), 1, 8));
 
-    const QString dir = setting_text(s, QStringLiteral("output_dir"));
-    f_dir = new QLineEdit(dir.isEmpty() ? default_output_dir() : dir);
+    f_dir = new QLineEdit(output_dir(s));
 
     form->addRow(QStringLiteral("Номер следующего наряда"), f_next);
     form->addRow(QStringLiteral("Цифр в номере (4 → 0007)"), f_width);
