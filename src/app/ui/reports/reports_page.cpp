@@ -183,8 +183,10 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     fit_date(d1);
     fit_date(d2);
 
+    // The output view first; the preset's dates then compute it once.
+    stack->setCurrentIndex(0);
+    group->setVisible(false);
     _apply_preset();
-    _switch(0);
 }
 
 ReportsPage::~ReportsPage() = default;
