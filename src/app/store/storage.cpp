@@ -127,7 +127,8 @@ void Storage::_check_writable() {
 
 void Storage::_init(const Progress& progress) {
     // One transaction for the schema and every upgrade step: a kill at any moment leaves the
-    // file as it was or fully upgraded. (Merging clients below commits what is done by then.)
+    // file as it was or fully upgraded. (Building the part-line index and merging clients below
+    // commit what is done by then; each step before them is found again and finished.)
     exec_script("BEGIN");
     exec_script(SCHEMA);
     const std::vector<QString> order_columns = _columns(QStringLiteral("orders"));
