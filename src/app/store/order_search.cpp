@@ -70,7 +70,8 @@ void lower_contains(sqlite3_context* ctx, int, sqlite3_value** argv) {
         // A byte match in UTF-8 is a match of whole characters.
         found = std::string_view(lower).find(query) != std::string_view::npos;
     } else {
-        const QByteArray full = unicode_lower_utf8(reinterpret_cast<const char*>(text), n);
+        // The quick rule has already failed on this text: straight to Qt's.
+        const QByteArray full = QString::fromUtf8(reinterpret_cast<const char*>(text), n).toLower().toUtf8();
         found = std::string_view(full.constData(), std::size_t(full.size())).find(query) != std::string_view::npos;
     }
     sqlite3_result_int(ctx, found);
