@@ -175,12 +175,15 @@ void MainWindow::open_settings() {
         dialog.after_restore = [this] { restart_after_restore(); };
         accepted = exec_modal(dialog) == QDialog::Accepted;
     }
-    // The owner password may have been set or removed, whatever the dialog's result.
+    if (accepted) {
+        settings = storage.settings();
+        orders().settings = settings;
+        _apply_branding();
+    }
+    // The owner password may have been set or removed, whatever the dialog's result; the top bar
+    // is measured anew for the new texts too.
     _apply_access();
     if (!accepted) return;
-    settings = storage.settings();
-    orders().settings = settings;
-    _apply_branding();
     setWindowIcon(QIcon(logo_path(settings)));
     editor().settings_saved(old_rate);
     orders().reload();

@@ -99,6 +99,7 @@ private:
 
     void switch_page(int index);
     QWidget* _build_topbar();
+    // The logo and the names from the settings; _apply_access then measures the bar anew.
     void _apply_branding();
     // Chooses the top bar's look for its texts and width (main_window_topbar.cpp).
     void _fit_topbar();

@@ -206,8 +206,8 @@ QWidget* MainWindow::_build_topbar() {
     connect(settings_btn, &QPushButton::clicked, this, [this] { open_settings(); });
     h->addWidget(settings_btn);
 
+    // The constructor's _apply_access, once the pages are made, measures the bar's looks.
     _apply_branding();
-    _apply_access();
     return bar;
 }
 
@@ -219,7 +219,6 @@ void MainWindow::_apply_branding() {
         logo->setPixmap(pm.scaled(62, 62, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     brand->setText(setting_text(settings, QStringLiteral("org_name")).toUpper());
     brand_sub->setText((setting_text(settings, QStringLiteral("org_subtitle")) + QStringLiteral(" · заказ-наряды")).toUpper());
-    _fit_topbar();
 }
 
 void MainWindow::_fit_topbar() { bar->refit(); }
