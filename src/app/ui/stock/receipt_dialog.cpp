@@ -118,13 +118,16 @@ void ReceiptDialog::set_import(ImportFn fn) {
 }
 
 void ReceiptDialog::_reload_search() {
-    auto [pairs, keys] = item_suggestions(storage.stock_table());
+    const std::vector<WarehouseRow> rows = storage.stock_table();
+    auto [pairs, keys] = item_suggestions(rows);
     by_key = std::move(keys);
+    cards.clear();
+    for (const WarehouseRow& r : rows) cards.push_back(r.item);
     search->set_pairs(pairs);
 }
 
 void ReceiptDialog::_picked(const QString& text) {
-    const std::vector<Item> found = find_items(text, storage.items(), &by_key);
+    const std::vector<Item> found = find_items(text, cards, &by_key);
     if (!found.empty()) {
         if (const std::optional<Item> it = choose_item(this, text, found, *asker)) _add(*it);
         return;
@@ -150,9 +153,11 @@ void ReceiptDialog::_new_item(const QString& name) {
     card.f_start->setEnabled(false);
     card.f_start->setToolTip(QStringLiteral("Количество укажите в приходе"));
     const bool accepted = exec_dialog(card) == QDialog::Accepted;
-    if (card.item.id) created_items = true;
+    if (card.item.id) {
+        created_items = true;
+        _reload_search();  // a stored card is found by the next search, whatever the answer
+    }
     if (!accepted) return;
-    _reload_search();
     _add(card.item);
 }
 

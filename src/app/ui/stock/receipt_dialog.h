@@ -65,6 +65,7 @@ private:
     Decimal markup;
     std::vector<Line> lines;
     ItemsByKey by_key;
+    std::vector<Item> cards;  // the cards the suggestions were made from, read with them
     ImportFn import_fn;
     QLineEdit* f_doc = nullptr;
     QLineEdit* f_comment = nullptr;
