@@ -123,20 +123,16 @@ void _fit_headers(QTableView* table) {
 }
 
 void _fit_columns(QTableWidget* table, const QStringList& samples) {
-    // The style sheet's fonts and paddings are known once the widgets are polished; the
-    // samples are measured the way the view measures its own cells, in a row of their own.
-    table->ensurePolished();
+    _fit_headers(table);
+    // The samples are measured the way the view measures its own cells, in a row of their own.
     QHeaderView* h = table->horizontalHeader();
-    h->ensurePolished();
     const int rows = table->rowCount();
     table->insertRow(rows);
     for (int i = 0; i < samples.size() && i < table->columnCount(); ++i)
         table->setItem(rows, i, new QTableWidgetItem(samples[i]));
-    for (int i = 0; i < table->columnCount(); ++i) {
-        if (h->sectionResizeMode(i) != QHeaderView::Fixed) continue;
-        int need = h->sectionSizeHint(i);
-        if (i < samples.size() && !samples[i].isEmpty())
-            need = std::max(need, static_cast<QAbstractItemView*>(table)->sizeHintForColumn(i));
+    for (int i = 0; i < samples.size() && i < table->columnCount(); ++i) {
+        if (h->sectionResizeMode(i) != QHeaderView::Fixed || samples[i].isEmpty()) continue;
+        const int need = static_cast<QAbstractItemView*>(table)->sizeHintForColumn(i);
         if (need > table->columnWidth(i)) table->setColumnWidth(i, need);
     }
     table->removeRow(rows);
