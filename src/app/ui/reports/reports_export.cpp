@@ -31,9 +31,7 @@ struct Book {
 
 Book output_book(const OutputReport& r) {
     Book b{QStringLiteral("Выработка_"), QStringLiteral("Выработка ремзоны"),
-           {QStringLiteral("Мастер"), QStringLiteral("Ставка"), QStringLiteral("Нарядов"), QStringLiteral("Работ"),
-            QStringLiteral("Нормочасов"), QStringLiteral("Сумма работ, ₽"), QStringLiteral("Начислено, ₽")},
-           {}, {}, {5, 6}, {}};
+           OUTPUT_TITLES, {}, {}, {5, 6}, {}};
     long long lines = 0;
     for (const MasterRow& m : r.rows) {
         b.rows.push_back({m.master, m.pay_text, (long long)m.orders.size(), m.lines, m.hours, m.works_sum, m.pay});
@@ -41,9 +39,7 @@ Book output_book(const OutputReport& r) {
     }
     b.total = ReportRow{QStringLiteral("Итого"), QString(), r.orders, lines, r.hours, r.works_sum, r.pay};
     ReportSheet works{QStringLiteral("Работы"),
-                      {QStringLiteral("Дата"), QStringLiteral("Наряд"), QStringLiteral("Автомобиль"),
-                       QStringLiteral("Работа"), QStringLiteral("Исполнитель"), QStringLiteral("Н/ч"),
-                       QStringLiteral("Сумма, ₽")},
+                      WORK_TITLES,
                       {},
                       {6}};
     works.rows.reserve(r.details.size());
@@ -60,11 +56,7 @@ ReportRow sales_values(const SalesRow& s) {
 
 Book sales_book(const SalesReport& r) {
     Book b{QStringLiteral("Продажи_"), QStringLiteral("Продажи"),
-           {QStringLiteral("Период"), QStringLiteral("Нарядов"), QStringLiteral("Работы, ₽"),
-            QStringLiteral("Запчасти, ₽"), QStringLiteral("Скидки, ₽"), QStringLiteral("Выручка, ₽"),
-            QStringLiteral("Закупка запчастей, ₽"), QStringLiteral("Наценка, ₽"), QStringLiteral("Мастерам, ₽"),
-            QStringLiteral("Заработано, ₽")},
-           {}, {}, {2, 3, 4, 5, 6, 7, 8, 9}, {}};
+           SALES_TITLES, {}, {}, {2, 3, 4, 5, 6, 7, 8, 9}, {}};
     for (const SalesRow& s : r.rows) b.rows.push_back(sales_values(s));
     if (!r.rows.empty()) b.total = sales_values(r.total);
     return b;

@@ -149,26 +149,16 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     auto* output_page = new QWidget;
     auto* ol = new QVBoxLayout(output_page);
     ol->setContentsMargins(0, 0, 0, 0);
-    masters_t = _table({QStringLiteral("Мастер"), QStringLiteral("Ставка"), QStringLiteral("Нарядов"),
-                        QStringLiteral("Работ"), QStringLiteral("Нормочасов"), QStringLiteral("Сумма работ, ₽"),
-                        QStringLiteral("Начислено, ₽")},
-                       {0, 150, 80, 70, 100, 130, 130});
+    masters_t = _table(OUTPUT_TITLES, {0, 150, 80, 70, 100, 130, 130});
     masters_t->setMaximumHeight(240);
     connect(masters_t, &QTableWidget::itemSelectionChanged, this, [this] { _filter_details(); });
     ol->addWidget(masters_t);
     ol->addWidget(_label(QStringLiteral("РАБОТЫ ЗА ПЕРИОД (ДВОЙНОЙ ЩЕЛЧОК — ОТКРЫТЬ НАРЯД)")));
-    details_t = _table({QStringLiteral("Дата"), QStringLiteral("Наряд"), QStringLiteral("Автомобиль"),
-                        QStringLiteral("Работа"), QStringLiteral("Исполнитель"), QStringLiteral("Н/ч"),
-                        QStringLiteral("Сумма, ₽")},
-                       {92, 70, 190, 0, 170, 70, 110});
+    details_t = _table(WORK_TITLES, {92, 70, 190, 0, 170, 70, 110});
     connect(details_t, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) { _open_detail(r, c); });
     ol->addWidget(details_t, 1);
     stack->addWidget(output_page);
-    sales_t = _table({QStringLiteral("Период"), QStringLiteral("Нарядов"), QStringLiteral("Работы, ₽"),
-                      QStringLiteral("Запчасти, ₽"), QStringLiteral("Скидки, ₽"), QStringLiteral("Выручка, ₽"),
-                      QStringLiteral("Закупка запчастей, ₽"), QStringLiteral("Наценка, ₽"),
-                      QStringLiteral("Мастерам, ₽"), QStringLiteral("Заработано, ₽")},
-                     {0, 80, 120, 120, 100, 130, 150, 120, 120, 130});
+    sales_t = _table(SALES_TITLES, {0, 80, 120, 120, 100, 130, 150, 120, 120, 130});
     stack->addWidget(sales_t);
     root->addWidget(stack, 1);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 // The owner's reports page: workshop output per mechanic and sales over a period, four summary
 // tiles, the report's tables, and export of what is on screen to a workbook.
 
@@ -28,6 +30,19 @@ class Storage;
 }
 
 namespace malvek::ui {
+
+// The columns of the three report tables, on screen and in the workbook alike.
+inline const QStringList OUTPUT_TITLES{
+    QStringLiteral("Мастер"),     QStringLiteral("Ставка"),         QStringLiteral("Нарядов"),     QStringLiteral("Работ"),
+    QStringLiteral("Нормочасов"), QStringLiteral("Сумма работ, ₽"), QStringLiteral("Начислено, ₽")};
+inline const QStringList WORK_TITLES{
+    QStringLiteral("Дата"),        QStringLiteral("Наряд"), QStringLiteral("Автомобиль"), QStringLiteral("Работа"),
+    QStringLiteral("Исполнитель"), QStringLiteral("Н/ч"),   QStringLiteral("Сумма, ₽")};
+inline const QStringList SALES_TITLES{
+    QStringLiteral("Период"),     QStringLiteral("Нарядов"),    QStringLiteral("Работы, ₽"),
+    QStringLiteral("Запчасти, ₽"), QStringLiteral("Скидки, ₽"), QStringLiteral("Выручка, ₽"),
+    QStringLiteral("Закупка запчастей, ₽"), QStringLiteral("Наценка, ₽"), QStringLiteral("Мастерам, ₽"),
+    QStringLiteral("Заработано, ₽")};
 
 class DateField;
 
