@@ -47,6 +47,12 @@ QString _cell(const CellValue& v);
 // The row line of a table row: its non-empty cells joined by one space.
 QString row_line(const Row& row);
 
+// The refusal for a file that would take more memory or time than any real document does, or that
+// a reader gave up on: one sentence, whichever budget or limit stopped it.
+inline QString unreadable_file_text() {
+    return QStringLiteral("Файл не удалось прочитать: он слишком большой или повреждён");
+}
+
 // Reads the file by its suffix. Every refusal and failure raises ImportError_ with a sentence
 // for the user; a reader's other errors are wrapped behind "Не удалось открыть файл: ".
 DocContent read_document(const QString& path);
