@@ -70,6 +70,19 @@ TEST(FindDocTitle, KindNumberAndDate) {
         {"Счет-фактура № 1 от 01.02.2024 ПУПД", "Счет-фактура № 1 от 01.02.2024"},
         // a no-break space is white space between the parts; the date word's case is ignored
         {"Счет\u00a0№\u00a05 от «5» МАРТА 2024", "Счет № 5 от 05.03.2024"},
+        // a waybill's own number box beside its title wins over the bill named as its reason
+        {"Основание: Счет № 880 от 13.03.2024\nНомер документа Дата составления\nТОВАРНАЯ НАКЛАДНАЯ 1542 14.03.2024",
+         "ТОВАРНАЯ НАКЛАДНАЯ № 1542 от 14.03.2024"},
+        {"Основание Счет № 880 от 13.03.2024\nНомер\nдокумента\nДата\nсоставления\n15\n2024-04-03 00:00:00\n"
+         "ТОВАРНАЯ НАКЛАДНАЯ",
+         "ТОВАРНАЯ НАКЛАДНАЯ № 15 от 03.04.2024"},
+        {"Номер документа Дата составления\n77 1.2.24", "Товарная накладная № 77 от 01.02.2024"},
+        // «Основание» before the title on its line, or alone on the line above: another document
+        {"Основание: Счет № 880 от 13.03.2024\nТоварная накладная № 15 от 14.03.2024",
+         "Товарная накладная № 15 от 14.03.2024"},
+        {"Основание:\nСчет № 880 от 13.03.2024\nНакладная № 15 от 14.03.2024", "Накладная № 15 от 14.03.2024"},
+        // without a number of its own the document keeps the one it was given
+        {"ТОВАРНАЯ НАКЛАДНАЯ\nОснование: Счет № 880 от 13.03.2024", "Счет № 880 от 13.03.2024"},
     };
     for (const Case& c : cases) EXPECT_EQ(find_doc_title(c.text), c.title) << c.text.toStdString();
 }
