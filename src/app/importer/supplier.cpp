@@ -140,7 +140,9 @@ QString find_doc_title(const QString& text) {
     const QString t = spaces_squeezed(text);
     // the document's own number box first
     if (const auto box = NUMBER_BOX.match(t); box.hasMatch()) {
-        const auto w = WAYBILL.match(t);
+        // the title written beside the box, else the first one of the text
+        auto w = WAYBILL.match(t, box.capturedStart(0));
+        if (!w.hasMatch() || w.capturedEnd(0) > box.capturedEnd(0)) w = WAYBILL.match(t);
         const QString kind = w.hasMatch() ? squeeze_ws(w.captured(0)) : QStringLiteral("Товарная накладная");
         return kind + QStringLiteral(" № ") + box.captured(1) + QStringLiteral(" от ") + _norm_date(box.captured(2));
     }
