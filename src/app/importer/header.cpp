@@ -145,8 +145,8 @@ const QRegularExpression CURRENCY = rx_whole(QStringLiteral("руб|рубл[е�
 std::optional<Decimal> read_amount(const QString& text, QString* unit) {
     qsizetype end = text.size();
     while (end > 0 && is_space(text[end - 1].unicode())) --end;
-    // most cells end in a digit, and a word after the number is what is looked for
-    if (end == 0 || text[end - 1].isDigit()) return _num(text);
+    // only a letter, a dot or the rouble sign can end the word looked for; most cells end in a digit
+    if (end == 0 || !(text[end - 1].isLetter() || text[end - 1] == u'.' || text[end - 1] == u'₽')) return _num(text);
     const auto m = WORD_AFTER_NUMBER.match(text);
     if (!m.hasMatch()) return _num(text);
     const auto value = _num(m.captured(1));

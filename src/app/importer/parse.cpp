@@ -1,6 +1,7 @@
 #include "app/importer/parse.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/base/money.h"
 #include "app/importer/parse_internals.h"
@@ -47,7 +48,9 @@ ParsedDoc parse_content(const DocContent& content, const QString& path) {
         } else {
             continue;
         }
-        for (ParsedLine& l : _parse_table(table, roles, start, vat)) doc.lines.push_back(std::move(l));
+        std::vector<ParsedLine> got = _parse_table(table, roles, start, vat);
+        if (doc.lines.empty()) doc.lines = std::move(got);
+        else doc.lines.insert(doc.lines.end(), std::make_move_iterator(got.begin()), std::make_move_iterator(got.end()));
     }
     // lines whose quantity could not be read are shown, but they alone are no goods table
     const auto unread = std::count_if(doc.lines.begin(), doc.lines.end(),

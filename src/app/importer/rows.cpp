@@ -77,6 +77,7 @@ public:
 
     std::vector<ParsedLine> read(const Table& rows, int start) {
         std::vector<ParsedLine> out;
+        out.reserve(rows.size() - std::min<std::size_t>(rows.size(), std::size_t(std::max(start, 0))));
         for (std::size_t i = static_cast<std::size_t>(std::max(start, 0)); i < rows.size(); ++i) {
             const Row& row = rows[i];
             if (is_empty(row)) continue;
