@@ -54,7 +54,8 @@ void ImportDialog::_render() {
         if (r.qty.is_zero() && !r.line.unread_qty.isEmpty()) {
             qty->setText(r.line.unread_qty);
             qty->setForeground(QColor(ORANGE));
-            qty->setToolTip(QStringLiteral("Количество не прочитано — впишите число"));
+            qty->setToolTip(plain_tip(QStringLiteral("В документе: ") + r.line.unread_qty +
+                                      QStringLiteral("\nКоличество не прочитано — впишите число")));
         }
         QTableWidgetItem* texts[] = {name,
                                      cell(r.article),

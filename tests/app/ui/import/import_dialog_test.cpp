@@ -215,7 +215,8 @@ TEST(ImportDialog, ALineWithoutAReadableQuantityWaitsForOne) {
     // shown as the document wrote it, loaded, and posting waits for a number
     EXPECT_EQ(f.cell(2, C_QTY), QStringLiteral("по факту"));
     EXPECT_EQ(fg(f.table(), 2, C_QTY), QColor(ORANGE));
-    EXPECT_EQ(f.table()->item(2, C_QTY)->toolTip(), QStringLiteral("Количество не прочитано — впишите число"));
+    EXPECT_EQ(f.table()->item(2, C_QTY)->toolTip(),
+              QStringLiteral("В документе: по факту\nКоличество не прочитано — впишите число"));
     EXPECT_TRUE(f.rows()[2].include);
     f.post();
     ASSERT_EQ(f.asker.warnings.size(), 1u);
