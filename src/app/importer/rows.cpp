@@ -183,11 +183,12 @@ private:
             std::any_of(row.begin(), row.end(), [](const QString& c) { return c.contains(u'г') || c.contains(u'Г'); });
         if (!worded) return Totals::none;
         const QString& name = values[index(Role::name)];
+        if (!name.isEmpty() && !found(TOTALS_NAME, lowered(trim(name)))) return Totals::none;
         QStringList parts;
         for (const QString& c : row)
             if (!c.isEmpty()) parts << c;
         const QString text = lowered(parts.join(u' '));
-        if (!(name.isEmpty() ? found(TOTALS_ROW, text) : found(TOTALS_NAME, lowered(trim(name))))) return Totals::none;
+        if (name.isEmpty() && !found(TOTALS_ROW, text)) return Totals::none;
         return text.contains(WHOLE_TOTAL) ? Totals::whole : Totals::part;
     }
 
