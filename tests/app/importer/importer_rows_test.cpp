@@ -20,6 +20,12 @@ std::vector<ParsedLine> read(const Table& t, std::optional<bool> vat_in_price = 
 
 QString text(const std::optional<Decimal>& v) { return v ? v->to_string() : QStringLiteral("none"); }
 
+QStringList names(const std::vector<ParsedLine>& lines) {
+    QStringList out;
+    for (const ParsedLine& l : lines) out << l.name;
+    return out;
+}
+
 }  // namespace
 
 TEST(GoodsRows, PlainTableAndUnits) {
@@ -43,12 +49,6 @@ TEST(GoodsRows, PlainTableAndUnits) {
     EXPECT_EQ(lines[2].unit, QStringLiteral("компл"));
     EXPECT_EQ(lines[3].unit, QStringLiteral("шт"));
     EXPECT_EQ(lines[3].qty.to_string(), QStringLiteral("1.5"));
-}
-
-QStringList names(const std::vector<ParsedLine>& lines) {
-    QStringList out;
-    for (const ParsedLine& l : lines) out << l.name;
-    return out;
 }
 
 TEST(GoodsRows, SkippedRowsAndTheTotalsRow) {
