@@ -49,10 +49,18 @@ void ImportDialog::_render() {
 
         auto* name = cell(r.name);
         name->setToolTip(plain_tip(QStringLiteral("В документе: ") + r.line.raw_name));
+        auto* qty = cell(fmt_num(r.qty), right);
+        // a quantity the parser could not read shows as the document wrote it until one is typed
+        if (r.qty.is_zero() && !r.line.unread_qty.isEmpty()) {
+            qty->setText(r.line.unread_qty);
+            qty->setForeground(QColor(ORANGE));
+            qty->setToolTip(plain_tip(QStringLiteral("В документе: ") + r.line.unread_qty +
+                                      QStringLiteral("\nКоличество не прочитано — впишите число")));
+        }
         QTableWidgetItem* texts[] = {name,
                                      cell(r.article),
                                      cell(r.brand),
-                                     cell(fmt_num(r.qty), right),
+                                     qty,
                                      cell(r.unit, Qt::AlignCenter),
                                      cell(fmt_money(price), right),
                                      cell(fmt_money(line_sum), right, false)};

@@ -204,6 +204,34 @@ TEST(ImportDialog, ANumberTheSumsCannotCarryKeepsThePreviousValue) {
     EXPECT_EQ(f.total()->text(), QStringLiteral("480 ₽"));
 }
 
+TEST(ImportDialog, ALineWithoutAReadableQuantityWaitsForOne) {
+    Fixture f;
+    ParsedDoc d = two_lines();
+    ParsedLine clamp = line("Хомут червячный", "", "0", std::nullopt, dec("25.00"));
+    clamp.unread_qty = QStringLiteral("по факту");
+    d.lines.push_back(clamp);
+    f.open_default(d);
+    f.d->show();
+    // shown as the document wrote it, loaded, and posting waits for a number
+    EXPECT_EQ(f.cell(2, C_QTY), QStringLiteral("по факту"));
+    EXPECT_EQ(fg(f.table(), 2, C_QTY), QColor(ORANGE));
+    EXPECT_EQ(f.table()->item(2, C_QTY)->toolTip(),
+              QStringLiteral("В документе: по факту\nКоличество не прочитано — впишите число"));
+    EXPECT_TRUE(f.rows()[2].include);
+    f.post();
+    ASSERT_EQ(f.asker.warnings.size(), 1u);
+    EXPECT_EQ(f.asker.warnings[0].text, QStringLiteral("Укажите количество больше нуля:\n• Хомут червячный"));
+    EXPECT_FALSE(f.d->result_info());
+
+    f.type_cell(2, C_QTY, QStringLiteral("3"));
+    EXPECT_EQ(f.cell(2, C_QTY), QStringLiteral("3"));
+    EXPECT_NE(fg(f.table(), 2, C_QTY), QColor(ORANGE));
+    EXPECT_EQ(f.cell(2, C_SUM), QStringLiteral("75"));
+    f.post();
+    ASSERT_TRUE(f.d->result_info());
+    EXPECT_EQ(f.d->result_info()->lines, 3);
+}
+
 TEST(ImportDialog, ALineLeftOutIsGreyAndOutOfTheTotal) {
     Fixture f;
     f.open_default(two_lines());

@@ -173,31 +173,37 @@ TEST_P(RunImport, AFileOfEachKindIsReviewedPostedAndRemembered) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RunImport, ::testing::Values("xlsx", "docx", "pdf"));
 
-TEST(RunImportXls, TheLegacyWorkbookWithItsStrayLinesLeftOut) {
+TEST(RunImportXls, ALegacyWorkbookOfTwoWarehousesIsPostedWhole) {
+    // saved by an office suite: both parts end in a subtotal, the VAT rate stands under the table
     Fixture f;
-    const long long filter = f.add_item(QStringLiteral("Фильтр масляный"), QStringLiteral("OC-90"));
-    const QString path = QStringLiteral(MALVEK_FIXTURES_DIR "/importer/readers.xls");
-    when_modal([](QWidget* w) {
+    const long long plug = f.add_item(QStringLiteral("Свеча NGK"), QStringLiteral("BKR6E"));
+    const QString path = QStringLiteral(MALVEK_FIXTURES_DIR "/importer/office/two_stores.xls");
+    QStringList names;
+    bool all_included = true;
+    when_modal([&](QWidget* w) {
         auto* table = w->findChild<QTableWidget*>();
-        ASSERT_EQ(table->rowCount(), 4);
-        EXPECT_FALSE(button(w, QStringLiteral("БЕЗ НДС"))->isEnabled());  // prices with VAT only
-        // the workbook's date rows came out as lines: the user leaves them out
-        table->item(2, 0)->setCheckState(Qt::Unchecked);
-        table->item(3, 0)->setCheckState(Qt::Unchecked);
-        Fixture::settle();
+        for (int i = 0; i < table->rowCount(); ++i) {
+            names << table->item(i, C_NAME)->text();
+            all_included = all_included && table->item(i, 0)->checkState() == Qt::Checked;
+        }
+        EXPECT_TRUE(button(w, QStringLiteral("БЕЗ НДС"))->isEnabled());  // net prices from the stated rate
+        QTest::mouseClick(button(w, QStringLiteral("БЕЗ НДС")), Qt::LeftButton);
         QTest::mouseClick(button(w, QStringLiteral("ПРОВЕСТИ ПРИХОД")), Qt::LeftButton);
     });
     const std::optional<PostingResult> result = run_import(nullptr, *f.s, f.s->settings(), path, &f.asker);
+    EXPECT_EQ(names, (QStringList{"Свеча зажигания NGK", "Щетка стеклоочистителя 600 мм", "Вентиль бескамерный",
+                                  "Грузик балансировочный 10 г"}));
+    EXPECT_TRUE(all_included);
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->lines, 2);
-    EXPECT_EQ(result->new_items, 1);
-    EXPECT_EQ(stock_of(f, filter), Decimal(2));
-    EXPECT_EQ(f.s->get_item(filter)->purchase_price, dec("250.00"));
-    const std::optional<Item> plug = by_name(f, QStringLiteral("Свеча"));
-    ASSERT_TRUE(plug);
-    EXPECT_EQ(stock_of(f, *plug->id), dec("4.5"));
-    EXPECT_EQ(plug->sale_price, dec("16.25"));
-    EXPECT_EQ(f.s->movements(filter).front().doc, QString());
+    EXPECT_EQ(result->lines, 4);
+    EXPECT_EQ(result->new_items, 3);
+    EXPECT_EQ(stock_of(f, plug), Decimal(4));
+    EXPECT_EQ(f.s->get_item(plug)->purchase_price, dec("325.00"));
+    const std::optional<Item> weight = by_name(f, QStringLiteral("Грузик балансировочный 10 г"));
+    ASSERT_TRUE(weight);
+    EXPECT_EQ(stock_of(f, *weight->id), Decimal(100));
+    EXPECT_EQ(weight->purchase_price, dec("3.75"));
+    EXPECT_EQ(f.s->movements(plug).front().doc, QStringLiteral("ООО «Гамма-Авто», Расходная накладная № 77 от 20.03.2024"));
 }
 
 TEST(RunImportEntry, CancelRefusalAndAClosedReview) {
