@@ -6,6 +6,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProgressDialog>
+#include <QStatusBar>
+#include <QTimer>
 #include <QTranslator>
 
 #include <clocale>
@@ -34,6 +36,37 @@ CommandLine parse_command_line(const QStringList& args) {
     cl.demo = args.contains(QStringLiteral("--demo"));
     return cl;
 }
+
+namespace {
+
+// Runs `then` once the window has painted itself the first time (or after a second, should no
+// paint come): the window is on the screen before the work holds the program.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* window, std::function<void()> then) : QObject(window), then_(std::move(then)) {
+        window->installEventFilter(this);
+        QTimer::singleShot(1000, this, [this] { run(); });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        // After the paint's flush: a zero timer fires once the painted frame is shown.
+        if (e->type() == QEvent::Paint) QTimer::singleShot(0, this, [this] { run(); });
+        return false;
+    }
+
+private:
+    void run() {
+        if (done_) return;
+        done_ = true;
+        then_();
+        deleteLater();
+    }
+    std::function<void()> then_;
+    bool done_ = false;
+};
+
+}  // namespace
 
 std::unique_ptr<Storage> open_with_progress(const QString& path) {
     // Made on the first report only: a file that is up to date opens without a dialog.
@@ -133,14 +166,24 @@ int run_program(int argc, char** argv) {
 
         std::unique_ptr<Storage> storage = open_storage(cl.demo);
         if (!storage) return 0;
-        if (!cl.demo) {
-            backup_if_needed(storage->db, storage->path,
-                             setting_text(storage->settings(), QStringLiteral("backup_dir2")), std::nullopt,
-                             storage->backup_crypto());
-        }
         MainWindow window(*storage, cl.demo);
         window.show();
-        return app.exec();
+        if (!cl.demo) {
+            // The first start of a day copies the database once the window is on the screen.
+            new AfterFirstPaint(&window, [&window, &storage] {
+                const BackupResult copied = backup_if_needed(
+                    storage->db, storage->path, setting_text(storage->settings(), QStringLiteral("backup_dir2")),
+                    std::nullopt, storage->backup_crypto());
+                if (!copied.ok())
+                    window.statusBar()->showMessage(
+                        QStringLiteral("Копия базы за сегодня не сделана: ") +
+                            backup_failures_text(copied).replace(QLatin1Char('\n'), QStringLiteral("; ")),
+                        60000);
+            });
+        }
+        const int code = app.exec();
+        window.finish_closing();
+        return code;
     } catch (const UnwritableData& e) {
         // Nothing is broken but the folder's rights: the user gets the reason, not an error report.
         show_critical(QStringLiteral("Нет доступа к базе данных"), e.text());
