@@ -359,3 +359,23 @@ TEST(StartUp, ADatabaseThatDoesNotOpenNamesTheCopiesToPutBack) {
     EXPECT_TRUE(f.readAll().contains("opening the database"));
     EXPECT_EQ(copy.run.state(), QProcess::Running);
 }
+
+// A start while the previous program still writes its closing copy (its window already gone)
+// waits for it, saying why, instead of calling it a second program.
+TEST(StartUp, AStartWaitsForAProgramThatIsClosing) {
+    QTemporaryDir tmp;
+    std::unique_ptr<QLockFile> held = lock_data_folder(tmp.path());
+    ASSERT_TRUE(held);
+    auto closing = std::make_unique<ClosingMark>(tmp.path());
+    bool told = false;
+    QTimer::singleShot(3500, [&] {
+        for (QProgressDialog* d : progress_dialogs())
+            told = told || (d->isVisible() && d->labelText().contains(QStringLiteral("сохраняет копию базы")));
+        held.reset();  // the copy is done, the program ends
+        closing.reset();
+    });
+    const std::unique_ptr<QLockFile> mine = wait_for_data_folder(tmp.path());
+    EXPECT_TRUE(mine && mine->isLocked());
+    EXPECT_TRUE(told);
+    EXPECT_FALSE(QFileInfo::exists(ClosingMark::path(tmp.path())));
+}
