@@ -39,60 +39,40 @@ std::unique_ptr<MainWindow> shown_window() {
 void change_something() {
     static long long n = 0;
     store().exec("INSERT OR REPLACE INTO settings VALUES ('bench_change', ?)", ++n);
+    store().commit();
 }
 
-// From the close to the window gone from the screen; the copy after it is not timed here.
-void BM_CloseWindow(benchmark::State& state) {
+// Closes a window shown outside the timing, after a change or none; the clock sees the close
+// until the window is gone, and the day's copy after it only when `with_copy` is set.
+void close_window(benchmark::State& state, bool changed, bool with_copy) {
     for (auto _ : state) {
         state.PauseTiming();
         auto w = shown_window();
-        change_something();
+        if (changed) change_something();
         state.ResumeTiming();
         w->close();
         settle();
-        state.PauseTiming();
+        if (!with_copy) state.PauseTiming();
         if (w->isVisible()) state.SkipWithError("the window is still shown");
         w->finish_closing();
+        if (with_copy) state.PauseTiming();
         w.reset();
         settle();
         state.ResumeTiming();
     }
 }
+
+void BM_CloseWindow(benchmark::State& state) { close_window(state, true, false); }
 BENCHMARK(BM_CloseWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The whole closing until the program may end, the day's copy included.
-void BM_CloseWithCopy(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto w = shown_window();
-        change_something();
-        state.ResumeTiming();
-        w->close();
-        settle();
-        w->finish_closing();
-        state.PauseTiming();
-        w.reset();
-        settle();
-        state.ResumeTiming();
-    }
-}
+void BM_CloseWithCopy(benchmark::State& state) { close_window(state, true, true); }
 BENCHMARK(BM_CloseWithCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The same when nothing changed since the day's copy: no copy is made.
 void BM_CloseUnchanged(benchmark::State& state) {
     make_backup(store().db, store().path);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto w = shown_window();
-        state.ResumeTiming();
-        w->close();
-        settle();
-        w->finish_closing();
-        state.PauseTiming();
-        w.reset();
-        settle();
-        state.ResumeTiming();
-    }
+    close_window(state, false, true);
 }
 BENCHMARK(BM_CloseUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -399,26 +399,39 @@ TEST(MainWindow, RestartAfterRestoreWritesNothing) {
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 0);
 }
 
+namespace {
+
+// The error hook's boxes, recorded while it lives, and its log in the fixture's folder.
+struct HookedBoxes {
+    QStringList boxes;
+    explicit HookedBoxes(const QTemporaryDir& dir) {
+        set_error_box([this](const QString&, const QString& t) { boxes << t; });
+        _install_error_handler();
+        set_error_log_dir([&dir] { return dir.path(); });
+    }
+    ~HookedBoxes() {
+        set_error_box(nullptr);
+        set_error_log_dir(nullptr);
+    }
+};
+
+}  // namespace
+
 TEST(MainWindow, FailedWriteOnCloseKeepsTheWindowOpen) {
     Fixture f;
     f.open();
-    QStringList boxes;
-    set_error_box([&](const QString&, const QString& t) { boxes << t; });
-    _install_error_handler();
-    set_error_log_dir([&f] { return f.dir.path(); });
+    HookedBoxes hooked(f.dir);
     f.f_client()->setText(QStringLiteral("Клиент"));
     f._mark_dirty();
     // Another connection holds a write lock: the save fails after the wait.
     f.s->exec("CREATE TRIGGER refuse BEFORE INSERT ON orders BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     f.asker->answer = false;  // "Закрыть без сохранения?" — No, the default
     EXPECT_FALSE(f.close_window());
-    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(hooked.boxes.size(), 1);
     EXPECT_TRUE(f.dirty());
     f.s->exec("DROP TRIGGER refuse");
     EXPECT_TRUE(f.close_window());
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 1);
-    set_error_box(nullptr);
-    set_error_log_dir(nullptr);
 }
 
 // A disk that stays full must not keep the user in the program: after the error, Yes closes
@@ -426,20 +439,15 @@ TEST(MainWindow, FailedWriteOnCloseKeepsTheWindowOpen) {
 TEST(MainWindow, AWriteThatKeepsFailingCanBeLeftWithoutSaving) {
     Fixture f;
     f.open();
-    QStringList boxes;
-    set_error_box([&](const QString&, const QString& t) { boxes << t; });
-    _install_error_handler();
-    set_error_log_dir([&f] { return f.dir.path(); });
+    HookedBoxes hooked(f.dir);
     f.f_client()->setText(QStringLiteral("Клиент"));
     f._mark_dirty();
     f.s->exec("CREATE TRIGGER refuse BEFORE INSERT ON orders BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     f.s->commit();
     f.asker->answer = true;
     EXPECT_TRUE(f.close_window());
-    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(hooked.boxes.size(), 1);
     f.w->finish_closing();
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 0);
     EXPECT_FALSE(QDir(f.dir.filePath(QStringLiteral("backup"))).exists());
-    set_error_box(nullptr);
-    set_error_log_dir(nullptr);
 }

@@ -176,24 +176,23 @@ TEST(FirstRun, DemoAndCloseWriteNothing) {
     EXPECT_EQ(db.s->settings(), before);
 }
 
-// A copy of the program, run in its own folder, whose data folder or database cannot be written:
-// it stops on its message, before it makes a database elsewhere or copies the one it has.
-TEST(StartUp, AnUnwritableDataFolderOrDatabaseMakesNothingElsewhere) {
+namespace {
+
+// A copy of the program in a folder of its own, its data folder "data" beside it.
+struct ProgramCopy {
     QTemporaryDir tmp;
-    const QString exe_dir = tmp.filePath("Malvek"), data = tmp.filePath("Malvek/data");
-    ASSERT_TRUE(QDir().mkpath(data));
-    const QString program = QDir(exe_dir).filePath(QFileInfo(QStringLiteral(MALVEK_PROGRAM)).fileName());
-    ASSERT_TRUE(QFile::copy(QStringLiteral(MALVEK_PROGRAM), program));
-    {
-        Storage s(QDir(data).filePath("data.db"));
-        Settings done;
-        done[QStringLiteral("setup_done")] = Json(true);
-        s.save_settings(done);
+    QString exe_dir = tmp.filePath("Malvek"), data = tmp.filePath("Malvek/data");
+    QString program = QDir(exe_dir).filePath(QFileInfo(QStringLiteral(MALVEK_PROGRAM)).fileName());
+    QProcess run;
+    ProgramCopy() {
+        QDir().mkpath(data);
+        QFile::copy(QStringLiteral(MALVEK_PROGRAM), program);
     }
-    for (const QString& target : {data, QDir(data).filePath("data.db")}) {
-        test_support::ReadOnly guard(target);
-        if (!guard.works()) GTEST_SKIP() << "cannot make a path read-only here";
-        QProcess run;
+    ~ProgramCopy() {
+        run.kill();
+        run.waitForFinished();
+    }
+    void start() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("APPDATA", tmp.filePath("appdata"));
         env.insert("HOME", tmp.filePath("home"));
@@ -201,18 +200,41 @@ TEST(StartUp, AnUnwritableDataFolderOrDatabaseMakesNothingElsewhere) {
         run.setProcessEnvironment(env);
         run.start(program, {});
         ASSERT_TRUE(run.waitForStarted());
+    }
+    // Waits until the condition holds or the time is up; whether it holds.
+    bool wait_for(const std::function<bool()>& cond, int ms) {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 2000 && !QFileInfo::exists(tmp.filePath("appdata")) &&
-               !QFileInfo::exists(QDir(data).filePath("backup")))
-            run.waitForFinished(100);
+        while (!cond() && t.elapsed() < ms) run.waitForFinished(50);
+        return cond();
+    }
+};
+
+}  // namespace
+
+// A copy of the program, run in its own folder, whose data folder or database cannot be written:
+// it stops on its message, before it makes a database elsewhere or copies the one it has.
+TEST(StartUp, AnUnwritableDataFolderOrDatabaseMakesNothingElsewhere) {
+    ProgramCopy copy;
+    {
+        Storage s(QDir(copy.data).filePath("data.db"));
+        Settings done;
+        done[QStringLiteral("setup_done")] = Json(true);
+        s.save_settings(done);
+    }
+    const QString appdata = copy.tmp.filePath("appdata"), backup = QDir(copy.data).filePath("backup");
+    for (const QString& target : {copy.data, QDir(copy.data).filePath("data.db")}) {
+        test_support::ReadOnly guard(target);
+        if (!guard.works()) GTEST_SKIP() << "cannot make a path read-only here";
+        copy.start();
+        copy.wait_for([&] { return QFileInfo::exists(appdata) || QFileInfo::exists(backup); }, 2000);
         // Still there: waiting on its message box, not ended by an error.
-        EXPECT_EQ(run.state(), QProcess::Running) << target.toStdString();
-        run.kill();
-        run.waitForFinished();
-        EXPECT_FALSE(QFileInfo::exists(tmp.filePath("appdata"))) << target.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(QDir(data).filePath("backup"))) << target.toStdString();
-        QDir(tmp.filePath("appdata")).removeRecursively();
+        EXPECT_EQ(copy.run.state(), QProcess::Running) << target.toStdString();
+        copy.run.kill();
+        copy.run.waitForFinished();
+        EXPECT_FALSE(QFileInfo::exists(appdata)) << target.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(backup)) << target.toStdString();
+        QDir(appdata).removeRecursively();
     }
 }
 
@@ -259,42 +281,6 @@ TEST(StartUp, UpgradingAnOlderFileShowsItsProgress) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(shown);
 }
-
-namespace {
-
-// A copy of the program in a folder of its own, its data folder "data" beside it.
-struct ProgramCopy {
-    QTemporaryDir tmp;
-    QString exe_dir = tmp.filePath("Malvek"), data = tmp.filePath("Malvek/data");
-    QString program = QDir(exe_dir).filePath(QFileInfo(QStringLiteral(MALVEK_PROGRAM)).fileName());
-    QProcess run;
-    ProgramCopy() {
-        QDir().mkpath(data);
-        QFile::copy(QStringLiteral(MALVEK_PROGRAM), program);
-    }
-    ~ProgramCopy() {
-        run.kill();
-        run.waitForFinished();
-    }
-    void start() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("APPDATA", tmp.filePath("appdata"));
-        env.insert("HOME", tmp.filePath("home"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        run.setProcessEnvironment(env);
-        run.start(program, {});
-        ASSERT_TRUE(run.waitForStarted());
-    }
-    // Waits until the condition holds or the time is up; whether it holds.
-    bool wait_for(const std::function<bool()>& cond, int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (!cond() && t.elapsed() < ms) run.waitForFinished(50);
-        return cond();
-    }
-};
-
-}  // namespace
 
 // Two programs on one folder once numbered two orders alike and wiped each other's edits: the
 // second start is refused and opens nothing; the lock of a run that was killed is taken over.
