@@ -417,37 +417,31 @@ struct HookedBoxes {
 
 }  // namespace
 
-TEST(MainWindow, FailedWriteOnCloseKeepsTheWindowOpen) {
-    Fixture f;
-    f.open();
-    HookedBoxes hooked(f.dir);
-    f.f_client()->setText(QStringLiteral("Клиент"));
-    f._mark_dirty();
-    // Another connection holds a write lock: the save fails after the wait.
-    f.s->exec("CREATE TRIGGER refuse BEFORE INSERT ON orders BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    f.asker->answer = false;  // "Закрыть без сохранения?" — No, the default
-    EXPECT_FALSE(f.close_window());
-    EXPECT_EQ(hooked.boxes.size(), 1);
-    EXPECT_TRUE(f.dirty());
-    f.s->exec("DROP TRIGGER refuse");
-    EXPECT_TRUE(f.close_window());
-    EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 1);
-}
-
-// A disk that stays full must not keep the user in the program: after the error, Yes closes
-// without the order and without a copy of the day made from the failed state.
-TEST(MainWindow, AWriteThatKeepsFailingCanBeLeftWithoutSaving) {
-    Fixture f;
-    f.open();
-    HookedBoxes hooked(f.dir);
-    f.f_client()->setText(QStringLiteral("Клиент"));
-    f._mark_dirty();
-    f.s->exec("CREATE TRIGGER refuse BEFORE INSERT ON orders BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    f.s->commit();
-    f.asker->answer = true;
-    EXPECT_TRUE(f.close_window());
-    EXPECT_EQ(hooked.boxes.size(), 1);
-    f.w->finish_closing();
-    EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 0);
-    EXPECT_FALSE(QDir(f.dir.filePath(QStringLiteral("backup"))).exists());
+// A failed write on closing is shown, then asked about: No (the default) keeps the window and
+// what was typed, to be saved once the disk is free; Yes leaves without the order, and a disk
+// that stays full no longer keeps the user in the program. No copy of the day is made from it.
+TEST(MainWindow, AFailedWriteOnCloseAsksWhetherToLeaveWithoutSaving) {
+    for (const bool leave : {false, true}) {
+        Fixture f;
+        f.open();
+        HookedBoxes hooked(f.dir);
+        f.f_client()->setText(QStringLiteral("Клиент"));
+        f._mark_dirty();
+        f.s->exec("CREATE TRIGGER refuse BEFORE INSERT ON orders BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        f.s->commit();
+        f.asker->answer = leave;
+        EXPECT_EQ(f.close_window(), leave);
+        EXPECT_EQ(hooked.boxes.size(), 1);
+        if (!leave) {
+            EXPECT_TRUE(f.dirty());
+            f.s->exec("DROP TRIGGER refuse");
+            f.s->commit();
+            EXPECT_TRUE(f.close_window());
+            EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 1);
+        } else {
+            f.w->finish_closing();
+            EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 0);
+            EXPECT_FALSE(QDir(f.dir.filePath(QStringLiteral("backup"))).exists());
+        }
+    }
 }
