@@ -24,6 +24,7 @@ archive search keystroke|main_window_bench|BM_ArchiveSearchKeystroke|BM_ListArch
 archive reload, the list's read|storage_bench|BM_ListOrderSlots/1/0|BM_ListOrders_Bare/1|100|-
 archive keystroke, the list's read|storage_bench|BM_ListOrderSlots/1/1|BM_ListOrders_Bare/1|50|-
 open an older database (50,000 orders)|crm_bench|BM_open_older_database|BM_open_older_database_Bare|1000|2
+closing: the window gone (copy after it)|closing_bench|BM_CloseWindow|BM_CopyDatabase_Bare|100|-
 T
 )
 

@@ -122,6 +122,9 @@ void CrmMixin::update_client(long long client_id, const QString& name, const QSt
     WriteScope scope(db);
     exec("UPDATE clients SET name = ?, phone = ?, phone_norm = ?, note = ? WHERE id = ?", trim(name), trim(phone),
          norm_phone(phone), trim(note), client_id);
+    if (changes() == 0)
+        throw RowMissing(QStringLiteral("Карточка клиента не найдена в базе: её удалили или объединили с другой. "
+                                        "Изменения не записаны."));
     scope.commit();
 }
 

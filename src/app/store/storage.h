@@ -69,7 +69,8 @@ struct CatalogEntry {
 };
 
 // One work handed to replace_catalog; any part may be missing. Hours are a decimal, or a
-// text read like any typed number (a decimal comma allowed, unreadable text as 0).
+// text read like any typed number (a decimal comma allowed, unreadable text as 0); hours that
+// are no setting_number are stored as 0.
 struct CatalogItem {
     std::optional<QString> category{};
     std::optional<QString> name{};
@@ -223,7 +224,8 @@ public:
     // ---- works catalogue ----
     // Seeds a new catalogue and adds the shipped catalogue's new works by its version; no commit.
     void _update_catalog();
-    // Ordered by group, then name, by the bytes of their text.
+    // Ordered by group, then name, by the bytes of their text; stored hours that are no
+    // setting_number read as 0.
     std::vector<CatalogEntry> catalog() const;
     // Replaces the whole catalogue in one transaction; items without a name are dropped.
     void replace_catalog(const std::vector<CatalogItem>& items);

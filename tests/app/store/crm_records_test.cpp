@@ -113,7 +113,8 @@ TEST_F(CrmRecords, UpdateClientTrimsAndRekeys) {
     EXPECT_EQ(c->phone, QStringLiteral("8 (900) 000-00-22"));
     EXPECT_EQ(c->phone_norm, QStringLiteral("9000000022"));
     EXPECT_EQ(c->note, QStringLiteral("заметка"));
-    store->update_client(9999, QStringLiteral("x"), QString(), QString());  // no such client: nothing
+    // No such client: nothing changes, and the edit is not lost without a word.
+    EXPECT_THROW(store->update_client(9999, QStringLiteral("x"), QString(), QString()), RowMissing);
     EXPECT_EQ(count("SELECT count(*) FROM clients"), 1);
     EXPECT_FALSE(store->client(9999));
 }

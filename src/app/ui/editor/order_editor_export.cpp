@@ -32,13 +32,10 @@ QString OrderEditor::_out_folder() const {
 }
 
 QString OrderEditor::_out_path(const QString& ext) const {
-    QStringList pieces{QStringLiteral("Заказ-наряд ") + order_title(settings(), order.number)};
-    if (!order.plate_vin.isEmpty())
-        pieces << order.plate_vin.section(QLatin1Char('/'), 0, 0);
-    else if (!order.client.isEmpty())
-        pieces << order.client;
-    pieces << order.date;
-    return QDir(_out_folder()).filePath(safe_filename(pieces.join(QLatin1Char(' '))) + ext);
+    const QString who = !order.plate_vin.isEmpty() ? order.plate_vin.section(QLatin1Char('/'), 0, 0) : order.client;
+    return QDir(_out_folder())
+        .filePath(safe_file_stem(QStringLiteral("Заказ-наряд ") + order_title(settings(), order.number), who, order.date) +
+                  ext);
 }
 
 void OrderEditor::_export(const QString& ext, const Writer& writer) {

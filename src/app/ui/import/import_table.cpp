@@ -158,10 +158,13 @@ void ImportDialog::_cell_changed(QTableWidgetItem* changed) {
 bool ImportDialog::_sums_carry(const ReviewRow& r) const {
     if (!r.qty.is_finite() || (r.price && !r.price->is_finite())) return false;
     try {
+        _milli(D(r.qty));  // the journal's bound too: no workshop receives a billion of anything
         money(D(r.qty) * _price(r));
         if (r.price) money(*r.price);
         return true;
     } catch (const InvalidOperation&) {
+        return false;
+    } catch (const UserError&) {
         return false;
     }
 }

@@ -72,7 +72,7 @@ void SettingsDialog::_add_master_row(const Master& m) {
     auto* value = new QDoubleSpinBox;
     value->setRange(0, 100000);
     value->setDecimals(1);
-    value->setValue(D(m.pay_value).to_double());
+    value->setValue(setting_number(D(m.pay_value)).to_double());
     mtable->setCellWidget(r, 2, value);
 
     auto* works = new QTableWidgetItem;

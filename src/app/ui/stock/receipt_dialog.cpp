@@ -28,15 +28,19 @@ namespace {
 constexpr int QTY_COL = 3;
 constexpr int PRICE_COL = 4;
 
-// Whether a line can be kept, counted and posted: its quantity in thousandths and its sum in
-// kopecks both hold.
-bool keepable(const Decimal& qty, const Decimal& price) {
+// Why a line cannot be kept, counted and posted (its quantity in the journal's bound, its sum in
+// kopecks); empty when it can.
+QString refusal(const Decimal& qty, const Decimal& price, const QString& typed) {
     try {
         _milli(qty);
-        return money(qty * price).is_finite();
-    } catch (const std::exception&) {
-        return false;
+    } catch (const UserError& e) {
+        return e.text() + QStringLiteral(" В строке осталось прежнее значение.");
     }
+    try {
+        if (money(qty * price).is_finite()) return QString();
+    } catch (const DecimalError&) {
+    }
+    return _refused_number(typed);
 }
 
 }  // namespace
@@ -219,20 +223,21 @@ void ReceiptDialog::_cell_changed(QTableWidgetItem* cell) {
     if (c == QTY_COL || c == PRICE_COL) {
         Decimal qty = line.qty;
         Decimal price = line.price;
-        bool ok = v.is_finite();
-        if (ok) {
+        QString refused = v.is_finite() ? QString() : _refused_number(typed);
+        if (refused.isEmpty()) {
             try {
                 if (c == QTY_COL) qty = v;
                 else price = money(v);
+                refused = refusal(qty, price, typed);
             } catch (const DecimalError&) {
-                ok = false;
+                refused = _refused_number(typed);
             }
         }
-        if (!ok || !keepable(qty, price)) {
+        if (!refused.isEmpty()) {
             // The cell shows the kept value again; the box waits until the editor has closed.
-            QTimer::singleShot(0, this, [this, typed] {
+            QTimer::singleShot(0, this, [this, refused] {
                 _render();
-                asker->warning(this, QStringLiteral("Приход"), _refused_number(typed));
+                asker->warning(this, QStringLiteral("Приход"), refused);
             });
             return;
         }

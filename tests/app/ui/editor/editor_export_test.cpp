@@ -62,6 +62,30 @@ TEST(EditorExport, AClientNameWithALoneSurrogateStaysInTheFolder) {
     EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 1);
 }
 
+// A NUL in a client's name once made the PDF report success without a file, and a long name
+// made the system refuse the file as if it were open elsewhere: both files are written now.
+TEST(EditorExport, ANulOrALongClientNameStillWritesBothFiles) {
+    for (const QString& client : {QStringLiteral("Иванов") + QChar(0) + QStringLiteral("Пётр"), QString(130, QChar(u'Ж'))}) {
+        Fixture f;
+        f.open();
+        const QString out = f.dir.filePath(QStringLiteral("out"));
+        set_output(f, out);
+        type_into(f.f_client(), QStringLiteral("x"));
+        f.f_client()->setText(client);
+        f.export_pdf();
+        f.export_xlsx();
+        ASSERT_EQ(f.asker->exported.size(), 2u) << (f.asker->warnings.empty() ? std::string() : f.asker->warnings[0].text.toStdString());
+        for (const QString& shown : f.asker->exported) {
+            const QFileInfo file(shown);
+            EXPECT_TRUE(file.isFile()) << shown.toStdString();
+            EXPECT_GT(file.size(), 0);
+            EXPECT_EQ(file.absolutePath(), QDir::toNativeSeparators(out));
+            EXPECT_TRUE(file.fileName().startsWith(QStringLiteral("Заказ-наряд "))) << shown.toStdString();
+        }
+        EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.pdf"), QStringLiteral("*.xlsx")}, QDir::Files).size(), 2);
+    }
+}
+
 TEST(EditorExport, RefusedSaveWritesNothing) {
     Fixture f;
     f.open();

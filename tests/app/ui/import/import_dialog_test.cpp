@@ -198,7 +198,11 @@ TEST(ImportDialog, ANumberTheSumsCannotCarryKeepsThePreviousValue) {
         Fixture::settle();
         EXPECT_FALSE(f.rows()[1].price) << typed;
     }
-    ASSERT_EQ(f.asker.warnings.size(), 6u);
+    // A quantity whose sum holds but that no stock can have: 5e15 once overflowed a balance.
+    f.type_cell(0, C_QTY, QStringLiteral("5e15"));
+    Fixture::settle();
+    EXPECT_EQ(f.rows()[0].qty, Decimal(2));
+    ASSERT_EQ(f.asker.warnings.size(), 7u);
     EXPECT_EQ(f.asker.warnings[0].text,
               QStringLiteral("Значение «inf» не принято: впишите обычное число. В строке осталось прежнее значение."));
     EXPECT_EQ(f.total()->text(), QStringLiteral("480 ₽"));

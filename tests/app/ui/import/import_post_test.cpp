@@ -225,6 +225,27 @@ TEST(ImportPost, AStoreFailureLeavesNothingPostedAndTheDialogOpen) {
     EXPECT_EQ(f.s->items().size(), 3u);
 }
 
+// A document whose quantities no stock can have (two lines of 5e15 once overflowed a balance):
+// the posting is refused in words, nothing is stored and the review stays open.
+TEST(ImportPost, AQuantityOfABillionOrMoreFromTheFileIsRefusedInWords) {
+    Fixture f;
+    Hooked hooked(f);
+    f.open_default(three_lines());
+    f.d->show();
+    f.rows()[0].qty = D("5e15");
+    f.rows()[1].qty = D("5e15");
+    f.post();
+    EXPECT_TRUE(hooked.boxes.isEmpty());
+    ASSERT_EQ(f.asker.warnings.size(), 1u);
+    EXPECT_EQ(f.asker.warnings[0].title, QStringLiteral("Приход"));
+    EXPECT_TRUE(f.asker.warnings[0].text.startsWith(QStringLiteral("Слишком большое количество «5E+15»")))
+        << f.asker.warnings[0].text.toStdString();
+    EXPECT_FALSE(f.d->result_info());
+    EXPECT_TRUE(f.d->isVisible());
+    EXPECT_TRUE(f.s->items(true).empty());
+    EXPECT_EQ(movements_in(f), 0);
+}
+
 TEST(ImportPost, AFailedSettingsSaveNeverPostsTheReceiptTwice) {
     Fixture f;
     Hooked hooked(f);

@@ -384,3 +384,71 @@ TEST(SettingsDialog, AFailedSaveStoresNothingAndStaysOpen) {
     EXPECT_EQ(f.f_name()->text(), QStringLiteral("Новое имя"));
     EXPECT_FALSE(f.s->in_transaction());
 }
+
+// Once such a value was stored, this dialog (and so backups and restore) and the catalogue
+// picker failed with "Overflow" at every opening. Typed, it is refused and the cell keeps its
+// value; already stored, it reads as 0 and its row can be mended.
+TEST(SettingsDialog, HoursNoPriceCanBeMadeOfAreRefusedAndStoredOnesReadAsZero) {
+    Fixture f;
+    // The refusal's box comes once the cell's editor has closed.
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    };
+    f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), D("1.5")}});
+    const char* stored[] = {"1E+999999999", "Infinity", "sNaN", "123456789012345678901234567"};
+    for (const char* h : stored)
+        f.s->exec("INSERT INTO catalog (category, name, hours) VALUES ('Сломанное', ?, ?)",
+                  QStringLiteral("Работа ") + QString::fromLatin1(h), QString::fromLatin1(h));
+    f.s->exec("INSERT OR REPLACE INTO settings VALUES ('hour_rate', '\"1e999999999\"')");
+    f.s->exec("INSERT OR REPLACE INTO settings VALUES ('default_markup', '\"sNaN\"')");
+    f.s->commit();
+
+    f.open();
+    QTableWidget* t = f.cat();
+    ASSERT_EQ(t->rowCount(), 5);
+    EXPECT_EQ(f.rate()->value(), 0);
+    EXPECT_EQ(f.f_markup()->value(), 0);
+    f.rate()->setValue(1500);
+    for (int r = 1; r < 5; ++r) {  // the broken ones, after the sound one by their group
+        EXPECT_EQ(t->item(r, 2)->text(), QStringLiteral("0")) << r;
+        EXPECT_EQ(t->item(r, 3)->text(), QStringLiteral("0")) << r;
+        EXPECT_TRUE(t->item(r, 2)->flags() & Qt::ItemIsEditable);
+    }
+
+    // Typed into the cell's own editor, as the user does.
+    f.d->show();
+    t->setCurrentCell(0, 2);
+    t->editItem(t->item(0, 2));
+    auto* editor = t->viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("1e999999999"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(t->item(0, 2)->text(), QStringLiteral("1,5"));
+    EXPECT_EQ(t->item(0, 3)->text(), QStringLiteral("2\u00a0250"));
+    ASSERT_EQ(f.asker.warnings.size(), 1);
+    EXPECT_EQ(f.asker.warnings[0], QStringLiteral("Справочник работ|Значение «1e999999999» не принято: нормочасы "
+                                                  "пишутся обычным числом, например 1,5. В ячейке осталось прежнее "
+                                                  "значение."));
+    for (const char* typed : {"Infinity", "-inf", "sNaN", "NaN", "123456789012345678901234567", "1e15", "1e-9999999"}) {
+        t->item(0, 2)->setText(QString::fromLatin1(typed));
+        settle();
+        EXPECT_EQ(t->item(0, 2)->text(), QStringLiteral("1,5")) << typed;
+    }
+    EXPECT_EQ(f.asker.warnings.size(), 8);
+    t->item(0, 2)->setText(QStringLiteral("999999999999999"));  // the largest that is taken
+    EXPECT_EQ(t->item(0, 2)->text(), QStringLiteral("999999999999999"));
+    t->item(0, 2)->setText(QStringLiteral("2"));
+    t->item(2, 2)->setText(QStringLiteral("0,7"));  // a stored broken row mended
+
+    f.save();
+    ASSERT_EQ(f.d->result(), QDialog::Accepted);
+    Statement st = f.s->prepare("SELECT name, hours FROM catalog ORDER BY name");
+    QStringList kept;
+    while (st.step()) kept << st.text(0) + QLatin1Char('=') + st.text(1);
+    EXPECT_EQ(kept, (QStringList{"Замена масла=2", "Работа 123456789012345678901234567=0",
+                                 "Работа 1E+999999999=0.7", "Работа Infinity=0", "Работа sNaN=0"}));
+    EXPECT_EQ(f.rows().at("hour_rate"), QStringLiteral("\"1500.0\""));
+    EXPECT_EQ(f.rows().at("default_markup"), QStringLiteral("\"0.0\""));
+}

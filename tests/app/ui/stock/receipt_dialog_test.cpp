@@ -132,20 +132,30 @@ TEST_F(ReceiptDialogTest, NonFiniteOrOversizedCellsAreRefusedAndTheLineKept) {
     stocked();
     auto d = dialog(*s().get_item(pads_id));
     type(*d, 0, 3, QStringLiteral("3"));
-    // Quantities beyond thousandths in 64 bits, prices beyond kopecks, and what is no number.
+    // Quantities of a billion and more (no workshop has them; two lines of 5e15 once overflowed a
+    // balance), prices beyond kopecks, and what is no number.
     const std::pair<int, const char*> bad[] = {{3, "nan"}, {4, "nan"}, {3, "inf"}, {4, "-Infinity"},
-                                               {3, "99999999999999999"}, {3, "1e30"}, {4, "1e27"}};
+                                               {3, "99999999999999999"}, {3, "1e30"}, {4, "1e27"},
+                                               {3, "5e15"}, {3, "1 000 000 000"}};
     for (const auto& [col, t] : bad) {
         SCOPED_TRACE(t);
         const std::size_t before = asker.warnings.size();
         type(*d, 0, col, QString::fromUtf8(t));
         ASSERT_EQ(asker.warnings.size(), before + 1);
         EXPECT_EQ(asker.warnings.back().title, QStringLiteral("Приход"));
-        EXPECT_EQ(asker.warnings.back().text, _refused_number(QString::fromUtf8(t)));
+        if (col == 3 && D(QString::fromUtf8(t)).is_finite()) {
+            EXPECT_TRUE(asker.warnings.back().text.startsWith(QStringLiteral("Слишком большое количество")))
+                << asker.warnings.back().text.toStdString();
+        } else {
+            EXPECT_EQ(asker.warnings.back().text, _refused_number(QString::fromUtf8(t)));
+        }
         EXPECT_EQ(table(*d)->item(0, 3)->text(), QStringLiteral("3"));
         EXPECT_EQ(table(*d)->item(0, 4)->text(), QStringLiteral("1\u00A0500"));
     }
+    type(*d, 0, 3, QStringLiteral("999 999 999,999"));
+    EXPECT_EQ(table(*d)->item(0, 3)->text(), QStringLiteral("999999999,999"));
     // A price the spin boxes would not take is still a number the receipt can hold.
+    type(*d, 0, 3, QStringLiteral("3"));
     type(*d, 0, 4, QStringLiteral("250 000 000"));
     EXPECT_EQ(total(*d), QStringLiteral("750\u00A0000\u00A0000 ₽"));
 }
