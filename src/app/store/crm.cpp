@@ -392,7 +392,9 @@ void CrmMixin::_init_crm(const Progress& progress) {
     }
     if (!version || *version < CRM_VERSION) {
         if (!version || *version < 2) merge_same_name_clients();
-        _gather_former_keys();
+        // Orders linked just now contradict none of their clients: only cards merged or edited
+        // by the user leave former keys to find.
+        if (linked) _gather_former_keys();
         exec("INSERT OR REPLACE INTO settings VALUES (?, ?)", QString::fromLatin1(CRM_VERSION_KEY),
              QString::number(CRM_VERSION));
     }
