@@ -144,7 +144,8 @@ public:
     std::optional<Order> find_by_plate(const QString& plate) const;
     // Listing rows, oldest first for "open", newest first otherwise; the query is matched
     // against number, date, client, phone, car and plate, without reading the stored JSON;
-    // the query is trimmed and lower-cased, and so is each of those columns (lower_contains).
+    // the query is trimmed, lower-cased with "ё" as "е", and so is each of those columns
+    // (lower_contains); a phone typed with 8 or +7 in front is also found without it.
     std::vector<OrderRow> list_orders(const std::optional<QString>& status = std::nullopt,
                                       const QString& query = QString()) const;
     // The same selection and order as list_orders, without the rows' texts: the order list

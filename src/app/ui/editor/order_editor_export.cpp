@@ -47,6 +47,9 @@ void OrderEditor::_export(const QString& ext, const Writer& writer) {
     } catch (const OutputPathError& e) {
         asker_->warning(this, QStringLiteral("Файл не записан"), e.text());
         return;
+    } catch (const FolderError& e) {
+        asker_->warning(this, QStringLiteral("Папка не создана"), e.text());
+        return;
     } catch (const PermissionError&) {
         asker_->warning(this, QStringLiteral("Файл занят"),
                        QStringLiteral("Не удалось записать файл — он открыт в другой программе:\n") +

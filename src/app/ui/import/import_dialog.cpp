@@ -141,7 +141,7 @@ void ImportDialog::_build(const Settings& settings) {
     total->setObjectName(QStringLiteral("SumValue"));
     bottom->addWidget(total);
     bottom->addSpacing(16);
-    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
+    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { QDialog::reject(); }, QStringLiteral("Ghost"));
     post_btn = _btn(QStringLiteral("ПРОВЕСТИ ПРИХОД"), [this] { _post(); }, QStringLiteral("Primary"));
     bottom->addWidget(cancel);
     bottom->addWidget(post_btn);
@@ -151,6 +151,14 @@ void ImportDialog::_build(const Settings& settings) {
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
     connect(vat, &QButtonGroup::idClicked, this, [this](int) { _render(); });
+    // The table is drawn with its signals blocked: what it reports is the user's.
+    connect(table, &QTableWidget::itemChanged, this, [this] { edited_ = true; });
+    for (QLineEdit* f : {f_supplier, f_doc, f_comment}) connect(f, &QLineEdit::textEdited, this, [this] { edited_ = true; });
+}
+
+void ImportDialog::reject() {
+    if (edited_ && !asker->question(this, windowTitle(), QStringLiteral("Закрыть без сохранения?"))) return;
+    QDialog::reject();
 }
 
 void ImportDialog::_set_vat_choice(const Settings& settings) {

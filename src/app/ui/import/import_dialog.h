@@ -77,12 +77,16 @@ public:
     // The stock ledger's answer once the receipt is posted; no value before.
     const std::optional<PostingResult>& result_info() const { return result_info_; }
 
+    // Escape and the window's close button: with lines or fields edited, asks first.
+    void reject() override;
+
 private:
     Storage& storage;
     ParsedDoc doc;
     Asker* asker;
     std::optional<PostingResult> result_info_;
     std::vector<ReviewRow> rows;
+    bool edited_ = false;  // a cell, a line's choice or a field changed by the user
 
     QLineEdit* f_supplier = nullptr;
     QLineEdit* f_doc = nullptr;

@@ -176,6 +176,7 @@ void ImportDialog::_choose(int i) {
         if (!t.isEmpty()) parts << t;
     ChooseItemDialog chooser(storage, parts.join(QStringLiteral(" · ")), this);
     if (chooser.exec() != QDialog::Accepted) return;
+    edited_ = true;
     if (chooser.result_kind() == QStringLiteral("skip")) {
         r.include = false;
     } else if (chooser.result_kind() == QStringLiteral("new")) {

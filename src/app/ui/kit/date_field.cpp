@@ -17,6 +17,11 @@ DateField::DateField() : QDateEdit() {
     setCalendarPopup(true);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Щелчок — выбрать дату в календаре. Можно и вписать цифрами."));
+    setDateRange(FIRST_DATE, LAST_DATE);
+    // Digits typed into the open calendar went to its own little editor, which took each digit of
+    // the year as a year of its own and ended at its earliest date. The calendar now ignores
+    // them; the field itself takes typed dates.
+    calendarWidget()->setDateEditEnabled(false);
     lineEdit()->installEventFilter(this);
 }
 

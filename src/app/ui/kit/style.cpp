@@ -247,4 +247,14 @@ const QString& QSS() {
     return sheet;
 }
 
+const QString& SIDEWAYS_BAR_QSS() {
+    static const QString sheet =
+        QStringLiteral("QScrollBar:horizontal { background: %1; height: 12px; margin: 0; }"
+                       "QScrollBar::handle:horizontal { background: %2; min-width: 30px; border-radius: 4px; margin: 2px; }"
+                       "QScrollBar::handle:horizontal:hover { background: %3; }"
+                       "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }")
+            .arg(C.bg, C.line2, C.accent);
+    return sheet;
+}
+
 }  // namespace malvek::ui

@@ -99,7 +99,7 @@ ReceiptDialog::ReceiptDialog(Storage& storage_, const Decimal& markup_, const st
     total->setObjectName(QStringLiteral("SumValue"));
     bottom->addWidget(total);
     bottom->addStretch(1);
-    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
+    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { QDialog::reject(); }, QStringLiteral("Ghost"));
     QPushButton* post = _btn(QStringLiteral("ПРОВЕСТИ ПРИХОД"), [this] { _save(); }, QStringLiteral("Primary"));
     // Enter in the search field adds a line; it must never post or close.
     for (QPushButton* b : {add_new, from_file, cancel, post}) b->setAutoDefault(false);
@@ -109,11 +109,18 @@ ReceiptDialog::ReceiptDialog(Storage& storage_, const Decimal& markup_, const st
 
     connect(search, &SearchBox::picked, this, [this](const QString& t) { _picked(t); });
     connect(table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* c) { _cell_changed(c); });
+    for (QLineEdit* f : {f_doc, f_comment}) connect(f, &QLineEdit::textEdited, this, [this] { edited_ = true; });
 
     _reload_search();
     if (first_item) _add(*first_item);
+    edited_ = false;  // the line the opener brought is nobody's typing
     _render();
     search->setFocus();
+}
+
+void ReceiptDialog::reject() {
+    if (edited_ && !asker->question(this, windowTitle(), QStringLiteral("Закрыть без сохранения?"))) return;
+    QDialog::reject();
 }
 
 void ReceiptDialog::set_import(ImportFn fn) {
@@ -166,6 +173,7 @@ void ReceiptDialog::_new_item(const QString& name) {
 }
 
 void ReceiptDialog::_add(const Item& it) {
+    edited_ = true;
     for (Line& line : lines) {
         if (line.item.id == it.id) {
             line.qty = line.qty + Decimal(1);
@@ -202,6 +210,7 @@ void ReceiptDialog::_render() {
             del->setAutoDefault(false);
             connect(del, &QPushButton::clicked, this, [this, r] {
                 if (r >= static_cast<int>(lines.size())) return;
+                edited_ = true;
                 lines.erase(lines.begin() + r);
                 _render();
             });
@@ -217,6 +226,7 @@ void ReceiptDialog::_cell_changed(QTableWidgetItem* cell) {
     const int r = cell->row();
     const int c = cell->column();
     if (r < 0 || r >= static_cast<int>(lines.size())) return;
+    edited_ = true;
     Line& line = lines[static_cast<std::size_t>(r)];
     const QString typed = cell->text();
     const Decimal v = D(typed).abs();

@@ -126,7 +126,7 @@ TEST(EditorExport, WritesSavesAndOpensWhatWasChosen) {
     EXPECT_EQ(f.opened_urls.size(), 1u);
 }
 
-TEST(EditorExport, UnwritableFolderSaysTheFileIsBusyAndTheOrderIsSaved) {
+TEST(EditorExport, AFolderThatCannotBeMadeIsNamedAndTheOrderIsSaved) {
     Fixture f;
     f.open();
     // A plain file where the folder should be: the folder cannot be made.
@@ -142,10 +142,11 @@ TEST(EditorExport, UnwritableFolderSaysTheFileIsBusyAndTheOrderIsSaved) {
         else
             f.export_pdf();
         ASSERT_EQ(f.asker->warnings.size(), size_t(kind + 1));
-        EXPECT_EQ(f.asker->warnings.back().title, QStringLiteral("Файл занят"));
-        EXPECT_TRUE(f.asker->warnings.back().text.startsWith(
-            QStringLiteral("Не удалось записать файл — он открыт в другой программе:\n")));
-        EXPECT_TRUE(f.asker->warnings.back().text.endsWith(QStringLiteral("\n\nЗакройте его и нажмите ещё раз.")));
+        EXPECT_EQ(f.asker->warnings.back().title, QStringLiteral("Папка не создана"));
+        EXPECT_TRUE(f.asker->warnings.back().text.startsWith(QStringLiteral("Не удалось создать папку для файла:\n") +
+                                                             QDir::toNativeSeparators(blocker + QStringLiteral("/sub")) +
+                                                             QStringLiteral("\n\n")))
+            << f.asker->warnings.back().text.toStdString();
     }
     EXPECT_TRUE(f.asker->exported.isEmpty());
     ASSERT_TRUE(f.order().db_id);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <QTextDocument>
 
 #include "import_fixture.h"
@@ -327,4 +329,35 @@ TEST(ImportDialog, DocumentTextsAreShownAsPlainText) {
         if (l->text().contains(QLatin1Char('<'))) {
             EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
         }
+}
+
+// Escape and the window's close button drop the review's edits only after a Yes; an untouched
+// review closes at once, and so does its cancel button.
+TEST(ImportDialog, EscapeAndCloseAskOnlyWhenSomethingWasEdited) {
+    Fixture f;
+    f.open_default(two_lines()).show();
+    QTest::keyClick(f.d.get(), Qt::Key_Escape);
+    EXPECT_FALSE(f.d->isVisible());
+    EXPECT_TRUE(f.asker.questions.empty());
+
+    f.open_default(two_lines()).show();
+    f.table()->item(1, C_QTY)->setText(QStringLiteral("5"));  // as the cell editor commits it
+    QCoreApplication::processEvents();
+    f.asker.answers = {false, true};
+    QTest::keyClick(f.d.get(), Qt::Key_Escape);
+    ASSERT_EQ(f.asker.questions.size(), 1u);
+    EXPECT_EQ(f.asker.questions[0].title, QStringLiteral("Приход из файла поставщика"));
+    EXPECT_EQ(f.asker.questions[0].text, QStringLiteral("Закрыть без сохранения?"));
+    EXPECT_TRUE(f.d->isVisible());
+    EXPECT_EQ(f.rows()[1].qty, D("5"));
+    f.d->close();
+    EXPECT_FALSE(f.d->isVisible());
+    EXPECT_EQ(f.asker.questions.size(), 2u);
+
+    f.open_default(two_lines()).show();
+    QTest::sendKeyEvent(QTest::Click, f.f_comment(), Qt::Key_unknown, QStringLiteral("к"), Qt::NoModifier);
+    for (QPushButton* b : f.d->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("ОТМЕНА")) b->click();
+    EXPECT_FALSE(f.d->isVisible());
+    EXPECT_EQ(f.asker.questions.size(), 2u);
 }

@@ -389,8 +389,9 @@ TEST_F(ReportsPageTest, UnwritableFolderWarnsAndKeepsGoing) {
     show_period(JAN1, JAN31);
     p().export_report();
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].startsWith("Файл занят|Не удалось записать отчёт")) << warnings[0].toStdString();
-    EXPECT_TRUE(warnings[0].contains(QDir::toNativeSeparators(reports_dir()))) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].startsWith("Папка не создана|Не удалось создать папку для файла:\n" +
+                                       QDir::toNativeSeparators(reports_dir()) + "\n\n"))
+        << warnings[0].toStdString();
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(export_btn()->isEnabled());
 }

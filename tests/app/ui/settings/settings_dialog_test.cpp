@@ -35,6 +35,12 @@ TEST(SettingsDialog, FrameAndCancelWritesNothing) {
     one[0].name = QStringLiteral("Петров");
     f.s->replace_masters(one);
     const auto before = f.rows();
+    const auto works = [&f] {
+        QStringList out;
+        for (const CatalogEntry& e : f.s->catalog()) out << e.category + QLatin1Char('|') + e.name + QLatin1Char('|') + e.hours.to_string();
+        return out;
+    };
+    const QStringList works_before = works();
     SettingsDialog& d = f.open();
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Настройки"));
     EXPECT_EQ(d.size(), QSize(900, 680));
@@ -58,6 +64,11 @@ TEST(SettingsDialog, FrameAndCancelWritesNothing) {
     QTest::keyClick(&d, Qt::Key_Escape);
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_EQ(f.rows(), before);
+    // Neither the catalogue row nor the mechanic edited in the tables was written.
+    ASSERT_FALSE(works_before.isEmpty());
+    EXPECT_EQ(works(), works_before);
+    ASSERT_EQ(f.s->masters(true).size(), 1u);
+    EXPECT_EQ(f.s->masters(true).front().name, QStringLiteral("Петров"));
 }
 
 TEST(SettingsDialog, KeepsItsSizeInTheProgramsLookSoItsButtonsStayOnASmallScreen) {
@@ -316,6 +327,29 @@ TEST(SettingsDialog, MechanicsRowsAndTheirSave) {
     EXPECT_TRUE(by_name.at("Уволенный").active);
     EXPECT_TRUE(by_name.at("Новиков").active);
     EXPECT_EQ(by_name.at("Новиков").pay_value, D("40.0"));
+}
+
+// A percentage of the works runs 0 to 100; roubles per norm hour keep their range.
+TEST(SettingsDialog, APercentRateStaysWithinAHundred) {
+    Fixture f;
+    std::vector<Master> list(1);
+    list[0].name = QStringLiteral("Петров");
+    list[0].pay_value = D("99999");
+    f.s->replace_masters(list);
+    f.open();
+    QTableWidget* t = f.mtable();
+    auto* mode = static_cast<QComboBox*>(t->cellWidget(0, 1));
+    auto* value = static_cast<QDoubleSpinBox*>(t->cellWidget(0, 2));
+    EXPECT_EQ(mode->currentIndex(), 0);
+    EXPECT_EQ(value->maximum(), 100);
+    EXPECT_EQ(value->value(), 100);
+    mode->setCurrentIndex(1);
+    value->setValue(600);
+    EXPECT_EQ(value->value(), 600);
+    mode->setCurrentIndex(0);
+    EXPECT_EQ(value->value(), 100);
+    f.save();
+    EXPECT_EQ(f.s->master_by_name().at("Петров").pay_value, D("100.0"));
 }
 
 TEST(SettingsDialog, ReadyConditionTextsAskBeforeReplacingAnother) {

@@ -252,6 +252,47 @@ TEST_F(ReceiptDialogTest, FromFileAsksBeforeDroppingLinesAndClosesOnlyAfterAPost
     EXPECT_EQ(count("SELECT COUNT(*) FROM movements"), 0);  // the hand-made lines are not posted
 }
 
+// Escape and the window's close button drop typed lines only after a Yes; an untouched dialog
+// closes at once, and so does the cancel button.
+TEST_F(ReceiptDialogTest, EscapeAndCloseAskBeforeDroppingTypedLines) {
+    stocked();
+    auto untouched = dialog(*s().get_item(pads_id));  // the opener's line is nobody's typing
+    untouched->show();
+    QTest::keyClick(untouched.get(), Qt::Key_Escape);
+    EXPECT_FALSE(untouched->isVisible());
+    EXPECT_EQ(untouched->result(), QDialog::Rejected);
+    EXPECT_TRUE(asker.questions.empty());
+
+    auto d = dialog();
+    d->show();
+    pick(*d, QStringLiteral("GDB1550"));
+    QCoreApplication::processEvents();
+    type(*d, 0, 3, QStringLiteral("3"));
+    asker.answers = {false, true};
+    QTest::keyClick(d.get(), Qt::Key_Escape);
+    ASSERT_EQ(asker.questions.size(), 1u);
+    EXPECT_EQ(asker.questions[0].title, QStringLiteral("Приход на склад"));
+    EXPECT_EQ(asker.questions[0].text, QStringLiteral("Закрыть без сохранения?"));
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(lines(*d), 1u);
+    d->close();
+    EXPECT_EQ(asker.questions.size(), 2u);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM movements"), 0);
+
+    auto typed = dialog();
+    typed->show();
+    QTest::sendKeyEvent(QTest::Click, doc(*typed), Qt::Key_unknown, QStringLiteral("У"), Qt::NoModifier);
+    asker.answers = {false};
+    QTest::keyClick(typed.get(), Qt::Key_Escape);
+    EXPECT_EQ(asker.questions.size(), 3u);
+    EXPECT_TRUE(typed->isVisible());
+    for (QPushButton* b : typed->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("ОТМЕНА")) b->click();
+    EXPECT_FALSE(typed->isVisible());
+    EXPECT_EQ(asker.questions.size(), 3u);
+}
+
 TEST_F(ReceiptDialogTest, NamesStayPlainTextInCellsAndCompleterLines) {
     card(QStringLiteral("<b>Жирный</b> &lt;"), QStringLiteral("<i>A</i>"));
     auto d = dialog();
