@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/importer/records.h"
+
 using namespace malvek::pdf;
 
 namespace {
@@ -68,6 +70,21 @@ TEST(PdfGrid, MergedAreaAbsentAndItsTextInLines) {
     EXPECT_EQ(tables[0], (PdfTable{{QStringLiteral("Наименование\nтовара"), QStringLiteral("Количество"), std::nullopt},
                                    {std::nullopt, QStringLiteral("план"), QStringLiteral("факт")},
                                    {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}}));
+}
+
+// A page ruled finer than any table is refused before its grid is laid out; one of a few
+// hundred lines each way is a table.
+TEST(PdfGrid, GridsPastTheBudgetAreRefused) {
+    const auto positions = [](size_t n) {
+        std::vector<double> out;
+        for (size_t i = 0; i < n; ++i) out.push_back(5.0 * double(i));
+        return out;
+    };
+    const size_t over = size_t(std::sqrt(double(kGridSquares))) + 2;
+    EXPECT_THROW(grid_tables(normalise(grid(positions(over), positions(over))), {}), malvek::ImportError_);
+    const std::vector<PdfTable> fine = grid_tables(normalise(grid(positions(300), positions(300))), {});
+    ASSERT_EQ(fine.size(), 1u);
+    EXPECT_EQ(fine[0].size(), 299u);
 }
 
 TEST(PdfTextLines, WordsByLineLeftToRightSpacesWhereApart) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/crafted_files.h"
 #include "support/pdf_sketch.h"
 
 using namespace malvek;
@@ -34,7 +35,10 @@ protected:
     QTemporaryDir dir;
     QString path(const QString& name) const { return dir.filePath(name); }
     QString raw(const QString& name, const std::vector<sketch::RawPage>& pages) const {
-        EXPECT_TRUE(sketch::write_file(path(name), sketch::raw_pdf(pages)));
+        return raw_file(name, sketch::raw_pdf(pages));
+    }
+    QString raw_file(const QString& name, const QByteArray& bytes) const {
+        EXPECT_TRUE(sketch::write_file(path(name), bytes));
         return path(name);
     }
 };
@@ -212,6 +216,91 @@ TEST_F(ReadPdf, BadFilesRefusedThroughTheGeneralSentence) {
     ASSERT_TRUE(sketch::write_file(path("junk.pdf"), QByteArray("%PDF-1.4\n") + QByteArray(4000, '\x9c')));
     EXPECT_EQ(refusal(path("junk.pdf")), damaged);
     EXPECT_TRUE(refusal(path("missing.pdf")).startsWith(kOpenFailed + QStringLiteral("No such file")));
+}
+
+// Files that draw far more than they hold end in the readers' refusal, within the budget.
+TEST_F(ReadPdf, AmplifyingFilesAreRefused) {
+    // fresh fonts with every drawing of a form, or too many forms drawn
+    const QString fonts = path("fonts.pdf"), forms = path("forms.pdf");
+    ASSERT_TRUE(sketch::write_file(fonts, crafted::form_fan_out(9, 10)));
+    ASSERT_TRUE(sketch::write_file(forms, crafted::form_fan_out(9, 10, "100 90 m 110 90 l S")));
+    // Three pages each drawing a form that draws another 99 times, as often as one page may: the
+    // third is past the document's budget.
+    const long long draws = pdf::kPageSteps / pdf::kFormSteps / 100 - 1;
+    QByteArray page_content = "BT /F1 12 Tf 72 720 Td (Logo) Tj ET";
+    for (long long i = 0; i < draws; ++i) page_content += " /X Do";
+    std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                       "<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R] /Count 3 >>",
+                                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    for (int p = 0; p < 3; ++p)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> "
+                          "/XObject << /X 8 0 R >> >> /Contents 7 0 R >>");
+    objects.push_back(sketch::stream_object(page_content));
+    QByteArray fan;
+    for (int i = 0; i < 99; ++i) fan += "/L Do ";
+    objects.push_back(sketch::stream_object(fan, "/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Resources "
+                                                 "<< /XObject << /L 9 0 R >> >>"));
+    objects.push_back(sketch::stream_object("100 90 m 110 90 l S", "/Type /XObject /Subtype /Form /BBox [0 0 595 842]"));
+    const QString document = path("document.pdf");
+    ASSERT_TRUE(sketch::write_file(document, sketch::pdf_of(objects)));
+    const pdf::PdfFile counted(document);
+    EXPECT_EQ(counted.page(0).text(), QStringLiteral("Logo"));
+    EXPECT_EQ(counted.page(1).text(), QStringLiteral("Logo"));
+    EXPECT_THROW(counted.page(2), ImportError_);
+
+    // more characters on a page than a page holds, and more columns than a page lines up
+    const QString crowded = path("crowded.pdf"), stairs = path("stairs.pdf");
+    ASSERT_TRUE(sketch::write_file(crowded, crafted::word_grid(int(std::sqrt(double(pdf::kPageChars) / 2)) + 1, "ab")));
+    ASSERT_TRUE(sketch::write_file(stairs, crafted::staircase(int(pdf::kMaxColumns) + 1)));
+    for (const QString& file : {fonts, forms, document, crowded, stairs})
+        EXPECT_EQ(refusal(file).toStdString(), unreadable_file_text().toStdString()) << file.toStdString();
+}
+
+// Forms drawn a few times over, a page of many small words and a document of many words read
+// whole: the budgets are far above real documents.
+TEST_F(ReadPdf, ManyWordsWithinTheBudgetRead) {
+    const DocContent fanned = read_document(raw_file("fanned.pdf", crafted::form_fan_out(3, 10)));
+    EXPECT_EQ(fanned.text, QStringLiteral("Fan\nx"));  // a hundred times in one place: kept once
+
+    const DocContent grid = read_document(raw_file("grid.pdf", crafted::word_grid(200)));
+    ASSERT_EQ(grid.tables.size(), 1u);
+    EXPECT_EQ(grid.tables[0].size(), 200u);
+    EXPECT_EQ(grid.tables[0][0], Row(200, QStringLiteral("w")));
+
+    const DocContent words = read_document(raw_file("words.pdf", crafted::many_words(100, 20)));
+    EXPECT_EQ(words.text.split(u'\n').size(), 100 * 50);
+    EXPECT_EQ(words.text.count(u' '), 100 * 50 * 19);
+}
+
+// A page tree that cannot give the pages it promises is a damaged file, not a scan.
+TEST_F(ReadPdf, BrokenPageTreeIsDamagedNotAScan) {
+    const QByteArray font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
+                            "/Contents 5 0 R >>";
+    const QByteArray content = sketch::stream_object("BT /F1 12 Tf 72 720 Td (Text) Tj ET");
+    struct Case {
+        const char* name;
+        QByteArray catalog, pages, kid;
+    };
+    const Case cases[] = {
+        {"no root", "<< /Type /Catalog >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>", page},
+        {"root not a dictionary", "<< /Type /Catalog /Pages 2 0 R >>", "[4 0 R]", page},
+        {"no count", "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] >>", page},
+        {"count of none over a page", "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 0 >>", page},
+        {"more pages counted than given", "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 3 >>", page},
+        {"a kid that is its own parent", "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>", page},
+    };
+    for (const Case& c : cases) {
+        const QString file = path(QString::fromUtf8(c.name) + ".pdf");
+        ASSERT_TRUE(sketch::write_file(file, sketch::pdf_of({c.catalog, c.pages, font, c.kid, content})));
+        EXPECT_EQ(refusal(file).toStdString(), (kOpenFailed + QStringLiteral("файл повреждён или это не PDF.")).toStdString())
+            << c.name;
+    }
+    // the same tree whole reads
+    const QString whole = path("whole.pdf");
+    ASSERT_TRUE(sketch::write_file(whole, sketch::pdf_of({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                          "<< /Type /Pages /Kids [4 0 R] /Count 1 >>", font, page, content})));
+    EXPECT_EQ(read_document(whole).text, QStringLiteral("Text"));
 }
 
 // A file cut short reads what Poppler can recover, or is refused; it never crashes.

@@ -89,6 +89,8 @@ std::vector<Column> columns_of(const std::vector<Box>& texts) {
         const Column c{bounds(run), core(run)};
         if (std::none_of(out.begin(), out.end(), [&](const Column& k) { return overlap(c.core, k.core); }))
             out.push_back(c);
+        // each run is held against every column kept: a page of that many is no table
+        if (out.size() > kMaxColumns) over_budget();
     }
     return out;
 }

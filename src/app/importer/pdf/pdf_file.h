@@ -11,6 +11,19 @@
 
 namespace malvek::pdf {
 
+// The most a document may cost the reader, far above any supplier's document, while a file of a
+// few kilobytes can draw its forms through each other a billion times over. Steps are Poppler's
+// checks between operators, about one in eleven, and every form drawn counts kFormSteps, each
+// time it is drawn; fonts are the font objects a page's text is shown in (each drawing of a form
+// makes its fonts anew, and Poppler's text layout looks for a page's fonts one by one); characters
+// are those shown. A document past any of them is refused.
+inline constexpr long long kPageSteps = 200000;
+inline constexpr long long kDocumentSteps = 500000;
+inline constexpr long long kFormSteps = 20;
+inline constexpr long long kPageFonts = 1000;
+inline constexpr long long kPageChars = 50000;
+inline constexpr long long kDocumentChars = 2000000;
+
 // One page as it is shown (its rotation applied).
 struct PdfPage {
     std::vector<Word> words{};  // in reading order
@@ -29,13 +42,15 @@ class PdfFile {
 public:
     // Throws Error with a reason when the file cannot be read, is not a PDF, is damaged beyond
     // repair or needs a password to open.
+    // A page tree without its root or its count is damaged too.
     explicit PdfFile(const QString& path);
     ~PdfFile();
     PdfFile(const PdfFile&) = delete;
     PdfFile& operator=(const PdfFile&) = delete;
 
     int page_count() const;
-    // The page at index, counted from 0.
+    // The page at index, counted from 0. Throws Error when the page tree cannot give it, and
+    // ImportError_ with the readers' refusal when the pages read so far are past the budget.
     PdfPage page(int index) const;
 
 private:
