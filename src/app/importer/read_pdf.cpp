@@ -10,12 +10,13 @@ DocContent _read_pdf(const QString& path) {
     QStringList page_texts;
     {
         const pdf::PdfFile file(path);  // closed at the end of the block, also when reading fails
+        pdf::FinderBudget finder;
         for (int i = 0; i < file.page_count(); ++i) {
             const pdf::PdfPage page = file.page(i);
             page_texts << page.text();
             // A page with any drawn table, even a frame around some text, is not read by alignment.
-            std::vector<pdf::PdfTable> found = page.ruled_tables();
-            if (found.empty()) found = page.aligned_tables();
+            std::vector<pdf::PdfTable> found = page.ruled_tables(finder);
+            if (found.empty()) found = page.aligned_tables(finder);
             for (const pdf::PdfTable& t : found) {
                 Table table;
                 for (const auto& row : t) {

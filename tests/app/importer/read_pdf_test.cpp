@@ -49,7 +49,8 @@ TEST_F(ReadPdf, RuledTableOverTwoPagesWithMergedHeader) {
     sketch::draw_upd(path("upd.pdf"));
     const pdf::PdfFile file(path("upd.pdf"));
     ASSERT_EQ(file.page_count(), 2);
-    const std::vector<pdf::PdfTable> first = file.page(0).ruled_tables();
+    pdf::FinderBudget budget;
+    const std::vector<pdf::PdfTable> first = file.page(0).ruled_tables(budget);
     ASSERT_EQ(first.size(), 1u);
     const pdf::PdfTable& t = first[0];
     ASSERT_EQ(t.size(), 14u);  // two header storeys and twelve lines
@@ -128,7 +129,8 @@ TEST_F(ReadPdf, RuledTablesFirstPageByPage) {
         sketch::draw_bill(s, 60);
     }
     const pdf::PdfFile file(path("mixed.pdf"));
-    EXPECT_FALSE(file.page(0).aligned_tables().empty());
+    pdf::FinderBudget budget;
+    EXPECT_FALSE(file.page(0).aligned_tables(budget).empty());
 
     const DocContent doc = read_document(path("mixed.pdf"));
     ASSERT_EQ(doc.tables.size(), 2u);
@@ -248,10 +250,11 @@ TEST_F(ReadPdf, AmplifyingFilesAreRefused) {
     EXPECT_EQ(counted.page(1).text(), QStringLiteral("Logo"));
     EXPECT_THROW(counted.page(2), ImportError_);
 
-    // more characters on a page than a page holds, and more columns than a page lines up
+    // more characters on a page than a page holds, and words lining up in more columns than the
+    // finder compares
     const QString crowded = path("crowded.pdf"), stairs = path("stairs.pdf");
     ASSERT_TRUE(sketch::write_file(crowded, crafted::word_grid(int(std::sqrt(double(pdf::kPageChars) / 2)) + 1, "ab")));
-    ASSERT_TRUE(sketch::write_file(stairs, crafted::staircase(int(pdf::kMaxColumns) + 1)));
+    ASSERT_TRUE(sketch::write_file(stairs, crafted::staircase(int(std::sqrt(double(pdf::kFinderSteps))))));
     for (const QString& file : {fonts, forms, document, crowded, stairs})
         EXPECT_EQ(refusal(file).toStdString(), unreadable_file_text().toStdString()) << file.toStdString();
 }

@@ -297,10 +297,10 @@ QString PdfPage::text() const {
     return block_text(std::move(all));
 }
 
-std::vector<PdfTable> PdfPage::ruled_tables() const { return grid_tables(rulings, words); }
+std::vector<PdfTable> PdfPage::ruled_tables(FinderBudget& budget) const { return grid_tables(rulings, words, budget); }
 
-std::vector<PdfTable> PdfPage::aligned_tables() const {
-    return grid_tables(normalise(alignment_rulings(words)), words);
+std::vector<PdfTable> PdfPage::aligned_tables(FinderBudget& budget) const {
+    return grid_tables(normalise(alignment_rulings(words, budget)), words, budget);
 }
 
 struct PdfFile::Poppler {

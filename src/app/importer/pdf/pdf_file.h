@@ -31,10 +31,11 @@ struct PdfPage {
 
     // The words as text lines joined by "\n"; the empty text for a page without words.
     QString text() const;
-    // Tables whose grids are drawn: lines and the edges of rectangles.
-    std::vector<PdfTable> ruled_tables() const;
+    // Tables whose grids are drawn: lines and the edges of rectangles. The work is spent from the
+    // document's `budget`.
+    std::vector<PdfTable> ruled_tables(FinderBudget& budget) const;
     // Tables whose grids are inferred from how the words line up.
-    std::vector<PdfTable> aligned_tables() const;
+    std::vector<PdfTable> aligned_tables(FinderBudget& budget) const;
 };
 
 // An open PDF document; closed when the object goes.
