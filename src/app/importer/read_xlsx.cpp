@@ -116,6 +116,7 @@ public:
             for (const SparseRow& r : rows_) grid += r.last_col;
         if (grid > sheet_limits::grid_budget(present_)) throw Error(sheet_limits::sparse_text(sheet_.name));
         budget_.cells(grid);
+        cells_ = grid;
 
         Table t;
         t.reserve(size_t(rows));
@@ -128,6 +129,10 @@ public:
         apply_merges(t);
         return t;
     }
+
+    // What the sheet's table holds: grid positions, and characters of cell text.
+    long long cells() const { return cells_; }
+    long long chars() const { return chars_; }
 
 private:
     void read_row(QXmlStreamReader& xml) {
@@ -266,14 +271,9 @@ private:
     long long max_col_ = 0;
     long long next_row_ = 1;
     long long present_ = 0;
+    long long cells_ = 0;
     long long chars_ = 0;
-
-public:
-    // The characters of the cell texts read.
-    long long chars() const { return chars_; }
 };
-
-}  // namespace
 
 // A worksheet member as read: its table, its row lines and what they hold.
 struct ReadSheet {
@@ -282,6 +282,8 @@ struct ReadSheet {
     long long cells = 0;
     long long chars = 0;
 };
+
+}  // namespace
 
 DocContent _read_xlsx(const QString& path) {
     ooxml::Package package(path);
@@ -301,12 +303,8 @@ DocContent _read_xlsx(const QString& path) {
         } else {
             SheetReader reader(book, sheet, budget);
             package.parse(sheet.member, [&](QXmlStreamReader& xml) { reader.read(xml); });
-            ReadSheet r{reader.table()};
-            for (const Row& row : r.table) {
-                r.lines << row_line(row);
-                r.cells += qsizetype(row.size());
-            }
-            r.chars = reader.chars();
+            ReadSheet r{reader.table(), {}, reader.cells(), reader.chars()};
+            for (const Row& row : r.table) r.lines << row_line(row);
             it = read.emplace(key, std::move(r)).first;
         }
         lines << it->second.lines;

@@ -155,20 +155,20 @@ private:
     }
 };
 
-// A Poppler word's box and the gap from it to the next word along the direction of its text.
 Box box_of(const TextWord& w) {
     Box b;
     w.getBBox(&b.x0, &b.top, &b.x1, &b.bottom);
     return b;
 }
 
-double gap_along(const TextWord& a, const TextWord& b) {
-    const Box p = box_of(a), n = box_of(b);
-    switch (a.getRotation()) {
-    case 0: return n.x0 - p.x1;
-    case 1: return n.top - p.bottom;
-    case 2: return p.x0 - n.x1;
-    default: return p.top - n.bottom;
+// Where a word starts and ends along the direction of its text.
+std::pair<double, double> span_along(const TextWord& w) {
+    const Box b = box_of(w);
+    switch (w.getRotation()) {
+    case 0: return {b.x0, b.x1};
+    case 1: return {b.top, b.bottom};
+    case 2: return {-b.x1, -b.x0};
+    default: return {-b.bottom, -b.top};
     }
 }
 
@@ -220,8 +220,9 @@ private:
 
 // Poppler's words, in the order they are drawn, made into the page's words: cut further at white
 // space and where characters of an upright word stand apart, and joined where Poppler's layout
-// joins them: a word drawn right after the previous one, in its font and size, on its line and
-// touching it (or, for single characters set apart, no further off than letter spacing goes).
+// joins them: a word drawn right after the previous one, in its font and size, on its line, after
+// it and touching it (or, for single characters set apart, no further off than letter spacing
+// goes).
 class WordMaker {
 public:
     explicit WordMaker(std::vector<Word>& out) : out_(out) {}
@@ -264,8 +265,10 @@ private:
             std::fabs(a.getFontSize() - b.getFontSize()) >= kSizeDelta * size ||
             std::fabs(a.getBaseline() - b.getBaseline()) > kBaseDelta * size)
             return false;
+        const auto [a_start, a_end] = span_along(a);
+        const double b_start = span_along(b).first;
         const bool letters = a.getLength() == 1 && b.getLength() == 1;
-        return gap_along(a, b) < (letters ? kWideCharSpacing : kCharSpacing) * size;
+        return b_start >= a_start && b_start - a_end < (letters ? kWideCharSpacing : kCharSpacing) * size;
     }
 
     std::vector<Word>& out_;

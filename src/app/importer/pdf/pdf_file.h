@@ -42,8 +42,7 @@ struct PdfPage {
 class PdfFile {
 public:
     // Throws Error with a reason when the file cannot be read, is not a PDF, is damaged beyond
-    // repair or needs a password to open.
-    // A page tree without its root or its count is damaged too.
+    // repair (its page tree without a root or a count included) or needs a password to open.
     explicit PdfFile(const QString& path);
     ~PdfFile();
     PdfFile(const PdfFile&) = delete;
