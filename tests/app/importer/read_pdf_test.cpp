@@ -275,7 +275,8 @@ TEST_F(ReadPdf, ManyWordsWithinTheBudgetRead) {
     EXPECT_EQ(words.text.count(u' '), 100 * 50 * 19);
 }
 
-// A page tree that cannot give the pages it promises is a damaged file, not a scan.
+// A page tree that gives none of the pages it promises is a damaged file, not a scan; one that
+// gives some of them reads those.
 TEST_F(ReadPdf, BrokenPageTreeIsDamagedNotAScan) {
     const QByteArray font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
     const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
@@ -290,7 +291,6 @@ TEST_F(ReadPdf, BrokenPageTreeIsDamagedNotAScan) {
         {"root not a dictionary", "<< /Type /Catalog /Pages 2 0 R >>", "[4 0 R]", page},
         {"no count", "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] >>", page},
         {"count of none over a page", "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 0 >>", page},
-        {"more pages counted than given", "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 3 >>", page},
         {"a kid that is its own parent", "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>", page},
     };
     for (const Case& c : cases) {
@@ -299,11 +299,14 @@ TEST_F(ReadPdf, BrokenPageTreeIsDamagedNotAScan) {
         EXPECT_EQ(refusal(file).toStdString(), (kOpenFailed + QStringLiteral("файл повреждён или это не PDF.")).toStdString())
             << c.name;
     }
-    // the same tree whole reads
-    const QString whole = path("whole.pdf");
-    ASSERT_TRUE(sketch::write_file(whole, sketch::pdf_of({"<< /Type /Catalog /Pages 2 0 R >>",
-                                                          "<< /Type /Pages /Kids [4 0 R] /Count 1 >>", font, page, content})));
-    EXPECT_EQ(read_document(whole).text, QStringLiteral("Text"));
+    // the same tree whole reads, and one counting two pages more reads the page it gives
+    for (const char* count : {"1", "3"}) {
+        const QString file = path(QStringLiteral("count%1.pdf").arg(count));
+        ASSERT_TRUE(sketch::write_file(file, sketch::pdf_of({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                             "<< /Type /Pages /Kids [4 0 R] /Count " + QByteArray(count) + " >>",
+                                                             font, page, content})));
+        EXPECT_EQ(read_document(file).text, QString(count) == "1" ? QStringLiteral("Text") : QStringLiteral("Text\n\n"));
+    }
 }
 
 // A file cut short reads what Poppler can recover, or is refused; it never crashes.

@@ -28,8 +28,6 @@ namespace {
 // Poppler reports every oddity of a damaged file; what matters reaches the user as the refusal.
 void drop_message(ErrorCategory, Goffset, const char*) {}
 
-QString damaged_text() { return QStringLiteral("файл повреждён или это не PDF."); }
-
 // What the pages read so far have cost.
 struct Costs {
     long long steps = 0;
@@ -294,6 +292,8 @@ std::vector<Word> words_of(TextWordList& list) {
 
 void over_budget() { throw ImportError_(unreadable_file_text()); }
 
+QString damaged_text() { return QStringLiteral("файл повреждён или это не PDF."); }
+
 QString PdfPage::text() const {
     std::vector<const Word*> all;
     for (const Word& w : words) all.push_back(&w);
@@ -311,6 +311,7 @@ struct PdfFile::Poppler {
     GlobalParamsIniter params{&drop_message};
     std::unique_ptr<PDFDoc> doc;
     Costs spent{};
+    bool pages_missing = false;
 };
 
 PdfFile::PdfFile(const QString& path) : d_(std::make_unique<Poppler>()) {
@@ -338,9 +339,13 @@ PdfFile::~PdfFile() = default;
 
 int PdfFile::page_count() const { return d_->doc->getNumPages(); }
 
+bool PdfFile::pages_missing() const { return d_->pages_missing; }
+
 PdfPage PdfFile::page(int index) const {
-    // a page the tree promises but cannot give is a damaged file, not a page without text
-    if (!d_->doc->getPage(index + 1)) throw Error(damaged_text());
+    if (!d_->doc->getPage(index + 1)) {
+        d_->pages_missing = true;
+        return {};
+    }
     PageScanner scan(d_->spent);
     d_->doc->displayPage(&scan, index + 1, 72, 72, 0, false, true, false, &PageScanner::step, &scan,
                          &PageScanner::show_annotation, &scan);

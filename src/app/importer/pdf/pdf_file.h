@@ -24,6 +24,9 @@ inline constexpr long long kPageFonts = 1000;
 inline constexpr long long kPageChars = 50000;
 inline constexpr long long kDocumentChars = 2000000;
 
+// The reason given for a file Poppler cannot make a document of.
+QString damaged_text();
+
 // One page as it is shown (its rotation applied).
 struct PdfPage {
     std::vector<Word> words{};  // in reading order
@@ -49,9 +52,11 @@ public:
     PdfFile& operator=(const PdfFile&) = delete;
 
     int page_count() const;
-    // The page at index, counted from 0. Throws Error when the page tree cannot give it, and
+    // The page at index, counted from 0; an empty page when the page tree cannot give it. Throws
     // ImportError_ with the readers' refusal when the pages read so far are past the budget.
     PdfPage page(int index) const;
+    // True when the page tree failed to give a page it counts.
+    bool pages_missing() const;
 
 private:
     struct Poppler;
