@@ -2,6 +2,8 @@
 #include "app/importer/pdf/rulings.h"
 #include "app/importer/pdf/text_lines.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "app/importer/records.h"
