@@ -252,12 +252,13 @@ TEST_F(ReadPdf, AmplifyingFilesAreRefused) {
     EXPECT_EQ(counted.page(1).text(), QStringLiteral("Logo"));
     EXPECT_THROW(counted.page(2), ImportError_);
 
-    // more characters on a page than a page holds, and words lining up in more columns than the
-    // finder compares
-    const QString crowded = path("crowded.pdf"), stairs = path("stairs.pdf");
+    // more characters on a page than a page holds, more words than a document holds, and words
+    // lining up in more columns than the finder compares
+    const QString crowded = path("crowded.pdf"), wordy = path("wordy.pdf"), stairs = path("stairs.pdf");
     ASSERT_TRUE(sketch::write_file(crowded, crafted::word_grid(int(std::sqrt(double(pdf::kPageChars) / 2)) + 1, "ab")));
+    ASSERT_TRUE(sketch::write_file(wordy, crafted::many_words(int(pdf::kDocumentWords / 1000) + 1, 20)));
     ASSERT_TRUE(sketch::write_file(stairs, crafted::staircase(int(std::sqrt(double(pdf::kFinderSteps))))));
-    for (const QString& file : {fonts, forms, document, crowded, stairs})
+    for (const QString& file : {fonts, forms, document, crowded, wordy, stairs})
         EXPECT_EQ(refusal(file).toStdString(), unreadable_file_text().toStdString()) << file.toStdString();
 }
 

@@ -32,6 +32,7 @@ void drop_message(ErrorCategory, Goffset, const char*) {}
 struct Costs {
     long long steps = 0;
     long long chars = 0;
+    long long words = 0;
 };
 
 // One pass over a page's content: the text device gathers the characters in the order they are
@@ -351,6 +352,8 @@ PdfPage PdfFile::page(int index) const {
                          &PageScanner::show_annotation, &scan);
     if (scan.over()) over_budget();
     const std::unique_ptr<TextWordList> list = scan.makeWordList();
+    d_->spent.words += list->getLength();
+    if (d_->spent.words > kDocumentWords) over_budget();
     PdfPage out;
     out.words = words_of(*list);
     out.rulings = normalise(std::move(scan.pieces));

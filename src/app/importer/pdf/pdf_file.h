@@ -16,13 +16,15 @@ namespace malvek::pdf {
 // checks between operators, about one in eleven, and every form drawn counts kFormSteps, each
 // time it is drawn; fonts are the font objects a page's text is shown in (each drawing of a form
 // makes its fonts anew, and Poppler's text layout looks for a page's fonts one by one); characters
-// are those shown. A document past any of them is refused.
+// are those shown, and words those Poppler makes of them, each costing about as much as a short
+// line. A document past any of them is refused.
 inline constexpr long long kPageSteps = 200000;
 inline constexpr long long kDocumentSteps = 500000;
 inline constexpr long long kFormSteps = 20;
 inline constexpr long long kPageFonts = 1000;
-inline constexpr long long kPageChars = 50000;
+inline constexpr long long kPageChars = 100000;
 inline constexpr long long kDocumentChars = 2000000;
+inline constexpr long long kDocumentWords = 200000;
 
 // The reason given for a file Poppler cannot make a document of.
 QString damaged_text();
