@@ -5,8 +5,11 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
+#include "support/crafted_files.h"
 #include "support/pdf_sketch.h"
 
 using namespace malvek;
@@ -34,7 +37,10 @@ protected:
     QTemporaryDir dir;
     QString path(const QString& name) const { return dir.filePath(name); }
     QString raw(const QString& name, const std::vector<sketch::RawPage>& pages) const {
-        EXPECT_TRUE(sketch::write_file(path(name), sketch::raw_pdf(pages)));
+        return raw_file(name, sketch::raw_pdf(pages));
+    }
+    QString raw_file(const QString& name, const QByteArray& bytes) const {
+        EXPECT_TRUE(sketch::write_file(path(name), bytes));
         return path(name);
     }
 };
@@ -45,7 +51,8 @@ TEST_F(ReadPdf, RuledTableOverTwoPagesWithMergedHeader) {
     sketch::draw_upd(path("upd.pdf"));
     const pdf::PdfFile file(path("upd.pdf"));
     ASSERT_EQ(file.page_count(), 2);
-    const std::vector<pdf::PdfTable> first = file.page(0).ruled_tables();
+    pdf::FinderBudget budget;
+    const std::vector<pdf::PdfTable> first = file.page(0).ruled_tables(budget);
     ASSERT_EQ(first.size(), 1u);
     const pdf::PdfTable& t = first[0];
     ASSERT_EQ(t.size(), 14u);  // two header storeys and twelve lines
@@ -124,7 +131,8 @@ TEST_F(ReadPdf, RuledTablesFirstPageByPage) {
         sketch::draw_bill(s, 60);
     }
     const pdf::PdfFile file(path("mixed.pdf"));
-    EXPECT_FALSE(file.page(0).aligned_tables().empty());
+    pdf::FinderBudget budget;
+    EXPECT_FALSE(file.page(0).aligned_tables(budget).empty());
 
     const DocContent doc = read_document(path("mixed.pdf"));
     ASSERT_EQ(doc.tables.size(), 2u);
@@ -212,6 +220,96 @@ TEST_F(ReadPdf, BadFilesRefusedThroughTheGeneralSentence) {
     ASSERT_TRUE(sketch::write_file(path("junk.pdf"), QByteArray("%PDF-1.4\n") + QByteArray(4000, '\x9c')));
     EXPECT_EQ(refusal(path("junk.pdf")), damaged);
     EXPECT_TRUE(refusal(path("missing.pdf")).startsWith(kOpenFailed + QStringLiteral("No such file")));
+}
+
+// Files that draw far more than they hold end in the readers' refusal, within the budget.
+TEST_F(ReadPdf, AmplifyingFilesAreRefused) {
+    // fresh fonts with every drawing of a form, or too many forms drawn
+    const QString fonts = path("fonts.pdf"), forms = path("forms.pdf");
+    ASSERT_TRUE(sketch::write_file(fonts, crafted::form_fan_out(9, 10)));
+    ASSERT_TRUE(sketch::write_file(forms, crafted::form_fan_out(9, 10, "100 90 m 110 90 l S")));
+    // Three pages each drawing a form that draws another 99 times, as often as one page may: the
+    // third is past the document's budget.
+    const long long draws = pdf::kPageSteps / pdf::kFormSteps / 100 - 1;
+    QByteArray page_content = "BT /F1 12 Tf 72 720 Td (Logo) Tj ET";
+    for (long long i = 0; i < draws; ++i) page_content += " /X Do";
+    std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                       "<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R] /Count 3 >>",
+                                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    for (int p = 0; p < 3; ++p)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> "
+                          "/XObject << /X 8 0 R >> >> /Contents 7 0 R >>");
+    objects.push_back(sketch::stream_object(page_content));
+    QByteArray fan;
+    for (int i = 0; i < 99; ++i) fan += "/L Do ";
+    objects.push_back(sketch::stream_object(fan, "/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Resources "
+                                                 "<< /XObject << /L 9 0 R >> >>"));
+    objects.push_back(sketch::stream_object("100 90 m 110 90 l S", "/Type /XObject /Subtype /Form /BBox [0 0 595 842]"));
+    const QString document = path("document.pdf");
+    ASSERT_TRUE(sketch::write_file(document, sketch::pdf_of(objects)));
+    const pdf::PdfFile counted(document);
+    EXPECT_EQ(counted.page(0).text(), QStringLiteral("Logo"));
+    EXPECT_EQ(counted.page(1).text(), QStringLiteral("Logo"));
+    EXPECT_THROW(counted.page(2), ImportError_);
+
+    // more characters on a page than a page holds, more words than a document holds, and words
+    // lining up in more columns than the finder compares
+    const QString crowded = path("crowded.pdf"), wordy = path("wordy.pdf"), stairs = path("stairs.pdf");
+    ASSERT_TRUE(sketch::write_file(crowded, crafted::word_grid(int(std::sqrt(double(pdf::kPageChars) / 2)) + 1, "ab")));
+    ASSERT_TRUE(sketch::write_file(wordy, crafted::many_words(int(pdf::kDocumentWords / 1000) + 1, 20)));
+    ASSERT_TRUE(sketch::write_file(stairs, crafted::staircase(int(std::sqrt(double(pdf::kFinderSteps))))));
+    for (const QString& file : {fonts, forms, document, crowded, wordy, stairs})
+        EXPECT_EQ(refusal(file).toStdString(), unreadable_file_text().toStdString()) << file.toStdString();
+}
+
+// Forms drawn a few times over, a page of many small words and a document of many words read
+// whole: the budgets are far above real documents.
+TEST_F(ReadPdf, ManyWordsWithinTheBudgetRead) {
+    const DocContent fanned = read_document(raw_file("fanned.pdf", crafted::form_fan_out(3, 10)));
+    EXPECT_EQ(fanned.text, QStringLiteral("Fan\nx"));  // a hundred times in one place: kept once
+
+    const DocContent grid = read_document(raw_file("grid.pdf", crafted::word_grid(200)));
+    ASSERT_EQ(grid.tables.size(), 1u);
+    EXPECT_EQ(grid.tables[0].size(), 200u);
+    EXPECT_EQ(grid.tables[0][0], Row(200, QStringLiteral("w")));
+
+    const DocContent words = read_document(raw_file("words.pdf", crafted::many_words(100, 20)));
+    EXPECT_EQ(words.text.split(u'\n').size(), 100 * 50);
+    EXPECT_EQ(words.text.count(u' '), 100 * 50 * 19);
+}
+
+// A page tree that gives none of the pages it promises is a damaged file, not a scan; one that
+// gives some of them reads those.
+TEST_F(ReadPdf, BrokenPageTreeIsDamagedNotAScan) {
+    const QByteArray font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
+                            "/Contents 5 0 R >>";
+    const QByteArray content = sketch::stream_object("BT /F1 12 Tf 72 720 Td (Text) Tj ET");
+    struct Case {
+        const char* name;
+        QByteArray catalog, pages, kid;
+    };
+    const Case cases[] = {
+        {"no root", "<< /Type /Catalog >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>", page},
+        {"root not a dictionary", "<< /Type /Catalog /Pages 2 0 R >>", "[4 0 R]", page},
+        {"no count", "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] >>", page},
+        {"count of none over a page", "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 0 >>", page},
+        {"a kid that is its own parent", "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>", page},
+    };
+    for (const Case& c : cases) {
+        const QString file = path(QString::fromUtf8(c.name) + ".pdf");
+        ASSERT_TRUE(sketch::write_file(file, sketch::pdf_of({c.catalog, c.pages, font, c.kid, content})));
+        EXPECT_EQ(refusal(file).toStdString(), (kOpenFailed + QStringLiteral("файл повреждён или это не PDF.")).toStdString())
+            << c.name;
+    }
+    // the same tree whole reads, and one counting two pages more reads the page it gives
+    for (const char* count : {"1", "3"}) {
+        const QString file = path(QStringLiteral("count%1.pdf").arg(count));
+        ASSERT_TRUE(sketch::write_file(file, sketch::pdf_of({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                             "<< /Type /Pages /Kids [4 0 R] /Count " + QByteArray(count) + " >>",
+                                                             font, page, content})));
+        EXPECT_EQ(read_document(file).text, QString(count) == "1" ? QStringLiteral("Text") : QStringLiteral("Text\n\n"));
+    }
 }
 
 // A file cut short reads what Poppler can recover, or is refused; it never crashes.

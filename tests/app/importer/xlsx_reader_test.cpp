@@ -1,11 +1,15 @@
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "app/documents/xlsx.h"
 #include "app/importer/ooxml.h"
 #include "app/importer/readers.h"
 #include "app/importer/records.h"
+#include "app/importer/sheet_limits.h"
+#include "support/crafted_files.h"
 #include "support/doc_json.h"
 #include "support/zip_maker.h"
 
@@ -193,16 +197,50 @@ TEST_F(XlsxReader, DamagedPackagesAreWrapped) {
         std::string text;
     };
     std::vector<ZipPart> bad_xml = parts::workbook({{"Лист1", "<worksheet><sheetData><row>"}});
-    std::vector<ZipPart> bad_string = parts::workbook({{"Лист1", parts::worksheet("<row><c t=\"s\"><v>3</v></c></row>")}});
     std::vector<ZipPart> no_sheet = parts::workbook({{"Лист1", parts::worksheet({})}});
     std::erase_if(no_sheet, [](const ZipPart& p) { return p.name == "xl/worksheets/sheet1.xml"; });
     const Case cases[] = {
         {bad_xml, "часть «xl/worksheets/sheet1.xml» не читается как XML: Premature end of document."},
-        {bad_string, "лист «Лист1» ссылается на строку, которой нет в книге"},
         {no_sheet, "в архиве нет части «xl/worksheets/sheet1.xml»"},
         {{{"word/document.xml", "<x/>"}}, "в архиве нет части «xl/workbook.xml»"},
     };
     for (const Case& c : cases) EXPECT_EQ(refusal_of(save(c.zip, QStringLiteral("x.xlsm"))), (PREFIX + c.text.c_str()).toStdString());
+}
+
+// A shared-string cell whose reference is no number, or names no string of the book, holds
+// nothing readable: it reads empty, not as the first string.
+TEST_F(XlsxReader, SharedStringReferenceThatNamesNoStringIsEmpty) {
+    const QByteArray rows = "<row><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c><c t=\"s\"><v>abc</v></c>"
+                            "<c t=\"s\"><v>-1</v></c><c t=\"s\"><v>0.5</v></c><c t=\"s\"><v></v></c>"
+                            "<c t=\"s\"><v>99999999999999999999</v></c><c t=\"s\"><v>0</v></c></row>";
+    const QString path = save(parts::workbook({{"Лист1", parts::worksheet(rows)}}, "<si><t>ноль</t></si><si><t>один</t></si>"));
+    EXPECT_EQ(tables_text(read_document(path)), "[[[\"один\", \"\", \"\", \"\", \"\", \"\", \"\", \"ноль\"]]]");
+    // a book without shared strings
+    const QString none = sheet_file("<row><c t=\"s\"><v>0</v></c><c><v>7</v></c></row>");
+    EXPECT_EQ(tables_text(read_document(none)), "[[[\"\", \"7\"]]]");
+}
+
+// Long shared strings referred to by every cell, and one worksheet listed as many sheets, expand a
+// file of kilobytes past what the document's tables may hold: refused, before the work is done.
+TEST_F(XlsxReader, WorkbooksExpandingPastTheBudgetAreRefused) {
+    const long long cells = 1600, length = sheet_limits::DOC_CHARS / cells + 1;
+    const QString flood = save(crafted::shared_string_flood(100, 16, int(length)), QStringLiteral("flood.xlsx"));
+    const QString listed = save(crafted::sheets_on_one_member(int(sheet_limits::DOC_CELLS / 4000) + 1, 100, 40),
+                                QStringLiteral("listed.xlsx"));
+    for (const QString& path : {flood, listed}) EXPECT_EQ(refusal_of(path), unreadable_file_text().toStdString());
+}
+
+TEST_F(XlsxReader, SharedStringsAndSheetsWithinTheBudgetRead) {
+    const DocContent flood = read_document(save(crafted::shared_string_flood(100, 4, 1000)));
+    ASSERT_EQ(flood.tables.at(0).size(), 100u);
+    EXPECT_EQ(flood.tables[0][99][3], QString(1000, u'h'));  // row 100, column 3: string (100 + 3) % 16
+
+    // two thousand sheets over one member, named in either letter case
+    const DocContent listed = read_document(save(crafted::sheets_on_one_member(2000, 3, 3)));
+    ASSERT_EQ(listed.tables.size(), 2000u);
+    const Table first = {{"1", "2", "3"}, {"2", "4", "6"}, {"3", "6", "9"}};
+    EXPECT_TRUE(std::all_of(listed.tables.begin(), listed.tables.end(), [&](const Table& t) { return t == first; }));
+    EXPECT_EQ(listed.text.split(u'\n').size(), 6000);
 }
 
 TEST_F(XlsxReader, ThousandsOfRowsStayReadable) {
