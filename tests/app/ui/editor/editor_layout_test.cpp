@@ -128,12 +128,9 @@ TEST(EditorLayout, FooterAndAddBarsShowEveryTextWholeAtEveryWindowSize) {
             if (id != open_id) continue;
             for (AddBar* bar : {f.works_bar(), f.parts_bar()}) {
                 auto* e = bar->findChild<QLineEdit*>();
+                // A shorter hint where the whole one does not fit, in the field's own face.
                 EXPECT_LE(e->fontMetrics().horizontalAdvance(e->placeholderText()), text_room(e)) << where.toStdString();
-                // Only as small as it has to be.
-                if (size.width() == 1480) {
-                    EXPECT_EQ(e->font().pointSizeF(), 11.0);
-                }
-                EXPECT_GE(e->font().pointSizeF(), 9.0);
+                EXPECT_EQ(e->font().pointSizeF(), 11.0);
             }
         }
     }
