@@ -157,7 +157,8 @@ void ColumnRoom::measure(const QAbstractItemModel* from) {
     cells_.assign(design_.size(), 0);
     const QFont base = table_->font();
     for (int c = 0; c < n; ++c) {
-        if (c != rule_.name && !rule_.whole.contains(c)) continue;
+        // A stretching column other than the name only shares what is left.
+        if (design_[size_t(c)] == 0 && c != rule_.name) continue;
         if (const auto s = rule_.samples.find(c); s != rule_.samples.end())
             cells_[size_t(c)] = _text_width(*s, base);
         if (!from || c >= from->columnCount()) continue;
@@ -227,6 +228,13 @@ void ColumnRoom::fit() {
         rest += give;
     }
     if (rest >= wanted) {
+        // What the stretching columns do not want gives a donor cut to its title room for its cells.
+        for (int d : rule_.donors) {
+            if (d < 0 || d >= n || design_[size_t(d)] == 0 || h->isSectionHidden(d) || rest <= wanted) continue;
+            const int add = std::clamp(cells_[size_t(d)] - width[size_t(d)], 0, rest - wanted);
+            width[size_t(d)] += add;
+            rest -= add;
+        }
         share(width, stretching, want, rest);
     } else if (rest >= floor || rule_.scrolls) {
         // Each its least, then the naming column towards its cells, then the others in turn; a

@@ -19,8 +19,8 @@ namespace malvek::ui {
 // fixed columns named as donors give up width, in their order, until the stretching ones have
 // what they want, each down to what it must keep: its title (with the sort arrow while the table
 // is sorted by it) and, for a column of figures, its widest cell. A fixed column is never
-// narrower than that, whatever its design. Texts cut to fit end in "…" and show whole in a
-// tooltip.
+// narrower than that, whatever its design; where the stretching ones leave room, a donor with
+// wider cells widens to them. Texts cut to fit end in "…" and show whole in a tooltip.
 struct ColumnRule {
     // The stretching column whose cells the table keeps whole before it widens any other
     // stretching column past its title; -1 for none (a column whose texts wrap).

@@ -101,6 +101,20 @@ TEST(ColumnRoom, TheNamingColumnKeepsPriorityAndTheDonorsGiveDownToTitlesAndFigu
     EXPECT_GE(tb.width(3), tb.cells(3));
 }
 
+TEST(ColumnRoom, ADonorWidensToItsCellsWithWhatTheNamesLeave) {
+    Table tb;
+    tb.t->item(1, 1)->setText(QStringLiteral("Длинный артикул производителя / с примечанием поставщика"));
+    QApplication::processEvents();
+    ASSERT_GT(tb.cells(1), 300);
+    tb.room_of(tb.cells(0) + tb.cells(1) + 400);
+    EXPECT_GE(tb.width(1), tb.cells(1));
+    EXPECT_GE(tb.width(0), tb.cells(0));
+    // Not past what the names need.
+    tb.room_of(tb.cells(0) + 300 + tb.width(2) + tb.width(3) + 20);
+    EXPECT_GE(tb.width(0), tb.cells(0));
+    EXPECT_LT(tb.width(1), tb.cells(1));
+}
+
 TEST(ColumnRoom, TheSortedColumnKeepsRoomForItsArrow) {
     Table tb;
     QHeaderView* h = tb.t->horizontalHeader();
