@@ -101,11 +101,11 @@ QWidget* ClientsPage::_build_list() {
     list = _table({QStringLiteral("Клиент"), QStringLiteral("Телефон"), QStringLiteral("Машины"),
                    QStringLiteral("Визитов"), QStringLiteral("Потратил, ₽")},
                   {0, 140, 120, 62, 100});
-    // On a narrow page the plates, cut with "…" and whole in their tooltips, give way first to
-    // the client's name, then the figures' spare width.
+    // On a narrow page the figures' spare width, then the plates, cut with "…" and whole in
+    // their tooltips, give way to the client's name.
     keep_column_room(list, {.name = 0,
                             .whole = {1, 3, 4},
-                            .donors = {2, 1, 3, 4},
+                            .donors = {1, 3, 4, 2},
                             .samples = {{1, QStringLiteral("+7 900 000-00-00")},
                                         {3, QStringLiteral("999")},
                                         {4, fmt_money(D("999999.99"))}}});
@@ -168,7 +168,7 @@ QWidget* ClientsPage::_build_card() {
                      {92, 60, 150, 80, 0, 100, 86});
     keep_column_room(history, {.name = 4,
                                .whole = {0, 1, 3, 5, 6},
-                               .donors = {2, 0, 1, 3, 5, 6},
+                               .donors = {0, 1, 3, 5, 6, 2},
                                .samples = {{0, QStringLiteral("00.00.0000")},
                                            {1, QStringLiteral("00000")},
                                            {3, QStringLiteral("000 000")},

@@ -127,11 +127,12 @@ void ImportDialog::_build(const Settings& settings) {
                     QStringLiteral("Цена, ₽"), QStringLiteral("Сумма, ₽"), QStringLiteral("Позиция на складе"),
                     QString()},
                    {34, 0, 150, 120, 80, 56, 100, 110, 270, 40});
-    // The name keeps priority; brand, article and the stock position give up width first, cut
-    // texts whole in their tooltips; the unit and the figures stay whole.
+    // The name keeps priority: brand and article, the figures' spare width, then the stock
+    // position give up width for it, cut texts whole in their tooltips; the unit and the figures
+    // stay whole.
     keep_column_room(table, {.name = C_NAME,
                              .whole = {C_QTY, C_UNIT, C_PRICE, C_SUM},
-                             .donors = {C_BRAND, C_ART, C_MATCH, C_QTY, C_PRICE, C_SUM},
+                             .donors = {C_BRAND, C_ART, C_QTY, C_PRICE, C_SUM, C_MATCH},
                              .samples = {{C_QTY, QStringLiteral("1000,5")},
                                          {C_UNIT, QStringLiteral("компл")},
                                          {C_PRICE, fmt_money(D("99999.99"))},

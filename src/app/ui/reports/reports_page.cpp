@@ -148,12 +148,12 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
 
     note = _hint(QString());
     root->addWidget(note);
-    // On a narrow page the texts beside the one naming the row, then the figures' spare width,
+    // On a narrow page the figures' spare width, then the texts beside the one naming the row,
     // give way to it; figures and dates stay whole.
-    keep_column_room(masters_t, {.name = 0, .whole = {2, 3, 4, 5, 6}, .donors = {1, 2, 3, 4, 5, 6}});
+    keep_column_room(masters_t, {.name = 0, .whole = {2, 3, 4, 5, 6}, .donors = {2, 3, 4, 5, 6, 1}});
     keep_column_room(details_t, {.name = 3,
                                  .whole = {0, 1, 5, 6},
-                                 .donors = {2, 4, 0, 1, 5, 6},
+                                 .donors = {0, 1, 5, 6, 4, 2},
                                  .samples = {{0, QStringLiteral("00.00.0000")}}});
     keep_column_room(sales_t, {.name = 0, .whole = {1, 2, 3, 4, 5, 6, 7, 8, 9}, .donors = {4, 1, 7, 8, 2, 3, 5, 6, 9}});
     fit_date(d1);
