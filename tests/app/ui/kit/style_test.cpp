@@ -1,6 +1,9 @@
 #include "app/ui/kit/style.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QLabel>
 
 #include "app/ui/kit/kit.h"
@@ -63,6 +66,21 @@ TEST(Style, SheetHasEveryRuleAndEveryPlaceholderFilled) {
     EXPECT_TRUE(sheet.contains(QStringLiteral("* { font-family: \"Bahnschrift\"; font-size: 11pt; color: #ebe8e1; }")));
     EXPECT_TRUE(sheet.contains(QStringLiteral("/* закрытый наряд: поля только для чтения, но текст читается */")));
     EXPECT_TRUE(sheet.contains(QStringLiteral("image: url(\"") + ARROW() + QStringLiteral("\")")));
+}
+
+TEST(Style, EveryComboBoxDropsItsListDownAlike) {
+    qApp->setStyleSheet(QSS());
+    for (const bool editable : {false, true}) {
+        QComboBox box;
+        box.setEditable(editable);
+        box.addItems({QStringLiteral("₽"), QStringLiteral("%")});
+        box.ensurePolished();
+        QStyleOptionComboBox opt;
+        opt.initFrom(&box);
+        opt.editable = editable;
+        EXPECT_EQ(box.style()->styleHint(QStyle::SH_ComboBox_Popup, &opt, &box), 0) << editable;
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST(Style, ArrowPathsUseForwardSlashes) {
