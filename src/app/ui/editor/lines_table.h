@@ -21,10 +21,8 @@ class QLineEdit;
 class QPushButton;
 
 namespace malvek::ui {
-class ColumnRoom;
-}
 
-namespace malvek::ui {
+class ColumnRoom;
 
 // What a column of a lines table shows: plain text, a quantity or norm hours, money, the
 // mechanic chosen from a list, or the part's stock availability.

@@ -257,12 +257,12 @@ QWidget* OrderEditor::_build_footer() {
     footer_bar = bar;
     bar->setObjectName(QStringLiteral("Footer"));
     footer = new QGridLayout(bar);
-    footer->setContentsMargins(18, 12, 18, 12);
-    footer->setHorizontalSpacing(22);
-    footer->setVerticalSpacing(12);
+    footer->setContentsMargins(FULL_FOOTER.margins);
+    footer->setHorizontalSpacing(FULL_FOOTER.spacing);
+    footer->setVerticalSpacing(FULL_FOOTER.rows);
     footer->setColumnStretch(0, 1);
     footer_sums = new QHBoxLayout;
-    footer_sums->setSpacing(22);
+    footer_sums->setSpacing(FULL_FOOTER.spacing);
     footer->addLayout(footer_sums, 0, 0, Qt::AlignLeft);
     QHBoxLayout* h = footer_sums;
 
@@ -324,7 +324,7 @@ QWidget* OrderEditor::_build_footer() {
 
     footer_buttons = new QGridLayout;
     footer_buttons->setHorizontalSpacing(8);
-    footer_buttons->setVerticalSpacing(8);
+    footer_buttons->setVerticalSpacing(FULL_FOOTER.button_rows);
     auto btn = [](const QString& text, std::function<void()> slot, const QString& tip = {},
                   const QString& name = {}) {
         auto* b = new QPushButton(text);

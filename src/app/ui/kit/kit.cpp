@@ -5,8 +5,6 @@
 #include "app/model/paths.h"
 #include "app/ui/kit/column_room.h"
 
-#include <algorithm>
-
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QDir>
