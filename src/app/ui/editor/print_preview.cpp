@@ -67,7 +67,8 @@ protected:
     bool eventFilter(QObject*, QEvent* e) override {
         const bool enter = e->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return ||
                                                               static_cast<QKeyEvent*>(e)->key() == Qt::Key_Enter);
-        if (enter || e->type() == QEvent::FocusOut) {
+        // Leaving the field untouched changes nothing; Qt reads the shown form as no number.
+        if (enter || (e->type() == QEvent::FocusOut && typing)) {
             typing = false;
             const auto v = read_percent(edit->text());
             // What cannot be read shows the zoom in force again.
