@@ -4,6 +4,7 @@
 #include "app/base/text.h"
 #include "app/store/settings.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/screen_fit.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,7 +21,7 @@ namespace malvek::ui {
 CatalogPicker::CatalogPicker(std::vector<CatalogPick> catalog, const Decimal& rate, QWidget* parent)
     : QDialog(parent), catalog_(std::move(catalog)) {
     setWindowTitle(QStringLiteral("Справочник работ"));
-    resize(760, 620);
+    fit_to_screen(this, {760, 620});
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(18, 18, 18, 18);

@@ -19,6 +19,7 @@
 #include "app/model/paths.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/style.h"
+#include "app/ui/kit/screen_fit.h"
 #include "app/ui/window/error_hook.h"
 
 namespace malvek::ui {
@@ -81,7 +82,8 @@ void OrderEditor::print_() {
     setup_printer(printer);
     QPrintPreviewDialog dlg(&printer, this);
     dlg.setWindowTitle(QStringLiteral("Печать заказ-наряда — проверьте лист и нажмите значок принтера"));
-    dlg.resize(1000, 900);
+    fit_to_screen(&dlg, {1000, 900});
+    russian_zoom(dlg);
     // The preview fills its scene with grey of its own, which the sheet cannot reach.
     for (auto* view : dlg.findChildren<QGraphicsView*>())
         if (view->scene()) view->scene()->setBackgroundBrush(QColor(C.panel2));

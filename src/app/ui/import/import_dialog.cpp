@@ -5,7 +5,9 @@
 #include "app/store/storage.h"
 #include "app/ui/import/import_texts.h"
 #include "app/ui/kit/asker.h"
+#include "app/ui/kit/column_room.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/screen_fit.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -46,7 +48,7 @@ ImportDialog::ImportDialog(Storage& storage_, const Settings& settings, ParsedDo
                            Asker* asker_)
     : QDialog(parent), storage(storage_), doc(std::move(doc_)), asker(asker_ ? asker_ : &default_asker()) {
     setWindowTitle(QStringLiteral("Приход из файла поставщика"));
-    resize(1320, 760);
+    fit_to_screen(this, {1320, 760});
 
     // Every line is matched once, before anything is drawn; later edits never match again.
     rows.reserve(doc.lines.size());
@@ -125,8 +127,16 @@ void ImportDialog::_build(const Settings& settings) {
                     QStringLiteral("Цена, ₽"), QStringLiteral("Сумма, ₽"), QStringLiteral("Позиция на складе"),
                     QString()},
                    {34, 0, 150, 120, 80, 56, 100, 110, 270, 40});
-    _fit_columns(table, {QString(), QString(), QString(), QString(), QStringLiteral("1000,5"), QStringLiteral("шт"),
-                         fmt_money(D("99999.99")), fmt_money(D("999999.99"))});
+    // The name keeps priority: brand and article, the figures' spare width, then the stock
+    // position give up width for it, cut texts whole in their tooltips; the unit and the figures
+    // stay whole.
+    keep_column_room(table, {.name = C_NAME,
+                             .whole = {C_QTY, C_UNIT, C_PRICE, C_SUM},
+                             .donors = {C_BRAND, C_ART, C_QTY, C_PRICE, C_SUM, C_MATCH},
+                             .samples = {{C_QTY, QStringLiteral("1000,5")},
+                                         {C_UNIT, QStringLiteral("компл")},
+                                         {C_PRICE, fmt_money(D("99999.99"))},
+                                         {C_SUM, fmt_money(D("999999.99"))}}});
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
     table->setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -7,9 +7,9 @@
 #include "app/ui/import/import_dialog.h"
 #include "app/ui/import/import_texts.h"
 #include "app/ui/kit/asker.h"
+#include "app/ui/kit/kit.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 
 namespace malvek::ui {
@@ -24,7 +24,7 @@ OpenFileFn& open_file_fn() {
 QString ask_for_file(QWidget* parent, const QString& folder) {
     const QString title = QStringLiteral("Документ поставщика");
     if (open_file_fn()) return open_file_fn()(parent, title, folder, FILE_FILTER);
-    return QFileDialog::getOpenFileName(parent, title, folder, FILE_FILTER);
+    return open_file_name(parent, title, folder, FILE_FILTER);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "app/ui/kit/date_field.h"
 
+#include "app/ui/kit/style.h"
+
 #include <QCalendarWidget>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTextCharFormat>
 #include <QToolButton>
 
 namespace malvek::ui {
@@ -57,6 +60,10 @@ void style_calendar(QDateEdit* edit) {
     cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     cal->setGridVisible(false);
     cal->setMinimumSize(320, 260);
+    // Weekends in the theme's red, not Qt's pure one.
+    QTextCharFormat weekend = cal->weekdayTextFormat(Qt::Saturday);
+    weekend.setForeground(QColor(C.danger));
+    for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) cal->setWeekdayTextFormat(day, weekend);
     const std::pair<const char*, QString> buttons[] = {
         {"qt_calendar_prevmonth", QStringLiteral("‹")},
         {"qt_calendar_nextmonth", QStringLiteral("›")},

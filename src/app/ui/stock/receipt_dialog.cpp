@@ -17,6 +17,7 @@
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/screen_fit.h"
 #include "app/ui/stock/item_dialog.h"
 #include "app/ui/stock/item_search.h"
 #include "app/ui/stock/search_box.h"
@@ -49,7 +50,7 @@ ReceiptDialog::ReceiptDialog(Storage& storage_, const Decimal& markup_, const st
                              QWidget* parent)
     : QDialog(parent), asker(&default_asker()), storage(storage_), markup(markup_) {
     setWindowTitle(QStringLiteral("Приход на склад"));
-    resize(960, 640);
+    fit_to_screen(this, {960, 640});
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(20, 18, 20, 18);
     lay->setSpacing(10);

@@ -17,6 +17,7 @@
 #include "app/ui/booking/booking_page.h"
 #include "app/ui/settings/settings_dialog.h"
 #include "app/ui/window/error_hook.h"
+#include "app/ui/kit/screen_fit.h"
 #include "app/ui/clients/clients_page.h"
 #include "app/ui/stock/warehouse_page.h"
 #include "app/ui/editor/order_editor.h"
@@ -35,8 +36,8 @@ MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
 
     setWindowTitle(PRODUCT_NAME + QStringLiteral(" ") + APP_VERSION);
     setWindowIcon(QIcon(logo_path(settings)));
-    resize(1480, 940);
     setMinimumSize(1200, 760);
+    fit_to_screen(this, {1480, 940});
 
     auto* central = new QWidget;
     central->setObjectName(QStringLiteral("Page"));

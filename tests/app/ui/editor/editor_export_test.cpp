@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPrintPreviewWidget>
+#include <QRegularExpression>
 
 #include "editor_fixture.h"
+#include "app/ui/editor/print_preview.h"
 #include "app/ui/kit/style.h"
 
 using namespace editor_test;
@@ -177,4 +181,42 @@ TEST(EditorExport, PrintPreviewPaintsTheOpenOrder) {
     EXPECT_TRUE(f.order().db_id);
     EXPECT_GE(pages, 1);  // no page when painting failed
     EXPECT_EQ(page_area.name(), malvek::ui::C.panel2);
+}
+
+TEST(EditorExport, ThePreviewsZoomReadsTheRussianWayAndIsTypedEitherWay) {
+    EXPECT_EQ(malvek::ui::russian_percent(70.24), QStringLiteral("70,2\u00a0%"));
+    EXPECT_EQ(malvek::ui::russian_percent(100), QStringLiteral("100\u00a0%"));
+    for (const char* typed : {"80", "80%", "80 %", "80,0 %", "80.0%"})
+        EXPECT_EQ(malvek::ui::read_percent(QString::fromUtf8(typed)), std::optional<double>(80)) << typed;
+    EXPECT_EQ(malvek::ui::read_percent(QStringLiteral("много")), std::nullopt);
+
+    Fixture f;
+    f.open();
+    type_into(f.f_client(), QStringLiteral("Иванов"));
+    double zoom = 0;
+    QString shown, typed_shown;
+    QStringList items;
+    f.on_dialog = [&](QDialog& d) {
+        d.show();
+        auto* view = d.findChild<QPrintPreviewWidget*>();
+        auto* combo = d.findChild<QComboBox*>();
+        if (!view || !combo || !combo->lineEdit()) return 0;
+        QApplication::processEvents();
+        shown = combo->lineEdit()->text();
+        for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+        // A zoom typed with a comma and the sign, as the field shows it.
+        combo->lineEdit()->setFocus();
+        combo->lineEdit()->selectAll();
+        type_into(combo->lineEdit(), QStringLiteral("150,5 %"));
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        QApplication::processEvents();
+        zoom = view->zoomFactor();
+        typed_shown = combo->lineEdit()->text();
+        return 0;
+    };
+    f.print_();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+(,\\d)?\u00a0%$")).match(shown).hasMatch()) << shown.toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("12,5\u00a0%"))) << items.join(' ').toStdString();
+    EXPECT_NEAR(zoom, 1.505, 1e-6);
+    EXPECT_EQ(typed_shown, QStringLiteral("150,5\u00a0%"));
 }

@@ -101,6 +101,10 @@ TEST_F(DateFieldTest, CalendarLook) {
     EXPECT_EQ(next->text(), QStringLiteral("›"));
     EXPECT_TRUE(prev->icon().isNull());
     EXPECT_TRUE(next->icon().isNull());
+    // Weekends in the theme's red; weekdays left as they were.
+    for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday})
+        EXPECT_EQ(cal->weekdayTextFormat(day).foreground().color(), QColor(malvek::ui::C.danger)) << day;
+    EXPECT_NE(cal->weekdayTextFormat(Qt::Friday).foreground().color(), QColor(malvek::ui::C.danger));
 }
 
 TEST_F(DateFieldTest, ClickOnTheTextItselfOpensCalendar) {

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -258,6 +259,22 @@ TEST(ReportTile, NoteAndCell) {
     EXPECT_EQ(zero->data(Qt::UserRole), QVariant(0));
     std::unique_ptr<QTableWidgetItem> none(_cell("x"));
     EXPECT_FALSE(none->data(Qt::UserRole).isValid());
+}
+
+TEST(ReportTile, FiguresStandLevelWhetherOrNotATileHasANote) {
+    const AppLook look;
+    QWidget row;
+    auto* lay = new QHBoxLayout(&row);
+    auto* plain = new Tile(QStringLiteral("Нормочасов"));
+    auto* noted = new Tile(QStringLiteral("Начислено мастерам, ₽"), true);
+    lay->addWidget(plain);
+    lay->addWidget(noted);
+    plain->set(QStringLiteral("30,2"));
+    noted->set(QStringLiteral("17 362,50"), QStringLiteral("по ставкам из «Настройки → Мастера»"));
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    ASSERT_EQ(plain->height(), noted->height());
+    EXPECT_EQ(plain->value->mapTo(&row, QPoint()).y(), noted->value->mapTo(&row, QPoint()).y());
 }
 
 TEST_F(ReportsPageTest, ExportOutputWorkbook) {
