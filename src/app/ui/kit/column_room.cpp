@@ -106,12 +106,7 @@ ColumnRoom::ColumnRoom(QTableView* table, ColumnRule rule) : QObject(table), tab
         table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         // The window's sheet hides sideways scroll bars; this table needs one, drawn as the
         // upright ones are.
-        table->horizontalScrollBar()->setStyleSheet(
-            QStringLiteral("QScrollBar:horizontal { background: %1; height: 12px; margin: 0; }"
-                           "QScrollBar::handle:horizontal { background: %2; min-width: 30px; border-radius: 4px; margin: 2px; }"
-                           "QScrollBar::handle:horizontal:hover { background: %3; }"
-                           "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }")
-                .arg(C.bg, C.line2, C.accent));
+        table->horizontalScrollBar()->setStyleSheet(SIDEWAYS_BAR_QSS());
     }
     _measure_titles();
     // Only after the titles' first measure, which polishes the table.
