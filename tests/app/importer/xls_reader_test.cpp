@@ -111,7 +111,7 @@ const std::string FIXTURE_TABLES =
 }  // namespace
 
 TEST_F(XlsReader, SheetsCellsAndDatesAsSerialNumbers) {
-    const DocContent doc = read_document(save(fixture(), QStringLiteral("накладная.XLS")));
+    const DocContent doc = read_in_process(save(fixture(), QStringLiteral("накладная.XLS")));
     EXPECT_EQ(tables_text(doc), FIXTURE_TABLES);
     EXPECT_EQ(doc.text, QStringLiteral("Наименование Кол-во Цена\nФильтр масляный 2 250\nСвеча 4.5 12.5\n\n45306 1\n"
                                        "45306.75 0.5 1 500,00\nИтого\n\nскрыто"));
@@ -122,19 +122,19 @@ TEST_F(XlsReader, DeclaredSizeFarBeyondTheCellsEndsAtTheLastCellPresent) {
     for (const auto& sizes : {std::vector<Size>{{0, 6000, 100}, {1, 900, 9}}, std::vector<Size>{{0, 70000, 3}},
                               std::vector<Size>{{0, 65536, 256}, {1, 65536, 256}, {2, 65536, 256}},
                               std::vector<Size>{{0, 1000000, 256}}, std::vector<Size>{{1, 0xFFFFFFFF, 0xFFFF}}})
-        EXPECT_EQ(tables_text(read_document(with_sizes(sizes))), FIXTURE_TABLES) << sizes[0].rows;
+        EXPECT_EQ(tables_text(read_in_process(with_sizes(sizes))), FIXTURE_TABLES) << sizes[0].rows;
 }
 
 TEST_F(XlsReader, AWorkbookStreamInTheMiniStreamIsScannedAlike) {
     // xlwt pads the stream to 4,096 bytes from sector 0 on; its records end well before that
     const QByteArray stream = fixture().mid(512, 2679);
     QByteArray small = mini_compound(stream);
-    EXPECT_EQ(tables_text(read_document(save(small, QStringLiteral("mini.xls")))), FIXTURE_TABLES);
+    EXPECT_EQ(tables_text(read_in_process(save(small, QStringLiteral("mini.xls")))), FIXTURE_TABLES);
     const QByteArray record("\x00\x02\x0e\x00", 4);
     const qsizetype at = small.indexOf(record);
     ASSERT_GT(at, 2048);
     put32(small, at + 8, 0xFFFFFFFF);
-    EXPECT_EQ(tables_text(read_document(save(small, QStringLiteral("mini.xls")))), FIXTURE_TABLES);
+    EXPECT_EQ(tables_text(read_in_process(save(small, QStringLiteral("mini.xls")))), FIXTURE_TABLES);
 }
 
 TEST_F(XlsReader, CellsSpreadThinOverAHugeAreaAreRefused) {
@@ -147,7 +147,7 @@ TEST_F(XlsReader, FilesThatAreNoLegacyWorkbookAreRefusedWithTheCause) {
     for (const QByteArray& bytes : {QByteArray(), QByteArray("Наименование;Цена\n"), xlsx_head + QByteArray(4000, 'x'),
                                     fixture().left(3000)}) {
         try {
-            read_document(save(bytes));
+            read_in_process(save(bytes));
             FAIL() << "read";
         } catch (const ImportError_& e) {
             EXPECT_EQ(e.text().toStdString(), REFUSAL);

@@ -7,10 +7,15 @@
 #include "app/ui/import/import_dialog.h"
 #include "app/ui/import/import_texts.h"
 #include "app/ui/kit/asker.h"
+#include "app/ui/kit/progress.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QProgressDialog>
+
+#include <new>
 
 namespace malvek::ui {
 
@@ -25,6 +30,28 @@ QString ask_for_file(QWidget* parent, const QString& folder) {
     const QString title = QStringLiteral("Документ поставщика");
     if (open_file_fn()) return open_file_fn()(parent, title, folder, FILE_FILTER);
     return QFileDialog::getOpenFileName(parent, title, folder, FILE_FILTER);
+}
+
+// A file that could not be read at all is named: the sentence alone does not say which.
+QString refusal_text(const QString& file, const QString& text) {
+    if (text != unreadable_file_text()) return text;
+    return QStringLiteral("«%1»\n\n%2").arg(QFileInfo(file).fileName(), text);
+}
+
+// Reads the file; once that lasts, a box says so and lets the user stop it (none then). A usual
+// document is read before the box would show.
+std::optional<DocContent> read_with_box(QWidget* parent, const QString& file) {
+    std::unique_ptr<QProgressDialog> box;
+    return read_document(file, [&](qint64 elapsed_ms) {
+        if (elapsed_ms < READING_BOX_AFTER_MS) return true;
+        if (!box) {
+            box = progress_box(parent, QStringLiteral("Документ поставщика"),
+                               QStringLiteral("Чтение файла «%1»…").arg(QFileInfo(file).fileName()), true);
+            box->show();
+        }
+        QCoreApplication::processEvents();
+        return !box->wasCanceled();
+    });
 }
 
 }  // namespace
@@ -46,9 +73,14 @@ std::optional<PostingResult> run_import(QWidget* parent, Storage& storage, const
 
     ParsedDoc doc;
     try {
-        doc = parse_document(file);
+        std::optional<DocContent> content = read_with_box(parent, file);
+        if (!content) return std::nullopt;
+        doc = parse_content(*content, file);
     } catch (const ImportError_& e) {
-        asker.warning(parent, QStringLiteral("Документ не разобран"), e.text());
+        asker.warning(parent, QStringLiteral("Документ не разобран"), refusal_text(file, e.text()));
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        asker.warning(parent, QStringLiteral("Документ не разобран"), refusal_text(file, unreadable_file_text()));
         return std::nullopt;
     }
 

@@ -13,12 +13,14 @@
 
 #include "app/backup/backup.h"
 #include "app/demo/demo.h"
+#include "app/importer/reader_child.h"
 #include "app/model/paths.h"
 #include "app/selftest/selftest.h"
 #include "app/store/storage.h"
 #include "app/ui/window/error_hook.h"
 #include "app/ui/window/first_run.h"
 #include "app/ui/window/main_window.h"
+#include "app/ui/kit/progress.h"
 #include "app/ui/kit/style.h"
 #include "app/model/version.h"
 
@@ -40,20 +42,7 @@ std::unique_ptr<Storage> open_with_progress(const QString& path) {
     std::unique_ptr<QProgressDialog> dialog;
     const auto show = [&dialog](int done, int total) {
         if (!dialog) {
-            dialog = std::make_unique<QProgressDialog>();
-            dialog->setWindowTitle(PRODUCT_NAME);
-            dialog->setLabelText(QStringLiteral("Обновление базы данных…"));
-            dialog->setCancelButton(nullptr);
-            dialog->setWindowModality(Qt::ApplicationModal);
-            dialog->setMinimumDuration(0);
-            dialog->setAutoReset(false);
-            dialog->setAutoClose(false);
-            dialog->setMinimumWidth(420);
-            // The application's style has no rule for a progress bar: this one takes its colours.
-            dialog->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: 1px solid %2; border-radius: 3px;"
-                                                 " color: %3; text-align: center; min-height: 22px; }"
-                                                 " QProgressBar::chunk { background: %4; }")
-                                      .arg(C.panel2, C.line2, C.text, C.accent));
+            dialog = progress_box(nullptr, PRODUCT_NAME, QStringLiteral("Обновление базы данных…"), false);
             dialog->show();
         }
         dialog->setMaximum(total);
@@ -92,6 +81,8 @@ std::unique_ptr<Storage> open_storage(bool demo) {
 }
 
 int run_program(int argc, char** argv) {
+    // A supplier's file read for the program's own import, in a process that makes nothing else.
+    if (const std::optional<int> code = run_reader_child(argc, argv)) return *code;
     // The self-test opens no window and must run where there is no display at all.
     if (argc >= 3 && qstrcmp(argv[1], "--selftest") == 0 && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -9,6 +9,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -79,10 +80,12 @@ inline void type_keys(QWidget* w, const QString& text) {
     for (QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
-// Runs `work` on the modal dialog that the next exec() opens.
+// Runs `work` on the modal dialog that the next exec() opens: past the box that a long reading of
+// the file shows first (on a busy machine, a small file can take that long).
 inline void when_modal(std::function<void(QWidget*)> work) {
-    QTimer::singleShot(0, [work = std::move(work)] {
+    QTimer::singleShot(0, [work = std::move(work)]() mutable {
         QWidget* w = QApplication::activeModalWidget();
+        if (qobject_cast<QProgressDialog*>(w)) return when_modal(std::move(work));
         work(w);
     });
 }
