@@ -1,6 +1,8 @@
 // The import review on the large database with its 5,000 stock cards: opening the review of a
 // 300-line document (every line matched), one cell edit with its redraw, and one keystroke in
-// the stock position chooser.
+// the stock position chooser; a 5,000-line workbook and a 63-page PDF from their files to the
+// review on screen, the reading child included, each beside its parse alone in this process; and
+// the reading of a small document by the child beside the same reading here.
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -9,10 +11,13 @@
 #include <benchmark/benchmark.h>
 
 #include "app/base/money.h"
+#include "app/importer/parse.h"
+#include "app/importer/reader_child.h"
 #include "app/store/storage.h"
 #include "app/ui/import/choose_item_dialog.h"
 #include "app/ui/import/import_dialog.h"
 #include "support/stock_db.h"
+#include "support/supplier_files.h"
 #include "support/widget_bench.h"
 
 using namespace malvek;
@@ -119,9 +124,85 @@ void BM_ChooserKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_ChooserKeystroke)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A supplier's file to its review on screen, as an import goes after the file is chosen: read by
+// the program's reading child, recognised, every line matched, the dialog drawn.
+void to_the_review(benchmark::State& state, const QString& path) {
+    Storage& s = bench::stock_store();
+    const Settings settings = s.settings();
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        {
+            ImportDialog d(s, settings, parse_content(read_document(path), path));
+            d.show();
+            bench::settle();
+            lines = static_cast<std::size_t>(ImportDialogBench::table(d)->rowCount());
+        }
+        bench::settle();
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+}
+
+// The same file's parse alone, read in this process: what the review adds its work to.
+void parse_here(benchmark::State& state, const QString& path) {
+    for (auto _ : state) benchmark::DoNotOptimize(parse_content(read_in_process(path), path));
+}
+
+constexpr int XLSX_LINES = 5000;
+constexpr int PDF_PAGES = 63;
+
+void BM_ReviewXlsx5000(benchmark::State& state) { to_the_review(state, bench::upd_xlsx(XLSX_LINES)); }
+void BM_ReviewXlsx5000_Bare(benchmark::State& state) { parse_here(state, bench::upd_xlsx(XLSX_LINES)); }
+void BM_ReviewPdf63(benchmark::State& state) { to_the_review(state, bench::goods_list_pdf(PDF_PAGES)); }
+void BM_ReviewPdf63_Bare(benchmark::State& state) { parse_here(state, bench::goods_list_pdf(PDF_PAGES)); }
+BENCHMARK(BM_ReviewXlsx5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReviewXlsx5000_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReviewPdf63)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReviewPdf63_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A usual delivery of 30 lines read by the child, and read here: the child's own cost.
+void BM_ReadSmallXlsx_Child(benchmark::State& state) {
+    const QString path = bench::upd_xlsx(30);
+    for (auto _ : state) benchmark::DoNotOptimize(read_document(path));
+}
+void BM_ReadSmallXlsx_Here(benchmark::State& state) {
+    const QString path = bench::upd_xlsx(30);
+    for (auto _ : state) benchmark::DoNotOptimize(read_in_process(path));
+}
+BENCHMARK(BM_ReadSmallXlsx_Child)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadSmallXlsx_Here)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A benchmark is no program that reads documents for itself.
+    set_reader_program(QStringLiteral(MALVEK_PROGRAM));
     // Generated and opened once, outside the timings.
-    return bench::widget_bench_main(argc, argv, [] { bench::stock_store(); });
+    return bench::widget_bench_main(argc, argv, [] {
+        bench::stock_store();
+        bench::upd_xlsx(XLSX_LINES);
+        bench::goods_list_pdf(PDF_PAGES);
+    });
+}
+#include <QElapsedTimer>
+#include <cstdio>
+namespace {
+void BM_ZPhases(benchmark::State& state) {
+    Storage& s = bench::stock_store();
+    const Settings settings = s.settings();
+    const QString path = state.range(0) ? bench::goods_list_pdf(PDF_PAGES) : bench::upd_xlsx(XLSX_LINES);
+    for (auto _ : state) {
+        QElapsedTimer t; t.start();
+        DocContent c = read_document(path); qint64 a = t.restart();
+        DocContent c2 = read_in_process(path); qint64 a2 = t.restart();
+        ParsedDoc doc = parse_content(c, path); qint64 b = t.restart();
+        std::vector<std::optional<Item>> m; for (const ParsedLine& l : doc.lines) m.push_back(s.match_item(l.article, {}, l.name, l.brand)); qint64 b2 = t.restart();
+        {
+        ImportDialog d(s, settings, doc); qint64 cc = t.restart();
+        d.show(); bench::settle(); qint64 dd = t.restart();
+        std::fprintf(stderr, "child %lld here %lld parse %lld match %lld ctor %lld show %lld\n", a, a2, b, b2, cc, dd);
+        }
+        bench::settle();
+    }
+}
+BENCHMARK(BM_ZPhases)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 }

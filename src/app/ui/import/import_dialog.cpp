@@ -48,13 +48,19 @@ ImportDialog::ImportDialog(Storage& storage_, const Settings& settings, ParsedDo
     setWindowTitle(QStringLiteral("Приход из файла поставщика"));
     resize(1320, 760);
 
-    // Every line is matched once, before anything is drawn; later edits never match again.
+    // Every line is matched once, all against one reading of the cards, before anything is drawn;
+    // later edits never match again.
+    std::vector<MatchQuery> queries;
+    queries.reserve(doc.lines.size());
+    for (const ParsedLine& line : doc.lines)
+        queries.push_back({line.article, {line.alt_articles.begin(), line.alt_articles.end()}, line.name, line.brand});
+    std::vector<std::optional<Item>> matched = storage.match_items(queries);
     rows.reserve(doc.lines.size());
-    for (const ParsedLine& line : doc.lines) {
+    for (size_t i = 0; i < doc.lines.size(); ++i) {
+        const ParsedLine& line = doc.lines[i];
         ReviewRow r;
         r.line = line;
-        r.item = storage.match_item(line.article, std::vector<QString>(line.alt_articles.begin(), line.alt_articles.end()),
-                                    line.name, line.brand);
+        r.item = std::move(matched[i]);
         r.name = line.name;
         r.article = line.article;
         r.brand = line.brand;
