@@ -7,8 +7,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
+
+#include <optional>
 
 #include "app/base/money.h"
 #include "app/importer/parse.h"
@@ -159,16 +162,31 @@ BENCHMARK(BM_ReviewXlsx5000_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReviewPdf63)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReviewPdf63_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A usual delivery of 30 lines read by the child, and read here: the child's own cost.
+// A usual delivery of 30 lines read by a child started for it (a dropped file), by one started
+// while the user chose the file (the import's question), and read here: the child's own cost.
 void BM_ReadSmallXlsx_Child(benchmark::State& state) {
     const QString path = bench::upd_xlsx(30);
     for (auto _ : state) benchmark::DoNotOptimize(read_document(path));
+}
+void BM_ReadSmallXlsx_ChildAhead(benchmark::State& state) {
+    const QString path = bench::upd_xlsx(30);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<ReadingChild> child(std::in_place);
+        QThread::msleep(300);  // the user chooses the file
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(read_document(path, {}, &*child));
+        state.PauseTiming();
+        child.reset();
+        state.ResumeTiming();
+    }
 }
 void BM_ReadSmallXlsx_Here(benchmark::State& state) {
     const QString path = bench::upd_xlsx(30);
     for (auto _ : state) benchmark::DoNotOptimize(read_in_process(path));
 }
 BENCHMARK(BM_ReadSmallXlsx_Child)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadSmallXlsx_ChildAhead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadSmallXlsx_Here)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
@@ -182,27 +200,4 @@ int main(int argc, char** argv) {
         bench::upd_xlsx(XLSX_LINES);
         bench::goods_list_pdf(PDF_PAGES);
     });
-}
-#include <QElapsedTimer>
-#include <cstdio>
-namespace {
-void BM_ZPhases(benchmark::State& state) {
-    Storage& s = bench::stock_store();
-    const Settings settings = s.settings();
-    const QString path = state.range(0) ? bench::goods_list_pdf(PDF_PAGES) : bench::upd_xlsx(XLSX_LINES);
-    for (auto _ : state) {
-        QElapsedTimer t; t.start();
-        DocContent c = read_document(path); qint64 a = t.restart();
-        DocContent c2 = read_in_process(path); qint64 a2 = t.restart();
-        ParsedDoc doc = parse_content(c, path); qint64 b = t.restart();
-        std::vector<std::optional<Item>> m; for (const ParsedLine& l : doc.lines) m.push_back(s.match_item(l.article, {}, l.name, l.brand)); qint64 b2 = t.restart();
-        {
-        ImportDialog d(s, settings, doc); qint64 cc = t.restart();
-        d.show(); bench::settle(); qint64 dd = t.restart();
-        std::fprintf(stderr, "child %lld here %lld parse %lld match %lld ctor %lld show %lld\n", a, a2, b, b2, cc, dd);
-        }
-        bench::settle();
-    }
-}
-BENCHMARK(BM_ZPhases)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 }

@@ -95,13 +95,23 @@ QByteArray child_frame(const QString& path) {
 
 void set_reader_program(const QString& path) { named_program() = path; }
 
-std::optional<DocContent> read_in_child(const QString& path, const ReadWait& wait, int deadline_ms) {
+ReadingChild::ReadingChild() : process_(std::make_unique<QProcess>()) {
+    // What the readers' libraries say goes where this program's own messages go.
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString reader = program();
+    if (!reader.isEmpty()) process_->start(reader, {QString::fromLatin1(MODE)});
+}
+
+ReadingChild::~ReadingChild() {
+    if (process_->state() != QProcess::NotRunning) stop(*process_);
+}
+
+std::optional<DocContent> ReadingChild::read(const QString& path, const ReadWait& wait, int deadline_ms) {
     const QString reader = program();
     if (reader.isEmpty()) throw Error(QStringLiteral("no program is named to read documents"));
-    QProcess p;
-    // What the readers' libraries say goes where this program's own messages go.
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(reader, {QString::fromLatin1(MODE)});
+    QProcess& p = *process_;
+    // One that has gone meanwhile, or was never started, is started now.
+    if (p.state() == QProcess::NotRunning) p.start(reader, {QString::fromLatin1(MODE)});
     if (!p.waitForStarted(deadline_ms))
         throw ImportError_(QStringLiteral("Не удалось открыть файл: чтение файла не запустилось (%1)").arg(p.errorString()));
     p.write(QFileInfo(path).absoluteFilePath().toUtf8());
@@ -128,14 +138,19 @@ std::optional<DocContent> read_in_child(const QString& path, const ReadWait& wai
     raise(std::get<reader_frame::Refusal>(*frame).texts);
 }
 
+std::optional<DocContent> read_in_child(const QString& path, const ReadWait& wait, int deadline_ms) {
+    return ReadingChild().read(path, wait, deadline_ms);
+}
+
 std::optional<int> run_reader_child(int argc, char** argv) {
     if (argc != 2 || std::strcmp(argv[1], MODE) != 0) {
         serves_itself = true;
         return std::nullopt;
     }
-    limit_this_process({READ_ADDRESS_SPACE, READ_CPU_SECONDS, READ_DEADLINE_MS / 1000 + 2});
     binary_std_streams();
+    // A child started ahead waits for its file as long as the user chooses: the limits count from it.
     const QByteArray path = read_all_input();
+    limit_this_process({READ_ADDRESS_SPACE, READ_CPU_SECONDS, READ_DEADLINE_MS / 1000 + 2});
     const QByteArray frame = path.size() <= qsizetype(MAX_PATH_BYTES) ? child_frame(QString::fromUtf8(path))
                                                                       : reader_frame::encode(reader_frame::Refusal{{unreadable_file_text()}});
     const bool written = std::fwrite(frame.constData(), 1, std::size_t(frame.size()), stdout) == std::size_t(frame.size()) &&

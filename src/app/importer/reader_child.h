@@ -7,9 +7,12 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 #include "app/importer/readers.h"
+
+class QProcess;
 
 namespace malvek {
 
@@ -22,9 +25,26 @@ inline constexpr int READ_CPU_SECONDS = 20;
 // run_reader_child at its start serves itself; tests and tools, which are no such program, name it.
 void set_reader_program(const QString& path);
 
-// Reads the file in a child. None when `wait` stopped it (the child is then ended). The child's
-// own refusals come as it raised them, causes attached; a child that crashes, is ended by a limit,
-// overruns `deadline_ms` or hands back no whole frame gives the refusal unreadable_file_text().
+// A reading child started ahead of the file it is to read, so that the time the program takes to
+// start passes while the user chooses the file. It reads one file; unused, it is ended.
+class ReadingChild {
+public:
+    ReadingChild();
+    ~ReadingChild();
+    ReadingChild(const ReadingChild&) = delete;
+    ReadingChild& operator=(const ReadingChild&) = delete;
+
+    // Reads the file. None when `wait` stopped it (the child is then ended). The child's own
+    // refusals come as it raised them, causes attached; a child that crashes, is ended by a limit,
+    // overruns `deadline_ms` (counted from when it is given the file) or hands back no whole frame
+    // gives the refusal unreadable_file_text(). One that has gone meanwhile is started anew.
+    std::optional<DocContent> read(const QString& path, const ReadWait& wait, int deadline_ms = READ_DEADLINE_MS);
+
+private:
+    std::unique_ptr<QProcess> process_;
+};
+
+// Reads the file in a child started for it, as ReadingChild::read does.
 std::optional<DocContent> read_in_child(const QString& path, const ReadWait& wait,
                                         int deadline_ms = READ_DEADLINE_MS);
 

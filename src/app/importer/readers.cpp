@@ -92,9 +92,9 @@ Reader reader_of(const QString& path) {
 
 DocContent read_document(const QString& path) { return *read_document(path, {}); }
 
-std::optional<DocContent> read_document(const QString& path, const ReadWait& wait) {
+std::optional<DocContent> read_document(const QString& path, const ReadWait& wait, ReadingChild* child) {
     reader_of(path);
-    return read_in_child(path, wait);
+    return child ? child->read(path, wait) : read_in_child(path, wait);
 }
 
 DocContent read_in_process(const QString& path) {

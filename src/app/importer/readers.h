@@ -59,11 +59,13 @@ inline QString unreadable_file_text() {
 // began; false stops the reading.
 using ReadWait = std::function<bool(qint64 elapsed_ms)>;
 
+class ReadingChild;
+
 // Reads the file by its suffix, in a child process held to limits of memory and time
 // (reader_child.h). Every refusal and failure raises ImportError_ with a sentence for the user.
 DocContent read_document(const QString& path);
-// The same, letting `wait` stop it: none when it did.
-std::optional<DocContent> read_document(const QString& path, const ReadWait& wait);
+// The same, letting `wait` stop it (none when it did), by `child` when one was started ahead.
+std::optional<DocContent> read_document(const QString& path, const ReadWait& wait, ReadingChild* child = nullptr);
 
 // The readers in this process, for the reading child and the readers' own tests: a file refused
 // by its suffix or by a reader raises ImportError_ as it stands; a reader's other errors are wrapped

@@ -52,7 +52,8 @@ public:
     };
     bool cards_valid = false;
     std::vector<Card> cards;
-    // The cards by their normal article and name, each list in the cards' order.
+    // The cards by id, and by their normal article and name, each list in the cards' order.
+    QHash<long long, const Card*> by_id;
     QHash<QString, std::vector<const Card*>> by_article, by_name;
 
     // The journal's balances in thousandths and as quantities. A movement added since they were

@@ -205,8 +205,6 @@ private:
     stock_detail::StockCaches& _stock_caches() const;
     // The caches with the cards for matching read, and their indexes made.
     stock_detail::StockCaches& _match_cards() const;
-    // The rule of match_item for one line, on those cards; `alias` finds a remembered article.
-    std::optional<Item> _match(const MatchQuery& line, const stock_detail::StockCaches& cards, Statement& alias) const;
     // The caches with the open orders' stock lines brought up to date.
     stock_detail::StockCaches& _open_order_lines() const;
     mutable std::shared_ptr<stock_detail::StockCaches> stock_caches_;

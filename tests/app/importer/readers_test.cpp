@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -187,10 +188,10 @@ TEST(ReadDocument, AFileThatTakesMoreMemoryThanTheChildMayIsTheRefusal) {
 
 // ---- the side that waits for the child, against a stand-in child that fails on purpose
 
-class ReadingChild : public ::testing::Test {
+class WaitingForTheChild : public ::testing::Test {
 protected:
-    ReadingChild() { set_reader_program(QStringLiteral(MALVEK_READER_STUB)); }
-    ~ReadingChild() override { set_reader_program(QStringLiteral(MALVEK_PROGRAM)); }
+    WaitingForTheChild() { set_reader_program(QStringLiteral(MALVEK_READER_STUB)); }
+    ~WaitingForTheChild() override { set_reader_program(QStringLiteral(MALVEK_PROGRAM)); }
     // The stand-in reads only the name.
     QString file(const char* how) { return dir.filePath(QString::fromLatin1(how) + QStringLiteral(".xlsx")); }
     // The refusal text, "<read>" for a content, "<stopped>" when the wait stopped it.
@@ -204,7 +205,7 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(ReadingChild, AChildThatFailsGivesTheRefusalAndTheNextReadGoesOn) {
+TEST_F(WaitingForTheChild, AChildThatFailsGivesTheRefusalAndTheNextReadGoesOn) {
     const std::string refusal = unreadable_file_text().toStdString();
     std::vector<const char*> failing = {"abort", "spin", "short", "long", "garbage", "exit"};
 #if !defined(__SANITIZE_ADDRESS__)
@@ -219,14 +220,14 @@ TEST_F(ReadingChild, AChildThatFailsGivesTheRefusalAndTheNextReadGoesOn) {
     }
 }
 
-TEST_F(ReadingChild, AChildPastItsDeadlineIsStopped) {
+TEST_F(WaitingForTheChild, AChildPastItsDeadlineIsStopped) {
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(outcome("hang", {}, 300), unreadable_file_text().toStdString());
     EXPECT_LT(clock.elapsed(), 10000);
 }
 
-TEST_F(ReadingChild, TheWaitIsAskedAsTheChildReadsAndCanStopIt) {
+TEST_F(WaitingForTheChild, TheWaitIsAskedAsTheChildReadsAndCanStopIt) {
     std::vector<qint64> asked;
     QElapsedTimer clock;
     clock.start();
@@ -262,3 +263,11 @@ TEST(ReadProbe, PrintsTheContentOrTheRefusalAsJson) {
     EXPECT_EQ(bad.value(QStringLiteral("error")).to_string(), OLD_WORD);
 }
 #endif
+
+TEST_F(WaitingForTheChild, AChildStartedAheadWaitsForItsFileAndItsDeadlineCountsFromThen) {
+    ReadingChild ahead;
+    QThread::msleep(1500);  // the user chooses the file
+    const std::optional<DocContent> read = ahead.read(file("fine"), {}, 1000);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text, QStringLiteral("Счёт"));
+}

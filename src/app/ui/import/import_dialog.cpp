@@ -137,6 +137,7 @@ void ImportDialog::_build(const Settings& settings) {
                            QAbstractItemView::AnyKeyPressed);
     table->setSelectionBehavior(QAbstractItemView::SelectItems);
     connect(table, &QTableWidget::itemChanged, this, &ImportDialog::_cell_changed);
+    _init_row_buttons();
     root->addWidget(table, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -173,9 +174,9 @@ bool ImportDialog::_with_vat() const {
     return vat->checkedButton()->property("value").toBool();
 }
 
-Decimal ImportDialog::_price(const ReviewRow& r) const {
-    return r.price ? *r.price : r.line.price(_with_vat());
-}
+Decimal ImportDialog::_price(const ReviewRow& r) const { return _price(r, _with_vat()); }
+
+Decimal ImportDialog::_price(const ReviewRow& r, bool with_vat) { return r.price ? *r.price : r.line.price(with_vat); }
 
 void ImportDialog::_show_warnings() {
     QStringList notes = doc.warnings;

@@ -3,6 +3,7 @@
 #include "app/ui/import/run_import.h"
 
 #include "app/importer/parse.h"
+#include "app/importer/reader_child.h"
 #include "app/store/storage.h"
 #include "app/ui/import/import_dialog.h"
 #include "app/ui/import/import_texts.h"
@@ -40,7 +41,7 @@ QString refusal_text(const QString& file, const QString& text) {
 
 // Reads the file; once that lasts, a box says so and lets the user stop it (none then). A usual
 // document is read before the box would show.
-std::optional<DocContent> read_with_box(QWidget* parent, const QString& file) {
+std::optional<DocContent> read_with_box(QWidget* parent, const QString& file, ReadingChild& child) {
     std::unique_ptr<QProgressDialog> box;
     return read_document(file, [&](qint64 elapsed_ms) {
         if (elapsed_ms < READING_BOX_AFTER_MS) return true;
@@ -51,7 +52,7 @@ std::optional<DocContent> read_with_box(QWidget* parent, const QString& file) {
         }
         QCoreApplication::processEvents();
         return !box->wasCanceled();
-    });
+    }, &child);
 }
 
 }  // namespace
@@ -61,6 +62,8 @@ void set_open_file_fn(OpenFileFn fn) { open_file_fn() = std::move(fn); }
 std::optional<PostingResult> run_import(QWidget* parent, Storage& storage, const Settings& settings,
                                         const QString& path, Asker* asker_) {
     Asker& asker = asker_ ? *asker_ : default_asker();
+    // Started while the user chooses the file.
+    ReadingChild child;
     QString file = path;
     if (file.isEmpty()) {
         QString folder = setting_text(settings, QStringLiteral("import_dir"));
@@ -73,7 +76,7 @@ std::optional<PostingResult> run_import(QWidget* parent, Storage& storage, const
 
     ParsedDoc doc;
     try {
-        std::optional<DocContent> content = read_with_box(parent, file);
+        std::optional<DocContent> content = read_with_box(parent, file, child);
         if (!content) return std::nullopt;
         doc = parse_content(*content, file);
     } catch (const ImportError_& e) {

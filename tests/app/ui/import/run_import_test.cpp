@@ -97,7 +97,7 @@ void review_and_post(QWidget* w, bool with_vat, const QString& pick) {
         type_keys(search, pick);
         QTest::mouseClick(button(c, QStringLiteral("ВЫБРАТЬ")), Qt::LeftButton);
     });
-    QTest::mouseClick(qobject_cast<QPushButton*>(table->cellWidget(belt, C_EDIT)), Qt::LeftButton);
+    click_edit(table, belt);
     QAbstractButton* vat = button(d, with_vat ? QStringLiteral("С НДС") : QStringLiteral("БЕЗ НДС"));
     if (vat->isEnabled()) QTest::mouseClick(vat, Qt::LeftButton);
     QTest::mouseClick(button(d, QStringLiteral("ПРОВЕСТИ ПРИХОД")), Qt::LeftButton);
