@@ -16,8 +16,9 @@ class QProcess;
 
 namespace malvek {
 
-// How long a child may read before it is stopped, and what it may take.
-inline constexpr int READ_DEADLINE_MS = 20000;
+// How long a child may read before it is stopped (so that an import ends within 20 s, its start
+// and the parse included), and what it may take.
+inline constexpr int READ_DEADLINE_MS = 19000;
 inline constexpr long long READ_ADDRESS_SPACE = 1LL << 30;
 inline constexpr int READ_CPU_SECONDS = 20;
 
