@@ -12,6 +12,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
 #else
 #include <sys/resource.h>
 #include <unistd.h>

@@ -42,6 +42,25 @@ QString suffix_of(const QString& path) {
     return name.mid(dot).toLower();
 }
 
+using Reader = DocContent (*)(const QString&);
+
+// The reader of the file's suffix; refuses a suffix that has none, before the file is opened.
+Reader reader_of(const QString& path) {
+    static const std::map<QString, Reader> readers = {
+        {QStringLiteral(".pdf"), &_read_pdf},   {QStringLiteral(".xlsx"), &_read_xlsx},
+        {QStringLiteral(".xlsm"), &_read_xlsx}, {QStringLiteral(".xls"), &_read_xls},
+        {QStringLiteral(".docx"), &_read_docx}};
+    const QString suffix = suffix_of(path);
+    if (suffix == QLatin1String(".doc"))
+        throw ImportError_(QStringLiteral("Старый формат Word (.doc) не поддерживается. Откройте файл в Word и "
+                                          "сохраните как .docx или PDF."));
+    const auto it = readers.find(suffix);
+    if (it == readers.end())
+        throw ImportError_(QStringLiteral("Формат ") + (suffix.isEmpty() ? QStringLiteral("без расширения") : suffix) +
+                           QStringLiteral(" не поддерживается. Подходят PDF, Excel (.xlsx, .xls) и Word (.docx)."));
+    return it->second;
+}
+
 }  // namespace
 
 QString _cell(const CellValue& v) {
@@ -66,29 +85,6 @@ QString row_line(const Row& row) {
         if (!c.isEmpty()) parts << c;
     return parts.join(u' ');
 }
-
-namespace {
-
-using Reader = DocContent (*)(const QString&);
-
-// The reader of the file's suffix; refuses a suffix that has none, before the file is opened.
-Reader reader_of(const QString& path) {
-    static const std::map<QString, Reader> readers = {
-        {QStringLiteral(".pdf"), &_read_pdf},   {QStringLiteral(".xlsx"), &_read_xlsx},
-        {QStringLiteral(".xlsm"), &_read_xlsx}, {QStringLiteral(".xls"), &_read_xls},
-        {QStringLiteral(".docx"), &_read_docx}};
-    const QString suffix = suffix_of(path);
-    if (suffix == QLatin1String(".doc"))
-        throw ImportError_(QStringLiteral("Старый формат Word (.doc) не поддерживается. Откройте файл в Word и "
-                                          "сохраните как .docx или PDF."));
-    const auto it = readers.find(suffix);
-    if (it == readers.end())
-        throw ImportError_(QStringLiteral("Формат ") + (suffix.isEmpty() ? QStringLiteral("без расширения") : suffix) +
-                           QStringLiteral(" не поддерживается. Подходят PDF, Excel (.xlsx, .xls) и Word (.docx)."));
-    return it->second;
-}
-
-}  // namespace
 
 DocContent read_document(const QString& path) { return *read_document(path, {}); }
 

@@ -55,7 +55,7 @@ inline QString unreadable_file_text() {
     return QStringLiteral("Файл не удалось прочитать: он слишком большой или повреждён");
 }
 
-// Called while a file is read, every few tens of milliseconds, with the milliseconds since reading
+// Called while a file is read, about every ten milliseconds, with the milliseconds since reading
 // began; false stops the reading.
 using ReadWait = std::function<bool(qint64 elapsed_ms)>;
 
