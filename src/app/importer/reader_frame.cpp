@@ -11,7 +11,7 @@ namespace {
 constexpr char MAGIC[4] = {'M', 'L', 'V', 'R'};
 constexpr qint64 HEAD = 4 + 1 + 8;
 // Rows and cells a frame may hold in all: each costs this process far more than its four bytes.
-constexpr qint64 MAX_ENTRIES = qint64(8) << 20;
+constexpr qint64 MAX_ENTRIES = qint64(4) << 20;
 
 qint64 text_size(const QString& s) { return 4 + 2 * qint64(s.size()); }
 

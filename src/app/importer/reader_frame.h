@@ -23,7 +23,7 @@
 namespace malvek::reader_frame {
 
 // No real document comes near this; a child that writes more is stopped.
-inline constexpr qint64 MAX_FRAME = qint64(512) << 20;
+inline constexpr qint64 MAX_FRAME = qint64(256) << 20;
 
 // A refusal as the child raised it: its sentence, then the causes nested in it, outermost first.
 struct Refusal {
