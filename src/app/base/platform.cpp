@@ -101,11 +101,10 @@ VOID CALLBACK end_now(PVOID, BOOLEAN) { TerminateProcess(GetCurrentProcess(), 3)
 
 }  // namespace
 
-bool limit_this_process(const ProcessLimits& limits) {
+void limit_this_process(const ProcessLimits& limits) {
     // A crash ends the process at once instead of waiting on a dialog that nobody sees.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     _set_abort_behavior(0, _WRITE_ABORT_MSG | _CALL_REPORTFAULT);
-    bool ok = false;
     // The job's handle stays open for the life of the process, and the limits with it.
     if (HANDLE job = CreateJobObjectW(nullptr, nullptr)) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
@@ -115,13 +114,11 @@ bool limit_this_process(const ProcessLimits& limits) {
         info.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
         info.ProcessMemoryLimit = SIZE_T(limits.address_space);
 #endif
-        ok = SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info) &&
-             AssignProcessToJobObject(job, GetCurrentProcess());
+        if (SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info))
+            AssignProcessToJobObject(job, GetCurrentProcess());
     }
     HANDLE timer = nullptr;
-    ok = CreateTimerQueueTimer(&timer, nullptr, end_now, nullptr, DWORD(limits.wall_seconds) * 1000, 0,
-                               WT_EXECUTEONLYONCE) && ok;
-    return ok;
+    CreateTimerQueueTimer(&timer, nullptr, end_now, nullptr, DWORD(limits.wall_seconds) * 1000, 0, WT_EXECUTEONLYONCE);
 }
 
 void binary_std_streams() {
@@ -135,29 +132,28 @@ namespace {
 
 // Never above what the process may take already: lowering is all it can do.
 template <typename Resource>
-bool set_limit(Resource resource, rlim_t soft, rlim_t hard) {
+void set_limit(Resource resource, rlim_t soft, rlim_t hard) {
     rlimit now{};
-    if (getrlimit(resource, &now) != 0) return false;
+    if (getrlimit(resource, &now) != 0) return;
     if (now.rlim_max != RLIM_INFINITY) {
         soft = std::min(soft, now.rlim_max);
         hard = std::min(hard, now.rlim_max);
     }
     const rlimit wanted{soft, hard};
-    return setrlimit(resource, &wanted) == 0;
+    setrlimit(resource, &wanted);
 }
 
 }  // namespace
 
-bool limit_this_process(const ProcessLimits& limits) {
-    bool ok = set_limit(RLIMIT_CORE, 0, 0);
+void limit_this_process(const ProcessLimits& limits) {
+    set_limit(RLIMIT_CORE, 0, 0);
 #if !defined(MALVEK_ASAN)
     const auto space = rlim_t(limits.address_space);
-    ok = set_limit(RLIMIT_AS, space, space) && ok;
+    set_limit(RLIMIT_AS, space, space);
 #endif
     // Past the soft limit the process gets a signal that ends it; past the hard one it is killed.
-    ok = set_limit(RLIMIT_CPU, rlim_t(limits.cpu_seconds), rlim_t(limits.cpu_seconds) + 1) && ok;
+    set_limit(RLIMIT_CPU, rlim_t(limits.cpu_seconds), rlim_t(limits.cpu_seconds) + 1);
     alarm(unsigned(limits.wall_seconds));
-    return ok;
 }
 
 void binary_std_streams() {}

@@ -29,9 +29,9 @@ struct ProcessLimits {
     int cpu_seconds = 0;
     int wall_seconds = 0;
 };
-// Holds this process to the limits (a job object on Windows), and has a crash end it quietly,
-// without a core file or a system dialog; false when the system refused a limit.
-bool limit_this_process(const ProcessLimits& limits);
+// Holds this process to the limits (a job object on Windows), as far as the system lets it, and has
+// a crash end it quietly, without a core file or a system dialog.
+void limit_this_process(const ProcessLimits& limits);
 
 // Standard input and output carry bytes unchanged (Windows would turn line ends into pairs).
 void binary_std_streams();
