@@ -25,8 +25,9 @@ struct Asker;
 inline constexpr int READING_BOX_AFTER_MS = 500;
 
 // The posting result after a posted receipt; no value after a cancel (of the file, of its reading
-// or of the review), a refused document or a review closed without posting. `settings` gives only the start folder (import_dir); an empty
-// `path` asks for the file. The asker answers the message boxes (real ones when none is given).
+// or of the review), a refused document or a review closed without posting. `settings` gives only
+// the start folder (import_dir); an empty `path` asks for the file. The asker answers the message
+// boxes (real ones when none is given).
 std::optional<PostingResult> run_import(QWidget* parent, Storage& storage, const Settings& settings,
                                         const QString& path = QString(), Asker* asker = nullptr);
 
