@@ -25,6 +25,8 @@ archive reload, the list's read|storage_bench|BM_ListOrderSlots/1/0|BM_ListOrder
 archive keystroke, the list's read|storage_bench|BM_ListOrderSlots/1/1|BM_ListOrders_Bare/1|50|-
 open an older database (50,000 orders)|crm_bench|BM_open_older_database|BM_open_older_database_Bare|1000|2
 closing: the window gone (copy after it)|closing_bench|BM_CloseWindow|BM_CopyDatabase_Bare|100|-
+a 5,000-line XLSX to the review|import_dialog_bench|BM_ReviewXlsx5000|BM_ReviewXlsx5000_Bare|400|-
+a 63-page PDF to the review|import_dialog_bench|BM_ReviewPdf63|BM_ReviewPdf63_Bare|700|-
 T
 )
 

@@ -135,6 +135,14 @@ struct ReceiptLine {
     Decimal price;
 };
 
+// One line of an imported document to match against the stock: its articles, name and brand.
+struct MatchQuery {
+    QString article;
+    std::vector<QString> alts;
+    QString name;
+    QString brand;
+};
+
 // One line of an imported document to post. A value that the posting requires and that is
 // missing (no value) stops the whole posting.
 struct PostingRow {

@@ -188,6 +188,8 @@ public:
                  const Decimal& markup_percent);
     std::optional<Item> match_item(const QString& article, const std::vector<QString>& alts, const QString& name,
                                    const QString& brand = QString()) const;
+    // match_item for every line of a document, against one reading of the cards; in their order.
+    std::vector<std::optional<Item>> match_items(const std::vector<MatchQuery>& lines) const;
     bool doc_imported(const QString& doc_ref) const;
     PostingResult post_import(const std::vector<PostingRow>& rows, const QString& doc, const QString& comment,
                               const Decimal& markup);
@@ -203,6 +205,8 @@ private:
     void replace_old_update_trigger() const;
     void fill_part_lines() const;
     stock_detail::StockCaches& _stock_caches() const;
+    // The caches with the cards for matching read, and their indexes made.
+    stock_detail::StockCaches& _match_cards() const;
     // The caches with the open orders' stock lines brought up to date.
     stock_detail::StockCaches& _open_order_lines() const;
     mutable std::shared_ptr<stock_detail::StockCaches> stock_caches_;

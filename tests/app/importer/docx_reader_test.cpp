@@ -34,7 +34,7 @@ protected:
     DocContent read(const QByteArray& body) {
         const QString path = dir.filePath(QStringLiteral("накладная.DOCX"));
         EXPECT_TRUE(write_zip(path, ooxml_parts::document(body)));
-        return read_document(path);
+        return read_in_process(path);
     }
     QTemporaryDir dir;
 };
@@ -133,7 +133,7 @@ TEST_F(DocxReader, DocumentWithoutItsMainPartIsWrapped) {
     const QString path = dir.filePath(QStringLiteral("пусто.docx"));
     ASSERT_TRUE(write_zip(path, {{"_rels/.rels", ooxml_parts::rels({})}, {"[Content_Types].xml", "<Types/>"}}));
     try {
-        read_document(path);
+        read_in_process(path);
         FAIL() << "read";
     } catch (const ImportError_& e) {
         EXPECT_EQ(e.text(), QStringLiteral("Не удалось открыть файл: в архиве нет части «word/document.xml»"));
@@ -143,7 +143,7 @@ TEST_F(DocxReader, DocumentWithoutItsMainPartIsWrapped) {
 TEST_F(DocxReader, TablesWrittenByTheProgramsOwnWriter) {
     const QString path = dir.filePath(QStringLiteral("таблицы.docx"));
     save_docx(path, {{{"Наименование", "Кол-во"}, {" Фильтр <&> ", ""}}, {{"второй"}}});
-    const DocContent doc = read_document(path);
+    const DocContent doc = read_in_process(path);
     EXPECT_EQ(tables_text(doc), "[[[\"Наименование\", \"Кол-во\"], [\"Фильтр <&>\", \"\"]], [[\"второй\"]]]");
     // the writer's empty paragraph after each table comes first, as every paragraph does
     EXPECT_EQ(doc.text, QStringLiteral("\n\nНаименование Кол-во\nФильтр <&>\nвторой"));

@@ -25,7 +25,7 @@ Row row_of(const QStringList& cells) { return Row(cells.begin(), cells.end()); }
 
 QString refusal(const QString& path) {
     try {
-        read_document(path);
+        read_in_process(path);
     } catch (const ImportError_& e) {
         return e.text();
     }
@@ -78,7 +78,7 @@ TEST_F(ReadPdf, RuledTableOverTwoPagesWithMergedHeader) {
         EXPECT_EQ(t[size_t(n + 1)], std::vector<Cell>(expected.begin(), expected.end())) << "line " << n;
     }
 
-    const DocContent doc = read_document(path("upd.pdf"));
+    const DocContent doc = read_in_process(path("upd.pdf"));
     ASSERT_EQ(doc.tables.size(), 2u);
     EXPECT_EQ(doc.tables[0][0][4], QString());  // absent cells come as empty texts
     const Table& next = doc.tables[1];
@@ -95,8 +95,8 @@ TEST_F(ReadPdf, RuledTableOverTwoPagesWithMergedHeader) {
 TEST_F(ReadPdf, ThinFilledBarsRuleLikeLines) {
     sketch::draw_upd(path("lines.pdf"));
     sketch::draw_upd(path("bars.pdf"), 20, sketch::Rule::Bars);
-    const DocContent lines = read_document(path("lines.pdf"));
-    const DocContent bars = read_document(path("bars.pdf"));
+    const DocContent lines = read_in_process(path("lines.pdf"));
+    const DocContent bars = read_in_process(path("bars.pdf"));
     ASSERT_EQ(bars.tables.size(), 2u);
     EXPECT_EQ(bars.tables, lines.tables);
 }
@@ -106,7 +106,7 @@ TEST_F(ReadPdf, UnruledBillGivesColumnsFromAlignment) {
         sketch::Sketch s(path("bill.pdf"));
         sketch::draw_bill(s, 60);
     }
-    const DocContent doc = read_document(path("bill.pdf"));
+    const DocContent doc = read_in_process(path("bill.pdf"));
     ASSERT_EQ(doc.tables.size(), 1u);
     const Table& t = doc.tables[0];
     const Row head = row_of({QStringLiteral("№"), QStringLiteral("Товары (работы, услуги)"), QStringLiteral("Кол-во"),
@@ -134,7 +134,7 @@ TEST_F(ReadPdf, RuledTablesFirstPageByPage) {
     pdf::FinderBudget budget;
     EXPECT_FALSE(file.page(0).aligned_tables(budget).empty());
 
-    const DocContent doc = read_document(path("mixed.pdf"));
+    const DocContent doc = read_in_process(path("mixed.pdf"));
     ASSERT_EQ(doc.tables.size(), 2u);
     EXPECT_EQ(doc.tables[0], Table{Row{note}});
     EXPECT_NE(std::find(doc.tables[1].begin(), doc.tables[1].end(), row_of(sketch::bill_row(3))),
@@ -150,7 +150,7 @@ TEST_F(ReadPdf, PageTextsJoinedWithOneLineBreakEmptyPageIncluded) {
         s.new_page();
         s.text(40, 60, QStringLiteral("Третья"));
     }
-    const DocContent doc = read_document(path("pages.pdf"));
+    const DocContent doc = read_in_process(path("pages.pdf"));
     EXPECT_EQ(doc.text, QStringLiteral("Первая строка\nвторая строка\n\nТретья"));
     EXPECT_TRUE(doc.tables.empty());
 }
@@ -163,7 +163,7 @@ TEST_F(ReadPdf, RotatedPageReadsUpright) {
     for (int y : {100, 250, 400}) content += "200 " + QByteArray::number(y) + " m 260 " + QByteArray::number(y) + " l S ";
     content += "BT /F1 12 Tf 0 1 -1 0 224 110 Tm (Article) Tj 0 1 -1 0 224 260 Tm (Qty) Tj "
                "0 1 -1 0 254 110 Tm (A-1) Tj 0 1 -1 0 254 260 Tm (5) Tj ET";
-    const DocContent doc = read_document(raw("turned.pdf", {{content, 90}}));
+    const DocContent doc = read_in_process(raw("turned.pdf", {{content, 90}}));
     EXPECT_EQ(doc.text, QStringLiteral("Article Qty\nA-1 5"));
     ASSERT_EQ(doc.tables.size(), 1u);
     EXPECT_EQ(doc.tables[0], (Table{row_of({QStringLiteral("Article"), QStringLiteral("Qty")}),
@@ -172,7 +172,7 @@ TEST_F(ReadPdf, RotatedPageReadsUpright) {
 
 // Dashes of a fraction of a point, a hundred thousand of them, join into the lines of a grid.
 TEST_F(ReadPdf, HundredThousandDashesJoinIntoOneGrid) {
-    const DocContent doc = read_document(raw("dashes.pdf", {sketch::dash_grid_page()}));
+    const DocContent doc = read_in_process(raw("dashes.pdf", {sketch::dash_grid_page()}));
     ASSERT_EQ(doc.tables.size(), 1u);
     ASSERT_EQ(doc.tables[0].size(), 49u);
     EXPECT_EQ(doc.tables[0][0].size(), 49u);
@@ -182,7 +182,7 @@ TEST_F(ReadPdf, HundredThousandDashesJoinIntoOneGrid) {
 TEST_F(ReadPdf, FiveHundredPages) {
     std::vector<sketch::RawPage> pages;
     for (int i = 1; i <= 500; ++i) pages.push_back({"BT /F1 12 Tf 72 720 Td (Page " + QByteArray::number(i) + ") Tj ET"});
-    const DocContent doc = read_document(raw("long.pdf", pages));
+    const DocContent doc = read_in_process(raw("long.pdf", pages));
     const QStringList lines = doc.text.split(u'\n');
     ASSERT_EQ(lines.size(), 500);
     EXPECT_EQ(lines.front(), QStringLiteral("Page 1"));
@@ -322,7 +322,7 @@ TEST_F(ReadPdf, TruncatedFileGivesResultOrRefusal) {
         const QString cut = path(QStringLiteral("cut%1.pdf").arg(share));
         ASSERT_TRUE(sketch::write_file(cut, bytes.left(qsizetype(double(bytes.size()) * share))));
         try {
-            const DocContent doc = read_document(cut);
+            const DocContent doc = read_in_process(cut);
             EXPECT_FALSE(doc.text.trimmed().isEmpty());
         } catch (const ImportError_& e) {
             EXPECT_FALSE(e.text().isEmpty());

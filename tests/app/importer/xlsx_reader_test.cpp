@@ -52,7 +52,7 @@ TEST_F(XlsxReader, ValuesWrittenByTheProgramsOwnWriter) {
     const QString path = dir.filePath(QStringLiteral("товары.XLSX"));
     wb.save(path);
 
-    const DocContent doc = read_document(path);
+    const DocContent doc = read_in_process(path);
     EXPECT_EQ(tables_text(doc),
               "[[[\"Наименование\", \"250\", \"12.5\", \"\"], [\"\", \"\", \"\", \"\"], "
               "[\"1 500,00\", \"2024-01-15 00:00:00\", \"2024-01-15 18:00:00\", \"\"], [\"\", \"\", \"\", \"12:00:00\"], "
@@ -82,7 +82,7 @@ TEST_F(XlsxReader, CellKindsOfHandWrittenParts) {
         "<c r=\"D5\"><v>3.0</v></c></row>";
     const QString path =
         save(parts::workbook({{"Лист1", parts::worksheet(rows, "<dimension ref=\"A1:D5\"/>")}}, strings, styles));
-    const DocContent doc = read_document(path);
+    const DocContent doc = read_in_process(path);
     EXPECT_EQ(tables_text(doc),
               "[[[\"Фильтр\", \"Масло\", \"a\\rb\", \"\"], "
               "[\"500\", \"\", \"#DIV/0!\", \"текст\"], "
@@ -99,7 +99,7 @@ TEST_F(XlsxReader, SheetsInWorkbookOrderHiddenIncludedChartsLeftOut) {
         {"Пустой", parts::worksheet({})},
         {"Третий", parts::worksheet("<row r=\"1\"><c r=\"A1\"><v>3</v></c></row>")},
     }));
-    const DocContent doc = read_document(path);
+    const DocContent doc = read_in_process(path);
     EXPECT_EQ(tables_text(doc), "[[[\"один\"]], [[], [\"\", \"два\"]], [], [[\"3\"]]]");
     EXPECT_EQ(doc.text, QStringLiteral("один\n\nдва\n3"));
 }
@@ -110,7 +110,7 @@ TEST_F(XlsxReader, MergedRangeKeepsOnlyItsTopLeftValue) {
         "<row r=\"2\"><c r=\"A2\"><v>4</v></c><c r=\"B2\"><v>5</v></c><c r=\"C2\"><v>6</v></c></row>";
     const QString path = sheet_file(rows, "<dimension ref=\"A1:C2\"/>",
                                     "<mergeCells count=\"2\"><mergeCell ref=\"A1:B2\"/><mergeCell ref=\"C2:E9\"/></mergeCells>");
-    EXPECT_EQ(tables_text(read_document(path)), "[[[\"1\", \"\", \"3\"], [\"\", \"\", \"6\"]]]");
+    EXPECT_EQ(tables_text(read_in_process(path)), "[[[\"1\", \"\", \"3\"], [\"\", \"\", \"6\"]]]");
 
     // ranges that cover one another many times over are a damaged sheet, refused before the work
     QByteArray merges;
@@ -126,17 +126,17 @@ TEST_F(XlsxReader, RowsRunToTheRecordedSizeOrTheirOwnLastCell) {
                                 "<x:row r=\"2\"><x:c r=\"C2\"><x:v>3</x:v></x:c><x:c r=\"A2\"><x:v>1</x:v></x:c></x:row>"
                                 "<x:row><x:c><x:v>7</x:v></x:c><x:c><x:v>8</x:v></x:c></x:row>"
                                 "</x:sheetData></x:worksheet>";
-    EXPECT_EQ(tables_text(read_document(save(parts::workbook({{"Лист1", prefixed}})))),
+    EXPECT_EQ(tables_text(read_in_process(save(parts::workbook({{"Лист1", prefixed}})))),
               "[[[\"\", \"\", \"\", \"\", \"\"], [\"1\", \"\", \"3\", \"\", \"\"], [\"7\", \"8\", \"\", \"\", \"\"]]]");
 
     // without a recorded size every row ends at its own last cell, empty ones included
     const QString own = sheet_file("<row r=\"1\"><c r=\"B1\"><v>1</v></c><c r=\"D1\" s=\"0\"/></row>"
                                    "<row r=\"3\"><c r=\"A3\"><v>2</v></c></row>");
-    EXPECT_EQ(tables_text(read_document(own)), "[[[\"\", \"1\", \"\", \"\"], [], [\"2\"]]]");
+    EXPECT_EQ(tables_text(read_in_process(own)), "[[[\"\", \"1\", \"\", \"\"], [], [\"2\"]]]");
 
     // a recorded size smaller than the cells loses none of them
     const QString small = sheet_file("<row r=\"1\"><c r=\"C1\"><v>1</v></c></row>", "<dimension ref=\"A1\"/>");
-    EXPECT_EQ(tables_text(read_document(small)), "[[[\"\", \"\", \"1\"]]]");
+    EXPECT_EQ(tables_text(read_in_process(small)), "[[[\"\", \"\", \"1\"]]]");
 }
 
 TEST_F(XlsxReader, RecordedSizeFarBeyondTheCellsIsReadToTheLastCellPresent) {
@@ -144,7 +144,7 @@ TEST_F(XlsxReader, RecordedSizeFarBeyondTheCellsIsReadToTheLastCellPresent) {
         const QString path = sheet_file("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>"
                                         "<row r=\"3\"><c r=\"C3\"><v>3</v></c></row>",
                                         "<dimension ref=\"" + QByteArray(dim) + "\"/>");
-        EXPECT_EQ(tables_text(read_document(path)), "[[[\"1\", \"2\", \"\"], [\"\", \"\", \"\"], [\"\", \"\", \"3\"]]]")
+        EXPECT_EQ(tables_text(read_in_process(path)), "[[[\"1\", \"2\", \"\"], [\"\", \"\", \"\"], [\"\", \"\", \"3\"]]]")
             << dim;
     }
 }
@@ -168,7 +168,7 @@ TEST_F(XlsxReader, SheetsPastTheFormatsBoundsOrTooSparseAreRefused) {
     EXPECT_EQ(refusal_of(sparse), (PREFIX + "лист «Лист1» занимает огромную область при немногих заполненных ячейках").toStdString());
 
     // the last row of the format itself is fine
-    const DocContent doc = read_document(sheet_file("<row r=\"1048576\"><c r=\"A1048576\"><v>1</v></c></row>"));
+    const DocContent doc = read_in_process(sheet_file("<row r=\"1048576\"><c r=\"A1048576\"><v>1</v></c></row>"));
     ASSERT_EQ(doc.tables.at(0).size(), 1048576u);
     EXPECT_EQ(doc.tables[0].back(), Row{"1"});
 }
@@ -184,7 +184,7 @@ TEST_F(XlsxReader, ArchiveMembersThatInflateTooFarAreRefused) {
     std::vector<ZipPart> zip = parts::workbook({{"Лист1", parts::worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + padding)}});
     for (ZipPart& p : zip) p.stored = true;
     const QString stored = save(zip, QStringLiteral("stored.xlsx"));
-    EXPECT_EQ(tables_text(read_document(stored)), "[[[\"1\"]]]");
+    EXPECT_EQ(tables_text(read_in_process(stored)), "[[[\"1\"]]]");
     ooxml::Package package(stored, 1024 * 1024);
     EXPECT_THROW(package.parse(QStringLiteral("xl/worksheets/sheet1.xml"), [](QXmlStreamReader& xml) {
         while (!xml.atEnd()) xml.readNext();
@@ -250,7 +250,7 @@ TEST_F(XlsxReader, ThousandsOfRowsStayReadable) {
         for (int c = 1; c <= 15; ++c) s.cell(xlsx::CellRef{r, c}, c == 1 ? xlsx::Value(QStringLiteral("Товар %1").arg(r)) : xlsx::Value(r * c));
     const QString path = dir.filePath(QStringLiteral("big.xlsx"));
     wb.save(path);
-    const DocContent doc = read_document(path);
+    const DocContent doc = read_in_process(path);
     ASSERT_EQ(doc.tables.at(0).size(), 3000u);
     EXPECT_EQ(doc.tables[0][2999][0], QStringLiteral("Товар 3000"));
     EXPECT_EQ(doc.tables[0][2999][14], QStringLiteral("45000"));

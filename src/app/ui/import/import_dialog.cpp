@@ -50,13 +50,19 @@ ImportDialog::ImportDialog(Storage& storage_, const Settings& settings, ParsedDo
     setWindowTitle(QStringLiteral("Приход из файла поставщика"));
     fit_to_screen(this, {1320, 760});
 
-    // Every line is matched once, before anything is drawn; later edits never match again.
+    // Every line is matched once, all against one reading of the cards, before anything is drawn;
+    // later edits never match again.
+    std::vector<MatchQuery> queries;
+    queries.reserve(doc.lines.size());
+    for (const ParsedLine& line : doc.lines)
+        queries.push_back({line.article, {line.alt_articles.begin(), line.alt_articles.end()}, line.name, line.brand});
+    std::vector<std::optional<Item>> matched = storage.match_items(queries);
     rows.reserve(doc.lines.size());
-    for (const ParsedLine& line : doc.lines) {
+    for (size_t i = 0; i < doc.lines.size(); ++i) {
+        const ParsedLine& line = doc.lines[i];
         ReviewRow r;
         r.line = line;
-        r.item = storage.match_item(line.article, std::vector<QString>(line.alt_articles.begin(), line.alt_articles.end()),
-                                    line.name, line.brand);
+        r.item = std::move(matched[i]);
         r.name = line.name;
         r.article = line.article;
         r.brand = line.brand;
@@ -141,6 +147,7 @@ void ImportDialog::_build(const Settings& settings) {
                            QAbstractItemView::AnyKeyPressed);
     table->setSelectionBehavior(QAbstractItemView::SelectItems);
     connect(table, &QTableWidget::itemChanged, this, &ImportDialog::_cell_changed);
+    _init_row_buttons();
     root->addWidget(table, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -185,9 +192,9 @@ bool ImportDialog::_with_vat() const {
     return vat->checkedButton()->property("value").toBool();
 }
 
-Decimal ImportDialog::_price(const ReviewRow& r) const {
-    return r.price ? *r.price : r.line.price(_with_vat());
-}
+Decimal ImportDialog::_price(const ReviewRow& r) const { return _price(r, _with_vat()); }
+
+Decimal ImportDialog::_price(const ReviewRow& r, bool with_vat) { return r.price ? *r.price : r.line.price(with_vat); }
 
 void ImportDialog::_show_warnings() {
     QStringList notes = doc.warnings;

@@ -105,10 +105,13 @@ private:
 
     bool _with_vat() const;
     Decimal _price(const ReviewRow& r) const;
+    // The same for the purchase-price choice given, as a redraw of every row asks for it.
+    static Decimal _price(const ReviewRow& r, bool with_vat);
     void _show_warnings();
     QString _doc_ref() const;
 
     // The table (import_table.cpp).
+    void _init_row_buttons();
     void _render();
     void _cell_changed(QTableWidgetItem* cell);
     void _choose(int i);

@@ -18,12 +18,14 @@
 
 #include "app/backup/backup.h"
 #include "app/demo/demo.h"
+#include "app/importer/reader_child.h"
 #include "app/model/paths.h"
 #include "app/selftest/selftest.h"
 #include "app/store/storage.h"
 #include "app/ui/window/error_hook.h"
 #include "app/ui/window/first_run.h"
 #include "app/ui/window/main_window.h"
+#include "app/ui/kit/progress.h"
 #include "app/ui/kit/style.h"
 #include "app/model/version.h"
 
@@ -43,25 +45,6 @@ CommandLine parse_command_line(const QStringList& args) {
 namespace {
 
 const QString LOCK_NAME = QStringLiteral("malvek.lock");
-
-// The program's own progress dialog: no cancel button, shown at once, styled to the theme.
-std::unique_ptr<QProgressDialog> progress_dialog(const QString& label) {
-    auto dialog = std::make_unique<QProgressDialog>();
-    dialog->setWindowTitle(PRODUCT_NAME);
-    dialog->setLabelText(label);
-    dialog->setCancelButton(nullptr);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->setMinimumDuration(0);
-    dialog->setAutoReset(false);
-    dialog->setAutoClose(false);
-    dialog->setMinimumWidth(420);
-    // The application's style has no rule for a progress bar: this one takes its colours.
-    dialog->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: 1px solid %2; border-radius: 3px;"
-                                         " color: %3; text-align: center; min-height: 22px; }"
-                                         " QProgressBar::chunk { background: %4; }")
-                              .arg(C.panel2, C.line2, C.text, C.accent));
-    return dialog;
-}
 
 // Runs `then` once the window has painted itself the first time (or after a second, should no
 // paint come): the window is on the screen before the work holds the program.
@@ -109,8 +92,8 @@ std::unique_ptr<QLockFile> wait_for_data_folder(const QString& folder) {
     waited.start();
     while (QFileInfo::exists(ClosingMark::path(folder)) && waited.elapsed() < 10 * 60 * 1000) {
         if (!dialog) {
-            dialog = progress_dialog(QStringLiteral("Программа закрывается и сохраняет копию базы. Подождите…"));
-            dialog->setRange(0, 0);
+            dialog = progress_box(nullptr, PRODUCT_NAME,
+                                  QStringLiteral("Программа закрывается и сохраняет копию базы. Подождите…"), false);
             dialog->show();
         }
         QCoreApplication::processEvents();
@@ -160,7 +143,7 @@ std::unique_ptr<Storage> open_with_progress(const QString& path) {
     std::unique_ptr<QProgressDialog> dialog;
     const auto show = [&dialog](int done, int total) {
         if (!dialog) {
-            dialog = progress_dialog(QStringLiteral("Обновление базы данных…"));
+            dialog = progress_box(nullptr, PRODUCT_NAME, QStringLiteral("Обновление базы данных…"), false);
             dialog->show();
         }
         dialog->setMaximum(total);
@@ -199,6 +182,8 @@ std::unique_ptr<Storage> open_storage(bool demo) {
 }
 
 int run_program(int argc, char** argv) {
+    // A supplier's file read for the program's own import, in a process that makes nothing else.
+    if (const std::optional<int> code = run_reader_child(argc, argv)) return *code;
     // The self-test opens no window and must run where there is no display at all.
     if (argc >= 3 && qstrcmp(argv[1], "--selftest") == 0 && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

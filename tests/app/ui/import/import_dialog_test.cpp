@@ -65,7 +65,9 @@ TEST(ImportDialog, MatchesEveryLineOnceAndDrawsTheStates) {
     EXPECT_EQ(f.total()->text(), QStringLiteral("480 ₽"));
     EXPECT_EQ(f.summary()->text(), QStringLiteral("Строк в документе: 2.  Найдено на складе: 1.  Новых карточек: 1.  "
                                                   "Не загружать: 0.  Правка ячейки — двойной щелчок."));
-    EXPECT_EQ(f.edit_btn(1)->objectName(), QStringLiteral("Del"));
+    EXPECT_EQ(t->item(1, C_EDIT)->flags(), Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    EXPECT_EQ(t->item(1, C_EDIT)->toolTip(), QStringLiteral("Выбрать позицию склада / новая карточка / не загружать"));
+    EXPECT_EQ(t->cellWidget(1, C_EDIT), nullptr);  // painted, not a button per row
     EXPECT_EQ(f.f_supplier()->text(), QStringLiteral("ООО «Альфа»"));
     EXPECT_EQ(f.doc_ref(), QStringLiteral("ООО «Альфа», УПД № 7 от 01.02.2024"));
     EXPECT_TRUE(f.warn()->isHidden());
@@ -277,21 +279,22 @@ TEST(ImportDialog, TheChooserSendsALineToAnItemANewCardOrOut) {
         for (QPushButton* b : chooser->findChildren<QPushButton*>())
             if (b->text() == QStringLiteral("ВЫБРАТЬ")) QTest::mouseClick(b, Qt::LeftButton);
     });
-    QTest::mouseClick(f.edit_btn(1), Qt::LeftButton);
+    f.click_edit(1);
     EXPECT_EQ(hint, QStringLiteral("Из документа: Свеча зажигания · BKR6"));
     ASSERT_TRUE(f.rows()[1].item);
     EXPECT_EQ(f.rows()[1].item->name, QStringLiteral("Свеча NGK"));
     EXPECT_TRUE(f.rows()[1].manual);
     EXPECT_EQ(f.table()->item(1, C_MATCH)->toolTip(), QStringLiteral("Сопоставлено вручную — запомнится"));
 
-    auto press = [&](int row, const QString& button) {
+    // the chooser also opens from the keyboard: Space or Enter on the ✎ cell
+    auto press = [&](int row, const QString& button, Qt::Key key) {
         when_modal([button](QWidget* w) {
             for (QPushButton* b : w->findChildren<QPushButton*>())
                 if (b->text() == button) QTest::mouseClick(b, Qt::LeftButton);
         });
-        QTest::mouseClick(f.edit_btn(row), Qt::LeftButton);
+        f.key_edit(row, key);
     };
-    press(0, QStringLiteral("НЕ ЗАГРУЖАТЬ"));
+    press(0, QStringLiteral("НЕ ЗАГРУЖАТЬ"), Qt::Key_Space);
     EXPECT_FALSE(f.rows()[0].include);
     EXPECT_TRUE(f.rows()[0].item);  // the match stays for a later tick
     f.table()->item(0, 0)->setCheckState(Qt::Checked);
@@ -300,9 +303,9 @@ TEST(ImportDialog, TheChooserSendsALineToAnItemANewCardOrOut) {
     EXPECT_EQ(f.table()->item(0, C_MATCH)->toolTip(),
               QStringLiteral("Фильтр Mann · W 712 / MANN\nНайдено по артикулу/названию"));
 
-    press(1, QStringLiteral("ОТМЕНА"));
+    press(1, QStringLiteral("ОТМЕНА"), Qt::Key_Return);
     EXPECT_TRUE(f.rows()[1].manual);
-    press(1, QStringLiteral("+ НОВАЯ КАРТОЧКА"));
+    press(1, QStringLiteral("+ НОВАЯ КАРТОЧКА"), Qt::Key_Enter);
     EXPECT_FALSE(f.rows()[1].item);
     EXPECT_FALSE(f.rows()[1].manual);
     EXPECT_TRUE(f.rows()[1].include);

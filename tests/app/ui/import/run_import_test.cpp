@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QListWidget>
+#include <QProgressDialog>
 
 #include "app/documents/xlsx.h"
 #include "app/importer/docx_writer.h"
+#include "app/importer/reader_child.h"
 #include "app/ui/import/run_import.h"
 #include "import_fixture.h"
 #include "support/pdf_sketch.h"
@@ -94,7 +97,7 @@ void review_and_post(QWidget* w, bool with_vat, const QString& pick) {
         type_keys(search, pick);
         QTest::mouseClick(button(c, QStringLiteral("ВЫБРАТЬ")), Qt::LeftButton);
     });
-    QTest::mouseClick(qobject_cast<QPushButton*>(table->cellWidget(belt, C_EDIT)), Qt::LeftButton);
+    click_edit(table, belt);
     QAbstractButton* vat = button(d, with_vat ? QStringLiteral("С НДС") : QStringLiteral("БЕЗ НДС"));
     if (vat->isEnabled()) QTest::mouseClick(vat, Qt::LeftButton);
     QTest::mouseClick(button(d, QStringLiteral("ПРОВЕСТИ ПРИХОД")), Qt::LeftButton);
@@ -241,4 +244,51 @@ TEST(RunImportEntry, CancelRefusalAndAClosedReview) {
     EXPECT_TRUE(f.asker.infos.empty());
     EXPECT_TRUE(f.s->items().empty());
     set_open_file_fn(nullptr);
+}
+
+// Against a stand-in of the reading child that fails on purpose (by the file's name).
+class RunImportChild : public ::testing::Test {
+protected:
+    RunImportChild() { set_reader_program(QStringLiteral(MALVEK_READER_STUB)); }
+    ~RunImportChild() override { set_reader_program(QStringLiteral(MALVEK_PROGRAM)); }
+    Fixture f;
+};
+
+TEST_F(RunImportChild, AChildThatCrashesIsTheRefusalNamingTheFileAndTheProgramGoesOn) {
+    EXPECT_FALSE(run_import(nullptr, *f.s, f.s->settings(), f.dir.filePath(QStringLiteral("abort.xlsx")), &f.asker));
+    ASSERT_EQ(f.asker.warnings.size(), 1u);
+    EXPECT_EQ(f.asker.warnings[0].title, QStringLiteral("Документ не разобран"));
+    EXPECT_EQ(f.asker.warnings[0].text, QStringLiteral("«abort.xlsx»\n\n") + unreadable_file_text());
+    EXPECT_TRUE(f.s->items().empty());
+
+    set_reader_program(QStringLiteral(MALVEK_PROGRAM));
+    when_modal([](QWidget* w) { QTest::mouseClick(button(w, QStringLiteral("ПРОВЕСТИ ПРИХОД")), Qt::LeftButton); });
+    const std::optional<PostingResult> result = run_import(nullptr, *f.s, f.s->settings(), make_xlsx(f.dir.path()), &f.asker);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->lines, 3);
+}
+
+TEST_F(RunImportChild, ALongReadingShowsItsBoxLateAndItsCancelStopsItQuietly) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 shown_at = -1;
+    QString label;
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!box) return;
+        poll->stop();
+        poll->deleteLater();
+        shown_at = clock.elapsed();
+        label = box->findChild<QLabel*>()->text();
+        QTest::mouseClick(button(box, QStringLiteral("ОТМЕНА")), Qt::LeftButton);
+    });
+    poll->start();
+    EXPECT_FALSE(run_import(nullptr, *f.s, f.s->settings(), f.dir.filePath(QStringLiteral("hang.xlsx")), &f.asker));
+    EXPECT_GE(shown_at, READING_BOX_AFTER_MS);
+    EXPECT_LT(clock.elapsed(), 20000);  // the stand-in would wait a minute
+    EXPECT_EQ(label, QStringLiteral("Чтение файла «hang.xlsx»…"));
+    EXPECT_TRUE(f.asker.warnings.empty());
+    EXPECT_TRUE(f.asker.infos.empty());
 }
