@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -22,6 +23,35 @@
 #include "app/ui/kit/asker.h"
 
 namespace malvek::ui {
+
+namespace {
+
+// The list's share of the page, until the user moves the divider: on a narrow page the list
+// keeps room for a name and a plate beside the phone and figures, while the card keeps its own.
+class ListShare : public QObject {
+public:
+    explicit ListShare(QSplitter* split) : QObject(split), split_(split) {
+        split->installEventFilter(this);
+        connect(split, &QSplitter::splitterMoved, this, [this] { moved_ = true; });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == split_ && event->type() == QEvent::Resize && !moved_ && split_->count() == 2) {
+            const int total = static_cast<QResizeEvent*>(event)->size().width() - split_->handleWidth();
+            const int list = std::max(total * 640 / 1500, std::min(LIST_LEAST, total - CARD_LEAST));
+            split_->setSizes({list, total - list});
+        }
+        return false;
+    }
+
+private:
+    static constexpr int LIST_LEAST = 560;
+    static constexpr int CARD_LEAST = 600;
+    QSplitter* split_;
+    bool moved_ = false;
+};
+
+}  // namespace
 
 QString _km(const std::optional<QString>& text) {
     const QString given = text.value_or(QString());
@@ -82,6 +112,7 @@ ClientsPage::ClientsPage(Storage& storage_)
 
     split->addWidget(_build_card());
     split->setSizes({640, 860});
+    new ListShare(split);
     _show_card();
 }
 
@@ -100,12 +131,12 @@ QWidget* ClientsPage::_build_list() {
     v->addWidget(search);
     list = _table({QStringLiteral("Клиент"), QStringLiteral("Телефон"), QStringLiteral("Машины"),
                    QStringLiteral("Визитов"), QStringLiteral("Потратил, ₽")},
-                  {0, 140, 120, 62, 100});
-    // On a narrow page the figures' spare width, then the plates, cut with "…" and whole in
-    // their tooltips, give way to the client's name.
+                  {0, 140, 110, 62, 100});
+    // On a narrow page the figures' spare width gives way to the client's name; the plates keep
+    // room for one plate whole (a client's further cars are cut, whole in the tooltip).
     keep_column_room(list, {.name = 0,
                             .whole = {1, 3, 4},
-                            .donors = {1, 3, 4, 2},
+                            .donors = {1, 3, 4},
                             .samples = {{1, QStringLiteral("+7 900 000-00-00")},
                                         {3, QStringLiteral("999")},
                                         {4, fmt_money(D("999999.99"))}}});
