@@ -2,6 +2,7 @@
 
 #include "app/base/money.h"
 #include "app/base/text.h"
+#include "app/store/crm_keys.h"
 #include "app/store/settings.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/screen_fit.h"
@@ -111,7 +112,7 @@ CatalogPicker::CatalogPicker(std::vector<CatalogPick> catalog, const Decimal& ra
 }
 
 void CatalogPicker::_filter(const QString& text) {
-    const QString q = trim(text).toLower();
+    const QString q = search_text(trim(text));
     // The search opens many groups at once: none of them should pull the view.
     filtering_ = true;
     for (int g = 0; g < tree->topLevelItemCount(); ++g) {
@@ -119,7 +120,7 @@ void CatalogPicker::_filter(const QString& text) {
         int count = 0;
         for (int c = 0; c < group->childCount(); ++c) {
             QTreeWidgetItem* work = group->child(c);
-            const bool match = q.isEmpty() || work->text(0).toLower().contains(q);
+            const bool match = q.isEmpty() || search_text(work->text(0)).contains(q);
             work->setHidden(!match);
             if (match) ++count;
         }

@@ -14,6 +14,7 @@
 
 #include "app/base/money.h"
 #include "app/base/text.h"
+#include "app/store/crm_keys.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
@@ -151,9 +152,9 @@ void SettingsDialog::_update_prices(std::optional<int> only_row) {
 }
 
 void SettingsDialog::_filter_cat(const QString& text) {
-    const QString q = trim(text).toLower();
+    const QString q = search_text(trim(text));
     for (int r = 0; r < cat->rowCount(); ++r) {
-        const QString hay = (cat->item(r, 0)->text() + QLatin1Char(' ') + cat->item(r, 1)->text()).toLower();
+        const QString hay = search_text(cat->item(r, 0)->text() + QLatin1Char(' ') + cat->item(r, 1)->text());
         cat->setRowHidden(r, !q.isEmpty() && !hay.contains(q));
     }
 }

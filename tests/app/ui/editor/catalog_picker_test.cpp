@@ -134,7 +134,7 @@ TEST_F(CatalogPickerTest, AddSelectedReturnsWorksOfSeveralGroupsButNotHiddenOnes
     EXPECT_EQ(ids, (std::vector<long long>{2, 4}));
 }
 
-TEST_F(CatalogPickerTest, SearchIsCaseInsensitiveTrimmedAndKeepsYoApart) {
+TEST_F(CatalogPickerTest, SearchIsCaseInsensitiveTrimmedAndReadsYoAsYe) {
     search()->setText(QStringLiteral(" ЁМКОСТИ "));
     EXPECT_TRUE(group(0)->isHidden());
     EXPECT_TRUE(group(1)->isHidden());
@@ -142,7 +142,7 @@ TEST_F(CatalogPickerTest, SearchIsCaseInsensitiveTrimmedAndKeepsYoApart) {
     EXPECT_TRUE(group(2)->isExpanded());
     EXPECT_TRUE(group(2)->child(0)->isHidden());
     EXPECT_FALSE(group(2)->child(1)->isHidden());  // ёмкости
-    EXPECT_TRUE(group(2)->child(2)->isHidden());   // емкости: another letter
+    EXPECT_FALSE(group(2)->child(2)->isHidden());  // емкости: ё typed as е
 
     search()->setText(QStringLiteral("АКБ"));
     EXPECT_FALSE(group(2)->child(1)->isHidden());

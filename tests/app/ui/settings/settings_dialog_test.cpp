@@ -217,6 +217,22 @@ TEST(SettingsDialog, UnreadableNextNumberShowsTheDefaultAndCanBeSavedOver) {
     EXPECT_EQ(f.s->peek_next_number(), 57);
 }
 
+TEST(SettingsDialog, CatalogueSearchReadsYoAsYe) {
+    Fixture f;
+    f.s->replace_catalog({{QStringLiteral("Электрика"), QStringLiteral("Замена щёток генератора"), D("1")},
+                          {QStringLiteral("Электрика"), QStringLiteral("Замена щеток стартера"), D("1")},
+                          {QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), D("1.5")}});
+    f.open();
+    QTableWidget* t = f.cat();
+    ASSERT_EQ(t->rowCount(), 3);
+    for (const QString& q : {QStringLiteral("щеток"), QStringLiteral("ЩЁТОК")}) {
+        f.find()->setText(q);
+        int shown = 0;
+        for (int r = 0; r < t->rowCount(); ++r) shown += t->isRowHidden(r) ? 0 : 1;
+        EXPECT_EQ(shown, 2) << q.toStdString();
+    }
+}
+
 TEST(SettingsDialog, CataloguePricesHoursAndSearch) {
     Fixture f;
     f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), D("1.5")},
