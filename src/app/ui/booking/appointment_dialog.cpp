@@ -53,7 +53,7 @@ AppointmentDialog::AppointmentDialog(Storage& storage_, Settings settings_, Appo
     f_date = new DateField;
     f_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     style_calendar(f_date);
-    f_date->setDate(appt.date());
+    f_date->show_date(appt.date());
     // The edit's own size hint leaves out the room the style sheet gives the drop-down button.
     f_date->ensurePolished();
     f_date->setMinimumWidth(f_date->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 74);

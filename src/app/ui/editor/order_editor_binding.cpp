@@ -55,7 +55,7 @@ void OrderEditor::_show_order(const Order& o) {
 
     f_number->setValue(static_cast<int>(std::clamp<long long>(order.number, 1, 9999999)));
     const QDate d = QDate::fromString(order.date, DATE_FORMAT);
-    f_date->setDate(d.isValid() ? d : QDate::currentDate());
+    f_date->show_date(d.isValid() ? d : QDate::currentDate());
     f_client->setText(order.client);
     f_phone->setText(order.phone);
     f_car->setText(order.car);

@@ -9,6 +9,8 @@
 #include <QTextCharFormat>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace malvek::ui {
 
 namespace {
@@ -26,6 +28,12 @@ DateField::DateField() : QDateEdit() {
     // them; the field itself takes typed dates.
     calendarWidget()->setDateEditEnabled(false);
     lineEdit()->installEventFilter(this);
+}
+
+void DateField::show_date(const QDate& date) {
+    setDateRange(date.isValid() ? std::min(FIRST_DATE, date) : FIRST_DATE,
+                 date.isValid() ? std::max(LAST_DATE, date) : LAST_DATE);
+    setDate(date);
 }
 
 bool DateField::eventFilter(QObject* watched, QEvent* event) {

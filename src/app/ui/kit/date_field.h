@@ -16,6 +16,10 @@ public:
 
     DateField();
 
+    // Shows a stored date, widening the range to take a date outside it (an older file's), so
+    // that showing and saving it again keeps it as it was.
+    void show_date(const QDate& date);
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     // A press on the text lands on the inner line edit, which would only place the cursor.

@@ -113,6 +113,21 @@ TEST(EditorForm, ShowingAnOrderLeavesItCleanAndCollectDropsNamelessLines) {
     EXPECT_EQ(f.order().date, _today());
 }
 
+TEST(EditorForm, AStoredDateOutsideTheFieldsRangeIsShownAndKeptAsItIs) {
+    for (const QString& date : {QStringLiteral("15.05.1999"), QStringLiteral("01.01.2100")}) {
+        Fixture f;
+        Order o;
+        o.client = QStringLiteral("Иванов");
+        o.date = date;
+        f.store(o);
+        f.open();
+        EXPECT_EQ(f.f_date()->date().toString(QStringLiteral("dd.MM.yyyy")), date);
+        EXPECT_FALSE(f.dirty());
+        f._collect();
+        EXPECT_EQ(f.order().date, date);
+    }
+}
+
 TEST(EditorAutosave, EmptyNewClosedAndEmptiedOrders) {
     Fixture f;
     f.open();
