@@ -225,6 +225,28 @@ void BookingGrid::_paint_blocks(QPainter& p) const {
         // Too narrow for both times: the start alone, rather than a start cut short.
         if (metrics[0].horizontalAdvance(texts[0]) > in.width()) texts[0] = hhmm(a.start);
         const int plate_style = metrics[1].horizontalAdvance(plate_or) > in.width() ? 4 : 1;
+        // A block too short for the time above the plate (half an hour) shows the start beside
+        // the plate where both fit, else the plate: whose car it is matters more than the start,
+        // which the block's top edge shows against the hours.
+        if (metrics[0].height() + metrics[plate_style].height() > in.height() + 2) {
+            const QString start = hhmm(a.start);
+            const double gap = 4, start_w = metrics[0].horizontalAdvance(start);
+            const bool both = start_w + gap + metrics[4].horizontalAdvance(plate_or) <= in.width();
+            const int k = both ? 4 : plate_style;
+            const double base = in.top() + (std::min(in.height() + 2, metrics[k].height()) + metrics[k].ascent() -
+                                            metrics[k].descent()) / 2;
+            double x = in.left();
+            if (both) {
+                p.setFont(styles[0].font);
+                p.setPen(styles[0].colour);
+                p.drawText(QPointF(x, base), start);
+                x += start_w + gap;
+            }
+            p.setFont(styles[k].font);
+            p.setPen(styles[k].colour);
+            p.drawText(QPointF(x, base), metrics[k].elidedText(plate_or, Qt::ElideRight, static_cast<int>(in.right() - x)));
+            continue;
+        }
         double y = in.top();
         for (int line = 0; line < 4; ++line) {
             const int k = line == 1 ? plate_style : line;

@@ -239,6 +239,21 @@ TEST(BookingGridPaint, BandBackgroundTintsAndBlocks) {
     EXPECT_TRUE(near(pixel(g, {r.right() - 6, r.bottom() - 6}), QColor("#3a2f22").lighter(125)));
 }
 
+TEST(BookingGridPaint, AHalfHourBookingShowsItsPlate) {
+    AppLook look;
+    BookingGrid g;
+    g.resize(1458, 700);
+    // The plate is the block's only text in the bright text colour: the time is muted.
+    const Appointment half = appt(1, MON, 600, 30, 0);
+    g.set_view(week_of(MON), TWO, 540, 1200, 30, {half}, 2);
+    const QImage img = g.grab().toImage();
+    const QRect r = g._appt_rect(half)->toAlignedRect();
+    int bright = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left() + 6; x <= r.right(); ++x) bright += near(img.pixelColor(x, y), QColor(C.text), 40) ? 1 : 0;
+    EXPECT_GT(bright, 20);
+}
+
 TEST(BookingGridPaint, HoverCellAndNowLine) {
     BookingGrid g;
     g.resize(800, 700);
