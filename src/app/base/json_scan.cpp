@@ -8,7 +8,11 @@ namespace malvek {
 bool JsonScanner::value(int depth) {
     if (depth > kMaxDepth) return false;
     switch (peek()) {
-    case '"': return string(nullptr);
+    case '"': {
+        // Most texts have no escapes: passed over without building them.
+        std::string_view skipped;
+        return raw_string(skipped) || string(nullptr);
+    }
     case '{': return container('}', depth, true);
     case '[': return container(']', depth, false);
     case 't': return literal("true");

@@ -26,7 +26,7 @@ namespace rn = report_numbers;
 namespace {
 
 // Past this many orders one pass over the journal finds the write-offs sooner than one look-up each.
-constexpr int COST_LOOKUP_LIMIT = 2000;
+constexpr int COST_LOOKUP_LIMIT = 15000;
 constexpr int COST_SCAN_ROWS = 20000;
 
 constexpr const char* PARTS_COST_SQL = "SELECT qty_milli, cost FROM movements WHERE order_id=? AND type='out'";
@@ -85,18 +85,30 @@ private:
         return true;
     }
 
+    // Keys are told apart by their length first: most members are skipped.
     bool member(std::string_view key, ScannedOrder& o, unsigned& seen) {
-        if (key == "number") return first_time(seen, 1) && order_number(o.number);
-        if (key == "car") return first_time(seen, 2) && text(o.car);
-        if (key == "plate_vin") return first_time(seen, 4) && text(o.plate);
-        if (key == "discount") return first_time(seen, 8) && num(o.discount);
-        if (key == "discount_percent") return first_time(seen, 16) && flag(o.discount_percent);
-        if (key == "works")
-            return first_time(seen, 32) &&
-                   elements([&] { return work_line(o.works.emplace_back()); });
-        if (key == "parts")
-            return first_time(seen, 64) &&
-                   elements([&] { return part_line(o.parts.emplace_back()); });
+        switch (key.size()) {
+        case 3:
+            if (key == "car") return first_time(seen, 2) && text(o.car);
+            break;
+        case 5:
+            if (key == "works") return first_time(seen, 32) && elements([&] { return work_line(o.works.emplace_back()); });
+            if (key == "parts") return first_time(seen, 64) && elements([&] { return part_line(o.parts.emplace_back()); });
+            break;
+        case 6:
+            if (key == "number") return first_time(seen, 1) && order_number(o.number);
+            break;
+        case 8:
+            if (key == "discount") return first_time(seen, 8) && num(o.discount);
+            break;
+        case 9:
+            if (key == "plate_vin") return first_time(seen, 4) && text(o.plate);
+            break;
+        case 16:
+            if (key == "discount_percent") return first_time(seen, 16) && flag(o.discount_percent);
+            break;
+        default: break;
+        }
         return value(1);
     }
 
@@ -104,11 +116,22 @@ private:
         unsigned seen = 0;
         if (peek() != '{') return false;
         return members([&](std::string_view key) {
-            if (key == "name") return first_time(seen, 1) && text(w.name);
-            if (key == "master") return first_time(seen, 2) && text(w.master);
-            if (key == "hours") return first_time(seen, 4) && num(w.hours);
-            if (key == "qty") return first_time(seen, 8) && num(w.qty);
-            if (key == "price") return first_time(seen, 16) && num(w.price);
+            switch (key.size()) {
+            case 3:
+                if (key == "qty") return first_time(seen, 8) && num(w.qty);
+                break;
+            case 4:
+                if (key == "name") return first_time(seen, 1) && text(w.name);
+                break;
+            case 5:
+                if (key == "hours") return first_time(seen, 4) && num(w.hours);
+                if (key == "price") return first_time(seen, 16) && num(w.price);
+                break;
+            case 6:
+                if (key == "master") return first_time(seen, 2) && text(w.master);
+                break;
+            default: break;
+            }
             return value(3);
         });
     }
@@ -117,9 +140,18 @@ private:
         unsigned seen = 0;
         if (peek() != '{') return false;
         return members([&](std::string_view key) {
-            if (key == "qty") return first_time(seen, 1) && num(p.qty);
-            if (key == "price") return first_time(seen, 2) && num(p.price);
-            if (key == "item_id") return first_time(seen, 4) && item_id(p.from_stock);
+            switch (key.size()) {
+            case 3:
+                if (key == "qty") return first_time(seen, 1) && num(p.qty);
+                break;
+            case 5:
+                if (key == "price") return first_time(seen, 2) && num(p.price);
+                break;
+            case 7:
+                if (key == "item_id") return first_time(seen, 4) && item_id(p.from_stock);
+                break;
+            default: break;
+            }
             return value(3);
         });
     }
@@ -134,18 +166,13 @@ private:
 
     // Null and a missing member are empty text.
     bool text(Text& t) {
-        if (literal("null")) return true;
-        if (peek() != '"') return false;
+        if (peek() != '"') return literal("null");
         if (raw_string(t.raw)) return true;
         t.is_decoded = string(&t.decoded);
         return t.is_decoded;
     }
 
     bool num(Num& out) {
-        if (literal("null") || literal("true") || literal("false")) {
-            out = Num{0, 0, false};
-            return true;
-        }
         if (peek() == '"') {
             std::string_view raw;
             if (raw_string(raw)) {
@@ -157,6 +184,10 @@ private:
             }
             QString decoded;
             return string(&decoded) && by_decimal(D(decoded), out);
+        }
+        if (literal("null") || literal("true") || literal("false")) {
+            out = Num{0, 0, false};
+            return true;
         }
         // A fraction goes through its float text, and -0 may be one: the full reader's affair.
         if (s_.substr(p_, 2) == "-0") return false;
@@ -255,8 +286,9 @@ struct FactsReader::State {
         int text = 0;            // the performer shown (NO_MASTER for none)
         const PayRule* rule = nullptr;  // by the trimmed name
     };
-    std::unordered_map<int, Performer> performers;  // by raw master text
-    std::unordered_map<int, bool> blank;            // by raw work name text
+    // By text, as the raw master or the raw work name of a line; filled when first met.
+    std::vector<std::optional<Performer>> performers;
+    std::vector<signed char> blank;  // -1 not yet known
 
     ScannedOrder scanned;
     std::optional<Statement> data_q, cost_q;
@@ -327,18 +359,21 @@ struct FactsReader::State {
         by_raw.insert(QByteArray(t.raw.data(), qsizetype(t.raw.size())), id);
         return id;
     }
-    const Performer& performer(int raw_master) {
-        auto it = performers.find(raw_master);
-        if (it != performers.end()) return it->second;
+    Performer performer(int raw_master) {
+        if (size_t(raw_master) < performers.size() && performers[size_t(raw_master)])
+            return *performers[size_t(raw_master)];
         const QString who = trim(facts->texts[size_t(raw_master)]);
         const auto r = rules.find(who);
-        Performer p{intern(who.isEmpty() ? NO_MASTER : who), r == rules.end() ? nullptr : &r->second};
-        return performers.emplace(raw_master, p).first->second;
+        const Performer p{intern(who.isEmpty() ? NO_MASTER : who), r == rules.end() ? nullptr : &r->second};
+        if (performers.size() <= size_t(raw_master)) performers.resize(facts->texts.size());
+        performers[size_t(raw_master)] = p;
+        return p;
     }
     bool is_blank(int raw_name) {
-        auto it = blank.find(raw_name);
-        if (it == blank.end()) it = blank.emplace(raw_name, trim(facts->texts[size_t(raw_name)]).isEmpty()).first;
-        return it->second;
+        if (blank.size() <= size_t(raw_name)) blank.resize(facts->texts.size(), -1);
+        signed char& b = blank[size_t(raw_name)];
+        if (b < 0) b = trim(facts->texts[size_t(raw_name)]).isEmpty() ? 1 : 0;
+        return b == 1;
     }
 
     Num keep(const Decimal& d) {
@@ -389,7 +424,7 @@ struct FactsReader::State {
             if (!sum) return false;
             works = *sum;
             const int master = intern(w.master);
-            const Performer& who = performer(master);
+            const Performer who = performer(master);
             if (const PayRule* rule = who.rule) {
                 if (!rule->value) return false;
                 const auto base = rule->percent ? rn::mul(*total, *rule->value) : rn::mul(*hours, *rule->value);
@@ -451,7 +486,7 @@ struct FactsReader::State {
             const auto r = rules.find(trim(w.master));
             if (r != rules.end()) pay += r->second.master->pay(total, hours);
             if (trim(w.name).isEmpty()) continue;
-            const Performer& who = performer(intern(w.master));
+            const Performer who = performer(intern(w.master));
             facts->works.push_back({0, intern(w.name), who.text, keep(hours), keep(total)});
         }
         for (const PartLine& line : o.parts) {
@@ -570,10 +605,38 @@ FactsReader::FactsReader(const Storage& st, const QDate& first, const QDate& las
 
 FactsReader::~FactsReader() = default;
 
+namespace {
+
+// One read transaction for a slice: without it every look-up takes and drops the file's lock.
+// It ends with the slice, so that the store's writes never wait for a reading in progress.
+class ReadScope {
+public:
+    explicit ReadScope(const Storage& st) : st_(st), began_(!st.in_transaction()) {
+        if (began_) st_.exec_script("BEGIN");
+    }
+    ~ReadScope() {
+        if (!began_) return;
+        try {
+            st_.commit();
+        } catch (...) {
+            st_.rollback();
+        }
+    }
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+private:
+    const Storage& st_;
+    bool began_;
+};
+
+}  // namespace
+
 bool FactsReader::step(std::chrono::milliseconds budget) {
     State& s = *s_;
     if (s.finished) return true;
     if (reports_stamp(s.st) != s.stamp) s.start();
+    const ReadScope scope(s.st);
     const auto until = std::chrono::steady_clock::now() + budget;
     do {
         if (s.next < s.hits.size()) {

@@ -63,16 +63,16 @@ std::optional<Num> parse_num(std::string_view t) {
     std::size_t i = 0;
     const bool neg = !t.empty() && t[0] == '-';
     if (neg) ++i;
-    u128 coef = 0;
+    std::uint64_t coef = 0;
     int whole = 0, frac = 0;
-    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++whole) coef = coef * 10 + u128(t[i] - '0');
+    // Eighteen digits stay below the limit whatever they are; a longer text is left to Decimal.
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++whole) coef = coef * 10 + std::uint64_t(t[i] - '0');
     if (whole == 0) return std::nullopt;
     if (i < t.size() && t[i] == '.') {
-        for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++frac) coef = coef * 10 + u128(t[i] - '0');
+        for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++frac) coef = coef * 10 + std::uint64_t(t[i] - '0');
         if (frac == 0) return std::nullopt;
     }
-    // Past 38 digits the sum above could wrap; such a text is no Num anyway.
-    if (i != t.size() || whole + frac > 36) return std::nullopt;
+    if (i != t.size() || whole + frac > 18) return std::nullopt;
     return make(coef, -frac, neg);
 }
 

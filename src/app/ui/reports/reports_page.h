@@ -26,6 +26,8 @@ class QTableView;
 class QTimer;
 class QUrl;
 
+class ReportsBench;
+
 namespace malvek {
 class Storage;
 class FactsReader;
@@ -98,7 +100,7 @@ public:
 
 private:
     friend class ReportsPageTest;
-    friend class ReportsBench;
+    friend class ::ReportsBench;
 
     // Which report is on screen and what it was computed from, so that the export never names
     // another period and an unchanged page is not computed again.
