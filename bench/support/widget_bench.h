@@ -23,6 +23,10 @@ int widget_bench_main(int argc, char** argv, const std::function<void()>& prepar
 // Shows w as a user has it: a top-level window of the main window's size, laid out and painted.
 void show_window(QWidget& w);
 
+// Shows w as a user has it, until its first paint is done (what showing caused after it is left
+// for settle).
+void show_until_painted(QWidget& w);
+
 // A left click at a point of w, as the mouse gives it: press and release.
 void click(QWidget* w, const QPoint& at);
 // One key pressed and released on w, with its text when it has one.

@@ -84,7 +84,7 @@ public:
     QLabel* logo() const { return w->logo; }
     QPushButton* owner_btn() const { return w->owner_btn; }
     bool owner_unlocked() const { return w->owner_unlocked; }
-    Page& page(int index) const { return *w->pages.at(std::size_t(index)); }
+    Page& page(int index) const { return *w->_page(index); }
     void switch_page(int index) { w->switch_page(index); }
     bool require_owner() { return w->require_owner(); }
     void toggle_owner() { w->toggle_owner(); }

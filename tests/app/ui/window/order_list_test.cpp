@@ -207,7 +207,9 @@ TEST(OrderList, NumberWidthFromSettingsAtNextReload) {
     l.show();
     l.reload();
     EXPECT_EQ(f.num(f.card_at(l, 0))->text(), QStringLiteral("№ 0001"));
-    l.settings[QStringLiteral("number_width")] = Json(0);
+    Settings narrow = f.s->settings();
+    narrow[QStringLiteral("number_width")] = Json(0);
+    l.set_settings(narrow);
     EXPECT_EQ(f.num(f.card_at(l, 0))->text(), QStringLiteral("№ 0001"));
     l.reload();
     EXPECT_EQ(f.num(f.card_at(l, 0))->text(), QStringLiteral("№ 1"));
