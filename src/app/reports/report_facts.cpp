@@ -25,8 +25,6 @@ namespace rn = report_numbers;
 
 namespace {
 
-// Past this many orders one pass over the journal finds the write-offs sooner than one look-up each.
-constexpr int COST_LOOKUP_LIMIT = 15000;
 constexpr int COST_SCAN_ROWS = 20000;
 
 constexpr const char* PARTS_COST_SQL = "SELECT qty_milli, cost FROM movements WHERE order_id=? AND type='out'";
@@ -67,9 +65,15 @@ class OrderScanner : public JsonScanner {
 public:
     using JsonScanner::JsonScanner;
 
+    // Every member starts at its default: the same record serves order after order.
     bool document(ScannedOrder& out) {
+        out.number = 1;
+        out.car = Text{};
+        out.plate = Text{};
         out.works.clear();
         out.parts.clear();
+        out.discount = Num{0, 0, false};
+        out.discount_percent = false;
         ws();
         unsigned seen = 0;
         if (!members([&](std::string_view key) { return member(key, out, seen); })) return false;
@@ -166,6 +170,7 @@ private:
 
     // Null and a missing member are empty text.
     bool text(Text& t) {
+        t = Text{};
         if (peek() != '"') return literal("null");
         if (raw_string(t.raw)) return true;
         t.is_decoded = string(&t.decoded);
@@ -261,6 +266,7 @@ struct PayRule {
 struct FactsReader::State {
     const Storage& st;
     QDate first, last;
+    int lookups;
     long long stamp = 0;
 
     std::shared_ptr<ReportFacts> facts;
@@ -293,7 +299,7 @@ struct FactsReader::State {
     ScannedOrder scanned;
     std::optional<Statement> data_q, cost_q;
 
-    State(const Storage& s, const QDate& a, const QDate& b) : st(s), first(a), last(b) { start(); }
+    State(const Storage& s, const QDate& a, const QDate& b, int n) : st(s), first(a), last(b), lookups(n) { start(); }
 
     void start() {
         stamp = reports_stamp(st);
@@ -313,7 +319,7 @@ struct FactsReader::State {
         blank.clear();
         finished = false;
         find_hits();
-        scan_costs = int(hits.size()) > COST_LOOKUP_LIMIT;
+        scan_costs = int(hits.size()) > lookups;
         cost_after = 0;
         cost_last = 0;
         if (scan_costs) {
@@ -600,8 +606,8 @@ std::optional<QDate> FactsReader::State::closing_date(Statement& q, int col) {
 
 long long reports_stamp(const Storage& st) { return st.change_stamp({"orders", "movements", "masters"}); }
 
-FactsReader::FactsReader(const Storage& st, const QDate& first, const QDate& last)
-    : s_(std::make_unique<State>(st, first, last)) {}
+FactsReader::FactsReader(const Storage& st, const QDate& first, const QDate& last, int lookups)
+    : s_(std::make_unique<State>(st, first, last, lookups)) {}
 
 FactsReader::~FactsReader() = default;
 

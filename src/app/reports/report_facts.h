@@ -61,7 +61,9 @@ long long reports_stamp(const Storage& st);
 // between slices by whoever else needs it.
 class FactsReader {
 public:
-    FactsReader(const Storage& st, const QDate& first, const QDate& last);
+    // Up to `lookups` orders the write-offs are looked up order by order; beyond, the journal is
+    // read once.
+    FactsReader(const Storage& st, const QDate& first, const QDate& last, int lookups = 15000);
     ~FactsReader();
     FactsReader(const FactsReader&) = delete;
     FactsReader& operator=(const FactsReader&) = delete;
