@@ -12,6 +12,9 @@
 #include <QTest>
 
 #include "app/store/storage.h"
+#include "app/ui/clients/clients_page.h"
+#include "app/ui/reports/reports_page.h"
+#include "app/ui/stock/warehouse_page.h"
 #include "app/ui/window/error_hook.h"
 #include "app/ui/editor/order_editor.h"
 #include "app/ui/window/main_window.h"
@@ -151,6 +154,24 @@ TEST(MainWindow, OnlyTheStockPageReloadsTheOrderListAndUnbuiltPagesHaveNoButton)
     EXPECT_EQ(f.list_rows(), rows);
     f.switch_page(PAGE_STOCK);
     EXPECT_EQ(f.list_rows(), rows + 1);
+}
+
+// The window's first paint waits for no other page: each is made the first time it is shown.
+TEST(MainWindow, PagesAreMadeWhenFirstShown) {
+    Fixture f;
+    f.open();
+    EXPECT_EQ(f.w->findChild<WarehousePage*>(), nullptr);
+    EXPECT_EQ(f.w->findChild<ClientsPage*>(), nullptr);
+    EXPECT_EQ(f.w->findChild<ReportsPage*>(), nullptr);
+    f.switch_page(PAGE_REPORTS);
+    auto* reports = f.w->findChild<ReportsPage*>();
+    ASSERT_NE(reports, nullptr);
+    EXPECT_EQ(f.stack()->currentWidget(), reports);
+    EXPECT_EQ(f.stack()->count(), PAGE_COUNT);
+    EXPECT_EQ(f.w->findChild<WarehousePage*>(), nullptr);
+    f.switch_page(PAGE_STOCK);
+    EXPECT_EQ(f.stack()->widget(PAGE_STOCK), f.w->findChild<WarehousePage*>());
+    EXPECT_EQ(f.stack()->widget(PAGE_REPORTS), reports);
 }
 
 TEST(MainWindow, BrandingFromSettings) {
