@@ -78,6 +78,14 @@ void add_write_offs(Storage& s) {
         "printf('%.2f', json_extract(p.value, '$.price') * 0.6), o.id, 'order:' || o.id "
         "FROM orders o, json_each(o.data, '$.parts') p "
         "WHERE o.status = 'closed' AND json_extract(p.value, '$.item_id') IS NOT NULL");
+    // Nothing was written off that had not come in, and every card has some in stock: a card
+    // with less than a hundred got one more receipt before the first order, up to two hundred.
+    s.exec_script(
+        "INSERT INTO movements(item_id, date, type, qty_milli, price, cost, doc, batch) "
+        "SELECT i.id, '2018-12-30 09:00', 'in', 200000 - IFNULL(m.total, 0), '100.00', '100.00', "
+        "'Поставщик 0 / ТН-0', 'opening:' || i.id FROM items i "
+        "LEFT JOIN (SELECT item_id, SUM(qty_milli) AS total FROM movements GROUP BY item_id) m ON m.item_id = i.id "
+        "WHERE IFNULL(m.total, 0) < 100000");
 }
 
 // The six mechanics the orders name, half paid a share of their works, half by the norm hour.
@@ -96,7 +104,7 @@ void add_mechanics(Storage& s) {
 }  // namespace
 
 QString stock_big_db() {
-    return derived_db(cached_big_db(), QStringLiteral("full-v1.db"), [](const QString& part) {
+    return derived_db(cached_big_db(), QStringLiteral("full-v3.db"), [](const QString& part) {
         Storage s(part);
         add_stock(s.db);
         add_write_offs(s);

@@ -5,6 +5,7 @@
 #include "app/documents/xlsx.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace malvek {
 
@@ -25,6 +26,31 @@ QString first_code_points(const QString& s, qsizetype n) {
     qsizetype i = 0;
     for (qsizetype k = 0; k < n && i < s.size(); ++k) i += (s[i].isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
     return s.left(i);
+}
+
+// A decimal's number and the length of its ordinary text, without the text when it is small:
+// the nearest double of a coefficient below 2^53 over a power of ten up to 10^22 is the quotient
+// itself (both are exact doubles and the division rounds once), as the text would give.
+void number_and_length(const Decimal& d, double& number, qsizetype& length) {
+    constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const long long exp = d.exponent();
+    if (d.is_finite() && exp <= 0 && exp >= -22 && d.coefficient() < (Decimal::Coef(1) << 53)) {
+        const auto coef = static_cast<std::uint64_t>(d.coefficient());
+        int digits = 1;
+        for (std::uint64_t c = coef; c >= 10; c /= 10) ++digits;
+        // Plain notation: digits with the point among them, or "0." and zeros before them.
+        if (digits - 1 + exp >= -6) {
+            const double v = double(coef) / POW10[-exp];
+            number = d.is_signed() ? -v : v;
+            const qsizetype places = -exp;
+            length = (d.is_signed() ? 1 : 0) + (digits > places ? digits + (places > 0 ? 1 : 0) : 2 + places);
+            return;
+        }
+    }
+    const QString text = d.to_string();
+    number = text.toDouble();
+    length = text.size();
 }
 
 // One sheet, written as its rows come: the longest text of each column is known only at the end,
@@ -84,9 +110,9 @@ void write_sheet(xlsx::StreamBook& book, const QString& name, const QString& tit
                 length = QString::number(*n).size();
             } else if (const auto* d = std::get_if<Decimal>(&cells[j])) {
                 // As the writer's own decimal value: the nearest double of the text.
-                const QString text = d->to_string();
-                value = text.toDouble();
-                length = text.size();
+                double number = 0;
+                number_and_length(*d, number, length);
+                value = number;
             }
             book.write(sheet_row, int(j) + 1, value, look);
             if (j < longest.size()) longest[j] = std::max(longest[j], length);

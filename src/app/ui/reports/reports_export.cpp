@@ -10,6 +10,7 @@
 
 #include "app/base/text.h"
 #include "app/documents/output_file.h"
+#include "app/reports/report_facts.h"
 #include "app/reports/report_xlsx.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
@@ -40,9 +41,26 @@ Book output_book(const OutputReport& r) {
     }
     b.total = ReportRow{QStringLiteral("Итого"), QString(), r.orders, lines, r.hours, r.works_sum, r.pay};
     ReportSheet works{QStringLiteral("Работы"), WORK_TITLES, {}, {6}};
-    works.source = {r.details.size(), [&r](size_t k, ReportRow& row) {
-                        const WorkDetail d = r.details[k];
-                        row = {ru_date(d.date), d.number, car_and_plate(d), d.work, d.master, d.hours, d.sum};
+    // An order's lines follow each other: its date and car are made once for all of them.
+    struct Order {
+        int index = -1;
+        QString date, car;
+    };
+    works.source = {r.details.size(), [&r, order = Order{}](size_t k, ReportRow& row) mutable {
+                        const ReportFacts& f = *r.details.facts();
+                        const ReportFacts::Work& w = f.works[k];
+                        if (w.order != order.index) {
+                            const WorkDetail d = r.details[k];
+                            order = {w.order, ru_date(d.date), car_and_plate(d)};
+                        }
+                        row.resize(7);
+                        row[0] = order.date;
+                        row[1] = f.closed[size_t(w.order)].number;
+                        row[2] = order.car;
+                        row[3] = f.texts[size_t(w.name)];
+                        row[4] = f.texts[size_t(w.master)];
+                        row[5] = f.value(w.hours);
+                        row[6] = f.value(w.sum);
                     }};
     b.sheets.push_back(std::move(works));
     return b;
