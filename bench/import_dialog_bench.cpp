@@ -1,18 +1,26 @@
 // The import review on the large database with its 5,000 stock cards: opening the review of a
 // 300-line document (every line matched), one cell edit with its redraw, and one keystroke in
-// the stock position chooser.
+// the stock position chooser; a 5,000-line workbook and a 63-page PDF from their files to the
+// review on screen, the reading child included, each beside its parse alone in this process; and
+// the reading of a small document by the child beside the same reading here.
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include "app/base/money.h"
+#include "app/importer/parse.h"
+#include "app/importer/reader_child.h"
 #include "app/store/storage.h"
 #include "app/ui/import/choose_item_dialog.h"
 #include "app/ui/import/import_dialog.h"
 #include "support/stock_db.h"
+#include "support/supplier_files.h"
 #include "support/widget_bench.h"
 
 using namespace malvek;
@@ -119,9 +127,77 @@ void BM_ChooserKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_ChooserKeystroke)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A supplier's file to its review on screen, as an import goes after the file is chosen: read by
+// the program's reading child, recognised, every line matched, the dialog drawn.
+void to_the_review(benchmark::State& state, const QString& path) {
+    Storage& s = bench::stock_store();
+    const Settings settings = s.settings();
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        {
+            ImportDialog d(s, settings, parse_content(read_document(path), path));
+            d.show();
+            bench::settle();
+            lines = static_cast<std::size_t>(ImportDialogBench::table(d)->rowCount());
+        }
+        bench::settle();
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+}
+
+// The same file's parse alone, read in this process: what the review adds its work to.
+void parse_here(benchmark::State& state, const QString& path) {
+    for (auto _ : state) benchmark::DoNotOptimize(parse_content(read_in_process(path), path));
+}
+
+constexpr int XLSX_LINES = 5000;
+constexpr int PDF_PAGES = 63;
+
+void BM_ReviewXlsx5000(benchmark::State& state) { to_the_review(state, bench::upd_xlsx(XLSX_LINES)); }
+void BM_ReviewXlsx5000_Bare(benchmark::State& state) { parse_here(state, bench::upd_xlsx(XLSX_LINES)); }
+void BM_ReviewPdf63(benchmark::State& state) { to_the_review(state, bench::goods_list_pdf(PDF_PAGES)); }
+void BM_ReviewPdf63_Bare(benchmark::State& state) { parse_here(state, bench::goods_list_pdf(PDF_PAGES)); }
+BENCHMARK(BM_ReviewXlsx5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReviewXlsx5000_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReviewPdf63)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReviewPdf63_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A usual delivery of 30 lines read by a child started for it (a dropped file), by one started
+// while the user chose the file (the import's question), and read here: the child's own cost.
+void BM_ReadSmallXlsx_Child(benchmark::State& state) {
+    const QString path = bench::upd_xlsx(30);
+    for (auto _ : state) benchmark::DoNotOptimize(read_document(path));
+}
+void BM_ReadSmallXlsx_ChildAhead(benchmark::State& state) {
+    const QString path = bench::upd_xlsx(30);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<ReadingChild> child(std::in_place);
+        QThread::msleep(300);  // the user chooses the file
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(read_document(path, {}, &*child));
+        state.PauseTiming();
+        child.reset();
+        state.ResumeTiming();
+    }
+}
+void BM_ReadSmallXlsx_Here(benchmark::State& state) {
+    const QString path = bench::upd_xlsx(30);
+    for (auto _ : state) benchmark::DoNotOptimize(read_in_process(path));
+}
+BENCHMARK(BM_ReadSmallXlsx_Child)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadSmallXlsx_ChildAhead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadSmallXlsx_Here)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A benchmark is no program that reads documents for itself.
+    set_reader_program(QStringLiteral(MALVEK_PROGRAM));
     // Generated and opened once, outside the timings.
-    return bench::widget_bench_main(argc, argv, [] { bench::stock_store(); });
+    return bench::widget_bench_main(argc, argv, [] {
+        bench::stock_store();
+        bench::upd_xlsx(XLSX_LINES);
+        bench::goods_list_pdf(PDF_PAGES);
+    });
 }

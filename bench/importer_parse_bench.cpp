@@ -1,6 +1,6 @@
 // Recognition of a supplier's document: an УПД goods table of 5,000 rows given as reader output, the
 // same table read from an XLSX file, and a ruled two-page PDF. For each file: recognition alone of
-// what its reader gave, the read alone, and the whole parse.
+// what its reader gave, the read alone, and the whole parse, all in this process.
 
 #include <QApplication>
 #include <QDir>
@@ -12,8 +12,8 @@
 
 #include <clocale>
 
-#include "app/documents/xlsx.h"
 #include "app/importer/parse.h"
+#include "support/supplier_files.h"
 
 using namespace malvek;
 
@@ -22,70 +22,12 @@ namespace {
 constexpr int GOODS_ROWS = 5000;
 constexpr int PDF_ROWS_PER_PAGE = 30;
 
-const QStringList HEADER = {
-    "№ п/п", "Код товара/ работ, услуг", "Наименование товара (описание выполненных работ, оказанных услуг)",
-    "Единица измерения", "Количество (объем)", "Цена (тариф) за единицу измерения",
-    "Стоимость товаров (работ, услуг) без налога - всего", "Налоговая ставка", "Сумма налога, предъявляемая покупателю",
-    "Стоимость товаров (работ, услуг) с налогом - всего"};
-
-QStringList goods_row(int i) {
-    const int qty = i % 7 + 1;
-    const int price = 100 + i % 900;
-    return {QString::number(i + 1),
-            QStringLiteral("A%1").arg(10000 + i),
-            QStringLiteral("XYZ, AB-%1 Фильтр масляный номер %1").arg(i),
-            QStringLiteral("шт"),
-            QString::number(qty),
-            QStringLiteral("%1,00").arg(price),
-            QStringLiteral("%1,00").arg(price * qty),
-            QStringLiteral("20%"),
-            QStringLiteral("%1,00").arg(price * qty / 5),
-            QStringLiteral("%1,00").arg(price * qty * 6 / 5)};
-}
-
-const QString TEXT = QStringLiteral(
-    "Универсальный передаточный документ\nСчет-фактура № 123 от 05.03.2024\nПродавец: ООО «Альфа»\n"
-    "Покупатель: ООО «Бета»\nИтого: 1 200,00\nВ том числе НДС: 200,00");
-
-DocContent content(int rows) {
-    DocContent c;
-    c.text = TEXT;
-    Table t;
-    t.push_back(Row(HEADER.begin(), HEADER.end()));
-    for (int i = 0; i < rows; ++i) {
-        const QStringList r = goods_row(i);
-        t.push_back(Row(r.begin(), r.end()));
-    }
-    c.tables.push_back(std::move(t));
-    return c;
-}
-
 QString bench_dir() {
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/importer_bench-XXXXXX"));
     return dir.path();
 }
 
-QString column_letter(int col) { return QString(QChar(u'A' + col)); }
-
-QString xlsx_file() {
-    static const QString path = [] {
-        const QString p = bench_dir() + QStringLiteral("/goods.xlsx");
-        xlsx::Workbook wb;
-        xlsx::Sheet& s = wb.add_sheet(QStringLiteral("Товары"));
-        const QStringList lines = TEXT.split(u'\n');
-        int r = 1;
-        for (const QString& l : lines) s.cell(QStringLiteral("A%1").arg(r++), l);
-        for (int c = 0; c < HEADER.size(); ++c) s.cell(column_letter(c) + QString::number(r), HEADER[c]);
-        ++r;
-        for (int i = 0; i < GOODS_ROWS; ++i, ++r) {
-            const QStringList g = goods_row(i);
-            for (int c = 0; c < g.size(); ++c) s.cell(column_letter(c) + QString::number(r), g[c]);
-        }
-        wb.save(p);
-        return p;
-    }();
-    return path;
-}
+QString xlsx_file() { return bench::upd_xlsx(GOODS_ROWS); }
 
 // Two A4 pages, each a ruled grid of the header and 30 goods rows.
 QString pdf_file() {
@@ -105,10 +47,10 @@ QString pdf_file() {
             if (page) w.newPage();
             int y = 30;
             if (page == 0)
-                for (const QString& l : TEXT.split(u'\n')) painter.drawText(30, y += 10, l);
+                for (const QString& l : bench::UPD_TEXT.split(u'\n')) painter.drawText(30, y += 10, l);
             y += 10;
             for (int r = 0; r <= PDF_ROWS_PER_PAGE; ++r) {
-                const QStringList cells = r == 0 ? HEADER : goods_row(goods++);
+                const QStringList cells = r == 0 ? bench::UPD_HEADER : bench::upd_goods_row(goods++);
                 const int h = r == 0 ? 36 : 12;
                 int x = 30;
                 for (int c = 0; c < cells.size(); ++c) {
@@ -127,7 +69,7 @@ QString pdf_file() {
 }
 
 void BM_RecognizeContent(benchmark::State& state) {
-    const DocContent c = content(static_cast<int>(state.range(0)));
+    const DocContent c = bench::upd_content(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(parse_content(c, QStringLiteral("goods.xlsx")));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -135,14 +77,14 @@ BENCHMARK(BM_RecognizeContent)->Arg(500)->Arg(GOODS_ROWS)->Unit(benchmark::kMill
 
 void run_file(benchmark::State& state, const QString& path, bool whole_parse) {
     try {
-        read_document(path);
+        read_in_process(path);
     } catch (const ImportError_& e) {
         state.SkipWithError(e.what());
         return;
     }
     for (auto _ : state) {
-        if (whole_parse) benchmark::DoNotOptimize(parse_document(path));
-        else benchmark::DoNotOptimize(read_document(path));
+        if (whole_parse) benchmark::DoNotOptimize(parse_content(read_in_process(path), path));
+        else benchmark::DoNotOptimize(read_in_process(path));
     }
 }
 
@@ -150,7 +92,7 @@ void run_file(benchmark::State& state, const QString& path, bool whole_parse) {
 void recognize_file(benchmark::State& state, const QString& path) {
     DocContent c;
     try {
-        c = read_document(path);
+        c = read_in_process(path);
     } catch (const ImportError_& e) {
         state.SkipWithError(e.what());
         return;

@@ -73,7 +73,7 @@ QString scatter() {
 
 void read(benchmark::State& state, const QString& path, int pages) {
     size_t tables = 0;
-    for (auto _ : state) tables = read_document(path).tables.size();
+    for (auto _ : state) tables = read_in_process(path).tables.size();
     state.counters["tables"] = double(tables);
     state.counters["pages_per_s"] = benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate);
 }

@@ -80,7 +80,7 @@ QString table_docx() {
 
 void BM_ReadXlsx(benchmark::State& state) {
     const QString path = goods_xlsx();
-    for (auto _ : state) benchmark::DoNotOptimize(read_document(path));
+    for (auto _ : state) benchmark::DoNotOptimize(read_in_process(path));
 }
 
 // The floor under the XLSX read: inflating the sheet and walking its XML, nothing kept.
@@ -108,12 +108,12 @@ void BM_ReadXls(benchmark::State& state) {
         state.SkipWithError("python3-xlwt is needed to make the XLS");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(read_document(path));
+    for (auto _ : state) benchmark::DoNotOptimize(read_in_process(path));
 }
 
 void BM_ReadDocx(benchmark::State& state) {
     const QString path = table_docx();
-    for (auto _ : state) benchmark::DoNotOptimize(read_document(path));
+    for (auto _ : state) benchmark::DoNotOptimize(read_in_process(path));
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Runs the benchmarks that carry a speed target and prints one line per target:
 #   operation  measured  bare  ratio  target  met
-# A benchmark named with ":counter" gives that counter of it instead of its time (peak_MB: the
-# memory it added at its peak, in MB), and the line's limit is in the counter's unit.
 # and last "targets: N of M met". The bare figure of each comes from the same program run.
 # Usage: bench/targets.sh [build dir [benchmark options...]], e.g. build --benchmark_repetitions=3
 # (then each figure is the median of the runs). TMPDIR decides where the large databases are kept.
+# A benchmark named with ":counter" gives that counter of it instead of its time (peak_MB: the
+# memory it added at its peak, in MB), and the line's limit is in the counter's unit.
 # Exits with 2 when a figure is missing (a benchmark failed or was not found), not for a missed target.
 set -euo pipefail
 BUILD=${1:-build}
@@ -38,6 +38,9 @@ reports, a key step in a date|reports_bench|BM_DateKeyStep|BM_DateKeyStep_Bare|5
 start-up, warm, to the first paint|main_window_bench|BM_StartupToFirstPaint|BM_StartupToFirstPaint_Bare|250|-
 stock page on switching to it|main_window_bench|BM_SwitchToStock|BM_SwitchToStock_Bare|50|-
 clients page on switching to it|main_window_bench|BM_SwitchToClients|BM_SwitchToClients_Bare|50|-
+closing: the window gone (copy after it)|closing_bench|BM_CloseWindow|BM_CopyDatabase_Bare|100|-
+a 5,000-line XLSX to the review|import_dialog_bench|BM_ReviewXlsx5000|BM_ReviewXlsx5000_Bare|400|-
+a 63-page PDF to the review|import_dialog_bench|BM_ReviewPdf63|BM_ReviewPdf63_Bare|700|-
 T
 )
 

@@ -23,6 +23,21 @@ target_link_libraries(store_open_child PRIVATE malvek_app)
 add_dependencies(storage_kill_test store_open_child)
 target_compile_definitions(storage_kill_test PRIVATE STORE_OPEN_CHILD="$<TARGET_FILE:store_open_child>")
 
+# The tests and the probes read documents through the program's reading mode, as the program does.
+foreach(t malvek_test_main read_probe parse_probe)
+  add_dependencies(${t} malvek)
+  target_compile_definitions(${t} PRIVATE MALVEK_PROGRAM="$<TARGET_FILE:malvek>")
+endforeach()
+
 # The start-up test runs a copy of the program in a folder of its own.
 add_dependencies(startup_test malvek)
 target_compile_definitions(startup_test PRIVATE MALVEK_PROGRAM="$<TARGET_FILE:malvek>")
+
+# The reading child's stand-in that fails on purpose, for the tests of the side that waits for it.
+add_executable(reader_stub ${CMAKE_CURRENT_SOURCE_DIR}/app/importer/reader_stub.cpp)
+target_link_libraries(reader_stub PRIVATE malvek_app)
+foreach(t readers_test run_import_test)
+  add_dependencies(${t} reader_stub)
+  target_compile_definitions(${t} PRIVATE MALVEK_READER_STUB="$<TARGET_FILE:reader_stub>"
+    MALVEK_PROGRAM="$<TARGET_FILE:malvek>")
+endforeach()

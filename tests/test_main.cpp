@@ -1,3 +1,4 @@
+#include "app/importer/reader_child.h"
 #include "app/ui/window/error_hook.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     malvek::ui::Application app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    // A test is no program that reads documents for itself.
+    malvek::set_reader_program(QStringLiteral(MALVEK_PROGRAM));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -33,7 +33,7 @@ inline std::string tables_text(const malvek::DocContent& doc) {
 // The sentence a file is refused with, or "<read>" when it is read.
 inline std::string refusal_of(const QString& path) {
     try {
-        malvek::read_document(path);
+        malvek::read_in_process(path);
     } catch (const malvek::ImportError_& e) {
         return e.text().toStdString();
     }

@@ -279,7 +279,30 @@ struct RawPage {
     double height = 842;
 };
 
-// A complete PDF with the given pages (none is allowed) and a correct cross-reference table.
+// A complete PDF of the given objects, object n + 1 at index n (the first is the catalogue), with
+// a correct cross-reference table.
+inline QByteArray pdf_of(const std::vector<QByteArray>& objects) {
+    QByteArray out = "%PDF-1.4\n";
+    std::vector<qsizetype> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += QByteArray::number(int(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(int(objects.size() + 1)) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets) out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(int(objects.size() + 1)) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// A stream object of that content, its dictionary's other entries given.
+inline QByteArray stream_object(const QByteArray& content, const QByteArray& entries = {}) {
+    return "<< " + entries + " /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+           "\nendstream";
+}
+
+// A complete PDF with the given pages (none is allowed).
 inline QByteArray raw_pdf(const std::vector<RawPage>& pages) {
     std::vector<QByteArray> objects;  // object n + 1 at index n
     QByteArray kids;
@@ -293,21 +316,9 @@ inline QByteArray raw_pdf(const std::vector<RawPage>& pages) {
                           QByteArray::number(pg.height) + "] /Rotate " + QByteArray::number(pg.rotate) +
                           " /Resources << /Font << /F1 3 0 R >> >> /Contents " + QByteArray::number(int(5 + 2 * i)) +
                           " 0 R >>");
-        objects.push_back("<< /Length " + QByteArray::number(pg.content.size()) + " >>\nstream\n" + pg.content +
-                          "\nendstream");
+        objects.push_back(stream_object(pg.content));
     }
-    QByteArray out = "%PDF-1.4\n";
-    std::vector<qsizetype> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += QByteArray::number(int(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(int(objects.size() + 1)) + "\n0000000000 65535 f \n";
-    for (qsizetype o : offsets) out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(int(objects.size() + 1)) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return pdf_of(objects);
 }
 
 // A page ruled by dashes only: 50 horizontal and 50 vertical lines, each drawn as 1000 strokes

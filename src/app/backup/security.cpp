@@ -382,14 +382,18 @@ void decrypt_file(const QString& path, const QString& password, const QString& t
     QFile in(path);
     open_file(in, QIODevice::ReadOnly);
     if (read_up_to(in, MAGIC.size()) != MAGIC) throw BackupError(QStringLiteral("файл не зашифрован"));
+    const BackupError damaged(QStringLiteral("файл повреждён"));
+    // Too short for the key header, the nonce and the tag: cut off, whatever the password.
+    if (in.size() < BODY_AT + TAG_LEN) throw damaged;
     const Layout l = read_layout(in);
     QByteArray key;
     try {
         key = unwrap_key(l.header, password);
     } catch (...) {
-        throw BackupError(QStringLiteral("неверный пароль владельца"));
+        // A changed byte of the header fails the same check as a wrong password: the file alone
+        // cannot tell the two apart.
+        throw BackupError(QStringLiteral("неверный пароль владельца или файл повреждён"));
     }
-    const BackupError damaged(QStringLiteral("файл повреждён"));
     if (l.body_len < 0 || key.size() != KEY_LEN) throw damaged;
     const QByteArray aad = MAGIC + l.header;
 

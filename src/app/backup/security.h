@@ -75,8 +75,9 @@ void encrypt_file(const QString& plain, const QString& target, const QByteArray&
 // Whether the file begins with MAGIC; any file-system failure gives false.
 bool is_encrypted(const QString& path);
 // Writes the database held by an encrypted copy to target. Refuses with BackupError:
-// "файл не зашифрован", "неверный пароль владельца" or "файл повреждён"; nothing is written
-// to target until the body's tag has been verified.
+// "файл не зашифрован", "неверный пароль владельца или файл повреждён" (the key header does not
+// open) or "файл повреждён" (cut short, or the body does not decrypt); nothing is written to
+// target until the body's tag has been verified.
 void decrypt_file(const QString& path, const QString& password, const QString& target);
 // Re-keys the copy with a new header; throws AuthError (file unchanged) when key does not open it.
 void rewrap_file(const QString& path, const QByteArray& key, const QByteArray& header);

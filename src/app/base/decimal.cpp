@@ -267,6 +267,7 @@ Coef coef_of_digits(std::string_view s) {
 }  // namespace
 
 std::optional<Decimal> Decimal::parse(std::string_view s) {
+    if (s.size() > MAX_TEXT) return std::nullopt;
     // Underscores are ignored anywhere; copy only when there are some.
     std::string without;
     if (s.find('_') != std::string_view::npos) {
@@ -349,6 +350,7 @@ std::optional<Decimal> Decimal::parse(std::string_view s) {
 }
 
 std::optional<Decimal> Decimal::parse(QStringView text) {
+    if (static_cast<std::size_t>(text.size()) > MAX_TEXT) return std::nullopt;
     std::string ascii;
     ascii.reserve(static_cast<std::size_t>(text.size()));
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -7,6 +7,7 @@
 
 #include <boost/multiprecision/cpp_int.hpp>
 
+#include <cstddef>
 #include <optional>
 
 namespace malvek {
@@ -63,7 +64,11 @@ public:
     static Decimal snan(bool negative = false);
     static Decimal infinity(bool negative = false);
 
-    // The decimal string syntax, exact whatever the length. Underscores are ignored and
+    // The longest text parse reads: past it a text is no number. Nothing a workshop types or a
+    // file rightly holds comes near, and a million digits would take seconds to read and to show.
+    static constexpr std::size_t MAX_TEXT = 1000;
+
+    // The decimal string syntax, exact up to MAX_TEXT characters. Underscores are ignored and
     // decimal digits of any script count; no surrounding white space is allowed.
     static std::optional<Decimal> parse(QStringView text);
     // Same, from ASCII/UTF-8 bytes.

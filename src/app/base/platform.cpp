@@ -7,6 +7,28 @@
 #include <psapi.h>
 #endif
 
+#if defined(Q_OS_WIN)
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#else
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#endif
+
+// The address sanitizer maps far more address space than a process uses: no limit holds it.
+#if defined(__SANITIZE_ADDRESS__)
+#define MALVEK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MALVEK_ASAN 1
+#endif
+#endif
+
 #if defined(__GNUG__)
 #include <cxxabi.h>
 
@@ -70,5 +92,72 @@ bool reset_peak_memory() {
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 #endif
 }
+
+#if defined(Q_OS_WIN)
+
+namespace {
+
+VOID CALLBACK end_now(PVOID, BOOLEAN) { TerminateProcess(GetCurrentProcess(), 3); }
+
+}  // namespace
+
+void limit_this_process(const ProcessLimits& limits) {
+    // A crash ends the process at once instead of waiting on a dialog that nobody sees.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    _set_abort_behavior(0, _WRITE_ABORT_MSG | _CALL_REPORTFAULT);
+    // The job's handle stays open for the life of the process, and the limits with it.
+    if (HANDLE job = CreateJobObjectW(nullptr, nullptr)) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
+        info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_TIME | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+        info.BasicLimitInformation.PerProcessUserTimeLimit.QuadPart = LONGLONG(limits.cpu_seconds) * 10000000;  // 100 ns
+#if !defined(MALVEK_ASAN)
+        info.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+        info.ProcessMemoryLimit = SIZE_T(limits.address_space);
+#endif
+        if (SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info))
+            AssignProcessToJobObject(job, GetCurrentProcess());
+    }
+    HANDLE timer = nullptr;
+    CreateTimerQueueTimer(&timer, nullptr, end_now, nullptr, DWORD(limits.wall_seconds) * 1000, 0, WT_EXECUTEONLYONCE);
+}
+
+void binary_std_streams() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
+#else
+
+namespace {
+
+// Never above what the process may take already: lowering is all it can do.
+template <typename Resource>
+void set_limit(Resource resource, rlim_t soft, rlim_t hard) {
+    rlimit now{};
+    if (getrlimit(resource, &now) != 0) return;
+    if (now.rlim_max != RLIM_INFINITY) {
+        soft = std::min(soft, now.rlim_max);
+        hard = std::min(hard, now.rlim_max);
+    }
+    const rlimit wanted{soft, hard};
+    setrlimit(resource, &wanted);
+}
+
+}  // namespace
+
+void limit_this_process(const ProcessLimits& limits) {
+    set_limit(RLIMIT_CORE, 0, 0);
+#if !defined(MALVEK_ASAN)
+    const auto space = rlim_t(limits.address_space);
+    set_limit(RLIMIT_AS, space, space);
+#endif
+    // Past the soft limit the process gets a signal that ends it; past the hard one it is killed.
+    set_limit(RLIMIT_CPU, rlim_t(limits.cpu_seconds), rlim_t(limits.cpu_seconds) + 1);
+    alarm(unsigned(limits.wall_seconds));
+}
+
+void binary_std_streams() {}
+
+#endif
 
 }  // namespace malvek

@@ -23,4 +23,17 @@ std::optional<ProcessMemory> process_memory();
 // Starts the peak over from what is resident now; false where the system cannot.
 bool reset_peak_memory();
 
+// What a process that reads outside files may take before the system ends it.
+struct ProcessLimits {
+    long long address_space = 0;  // bytes
+    int cpu_seconds = 0;
+    int wall_seconds = 0;
+};
+// Holds this process to the limits (a job object on Windows), as far as the system lets it, and has
+// a crash end it quietly, without a core file or a system dialog.
+void limit_this_process(const ProcessLimits& limits);
+
+// Standard input and output carry bytes unchanged (Windows would turn line ends into pairs).
+void binary_std_streams();
+
 }  // namespace malvek

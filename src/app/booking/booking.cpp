@@ -82,6 +82,9 @@ long long BookingMixin::save_appointment(Appointment& a) {
              "reason=?, status=?, order_id=? WHERE id=?",
              a.day, a.start, a.minutes, a.post, trim(a.client), trim(a.phone), trim(a.car), trim(a.plate),
              trim(a.reason), a.status, a.order_id, *a.id);
+        if (changes() == 0)
+            throw RowMissing(QStringLiteral("Запись на ремонт не найдена в базе: её удалили, пока она была открыта. "
+                                            "Изменения не записаны."));
         scope.commit();
     }
     return *a.id;

@@ -240,10 +240,11 @@ QString build_html(const Order& order, const Settings& settings, bool break_befo
              .arg(_e(header_name(settings)), contacts.join(QStringLiteral("<br>")));
     h += QStringLiteral("<p align=\"center\" style=\"font-size:17pt; margin-top:6px; margin-bottom:0\"><b>ЗАКАЗ-НАРЯД № %1</b></p>")
              .arg(num);
-    // Qt ignores percentage margins on <hr>: the rule is the middle cell of a table.
+    // Qt ignores percentage margins on <hr>: the rule is the middle cell of a table. It is that
+    // cell's top border, as an empty cell is a whole line high whatever its height or font.
     h += QStringLiteral(
-        "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-top:6px; margin-bottom:6px\"><tr>"
-        "<td width=\"28%\"></td><td width=\"44%\" bgcolor=\"#000\" style=\"font-size:1px\" height=\"2\"></td>"
+        "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-top:6px; margin-bottom:0\"><tr>"
+        "<td width=\"28%\"></td><td width=\"44%\" style=\"border-top:2px solid #000\"></td>"
         "<td width=\"28%\"></td></tr></table>");
     h += grid_table(info_rows({{QStringLiteral("Дата"), order.date},
                                {QStringLiteral("Клиент"), order.client},

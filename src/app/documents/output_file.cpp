@@ -13,6 +13,11 @@ namespace malvek {
 PermissionError::PermissionError(const QString& path)
     : Error(QStringLiteral("Нет доступа к файлу: %1").arg(QDir::toNativeSeparators(path))), path_(path) {}
 
+FolderError::FolderError(const QString& path)
+    : PermissionError(path, QStringLiteral("Не удалось создать папку для файла:\n%1\n\nУкажите в настройках другую "
+                                           "папку для файлов или проверьте доступ к этой и повторите.")
+                                .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()))) {}
+
 OutputPathError::OutputPathError(const QString& path, const QString& folder)
     : Error(QStringLiteral("Файл не записан: его имя уводит из папки\n%1\n\nПуть: %2")
                 .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(path))) {}
@@ -33,8 +38,7 @@ void check_output_path(const QString& path, const QString& folder) {
 void make_parent_dirs(const QString& path) {
     const QString dir = QFileInfo(path).absolutePath();
     if (QFileInfo(dir).isDir()) return;
-    if (!QDir().mkpath(dir))
-        throw PermissionError(path);  // the export says the file cannot be written
+    if (!QDir().mkpath(dir)) throw FolderError(path);
 }
 
 QString sibling_temp_path(const QString& path) {

@@ -13,8 +13,18 @@ public:
     explicit PermissionError(const QString& path);
     const QString& path() const noexcept { return path_; }
 
+protected:
+    PermissionError(const QString& path, const QString& text) : Error(text), path_(path) {}
+
 private:
     QString path_;
+};
+
+// The folder that was to hold the file does not exist and cannot be made. Its text names the
+// folder; the exports show it instead of the busy file's message.
+class FolderError : public PermissionError {
+public:
+    explicit FolderError(const QString& path);
 };
 
 // An export's file whose final path does not lie directly in the folder it was meant for.
@@ -27,7 +37,8 @@ public:
 // the file must lie directly in `folder`, whatever its name held. Throws OutputPathError otherwise.
 void check_output_path(const QString& path, const QString& folder);
 
-// Creates the folder that will hold `path`, with every missing folder above it.
+// Creates the folder that will hold `path`, with every missing folder above it; FolderError when
+// it cannot be made.
 void make_parent_dirs(const QString& path);
 
 // A unique name beside `path` for writing the file before it is moved into place.

@@ -62,9 +62,15 @@ bool is_price_or_sum(Role r) {
     return r == Role::price || r == Role::price_gross || r == Role::sum || r == Role::sum_net || r == Role::sum_gross;
 }
 
-std::optional<Role> role_of_cell(const QString& cell) { return column_role(_h(cell)); }
+// A word broken inside a narrow cell without a hyphen («Количес», a line break, «тво»).
+const QRegularExpression LINE_BREAK = rx(QStringLiteral("\\s*\\n\\s*"));
 
 }  // namespace
+
+std::optional<Role> role_of_cell(const QString& cell) {
+    if (const auto r = column_role(_h(cell)); r || !cell.contains(u'\n')) return r;
+    return column_role(_h(QString(cell).remove(LINE_BREAK)));
+}
 
 QString role_name(Role r) {
     static const char* const names[] = {"name",  "article",  "code",    "qty", "unit",    "brand",     "price",
@@ -127,6 +133,27 @@ std::optional<Decimal> _num(const QString& text) {
     return Decimal::parse(QStringView(t.constData(), t.size()));
 }
 
+namespace {
+
+// A unit of measure or the rouble written after the number: «2,5 л.», «1 015,00 руб.», «95 р.».
+const QRegularExpression WORD_AFTER_NUMBER = rx(
+    QStringLiteral("^(.*\\d)\\s*(") + UNIT_OF_MEASURE + QStringLiteral("|руб|рубл[ейья]+|р|₽)\\.?\\s*$"), true);
+const QRegularExpression CURRENCY = rx_whole(QStringLiteral("руб|рубл[ейья]+|р|₽"), true);
+
+}  // namespace
+
+std::optional<Decimal> read_amount(const QString& text, QString* unit) {
+    qsizetype end = text.size();
+    while (end > 0 && is_space(text[end - 1].unicode())) --end;
+    // only a letter, a dot or the rouble sign can end the word looked for; most cells end in a digit
+    if (end == 0 || !(text[end - 1].isLetter() || text[end - 1] == u'.' || text[end - 1] == u'₽')) return _num(text);
+    const auto m = WORD_AFTER_NUMBER.match(text);
+    if (!m.hasMatch()) return _num(text);
+    const auto value = _num(m.captured(1));
+    if (value && unit && !found(CURRENCY, m.captured(2))) *unit = m.captured(2);
+    return value;
+}
+
 bool _is_numbering_row(const Row& row) {
     // lengths first: a goods row fails on them without a pattern being tried
     int cells = 0;
@@ -178,7 +205,7 @@ MergedHeader _merge_header(const Table& rows, int start) {
                 for (int d : {0, -1, 1, -2, 2}) {
                     const int j = *qty_col + d;
                     if (j < 0 || j >= static_cast<int>(row.size())) continue;
-                    const auto v = _num(row[j]);
+                    const auto v = read_amount(row[j]);
                     if (v && !v->is_zero()) {
                         data = true;
                         break;

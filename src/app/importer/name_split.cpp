@@ -16,13 +16,30 @@ constexpr char16_t KEY_SEPARATORS[] = u"-_./\\";
 
 // split_name
 const QRegularExpression BRANDLIKE = rx_whole(QStringLiteral("[A-ZА-ЯЁ0-9&\\-. ]{2,30}"));
-// brand, article[, further article] and the name: «XYZ, AB123 Фильтр»
+// brand, article[, further article] and the name: «XYZ, AB123 Фильтр». A comma between two digits
+// is a decimal comma («0,5 л»): it neither ends the brand nor separates the articles.
 const QRegularExpression NAME_PATTERN = [] {
-    QRegularExpression re = rx(QStringLiteral(
-        "^\\s*([^,\\n]{1,40}),\\s*([^\\s,]*\\d[^\\s,]*)(?:,\\s*([^\\s,]*\\d[^\\s,]*))?\\s+(.+)$"));
+    const QString sep = QStringLiteral("(?!(?<=\\d),\\d),");
+    const QString run = QStringLiteral("((?:[^\\s,]|(?<=\\d),(?=\\d))*\\d(?:[^\\s,]|(?<=\\d),(?=\\d))*)");
+    QRegularExpression re = rx(QStringLiteral("^\\s*((?:[^,\\n]|(?<=\\d),(?=\\d)){1,40})") + sep + QStringLiteral("\\s*") +
+                               run + QStringLiteral("(?:") + sep + QStringLiteral("\\s*") + run +
+                               QStringLiteral(")?\\s+(.+)$"));
     re.setPatternOptions(re.patternOptions() | QRegularExpression::DotMatchesEverythingOption);
     return re;
 }();
+// What the name pattern took for an article and a name may be a pack size: «…, 0,5 л», «…, 4 шт»,
+// «…, 1л канистра». Such a name is kept whole.
+const QRegularExpression ONLY_UNIT = rx_whole(UNIT_OF_MEASURE + QStringLiteral("\\.?"), true);
+const QRegularExpression PLAIN_NUMBER = rx_whole(QStringLiteral("\\d+(?:[.,]\\d+)?"));
+const QRegularExpression NUMBER_WITH_UNIT = rx_whole(QStringLiteral("\\d+(?:[.,]\\d+)?") + UNIT_OF_MEASURE + QStringLiteral("\\.?"), true);
+const QRegularExpression UNIT_FIRST = rx(QStringLiteral("^") + UNIT_OF_MEASURE + QStringLiteral("\\.?(?![\\w\\-])"), true);
+
+bool is_pack_size(const QRegularExpressionMatch& m) {
+    const QString article = m.captured(2);
+    const QString rest = trim(m.captured(4));
+    if (found(ONLY_UNIT, rest) || found(NUMBER_WITH_UNIT, article)) return true;
+    return m.capturedStart(3) < 0 && found(PLAIN_NUMBER, article) && found(UNIT_FIRST, rest);
+}
 const QRegularExpression SERVICE_AT = rx(QStringLiteral("@[!@#*]+"));
 const QRegularExpression BRACKETED = rx(QStringLiteral("\\[([^\\]]{1,30})\\]"));
 const QRegularExpression HASH_TAG = rx(QStringLiteral("#\\S+"));
@@ -136,7 +153,7 @@ NameParts split_name(const QString& name_cell, const QString& article_cell, cons
 
     if (out.article.isEmpty()) {
         const auto m = match_at_start(NAME_PATTERN, lines.join(u' '));
-        if (m.hasMatch()) {
+        if (m.hasMatch() && !is_pack_size(m)) {
             if (out.brand.isEmpty()) out.brand = trim(m.captured(1));
             out.article = trim(m.captured(2));
             if (m.capturedStart(3) >= 0) out.alt_articles << trim(m.captured(3));

@@ -1,5 +1,8 @@
 #include "app/importer/parse.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "app/base/money.h"
 #include "app/importer/parse_internals.h"
 
@@ -12,6 +15,7 @@ const QString NO_GOODS = QStringLiteral(
     "попросите у поставщика PDF из учётной программы или Excel.");
 const QString NO_SUPPLIER = QStringLiteral("Поставщик не найден — впишите вручную.");
 const QString NO_TITLE = QStringLiteral("Номер документа не найден — впишите вручную.");
+const QString NO_QTY = QStringLiteral("Строк без количества: %1 — впишите количество в таблице или снимите галочку.");
 
 // The roles of the last table with a header, for its continuation on the next page.
 struct LastHeader {
@@ -44,9 +48,14 @@ ParsedDoc parse_content(const DocContent& content, const QString& path) {
         } else {
             continue;
         }
-        for (ParsedLine& l : _parse_table(table, roles, start, vat)) doc.lines.push_back(std::move(l));
+        std::vector<ParsedLine> got = _parse_table(table, roles, start, vat);
+        if (doc.lines.empty()) doc.lines = std::move(got);
+        else doc.lines.insert(doc.lines.end(), std::make_move_iterator(got.begin()), std::make_move_iterator(got.end()));
     }
-    if (doc.lines.empty()) throw ImportError_(NO_GOODS);
+    // lines whose quantity could not be read are shown, but they alone are no goods table
+    const auto unread = std::count_if(doc.lines.begin(), doc.lines.end(),
+                                      [](const ParsedLine& l) { return !l.unread_qty.isEmpty(); });
+    if (unread == static_cast<qsizetype>(doc.lines.size())) throw ImportError_(NO_GOODS);
 
     if (const auto rate = _doc_vat_rate(content.text); rate && !rate->is_zero()) {
         const Decimal divisor = Decimal(1) + *rate / Decimal(100);
@@ -59,6 +68,7 @@ ParsedDoc parse_content(const DocContent& content, const QString& path) {
     }
     if (doc.supplier.isEmpty()) doc.warnings << NO_SUPPLIER;
     if (doc.doc_title.isEmpty()) doc.warnings << NO_TITLE;
+    if (unread > 0) doc.warnings << NO_QTY.arg(unread);
     return doc;
 }
 

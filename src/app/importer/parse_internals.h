@@ -58,7 +58,13 @@ struct MergedHeader {
 
 QString _h(const QString& text);
 std::optional<Role> column_role(const QString& h);
+// The role of a header cell as it stands: by column_role, and when that finds none in a cell of
+// several lines, by the cell with its line breaks taken out (a word broken in a narrow cell).
+std::optional<Role> role_of_cell(const QString& cell);
 std::optional<Decimal> _num(const QString& text);
+// A quantity or an amount as people write them: _num, also when a unit of measure or the rouble
+// follows the number («2,5 л.», «1 015,00 руб.»); `unit`, when given, receives such a unit.
+std::optional<Decimal> read_amount(const QString& text, QString* unit = nullptr);
 bool _is_numbering_row(const Row& row);
 std::optional<HeaderRow> _find_header(const Table& rows);
 MergedHeader _merge_header(const Table& rows, int start);
@@ -69,6 +75,12 @@ extern const QRegularExpression NOT_NUMBER_CHAR;  // [^\d.\-], in _num
 bool is_number_char(char32_t c);
 extern const QRegularExpression KEY_JUNK;  // [\s\-_./\\], in _n
 bool is_key_junk(char32_t c);
+
+// Units of measure as documents write them after a number («0,5 л», «4 шт.», «2,5 л.»), as a
+// pattern group to be used ignoring case; a dot may follow.
+inline const QString UNIT_OF_MEASURE = QStringLiteral(
+    "(?:шт|штук[аи]?|л|литр[аов]*|мл|кг|г|гр|т|м|мм|см|м2|м3|м²|м³|пог\\.\\s?м|компл|комплект[аов]*|к-т|кт|пар[аы]?|"
+    "уп|упак|упаковк[аи]|бут|флак|фл|кан|рул|рулон[аов]*|лист[аов]*|наб|набор[аов]*|l|ml|kg|pcs)");
 
 // ---- goods name cell ----
 

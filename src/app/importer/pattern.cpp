@@ -42,8 +42,9 @@ QRegularExpression compiled(const QString& pattern, bool ignore_case) {
     QRegularExpression::PatternOptions o = QRegularExpression::UseUnicodePropertiesOption;
     if (ignore_case) o |= QRegularExpression::CaseInsensitiveOption;
     QRegularExpression re(pattern, o);
+    // Compiled where first used, not at start: the program and its reading child start without
+    // compiling the parser's patterns, and a run that imports nothing never compiles them.
     Q_ASSERT_X(re.isValid(), "rx", qPrintable(re.errorString()));
-    re.optimize();
     return re;
 }
 

@@ -1,14 +1,17 @@
 // DOCX documents: the body's own paragraphs and tables, streamed once. Table cells are laid on the
-// table's grid so that spans and vertical merges resolve to the physical cell they belong to.
+// table's grid: each stands at the grid column where it starts, the columns it spans over are empty
+// (as a sheet's merged cells are), and a cell continuing a vertical merge stands as the cell the
+// merge starts with. What the body expands to is held to a budget while it streams.
 
 #include <QStringList>
 
 #include <algorithm>
-#include <unordered_set>
 #include <vector>
 
 #include "app/importer/ooxml.h"
 #include "app/importer/readers.h"
+#include "app/importer/records.h"
+#include "app/importer/sheet_limits.h"
 
 namespace malvek {
 
@@ -18,31 +21,69 @@ using ooxml::attr;
 
 using ooxml::is;
 
-void run_text(QXmlStreamReader& xml, QString& out) {
+// What a document may expand to: no more grid positions (table cells laid out, and paragraphs) than
+// a sheet of few stored cells may lay out, and sixteen characters for each of them. Vertical merges
+// count their text again in every row they cover. Counted while the body streams, so that a crafted
+// document is refused before it is read whole.
+class Budget {
+public:
+    void cells(long long n) {
+        if ((cells_ += n) > MAX_CELLS) refuse();
+    }
+    void chars(long long n) {
+        if ((chars_ += n) > MAX_CHARS) refuse();
+    }
+
+private:
+    [[noreturn]] static void refuse() { throw ImportError_(unreadable_file_text()); }
+    inline static const long long MAX_CELLS = sheet_limits::grid_budget(0);
+    inline static const long long MAX_CHARS = 16 * MAX_CELLS;
+    long long cells_ = 0;
+    long long chars_ = 0;
+};
+
+// The character data of a <w:t>, counted as it comes.
+void text_of(QXmlStreamReader& xml, QString& out, Budget& budget) {
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType t = xml.readNext();
+        if (t == QXmlStreamReader::Characters) {
+            budget.chars(xml.text().size());
+            out += xml.text();
+        } else if (t == QXmlStreamReader::StartElement) {
+            xml.skipCurrentElement();
+        } else if (t == QXmlStreamReader::EndElement) {
+            return;
+        }
+    }
+}
+
+void run_text(QXmlStreamReader& xml, QString& out, Budget& budget) {
     while (xml.readNextStartElement()) {
         if (is(xml, u"t")) {
-            out += xml.readElementText(QXmlStreamReader::SkipChildElements);
+            text_of(xml, out, budget);
             continue;
         }
+        const qsizetype before = out.size();
         if (is(xml, u"tab") || is(xml, u"ptab")) out += u'\t';
         else if (is(xml, u"cr")) out += u'\n';
         else if (is(xml, u"br")) {
             const QString type = attr(xml, u"type");
             if (type.isEmpty() || type == u"textWrapping") out += u'\n';  // page and column breaks are no text
         } else if (is(xml, u"noBreakHyphen")) out += u'-';
+        budget.chars(out.size() - before);
         xml.skipCurrentElement();
     }
 }
 
 // The text of a <w:p>: its runs, those inside hyperlinks too.
-QString paragraph_text(QXmlStreamReader& xml) {
+QString paragraph_text(QXmlStreamReader& xml, Budget& budget) {
     QString out;
     while (xml.readNextStartElement()) {
         if (is(xml, u"r")) {
-            run_text(xml, out);
+            run_text(xml, out, budget);
         } else if (is(xml, u"hyperlink")) {
             while (xml.readNextStartElement()) {
-                if (is(xml, u"r")) run_text(xml, out);
+                if (is(xml, u"r")) run_text(xml, out, budget);
                 else xml.skipCurrentElement();
             }
         } else {
@@ -80,19 +121,21 @@ void read_cell_props(QXmlStreamReader& xml, GridCell& cell) {
     }
 }
 
-GridCell read_cell(QXmlStreamReader& xml) {
+GridCell read_cell(QXmlStreamReader& xml, Budget& budget) {
     GridCell cell;
     QStringList paragraphs;
     while (xml.readNextStartElement()) {
         if (is(xml, u"tcPr")) read_cell_props(xml, cell);
-        else if (is(xml, u"p")) paragraphs << paragraph_text(xml);
+        else if (is(xml, u"p")) paragraphs << paragraph_text(xml, budget);
         else xml.skipCurrentElement();  // a nested table is not read
     }
+    budget.chars(std::max<qsizetype>(paragraphs.size() - 1, 0));
     cell.text = paragraphs.join(u'\n');
     return cell;
 }
 
-GridRow read_row(QXmlStreamReader& xml) {
+// A <w:tr>, its grid positions counted as its cells come.
+GridRow read_row(QXmlStreamReader& xml, Budget& budget) {
     GridRow row;
     while (xml.readNextStartElement()) {
         if (is(xml, u"trPr")) {
@@ -100,8 +143,10 @@ GridRow read_row(QXmlStreamReader& xml) {
                 if (is(xml, u"gridBefore")) row.before = count_of(attr(xml, u"val"));
                 xml.skipCurrentElement();
             }
+            budget.cells(row.before);
         } else if (is(xml, u"tc")) {
-            row.cells.push_back(read_cell(xml));
+            row.cells.push_back(read_cell(xml, budget));
+            budget.cells(row.cells.back().span);
         } else {
             xml.skipCurrentElement();
         }
@@ -116,9 +161,8 @@ struct Place {
     size_t id = 0;
 };
 
-// Reads a <w:tbl> into its rows of cell texts: a cell spanning several grid columns counts once, and a
-// cell continuing a vertical merge stands as the cell the merge starts with, once in every row.
-Table read_table(QXmlStreamReader& xml, QStringList& lines) {
+// Reads a <w:tbl> into its rows of cell texts, one text per grid position up to the row's last cell.
+Table read_table(QXmlStreamReader& xml, QStringList& lines, Budget& budget) {
     std::vector<QString> texts;  // by cell identity
     std::vector<Place> above;
     Table table;
@@ -127,7 +171,7 @@ Table read_table(QXmlStreamReader& xml, QStringList& lines) {
             xml.skipCurrentElement();
             continue;
         }
-        GridRow gr = read_row(xml);
+        GridRow gr = read_row(xml, budget);
         std::vector<Place> places;
         long long col = gr.before;
         for (GridCell& c : gr.cells) {
@@ -139,13 +183,14 @@ Table read_table(QXmlStreamReader& xml, QStringList& lines) {
                 if (it != above.begin() && col < std::prev(it)->end) id = std::prev(it)->id;
             }
             if (id == texts.size()) texts.push_back(std::move(c.text));
+            else budget.chars(texts[id].size());  // the merge's text once more
             places.push_back({col, col + c.span, id});
             col += c.span;
         }
-        Row row;
-        std::unordered_set<size_t> taken;
-        for (const Place& p : places)
-            if (taken.insert(p.id).second) row.push_back(_cell(texts[p.id]));
+        // one physical cell once per row: several continuations under one wide cell give it once
+        Row row(static_cast<size_t>(col));
+        for (size_t i = 0; i < places.size(); ++i)
+            if (i == 0 || places[i - 1].id != places[i].id) row[size_t(places[i].first)] = _cell(texts[places[i].id]);
         lines << row_line(row);
         table.push_back(std::move(row));
         above = std::move(places);
@@ -158,6 +203,7 @@ Table read_table(QXmlStreamReader& xml, QStringList& lines) {
 DocContent _read_docx(const QString& path) {
     ooxml::Package package(path);
     DocContent out;
+    Budget budget;
     QStringList lines;
     QStringList table_lines;
     package.parse(package.main_part(QStringLiteral("word/document.xml")), [&](QXmlStreamReader& xml) {
@@ -168,9 +214,15 @@ DocContent _read_docx(const QString& path) {
                 continue;
             }
             while (xml.readNextStartElement()) {
-                if (is(xml, u"p")) lines << paragraph_text(xml);
-                else if (is(xml, u"tbl")) out.tables.push_back(read_table(xml, table_lines));
-                else xml.skipCurrentElement();
+                if (is(xml, u"p")) {
+                    budget.cells(1);
+                    budget.chars(1);  // its line break
+                    lines << paragraph_text(xml, budget);
+                } else if (is(xml, u"tbl")) {
+                    out.tables.push_back(read_table(xml, table_lines, budget));
+                } else {
+                    xml.skipCurrentElement();
+                }
             }
         }
     });

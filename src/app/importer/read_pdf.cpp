@@ -8,14 +8,16 @@ namespace malvek {
 DocContent _read_pdf(const QString& path) {
     DocContent out;
     QStringList page_texts;
+    bool pages_missing = false;
     {
         const pdf::PdfFile file(path);  // closed at the end of the block, also when reading fails
+        pdf::FinderBudget finder;
         for (int i = 0; i < file.page_count(); ++i) {
             const pdf::PdfPage page = file.page(i);
             page_texts << page.text();
             // A page with any drawn table, even a frame around some text, is not read by alignment.
-            std::vector<pdf::PdfTable> found = page.ruled_tables();
-            if (found.empty()) found = page.aligned_tables();
+            std::vector<pdf::PdfTable> found = page.ruled_tables(finder);
+            if (found.empty()) found = page.aligned_tables(finder);
             for (const pdf::PdfTable& t : found) {
                 Table table;
                 for (const auto& row : t) {
@@ -26,11 +28,15 @@ DocContent _read_pdf(const QString& path) {
                 out.tables.push_back(std::move(table));
             }
         }
+        pages_missing = file.pages_missing();
     }
     out.text = page_texts.join(u'\n');
-    if (trim(out.text).isEmpty())
+    if (trim(out.text).isEmpty()) {
+        // a page tree that gave none of its pages is damaged, not a scan
+        if (pages_missing) throw Error(pdf::damaged_text());
         throw ImportError_(QStringLiteral("В PDF нет текста — похоже, это скан или фото. Такие документы программа не "
                                           "читает: попросите у поставщика PDF из учётной программы или Excel."));
+    }
     return out;
 }
 

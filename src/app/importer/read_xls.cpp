@@ -97,13 +97,15 @@ QString sheet_name(const void* h, unsigned sheet) {
     return QString::fromUtf8(name);
 }
 
-// Holds the workbook to the cells it really has, before FreeXL sets aside room for its declared sizes:
+// Holds the workbook to records whose lengths hold together, and to the cells it really has, before
+// FreeXL reads past a record or sets aside room for its declared sizes:
 // a sheet declared far beyond its cells is read to the last cell present (its declared size mended in
 // the copy FreeXL reads), a sheet whose cells lie past the format or spread thinly over a huge area is
 // refused. True when `file` was mended.
 bool hold_to_cells(QByteArray& file) {
     const auto scan = xls_scan::scan(file);
     if (!scan) return false;  // FreeXL judges what the scan cannot follow
+    if (!scan->records_whole) throw ImportError_(unreadable_file_text());
     bool mended = false;
     for (size_t i = 0; i < scan->sheets.size(); ++i) {
         const xls_scan::SheetScan& s = scan->sheets[i];

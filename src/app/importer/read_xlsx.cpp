@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <optional>
 
 #include "app/base/errors.h"
@@ -75,7 +76,8 @@ struct SparseRow {
 
 class SheetReader {
 public:
-    SheetReader(const Book& book, const SheetEntry& sheet) : book_(book), sheet_(sheet) {}
+    SheetReader(const Book& book, const SheetEntry& sheet, sheet_limits::DocBudget& budget)
+        : book_(book), sheet_(sheet), budget_(budget) {}
 
     void read(QXmlStreamReader& xml) {
         if (!xml.readNextStartElement()) return;
@@ -113,6 +115,8 @@ public:
         else
             for (const SparseRow& r : rows_) grid += r.last_col;
         if (grid > sheet_limits::grid_budget(present_)) throw Error(sheet_limits::sparse_text(sheet_.name));
+        budget_.cells(grid);
+        cells_ = grid;
 
         Table t;
         t.reserve(size_t(rows));
@@ -125,6 +129,10 @@ public:
         apply_merges(t);
         return t;
     }
+
+    // What the sheet's table holds: grid positions, and characters of cell text.
+    long long cells() const { return cells_; }
+    long long chars() const { return chars_; }
 
 private:
     void read_row(QXmlStreamReader& xml) {
@@ -152,7 +160,10 @@ private:
             max_col_ = std::max<long long>(max_col_, col);
             ++present_;
             QString text = _cell(cell_value(xml, attr(attrs, u"t"), attr(attrs, u"s").toInt()));
-            if (!text.isEmpty()) row.cells.push_back({int(col), std::move(text)});
+            if (text.isEmpty()) continue;
+            chars_ += text.size();
+            budget_.chars(text.size());
+            row.cells.push_back({int(col), std::move(text)});
         }
     }
 
@@ -169,9 +180,10 @@ private:
         if (type == u"inlineStr") return inline_text ? CellValue(*inline_text) : CellValue();
         if (!v) return {};  // a formula never computed
         if (type == u"s") {
-            const long long i = v->toLongLong();
-            if (i < 0 || i >= qsizetype(book_.strings.size()))
-                throw Error(QStringLiteral("лист «%1» ссылается на строку, которой нет в книге").arg(sheet_.name));
+            // a reference that is no number or names no string holds nothing readable
+            bool ok = false;
+            const long long i = v->toLongLong(&ok);
+            if (!ok || i < 0 || i >= qsizetype(book_.strings.size())) return {};
             return book_.strings[size_t(i)];
         }
         if (type == u"b") return *v == u"1" || *v == u"true";
@@ -252,12 +264,23 @@ private:
 
     const Book& book_;
     const SheetEntry& sheet_;
+    sheet_limits::DocBudget& budget_;
     std::vector<SparseRow> rows_;
     std::vector<Area> merges_;
     std::optional<long long> dim_col_;
     long long max_col_ = 0;
     long long next_row_ = 1;
     long long present_ = 0;
+    long long cells_ = 0;
+    long long chars_ = 0;
+};
+
+// A worksheet member as read: its table, its row lines and what they hold.
+struct ReadSheet {
+    Table table{};
+    QStringList lines{};
+    long long cells = 0;
+    long long chars = 0;
 };
 
 }  // namespace
@@ -265,14 +288,27 @@ private:
 DocContent _read_xlsx(const QString& path) {
     ooxml::Package package(path);
     const Book book = read_book(package);
+    sheet_limits::DocBudget budget;
+    // Sheets listed more than once over one member (the archive's names ignore letter case) read
+    // it once; each listing still counts against the budget.
+    std::map<QString, ReadSheet> read;
     DocContent out;
     QStringList lines;
     for (const SheetEntry& sheet : book.sheets) {
-        SheetReader reader(book, sheet);
-        package.parse(sheet.member, [&](QXmlStreamReader& xml) { reader.read(xml); });
-        Table t = reader.table();
-        for (const Row& row : t) lines << row_line(row);
-        out.tables.push_back(std::move(t));
+        const QString key = sheet.member.toLower();
+        auto it = read.find(key);
+        if (it != read.end()) {
+            budget.cells(it->second.cells);
+            budget.chars(it->second.chars);
+        } else {
+            SheetReader reader(book, sheet, budget);
+            package.parse(sheet.member, [&](QXmlStreamReader& xml) { reader.read(xml); });
+            ReadSheet r{reader.table(), {}, reader.cells(), reader.chars()};
+            for (const Row& row : r.table) r.lines << row_line(row);
+            it = read.emplace(key, std::move(r)).first;
+        }
+        lines << it->second.lines;
+        out.tables.push_back(it->second.table);
     }
     out.text = lines.join(u'\n');
     return out;

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app/base/text.h"
+#include "app/importer/reader_child.h"
 #include "app/importer/records.h"
 
 namespace malvek {
@@ -41,9 +42,23 @@ QString suffix_of(const QString& path) {
     return name.mid(dot).toLower();
 }
 
-QString message_of(const std::exception& e) {
-    if (const auto* err = dynamic_cast<const Error*>(&e)) return err->text();
-    return QString::fromUtf8(e.what());
+using Reader = DocContent (*)(const QString&);
+
+// The reader of the file's suffix; refuses a suffix that has none, before the file is opened.
+Reader reader_of(const QString& path) {
+    static const std::map<QString, Reader> readers = {
+        {QStringLiteral(".pdf"), &_read_pdf},   {QStringLiteral(".xlsx"), &_read_xlsx},
+        {QStringLiteral(".xlsm"), &_read_xlsx}, {QStringLiteral(".xls"), &_read_xls},
+        {QStringLiteral(".docx"), &_read_docx}};
+    const QString suffix = suffix_of(path);
+    if (suffix == QLatin1String(".doc"))
+        throw ImportError_(QStringLiteral("Старый формат Word (.doc) не поддерживается. Откройте файл в Word и "
+                                          "сохраните как .docx или PDF."));
+    const auto it = readers.find(suffix);
+    if (it == readers.end())
+        throw ImportError_(QStringLiteral("Формат ") + (suffix.isEmpty() ? QStringLiteral("без расширения") : suffix) +
+                           QStringLiteral(" не поддерживается. Подходят PDF, Excel (.xlsx, .xls) и Word (.docx)."));
+    return it->second;
 }
 
 }  // namespace
@@ -71,26 +86,24 @@ QString row_line(const Row& row) {
     return parts.join(u' ');
 }
 
-DocContent read_document(const QString& path) {
-    using Reader = DocContent (*)(const QString&);
-    static const std::map<QString, Reader> readers = {
-        {QStringLiteral(".pdf"), &_read_pdf},   {QStringLiteral(".xlsx"), &_read_xlsx},
-        {QStringLiteral(".xlsm"), &_read_xlsx}, {QStringLiteral(".xls"), &_read_xls},
-        {QStringLiteral(".docx"), &_read_docx}};
-    const QString suffix = suffix_of(path);
-    if (suffix == QLatin1String(".doc"))
-        throw ImportError_(QStringLiteral("Старый формат Word (.doc) не поддерживается. Откройте файл в Word и "
-                                          "сохраните как .docx или PDF."));
-    const auto it = readers.find(suffix);
-    if (it == readers.end())
-        throw ImportError_(QStringLiteral("Формат ") + (suffix.isEmpty() ? QStringLiteral("без расширения") : suffix) +
-                           QStringLiteral(" не поддерживается. Подходят PDF, Excel (.xlsx, .xls) и Word (.docx)."));
+DocContent read_document(const QString& path) { return *read_document(path, {}); }
+
+std::optional<DocContent> read_document(const QString& path, const ReadWait& wait, ReadingChild* child) {
+    reader_of(path);
+    return child ? child->read(path, wait) : read_in_child(path, wait);
+}
+
+DocContent read_in_process(const QString& path) {
+    const Reader reader = reader_of(path);
     try {
-        return it->second(path);
+        return reader(path);
     } catch (const ImportError_&) {
         throw;
-    } catch (const std::exception& e) {
-        std::throw_with_nested(ImportError_(QStringLiteral("Не удалось открыть файл: ") + message_of(e)));
+    } catch (const Error& e) {
+        std::throw_with_nested(ImportError_(QStringLiteral("Не удалось открыть файл: ") + e.text()));
+    } catch (const std::exception&) {
+        // What such an error says (std::bad_alloc) means nothing to the user.
+        std::throw_with_nested(ImportError_(unreadable_file_text()));
     }
 }
 

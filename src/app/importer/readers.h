@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -53,11 +55,25 @@ inline QString unreadable_file_text() {
     return QStringLiteral("Файл не удалось прочитать: он слишком большой или повреждён");
 }
 
-// Reads the file by its suffix. Every refusal and failure raises ImportError_ with a sentence
-// for the user; a reader's other errors are wrapped behind "Не удалось открыть файл: ".
-DocContent read_document(const QString& path);
+// Called while a file is read, about every ten milliseconds, with the milliseconds since reading
+// began; false stops the reading.
+using ReadWait = std::function<bool(qint64 elapsed_ms)>;
 
-// The readers behind read_document, one per file kind.
+class ReadingChild;
+
+// Reads the file by its suffix, in a child process held to limits of memory and time
+// (reader_child.h). Every refusal and failure raises ImportError_ with a sentence for the user.
+DocContent read_document(const QString& path);
+// The same, letting `wait` stop it (none when it did), by `child` when one was started ahead.
+std::optional<DocContent> read_document(const QString& path, const ReadWait& wait, ReadingChild* child = nullptr);
+
+// The readers in this process, for the reading child and the readers' own tests: a file refused
+// by its suffix or by a reader raises ImportError_ as it stands; a reader's other errors are wrapped
+// behind "Не удалось открыть файл: ", and an error that is none of the program's own (no memory,
+// a library's failure) gives unreadable_file_text().
+DocContent read_in_process(const QString& path);
+
+// The readers behind read_in_process, one per file kind.
 DocContent _read_xlsx(const QString& path);
 DocContent _read_xls(const QString& path);
 DocContent _read_docx(const QString& path);

@@ -40,6 +40,9 @@ struct ParsedLine {
     std::optional<Decimal> price_net{};
     std::optional<Decimal> price_gross{};
     QString raw_name{};
+    // The quantity cell as the document wrote it when no number could be read from it (qty is then
+    // 0): the line is shown for the user to complete. Empty for every readable line.
+    QString unread_qty{};
 
     // The unit purchase price under the chosen VAT treatment, in kopecks: the chosen price when
     // present, else the other one unchanged, else 0.

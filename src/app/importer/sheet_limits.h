@@ -1,12 +1,15 @@
 #pragma once
 
 // The bounds a workbook from outside is held to, so that neither a damaged nor a crafted file can
-// fill the memory: each format's own sheet size, and a table grid kept in proportion to the cells
-// the file really holds.
+// fill the memory: each format's own sheet size, a table grid kept in proportion to the cells the
+// file really holds, and what all tables of a document may expand to together.
 
 #include <QString>
 
 #include <algorithm>
+
+#include "app/importer/readers.h"
+#include "app/importer/records.h"
 
 namespace malvek::sheet_limits {
 
@@ -18,6 +21,27 @@ inline constexpr long long XLS_COLS = 256;
 // The most grid positions (rows times their width) a sheet of `present` stored cells may lay out:
 // sparse sheets are fine up to a million positions, beyond that sixteen per stored cell.
 inline long long grid_budget(long long present) { return std::max(1LL << 20, 16 * present); }
+
+// All tables of one document together hold at most DOC_CELLS grid positions and DOC_CHARS
+// characters of cell text, far above any supplier's document: a long shared string referred to by
+// every cell, or one sheet listed a thousand times, would otherwise expand a small file into
+// gigabytes. Past either, the document is refused.
+inline constexpr long long DOC_CELLS = 1LL << 21;
+inline constexpr long long DOC_CHARS = 1LL << 25;
+
+class DocBudget {
+public:
+    void cells(long long n) { spend(cells_, n, DOC_CELLS); }
+    void chars(long long n) { spend(chars_, n, DOC_CHARS); }
+
+private:
+    static void spend(long long& spent, long long n, long long budget) {
+        spent += n;
+        if (spent > budget) throw ImportError_(unreadable_file_text());
+    }
+    long long cells_ = 0;
+    long long chars_ = 0;
+};
 
 inline QString rows_text(const QString& sheet, long long limit) {
     return QStringLiteral("на листе «%1» больше %2 строк — столько не бывает в Excel").arg(sheet).arg(limit);

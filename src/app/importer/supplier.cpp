@@ -31,11 +31,20 @@ const QRegularExpression DATE_YMD = rx(QStringLiteral("(\\d{4})-(\\d{2})-(\\d{2}
 const QRegularExpression DATE_WORDS = rx(QStringLiteral("[\"«]?(\\d{1,2})[\"»]?\\s+([а-я]+)\\s+(\\d{4})"));
 
 // find_doc_title
+const QString DATE = QStringLiteral(
+    "(\\d{1,2}[.\\-/]\\d{1,2}[.\\-/]\\d{2,4}|\\d{4}-\\d{2}-\\d{2}|[\"«]?\\d{1,2}[\"»]?\\s+[а-яё]+\\s+\\d{4})");
 const QRegularExpression TITLE = rx(QStringLiteral(
     "(УПД|Универсальный передаточный документ|Сч[её]т-фактура|Товарная накладная|Расходная накладная|Накладная|"
-    "ТОРГ-12|Сч[её]т на оплату|Сч[её]т)[\\s,]*№\\s*([^\\s,]+)\\s*от\\s*"
-    "(\\d{1,2}[.\\-/]\\d{1,2}[.\\-/]\\d{2,4}|\\d{4}-\\d{2}-\\d{2}|[\"«]?\\d{1,2}[\"»]?\\s+[а-яё]+\\s+\\d{4})"),
+    "ТОРГ-12|Сч[её]т на оплату|Сч[её]т)[\\s,]*№\\s*([^\\s,]+)\\s*от\\s*") + DATE,
                                   true);
+// A waybill's own number box: «Номер документа», «Дата составления», and below them the number and
+// the date, which may follow the title on their line («ТОВАРНАЯ НАКЛАДНАЯ 15 03.04.2024»).
+const QRegularExpression NUMBER_BOX = rx(QStringLiteral("номер\\s+документа\\s+дата\\s+составления(?:[^\\d\\n]*\\n){0,2}"
+                                                        "[^\\d\\n]*?([^\\s,]*\\d[^\\s,]*)\\s+") + DATE,
+                                         true);
+const QRegularExpression WAYBILL = rx(QStringLiteral("товарная\\s+накладная"), true);
+const QRegularExpression BASIS = rx(QStringLiteral("основание"), true);
+const QRegularExpression BASIS_LABEL = rx(QStringLiteral("основание\\s*:?\\s*$"), true);
 const QRegularExpression INVOICE_KIND = rx(QStringLiteral("сч[её]т-фактура|универсальный"), true);
 const QRegularExpression MENTIONS_UPD = rx(QStringLiteral("\\bУПД\\b|передаточный"), true);
 
@@ -72,6 +81,18 @@ QString spaces_squeezed(const QString& text) {
     }
     out.truncate(n);
     return out;
+}
+
+qsizetype line_start(const QString& t, qsizetype at) { return at == 0 ? 0 : t.lastIndexOf(u'\n', at - 1) + 1; }
+
+// Whether the title at `at` stands as the reason for the delivery: after «Основание» on its line, or
+// on the line after that word.
+bool on_basis_line(const QString& t, qsizetype at) {
+    const qsizetype begin = line_start(t, at);
+    if (found(BASIS, t.mid(begin, at - begin))) return true;
+    if (begin == 0) return false;
+    const qsizetype prev = line_start(t, begin - 1);
+    return found(BASIS_LABEL, t.mid(prev, begin - 1 - prev));
 }
 
 }  // namespace
@@ -117,7 +138,24 @@ QString _norm_date(const QString& text) {
 
 QString find_doc_title(const QString& text) {
     const QString t = spaces_squeezed(text);
-    const auto m = TITLE.match(t);
+    // the document's own number box first
+    if (const auto box = NUMBER_BOX.match(t); box.hasMatch()) {
+        // the title written beside the box, else the first one of the text
+        auto w = WAYBILL.match(t, box.capturedStart(0));
+        if (!w.hasMatch() || w.capturedEnd(0) > box.capturedEnd(0)) w = WAYBILL.match(t);
+        const QString kind = w.hasMatch() ? squeeze_ws(w.captured(0)) : QStringLiteral("Товарная накладная");
+        return kind + QStringLiteral(" № ") + box.captured(1) + QStringLiteral(" от ") + _norm_date(box.captured(2));
+    }
+    // the first title not named as the reason for the delivery, else that one
+    QRegularExpressionMatch m;
+    for (auto all = TITLE.globalMatch(t); all.hasNext();) {
+        const auto next = all.next();
+        if (!m.hasMatch()) m = next;
+        if (!on_basis_line(t, next.capturedStart(0))) {
+            m = next;
+            break;
+        }
+    }
     if (!m.hasMatch()) return {};
     QString kind = m.captured(1);
     if (match_at_start(INVOICE_KIND, kind).hasMatch() && found(MENTIONS_UPD, t)) kind = QStringLiteral("УПД");

@@ -127,6 +127,29 @@ void note_cells(SheetScan& s, long long row, long long first_col, long long last
     s.cells += last_col - first_col + 1;
 }
 
+// Whether a text that starts at `at` ends by `end`: its length in `cch_bytes` bytes, in BIFF8 then a
+// byte whose lowest bit says the characters take two bytes each.
+bool text_fits(const QByteArray& w, qint64 at, qint64 end, int cch_bytes, bool biff8) {
+    if (at + cch_bytes + (biff8 ? 1 : 0) > end) return false;
+    const qint64 cch = cch_bytes == 1 ? quint8(w[at]) : u16(w, at);
+    at += cch_bytes;
+    const qint64 width = biff8 && (w[at++] & 0x01) ? 2 : 1;
+    return at + cch * width <= end;
+}
+
+// Whether the texts of a record that FreeXL reads lie within it: a number format (FORMAT), a
+// sheet's name (BOUNDSHEET), a cell's text (LABEL). Other records it reads have fixed sizes, or a
+// size it takes from the record's length.
+bool texts_fit(const QByteArray& w, quint16 id, qint64 data, int len, bool biff8) {
+    const qint64 end = data + len;
+    switch (id) {
+    case 0x041E: return text_fits(w, data + 2, end, biff8 ? 2 : 1, biff8);  // FORMAT
+    case 0x0085: return text_fits(w, data + 6, end, 1, biff8);              // BOUNDSHEET
+    case 0x0204: return text_fits(w, data + 6, end, 2, biff8);              // LABEL
+    default: return true;
+    }
+}
+
 QString sheet_name(const QByteArray& w, qint64 data, int len, bool biff8) {
     const int cch = quint8(w[data + 6]);
     if (!biff8) return QString::fromLatin1(w.constData() + data + 7, std::min(cch, len - 7));
@@ -146,11 +169,21 @@ std::optional<Scan> scan(const QByteArray& file) {
 
     std::map<qint64, QString> names;  // by the stream offset of the sheet's BOF record
     bool globals_seen = false, biff8 = false;
+    bool inside = false;  // between a substream's BOF and its EOF
     SheetScan* sheet = nullptr;
     for (qint64 pos = 0; pos + 4 <= w.size();) {
         const quint16 id = u16(w, pos), len = u16(w, pos + 2);
         const qint64 data = pos + 4;
-        if (data + len > w.size()) break;
+        // What follows the last EOF is padding: a cut-off record there holds nothing.
+        if (data + len > w.size()) {
+            out.records_whole = out.records_whole && !inside;
+            break;
+        }
+        if (!texts_fit(w, id, data, len, biff8)) {
+            out.records_whole = false;
+            break;
+        }
+        if (id == 0x0809 || id == 0x000A) inside = id == 0x0809;
         if (id == 0x0809) {
             if (!globals_seen) {
                 globals_seen = true;

@@ -1,8 +1,9 @@
 #pragma once
 
 // A first look at a legacy XLS workbook, before FreeXL opens it: FreeXL sets aside room for every
-// sheet's declared size (its DIMENSION record) at once, so a crafted size would fill the memory.
-// The scan finds each sheet's declared size and the extent of the cells it really holds.
+// sheet's declared size (its DIMENSION record) at once, so a crafted size would fill the memory,
+// and it trusts the lengths inside records. The scan finds each sheet's declared size and the
+// extent of the cells it really holds, and whether the records' lengths hold together.
 
 #include <QByteArray>
 #include <QString>
@@ -25,6 +26,9 @@ struct SheetScan {
 
 struct Scan {
     std::vector<SheetScan> sheets;  // every sheet substream, in stream order
+    // Every record lies within the stream, and the texts FreeXL reads from one lie within it: a
+    // text's length FreeXL takes as it stands, however far past its record it runs.
+    bool records_whole = true;
     // File offsets of the workbook stream's bytes, one per unit of `unit` bytes.
     std::vector<qint64> units;
     qint64 unit = 512;

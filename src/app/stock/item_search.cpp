@@ -11,6 +11,14 @@ namespace {
 
 constexpr char16_t DROP = 0xFFFF;
 
+// A lower-case letter as a key holds it: "ё" is "е", and a look-alike is its Latin letter.
+constexpr char16_t latin_of(char16_t c) {
+    if (c == u'ё') c = u'е';
+    for (const auto& [from, to] : _LOOKALIKE)
+        if (c == from) return to;
+    return c;
+}
+
 // What each character of the Basic Latin and Cyrillic blocks becomes in a key: lower case,
 // look-alikes Latin, separators dropped. Other characters take the general way.
 struct FoldTable {
@@ -20,22 +28,13 @@ struct FoldTable {
     constexpr FoldTable() {
         for (char16_t c = 0; c < 128; ++c) ascii[c] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
         for (char16_t c = CYR; c < CYR_END; ++c) {
-            char16_t l = c < 0x0410 ? char16_t(c + 0x50) : c < 0x0430 ? char16_t(c + 0x20) : c;
-            for (const auto& [from, to] : _LOOKALIKE)
-                if (l == from) l = to;
-            cyr[c - CYR] = l;
+            cyr[c - CYR] = latin_of(c < 0x0410 ? char16_t(c + 0x50) : c < 0x0430 ? char16_t(c + 0x20) : c);
         }
         for (char16_t sep : _SEPARATORS)
             if (sep < 128) ascii[sep] = DROP;
     }
 };
 constexpr FoldTable FOLD;
-
-char16_t latin_of(char16_t c) {
-    for (const auto& [from, to] : _LOOKALIKE)
-        if (c == from) return to;
-    return c;
-}
 
 bool is_separator(char16_t c) {
     for (char16_t s : _SEPARATORS)

@@ -19,7 +19,8 @@
 namespace malvek {
 
 // Lower-case Cyrillic letters drawn like a Latin letter, and that letter. Only this way round:
-// a Latin letter is never made Cyrillic, and every other letter (ё, й, з, л ...) stays.
+// a Latin letter is never made Cyrillic, and every other letter (й, з, л ...) stays; "ё" is
+// read as "е" first, and so becomes e too.
 inline constexpr std::array<std::pair<char16_t, char16_t>, 13> _LOOKALIKE{{
     {u'а', u'a'}, {u'в', u'b'}, {u'е', u'e'}, {u'к', u'k'}, {u'м', u'm'}, {u'н', u'h'}, {u'о', u'o'},
     {u'р', u'p'}, {u'с', u'c'}, {u'т', u't'}, {u'у', u'y'}, {u'х', u'x'}, {u'і', u'i'},
@@ -28,7 +29,7 @@ inline constexpr std::array<std::pair<char16_t, char16_t>, 13> _LOOKALIKE{{
 // Characters a search key drops; tabs, no-break spaces and other dashes are kept.
 inline constexpr std::array<char16_t, 8> _SEPARATORS{u' ', u'-', u'_', u'.', u'/', u'\\', u'·', u','};
 
-// The search key: lower case, look-alike Cyrillic letters as Latin, separators removed.
+// The search key: lower case, "ё" as "е", look-alike Cyrillic letters as Latin, separators removed.
 QString norm(const QString& text);
 
 // Whether the item passes a filter text; an empty key lets every item through.

@@ -26,7 +26,7 @@ QString movement_title(const QString& type) {
 
 QString _now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
 
-long long _milli(const Decimal& qty) {
+long long _milli_unbounded(const Decimal& qty) {
     if (!qty.is_finite())
         throw UserError(QStringLiteral("Недопустимое количество «%1»: укажите обычное число.").arg(qty.to_string()));
     const auto too_big = [&] {
@@ -45,6 +45,14 @@ long long _milli(const Decimal& qty) {
     }
 }
 
+long long _milli(const Decimal& qty) {
+    if (qty.is_finite() && qty.copy_abs() >= Decimal(MAX_QTY))
+        throw UserError(QStringLiteral("Слишком большое количество «%1»: на складе не бывает миллиарда и больше, "
+                                       "укажите меньше.")
+                            .arg(qty.to_string()));
+    return _milli_unbounded(qty);
+}
+
 Decimal qty_of_milli(long long milli) {
     // The exact quotient by 1000 with its ideal exponent: trailing zeros go, at most three.
     long long exp = -3;
@@ -53,6 +61,17 @@ Decimal qty_of_milli(long long milli) {
         ++exp;
     }
     return Decimal::from_parts(milli < 0, Decimal::Coef(milli < 0 ? -(milli + 1) + 1ull : milli + 0ull), exp);
+}
+
+Decimal qty_of_milli(const Decimal::Coef& milli, bool negative) {
+    Decimal::Coef c = milli;
+    long long exp = -3;
+    while (exp < 0 && !c.is_zero() && c % 10 == 0) {
+        c /= 10;
+        ++exp;
+    }
+    if (c.is_zero()) exp = 0;
+    return Decimal::from_parts(negative && !c.is_zero(), std::move(c), exp);
 }
 
 QString _batch_id() { return QUuid::createUuid().toString(QUuid::Id128); }

@@ -28,13 +28,22 @@ QString movement_title(const QString& type);
 // Local time as the journal stamps it: "2024-03-05 09:07" (seconds dropped).
 QString _now();
 
+// No workshop holds a billion of anything: every quantity that enters the journal is below
+// this in size. A million rows of it still sum far inside 64 bits.
+inline constexpr long long MAX_QTY = 1000000000;
+
 // A quantity in whole thousandths, ties away from zero (0.0005 -> 1, -0.0005 -> -1).
-// Refuses (UserError) a quantity that is not a finite number or whose thousandths do not fit
-// in 64 bits, so a typed or imported value can never corrupt the journal.
+// Refuses (UserError, a plain message) a quantity that is not a finite number or is not below
+// MAX_QTY in size, so a typed or imported value can never corrupt the journal.
 long long _milli(const Decimal& qty);
+// The same without the workshop's bound, only for what the journal can hold at all: a
+// stocktaking's correction, whose counted quantity is what is bounded.
+long long _milli_unbounded(const Decimal& qty);
 
 // Thousandths back to a quantity, with as few decimals as needed: 1500 -> 1.5, 2000 -> 2.
 Decimal qty_of_milli(long long milli);
+// The same for a sum of rows, which a journal written before the bound may carry past 64 bits.
+Decimal qty_of_milli(const Decimal::Coef& milli, bool negative);
 
 // A fresh document identifier: a random version-4 UUID as 32 lower-case hex digits.
 QString _batch_id();
@@ -124,6 +133,14 @@ struct ReceiptLine {
     long long item_id = 0;
     Decimal qty;
     Decimal price;
+};
+
+// One line of an imported document to match against the stock: its articles, name and brand.
+struct MatchQuery {
+    QString article;
+    std::vector<QString> alts;
+    QString name;
+    QString brand;
 };
 
 // One line of an imported document to post. A value that the posting requires and that is

@@ -45,6 +45,9 @@ void StockCaches::drop_all() {
     drop_balances();
     open_valid = false;
     cards.clear();
+    by_id.clear();
+    by_article.clear();
+    by_name.clear();
     open_orders.clear();
     stale_orders.clear();
 }

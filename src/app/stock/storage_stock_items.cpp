@@ -94,9 +94,12 @@ long long Storage::save_item(Item& item) {
         scope.commit();
         item.id = id;
     } else {
-        exec("UPDATE items SET kind = ?, name = ?, article = ?, brand = ?, unit = ?, purchase_price = ?, "
-             "sale_price = ?, min_qty = ?, note = ?, archived = ? WHERE id = ?",
-             kind, name, article, brand, unit, purchase, sale, min_qty, note, archived, *item.id);
+        exec_changing(QStringLiteral("Позиция склада «%1» не найдена в базе: её удалили, пока карточка была открыта. "
+                                     "Изменения не записаны.")
+                          .arg(name),
+                      "UPDATE items SET kind = ?, name = ?, article = ?, brand = ?, unit = ?, purchase_price = ?, "
+                      "sale_price = ?, min_qty = ?, note = ?, archived = ? WHERE id = ?",
+                      kind, name, article, brand, unit, purchase, sale, min_qty, note, archived, *item.id);
         scope.commit();
     }
     return *item.id;

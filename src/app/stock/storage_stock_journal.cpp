@@ -6,18 +6,50 @@
 #include "app/stock/storage_stock_util.h"
 #include "app/base/text.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <limits>
+#include <map>
 #include <unordered_map>
 
 namespace malvek {
 
 using namespace stock_detail;
 
+namespace {
+
+bool add_overflows(long long a, long long b) {
+    return b > 0 ? a > std::numeric_limits<long long>::max() - b : a < std::numeric_limits<long long>::min() - b;
+}
+
+// Every item's balance added row by row without a bound: for a journal whose sums SQLite cannot
+// give (rows written before quantities were bounded).
+StockMap exact_balances(const StorageBase& store) {
+    std::map<long long, Decimal::Coef> sums;
+    Statement st = store.prepare("SELECT item_id, qty_milli FROM movements");
+    while (st.step()) sums[st.int64(0)] += st.int64(1);
+    StockMap out;
+    for (auto& [item, milli] : sums) out.emplace(item, qty_of_milli(boost::multiprecision::abs(milli), milli < 0));
+    return out;
+}
+
+}  // namespace
+
 void Storage::add_movement(long long item_id, const QString& type_, const Decimal& qty, const Decimal& price,
                            const QString& doc, const QString& comment) {
     const std::optional<Item> item = get_item(item_id);
     if (!item) throw Error(QStringLiteral("Нет позиции склада с кодом %1").arg(item_id));
-    const long long milli = _milli(D(qty));
+    long long milli = 0;
+    if (type_ == QLatin1String("inventory")) {
+        // A count sets the balance, whatever the journal held before: the count is what is bounded.
+        const StockMap balances = stock();
+        const auto b = balances.find(item_id);
+        _milli((b == balances.end() ? Decimal() : b->second) + D(qty));
+        milli = _milli_unbounded(D(qty));
+    } else {
+        milli = _milli(D(qty));
+    }
     WriteScope scope(db);
     exec("INSERT INTO movements (item_id, date, type, qty_milli, price, cost, order_id, doc, comment, batch) "
          "VALUES (?, ?, ?, ?, ?, ?, NULL, ?, ?, ?)",
@@ -39,7 +71,12 @@ StockMap Storage::stock() const {
             row.bind(1, id);
             if (row.step()) {
                 const long long item = row.int64(0);
-                const long long milli = c.balances_milli[item] += row.int64(1);
+                long long& milli = c.balances_milli[item];
+                if (add_overflows(milli, row.int64(1))) {
+                    c.drop_balances();  // summed afresh below, exactly
+                    break;
+                }
+                milli += row.int64(1);
                 c.balances[item] = qty_of_milli(milli);
             }
             row.reset();
@@ -48,10 +85,16 @@ StockMap Storage::stock() const {
     if (c.balances_valid && c.fresh_movements.empty()) return c.balances;
     StockMap out;
     std::unordered_map<long long, long long> milli;
-    Statement st = prepare("SELECT item_id, SUM(qty_milli) FROM movements GROUP BY item_id");
-    while (st.step()) {
-        milli.emplace(st.int64(0), st.int64(1));
-        out.emplace(st.int64(0), qty_of_milli(st.int64(1)));
+    try {
+        Statement st = prepare("SELECT item_id, SUM(qty_milli) FROM movements GROUP BY item_id");
+        while (st.step()) {
+            milli.emplace(st.int64(0), st.int64(1));
+            out.emplace(st.int64(0), qty_of_milli(st.int64(1)));
+        }
+    } catch (const DbError& e) {
+        // SUM's "integer overflow": the sums are right, only not kept, so the next call looks again.
+        if (e.code() != SQLITE_ERROR) throw;
+        return exact_balances(*this);
     }
     if (!in_transaction()) {
         c.drop_balances();

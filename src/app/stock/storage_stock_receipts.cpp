@@ -23,8 +23,65 @@ constexpr const char* SET_PURCHASE = "UPDATE items SET purchase_price = ? WHERE 
 constexpr const char* SET_SALE_IF_ZERO =
     "UPDATE items SET sale_price = ? WHERE id = ? AND CAST(sale_price AS REAL) = 0";
 
+// The card a received line names must still be there: its receipt would count stock of nothing.
+void set_purchase(Statement& purchase, const StorageBase& store, const QString& price_text, long long item_id) {
+    purchase.bind_all(price_text, item_id);
+    purchase.exec();
+    if (store.changes() == 0)
+        throw RowMissing(QStringLiteral("Позиции склада с кодом %1 больше нет в базе: приход не проведён.").arg(item_id));
+}
+
 Decimal with_markup(const Decimal& price, const Decimal& markup) {
     return money(price * (Decimal(100) + markup) / Decimal(100));
+}
+
+// The rule of match_item for one line, on the cards and the remembered articles (article to item id).
+std::optional<Item> match_line(const MatchQuery& line, const StockCaches& cards, const QHash<QString, long long>& aliases) {
+    using Card = StockCaches::Card;
+    std::vector<QString> candidates;
+    if (const QString n = _anorm(line.article); !n.isEmpty()) candidates.push_back(n);
+    for (const QString& a : line.alts) {
+        const QString n = _anorm(a);
+        if (!n.isEmpty()) candidates.push_back(n);
+    }
+
+    for (const QString& c : candidates) {
+        const auto alias = aliases.constFind(c);
+        if (alias == aliases.constEnd()) continue;
+        // An article remembered for a card that is gone points nowhere.
+        if (const auto card = cards.by_id.constFind(*alias); card != cards.by_id.constEnd()) return (*card)->item;
+    }
+
+    const QString& brand = line.brand;
+    const QString brand_n = _anorm(brand);
+    static const std::vector<const Card*> none;
+    const auto listed = [](const QHash<QString, std::vector<const Card*>>& index, const QString& key) -> const auto& {
+        const auto it = index.constFind(key);
+        return it == index.constEnd() ? none : *it;
+    };
+    for (const QString& c : candidates) {
+        std::vector<const Card*> hits = listed(cards.by_article, c);
+        if (hits.size() > 1 && !brand.isEmpty()) {
+            std::vector<const Card*> same_brand;
+            for (const Card* h : hits)
+                if (h->brand == brand_n) same_brand.push_back(h);
+            if (!same_brand.empty()) hits = std::move(same_brand);
+        }
+        if (hits.empty()) continue;
+        for (const Card* h : hits)
+            if (!h->item.archived) return h->item;
+        return hits.front()->item;
+    }
+
+    if (trim(line.name).isEmpty()) return std::nullopt;
+    const Card* found = nullptr;
+    for (const Card* card : listed(cards.by_name, _anorm(line.name))) {
+        if (!(brand.isEmpty() || card->item.brand.isEmpty() || card->brand == brand_n)) continue;
+        if (found) return std::nullopt;
+        found = card;
+    }
+    if (found) return found->item;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -47,8 +104,7 @@ void Storage::receipt(const std::vector<ReceiptLine>& lines, const QString& doc,
         ins.bind_all(line.item_id, now, _milli(D(line.qty)), price_text, price_text, doc_t, comment_t, batch);
         ins.exec();
         if (price > Decimal()) {
-            purchase.bind_all(price_text, line.item_id);
-            purchase.exec();
+            set_purchase(purchase, *this, price_text, line.item_id);
             sale.bind_all(with_markup(price, markup).to_string(), line.item_id);
             sale.exec();
         }
@@ -60,74 +116,44 @@ void Storage::receipt(const std::vector<ReceiptLine>& lines, const QString& doc,
 
 std::optional<Item> Storage::match_item(const QString& article, const std::vector<QString>& alts,
                                         const QString& name, const QString& brand) const {
-    std::vector<QString> candidates;
-    for (const QString& a : std::vector<QString>{article}) {
-        const QString n = _anorm(a);
-        if (!n.isEmpty()) candidates.push_back(n);
-    }
-    for (const QString& a : alts) {
-        const QString n = _anorm(a);
-        if (!n.isEmpty()) candidates.push_back(n);
-    }
+    return match_items({{article, alts, name, brand}}).front();
+}
 
-    {
-        Statement alias = prepare("SELECT item_id FROM item_aliases WHERE alias = ?");
-        for (const QString& c : candidates) {
-            alias.bind(1, c);
-            if (alias.step()) {
-                const long long id = alias.int64(0);
-                alias.reset();
-                if (std::optional<Item> it = get_item(id)) return it;
-            } else {
-                alias.reset();
-            }
-        }
-    }
+std::vector<std::optional<Item>> Storage::match_items(const std::vector<MatchQuery>& lines) const {
+    const StockCaches& cards = _match_cards();
+    // The remembered articles read at once, not one look-up (and one lock of the file) per line.
+    QHash<QString, long long> aliases;
+    Statement st = prepare("SELECT alias, item_id FROM item_aliases");
+    while (st.step()) aliases.insert(st.text(0), st.int64(1));
+    std::vector<std::optional<Item>> out;
+    out.reserve(lines.size());
+    for (const MatchQuery& line : lines) out.push_back(match_line(line, cards, aliases));
+    return out;
+}
 
-    using Card = StockCaches::Card;
+StockCaches& Storage::_match_cards() const {
     StockCaches& cache = _stock_caches();
-    if (!cache.cards_valid) {
-        // Read once per change of the cards, not once per document line.
-        cache.cards.clear();
-        for (Item& it : items(true)) {
-            Card card;
-            card.article = _anorm(it.article);
-            card.brand = _anorm(it.brand);
-            card.name = _anorm(it.name);
-            card.item = std::move(it);
-            cache.cards.push_back(std::move(card));
-        }
-        cache.cards_valid = true;
+    if (cache.cards_valid) return cache;
+    // Read once per change of the cards, not once per document line.
+    cache.cards.clear();
+    cache.by_id.clear();
+    cache.by_article.clear();
+    cache.by_name.clear();
+    for (Item& it : items(true)) {
+        StockCaches::Card card;
+        card.article = _anorm(it.article);
+        card.brand = _anorm(it.brand);
+        card.name = _anorm(it.name);
+        card.item = std::move(it);
+        cache.cards.push_back(std::move(card));
     }
-    const std::vector<Card>& cards = cache.cards;
-    const QString brand_n = _anorm(brand);
-    for (const QString& c : candidates) {
-        std::vector<const Card*> hits;
-        for (const Card& card : cards)
-            if (card.article == c) hits.push_back(&card);
-        if (hits.size() > 1 && !brand.isEmpty()) {
-            std::vector<const Card*> same_brand;
-            for (const Card* h : hits)
-                if (h->brand == brand_n) same_brand.push_back(h);
-            if (!same_brand.empty()) hits = std::move(same_brand);
-        }
-        if (hits.empty()) continue;
-        for (const Card* h : hits)
-            if (!h->item.archived) return h->item;
-        return hits.front()->item;
+    for (const StockCaches::Card& card : cache.cards) {
+        cache.by_id.insert(*card.item.id, &card);
+        cache.by_article[card.article].push_back(&card);
+        cache.by_name[card.name].push_back(&card);
     }
-
-    if (trim(name).isEmpty()) return std::nullopt;
-    const QString name_n = _anorm(name);
-    const Card* found = nullptr;
-    for (const Card& card : cards) {
-        if (card.name != name_n) continue;
-        if (!(brand.isEmpty() || card.item.brand.isEmpty() || card.brand == brand_n)) continue;
-        if (found) return std::nullopt;
-        found = &card;
-    }
-    if (found) return found->item;
-    return std::nullopt;
+    cache.cards_valid = true;
+    return cache;
 }
 
 bool Storage::doc_imported(const QString& doc_ref) const {
@@ -191,8 +217,7 @@ PostingResult Storage::post_import(const std::vector<PostingRow>& rows, const QS
         ins.bind_all(item_id, now, _milli(D(*row.qty)), price_text, price_text, trim(doc), trim(comment), batch);
         ins.exec();
         if (price > Decimal()) {
-            purchase.bind_all(price_text, item_id);
-            purchase.exec();
+            set_purchase(purchase, *this, price_text, item_id);
             sale.bind_all(with_markup(price, markup).to_string(), item_id);
             sale.exec();
         }

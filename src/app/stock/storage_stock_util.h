@@ -7,6 +7,7 @@
 #include "app/stock/stock.h"
 #include "app/store/storage_base.h"
 
+#include <QHash>
 #include <QString>
 
 #include <map>
@@ -50,6 +51,9 @@ public:
     };
     bool cards_valid = false;
     std::vector<Card> cards;
+    // The cards by id, and by their normal article and name, each list in the cards' order.
+    QHash<long long, const Card*> by_id;
+    QHash<QString, std::vector<const Card*>> by_article, by_name;
 
     // The journal's balances in thousandths and as quantities. A movement added since they were
     // summed is only noted (fresh_movements) and added when they are next asked for; any other

@@ -14,6 +14,7 @@
 
 namespace malvek {
 
+using crm_rows::FORMER_PHONE;
 using crm_rows::read_client;
 
 namespace {
@@ -44,6 +45,15 @@ CREATE TABLE IF NOT EXISTS cars (
 );
 CREATE INDEX IF NOT EXISTS clients_phone ON clients(phone_norm);
 CREATE INDEX IF NOT EXISTS cars_plate ON cars(plate_norm);
+-- A client's former phone and name keys, left by a merge or an edit of the card: an order that
+-- still carries them is linked to that client, not to a new one.
+CREATE TABLE IF NOT EXISTS client_keys (
+    client_id INTEGER NOT NULL REFERENCES clients(id),
+    kind      TEXT NOT NULL,   -- 'phone' or 'name'
+    key       TEXT NOT NULL,
+    PRIMARY KEY (kind, key, client_id)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS client_keys_client ON client_keys(client_id);
 )SQL";
 
 // A client's orders and cars are looked up by client: the list's summary, the history and
@@ -79,7 +89,8 @@ INSERT INTO crm_name_keys SELECT id, crm_name_key(name) FROM clients;
 )SQL";
 
 const char* const CRM_VERSION_KEY = "_crm";
-const long long CRM_VERSION = 2;
+// 2: clients of one name merged; 3: former keys gathered from the orders of merged and edited clients.
+const long long CRM_VERSION = 3;
 
 void sql_name_key(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
@@ -119,6 +130,8 @@ struct Mirror {
     std::unordered_map<QString, std::vector<long long>> by_name_key;  // name key: ascending ids
     std::map<long long, Car> cars;
     std::unordered_map<QString, long long> last_by_plate;  // plate key: highest id
+    std::unordered_map<QString, long long> former_phone;              // former phone key: lowest id
+    std::unordered_map<QString, std::vector<long long>> former_name;  // former name key: ascending ids
 
     // A client read or made, in ascending id.
     void add_client(const ClientRecord& c) {
@@ -160,6 +173,13 @@ public:
             mirror_->cars[cars.int64(0)] = {cars.opt_int64(1), cars.text(2), cars.text(4), cars.text(5)};
             mirror_->last_by_plate[cars.text(3)] = cars.int64(0);
         }
+        Statement former(db_, "SELECT kind, key, client_id FROM client_keys ORDER BY client_id");
+        while (former.step()) {
+            if (former.text(0) == QLatin1String(FORMER_PHONE))
+                mirror_->former_phone.try_emplace(former.text(1), former.int64(2));
+            else
+                mirror_->former_name[former.text(1)].push_back(former.int64(2));
+        }
     }
 
     void finish() {
@@ -173,31 +193,39 @@ public:
         mirror_.reset();
     }
 
+    // A client's own phone key first, then the former keys of every client.
     std::optional<ClientRecord> by_phone(const QString& phone) {
         const QString key = norm_phone(phone);
         if (code_points(key) < 5) return std::nullopt;
         if (mirror_) {
-            const auto it = mirror_->first_by_phone.find(key);
-            if (it == mirror_->first_by_phone.end()) return std::nullopt;
-            return mirror_->clients.at(it->second);
+            for (const auto* index : {&mirror_->first_by_phone, &mirror_->former_phone}) {
+                const auto it = index->find(key);
+                if (it != index->end()) return mirror_->clients.at(it->second);
+            }
+            return std::nullopt;
         }
-        return first_client(by_phone_().bind_all(key));
+        if (auto own = first_client(by_phone_().bind_all(key))) return own;
+        return first_client(former_phone_().bind_all(key));
     }
 
+    // Likewise: the clients' own name keys first, then the former ones.
     std::optional<ClientRecord> by_name(const QString& name, const QString& phone) {
         const QString key = norm_name(name);
         if (key.isEmpty()) return std::nullopt;
         const QString phone_key = norm_phone(phone);
         if (mirror_) {
-            const auto group = mirror_->by_name_key.find(key);
-            if (group == mirror_->by_name_key.end()) return std::nullopt;
-            for (long long id : group->second) {
-                const ClientRecord& c = mirror_->clients.at(id);
-                if (phone_key.isEmpty() || c.phone_norm.isEmpty() || c.phone_norm == phone_key) return c;
+            for (const auto* index : {&mirror_->by_name_key, &mirror_->former_name}) {
+                const auto group = index->find(key);
+                if (group == index->end()) continue;
+                for (long long id : group->second) {
+                    const ClientRecord& c = mirror_->clients.at(id);
+                    if (phone_key.isEmpty() || c.phone_norm.isEmpty() || c.phone_norm == phone_key) return c;
+                }
             }
             return std::nullopt;
         }
-        return first_client(by_name_().bind_all(key, phone_key));
+        if (auto own = first_client(by_name_().bind_all(key, phone_key))) return own;
+        return first_client(former_name_().bind_all(key, phone_key));
     }
 
     long long create(const QString& name, const QString& phone) {
@@ -305,6 +333,13 @@ private:
                     "SELECT c.* FROM temp.crm_name_keys k JOIN clients c ON c.id = k.client_id "
                     "WHERE k.name_key = ?1 AND (?2 = '' OR c.phone_norm = '' OR c.phone_norm = ?2) "
                     "ORDER BY k.client_id LIMIT 1"};
+    Reused former_phone_{db_,
+                         "SELECT c.* FROM client_keys k JOIN clients c ON c.id = k.client_id "
+                         "WHERE k.kind = 'phone' AND k.key = ? ORDER BY k.client_id LIMIT 1"};
+    Reused former_name_{db_,
+                        "SELECT c.* FROM client_keys k JOIN clients c ON c.id = k.client_id "
+                        "WHERE k.kind = 'name' AND k.key = ?1 AND (?2 = '' OR c.phone_norm = '' OR c.phone_norm = ?2) "
+                        "ORDER BY k.client_id LIMIT 1"};
     Reused new_client_{db_, "INSERT INTO clients (name, phone, phone_norm) VALUES (?, ?, ?)"};
     Reused client_by_id_{db_, "SELECT * FROM clients WHERE id=?"};
     Reused car_by_key_{db_, "SELECT id, client_id FROM cars WHERE plate_norm=? ORDER BY id DESC LIMIT 1"};
@@ -356,7 +391,10 @@ void CrmMixin::_init_crm(const Progress& progress) {
         if (st.step()) version = int_of_text(st.text(0));
     }
     if (!version || *version < CRM_VERSION) {
-        merge_same_name_clients();
+        if (!version || *version < 2) merge_same_name_clients();
+        // Orders linked just now contradict none of their clients: only cards merged or edited
+        // by the user leave former keys to find.
+        if (linked) _gather_former_keys();
         exec("INSERT OR REPLACE INTO settings VALUES (?, ?)", QString::fromLatin1(CRM_VERSION_KEY),
              QString::number(CRM_VERSION));
     }

@@ -105,6 +105,13 @@ protected:
 
 private:
     void _prepare_name_keys();
+    // Keeps the phone key and name key that `before` had and the client's new name and phone key
+    // no longer give as the client's former keys.
+    void _remember_keys(long long client_id, const ClientRecord& before, const QString& name,
+                        const QString& phone_key);
+    // The former keys of clients merged or edited before they were kept: an order linked to a
+    // client with a phone key other than the client's own was left by nothing else.
+    void _gather_former_keys();
 };
 
 }  // namespace malvek

@@ -13,6 +13,8 @@
 
 namespace malvek {
 
+using crm_rows::FORMER_NAME;
+using crm_rows::FORMER_PHONE;
 using crm_rows::read_car;
 using crm_rows::read_client;
 
@@ -93,17 +95,18 @@ std::vector<ClientRow> CrmMixin::clients(const QString& query) const {
         return a.id > b.id;
     });
 
-    const QString text_key = trim(query).toLower();
+    const QString text_key = search_text(trim(query));
     const QString plate_key = norm_plate(query);
-    const QString phone_key = norm_phone(query);
+    const QString prefixed = phone_query(query);
+    const QString phone_key = norm_phone(prefixed.isNull() ? query : prefixed);
     const bool phone_search = code_points(phone_key) >= 3;
 
     std::vector<ClientRow> out;
     out.reserve(text_key.isEmpty() ? rows.size() : 0);
     for (size_t i : order) {
         ClientRow& r = rows[i];
-        const bool keep = text_key.isEmpty() || r.name.toLower().contains(text_key) ||
-                          r.models.value_or(QString()).toLower().contains(text_key) ||
+        const bool keep = text_key.isEmpty() || search_text(r.name).contains(text_key) ||
+                          search_text(r.models.value_or(QString())).contains(text_key) ||
                           (!plate_key.isEmpty() && norm_plate(r.plates.value_or(QString())).contains(plate_key)) ||
                           (phone_search && norm_phone(r.phone).contains(phone_key));
         if (keep) out.push_back(std::move(r));
@@ -119,10 +122,55 @@ std::optional<ClientRecord> CrmMixin::client(long long client_id) const {
 }
 
 void CrmMixin::update_client(long long client_id, const QString& name, const QString& phone, const QString& note) {
+    const std::optional<ClientRecord> before = client(client_id);
     WriteScope scope(db);
     exec("UPDATE clients SET name = ?, phone = ?, phone_norm = ?, note = ? WHERE id = ?", trim(name), trim(phone),
          norm_phone(phone), trim(note), client_id);
+    if (changes() == 0)
+        throw RowMissing(QStringLiteral("Карточка клиента не найдена в базе: её удалили или объединили с другой. "
+                                        "Изменения не записаны."));
+    if (before) _remember_keys(client_id, *before, trim(name), norm_phone(phone));
     scope.commit();
+}
+
+void CrmMixin::_remember_keys(long long client_id, const ClientRecord& before, const QString& name,
+                              const QString& phone_key) {
+    Statement keep = prepare("INSERT OR IGNORE INTO client_keys (client_id, kind, key) VALUES (?, ?, ?)");
+    if (!before.phone_norm.isEmpty() && before.phone_norm != phone_key) {
+        keep.bind_all(client_id, FORMER_PHONE, before.phone_norm);
+        keep.exec();
+    }
+    const QString name_key = norm_name(before.name);
+    if (!name_key.isEmpty() && name_key != norm_name(name)) {
+        keep.bind_all(client_id, FORMER_NAME, name_key);
+        keep.exec();
+    }
+}
+
+void CrmMixin::_gather_former_keys() {
+    struct Former {
+        long long client_id;
+        const char* kind;
+        QString key;
+    };
+    std::vector<Former> found;
+    {
+        Statement st = prepare("SELECT o.client_id, o.client, o.phone, c.name, c.phone_norm FROM orders o "
+                               "JOIN clients c ON c.id = o.client_id WHERE o.phone <> '' AND c.phone_norm <> ''");
+        while (st.step()) {
+            const QString phone_key = norm_phone(st.text(2));
+            if (phone_key.isEmpty() || phone_key == st.text(4)) continue;
+            found.push_back({st.int64(0), FORMER_PHONE, phone_key});
+            const QString name_key = norm_name(st.text(1));
+            if (!name_key.isEmpty() && name_key != norm_name(st.text(3)))
+                found.push_back({st.int64(0), FORMER_NAME, name_key});
+        }
+    }
+    Statement keep = prepare("INSERT OR IGNORE INTO client_keys (client_id, kind, key) VALUES (?, ?, ?)");
+    for (const Former& f : found) {
+        keep.bind_all(f.client_id, f.kind, f.key);
+        keep.exec();
+    }
 }
 
 std::vector<CarRecord> CrmMixin::client_cars(long long client_id) const {
@@ -169,13 +217,20 @@ void CrmMixin::merge_clients(long long keep_id, long long other_id) {
     const std::optional<ClientRecord> keep = client(keep_id);
     const std::optional<ClientRecord> other = client(other_id);
     if (!keep || !other) return;
+    const QString name = keep->name.isEmpty() ? other->name : keep->name;
+    const QString phone_norm = keep->phone_norm.isEmpty() ? other->phone_norm : keep->phone_norm;
     WriteScope scope(db);
     exec("UPDATE cars SET client_id = ? WHERE client_id = ?", keep_id, other_id);
     exec("UPDATE orders SET client_id = ? WHERE client_id = ?", keep_id, other_id);
-    exec("UPDATE clients SET name = ?, phone = ?, phone_norm = ?, note = ? WHERE id = ?",
-         keep->name.isEmpty() ? other->name : keep->name, keep->phone.isEmpty() ? other->phone : keep->phone,
-         keep->phone_norm.isEmpty() ? other->phone_norm : keep->phone_norm, join_notes(keep->note, other->note),
+    exec("UPDATE clients SET name = ?, phone = ?, phone_norm = ?, note = ? WHERE id = ?", name,
+         keep->phone.isEmpty() ? other->phone : keep->phone, phone_norm, join_notes(keep->note, other->note),
          keep_id);
+    // The second client's keys, and the former keys it had, now name the first.
+    exec("INSERT OR IGNORE INTO client_keys (client_id, kind, key) SELECT ?, kind, key FROM client_keys "
+         "WHERE client_id = ?",
+         keep_id, other_id);
+    exec("DELETE FROM client_keys WHERE client_id = ?", other_id);
+    _remember_keys(keep_id, *other, name, phone_norm);
     exec("DELETE FROM clients WHERE id = ?", other_id);
     scope.commit();
 }

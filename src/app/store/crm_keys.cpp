@@ -26,8 +26,30 @@ QString norm_phone(const QString& s) {
     return digits.mid(cut);
 }
 
-QString norm_name(const QString& s) {
-    return split_ws(s.toLower().replace(QChar(0x0451), QChar(0x0435))).join(QChar(' '));
+QString norm_name(const QString& s) { return split_ws(search_text(s)).join(QChar(' ')); }
+
+QString fold_yo(QString s) { return s.replace(QChar(0x0451), QChar(0x0435)); }
+
+QString search_text(const QString& s) { return fold_yo(s.toLower()); }
+
+QString phone_query(const QString& query) {
+    const QString q = trim(query);
+    qsizetype prefix = 0;
+    if (q.startsWith(QLatin1String("+7")))
+        prefix = 2;
+    else if (q.startsWith(QLatin1Char('8')))
+        prefix = 1;
+    else
+        return {};
+    const QString rest = trim(q.mid(prefix));
+    int digits = 0;
+    for (const QChar c : rest) {
+        if (c.isDigit())
+            ++digits;
+        else if (!QStringLiteral(" -().").contains(c))
+            return {};
+    }
+    return digits >= 3 ? rest : QString();
 }
 
 QString norm_plate(const QString& s) {

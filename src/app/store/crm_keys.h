@@ -14,4 +14,13 @@ QString norm_name(const QString& s);
 // Upper case, U+0020 removed (nothing else), the twelve Latin look-alikes made Cyrillic.
 QString norm_plate(const QString& s);
 
+// "ё" written as "е" (a text already lower-cased).
+QString fold_yo(QString s);
+// A search query or a searched text as the text searches compare them: lower case, "ё" as "е".
+QString search_text(const QString& s);
+// A query typed as a phone with the trunk prefix 8 or the country code +7 in front: what follows
+// the prefix, which is what the stored phones are searched by. A null text for any other query,
+// and for one with fewer than three digits after the prefix (an order number such as 80).
+QString phone_query(const QString& query);
+
 }  // namespace malvek

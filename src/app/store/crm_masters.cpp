@@ -49,8 +49,9 @@ void CrmMixin::replace_masters(std::vector<Master>& list) {
             const QString value = D(m.pay_value).to_string();
             const int active = m.active ? 1 : 0;
             if (m.id && *m.id != 0) {
-                exec("UPDATE masters SET name=?, pay_mode=?, pay_value=?, active=? WHERE id=?", name, m.pay_mode,
-                     value, active, *m.id);
+                exec_changing(QStringLiteral("Мастер «%1» не найден в базе: изменения мастеров не записаны.").arg(name),
+                              "UPDATE masters SET name=?, pay_mode=?, pay_value=?, active=? WHERE id=?", name,
+                              m.pay_mode, value, active, *m.id);
             } else {
                 exec("INSERT INTO masters (name, pay_mode, pay_value, active) VALUES (?, ?, ?, ?)", name, m.pay_mode,
                      value, active);

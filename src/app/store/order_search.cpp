@@ -1,5 +1,6 @@
 #include "app/store/order_search.h"
 
+#include "app/store/crm_keys.h"
 #include "app/store/storage_base.h"
 
 #include <QString>
@@ -15,8 +16,9 @@ namespace malvek {
 namespace {
 
 // Lower-cases ASCII and the basic Cyrillic block (U+0400-U+045F), the letters an order holds
-// almost always; false as soon as anything else is met, which then takes Qt's full rule.
-bool lower_common(const unsigned char* s, int n, std::string& out) {
+// almost always, and with yo_as_e writes "ё" as "е"; false as soon as anything else is met,
+// which then takes Qt's full rule.
+bool lower_common(const unsigned char* s, int n, std::string& out, bool yo_as_e) {
     out.resize(std::size_t(n));
     char* o = out.data();
     for (int i = 0; i < n; ++i) {
@@ -32,6 +34,7 @@ bool lower_common(const unsigned char* s, int n, std::string& out) {
             cp += 0x50;  // Ѐ..Џ -> ѐ..џ
         else if (cp < 0x430)
             cp += 0x20;  // А..Я -> а..я
+        if (yo_as_e && cp == 0x451) cp = 0x435;  // ё -> е, the same two bytes long
         o[i] = char(0xC0 | (cp >> 6));
         o[i + 1] = char(0x80 | (cp & 0x3F));
         ++i;
@@ -66,12 +69,12 @@ void lower_contains(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const int n = sqlite3_value_bytes(v);
     thread_local std::string lower;
     bool found = false;
-    if (lower_common(text, n, lower)) {
+    if (lower_common(text, n, lower, true)) {
         // A byte match in UTF-8 is a match of whole characters.
         found = std::string_view(lower).find(query) != std::string_view::npos;
     } else {
         // The quick rule has already failed on this text: straight to Qt's.
-        const QByteArray full = QString::fromUtf8(reinterpret_cast<const char*>(text), n).toLower().toUtf8();
+        const QByteArray full = fold_yo(QString::fromUtf8(reinterpret_cast<const char*>(text), n).toLower()).toUtf8();
         found = std::string_view(full.constData(), std::size_t(full.size())).find(query) != std::string_view::npos;
     }
     sqlite3_result_int(ctx, found);
@@ -81,7 +84,7 @@ void lower_contains(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 QByteArray unicode_lower_utf8(const char* text, int size) {
     std::string common;
-    if (lower_common(reinterpret_cast<const unsigned char*>(text), size, common))
+    if (lower_common(reinterpret_cast<const unsigned char*>(text), size, common, false))
         return QByteArray(common.data(), qsizetype(common.size()));
     return QString::fromUtf8(text, size).toLower().toUtf8();
 }

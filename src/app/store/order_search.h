@@ -9,9 +9,9 @@ struct sqlite3;
 
 namespace malvek {
 
-// lower_contains(x, q): 1 when the text of x, lower-cased exactly as QString::toLower does it,
-// contains q (the query, already lower-cased), else 0; NULL x gives 0. Registered once on each
-// connection of the store.
+// lower_contains(x, q): 1 when the text of x, lower-cased exactly as QString::toLower does it and
+// with "ё" as "е", contains q (the query, already made so by search_text), else 0; NULL x gives 0.
+// Registered once on each connection of the store.
 void register_search_functions(sqlite3* db);
 
 // That lower-case rule on UTF-8 text (invalid bytes are read as QString::fromUtf8 reads them).

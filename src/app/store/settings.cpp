@@ -150,4 +150,11 @@ QString logo_path(const Settings& settings) {
     return logo_path(it->second.to_string());
 }
 
+bool is_setting_number(const Decimal& v) {
+    // 10^15 at the highest rate the settings allow (10^6) keeps a price within 28 digits in kopecks.
+    return v.is_finite() && (v.is_zero() || (v.adjusted() <= 14 && v.adjusted() >= Decimal::EMIN));
+}
+
+Decimal setting_number(const Decimal& v) { return is_setting_number(v) ? v : Decimal(); }
+
 }  // namespace malvek

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/base/decimal.h"
 #include "app/base/json.h"
 
 #include <QString>
@@ -76,6 +77,13 @@ QString order_title(const Settings& settings, long long number);
 
 // The logo file the setting logo_path names when it is an existing file, else the shipped logo.
 QString logo_path(const Settings& settings);
+
+// A decimal of the settings or a norm-hours value of the catalogue that the program can show and
+// price at any rate: finite and below 10^15 in size. Such a value beyond (an exponent past any
+// range, Infinity, NaN, twenty-odd digits) is refused where it is typed.
+bool is_setting_number(const Decimal& v);
+// The value, or 0 for one beyond: a stored one then reads as 0 and its row stays editable.
+Decimal setting_number(const Decimal& v);
 
 // What an earlier version's defaults showed for three keys; written into upgraded databases.
 inline const std::vector<std::pair<QString, QString>> LEGACY_DEFAULTS{

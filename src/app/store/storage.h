@@ -69,7 +69,8 @@ struct CatalogEntry {
 };
 
 // One work handed to replace_catalog; any part may be missing. Hours are a decimal, or a
-// text read like any typed number (a decimal comma allowed, unreadable text as 0).
+// text read like any typed number (a decimal comma allowed, unreadable text as 0); hours that
+// are no setting_number are stored as 0.
 struct CatalogItem {
     std::optional<QString> category{};
     std::optional<QString> name{};
@@ -143,7 +144,8 @@ public:
     std::optional<Order> find_by_plate(const QString& plate) const;
     // Listing rows, oldest first for "open", newest first otherwise; the query is matched
     // against number, date, client, phone, car and plate, without reading the stored JSON;
-    // the query is trimmed and lower-cased, and so is each of those columns (lower_contains).
+    // the query is trimmed, lower-cased with "ё" as "е", and so is each of those columns
+    // (lower_contains); a phone typed with 8 or +7 in front is also found without it.
     std::vector<OrderRow> list_orders(const std::optional<QString>& status = std::nullopt,
                                       const QString& query = QString()) const;
     // The same selection and order as list_orders, without the rows' texts: the order list
@@ -189,6 +191,8 @@ public:
                  const Decimal& markup_percent);
     std::optional<Item> match_item(const QString& article, const std::vector<QString>& alts, const QString& name,
                                    const QString& brand = QString()) const;
+    // match_item for every line of a document, against one reading of the cards; in their order.
+    std::vector<std::optional<Item>> match_items(const std::vector<MatchQuery>& lines) const;
     bool doc_imported(const QString& doc_ref) const;
     PostingResult post_import(const std::vector<PostingRow>& rows, const QString& doc, const QString& comment,
                               const Decimal& markup);
@@ -204,6 +208,8 @@ private:
     void replace_old_update_trigger() const;
     void fill_part_lines() const;
     stock_detail::StockCaches& _stock_caches() const;
+    // The caches with the cards for matching read, and their indexes made.
+    stock_detail::StockCaches& _match_cards() const;
     // The caches with the open orders' stock lines brought up to date.
     stock_detail::StockCaches& _open_order_lines() const;
     mutable std::shared_ptr<stock_detail::StockCaches> stock_caches_;
@@ -226,7 +232,8 @@ public:
     // ---- works catalogue ----
     // Seeds a new catalogue and adds the shipped catalogue's new works by its version; no commit.
     void _update_catalog();
-    // Ordered by group, then name, by the bytes of their text.
+    // Ordered by group, then name, by the bytes of their text; stored hours that are no
+    // setting_number read as 0.
     std::vector<CatalogEntry> catalog() const;
     // Replaces the whole catalogue in one transaction; items without a name are dropped.
     void replace_catalog(const std::vector<CatalogItem>& items);

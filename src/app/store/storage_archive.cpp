@@ -10,25 +10,32 @@ namespace malvek {
 
 namespace {
 
-// A row is kept when the query (?2, already trimmed and lower-cased) occurs in one of these,
-// each lower-cased; the query is plain text to the function, never a pattern.
+// A row is kept when the query (?2, already trimmed and made a search text) occurs in one of
+// these, each lower-cased; the query is plain text to the function, never a pattern. A phone
+// typed with its prefix is also looked for without it (?3).
 constexpr const char* SEARCH =
     "(lower_contains(number, ?2) OR lower_contains(date, ?2) OR lower_contains(client, ?2)"
-    " OR lower_contains(phone, ?2) OR lower_contains(car, ?2) OR lower_contains(plate, ?2))";
+    " OR lower_contains(phone, ?2) OR lower_contains(car, ?2) OR lower_contains(plate, ?2)"
+    " OR (?3 IS NOT NULL AND lower_contains(phone, ?3)))";
 
 // The listing statement for these columns: the SQL is put together from constant texts, the
 // status and the query are bound values.
 Statement listing(const Storage& s, const char* columns, const std::optional<QString>& status, const QString& query) {
     const bool by_status = status && !status->isEmpty();
     const bool oldest_first = status && *status == QLatin1String("open");
-    const QString q = trim(query).toLower();
+    const QString q = search_text(trim(query));
     std::string sql = std::string("SELECT ") + columns + " FROM orders";
     if (by_status) sql += " WHERE status=?1";
     if (!q.isEmpty()) sql += std::string(by_status ? " AND " : " WHERE ") + SEARCH;
     sql += oldest_first ? " ORDER BY id ASC" : " ORDER BY id DESC";
     Statement st = s.prepare(sql);
     if (by_status) st.bind(1, *status);
-    if (!q.isEmpty()) st.bind(2, q);
+    if (!q.isEmpty()) {
+        st.bind(2, q);
+        const QString phone = phone_query(query);
+        if (phone.isNull()) st.bind(3, nullptr);
+        else st.bind(3, phone);
+    }
     return st;
 }
 

@@ -288,4 +288,6 @@ bool StorageBase::in_transaction() const { return !sqlite3_get_autocommit(db); }
 
 long long StorageBase::last_insert_id() const { return sqlite3_last_insert_rowid(db); }
 
+long long StorageBase::changes() const { return sqlite3_changes64(db); }
+
 }  // namespace malvek

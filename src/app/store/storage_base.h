@@ -31,6 +31,13 @@ private:
     int code_;
 };
 
+// A write that must change a row found none: the record is no longer in the file (deleted from
+// elsewhere, or the file was replaced), and the change would otherwise be lost without a word.
+class RowMissing : public UserError {
+public:
+    using UserError::UserError;
+};
+
 // One prepared statement. Values are always bound, never spliced into SQL.
 // The first data-changing statement (INSERT, UPDATE, DELETE, REPLACE) on a connection
 // without an open transaction begins one; reads and schema statements never do.
@@ -151,6 +158,15 @@ public:
         st.bind_all(args...);
         st.exec();
     }
+    // The same for a write that must change at least one row: RowMissing with `missing` when it
+    // changed none (the transaction it joined is left to its scope to roll back).
+    template <class... A>
+    void exec_changing(const QString& missing, std::string_view sql, const A&... args) const {
+        exec(sql, args...);
+        if (changes() == 0) throw RowMissing(missing);
+    }
+    // Rows changed by the connection's last finished INSERT, UPDATE or DELETE.
+    long long changes() const;
     // Runs a script of statements without values (schema scripts).
     void exec_script(const char* sql) const;
     // Commits the open transaction, if any; rolls it back, if any.

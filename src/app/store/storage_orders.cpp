@@ -31,6 +31,10 @@ void Storage::_write_order(Order& order) {
              "status=?, closed=? WHERE id=?",
              order.number, order.date, order.client, order.phone, order.car, order.plate_vin, total, data, updated,
              order.status, order.closed, *order.db_id);
+        if (changes() == 0)
+            throw RowMissing(QStringLiteral("Заказ-наряд № %1 не найден в базе: его удалили, пока он был открыт. "
+                                            "Изменения этого наряда не записаны.")
+                                 .arg(order_title(settings(), order.number)));
     }
     link_order(order);
 }

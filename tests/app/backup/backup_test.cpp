@@ -1,6 +1,6 @@
 #include "app/backup/backup.h"
 
-#include "app/store/storage_base.h"
+#include "app/store/storage.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,19 +30,19 @@ void write_bytes(const QString& path, const QByteArray& data) {
 
 void exec(sqlite3* db, const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db); }
 
-// A connection on a database shaped like the program's: settings and orders.
+// A connection on a database of the program, its order 1 held by the client.
 struct Db {
     sqlite3* db = nullptr;
     explicit Db(const QString& path, const char* client = "Иванов") {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        { const Storage schema(path); }
         EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-        exec(db, "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT);"
-                 "CREATE TABLE IF NOT EXISTS orders (id INTEGER PRIMARY KEY, client TEXT)");
         set_client(client);
     }
     ~Db() { sqlite3_close(db); }
     void set_client(const char* client) {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO orders (id, client) VALUES (1, ?)", -1, &st, nullptr);
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO orders (id, client, data) VALUES (1, ?, '{}')", -1, &st, nullptr);
         sqlite3_bind_text(st, 1, client, -1, SQLITE_TRANSIENT);
         EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
         sqlite3_finalize(st);
@@ -96,6 +96,65 @@ TEST_F(Backups, CopyDbSurvivesLeftoversOfAnInterruptedCopy) {
     EXPECT_EQ(client_in_file(target), QStringLiteral("Иванов"));
     EXPECT_FALSE(QFile::exists(at("out/data-2026-03-09.tmp")));
     EXPECT_FALSE(QFile::exists(at("out/data-2026-03-09.tmp-journal")));
+}
+
+// On a nearly full disk a torn copy once filled it to the last byte: a failed copy leaves
+// nothing, and what a killed one left is removed by the next copy and never counted.
+TEST_F(Backups, AFailedOrKilledCopyLeavesNoTemporaryFile) {
+    Db store(db_path());
+    {
+        sqlite3* holder = nullptr;  // another connection holds the file: the copy cannot read it
+        sqlite3_open(db_path().toUtf8().constData(), &holder);
+        exec(holder, "BEGIN EXCLUSIVE");
+        EXPECT_THROW(copy_db(store.db, at("out/data-2026-03-09.db")), DbError);
+        const BackupResult r = make_backup(store.db, db_path(), at("usb"), DAY);
+        EXPECT_TRUE(r.written.isEmpty());
+        EXPECT_EQ(r.failures.size(), 2u);
+        sqlite3_close(holder);
+    }
+    for (const QString& folder : {at("out"), main_dir(), at("usb")})
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << folder.toStdString();
+
+    const QStringList leftovers = {"data-2026-03-01.tmp", "data-2026-03-01.tmp-journal",
+                                   "before-restore-2026-02-01_101010.tmp", "restore-decrypted.tmp"};
+    for (const QString& name : leftovers) {
+        write_bytes(main_dir() + "/" + name, "a whole database, once");
+        write_bytes(at("usb/") + name, "a whole database, once");
+    }
+    write_bytes(main_dir() + "/notes.tmp", "not ours");
+    const BackupResult r = make_backup(store.db, db_path(), at("usb"), DAY);
+    EXPECT_EQ(r.written.size(), 2);
+    for (const QString& name : leftovers) {
+        EXPECT_FALSE(QFile::exists(main_dir() + "/" + name)) << name.toStdString();
+        EXPECT_FALSE(QFile::exists(at("usb/") + name)) << name.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(main_dir() + "/notes.tmp"));
+    EXPECT_EQ(names(list_backups(main_dir())), QStringList{"data-2026-03-09.db"});
+}
+
+// Closing copies only what changed: the file's own change counter, kept beside the copies,
+// tells it across runs of the program.
+TEST_F(Backups, ACopyIfChangedSkipsAnUnchangedDatabase) {
+    const QString today = QStringLiteral("/data-") + QDate::currentDate().toString(Qt::ISODate) + ".db";
+    const auto db = std::make_unique<Db>(db_path());
+    EXPECT_EQ(make_backup_if_changed(db->db, db_path()).written, QStringList{main_dir() + today});
+    EXPECT_TRUE(make_backup_if_changed(db->db, db_path()).written.isEmpty());
+    {
+        const Storage next_run(db_path());  // opening the store writes nothing
+        EXPECT_TRUE(make_backup_if_changed(next_run.db, db_path()).written.isEmpty());
+    }
+    db->set_client("Петров");
+    EXPECT_EQ(make_backup_if_changed(db->db, db_path()).written.size(), 1);
+    EXPECT_EQ(client_in_file(main_dir() + today), QStringLiteral("Петров"));
+    // A copy that should be there and is not: a second folder named since, a copy deleted.
+    EXPECT_EQ(make_backup_if_changed(db->db, db_path(), at("usb")).written.size(), 2);
+    EXPECT_TRUE(make_backup_if_changed(db->db, db_path(), at("usb")).written.isEmpty());
+    const QByteArray key = random_bytes(32);
+    const CryptoPair crypto{key, wrap_key(key, QStringLiteral("пароль"))};
+    EXPECT_EQ(make_backup_if_changed(db->db, db_path(), at("usb"), crypto).written.size(), 2);  // now encrypted
+    QFile::remove(main_dir() + today);
+    EXPECT_EQ(make_backup_if_changed(db->db, db_path(), at("usb"), crypto).written.size(), 2);
+    EXPECT_TRUE(make_backup_if_changed(db->db, db_path(), at("usb"), crypto).written.isEmpty());
 }
 
 TEST_F(Backups, PlainCopiesInBothFolders) {
@@ -189,7 +248,7 @@ TEST_F(Backups, PruningKeepsTheNewestThirtyAndTouchesNothingElse) {
     Db store(db_path());
     for (int i = 1; i <= 30; ++i) write_bytes(main_dir() + QStringLiteral("/data-2026-02-%1.db").arg(i, 2, 10, QChar('0')), "x");
     const QStringList strangers = {"before-restore-2025-01-01_101010.db", "data-2025-1-02.db", "DATA-2025-01-02.db",
-                                   "data-2025-01-02.txt", "data-2025-01-02.db.bak", "restore-decrypted.tmp"};
+                                   "data-2025-01-02.txt", "data-2025-01-02.db.bak", "data-2025-1-02.tmp"};
     for (const QString& s : strangers) write_bytes(main_dir() + "/" + s, "keep me");
 
     make_backup(store.db, db_path(), QString(), DAY);
@@ -225,6 +284,20 @@ TEST_F(Backups, CheckBackupReasons) {
         sqlite3_close(other);
     }
     {
+        sqlite3* foreign = nullptr;  // the two names, and nothing the program reads
+        sqlite3_open(at("foreign.db").toUtf8().constData(), &foreign);
+        exec(foreign, "CREATE TABLE settings(a); CREATE TABLE orders(b); INSERT INTO orders VALUES (1)");
+        sqlite3_close(foreign);
+    }
+    {
+        Db no_note(at("no_note.db"));
+        exec(no_note.db, "ALTER TABLE items DROP COLUMN note");
+        Db bad_order(at("bad_order.db"));
+        exec(bad_order.db, "INSERT INTO orders (client, data) VALUES ('Пётр', 'не JSON')");
+        Db bad_setting(at("bad_setting.db"));
+        exec(bad_setting.db, "INSERT OR REPLACE INTO settings VALUES ('org_name', 'не JSON')");
+    }
+    {
         Db broken(at("broken.db"));
         exec(broken.db, "ALTER TABLE orders ADD COLUMN note TEXT; CREATE INDEX i ON orders(client);"
                         "INSERT INTO orders (client, note) VALUES ('a','1'),('b','2'),('c','3');"
@@ -241,16 +314,25 @@ TEST_F(Backups, CheckBackupReasons) {
         {"text.db", QStringLiteral("это не база программы (file is not a database)")},
         {"missing.db", QStringLiteral("это не база программы (unable to open database file)")},
         {"broken.db", QStringLiteral("файл повреждён")},
+        // Such a file passed once and the next start failed with "no such column: id".
+        {"foreign.db", QStringLiteral("это не база программы (no such column: id)")},
+        {"no_note.db", QStringLiteral("это не база программы (no such column: items.note)")},
     };
     for (const auto& c : cases) EXPECT_EQ(check_backup(at(c.file)), c.reason) << c.file;
+    for (const char* unreadable : {"bad_order.db", "bad_setting.db"})
+        EXPECT_TRUE(check_backup(at(unreadable)).startsWith(QStringLiteral("это не база программы ("))) << unreadable;
     EXPECT_FALSE(QFile::exists(at("missing.db")));
+    // The file checked is left as it was: only a copy of it is opened by the program.
+    const QByteArray foreign = read_all(at("foreign.db"));
+    check_backup(at("foreign.db"));
+    EXPECT_EQ(read_all(at("foreign.db")), foreign);
 }
 
 TEST_F(Backups, RestoreWhileStatementsAreMidStep) {
     QDir().mkpath(at("data"));
     Db store(db_path(), "до восстановления");
     Db copy(at("copy.db"), "из копии");
-    exec(copy.db, "INSERT INTO orders (client) VALUES ('второй')");
+    exec(copy.db, "INSERT INTO orders (client, data) VALUES ('второй', '{}')");
 
     sqlite3_stmt* busy = nullptr;  // a page's query left open
     ASSERT_EQ(sqlite3_prepare_v2(store.db, "SELECT client FROM orders", -1, &busy, nullptr), SQLITE_OK);
@@ -273,6 +355,33 @@ TEST_F(Backups, RestoreWhileStatementsAreMidStep) {
     sqlite3_finalize(busy);
 }
 
+// A foreign file once restored locked the workshop out: the next start could not open it.
+// It is refused before anything is replaced; the safety copies do not pile up.
+TEST_F(Backups, RestoreRefusesAForeignFileAndKeepsAFewSafetyCopies) {
+    Db store(db_path(), "наш");
+    {
+        sqlite3* foreign = nullptr;
+        sqlite3_open(at("foreign.db").toUtf8().constData(), &foreign);
+        exec(foreign, "CREATE TABLE settings(a); CREATE TABLE orders(b)");
+        sqlite3_close(foreign);
+    }
+    const QByteArray before = read_all(db_path());
+    EXPECT_THROW(restore(store.db, db_path(), at("foreign.db")), BackupError);
+    EXPECT_EQ(read_all(db_path()), before);
+    EXPECT_EQ(client_in(store.db), QStringLiteral("наш"));
+    EXPECT_FALSE(QFileInfo::exists(main_dir()));
+
+    for (int i = 1; i <= 7; ++i)
+        write_bytes(main_dir() + QStringLiteral("/before-restore-2025-01-0%1_101010.db").arg(i), "old");
+    Db copy(at("copy.db"), "из копии");
+    const QString safety = restore(store.db, db_path(), at("copy.db"));
+    const QStringList kept = safety_copies(main_dir());
+    ASSERT_EQ(kept.size(), KEEP_SAFETY);
+    EXPECT_EQ(kept.first(), safety);
+    EXPECT_EQ(QFileInfo(kept.last()).fileName(), "before-restore-2025-01-04_101010.db");
+    EXPECT_EQ(client_in(store.db), QStringLiteral("из копии"));
+}
+
 TEST_F(Backups, RestoreOfEncryptedCopies) {
     QDir().mkpath(at("data"));
     Db store(db_path(), "текущий");
@@ -291,8 +400,8 @@ TEST_F(Backups, RestoreOfEncryptedCopies) {
     const struct {
         QString source, password, reason;
     } refusals[] = {
-        {enc, QStringLiteral("неверный"), QStringLiteral("неверный пароль владельца")},
-        {enc, QString(), QStringLiteral("неверный пароль владельца")},
+        {enc, QStringLiteral("неверный"), QStringLiteral("неверный пароль владельца или файл повреждён")},
+        {enc, QString(), QStringLiteral("неверный пароль владельца или файл повреждён")},
         {at("usb/damaged.mbak"), QStringLiteral("верный"), QStringLiteral("файл повреждён")},
         {at("usb/notdb.mbak"), QStringLiteral("верный"), QStringLiteral("это не база программы (file is not a database)")},
     };

@@ -217,7 +217,9 @@ TEST_F(EncryptedFile, EveryDamageHasItsOwnReasonAndWritesNothing) {
     encrypt_file(at("data.db"), at("good.mbak"), key, header);
     const QByteArray good = read_all(at("good.mbak"));
     const QString not_enc = QStringLiteral("файл не зашифрован");
-    const QString wrong_pw = QStringLiteral("неверный пароль владельца");
+    // A changed header and a wrong password fail the same check; a file cut inside its header is
+    // damaged whatever the password.
+    const QString wrong_pw = QStringLiteral("неверный пароль владельца или файл повреждён");
     const QString damaged = QStringLiteral("файл повреждён");
 
     struct Case {
@@ -238,10 +240,9 @@ TEST_F(EncryptedFile, EveryDamageHasItsOwnReasonAndWritesNothing) {
     for (int at : {92, 103, 104, 2500, 104 + 4999, 104 + 5000, int(good.size()) - 1})
         cases.push_back({QStringLiteral("body byte %1").arg(at), flip(at), password, damaged});
     for (int len : {0, 15}) cases.push_back({QStringLiteral("cut to %1").arg(len), good.left(len), password, not_enc});
-    for (int len : {16, 50, 91})
-        cases.push_back({QStringLiteral("cut to %1").arg(len), good.left(len), password, wrong_pw});
-    for (int len : {92, 100, 104, 119, 120, int(good.size()) - 16, int(good.size()) - 1})
-        cases.push_back({QStringLiteral("cut to %1").arg(len), good.left(len), password, damaged});
+    for (int len : {16, 50, 91, 92, 100, 104, 119, 120, int(good.size()) - 16, int(good.size()) - 1})
+        for (const QString& pw : {password, QStringLiteral("Владелец-2")})
+            cases.push_back({QStringLiteral("cut to %1").arg(len), good.left(len), pw, len < 120 || pw == password ? damaged : wrong_pw});
     cases.push_back({"wrong password", good, QStringLiteral("Владелец-2"), wrong_pw});
     cases.push_back({"empty password", good, QString(), wrong_pw});
     {
@@ -274,7 +275,7 @@ TEST_F(EncryptedFile, RewrapChangesOnlyTheHeader) {
     decrypt_file(at("c.mbak"), QStringLiteral("Новый"), at("c.out"));
     EXPECT_EQ(read_all(at("c.out")), plain);
     EXPECT_EQ(refusal_of([&] { decrypt_file(at("c.mbak"), password, at("c2.out")); }),
-              QStringLiteral("неверный пароль владельца"));
+              QStringLiteral("неверный пароль владельца или файл повреждён"));
 
     // Another key, or a damaged copy: the file stays byte for byte.
     const QByteArray before = read_all(at("c.mbak"));
@@ -303,7 +304,7 @@ TEST_F(EncryptedFile, CopyMadeByAnotherImplementationDecrypts) {
     const QString fixture = QStringLiteral(MALVEK_FIXTURES_DIR "/sample.mbak");
     ASSERT_TRUE(is_encrypted(fixture));
     EXPECT_EQ(refusal_of([&] { decrypt_file(fixture, password, at("x.db")); }),
-              QStringLiteral("неверный пароль владельца"));
+              QStringLiteral("неверный пароль владельца или файл повреждён"));
     decrypt_file(fixture, QStringLiteral("Ключ мастерской 7"), at("sample.db"));
 
     sqlite3* db = nullptr;

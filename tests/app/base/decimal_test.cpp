@@ -59,6 +59,19 @@ TEST(Decimal, AnExponentBeyondTheRangeRefusesInsteadOfWrapping) {
     EXPECT_EQ(str(P("1e000000000000000000000000000003")), "1E+3");
 }
 
+// A text as long as a whole file of digits is no number: reading and showing it would hold the
+// program for seconds.
+TEST(Decimal, ParseRefusesATextPastItsLength) {
+    const std::string longest(Decimal::MAX_TEXT, '7');
+    ASSERT_TRUE(Decimal::parse(std::string_view(longest)));
+    EXPECT_EQ(Decimal::parse(std::string_view(longest))->adjusted(), long(Decimal::MAX_TEXT) - 1);
+    for (const std::string& s : {longest + "7", "-" + longest, std::string(1000000, '9'),
+                                 "1." + std::string(Decimal::MAX_TEXT, '0'), std::string(Decimal::MAX_TEXT, '_') + "1"}) {
+        EXPECT_FALSE(Decimal::parse(std::string_view(s))) << s.size();
+        EXPECT_FALSE(Decimal::parse(QString::fromStdString(s))) << s.size();
+    }
+}
+
 TEST(Decimal, ArithmeticRoundsTo28DigitsHalfEven) {
     struct Case {
         const char* a;

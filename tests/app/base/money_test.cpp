@@ -113,3 +113,11 @@ TEST(Money, AnExponentTooLongToHoldReadsAsZero) {
     EXPECT_EQ(D("5e18446744073709551616").to_string(), "0");
     EXPECT_EQ(fmt_money("1e18446744073709551618"), "0");
 }
+
+// A million digits from a file or a field is unreadable text, read as 0 at once.
+TEST(Money, ANumberTextPastAnySaneLengthReadsAsZero) {
+    const QString digits(1000000, u'9');
+    EXPECT_TRUE(D(digits).is_zero());
+    EXPECT_EQ(fmt_money(digits), "0");
+    EXPECT_EQ(fmt_num(QStringLiteral("1,") + digits), "0");
+}

@@ -100,7 +100,7 @@ TEST_F(BookingStore, DeletedRowStaysDeleted) {
     s.delete_appointment(9999);
     EXPECT_EQ(s.get_appointment(*a.id), std::nullopt);
     a.client = "Пётр";
-    EXPECT_EQ(s.save_appointment(a), *a.id);
+    EXPECT_THROW(s.save_appointment(a), RowMissing);  // an edit of it is not lost without a word
     EXPECT_EQ(s.get_appointment(*a.id), std::nullopt);
     EXPECT_FALSE(s.in_transaction());
 }

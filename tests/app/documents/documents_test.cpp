@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/documents/output_file.h"
 #include "support/order_samples.h"
 
@@ -249,6 +252,31 @@ TEST(DocumentsPaint, TheRuleUnderTheTitleKeepsItsMargins) {
     while (right < img.width() - 1 && qGray(img.pixel(right + 1, y)) < 60) ++right;
     EXPECT_NEAR(left, 280, 6);
     EXPECT_NEAR(right, 720, 6);
+}
+
+TEST(DocumentsPdf, TheRuleUnderTheTitleIsTwoPixelsThickAtAHundredDpi) {
+    // 2 px of the form's 96 per inch; the rule is the only dark run across about 44 % of the
+    // sheet's text width (the tables' borders run across all of it).
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rule.pdf");
+    save_pdf(samples::full_order(), samples::settings(), path);
+    run("pdftoppm", {"-r", "100", "-gray", "-png", "-f", "1", "-l", "1", "-singlefile", path, dir.filePath("page")});
+    const QImage page(dir.filePath("page.png"));
+    ASSERT_FALSE(page.isNull());
+    const double text_width = page.width() * (210.0 - 24.0) / 210.0;
+    QList<int> rows;
+    for (int y = 0; y < page.height(); ++y) {
+        int run_length = 0, longest = 0;
+        for (int x = 0; x < page.width(); ++x) {
+            run_length = qGray(page.pixel(x, y)) < 128 ? run_length + 1 : 0;
+            longest = std::max(longest, run_length);
+        }
+        if (std::abs(longest - 0.44 * text_width) < 0.03 * text_width) rows << y;
+    }
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.last() - rows.first() + 1, rows.size());  // one rule
+    EXPECT_GE(rows.size(), 2);
+    EXPECT_LE(rows.size(), 3);
 }
 
 TEST(DocumentsPrint, ClosingBlockMovesToTheNextPageWhenTorn) {

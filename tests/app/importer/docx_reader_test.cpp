@@ -34,7 +34,7 @@ protected:
     DocContent read(const QByteArray& body) {
         const QString path = dir.filePath(QStringLiteral("накладная.DOCX"));
         EXPECT_TRUE(write_zip(path, ooxml_parts::document(body)));
-        return read_document(path);
+        return read_in_process(path);
     }
     QTemporaryDir dir;
 };
@@ -55,7 +55,9 @@ TEST_F(DocxReader, ParagraphTextsAsTheyStand) {
     EXPECT_EQ(doc.text, QString::fromUtf8("  Счёт №\t5от 1\u00a0марта\n\nстрока\nвторая\nтретья-"));
 }
 
-TEST_F(DocxReader, SpansAndVerticalMergesGiveEachPhysicalCellOncePerRow) {
+TEST_F(DocxReader, CellsStandOnTheGridWhereTheyStart) {
+    // a span leaves the columns it covers empty, as a sheet's merged cells do; a vertical merge gives
+    // its first cell's text in every row it covers; free columns before a row's first cell are empty
     const QByteArray rows =
         tr(tc("<w:gridSpan w:val=\"3\"/>", p("Поставщик")) + tc({}, p("ООО Ромашка")) + tc({}, p("ИНН"))) +
         tr(tc("<w:vMerge w:val=\"restart\"/>", p("Фильтр")) + tc({}, p("  2 ")) + tc({}, p("шт")) + tc({}, p("250,00")) +
@@ -63,16 +65,60 @@ TEST_F(DocxReader, SpansAndVerticalMergesGiveEachPhysicalCellOncePerRow) {
         tr(tc("<w:vMerge/>", p("не видно")) + tc({}, p("3")) + tc({}, p("л")) + tc({}, p("1\u00a0500")) +
            tc({}, "<w:p><w:r><w:t>итого</w:t></w:r></w:p><w:p><w:r><w:t>с НДС</w:t></w:r></w:p>")) +
         tr(tc("<w:gridSpan w:val=\"2\"/>", p("Всего")) + tc({}, p("")), "<w:gridBefore w:val=\"1\"/>") +
-        tr(tc("<w:vMerge/>", p("под «Всего»")) + tc({}, p("x")), "<w:gridBefore w:val=\"2\"/>");
+        tr(tc("<w:vMerge/>", p("под «Всего»")) + tc({}, p("x")), "<w:gridBefore w:val=\"2\"/>") +
+        // two continuations under one wide cell give its text once
+        tr(tc("<w:gridSpan w:val=\"2\"/><w:vMerge w:val=\"restart\"/>", p("Шина")) + tc({}, p("4"))) +
+        tr(tc("<w:vMerge/>", "") + tc("<w:vMerge/>", "") + tc({}, p("5")));
     const DocContent doc = read(p("До таблицы") + tbl(rows, 5) + p("  После\u00a0таблицы"));
     EXPECT_EQ(tables_text(doc),
-              "[[[\"Поставщик\", \"ООО Ромашка\", \"ИНН\"], "
+              "[[[\"Поставщик\", \"\", \"\", \"ООО Ромашка\", \"ИНН\"], "
               "[\"Фильтр\", \"2\", \"шт\", \"250,00\", \"500,00\"], "
               "[\"Фильтр\", \"3\", \"л\", \"1 500\", \"итого\\nс НДС\"], "
-              "[\"Всего\", \"\"], "
-              "[\"Всего\", \"x\"]]]");
+              "[\"\", \"Всего\", \"\", \"\"], "
+              "[\"\", \"\", \"Всего\", \"x\"], "
+              "[\"Шина\", \"\", \"4\"], "
+              "[\"Шина\", \"\", \"5\"]]]");
     EXPECT_EQ(doc.text, QString::fromUtf8("До таблицы\n  После\u00a0таблицы\nПоставщик ООО Ромашка ИНН\n"
-                                          "Фильтр 2 шт 250,00 500,00\nФильтр 3 л 1 500 итого\nс НДС\nВсего\nВсего x"));
+                                          "Фильтр 2 шт 250,00 500,00\nФильтр 3 л 1 500 итого\nс НДС\nВсего\nВсего x\n"
+                                          "Шина 4\nШина 5"));
+}
+
+// Documents that expand far past what they hold: refused before they are read whole.
+TEST_F(DocxReader, WhatADocumentExpandsToIsHeldToABudget) {
+    const QByteArray row4 = tr(tc({}, p("Фильтр")) + tc({}, p("1")) + tc({}, p("10")) + tc({}, p("10")));
+    QByteArray many_rows;
+    many_rows.reserve(300000 * 40);
+    for (int i = 0; i < 300000; ++i) many_rows += "<w:tr><w:tc/><w:tc/><w:tc/><w:tc/></w:tr>";
+    QByteArray merged = tr(tc("<w:vMerge w:val=\"restart\"/>", p(QByteArray(100000, 'x'))) + tc({}, p("1")));
+    for (int i = 0; i < 200; ++i) merged += tr(tc("<w:vMerge/>", "<w:p/>") + tc({}, p("1")));
+    QByteArray long_paragraphs;
+    for (int i = 0; i < 170; ++i) long_paragraphs += p(QByteArray(100000, 'y'));
+    QByteArray empty_paragraphs;
+    for (int i = 0; i < 1100000; ++i) empty_paragraphs += "<w:p/>";
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"vertical merges copied into each row", tbl(merged, 2)},
+        {"a table of 300,000 rows", tbl(row4 + many_rows, 4)},
+        {"paragraphs of 17 million characters", long_paragraphs},
+        {"a million paragraphs", empty_paragraphs},
+        {"cells spanning a million columns", tbl(tr(tc("<w:gridSpan w:val=\"1048576\"/>", p("x"))).repeated(2), 1)},
+        {"rows starting a million columns in", tbl(tr(tc({}, p("x")), "<w:gridBefore w:val=\"1048576\"/>").repeated(2), 1)},
+    };
+    for (const auto& [what, body] : cases) {
+        const QString path = dir.filePath(QStringLiteral("crafted.docx"));
+        std::vector<ZipPart> parts = ooxml_parts::document(body);
+        for (ZipPart& part : parts) part.stored = true;  // past the archive's own inflation limits
+        ASSERT_TRUE(write_zip(path, parts)) << what;
+        try {
+            read_document(path);
+            ADD_FAILURE() << what << ": read";
+        } catch (const ImportError_& e) {
+            EXPECT_EQ(e.text(), unreadable_file_text()) << what;
+        }
+    }
+    // the same shapes at a workable size read whole
+    QByteArray fine = tr(tc("<w:vMerge w:val=\"restart\"/>", p(QByteArray(1000, 'x'))) + tc({}, p("1")));
+    for (int i = 0; i < 200; ++i) fine += tr(tc("<w:vMerge/>", "<w:p/>") + tc({}, p("1")));
+    EXPECT_EQ(read(tbl(fine, 2) + p(QByteArray(100000, 'y'))).tables.front().size(), 201u);
 }
 
 TEST_F(DocxReader, NestedTablesAndTheirParagraphsAreNotRead) {
@@ -87,7 +133,7 @@ TEST_F(DocxReader, DocumentWithoutItsMainPartIsWrapped) {
     const QString path = dir.filePath(QStringLiteral("пусто.docx"));
     ASSERT_TRUE(write_zip(path, {{"_rels/.rels", ooxml_parts::rels({})}, {"[Content_Types].xml", "<Types/>"}}));
     try {
-        read_document(path);
+        read_in_process(path);
         FAIL() << "read";
     } catch (const ImportError_& e) {
         EXPECT_EQ(e.text(), QStringLiteral("Не удалось открыть файл: в архиве нет части «word/document.xml»"));
@@ -97,7 +143,7 @@ TEST_F(DocxReader, DocumentWithoutItsMainPartIsWrapped) {
 TEST_F(DocxReader, TablesWrittenByTheProgramsOwnWriter) {
     const QString path = dir.filePath(QStringLiteral("таблицы.docx"));
     save_docx(path, {{{"Наименование", "Кол-во"}, {" Фильтр <&> ", ""}}, {{"второй"}}});
-    const DocContent doc = read_document(path);
+    const DocContent doc = read_in_process(path);
     EXPECT_EQ(tables_text(doc), "[[[\"Наименование\", \"Кол-во\"], [\"Фильтр <&>\", \"\"]], [[\"второй\"]]]");
     // the writer's empty paragraph after each table comes first, as every paragraph does
     EXPECT_EQ(doc.text, QStringLiteral("\n\nНаименование Кол-во\nФильтр <&>\nвторой"));

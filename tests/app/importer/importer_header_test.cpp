@@ -97,6 +97,43 @@ TEST(Num, ReadsExactNumbersOrNothing) {
     EXPECT_EQ(_num(QStringLiteral("1 234,50"))->to_string(), QStringLiteral("1234.50"));
 }
 
+TEST(ReadAmount, NumbersFollowedByAUnitOrTheRouble) {
+    struct Case {
+        QString text;
+        const char* value;  // nullptr: no number
+        const char* unit;
+    };
+    const Case cases[] = {
+        {"2,5 л.", "2.5", "л"},          {"4 шт.", "4", "шт"},         {"1 компл.", "1", "компл"},
+        {"1 015,00 руб.", "1015.00", ""}, {"1\u00a0015,00 руб", "1015.00", ""}, {"95 р.", "95", ""},
+        {"180,00 ₽", "180.00", ""},        {"2 шт", "2", "шт"},          {"12", "12", ""},
+        {"20%", "20", ""},                 {"шт", nullptr, ""},          {"по факту", nullptr, ""},
+        {"1.234,56 руб.", nullptr, ""},    {"", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        QString unit;
+        const auto v = read_amount(c.text, &unit);
+        if (!c.value) {
+            EXPECT_FALSE(v.has_value()) << c.text.toStdString();
+        } else {
+            ASSERT_TRUE(v.has_value()) << c.text.toStdString();
+            EXPECT_EQ(v->to_string(), QString::fromUtf8(c.value)) << c.text.toStdString();
+        }
+        EXPECT_EQ(unit, QString::fromUtf8(c.unit)) << c.text.toStdString();
+    }
+}
+
+TEST(RoleOfCell, WordsBrokenInsideNarrowCells) {
+    // the rule alone knows no «количес тво»; the cell read without its line breaks does
+    EXPECT_EQ(role("Количес\nтво (объем)"), std::nullopt);
+    EXPECT_EQ(role_of_cell(QStringLiteral("Количес\nтво (объем)")), Role::qty);
+    EXPECT_EQ(role_of_cell(QStringLiteral("Стоимо\n сть")), Role::sum);
+    EXPECT_EQ(role_of_cell(QStringLiteral("Коли-\nчество")), Role::qty);
+    // a cell the rule reads as it stands keeps that reading: «Сумма» above «НДС» is the VAT amount
+    EXPECT_EQ(role_of_cell(QStringLiteral("Сумма\nНДС")), Role::vat_sum);
+    EXPECT_EQ(role_of_cell(QStringLiteral("Номер\nстроки")), std::nullopt);
+}
+
 TEST(NumberingRow, ColumnNumbersUnderAHeader) {
     EXPECT_TRUE(_is_numbering_row(row({"А", "1", "1а", "1б", "2", "2а", "3"})));
     EXPECT_FALSE(_is_numbering_row(row({"1", "2", "3"})));
@@ -167,6 +204,15 @@ TEST(MergeHeader, FormsOfDocuments) {
         row({"Фильтр", "", "", ""}),
     };
     const Table last_row = {row({"x"}), row({"Наименование", "Кол-во", "Цена"})};
+    const Table narrow = {
+        row({"Наименование", "Количес\nтво", "Стоимо\nсть"}),
+        row({"Фильтр", "2", "200"}),
+    };
+    // the first goods row's numbers carry their unit and the rouble: it is no header row
+    const Table units = {
+        row({"Наименование", "Кол-во", "Цена", "Сумма"}),
+        row({"Антифриз", "2,5 л.", "1 015,00 руб.", "2 537,50 руб."}),
+    };
     const Case cases[] = {
         {"УПД", upd, 1, "0:num 1:code 2:name 6:qty 7:price 8:sum_net 10:vat_rate 11:vat_sum 12:sum_gross 5:unit", 4},
         {"ТОРГ-12", torg12, 0,
@@ -177,6 +223,8 @@ TEST(MergeHeader, FormsOfDocuments) {
         {"zero quantity merges", zero_qty, 0, "0:qty 1:name 2:unit 3:price", 2},
         {"three rows without numbers", three_below, 0, "0:name 1:qty 2:price 3:sum", 4},
         {"header is the last row", last_row, 1, "0:name 1:qty 2:price", 2},
+        {"words broken in narrow cells", narrow, 0, "0:name 1:qty 2:sum", 1},
+        {"units after the numbers", units, 0, "0:name 1:qty 2:price 3:sum", 1},
     };
     for (const Case& c : cases) {
         const auto found = _find_header(c.rows);

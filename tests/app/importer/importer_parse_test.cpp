@@ -93,6 +93,19 @@ TEST(ParseDocument, RefusesADocumentWithoutGoods) {
     }
 }
 
+TEST(ParseDocument, LinesWithoutAReadableQuantityAreKeptAndNamed) {
+    DocContent c;
+    c.text = QStringLiteral("Поставщик: ООО «Альфа»\nНакладная № 7 от 1.2.2024");
+    c.tables = {{GOODS_HEADER, row({"Фильтр", "2", "100", "200"}), row({"Хомут", "по факту", "10", ""})}};
+    const ParsedDoc d = parse_content(c, QStringLiteral("a.xlsx"));
+    EXPECT_EQ(names(d), (QStringList{"Фильтр", "Хомут"}));
+    EXPECT_EQ(d.lines[1].unread_qty, QStringLiteral("по факту"));
+    EXPECT_EQ(d.warnings, QStringList{"Строк без количества: 1 — впишите количество в таблице или снимите галочку."});
+    // such lines alone are no goods table
+    c.tables = {{GOODS_HEADER, row({"Хомут", "по факту", "10", ""})}};
+    EXPECT_THROW(parse_content(c, QStringLiteral("a.xlsx")), ImportError_);
+}
+
 TEST(ParseDocument, AStandardTorg12) {
     DocContent c;
     c.text = QStringLiteral("ТОВАРНАЯ НАКЛАДНАЯ № 15 от 03.04.2024\nПоставщик ООО «Альфа»\nПлательщик ООО «Бета»");

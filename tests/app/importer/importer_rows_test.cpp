@@ -20,6 +20,12 @@ std::vector<ParsedLine> read(const Table& t, std::optional<bool> vat_in_price = 
 
 QString text(const std::optional<Decimal>& v) { return v ? v->to_string() : QStringLiteral("none"); }
 
+QStringList names(const std::vector<ParsedLine>& lines) {
+    QStringList out;
+    for (const ParsedLine& l : lines) out << l.name;
+    return out;
+}
+
 }  // namespace
 
 TEST(GoodsRows, PlainTableAndUnits) {
@@ -51,19 +57,63 @@ TEST(GoodsRows, SkippedRowsAndTheTotalsRow) {
         row({"1", "2", "3", "4"}),  // column numbers
         row({"1", "Фильтр", "0", "10"}),
         row({"2", "Фильтр", "-1", "10"}),
-        row({"3", "Фильтр", "много", "10"}),
+        row({"3", "Щётка", "много", "10"}),  // unreadable: shown for the user to complete
+        row({"3", "Хомут", "--", "10"}),     // no quantity written
         row({"4", "", "2", "10"}),
         row({"5", "Лампа", "2", "10"}),
         row({"", "", "", ""}),
         row({"12", "", "Итого по строке", "20"}),  // итого later, without a colon: not the end
         row({"Итого:", "Свеча", "1", "30"}),        // a name: read on
-        row({"Итого:", "", "", "40"}),
-        row({"6", "Ремень", "1", "50"}),
+        row({"Итого:", "", "", "40"}),              // no goods after it: the end
+        row({"", "Сдал", "подпись", ""}),
     };
     const auto lines = read(t);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].name, QStringLiteral("Лампа"));
-    EXPECT_EQ(lines[1].name, QStringLiteral("Свеча"));
+    EXPECT_EQ(names(lines), (QStringList{"Щётка", "Лампа", "Свеча"}));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].unread_qty, QStringLiteral("много"));
+    EXPECT_EQ(lines[0].qty, Decimal(0));
+    EXPECT_EQ(text(lines[0].price_gross), QStringLiteral("10.00"));
+    EXPECT_TRUE(lines[1].unread_qty.isEmpty());
+}
+
+TEST(GoodsRows, SubtotalsOfPartsAndTheRepeatedHeader) {
+    const Row header = row({"№", "Наименование", "Кол-во", "Цена", "Сумма"});
+    const Table t = {
+        header,
+        row({"Склад: Основной", "", "", "", ""}),
+        row({"1", "Фильтр", "2", "100", "200"}),
+        row({"Итого по складу:", "", "2", "", "200"}),
+        row({"Склад: Шиномонтаж", "", "", "", ""}),
+        header,  // the next part's header, and its column numbers
+        row({"1", "2", "3", "4", "5"}),
+        row({"2", "Вентиль", "20", "35", "700"}),
+        row({"", "Итого", "20", "", "700"}),  // a totals word as the name: no goods line
+        row({"", "Итого по странице", "20", "", "700"}),
+        row({"3", "Грузик", "100", "4,50", "450"}),
+        row({"Всего:", "", "", "", "1350"}),  // the document's total ends the goods
+        row({"4", "Подпись", "1", "1", "1"}),
+    };
+    EXPECT_EQ(names(read(t)), (QStringList{"Фильтр", "Вентиль", "Грузик"}));
+}
+
+TEST(GoodsRows, QuantitiesAndPricesWithTheirUnits) {
+    const Table t = {
+        row({"Товар", "Кол-во", "Ед.", "Цена", "Сумма"}),
+        row({"Антифриз", "2,5 л.", "", "1 015,00 руб.", "2 537,50 руб."}),
+        row({"Масло", "4 шт.", "", "180,00 ₽", "720,00 ₽"}),
+        row({"Смазка", "3", "", "95 р.", "285 р."}),
+        row({"Лента", "1 рулон", "м", "50 руб", "50 руб"}),  // the unit column wins
+        row({"Итого", "10,5", "", "", "3 592,50 руб."}),  // a total quantity: still no goods line
+    };
+    const auto lines = read(t);
+    ASSERT_EQ(lines.size(), 4u);
+    const char* const want[][3] = {{"2.5", "л", "1015.00"}, {"4", "шт", "180.00"}, {"3", "шт", "95.00"},
+                                   {"1", "м", "50.00"}};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].qty.to_string(), QString::fromUtf8(want[i][0])) << i;
+        EXPECT_EQ(lines[i].unit, QString::fromUtf8(want[i][1])) << i;
+        EXPECT_EQ(text(lines[i].price_gross), QString::fromUtf8(want[i][2])) << i;
+    }
 }
 
 TEST(GoodsRows, TotalsWordsAnywhereOrAtTheStart) {
@@ -229,7 +279,12 @@ TEST(DocVatRate, FromTheTotals) {
         {"Итого: 241,00", nullptr},
         {"Итого: 120,00\nВ том числе\n20,00\nНДС", "20"},
         {"Итого: 120,00\nв т.ч. НДС: 20,00", "20"},
-        {"Итого: 120,00\nв т.ч. НДС (20%) 20,00", nullptr},  // the third form takes no rate before the amount
+        // a rate stated beside НДС, before or after the amount, whatever the totals say
+        {"Итого: 120,00\nв т.ч. НДС (20%) 20,00", "20"},
+        {"Итого по складу: 1 000,00\nВсего: 1 800,00\nВ т.ч. НДС (20%): 300,00", "20"},
+        {"Итого: 100,00\nСумма НДС: 9,09 (10 %)", "10"},
+        {"Итого: 100,00\nВ том числе НДС 15%: 13,04", nullptr},  // not a rate of the law
+        {"Цены включают НДС 20%", nullptr},                         // no amount: no totals line
         {"Итого:\u00a0120,00\nВ том числе НДС:\u00a020,00", "20"},
         // white space the engine's own \s misses
         {"Итого:\u2003120,00\nВ том числе\u2003НДС: 20,00", "20"},

@@ -2,7 +2,11 @@
 #include "app/importer/pdf/rulings.h"
 #include "app/importer/pdf/text_lines.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
+
+#include "app/importer/records.h"
 
 using namespace malvek::pdf;
 
@@ -47,7 +51,8 @@ TEST(PdfGrid, OpenAreasAreNoCellsAndSeparateGridsAreSeparateTables) {
     const Rulings n = normalise(r);
     const std::vector<Word> words = {word("a", 10, 5), word("b", 110, 5), word("c", 210, 5), word("d", 10, 25),
                                      word("e", 210, 25), word("f", 60, 305), word("outside", 400, 5)};
-    const std::vector<PdfTable> tables = grid_tables(n, words);
+    FinderBudget budget;
+    const std::vector<PdfTable> tables = grid_tables(n, words, budget);
     ASSERT_EQ(tables.size(), 2u);
     EXPECT_EQ(tables[0], (PdfTable{{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
                                    {QStringLiteral("d"), QString(), std::nullopt}}));
@@ -63,11 +68,31 @@ TEST(PdfGrid, MergedAreaAbsentAndItsTextInLines) {
     const std::vector<Word> words = {word("Наименование", 5, 12, 90), word("товара", 5, 22, 60),
                                      word("Количество", 150, 5, 240), word("план", 110, 25), word("факт", 210, 25),
                                      word("1", 5, 45), word("2", 110, 45), word("3", 210, 45)};
-    const std::vector<PdfTable> tables = grid_tables(normalise(r), words);
+    FinderBudget budget;
+    const std::vector<PdfTable> tables = grid_tables(normalise(r), words, budget);
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0], (PdfTable{{QStringLiteral("Наименование\nтовара"), QStringLiteral("Количество"), std::nullopt},
                                    {std::nullopt, QStringLiteral("план"), QStringLiteral("факт")},
                                    {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}}));
+}
+
+// A page ruled finer than any table is refused before its grid is laid out; one of a few
+// hundred lines each way is a table, but not on every page of a long document.
+TEST(PdfGrid, GridsPastTheDocumentsBudgetAreRefused) {
+    const auto positions = [](size_t n) {
+        std::vector<double> out;
+        for (size_t i = 0; i < n; ++i) out.push_back(5.0 * double(i));
+        return out;
+    };
+    const size_t over = size_t(std::sqrt(double(kFinderSteps))) + 2;
+    FinderBudget budget;
+    EXPECT_THROW(grid_tables(normalise(grid(positions(over), positions(over))), {}, budget), malvek::ImportError_);
+    FinderBudget document;
+    const Rulings page = normalise(grid(positions(300), positions(300)));
+    const std::vector<PdfTable> fine = grid_tables(page, {}, document);
+    ASSERT_EQ(fine.size(), 1u);
+    EXPECT_EQ(fine[0].size(), 299u);
+    EXPECT_THROW(for (int i = 0; i < 100; ++i) grid_tables(page, {}, document), malvek::ImportError_);
 }
 
 TEST(PdfTextLines, WordsByLineLeftToRightSpacesWhereApart) {

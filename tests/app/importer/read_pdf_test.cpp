@@ -5,8 +5,11 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
+#include "support/crafted_files.h"
 #include "support/pdf_sketch.h"
 
 using namespace malvek;
@@ -22,7 +25,7 @@ Row row_of(const QStringList& cells) { return Row(cells.begin(), cells.end()); }
 
 QString refusal(const QString& path) {
     try {
-        read_document(path);
+        read_in_process(path);
     } catch (const ImportError_& e) {
         return e.text();
     }
@@ -34,7 +37,10 @@ protected:
     QTemporaryDir dir;
     QString path(const QString& name) const { return dir.filePath(name); }
     QString raw(const QString& name, const std::vector<sketch::RawPage>& pages) const {
-        EXPECT_TRUE(sketch::write_file(path(name), sketch::raw_pdf(pages)));
+        return raw_file(name, sketch::raw_pdf(pages));
+    }
+    QString raw_file(const QString& name, const QByteArray& bytes) const {
+        EXPECT_TRUE(sketch::write_file(path(name), bytes));
         return path(name);
     }
 };
@@ -45,7 +51,8 @@ TEST_F(ReadPdf, RuledTableOverTwoPagesWithMergedHeader) {
     sketch::draw_upd(path("upd.pdf"));
     const pdf::PdfFile file(path("upd.pdf"));
     ASSERT_EQ(file.page_count(), 2);
-    const std::vector<pdf::PdfTable> first = file.page(0).ruled_tables();
+    pdf::FinderBudget budget;
+    const std::vector<pdf::PdfTable> first = file.page(0).ruled_tables(budget);
     ASSERT_EQ(first.size(), 1u);
     const pdf::PdfTable& t = first[0];
     ASSERT_EQ(t.size(), 14u);  // two header storeys and twelve lines
@@ -71,7 +78,7 @@ TEST_F(ReadPdf, RuledTableOverTwoPagesWithMergedHeader) {
         EXPECT_EQ(t[size_t(n + 1)], std::vector<Cell>(expected.begin(), expected.end())) << "line " << n;
     }
 
-    const DocContent doc = read_document(path("upd.pdf"));
+    const DocContent doc = read_in_process(path("upd.pdf"));
     ASSERT_EQ(doc.tables.size(), 2u);
     EXPECT_EQ(doc.tables[0][0][4], QString());  // absent cells come as empty texts
     const Table& next = doc.tables[1];
@@ -88,8 +95,8 @@ TEST_F(ReadPdf, RuledTableOverTwoPagesWithMergedHeader) {
 TEST_F(ReadPdf, ThinFilledBarsRuleLikeLines) {
     sketch::draw_upd(path("lines.pdf"));
     sketch::draw_upd(path("bars.pdf"), 20, sketch::Rule::Bars);
-    const DocContent lines = read_document(path("lines.pdf"));
-    const DocContent bars = read_document(path("bars.pdf"));
+    const DocContent lines = read_in_process(path("lines.pdf"));
+    const DocContent bars = read_in_process(path("bars.pdf"));
     ASSERT_EQ(bars.tables.size(), 2u);
     EXPECT_EQ(bars.tables, lines.tables);
 }
@@ -99,7 +106,7 @@ TEST_F(ReadPdf, UnruledBillGivesColumnsFromAlignment) {
         sketch::Sketch s(path("bill.pdf"));
         sketch::draw_bill(s, 60);
     }
-    const DocContent doc = read_document(path("bill.pdf"));
+    const DocContent doc = read_in_process(path("bill.pdf"));
     ASSERT_EQ(doc.tables.size(), 1u);
     const Table& t = doc.tables[0];
     const Row head = row_of({QStringLiteral("№"), QStringLiteral("Товары (работы, услуги)"), QStringLiteral("Кол-во"),
@@ -124,9 +131,10 @@ TEST_F(ReadPdf, RuledTablesFirstPageByPage) {
         sketch::draw_bill(s, 60);
     }
     const pdf::PdfFile file(path("mixed.pdf"));
-    EXPECT_FALSE(file.page(0).aligned_tables().empty());
+    pdf::FinderBudget budget;
+    EXPECT_FALSE(file.page(0).aligned_tables(budget).empty());
 
-    const DocContent doc = read_document(path("mixed.pdf"));
+    const DocContent doc = read_in_process(path("mixed.pdf"));
     ASSERT_EQ(doc.tables.size(), 2u);
     EXPECT_EQ(doc.tables[0], Table{Row{note}});
     EXPECT_NE(std::find(doc.tables[1].begin(), doc.tables[1].end(), row_of(sketch::bill_row(3))),
@@ -142,7 +150,7 @@ TEST_F(ReadPdf, PageTextsJoinedWithOneLineBreakEmptyPageIncluded) {
         s.new_page();
         s.text(40, 60, QStringLiteral("Третья"));
     }
-    const DocContent doc = read_document(path("pages.pdf"));
+    const DocContent doc = read_in_process(path("pages.pdf"));
     EXPECT_EQ(doc.text, QStringLiteral("Первая строка\nвторая строка\n\nТретья"));
     EXPECT_TRUE(doc.tables.empty());
 }
@@ -155,7 +163,7 @@ TEST_F(ReadPdf, RotatedPageReadsUpright) {
     for (int y : {100, 250, 400}) content += "200 " + QByteArray::number(y) + " m 260 " + QByteArray::number(y) + " l S ";
     content += "BT /F1 12 Tf 0 1 -1 0 224 110 Tm (Article) Tj 0 1 -1 0 224 260 Tm (Qty) Tj "
                "0 1 -1 0 254 110 Tm (A-1) Tj 0 1 -1 0 254 260 Tm (5) Tj ET";
-    const DocContent doc = read_document(raw("turned.pdf", {{content, 90}}));
+    const DocContent doc = read_in_process(raw("turned.pdf", {{content, 90}}));
     EXPECT_EQ(doc.text, QStringLiteral("Article Qty\nA-1 5"));
     ASSERT_EQ(doc.tables.size(), 1u);
     EXPECT_EQ(doc.tables[0], (Table{row_of({QStringLiteral("Article"), QStringLiteral("Qty")}),
@@ -164,7 +172,7 @@ TEST_F(ReadPdf, RotatedPageReadsUpright) {
 
 // Dashes of a fraction of a point, a hundred thousand of them, join into the lines of a grid.
 TEST_F(ReadPdf, HundredThousandDashesJoinIntoOneGrid) {
-    const DocContent doc = read_document(raw("dashes.pdf", {sketch::dash_grid_page()}));
+    const DocContent doc = read_in_process(raw("dashes.pdf", {sketch::dash_grid_page()}));
     ASSERT_EQ(doc.tables.size(), 1u);
     ASSERT_EQ(doc.tables[0].size(), 49u);
     EXPECT_EQ(doc.tables[0][0].size(), 49u);
@@ -174,7 +182,7 @@ TEST_F(ReadPdf, HundredThousandDashesJoinIntoOneGrid) {
 TEST_F(ReadPdf, FiveHundredPages) {
     std::vector<sketch::RawPage> pages;
     for (int i = 1; i <= 500; ++i) pages.push_back({"BT /F1 12 Tf 72 720 Td (Page " + QByteArray::number(i) + ") Tj ET"});
-    const DocContent doc = read_document(raw("long.pdf", pages));
+    const DocContent doc = read_in_process(raw("long.pdf", pages));
     const QStringList lines = doc.text.split(u'\n');
     ASSERT_EQ(lines.size(), 500);
     EXPECT_EQ(lines.front(), QStringLiteral("Page 1"));
@@ -214,6 +222,96 @@ TEST_F(ReadPdf, BadFilesRefusedThroughTheGeneralSentence) {
     EXPECT_TRUE(refusal(path("missing.pdf")).startsWith(kOpenFailed + QStringLiteral("No such file")));
 }
 
+// Files that draw far more than they hold end in the readers' refusal, within the budget.
+TEST_F(ReadPdf, AmplifyingFilesAreRefused) {
+    // fresh fonts with every drawing of a form, or too many forms drawn
+    const QString fonts = path("fonts.pdf"), forms = path("forms.pdf");
+    ASSERT_TRUE(sketch::write_file(fonts, crafted::form_fan_out(9, 10)));
+    ASSERT_TRUE(sketch::write_file(forms, crafted::form_fan_out(9, 10, "100 90 m 110 90 l S")));
+    // Three pages each drawing a form that draws another 99 times, as often as one page may: the
+    // third is past the document's budget.
+    const long long draws = pdf::kPageSteps / pdf::kFormSteps / 100 - 1;
+    QByteArray page_content = "BT /F1 12 Tf 72 720 Td (Logo) Tj ET";
+    for (long long i = 0; i < draws; ++i) page_content += " /X Do";
+    std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                       "<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R] /Count 3 >>",
+                                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    for (int p = 0; p < 3; ++p)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> "
+                          "/XObject << /X 8 0 R >> >> /Contents 7 0 R >>");
+    objects.push_back(sketch::stream_object(page_content));
+    QByteArray fan;
+    for (int i = 0; i < 99; ++i) fan += "/L Do ";
+    objects.push_back(sketch::stream_object(fan, "/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Resources "
+                                                 "<< /XObject << /L 9 0 R >> >>"));
+    objects.push_back(sketch::stream_object("100 90 m 110 90 l S", "/Type /XObject /Subtype /Form /BBox [0 0 595 842]"));
+    const QString document = path("document.pdf");
+    ASSERT_TRUE(sketch::write_file(document, sketch::pdf_of(objects)));
+    const pdf::PdfFile counted(document);
+    EXPECT_EQ(counted.page(0).text(), QStringLiteral("Logo"));
+    EXPECT_EQ(counted.page(1).text(), QStringLiteral("Logo"));
+    EXPECT_THROW(counted.page(2), ImportError_);
+
+    // more characters on a page than a page holds, more words than a document holds, and words
+    // lining up in more columns than the finder compares
+    const QString crowded = path("crowded.pdf"), wordy = path("wordy.pdf"), stairs = path("stairs.pdf");
+    ASSERT_TRUE(sketch::write_file(crowded, crafted::word_grid(int(std::sqrt(double(pdf::kPageChars) / 2)) + 1, "ab")));
+    ASSERT_TRUE(sketch::write_file(wordy, crafted::many_words(int(pdf::kDocumentWords / 1000) + 1, 20)));
+    ASSERT_TRUE(sketch::write_file(stairs, crafted::staircase(int(std::sqrt(double(pdf::kFinderSteps))))));
+    for (const QString& file : {fonts, forms, document, crowded, wordy, stairs})
+        EXPECT_EQ(refusal(file).toStdString(), unreadable_file_text().toStdString()) << file.toStdString();
+}
+
+// Forms drawn a few times over, a page of many small words and a document of many words read
+// whole: the budgets are far above real documents.
+TEST_F(ReadPdf, ManyWordsWithinTheBudgetRead) {
+    const DocContent fanned = read_document(raw_file("fanned.pdf", crafted::form_fan_out(3, 10)));
+    EXPECT_EQ(fanned.text, QStringLiteral("Fan\nx"));  // a hundred times in one place: kept once
+
+    const DocContent grid = read_document(raw_file("grid.pdf", crafted::word_grid(200)));
+    ASSERT_EQ(grid.tables.size(), 1u);
+    EXPECT_EQ(grid.tables[0].size(), 200u);
+    EXPECT_EQ(grid.tables[0][0], Row(200, QStringLiteral("w")));
+
+    const DocContent words = read_document(raw_file("words.pdf", crafted::many_words(100, 20)));
+    EXPECT_EQ(words.text.split(u'\n').size(), 100 * 50);
+    EXPECT_EQ(words.text.count(u' '), 100 * 50 * 19);
+}
+
+// A page tree that gives none of the pages it promises is a damaged file, not a scan; one that
+// gives some of them reads those.
+TEST_F(ReadPdf, BrokenPageTreeIsDamagedNotAScan) {
+    const QByteArray font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
+                            "/Contents 5 0 R >>";
+    const QByteArray content = sketch::stream_object("BT /F1 12 Tf 72 720 Td (Text) Tj ET");
+    struct Case {
+        const char* name;
+        QByteArray catalog, pages, kid;
+    };
+    const Case cases[] = {
+        {"no root", "<< /Type /Catalog >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>", page},
+        {"root not a dictionary", "<< /Type /Catalog /Pages 2 0 R >>", "[4 0 R]", page},
+        {"no count", "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] >>", page},
+        {"count of none over a page", "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 0 >>", page},
+        {"a kid that is its own parent", "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>", page},
+    };
+    for (const Case& c : cases) {
+        const QString file = path(QString::fromUtf8(c.name) + ".pdf");
+        ASSERT_TRUE(sketch::write_file(file, sketch::pdf_of({c.catalog, c.pages, font, c.kid, content})));
+        EXPECT_EQ(refusal(file).toStdString(), (kOpenFailed + QStringLiteral("файл повреждён или это не PDF.")).toStdString())
+            << c.name;
+    }
+    // the same tree whole reads, and one counting two pages more reads the page it gives
+    for (const char* count : {"1", "3"}) {
+        const QString file = path(QStringLiteral("count%1.pdf").arg(count));
+        ASSERT_TRUE(sketch::write_file(file, sketch::pdf_of({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                             "<< /Type /Pages /Kids [4 0 R] /Count " + QByteArray(count) + " >>",
+                                                             font, page, content})));
+        EXPECT_EQ(read_document(file).text, QString(count) == "1" ? QStringLiteral("Text") : QStringLiteral("Text\n\n"));
+    }
+}
+
 // A file cut short reads what Poppler can recover, or is refused; it never crashes.
 TEST_F(ReadPdf, TruncatedFileGivesResultOrRefusal) {
     sketch::draw_upd(path("whole.pdf"));
@@ -224,7 +322,7 @@ TEST_F(ReadPdf, TruncatedFileGivesResultOrRefusal) {
         const QString cut = path(QStringLiteral("cut%1.pdf").arg(share));
         ASSERT_TRUE(sketch::write_file(cut, bytes.left(qsizetype(double(bytes.size()) * share))));
         try {
-            const DocContent doc = read_document(cut);
+            const DocContent doc = read_in_process(cut);
             EXPECT_FALSE(doc.text.trimmed().isEmpty());
         } catch (const ImportError_& e) {
             EXPECT_FALSE(e.text().isEmpty());

@@ -1,16 +1,20 @@
 #include "app/importer/readers.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
 
 #include "app/base/json.h"
+#include "app/importer/reader_child.h"
 #include "app/importer/records.h"
 #include "support/doc_json.h"
 #include "support/zip_maker.h"
@@ -22,7 +26,6 @@ namespace {
 const QString UNSUPPORTED_TAIL = QStringLiteral(" не поддерживается. Подходят PDF, Excel (.xlsx, .xls) и Word (.docx).");
 const QString OLD_WORD = QStringLiteral(
     "Старый формат Word (.doc) не поддерживается. Откройте файл в Word и сохраните как .docx или PDF.");
-
 
 }  // namespace
 
@@ -93,31 +96,150 @@ TEST(ReadDocument, RefusesBySuffixBeforeOpening) {
     for (const Case& c : cases) EXPECT_EQ(refusal_of(QString::fromUtf8(c.name)), c.text.toStdString()) << c.name;
 }
 
-TEST(ReadDocument, MissingOrDamagedFilesAreWrappedWithTheCause) {
+TEST(ReadDocument, MissingOrDamagedFilesAreWrappedWithTheCauseInTheChildAsHere) {
     QTemporaryDir dir;
     const QString prefix = QStringLiteral("Не удалось открыть файл: ");
-    for (const char* name : {"нет.pdf", "нет.xlsx", "нет.XLSM", "нет.docx", "нет.xls"}) {
-        EXPECT_EQ(refusal_of(dir.filePath(QString::fromUtf8(name))), (prefix + "No such file or directory").toStdString())
-            << name;
-    }
     const QString junk = dir.filePath(QStringLiteral("счёт.XLSX"));
     QFile f(junk);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not a zip at all");
     f.close();
-    try {
-        read_document(junk);
-        FAIL() << "read";
-    } catch (const ImportError_& e) {
-        EXPECT_TRUE(e.text().startsWith(prefix)) << e.text().toStdString();
-        EXPECT_GT(e.text().size(), prefix.size());
+    for (const auto read : {&read_in_process, static_cast<DocContent (*)(const QString&)>(&read_document)}) {
+        for (const char* name : {"нет.pdf", "нет.xlsx", "нет.XLSM", "нет.docx", "нет.xls"}) {
+            try {
+                read(dir.filePath(QString::fromUtf8(name)));
+                ADD_FAILURE() << "read " << name;
+            } catch (const ImportError_& e) {
+                EXPECT_EQ(e.text(), prefix + "No such file or directory") << name;
+            }
+        }
         try {
-            std::rethrow_if_nested(e);
-            FAIL() << "no cause attached";
-        } catch (const Error& cause) {
-            EXPECT_EQ(prefix + cause.text(), e.text());
+            read(junk);
+            ADD_FAILURE() << "read";
+        } catch (const ImportError_& e) {
+            EXPECT_TRUE(e.text().startsWith(prefix)) << e.text().toStdString();
+            EXPECT_GT(e.text().size(), prefix.size());
+            try {
+                std::rethrow_if_nested(e);
+                ADD_FAILURE() << "no cause attached";
+            } catch (const Error& cause) {
+                EXPECT_EQ(prefix + cause.text(), e.text());
+            }
         }
     }
+}
+
+TEST(ReadDocument, TheProgramsReadingModeGivesWhatTheReadersGiveHere) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Счёт «1».docx"));
+    ASSERT_TRUE(write_zip(path, ooxml_parts::document("<w:p><w:r><w:t xml:space=\"preserve\"> Счёт\u00a0№ 1</w:t></w:r></w:p>"
+                                                      "<w:p/><w:tbl><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p>"
+                                                      "<w:p><w:r><w:t>b</w:t></w:r></w:p></w:tc><w:tc><w:p/></w:tc>"
+                                                      "</w:tr><w:tr/></w:tbl>")));
+    const DocContent here = read_in_process(path);
+    const DocContent there = read_document(path);
+    EXPECT_EQ(json_dumps(content_json(there)), json_dumps(content_json(here)));
+    EXPECT_EQ(there.text, QString::fromUtf8(" Счёт\u00a0№ 1\n\na\nb\n"));
+}
+
+TEST(ReadDocument, RefusesBySuffixBeforeAnyChildIsStarted) {
+    set_reader_program(QStringLiteral("/нет/такой/программы"));
+    EXPECT_EQ(refusal_of(QStringLiteral("нет.doc")), OLD_WORD.toStdString());
+    try {
+        read_document(QStringLiteral("прайс.csv"));
+        ADD_FAILURE() << "read";
+    } catch (const ImportError_& e) {
+        EXPECT_EQ(e.text(), "Формат .csv" + UNSUPPORTED_TAIL);
+    }
+    // a readable kind needs the child: one that cannot start is said so, the program goes on
+    try {
+        read_document(QStringLiteral("накладная.pdf"));
+        ADD_FAILURE() << "read";
+    } catch (const ImportError_& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Не удалось открыть файл: чтение файла не запустилось")))
+            << e.text().toStdString();
+    }
+    set_reader_program(QStringLiteral(MALVEK_PROGRAM));
+}
+
+// Memory a crafted workbook would take: one long shared string of letters in no order, so that it
+// packs no tighter than text does, in every cell of a sheet: more than the child may have. The
+// sanitizer's build sets no such limit.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(ReadDocument, AFileThatTakesMoreMemoryThanTheChildMayIsTheRefusal) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("строки.xlsx"));
+    QByteArray letters(300000, 'a');
+    quint32 seed = 7;
+    for (char& c : letters) seed = seed * 1103515245 + 12345, c = char('a' + (seed >> 16) % 26);
+    QByteArray rows;
+    for (int r = 1; r <= 3000; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\" t=\"s\"><v>0</v></c></row>";
+    ASSERT_TRUE(write_zip(path, ooxml_parts::workbook({{QStringLiteral("Лист1"), ooxml_parts::worksheet(rows)}},
+                                                      "<si><t>" + letters + "</t></si>")));
+    try {
+        read_document(path);
+        ADD_FAILURE() << "read";
+    } catch (const ImportError_& e) {
+        EXPECT_EQ(e.text().toStdString(), unreadable_file_text().toStdString());
+    }
+}
+#endif
+
+// ---- the side that waits for the child, against a stand-in child that fails on purpose
+
+class WaitingForTheChild : public ::testing::Test {
+protected:
+    WaitingForTheChild() { set_reader_program(QStringLiteral(MALVEK_READER_STUB)); }
+    ~WaitingForTheChild() override { set_reader_program(QStringLiteral(MALVEK_PROGRAM)); }
+    // The stand-in reads only the name.
+    QString file(const char* how) { return dir.filePath(QString::fromLatin1(how) + QStringLiteral(".xlsx")); }
+    // The refusal text, "<read>" for a content, "<stopped>" when the wait stopped it.
+    std::string outcome(const char* how, const ReadWait& wait = {}, int deadline_ms = READ_DEADLINE_MS) {
+        try {
+            return read_in_child(file(how), wait, deadline_ms) ? "<read>" : "<stopped>";
+        } catch (const ImportError_& e) {
+            return e.text().toStdString();
+        }
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(WaitingForTheChild, AChildThatFailsGivesTheRefusalAndTheNextReadGoesOn) {
+    const std::string refusal = unreadable_file_text().toStdString();
+    std::vector<const char*> failing = {"abort", "spin", "short", "long", "garbage", "exit"};
+#if !defined(__SANITIZE_ADDRESS__)
+    failing.push_back("greedy");
+#endif
+    for (const char* how : failing) {
+        EXPECT_EQ(outcome(how), refusal) << how;
+        const std::optional<DocContent> next = read_in_child(file("fine"), {});
+        ASSERT_TRUE(next) << how;
+        EXPECT_EQ(tables_text(*next), "[[[\"Наименование\", \"\"]]]");
+        EXPECT_EQ(next->text, QStringLiteral("Счёт"));
+    }
+}
+
+TEST_F(WaitingForTheChild, AChildPastItsDeadlineIsStopped) {
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(outcome("hang", {}, 300), unreadable_file_text().toStdString());
+    EXPECT_LT(clock.elapsed(), 10000);
+}
+
+TEST_F(WaitingForTheChild, TheWaitIsAskedAsTheChildReadsAndCanStopIt) {
+    std::vector<qint64> asked;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(outcome("hang", [&](qint64 ms) {
+                  asked.push_back(ms);
+                  return ms < 200;
+              }),
+              "<stopped>");
+    EXPECT_LT(clock.elapsed(), 10000);
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(asked.begin(), asked.end()));
+    EXPECT_GE(asked.back(), 200);
 }
 
 #ifdef MALVEK_READ_PROBE
@@ -141,3 +263,11 @@ TEST(ReadProbe, PrintsTheContentOrTheRefusalAsJson) {
     EXPECT_EQ(bad.value(QStringLiteral("error")).to_string(), OLD_WORD);
 }
 #endif
+
+TEST_F(WaitingForTheChild, AChildStartedAheadWaitsForItsFileAndItsDeadlineCountsFromThen) {
+    ReadingChild ahead;
+    QThread::msleep(1500);  // the user chooses the file
+    const std::optional<DocContent> read = ahead.read(file("fine"), {}, 1000);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text, QStringLiteral("Счёт"));
+}

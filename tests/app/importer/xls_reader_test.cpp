@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <functional>
 
 #include "app/importer/readers.h"
 #include "app/importer/records.h"
@@ -103,6 +104,23 @@ QByteArray mini_compound(const QByteArray& stream) {
     return f;
 }
 
+// The offset of the n-th record of a kind in the fixture, whose workbook stream lies whole from the
+// first sector on.
+qsizetype record_at(const QByteArray& b, quint16 id, int nth = 0) {
+    for (qsizetype pos = 512; pos + 4 <= b.size();) {
+        const quint16 rid = quint16(quint8(b[pos]) | quint8(b[pos + 1]) << 8);
+        const quint16 len = quint16(quint8(b[pos + 2]) | quint8(b[pos + 3]) << 8);
+        if (rid == id && nth-- == 0) return pos;
+        pos += 4 + len;
+    }
+    return -1;
+}
+
+void put16(QByteArray& b, qsizetype at, quint16 v) {
+    b[at] = char(v & 0xff);
+    b[at + 1] = char(v >> 8);
+}
+
 const std::string FIXTURE_TABLES =
     "[[[\"Наименование\", \"Кол-во\", \"Цена\"], [\"Фильтр масляный\", \"2\", \"250\"], [\"Свеча\", \"4.5\", \"12.5\"], "
     "[\"\", \"\", \"\"], [\"45306\", \"1\", \"\"], [\"45306.75\", \"0.5\", \"1 500,00\"], [\"Итого\", \"\", \"\"]], "
@@ -111,7 +129,7 @@ const std::string FIXTURE_TABLES =
 }  // namespace
 
 TEST_F(XlsReader, SheetsCellsAndDatesAsSerialNumbers) {
-    const DocContent doc = read_document(save(fixture(), QStringLiteral("накладная.XLS")));
+    const DocContent doc = read_in_process(save(fixture(), QStringLiteral("накладная.XLS")));
     EXPECT_EQ(tables_text(doc), FIXTURE_TABLES);
     EXPECT_EQ(doc.text, QStringLiteral("Наименование Кол-во Цена\nФильтр масляный 2 250\nСвеча 4.5 12.5\n\n45306 1\n"
                                        "45306.75 0.5 1 500,00\nИтого\n\nскрыто"));
@@ -122,19 +140,51 @@ TEST_F(XlsReader, DeclaredSizeFarBeyondTheCellsEndsAtTheLastCellPresent) {
     for (const auto& sizes : {std::vector<Size>{{0, 6000, 100}, {1, 900, 9}}, std::vector<Size>{{0, 70000, 3}},
                               std::vector<Size>{{0, 65536, 256}, {1, 65536, 256}, {2, 65536, 256}},
                               std::vector<Size>{{0, 1000000, 256}}, std::vector<Size>{{1, 0xFFFFFFFF, 0xFFFF}}})
-        EXPECT_EQ(tables_text(read_document(with_sizes(sizes))), FIXTURE_TABLES) << sizes[0].rows;
+        EXPECT_EQ(tables_text(read_in_process(with_sizes(sizes))), FIXTURE_TABLES) << sizes[0].rows;
 }
 
 TEST_F(XlsReader, AWorkbookStreamInTheMiniStreamIsScannedAlike) {
     // xlwt pads the stream to 4,096 bytes from sector 0 on; its records end well before that
     const QByteArray stream = fixture().mid(512, 2679);
     QByteArray small = mini_compound(stream);
-    EXPECT_EQ(tables_text(read_document(save(small, QStringLiteral("mini.xls")))), FIXTURE_TABLES);
+    EXPECT_EQ(tables_text(read_in_process(save(small, QStringLiteral("mini.xls")))), FIXTURE_TABLES);
     const QByteArray record("\x00\x02\x0e\x00", 4);
     const qsizetype at = small.indexOf(record);
     ASSERT_GT(at, 2048);
     put32(small, at + 8, 0xFFFFFFFF);
-    EXPECT_EQ(tables_text(read_document(save(small, QStringLiteral("mini.xls")))), FIXTURE_TABLES);
+    EXPECT_EQ(tables_text(read_in_process(save(small, QStringLiteral("mini.xls")))), FIXTURE_TABLES);
+}
+
+TEST_F(XlsReader, TextsThatRunPastTheirRecordAreRefusedBeforeFreeXlReadsThem) {
+    const QByteArray b = fixture();
+    const qsizetype format = record_at(b, 0x041E), sheet = record_at(b, 0x0085), cell = record_at(b, 0x00FD);
+    const qsizetype last_eof = record_at(b, 0x000A, 3);
+    ASSERT_TRUE(format > 0 && sheet > 0 && cell > 0 && last_eof > 0);
+    struct Case {
+        const char* what;
+        std::function<void(QByteArray&)> craft;
+        bool refused;
+    };
+    const Case cases[] = {
+        // FreeXL would copy 131,070 bytes out of a record of 12
+        {"a number format of 0xFFFF two-byte characters", [&](QByteArray& x) { put16(x, format + 6, 0xFFFF); x[format + 8] = 1; }, true},
+        {"a number format one character past its record", [&](QByteArray& x) { put16(x, format + 6, 8); }, true},
+        {"a sheet name of 255 characters", [&](QByteArray& x) { x[sheet + 10] = char(0xFF); }, true},
+        {"a cell text of 0xFFFF two-byte characters", [&](QByteArray& x) {
+             put16(x, cell, 0x0204);
+             put16(x, cell + 10, 0xFFFF);
+             x[cell + 12] = 1;
+         }, true},
+        {"a record that runs past the stream", [&](QByteArray& x) { put16(x, cell + 2, 0x8000); }, true},
+        {"a cut-off record in the padding after the last EOF", [&](QByteArray& x) { put16(x, last_eof + 4, 1); put16(x, last_eof + 6, 0x2100); }, false},
+    };
+    for (const Case& c : cases) {
+        QByteArray x = b;
+        c.craft(x);
+        EXPECT_EQ(c.refused ? refusal_of(save(x)) : tables_text(read_in_process(save(x))),
+                  c.refused ? unreadable_file_text().toStdString() : FIXTURE_TABLES)
+            << c.what;
+    }
 }
 
 TEST_F(XlsReader, CellsSpreadThinOverAHugeAreaAreRefused) {
@@ -147,7 +197,7 @@ TEST_F(XlsReader, FilesThatAreNoLegacyWorkbookAreRefusedWithTheCause) {
     for (const QByteArray& bytes : {QByteArray(), QByteArray("Наименование;Цена\n"), xlsx_head + QByteArray(4000, 'x'),
                                     fixture().left(3000)}) {
         try {
-            read_document(save(bytes));
+            read_in_process(save(bytes));
             FAIL() << "read";
         } catch (const ImportError_& e) {
             EXPECT_EQ(e.text().toStdString(), REFUSAL);

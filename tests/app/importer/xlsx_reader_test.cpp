@@ -1,11 +1,15 @@
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "app/documents/xlsx.h"
 #include "app/importer/ooxml.h"
 #include "app/importer/readers.h"
 #include "app/importer/records.h"
+#include "app/importer/sheet_limits.h"
+#include "support/crafted_files.h"
 #include "support/doc_json.h"
 #include "support/zip_maker.h"
 
@@ -48,7 +52,7 @@ TEST_F(XlsxReader, ValuesWrittenByTheProgramsOwnWriter) {
     const QString path = dir.filePath(QStringLiteral("товары.XLSX"));
     wb.save(path);
 
-    const DocContent doc = read_document(path);
+    const DocContent doc = read_in_process(path);
     EXPECT_EQ(tables_text(doc),
               "[[[\"Наименование\", \"250\", \"12.5\", \"\"], [\"\", \"\", \"\", \"\"], "
               "[\"1 500,00\", \"2024-01-15 00:00:00\", \"2024-01-15 18:00:00\", \"\"], [\"\", \"\", \"\", \"12:00:00\"], "
@@ -78,7 +82,7 @@ TEST_F(XlsxReader, CellKindsOfHandWrittenParts) {
         "<c r=\"D5\"><v>3.0</v></c></row>";
     const QString path =
         save(parts::workbook({{"Лист1", parts::worksheet(rows, "<dimension ref=\"A1:D5\"/>")}}, strings, styles));
-    const DocContent doc = read_document(path);
+    const DocContent doc = read_in_process(path);
     EXPECT_EQ(tables_text(doc),
               "[[[\"Фильтр\", \"Масло\", \"a\\rb\", \"\"], "
               "[\"500\", \"\", \"#DIV/0!\", \"текст\"], "
@@ -95,7 +99,7 @@ TEST_F(XlsxReader, SheetsInWorkbookOrderHiddenIncludedChartsLeftOut) {
         {"Пустой", parts::worksheet({})},
         {"Третий", parts::worksheet("<row r=\"1\"><c r=\"A1\"><v>3</v></c></row>")},
     }));
-    const DocContent doc = read_document(path);
+    const DocContent doc = read_in_process(path);
     EXPECT_EQ(tables_text(doc), "[[[\"один\"]], [[], [\"\", \"два\"]], [], [[\"3\"]]]");
     EXPECT_EQ(doc.text, QStringLiteral("один\n\nдва\n3"));
 }
@@ -106,7 +110,7 @@ TEST_F(XlsxReader, MergedRangeKeepsOnlyItsTopLeftValue) {
         "<row r=\"2\"><c r=\"A2\"><v>4</v></c><c r=\"B2\"><v>5</v></c><c r=\"C2\"><v>6</v></c></row>";
     const QString path = sheet_file(rows, "<dimension ref=\"A1:C2\"/>",
                                     "<mergeCells count=\"2\"><mergeCell ref=\"A1:B2\"/><mergeCell ref=\"C2:E9\"/></mergeCells>");
-    EXPECT_EQ(tables_text(read_document(path)), "[[[\"1\", \"\", \"3\"], [\"\", \"\", \"6\"]]]");
+    EXPECT_EQ(tables_text(read_in_process(path)), "[[[\"1\", \"\", \"3\"], [\"\", \"\", \"6\"]]]");
 
     // ranges that cover one another many times over are a damaged sheet, refused before the work
     QByteArray merges;
@@ -122,17 +126,17 @@ TEST_F(XlsxReader, RowsRunToTheRecordedSizeOrTheirOwnLastCell) {
                                 "<x:row r=\"2\"><x:c r=\"C2\"><x:v>3</x:v></x:c><x:c r=\"A2\"><x:v>1</x:v></x:c></x:row>"
                                 "<x:row><x:c><x:v>7</x:v></x:c><x:c><x:v>8</x:v></x:c></x:row>"
                                 "</x:sheetData></x:worksheet>";
-    EXPECT_EQ(tables_text(read_document(save(parts::workbook({{"Лист1", prefixed}})))),
+    EXPECT_EQ(tables_text(read_in_process(save(parts::workbook({{"Лист1", prefixed}})))),
               "[[[\"\", \"\", \"\", \"\", \"\"], [\"1\", \"\", \"3\", \"\", \"\"], [\"7\", \"8\", \"\", \"\", \"\"]]]");
 
     // without a recorded size every row ends at its own last cell, empty ones included
     const QString own = sheet_file("<row r=\"1\"><c r=\"B1\"><v>1</v></c><c r=\"D1\" s=\"0\"/></row>"
                                    "<row r=\"3\"><c r=\"A3\"><v>2</v></c></row>");
-    EXPECT_EQ(tables_text(read_document(own)), "[[[\"\", \"1\", \"\", \"\"], [], [\"2\"]]]");
+    EXPECT_EQ(tables_text(read_in_process(own)), "[[[\"\", \"1\", \"\", \"\"], [], [\"2\"]]]");
 
     // a recorded size smaller than the cells loses none of them
     const QString small = sheet_file("<row r=\"1\"><c r=\"C1\"><v>1</v></c></row>", "<dimension ref=\"A1\"/>");
-    EXPECT_EQ(tables_text(read_document(small)), "[[[\"\", \"\", \"1\"]]]");
+    EXPECT_EQ(tables_text(read_in_process(small)), "[[[\"\", \"\", \"1\"]]]");
 }
 
 TEST_F(XlsxReader, RecordedSizeFarBeyondTheCellsIsReadToTheLastCellPresent) {
@@ -140,7 +144,7 @@ TEST_F(XlsxReader, RecordedSizeFarBeyondTheCellsIsReadToTheLastCellPresent) {
         const QString path = sheet_file("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>"
                                         "<row r=\"3\"><c r=\"C3\"><v>3</v></c></row>",
                                         "<dimension ref=\"" + QByteArray(dim) + "\"/>");
-        EXPECT_EQ(tables_text(read_document(path)), "[[[\"1\", \"2\", \"\"], [\"\", \"\", \"\"], [\"\", \"\", \"3\"]]]")
+        EXPECT_EQ(tables_text(read_in_process(path)), "[[[\"1\", \"2\", \"\"], [\"\", \"\", \"\"], [\"\", \"\", \"3\"]]]")
             << dim;
     }
 }
@@ -164,7 +168,7 @@ TEST_F(XlsxReader, SheetsPastTheFormatsBoundsOrTooSparseAreRefused) {
     EXPECT_EQ(refusal_of(sparse), (PREFIX + "лист «Лист1» занимает огромную область при немногих заполненных ячейках").toStdString());
 
     // the last row of the format itself is fine
-    const DocContent doc = read_document(sheet_file("<row r=\"1048576\"><c r=\"A1048576\"><v>1</v></c></row>"));
+    const DocContent doc = read_in_process(sheet_file("<row r=\"1048576\"><c r=\"A1048576\"><v>1</v></c></row>"));
     ASSERT_EQ(doc.tables.at(0).size(), 1048576u);
     EXPECT_EQ(doc.tables[0].back(), Row{"1"});
 }
@@ -180,7 +184,7 @@ TEST_F(XlsxReader, ArchiveMembersThatInflateTooFarAreRefused) {
     std::vector<ZipPart> zip = parts::workbook({{"Лист1", parts::worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + padding)}});
     for (ZipPart& p : zip) p.stored = true;
     const QString stored = save(zip, QStringLiteral("stored.xlsx"));
-    EXPECT_EQ(tables_text(read_document(stored)), "[[[\"1\"]]]");
+    EXPECT_EQ(tables_text(read_in_process(stored)), "[[[\"1\"]]]");
     ooxml::Package package(stored, 1024 * 1024);
     EXPECT_THROW(package.parse(QStringLiteral("xl/worksheets/sheet1.xml"), [](QXmlStreamReader& xml) {
         while (!xml.atEnd()) xml.readNext();
@@ -193,16 +197,50 @@ TEST_F(XlsxReader, DamagedPackagesAreWrapped) {
         std::string text;
     };
     std::vector<ZipPart> bad_xml = parts::workbook({{"Лист1", "<worksheet><sheetData><row>"}});
-    std::vector<ZipPart> bad_string = parts::workbook({{"Лист1", parts::worksheet("<row><c t=\"s\"><v>3</v></c></row>")}});
     std::vector<ZipPart> no_sheet = parts::workbook({{"Лист1", parts::worksheet({})}});
     std::erase_if(no_sheet, [](const ZipPart& p) { return p.name == "xl/worksheets/sheet1.xml"; });
     const Case cases[] = {
         {bad_xml, "часть «xl/worksheets/sheet1.xml» не читается как XML: Premature end of document."},
-        {bad_string, "лист «Лист1» ссылается на строку, которой нет в книге"},
         {no_sheet, "в архиве нет части «xl/worksheets/sheet1.xml»"},
         {{{"word/document.xml", "<x/>"}}, "в архиве нет части «xl/workbook.xml»"},
     };
     for (const Case& c : cases) EXPECT_EQ(refusal_of(save(c.zip, QStringLiteral("x.xlsm"))), (PREFIX + c.text.c_str()).toStdString());
+}
+
+// A shared-string cell whose reference is no number, or names no string of the book, holds
+// nothing readable: it reads empty, not as the first string.
+TEST_F(XlsxReader, SharedStringReferenceThatNamesNoStringIsEmpty) {
+    const QByteArray rows = "<row><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c><c t=\"s\"><v>abc</v></c>"
+                            "<c t=\"s\"><v>-1</v></c><c t=\"s\"><v>0.5</v></c><c t=\"s\"><v></v></c>"
+                            "<c t=\"s\"><v>99999999999999999999</v></c><c t=\"s\"><v>0</v></c></row>";
+    const QString path = save(parts::workbook({{"Лист1", parts::worksheet(rows)}}, "<si><t>ноль</t></si><si><t>один</t></si>"));
+    EXPECT_EQ(tables_text(read_document(path)), "[[[\"один\", \"\", \"\", \"\", \"\", \"\", \"\", \"ноль\"]]]");
+    // a book without shared strings
+    const QString none = sheet_file("<row><c t=\"s\"><v>0</v></c><c><v>7</v></c></row>");
+    EXPECT_EQ(tables_text(read_document(none)), "[[[\"\", \"7\"]]]");
+}
+
+// Long shared strings referred to by every cell, and one worksheet listed as many sheets, expand a
+// file of kilobytes past what the document's tables may hold: refused, before the work is done.
+TEST_F(XlsxReader, WorkbooksExpandingPastTheBudgetAreRefused) {
+    const long long cells = 1600, length = sheet_limits::DOC_CHARS / cells + 1;
+    const QString flood = save(crafted::shared_string_flood(100, 16, int(length)), QStringLiteral("flood.xlsx"));
+    const QString listed = save(crafted::sheets_on_one_member(int(sheet_limits::DOC_CELLS / 4000) + 1, 100, 40),
+                                QStringLiteral("listed.xlsx"));
+    for (const QString& path : {flood, listed}) EXPECT_EQ(refusal_of(path), unreadable_file_text().toStdString());
+}
+
+TEST_F(XlsxReader, SharedStringsAndSheetsWithinTheBudgetRead) {
+    const DocContent flood = read_document(save(crafted::shared_string_flood(100, 4, 1000)));
+    ASSERT_EQ(flood.tables.at(0).size(), 100u);
+    EXPECT_EQ(flood.tables[0][99][3], QString(1000, u'h'));  // row 100, column 3: string (100 + 3) % 16
+
+    // two thousand sheets over one member, named in either letter case
+    const DocContent listed = read_document(save(crafted::sheets_on_one_member(2000, 3, 3)));
+    ASSERT_EQ(listed.tables.size(), 2000u);
+    const Table first = {{"1", "2", "3"}, {"2", "4", "6"}, {"3", "6", "9"}};
+    EXPECT_TRUE(std::all_of(listed.tables.begin(), listed.tables.end(), [&](const Table& t) { return t == first; }));
+    EXPECT_EQ(listed.text.split(u'\n').size(), 6000);
 }
 
 TEST_F(XlsxReader, ThousandsOfRowsStayReadable) {
@@ -212,7 +250,7 @@ TEST_F(XlsxReader, ThousandsOfRowsStayReadable) {
         for (int c = 1; c <= 15; ++c) s.cell(xlsx::CellRef{r, c}, c == 1 ? xlsx::Value(QStringLiteral("Товар %1").arg(r)) : xlsx::Value(r * c));
     const QString path = dir.filePath(QStringLiteral("big.xlsx"));
     wb.save(path);
-    const DocContent doc = read_document(path);
+    const DocContent doc = read_in_process(path);
     ASSERT_EQ(doc.tables.at(0).size(), 3000u);
     EXPECT_EQ(doc.tables[0][2999][0], QStringLiteral("Товар 3000"));
     EXPECT_EQ(doc.tables[0][2999][14], QStringLiteral("45000"));

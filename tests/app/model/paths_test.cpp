@@ -52,9 +52,36 @@ TEST(SafeFilename, CleansRunsAndEdges) {
         {u"a\\b", u"a b"},
         {u". / : * ..", u""},
         {u"", u""},
+        {u"a\u000b\u000c\u001cb", u"a b"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(safe_filename(QString::fromUtf16(c.in)), QString::fromUtf16(c.out));
+    // Controls that are not white space go: a NUL once ended the name where the system read it.
+    const QChar nul(0);
+    EXPECT_EQ(safe_filename(QStringLiteral("Иван") + nul + QString::fromUtf16(u"ов\u0007\u001b\u007f\u0085\u009fПётр")),
+              QStringLiteral("Иванов Пётр"));
+    EXPECT_EQ(safe_filename(nul + QStringLiteral(".a.") + QChar(1)), QStringLiteral("a"));
+}
+
+// A client's name too long for a file name is cut; the order's number and date stay whole.
+TEST(SafeFilename, AStemTooLongCutsTheMiddleOnly) {
+    const QString head = QStringLiteral("Заказ-наряд 0042"), date = QStringLiteral("05.03.2025");
+    EXPECT_EQ(safe_file_stem(head, QStringLiteral("Ив:ан\nов"), date), QStringLiteral("Заказ-наряд 0042 Ив ан ов 05.03.2025"));
+    EXPECT_EQ(safe_file_stem(head, QString(), date), QStringLiteral("Заказ-наряд 0042 05.03.2025"));
+    const QString car = QString::fromUtf16(u"\U0001F697");
+    for (const QString& who : {QString(300, QChar(u'Ж')), QString(170, u'a') + QString(100, u' ') + QStringLiteral("b"),
+                               QString(120, QChar(u'Ж')) + QStringLiteral(". . ") + QString(100, u'x'), car.repeated(80)}) {
+        const QString stem = safe_file_stem(head, who, date);
+        EXPECT_LE(stem.toUtf8().size(), MAX_STEM_BYTES);
+        EXPECT_GT(stem.toUtf8().size(), MAX_STEM_BYTES - 8);
+        EXPECT_TRUE(stem.startsWith(head + u' ')) << stem.toStdString();
+        EXPECT_TRUE(stem.endsWith(QStringLiteral("… ") + date)) << stem.toStdString();
+        EXPECT_FALSE(stem.contains(QStringLiteral(" …")) || stem.contains(QStringLiteral(".…")));
+        EXPECT_FALSE(stem.contains(QChar(0xFFFD)));  // no pair cut in half
+    }
+    // A head that is itself too long is cut last of all, and the result is still a file name.
+    const QString stem = safe_file_stem(QString(300, u'h'), QStringLiteral("x"), date);
+    EXPECT_EQ(stem, QString(MAX_STEM_BYTES, u'h'));
 }
 
 TEST(SafeFilename, LoneSurrogatesDoNotLetSeparatorsThrough) {

@@ -289,9 +289,9 @@ TEST_F(SalesReportTest, PayLineByLineAndTotals) {
     EXPECT_EQ(text(r.rows[0].master_pay), "203.04");  // 1.52 + 1.52 + 200
     EXPECT_EQ(text(r.rows[1].earned()), "999.99");     // no purchase cost for parts not from stock
     EXPECT_EQ(r.total.orders, 2);
-    EXPECT_EQ(text(r.total.revenue), text(r.rows[0].revenue + r.rows[1].revenue));
+    EXPECT_EQ(text(r.total.revenue), "1120.19");  // 120.20 of works, 999.99 of parts
     EXPECT_EQ(text(r.total.parts_no_cost), "999.99");
-    EXPECT_EQ(text(r.total.earned()), text(money(r.total.revenue - r.total.parts_cost - r.total.master_pay)));
+    EXPECT_EQ(text(r.total.earned()), "917.15");    // less the 203.04 paid, with no parts cost
 }
 
 TEST_F(SalesReportTest, OrderSumsAsTheOrderHasThem) {

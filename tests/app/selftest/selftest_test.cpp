@@ -56,7 +56,10 @@ TEST(Selftest, RunsIntoANewFolderAndAgainInTheSameOne) {
     EXPECT_EQ(m.captured(2), QStringLiteral("True"));
     EXPECT_EQ(m.captured(3), QStringLiteral("True"));
     EXPECT_EQ(m.captured(4), QStringLiteral("True"));
-    EXPECT_GT(m.captured(5).toInt(), 0);
+    // The whole shipped catalogue; the order of its first work (0,8 h at 1500), two parts at
+    // 100,50 and 4,5 l of oil at its sale price, 500 with the 30 % markup.
+    EXPECT_EQ(m.captured(5).toInt(), 427);
+    EXPECT_EQ(m.captured(6), QStringLiteral("4326.00"));
     EXPECT_EQ(m.captured(7), QDir::toNativeSeparators(data_dir()));
     for (const char* name : {"selftest.db", "selftest.xlsx", "selftest.pdf", "selftest.docx"})
         EXPECT_GT(QFileInfo(dir.filePath(QString::fromLatin1(name))).size(), 1000) << name;

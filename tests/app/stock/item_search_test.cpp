@@ -31,8 +31,9 @@ TEST(Norm, FoldsLookalikesOneWayAndDropsTheEightSeparators) {
         {QStringLiteral("МАНН"), QStringLiteral("mahh")},  // Cyrillic н stands for Latin h
         {QStringLiteral("MANN"), QStringLiteral("mann")},
         {QStringLiteral("ВАЗ 2110-1003"), QStringLiteral("baз21101003")},
-        // ё, й, з, л stay Cyrillic; Latin is never made Cyrillic.
-        {QStringLiteral("Ёлка йод"), QStringLiteral("ёлkaйoд")},
+        // ё is е, and so e; й, з, л stay Cyrillic; Latin is never made Cyrillic.
+        {QStringLiteral("Ёлка йод"), QStringLiteral("eлkaйoд")},
+        {QStringLiteral("ёлка"), QStringLiteral("eлka")},
         {QStringLiteral("abcehkmoptxyi"), QStringLiteral("abcehkmoptxyi")},
         {QStringLiteral("авекмнорстухі"), QStringLiteral("abekmhopctyxi")},
         {QStringLiteral("a b-c_d.e/f\\g·h,i"), QStringLiteral("abcdefghi")},
@@ -46,8 +47,14 @@ TEST(Norm, FoldsLookalikesOneWayAndDropsTheEightSeparators) {
         {QStringLiteral(" -_./\\·,"), QString()},
     };
     for (const auto& [text, key] : cases) EXPECT_EQ(norm(text), key) << text.toStdString();
-    EXPECT_EQ(_LOOKALIKE.size(), 13u);
-    EXPECT_EQ(_SEPARATORS.size(), 8u);
+    // No Cyrillic letter but the thirteen above (and ё) turns Latin, capital or small.
+    const QString lookalikes = QStringLiteral("авекмнорстухіё");
+    for (char16_t c = 0x0400; c < 0x0460; ++c) {
+        const QString key = norm(QString(QChar(c)));
+        if (!lookalikes.contains(QString(QChar(c)).toLower())) {
+            EXPECT_GE(key.at(0).unicode(), 0x0400) << int(c);
+        }
+    }
 }
 
 TEST(Norm, ALongNameIsFoldedWholeAndFound) {
@@ -68,6 +75,9 @@ TEST(Matches, EmptyOrSeparatorQueriesPassAndQueriesSpanFields) {
     EXPECT_TRUE(matches(it, QStringLiteral("ОС-90")));        // Cyrillic О and С for the Latin ones
     EXPECT_FALSE(matches(it, QStringLiteral("Масло\u00A05W30")));  // a no-break space is no separator
     EXPECT_FALSE(matches(it, QStringLiteral("bosch")));
+    // ё and е are one letter, in the card and in the query.
+    EXPECT_TRUE(matches(card(2, QStringLiteral("Щётка стеклоочистителя")), QStringLiteral("щетка")));
+    EXPECT_TRUE(matches(card(3, QStringLiteral("Щетка")), QStringLiteral("ЩЁТКА")));
 }
 
 TEST(FindItems, EachLevelWinsOverTheNext) {

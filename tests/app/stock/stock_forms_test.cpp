@@ -17,19 +17,36 @@ TEST(StockForms, MilliRoundsHalfAwayFromZero) {
     } cases[] = {
         {"1,5", 1500},   {"0.0005", 1},   {"-0.0005", -1}, {"0.0004", 0},     {"0.00049", 0},
         {"1.2345", 1235}, {"-0.0015", -2}, {"2", 2000},     {"-0.25", -250},  {"", 0},
-        {"abc", 0},      {"-0", 0},        {"9223372036854775.807", 9223372036854775807LL},
+        {"abc", 0},      {"-0", 0},        {"999999999.999", 999999999999LL}, {"-999999999.999", -999999999999LL},
     };
     for (const auto& c : cases) EXPECT_EQ(_milli(D(c.in)), c.milli) << c.in;
+    // A stocktaking's correction may be as large as the journal holds.
+    EXPECT_EQ(_milli_unbounded(D("9223372036854775.807")), 9223372036854775807LL);
+    EXPECT_EQ(_milli_unbounded(D("-5e15")), -5000000000000000000LL);
 }
 
 TEST(StockForms, MilliRefusesWhatTheJournalCannotHold) {
-    for (const char* bad : {"nan", "snan", "inf", "-Infinity", "9223372036854775.808", "-9223372036854775.808",
-                            "1e30", "1e999999"}) {
+    // Beyond the workshop's bound, though 64 bits would hold it: two such rows overflowed a balance.
+    for (const char* bad : {"1000000000", "-1000000000", "5e15", "1e17", "9223372036854775.807"}) {
         try {
             _milli(D(bad));
             ADD_FAILURE() << "accepted " << bad;
         } catch (const UserError& e) {
-            EXPECT_TRUE(e.text().contains(QStringLiteral("количество"))) << bad;
+            EXPECT_TRUE(e.text().contains(QStringLiteral("меньше"))) << bad;
+        }
+        if (QByteArray(bad) != "1e17") {
+            EXPECT_NO_THROW(_milli_unbounded(D(bad)));
+        }
+    }
+    for (const char* bad : {"nan", "snan", "inf", "-Infinity", "9223372036854775.808", "-9223372036854775.808",
+                            "1e30", "1e999999"}) {
+        for (auto* milli : {&_milli, &_milli_unbounded}) {
+            try {
+                milli(D(bad));
+                ADD_FAILURE() << "accepted " << bad;
+            } catch (const UserError& e) {
+                EXPECT_TRUE(e.text().contains(QStringLiteral("количество"))) << bad;
+            }
         }
     }
 }

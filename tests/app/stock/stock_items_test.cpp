@@ -47,7 +47,7 @@ TEST_F(StockItems, ReadingForgivesBadTextsAndUnknownIdsChangeNothing) {
     Item ghost;
     ghost.id = 9999;
     ghost.name = QStringLiteral("Призрак");
-    EXPECT_EQ(s().save_item(ghost), 9999);
+    EXPECT_THROW(s().save_item(ghost), RowMissing);  // an edit of a card gone is not lost without a word
     EXPECT_EQ(count("SELECT COUNT(*) FROM items"), 1);
     EXPECT_FALSE(s().get_item(9999).has_value());
 }

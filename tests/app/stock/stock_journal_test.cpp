@@ -186,3 +186,54 @@ TEST_F(StockJournal, OldRowsWithoutBatchGroupByTypeDocMinuteAndOrder) {
     EXPECT_EQ(s().movement_document(first).lines.size(), 2u);
     EXPECT_EQ(s().movement_document(first + 2).lines.size(), 1u);
 }
+
+// One imported document with two lines of 5e15 once overflowed a balance, and after a restart
+// every stock read failed with "integer overflow". Such quantities are refused wherever they
+// enter; rows stored before the bound still sum, exactly.
+TEST_F(StockJournal, QuantitiesPastTheBoundAreRefusedAndStoredOnesStillSum) {
+    const long long a = card(QStringLiteral("A"), QStringLiteral("A1"), "2.00");
+    const long long b = card(QStringLiteral("B"), {}, "1.00");
+    const Decimal huge = D("5e15");
+    EXPECT_THROW(s().add_movement(a, QStringLiteral("initial"), huge), UserError);
+    EXPECT_THROW(s().add_movement(a, QStringLiteral("writeoff"), -huge), UserError);
+    EXPECT_THROW(s().add_movement(a, QStringLiteral("inventory"), huge), UserError);  // the count itself
+    EXPECT_THROW(s().receipt({{a, huge, D("1")}}, {}, {}, D(30)), UserError);
+    const PostingRow line{a, {}, {}, {}, {}, {}, huge, D("1"), {}};
+    EXPECT_THROW(s().post_import({line, line}, QStringLiteral("Д"), {}, D(30)), UserError);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM movements"), 0);
+
+    // Rows an earlier version wrote: their sum is past 64 bits.
+    s().add_movement(b, QStringLiteral("initial"), D("2"));
+    EXPECT_EQ(stock_of(s().stock(), b).to_string(), QStringLiteral("2"));
+    for (int i = 0; i < 2; ++i)
+        s().exec("INSERT INTO movements (item_id, date, type, qty_milli, batch) VALUES (?, '2025-01-01 10:00', 'in', ?, 'x')",
+                 a, 5000000000000000000LL);
+    s().commit();
+    for (int pass = 0; pass < 2; ++pass) {  // kept and summed afresh alike
+        const StockMap m = Storage(s().path).stock();
+        EXPECT_EQ(stock_of(m, a).to_plain_string(), QStringLiteral("10000000000000000"));
+        EXPECT_EQ(stock_of(m, b).to_string(), QStringLiteral("2"));
+        EXPECT_EQ(stock_of(s().stock(), a).to_plain_string(), QStringLiteral("10000000000000000"));
+    }
+    EXPECT_EQ(s().stock_value().to_plain_string(), QStringLiteral("20000000000000002.00"));
+    EXPECT_EQ(s().stock_table(true).size(), 2u);
+    // An order's part line of such a size is not written off, even from such a stock.
+    Order o;
+    o.number = 1;
+    o.parts.push_back(part(QStringLiteral("A"), a, "5e15", "1"));
+    s().save_order(o);
+    EXPECT_THROW(s().close_order(o, QStringLiteral("05.03.2025")), UserError);
+    EXPECT_EQ(o.status, QStringLiteral("open"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM movements WHERE type = 'out'"), 0);
+    // A row added to a balance that is near the 64-bit end is still added exactly.
+    s().exec("DELETE FROM movements WHERE item_id = ?", a);
+    s().exec("INSERT INTO movements (item_id, date, type, qty_milli, batch) VALUES (?, '2025-01-01 10:00', 'in', ?, 'x')",
+             a, 9223372036854775000LL);
+    s().commit();
+    EXPECT_EQ(stock_of(s().stock(), a).to_plain_string(), QStringLiteral("9223372036854775"));
+    s().add_movement(a, QStringLiteral("initial"), D("1"));
+    EXPECT_EQ(stock_of(s().stock(), a).to_plain_string(), QStringLiteral("9223372036854776"));
+    // A stocktaking sets such a balance right: the count is bounded, not the correction.
+    s().add_movement(a, QStringLiteral("inventory"), D("5") - stock_of(s().stock(), a));
+    EXPECT_EQ(stock_of(s().stock(), a).to_string(), QStringLiteral("5"));
+}

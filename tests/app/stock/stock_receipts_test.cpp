@@ -142,6 +142,17 @@ TEST_F(StockImport, MatchPrecedence) {
     renamed.article = QStringLiteral("R-5");
     s().save_item(renamed);
     EXPECT_EQ(s().match_item(QStringLiteral("r5"), {}, {}, {})->id, branded);
+
+    // A document's lines matched at once: each line its own answer, in their order.
+    const std::vector<MatchQuery> lines = {{QStringLiteral("ab 123"), {QStringLiteral("sup9")}, {}, {}},
+                                           {QStringLiteral("F1"), {}, {}, QStringLiteral("y")},
+                                           {QStringLiteral("K8"), {}, {}, {}},
+                                           {{}, {}, QStringLiteral("Лампа H7"), {}},
+                                           {QStringLiteral("r5"), {}, {}, {}},
+                                           {QStringLiteral("nope"), {}, QStringLiteral("   "), {}}};
+    std::vector<std::optional<long long>> ids;
+    for (const std::optional<Item>& m : s().match_items(lines)) ids.push_back(m ? m->id : std::nullopt);
+    EXPECT_EQ(ids, (std::vector<std::optional<long long>>{by_alias, y, arch3, std::nullopt, branded, std::nullopt}));
 }
 
 TEST_F(StockImport, PostingCreatesCardsRemembersAliasesAndPrices) {

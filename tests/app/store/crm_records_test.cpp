@@ -71,7 +71,7 @@ void raw_exec(const QString& path, const char* sql) {
 }  // namespace
 
 TEST_F(CrmRecords, NewDatabaseHasVersionRowAndClientIndexes) {
-    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("2"));
+    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("3"));
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND name IN "
                     "('clients_phone', 'cars_plate', 'orders_client', 'cars_client')"),
               4);
@@ -113,7 +113,8 @@ TEST_F(CrmRecords, UpdateClientTrimsAndRekeys) {
     EXPECT_EQ(c->phone, QStringLiteral("8 (900) 000-00-22"));
     EXPECT_EQ(c->phone_norm, QStringLiteral("9000000022"));
     EXPECT_EQ(c->note, QStringLiteral("заметка"));
-    store->update_client(9999, QStringLiteral("x"), QString(), QString());  // no such client: nothing
+    // No such client: nothing changes, and the edit is not lost without a word.
+    EXPECT_THROW(store->update_client(9999, QStringLiteral("x"), QString(), QString()), RowMissing);
     EXPECT_EQ(count("SELECT count(*) FROM clients"), 1);
     EXPECT_FALSE(store->client(9999));
 }
@@ -217,12 +218,20 @@ TEST_F(CrmRecords, ClientListSummariesOrderAndSearch) {
         {"a 123 bc", {ivan}},    // Latin query, plate stored in Latin: both keys Cyrillic
         {"b777op", {ivan}},      // Latin query, plate stored in Cyrillic
         {"900 000", {ivan, petr}},
-        {"+7 900", {}},          // 7900 is no part of 9000000011
+        // The trunk prefix and the country code are dropped from a phone query.
+        {"+7 900", {ivan, petr}},
+        {"8 900 000-00-1", {ivan}},
+        {"+7 (900) 000-00-22", {petr}},
+        {"89000000011", {ivan}},
+        {"8 9", {}},             // one digit after the prefix: no phone search
+        {"800", {}},             // 800 itself is in no phone here
         {"22", {}},              // two digits never search phones
         {"0022", {petr}},
         {"без", {lonelier, lonely}},
-        {"ё", {petr}},
-        {"петр", {}},            // nor folds ё
+        {"ё", {petr, lonelier, lonely}},  // ё and е are one letter, on both sides
+        {"петр", {petr}},
+        {"ПЁТР", {petr}},
+        {"е", {petr, lonelier, lonely}},
     };
     for (const auto& c : cases) {
         std::vector<long long> got;
@@ -330,7 +339,7 @@ TEST_F(CrmRecords, LinkedDatabaseBeforeVersionTwoGetsOnlyTheMerge) {
     EXPECT_TRUE(store->client(a));
     EXPECT_FALSE(store->client(b));
     EXPECT_EQ(store->client(a)->phone_norm, QStringLiteral("9000000011"));
-    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("2"));
+    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("3"));
     // At version 2 no merge runs.
     const long long c = client("иван");
     store.reset();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/store/crm_plate.h"
 #include "app/store/crm_rows.h"
 #include "app/base/json.h"
 #include "app/base/money.h"
@@ -259,6 +260,153 @@ TEST_F(CrmTest, ALinkThatFailsUndoesTheWholeSave) {
     EXPECT_FALSE(store->_client_by_name(QStringLiteral("иван"), QString()));
 }
 
+// ---------------------------------------------------------------- former keys
+
+namespace {
+
+// Гусев (his car, two orders) and Семёнов (his car, two orders), as the orders made them.
+struct TwoClients {
+    long long gusev = 0, semenov = 0;
+    Order gusev_old;
+};
+
+TwoClients two_clients(Storage& store) {
+    TwoClients out;
+    for (int i = 0; i < 2; ++i) {
+        Order g;
+        g.client = QStringLiteral("Гусев Андрей");
+        g.phone = QStringLiteral("+7 900 000-30-22");
+        g.plate_vin = QStringLiteral("А301АА77");
+        g.car = QStringLiteral("Лада Гранта");
+        store.save_order(g);
+        out.gusev_old = g;
+        Order s;
+        s.client = QStringLiteral("Семёнов Михаил");
+        s.phone = QStringLiteral("+7 900 000-40-33");
+        s.plate_vin = QStringLiteral("В402ВВ77");
+        store.save_order(s);
+    }
+    out.gusev = store._client_by_phone(QStringLiteral("9000003022"))->id;
+    out.semenov = store._client_by_phone(QStringLiteral("9000004033"))->id;
+    return out;
+}
+
+}  // namespace
+
+// Two cards of one person made one: the orders that still carry the absorbed card's phone or
+// name come to the kept card, and the car stays on it.
+TEST_F(CrmTest, AMergeHoldsAtTheNextOrders) {
+    open();
+    const TwoClients c = two_clients(*store);
+    store->merge_clients(c.semenov, c.gusev);
+    ASSERT_EQ(count("SELECT count(*) FROM clients"), 1);
+
+    // A new order typed from his old order: his phone, his plate, his name.
+    Order next = order(QStringLiteral("Гусев Андрей"), QStringLiteral("8 900 000 30 22"), QStringLiteral("а301аа77"));
+    save(next);
+    EXPECT_EQ(order_client(*next.db_id), c.semenov);
+    EXPECT_EQ(car(*order_car(*next.db_id)).client_id, c.semenov);
+    // One of his old orders saved again.
+    Order old = c.gusev_old;
+    old.reason = QStringLiteral("дописано");
+    save(old);
+    EXPECT_EQ(order_client(*old.db_id), c.semenov);
+    // His name alone, on a car not seen before.
+    Order named = order(QStringLiteral("гусев  андрей"), QString(), QStringLiteral("Е555ЕЕ77"));
+    save(named);
+    EXPECT_EQ(order_client(*named.db_id), c.semenov);
+    EXPECT_EQ(count("SELECT count(*) FROM clients"), 1);
+    EXPECT_EQ(store->client_cars(c.semenov).size(), 3u);
+    EXPECT_EQ(store->client_history(c.semenov).size(), 6u);
+
+    // A person never seen, with another phone and name, still buys the car.
+    Order sold = order(QStringLiteral("Новиков Олег"), QStringLiteral("+7 900 000-50-44"), QStringLiteral("А301АА77"));
+    save(sold);
+    const auto buyer = order_client(*sold.db_id);
+    EXPECT_NE(buyer, c.semenov);
+    EXPECT_EQ(store->client(*buyer)->name, QStringLiteral("Новиков Олег"));
+    EXPECT_EQ(car(*order_car(*sold.db_id)).client_id, buyer);
+    // Nor does a former name take a client whose phone says otherwise.
+    Order stranger = order(QStringLiteral("Гусев Андрей"), QStringLiteral("+7 900 000-60-55"), QString());
+    save(stranger);
+    EXPECT_NE(order_client(*stranger.db_id), c.semenov);
+}
+
+TEST_F(CrmTest, AnEditedCardIsFoundByItsOldPhoneAndName) {
+    open();
+    const TwoClients c = two_clients(*store);
+    store->update_client(c.semenov, QStringLiteral("Семёнов Михаил Ильич"), QStringLiteral("+7 911 000-00-01"), QString());
+    // The old phone on his own car, on another car, and his old name alone.
+    Order own = order(QStringLiteral("Семёнов Михаил"), QStringLiteral("+7 900 000-40-33"), QStringLiteral("В402ВВ77"));
+    save(own);
+    EXPECT_EQ(order_client(*own.db_id), c.semenov);
+    EXPECT_EQ(car(*order_car(*own.db_id)).client_id, c.semenov);
+    Order other = order(QString(), QStringLiteral("9000004033"), QStringLiteral("К777КК77"));
+    save(other);
+    EXPECT_EQ(order_client(*other.db_id), c.semenov);
+    EXPECT_EQ(store->_client_by_name(QStringLiteral("семенов михаил"), QString())->id, c.semenov);
+    // The card keeps what was typed on it.
+    EXPECT_EQ(store->client(c.semenov)->phone_norm, QStringLiteral("9110000001"));
+    EXPECT_EQ(count("SELECT count(*) FROM clients"), 2);
+    // Edited twice: both former phones are his; the client's own keys come before any former one.
+    store->update_client(c.semenov, QStringLiteral("Семёнов"), QStringLiteral("+7 922 000-00-02"), QString());
+    EXPECT_EQ(store->_client_by_phone(QStringLiteral("9110000001"))->id, c.semenov);
+    store->update_client(c.gusev, QStringLiteral("Гусев"), QStringLiteral("+7 900 000-40-33"), QString());
+    EXPECT_EQ(store->_client_by_phone(QStringLiteral("9000004033"))->id, c.gusev);
+}
+
+// A file in which cards were merged and edited before former keys were kept gets them from its
+// orders: an order's phone other than its client's own was left by nothing else.
+TEST_F(CrmTest, AnOlderFileGathersFormerKeysFromItsOrders) {
+    open();
+    const TwoClients c = two_clients(*store);
+    // Found by the car under a name the card does not have: no former name of his.
+    Order wife = order(QStringLiteral("Семёнова Анна"), QStringLiteral("+7 900 000-40-33"), QStringLiteral("В402ВВ77"));
+    save(wife);
+    store->merge_clients(c.semenov, c.gusev);
+    Order p = order(QStringLiteral("Петров"), QStringLiteral("+7 900 000-70-66"), QStringLiteral("М700ММ77"));
+    save(p);
+    const long long petrov = *order_client(*p.db_id);
+    store->update_client(petrov, QStringLiteral("Петров"), QStringLiteral("+7 911 000-00-01"), QString());
+    store->exec("DELETE FROM client_keys");
+    store->exec("UPDATE settings SET value = '2' WHERE key = '_crm'");
+    store->commit();
+    store.reset();
+    open();
+    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("3"));
+    EXPECT_EQ(store->_client_by_phone(QStringLiteral("9000003022"))->id, c.semenov);
+    EXPECT_EQ(store->_client_by_name(QStringLiteral("Гусев Андрей"), QString())->id, c.semenov);
+    EXPECT_EQ(store->_client_by_phone(QStringLiteral("9000007066"))->id, petrov);
+    EXPECT_FALSE(store->_client_by_name(QStringLiteral("Семёнова Анна"), QString()));
+    EXPECT_EQ(count("SELECT count(*) FROM client_keys"), 3);
+}
+
+// The plate lookups of the editor and the booking dialog: the owner's card as it is now.
+TEST_F(CrmTest, APlateFillsFromItsOwnersCard) {
+    open();
+    const TwoClients c = two_clients(*store);
+    store->merge_clients(c.semenov, c.gusev);
+    store->update_client(c.semenov, QStringLiteral("Семёнов Михаил"), QStringLiteral("+7 911 000-00-01"), QString());
+    const std::optional<PlateContact> known = plate_contact(*store, QStringLiteral("a301aa 77"));
+    ASSERT_TRUE(known);
+    EXPECT_EQ(known->client, QStringLiteral("Семёнов Михаил"));
+    EXPECT_EQ(known->phone, QStringLiteral("+7 911 000-00-01"));
+    EXPECT_EQ(known->car, QStringLiteral("Лада Гранта"));
+    EXPECT_EQ(known->owner->id, c.semenov);
+    EXPECT_EQ(known->last_order->client, QStringLiteral("Гусев Андрей"));
+
+    // A car whose owner is gone: the last order's texts.
+    store->exec("UPDATE cars SET client_id = NULL");
+    store->commit();
+    const std::optional<PlateContact> unlinked = plate_contact(*store, QStringLiteral("А301АА77"));
+    ASSERT_TRUE(unlinked);
+    EXPECT_FALSE(unlinked->owner);
+    EXPECT_EQ(unlinked->client, QStringLiteral("Гусев Андрей"));
+    EXPECT_EQ(unlinked->phone, QStringLiteral("+7 900 000-30-22"));
+    EXPECT_FALSE(plate_contact(*store, QStringLiteral("Х000ХХ00")));
+    EXPECT_FALSE(plate_contact(*store, QStringLiteral("  ")));
+}
+
 // ---------------------------------------------------------------- opening
 
 TEST_F(CrmTest, OlderDatabaseIsLinkedOldestFirstThenSameNamesMerged) {
@@ -278,7 +426,7 @@ TEST_F(CrmTest, OlderDatabaseIsLinkedOldestFirstThenSameNamesMerged) {
     const CarRecord k = car(*order_car(3));
     EXPECT_EQ(k.model, QStringLiteral("Веста"));
     EXPECT_EQ(k.mileage, QStringLiteral("2000"));
-    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("2"));
+    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("3"));
 
     // A second opening writes nothing.
     store.reset();
@@ -330,7 +478,7 @@ TEST_F(CrmTest, ALinkingCutShortRunsAgainAtTheNextOpening) {
     EXPECT_TRUE(order_client(3));
     EXPECT_FALSE(order_client(2));  // nothing in it to match
     EXPECT_EQ(count("SELECT count(*) FROM clients"), 2);
-    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("2"));
+    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("3"));
 }
 
 namespace {

@@ -55,10 +55,12 @@ protected:
                number, date, client, phone, car, plate, QString::fromLatin1(status));
     }
 
-    // The rule as the list kept it in memory: every column's text lower-cased by Qt (the number
-    // by its column's text, which is a text where a file holds one).
+    // The rule as the list kept it in memory: every column's text lower-cased by Qt with ё as е
+    // (the number by its column's text, which is a text where a file holds one), and a phone
+    // typed with its prefix also looked for without it.
     std::vector<long long> reference(const std::vector<OrderRow>& rows, const QString& query) const {
-        const QString q = trim(query).toLower();
+        const QString q = trim(query).toLower().replace(u'ё', u'е');
+        const QString phone = phone_query(query);
         std::map<long long, QString> numbers;
         Statement st = s.prepare("SELECT id, number FROM orders");
         while (st.step()) numbers[st.int64(0)] = st.text(1);
@@ -67,7 +69,8 @@ protected:
             const QString number = numbers.at(r.id);
             bool hit = q.isEmpty();
             for (const QString* f : {&number, &r.date, &r.client, &r.phone, &r.car, &r.plate})
-                hit = hit || f->toLower().contains(q);
+                hit = hit || f->toLower().replace(u'ё', u'е').contains(q);
+            hit = hit || (!phone.isNull() && r.phone.toLower().contains(phone));
             if (hit) out.push_back(r.id);
         }
         return out;
@@ -99,7 +102,8 @@ TEST_F(SearchRule, SqlFilterEqualsTheFilterInMemory) {
         "123 вс", "a123", "А123", "/ xta", "%", "_", "\\", "\\\\", "50%", "о_и", "%_", "i̇", "i", "İ", "ǆ",
         "ǅ", "σ", "Σοφ", "ß", "ẞ", "ｂ", "ⅻ", "ω-", "7", "12", "012", "0012", "20", "2024", "05.03", "1.4",
         "+7 912", "79123456789", "(900)", "б7", "Б7", "сег", "«рога", "уаз патриот", "уаз\u00a0пат", "е 001",
-        "ее\t99", " лада ", "лада веста", "ЛАДА  ВЕСТА", "o'b", "' OR 1=1 --", "\")", "zzz"};
+        "ее\t99", " лада ", "лада веста", "ЛАДА  ВЕСТА", "o'b", "' OR 1=1 --", "\")", "zzz", "еж", "елкина",
+        "8 912 345", "+7 900", "+7 (900)", "8 (900) 111", "80", "8", "+7", "8 9"};
     for (const std::optional<QString>& status :
          {std::optional<QString>(QStringLiteral("open")), std::optional<QString>(QStringLiteral("closed")),
           std::optional<QString>(), std::optional<QString>(QString())}) {
@@ -118,7 +122,15 @@ TEST_F(SearchRule, SqlFilterEqualsTheFilterInMemory) {
     }
     // A few results spelled out, so that the reference itself is held to the rule.
     EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("ЁЖ"))), std::vector<long long>{1});
-    EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("е"))), (std::vector<long long>{7, 5, 1}));
+    // ё and е are one letter, on both sides.
+    EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("ежиков петр"))), std::vector<long long>{1});
+    EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("Елкина"))), std::vector<long long>{2});
+    EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("ёфим"))), std::vector<long long>{7});
+    // A phone typed with 8 or +7 in front finds the phones typed either way.
+    EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("8 912 345"))), std::vector<long long>{1});
+    EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("+7 (900)"))), std::vector<long long>{3});
+    EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("80"))), std::vector<long long>{});
+    EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("е"))), (std::vector<long long>{7, 5, 2, 1}));
     EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("%"))), std::vector<long long>{5});
     EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("_"))), std::vector<long long>{5});
     EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("\\"))), std::vector<long long>{5});

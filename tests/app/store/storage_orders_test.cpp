@@ -298,3 +298,52 @@ TEST_F(Orders, PlateKeysAndNewestWins) {
     EXPECT_EQ(s.find_by_plate(QStringLiteral("")), std::nullopt);
     EXPECT_EQ(s.find_by_plate(QStringLiteral("   ")), std::nullopt);
 }
+
+// Edits to an order deleted meanwhile (from elsewhere) once vanished without an error: a write
+// that finds no row now refuses in words and changes nothing, for every record the store keeps.
+TEST_F(Orders, AWriteThatFindsNoRowRefusesAndChangesNothing) {
+    Order o = order(7, "А123ВС77", "Иван Петров");
+    s.save_order(o);
+    Item item;
+    item.name = QStringLiteral("Фильтр");
+    s.save_item(item);
+    Appointment a;
+    a.day = QStringLiteral("2025-03-05");
+    s.save_appointment(a);
+    std::vector<Master> masters(1);
+    masters[0].name = QStringLiteral("Петров");
+    s.replace_masters(masters);
+    Statement linked = s.prepare("SELECT client_id FROM orders WHERE id = ?");
+    linked.bind_all(*o.db_id);
+    ASSERT_TRUE(linked.step());
+    const long long client = linked.int64(0);
+    linked.reset();
+    {
+        Storage other(s.path);
+        for (const char* sql : {"DELETE FROM orders", "DELETE FROM items", "DELETE FROM appointments",
+                                "DELETE FROM masters", "DELETE FROM clients"})
+            other.exec(sql);
+        other.commit();
+    }
+    o.reason = QStringLiteral("правка");
+    EXPECT_THROW(s.save_order(o), RowMissing);
+    EXPECT_THROW(s.close_order(o, QStringLiteral("05.03.2025")), RowMissing);
+    EXPECT_EQ(o.status, QStringLiteral("open"));
+    try {
+        s.save_order(o);
+    } catch (const RowMissing& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Заказ-наряд № 0007 не найден в базе: его удалили, пока он был открыт. "
+                                           "Изменения этого наряда не записаны."));
+    }
+    EXPECT_THROW(s.save_item(item), RowMissing);
+    EXPECT_THROW(s.receipt({{*item.id, D("1"), D("10")}}, {}, {}, D(30)), RowMissing);
+    EXPECT_THROW(s.save_appointment(a), RowMissing);
+    EXPECT_THROW(s.replace_masters(masters), RowMissing);
+    EXPECT_THROW(s.update_client(client, QStringLiteral("Иван"), {}, {}), RowMissing);
+    EXPECT_FALSE(s.in_transaction());
+    for (const char* table : {"orders", "items", "movements", "appointments", "masters", "clients"}) {
+        Statement st = s.prepare(("SELECT COUNT(*) FROM " + std::string(table)).c_str());
+        st.step();
+        EXPECT_EQ(st.int64(0), 0) << table;
+    }
+}

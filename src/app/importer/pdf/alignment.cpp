@@ -75,7 +75,7 @@ struct Column {
     Box core;
 };
 
-std::vector<Column> columns_of(const std::vector<Box>& texts) {
+std::vector<Column> columns_of(const std::vector<Box>& texts, FinderBudget& budget) {
     std::vector<Run> runs;
     for (auto value : {+[](const Box& b) { return b.x0; }, +[](const Box& b) { return b.x1; },
                        +[](const Box& b) { return b.cx(); }})
@@ -87,6 +87,7 @@ std::vector<Column> columns_of(const std::vector<Box>& texts) {
     std::vector<Column> out;
     for (const Run& run : runs) {
         const Column c{bounds(run), core(run)};
+        budget.spend(qsizetype(out.size()));
         if (std::none_of(out.begin(), out.end(), [&](const Column& k) { return overlap(c.core, k.core); }))
             out.push_back(c);
     }
@@ -95,9 +96,9 @@ std::vector<Column> columns_of(const std::vector<Box>& texts) {
 
 }  // namespace
 
-Rulings alignment_rulings(const std::vector<Word>& words) {
+Rulings alignment_rulings(const std::vector<Word>& words, FinderBudget& budget) {
     const std::vector<Box> texts = phrases(words);
-    const std::vector<Column> columns = columns_of(texts);
+    const std::vector<Column> columns = columns_of(texts, budget);
     if (columns.empty()) return {};
     Box span = columns.front().area;  // where the columns reach
     for (const Column& c : columns) span = bounds(span, c.area);

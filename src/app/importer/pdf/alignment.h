@@ -14,7 +14,8 @@ namespace malvek::pdf {
 // a vertical line at its left, and one more at the right of the rightmost; they reach from the
 // highest of these texts to the lowest. Row boundaries: a horizontal line along the tops of each
 // row of texts (tops within kAlign) and one under the lowest, across all of them. The
-// lines still want normalise().
-Rulings alignment_rulings(const std::vector<Word>& words);
+// lines still want normalise(). Each comparison of a run with the columns kept is spent from
+// `budget`.
+Rulings alignment_rulings(const std::vector<Word>& words, FinderBudget& budget);
 
 }  // namespace malvek::pdf

@@ -54,7 +54,7 @@ bool covers(const std::vector<Line>& lines, const Track& t, double a, double b) 
 }
 
 // The groups of lines that meet, each as its horizontal and vertical lines in sorted order.
-std::vector<Rulings> connected_groups(const Rulings& r) {
+std::vector<Rulings> connected_groups(const Rulings& r, FinderBudget& budget) {
     const std::vector<Line>& hs = r.horizontal;
     const std::vector<Line>& vs = r.vertical;
     const std::vector<Track> vtracks = tracks_of(vs);
@@ -64,11 +64,14 @@ std::vector<Rulings> connected_groups(const Rulings& r) {
         auto vt = std::lower_bound(vtracks.begin(), vtracks.end(), h.from - kCross,
                                    [](const Track& t, double v) { return t.at < v; });
         for (; vt != vtracks.end() && vt->at <= h.to + kCross; ++vt) {
+            budget.spend(1);
             // Lines of one track are disjoint and in order: walk back while they still reach h.
             const Line* last = last_starting_by(vs, *vt, h.at + kCross);
             if (!last) continue;
-            for (size_t vi = size_t(last - vs.data()) + 1; vi-- > vt->first && vs[vi].to >= h.at - kCross;)
+            for (size_t vi = size_t(last - vs.data()) + 1; vi-- > vt->first && vs[vi].to >= h.at - kCross;) {
+                budget.spend(1);
                 groups.unite(hi, hs.size() + vi);
+            }
         }
     }
     std::map<size_t, size_t> index_of_root;
@@ -90,10 +93,11 @@ struct PlacedTable {
 };
 
 // One group's grid made into a table; none when no area of it is closed on four sides.
-std::optional<PlacedTable> table_of(const Rulings& g, const std::vector<Word>& words) {
+std::optional<PlacedTable> table_of(const Rulings& g, const std::vector<Word>& words, FinderBudget& budget) {
     const std::vector<Track> rows = tracks_of(g.horizontal);  // one per y boundary
     const std::vector<Track> cols = tracks_of(g.vertical);    // one per x boundary
     if (rows.size() < 2 || cols.size() < 2) return std::nullopt;
+    budget.spend((qsizetype(rows.size()) - 1) * (qsizetype(cols.size()) - 1));
     std::vector<double> ys, xs;
     for (const Track& t : rows) ys.push_back(t.at);
     for (const Track& t : cols) xs.push_back(t.at);
@@ -158,10 +162,10 @@ std::optional<PlacedTable> table_of(const Rulings& g, const std::vector<Word>& w
 
 }  // namespace
 
-std::vector<PdfTable> grid_tables(const Rulings& rulings, const std::vector<Word>& words) {
+std::vector<PdfTable> grid_tables(const Rulings& rulings, const std::vector<Word>& words, FinderBudget& budget) {
     std::vector<PlacedTable> placed;
-    for (const Rulings& g : connected_groups(rulings))
-        if (std::optional<PlacedTable> t = table_of(g, words)) placed.push_back(std::move(*t));
+    for (const Rulings& g : connected_groups(rulings, budget))
+        if (std::optional<PlacedTable> t = table_of(g, words, budget)) placed.push_back(std::move(*t));
     std::stable_sort(placed.begin(), placed.end(), [](const PlacedTable& a, const PlacedTable& b) {
         return a.top != b.top ? a.top < b.top : a.left < b.left;
     });

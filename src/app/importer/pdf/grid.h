@@ -13,7 +13,8 @@ namespace malvek::pdf {
 // cell, placed at its top-left square. A table's rows and columns are those where some cell
 // starts; a position without a cell of its own (inside a merged area) is absent. A cell holds the
 // words whose centres lie inside it, read as text lines joined by "\n". `rulings` comes from
-// normalise(); tables come top to bottom, then left to right.
-std::vector<PdfTable> grid_tables(const Rulings& rulings, const std::vector<Word>& words);
+// normalise(); tables come top to bottom, then left to right. The squares laid out and the steps of
+// finding which lines meet are spent from `budget`.
+std::vector<PdfTable> grid_tables(const Rulings& rulings, const std::vector<Word>& words, FinderBudget& budget);
 
 }  // namespace malvek::pdf

@@ -22,6 +22,25 @@ inline constexpr double kPhraseGap = 0.6;  // words of a line no further apart t
 inline constexpr double kAlign = 1.0;       // word edges, centres or tops within this distance line up
 inline constexpr int kMinColumnWords = 3;   // words that must line up down the page to mark a column boundary
 
+// Refuses the document as the readers refuse one past their budgets.
+[[noreturn]] void over_budget();
+
+// What the table finder may spend on one document, far above any real one: every grid square laid
+// out, every step of finding which lines meet and every comparison of a column of words with the
+// columns kept. Past it the document is refused.
+inline constexpr long long kFinderSteps = 1 << 21;
+
+class FinderBudget {
+public:
+    void spend(long long n) {
+        spent_ += n;
+        if (spent_ > kFinderSteps) over_budget();
+    }
+
+private:
+    long long spent_ = 0;
+};
+
 struct Box {
     double x0 = 0;
     double top = 0;

@@ -9,9 +9,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/base/errors.h"
 #include "app/base/text.h"
+#include "app/importer/readers.h"
+#include "app/importer/records.h"
 #include "app/importer/pdf/alignment.h"
 #include "app/importer/pdf/grid.h"
 #include "app/importer/pdf/rulings.h"
@@ -24,15 +28,49 @@ namespace {
 // Poppler reports every oddity of a damaged file; what matters reaches the user as the refusal.
 void drop_message(ErrorCategory, Goffset, const char*) {}
 
-// One pass over a page's content: the text device gathers the characters, and the straight
-// pieces of every stroked or filled path are kept as ruling pieces.
+// What the pages read so far have cost.
+struct Costs {
+    long long steps = 0;
+    long long chars = 0;
+    long long words = 0;
+};
+
+// One pass over a page's content: the text device gathers the characters in the order they are
+// drawn (Poppler's own reading order costs the square of the blocks on a page), and the straight
+// pieces of every stroked or filled path are kept as ruling pieces. The page's work is counted as
+// it goes: past its share of the document's budget, no more forms are unrolled, Poppler is told
+// to stop and the page is refused.
 class PageScanner final : public TextOutputDev {
 public:
-    PageScanner() : TextOutputDev(nullptr, false, 0, false, false) {}
+    explicit PageScanner(Costs& spent) : TextOutputDev(nullptr, false, 0, true, false), spent_(spent) {}
 
     Rulings pieces{};
 
+    bool over() const { return over_; }
+    // Poppler's abort check, made about once in eleven operators.
+    static bool step(void* self) { return static_cast<PageScanner*>(self)->count_step(); }
+    static bool show_annotation(Annot*, void* self) { return !static_cast<PageScanner*>(self)->over_; }
+
     bool needNonText() override { return true; }
+    // A form is counted each time it is drawn; once the page is over its budget, forms are
+    // handed to drawForm, which draws nothing, instead of being unrolled.
+    bool useDrawForm() override { return over_; }
+    void drawForm(Ref) override {}
+    void beginForm(Ref) override { count_step(kFormSteps); }
+    void drawChar(GfxState* state, double x, double y, double dx, double dy, double ox, double oy, CharCode c,
+                  int n, const Unicode* u, int len) override {
+        if (count_chars(1)) TextOutputDev::drawChar(state, x, y, dx, dy, ox, oy, c, n, u, len);
+    }
+    // Every drawing of a form with fonts makes them anew, and Poppler's text layout looks for a
+    // page's fonts one by one.
+    void updateFont(GfxState* state) override {
+        const GfxFont* f = state->getFont().get();
+        if (f && fonts_.insert(f).second && qsizetype(fonts_.size()) > kPageFonts) over_ = true;
+        TextOutputDev::updateFont(state);
+    }
+    void beginActualText(GfxState* state, const GooString* text) override {
+        if (count_chars(text ? text->getLength() : 0)) TextOutputDev::beginActualText(state, text);
+    }
     // Shadings and patterns are backgrounds: told they are drawn, Gfx does not cut them into
     // the many small fills that would pass for a grid.
     bool useShadedFills(int) override { return true; }
@@ -57,8 +95,27 @@ public:
     void eoFill(GfxState* state) override { take_path(state, true); }
 
 private:
+    Costs& spent_;
+    long long page_steps_ = 0;
+    long long page_chars_ = 0;
+    std::unordered_set<const GfxFont*> fonts_;
+    bool over_ = false;
     double width_ = 0;
     double height_ = 0;
+
+    bool count_step(long long n = 1) {
+        spent_.steps += n;
+        page_steps_ += n;
+        if (page_steps_ > kPageSteps || spent_.steps > kDocumentSteps) over_ = true;
+        return over_;
+    }
+    // False when the characters are past the budget and are not to be kept.
+    bool count_chars(long long n) {
+        spent_.chars += n;
+        page_chars_ += n;
+        if (page_chars_ > kPageChars || spent_.chars > kDocumentChars) over_ = true;
+        return !over_;
+    }
 
     void take_path(GfxState* state, bool filled) {
         const GfxPath* path = state->getPath();
@@ -97,35 +154,146 @@ private:
     }
 };
 
-// Poppler's words cut further at white space and where characters of an upright word stand apart.
-void add_words(const TextWord& tw, std::vector<Word>& out) {
-    Word cur;
-    double last_x1 = 0;
-    auto flush = [&] {
-        if (!cur.text.isEmpty()) out.push_back(cur);
-        cur = Word{};
-    };
-    for (int i = 0; i < tw.getLength(); ++i) {
-        const char32_t u = *tw.getChar(i);
-        Box b;
-        tw.getCharBBox(i, &b.x0, &b.top, &b.x1, &b.bottom);
-        if (is_space(u) || u < 0x20) {
-            flush();
-            continue;
-        }
-        if (!cur.text.isEmpty() && tw.getRotation() == 0 && b.x0 - last_x1 > kWordGap * b.height()) flush();
-        if (cur.text.isEmpty()) cur.box = b;
-        cur.box.x0 = std::min(cur.box.x0, b.x0);
-        cur.box.top = std::min(cur.box.top, b.top);
-        cur.box.x1 = std::max(cur.box.x1, b.x1);
-        cur.box.bottom = std::max(cur.box.bottom, b.bottom);
-        cur.text += QString::fromUcs4(&u, 1);
-        last_x1 = b.x1;
+Box box_of(const TextWord& w) {
+    Box b;
+    w.getBBox(&b.x0, &b.top, &b.x1, &b.bottom);
+    return b;
+}
+
+// Where a word starts and ends along the direction of its text.
+std::pair<double, double> span_along(const TextWord& w) {
+    const Box b = box_of(w);
+    switch (w.getRotation()) {
+    case 0: return {b.x0, b.x1};
+    case 1: return {b.top, b.bottom};
+    case 2: return {-b.x1, -b.x0};
+    default: return {-b.bottom, -b.top};
     }
-    flush();
+}
+
+// Text drawn twice in nearly one place (fake bold, a drop shadow) is kept once, as Poppler's own
+// layout keeps it: the same characters within a tenth of the font size along the text and a fifth
+// across it. Words are looked up by their place rounded to those steps, so a page of many equal
+// words costs no more than a page of different ones.
+class Duplicates {
+public:
+    // True when an equal word was already kept within reach of this one.
+    bool repeats(const TextWord& w, const QString& text) {
+        const double size = w.getFontSize();
+        if (!(size > 0)) return false;
+        const bool upright = w.getRotation() % 2 == 0;
+        const Box b = box_of(w);
+        const double along = 0.1 * size, across = 0.2 * size;
+        const double step_x = upright ? along : across, step_y = upright ? across : along;
+        const double fx = std::floor(b.x0 / step_x), fy = std::floor(b.top / step_y);
+        if (!(std::fabs(fx) < 1e15 && std::fabs(fy) < 1e15)) return false;
+        const auto qx = static_cast<long long>(fx), qy = static_cast<long long>(fy);
+        for (long long dx = -1; dx <= 1; ++dx)
+            for (long long dy = -1; dy <= 1; ++dy) {
+                const auto it = kept_.find({text, w.getRotation(), size, qx + dx, qy + dy});
+                if (it == kept_.end()) continue;
+                for (const Box& k : it->second)
+                    if (std::fabs(k.x0 - b.x0) < step_x && std::fabs(k.x1 - b.x1) < step_x &&
+                        std::fabs(k.top - b.top) < step_y && std::fabs(k.bottom - b.bottom) < step_y)
+                        return true;
+            }
+        kept_[{text, w.getRotation(), size, qx, qy}].push_back(b);
+        return false;
+    }
+
+private:
+    struct Key {
+        QString text;
+        int rotation = 0;
+        double size = 0;
+        long long qx = 0, qy = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return qHashMulti(0, k.text, k.rotation, k.size, k.qx, k.qy);
+        }
+    };
+    std::unordered_map<Key, std::vector<Box>, KeyHash> kept_;
+};
+
+// Poppler's words, in the order they are drawn, made into the page's words: cut further at white
+// space and where characters of an upright word stand apart, and joined where Poppler's layout
+// joins them: a word drawn right after the previous one, in its font and size, on its line, after
+// it and touching it (or, for single characters set apart, no further off than letter spacing
+// goes).
+class WordMaker {
+public:
+    explicit WordMaker(std::vector<Word>& out) : out_(out) {}
+
+    void add(const TextWord& tw) {
+        if (!prev_ || !continues(*prev_, tw)) flush();
+        for (int i = 0; i < tw.getLength(); ++i) {
+            const char32_t u = *tw.getChar(i);
+            Box b;
+            tw.getCharBBox(i, &b.x0, &b.top, &b.x1, &b.bottom);
+            if (is_space(u) || u < 0x20) {
+                flush();
+                continue;
+            }
+            if (!cur_.text.isEmpty() && tw.getRotation() == 0 && b.x0 - last_x1_ > kWordGap * b.height()) flush();
+            if (cur_.text.isEmpty()) cur_.box = b;
+            cur_.box.x0 = std::min(cur_.box.x0, b.x0);
+            cur_.box.top = std::min(cur_.box.top, b.top);
+            cur_.box.x1 = std::max(cur_.box.x1, b.x1);
+            cur_.box.bottom = std::max(cur_.box.bottom, b.bottom);
+            cur_.text += QString::fromUcs4(&u, 1);
+            last_x1_ = b.x1;
+        }
+        prev_ = &tw;
+    }
+
+    void flush() {
+        if (!cur_.text.isEmpty()) out_.push_back(cur_);
+        cur_ = Word{};
+    }
+
+private:
+    // Poppler's limits for joining words of a line, as fractions of the font size.
+    static constexpr double kCharSpacing = 0.03, kWideCharSpacing = 0.4, kSizeDelta = 0.05, kBaseDelta = 0.5;
+
+    static bool continues(const TextWord& a, const TextWord& b) {
+        const double size = a.getFontSize();
+        if (a.getRotation() != b.getRotation() || b.getCharPos() != a.getCharPos() + a.getCharLen() ||
+            a.getFontInfo(a.getLength() - 1) != b.getFontInfo(0) ||
+            std::fabs(a.getFontSize() - b.getFontSize()) >= kSizeDelta * size ||
+            std::fabs(a.getBaseline() - b.getBaseline()) > kBaseDelta * size)
+            return false;
+        const auto [a_start, a_end] = span_along(a);
+        const double b_start = span_along(b).first;
+        const bool letters = a.getLength() == 1 && b.getLength() == 1;
+        return b_start >= a_start && b_start - a_end < (letters ? kWideCharSpacing : kCharSpacing) * size;
+    }
+
+    std::vector<Word>& out_;
+    Word cur_;
+    double last_x1_ = 0;
+    const TextWord* prev_ = nullptr;
+};
+
+std::vector<Word> words_of(TextWordList& list) {
+    std::vector<Word> out;
+    Duplicates seen;
+    WordMaker maker(out);
+    for (int i = 0; i < list.getLength(); ++i) {
+        const TextWord& tw = *list.get(i);
+        const QString text = QString::fromUcs4(reinterpret_cast<const char32_t*>(tw.getChar(0)), tw.getLength());
+        if (!seen.repeats(tw, text)) maker.add(tw);
+    }
+    maker.flush();
+    return out;
 }
 
 }  // namespace
+
+void over_budget() { throw ImportError_(unreadable_file_text()); }
+
+QString damaged_text() { return QStringLiteral("файл повреждён или это не PDF."); }
 
 QString PdfPage::text() const {
     std::vector<const Word*> all;
@@ -133,16 +301,18 @@ QString PdfPage::text() const {
     return block_text(std::move(all));
 }
 
-std::vector<PdfTable> PdfPage::ruled_tables() const { return grid_tables(rulings, words); }
+std::vector<PdfTable> PdfPage::ruled_tables(FinderBudget& budget) const { return grid_tables(rulings, words, budget); }
 
-std::vector<PdfTable> PdfPage::aligned_tables() const {
-    return grid_tables(normalise(alignment_rulings(words)), words);
+std::vector<PdfTable> PdfPage::aligned_tables(FinderBudget& budget) const {
+    return grid_tables(normalise(alignment_rulings(words, budget)), words, budget);
 }
 
 struct PdfFile::Poppler {
     QByteArray bytes;  // the document reads from memory: any path the platform can name opens alike
     GlobalParamsIniter params{&drop_message};
     std::unique_ptr<PDFDoc> doc;
+    Costs spent{};
+    bool pages_missing = false;
 };
 
 PdfFile::PdfFile(const QString& path) : d_(std::make_unique<Poppler>()) {
@@ -154,21 +324,38 @@ PdfFile::PdfFile(const QString& path) : d_(std::make_unique<Poppler>()) {
     if (!d_->doc->isOk()) {
         if (d_->doc->getErrorCode() == errEncrypted)
             throw Error(QStringLiteral("PDF защищён паролем. Попросите у поставщика файл без пароля."));
-        throw Error(QStringLiteral("файл повреждён или это не PDF."));
+        throw Error(damaged_text());
     }
+    // A page tree without its root, or whose count is missing or none while it lists pages, reads
+    // as no pages at all: say the file is damaged rather than that it holds no text.
+    const Object pages = d_->doc->getXRef()->getCatalog().dictLookup("Pages");
+    if (!pages.isDict()) throw Error(damaged_text());
+    const Object count = pages.dictLookup("Count");
+    const Object kids = pages.dictLookup("Kids");
+    const bool listed = kids.isArray() && kids.arrayGetLength() > 0;
+    if (count.isNum() ? count.getNum() < 1 && listed : !pages.dictIs("Page")) throw Error(damaged_text());
 }
 
 PdfFile::~PdfFile() = default;
 
 int PdfFile::page_count() const { return d_->doc->getNumPages(); }
 
+bool PdfFile::pages_missing() const { return d_->pages_missing; }
+
 PdfPage PdfFile::page(int index) const {
-    PdfPage out;
-    if (!d_->doc->getPage(index + 1)) return out;
-    PageScanner scan;
-    d_->doc->displayPage(&scan, index + 1, 72, 72, 0, false, true, false);
+    if (!d_->doc->getPage(index + 1)) {
+        d_->pages_missing = true;
+        return {};
+    }
+    PageScanner scan(d_->spent);
+    d_->doc->displayPage(&scan, index + 1, 72, 72, 0, false, true, false, &PageScanner::step, &scan,
+                         &PageScanner::show_annotation, &scan);
+    if (scan.over()) over_budget();
     const std::unique_ptr<TextWordList> list = scan.makeWordList();
-    for (int i = 0; i < list->getLength(); ++i) add_words(*list->get(i), out.words);
+    d_->spent.words += list->getLength();
+    if (d_->spent.words > kDocumentWords) over_budget();
+    PdfPage out;
+    out.words = words_of(*list);
     out.rulings = normalise(std::move(scan.pieces));
     return out;
 }

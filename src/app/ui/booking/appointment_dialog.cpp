@@ -1,7 +1,9 @@
 #include "app/ui/booking/appointment_dialog.h"
 
 #include "app/base/text.h"
+#include "app/booking/grid_model.h"
 #include "app/booking/hours.h"
+#include "app/store/crm_plate.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/date_field.h"
 #include "app/ui/kit/kit.h"
@@ -82,6 +84,9 @@ AppointmentDialog::AppointmentDialog(Storage& storage_, Settings settings_, Appo
 
     f_plate = new QLineEdit(appt.plate);
     f_plate->setPlaceholderText(QStringLiteral("А123ВС 77 — клиент подставится, если уже был"));
+    // The hint says what the field does: it is read whole, so the dialog widens for it if need be.
+    f_plate->ensurePolished();
+    f_plate->setMinimumWidth(f_plate->fontMetrics().horizontalAdvance(f_plate->placeholderText()) + 28);
     f_client = new QLineEdit(appt.client);
     f_phone = new QLineEdit(appt.phone);
     f_phone->setPlaceholderText(QStringLiteral("+7 900 000-00-00"));
@@ -144,12 +149,20 @@ AppointmentDialog::~AppointmentDialog() = default;
 
 void AppointmentDialog::_lookup() {
     if (!trim(f_client->text()).isEmpty()) return;
-    const std::optional<Order> o = storage.find_by_plate(f_plate->text());
-    if (!o) return;
-    f_client->setText(o->client);
-    f_phone->setText(o->phone);
-    f_car->setText(o->car);
-    note->setText(QStringLiteral("Машина уже была — данные из наряда от ") + o->date + QLatin1Char('.'));
+    const std::optional<PlateContact> known = plate_contact(storage, f_plate->text());
+    if (!known) return;
+    f_client->setText(known->client);
+    f_phone->setText(known->phone);
+    f_car->setText(known->car);
+    if (!known->owner) {
+        note->setText(QStringLiteral("Машина уже была — данные из наряда от ") + known->last_order->date +
+                      QLatin1Char('.'));
+        return;
+    }
+    QString text = QStringLiteral("Машина уже была — клиент из карточки «") + client_title(*known->owner) +
+                   QStringLiteral("»");
+    if (known->last_order) text += QStringLiteral(", последний наряд от ") + known->last_order->date;
+    note->setText(text + QLatin1Char('.'));
 }
 
 void AppointmentDialog::_fill_when(Appointment& a) const {
@@ -195,6 +208,13 @@ void AppointmentDialog::_save() {
     Appointment& a = _collect();
     if (a.plate.isEmpty() && a.client.isEmpty() && a.phone.isEmpty()) {
         asker_->warning(this, QStringLiteral("Запись"), QStringLiteral("Укажите хотя бы госномер, клиента или телефон."));
+        return;
+    }
+    // The calendar shows a day from midnight to midnight; a booking past either would be cut off.
+    if (a.start < 0 || a.end() > GridModel::DAY_END) {
+        asker_->warning(this, QStringLiteral("Запись"),
+                        QStringLiteral("Запись должна начаться не раньше 00:00 и закончиться не позже 24:00. "
+                                       "Выберите другое время или длительность покороче."));
         return;
     }
     const std::vector<Appointment> clashes = storage.appointment_conflicts(a);

@@ -5,6 +5,7 @@
 #include "app/ui/booking/booking_page.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 
 namespace malvek::ui {
@@ -31,10 +32,19 @@ void BookingPage::_show_card() {
     }
     const QStringList posts = posts_of(settings_fn());
     const QDate d = a->date();
-    s_status->setText(status_title(a->status).toUpper() + QStringLiteral("  ·  ") +
-                      DAY_NAMES[static_cast<std::size_t>(d.dayOfWeek() - 1)] + QLatin1Char(' ') +
-                      d.toString(QStringLiteral("dd.MM")) + QStringLiteral("  ") + a->time_text() +
-                      QStringLiteral("  ·  ") + post_name(posts, a->post));
+    const QString when = status_title(a->status).toUpper() + QStringLiteral("  ·  ") +
+                         DAY_NAMES[static_cast<std::size_t>(d.dayOfWeek() - 1)] + QLatin1Char(' ') +
+                         d.toString(QStringLiteral("dd.MM")) + QStringLiteral("  ") + a->time_text();
+    const QString post = post_name(posts, a->post);
+    // One line where it fits; else the post goes to a line of its own, without a dot left
+    // hanging where the line broke.
+    const QString line = when + QStringLiteral("  ·  ") + post;
+    s_status->ensurePolished();
+    const int room = s_status->parentWidget()->contentsRect().width() -
+                     s_status->parentWidget()->layout()->contentsMargins().left() -
+                     s_status->parentWidget()->layout()->contentsMargins().right();
+    s_status->setText(s_status->fontMetrics().horizontalAdvance(line) <= room ? line
+                                                                              : when + QLatin1Char('\n') + post);
     s_head->setText(!a->plate.isEmpty()    ? a->plate
                     : !a->client.isEmpty() ? a->client
                                            : QStringLiteral("Без номера"));
@@ -73,7 +83,8 @@ void BookingPage::new_appointment(std::optional<QDate> day, std::optional<int> m
         if (*day == today) {
             const int t = now.time().hour() * 60 + now.time().minute();
             const int up = (t + wh.slot - 1) / wh.slot * wh.slot;
-            minute = std::min(std::max(up, wh.start), wh.end - wh.slot);
+            // A working day shorter than its slot would give a start before midnight.
+            minute = std::max(0, std::min(std::max(up, wh.start), wh.end - wh.slot));
         }
     }
     Appointment a;

@@ -6,7 +6,10 @@
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
+
+#include <cmath>
 
 namespace malvek::ui {
 
@@ -42,9 +45,28 @@ void BookingGrid::set_view(std::vector<QDate> days_, QStringList posts_, int sta
     slot = slot_;
     appts = std::move(appts_);
     selected = selected_;
+    _lay_out();
     if (hover && !_still_shown(*hover)) hover.reset();
     setMinimumHeight(_header_h() + _rows() * ROW_H + 2);
+    setMinimumWidth(static_cast<int>(std::ceil(TIME_W + min_col_w() * static_cast<double>(days.size()) *
+                                                             static_cast<double>(posts.size()))));
     update();
+}
+
+double BookingGrid::min_col_w() {
+    // The block's text stands 9 pixels from its left edge and 4 from its right, the block 2
+    // inside its column on each side, and a text is cut to whole pixels. М is the widest letter
+    // of a plate.
+    const QFontMetricsF plate{QFont(HEAD_FONT, PLATE_PT_NARROW)};
+    const QFontMetricsF hover_label{QFont(BODY_FONT, 9)};
+    return std::max(std::ceil(plate.horizontalAdvance(QStringLiteral("М000ММ 000"))) + 18,
+                    std::ceil(hover_label.horizontalAdvance(QStringLiteral("+ 00:00"))) + 12);
+}
+
+void BookingGrid::moveEvent(QMoveEvent* event) {
+    // Scrolled sideways: the time column stays where it was, so the moved picture is no longer right.
+    if (event->pos().x() != event->oldPos().x()) update();
+    QWidget::moveEvent(event);
 }
 
 bool BookingGrid::_still_shown(const GridHit& hit) const {
@@ -64,6 +86,7 @@ void BookingGrid::paintEvent(QPaintEvent*) {
     _paint_hover(p);
     _paint_blocks(p);
     _paint_now(p, now_);
+    _paint_time_column(p);
 }
 
 void BookingGrid::_paint_header(QPainter& p, const QDate& today) const {
@@ -108,17 +131,11 @@ void BookingGrid::_paint_lines(QPainter& p) const {
     const int rows = _rows();
     const QColor hour_line = pal(C.line);
     const QColor slot_line(QStringLiteral("#27292d"));
-    p.setFont(QFont(BODY_FONT, 9));
     for (int r = 0; r <= rows; ++r) {
         const int minute = start + r * slot;
         const double y = _y(minute);
-        const bool full_hour = minute % 60 == 0;
-        p.setPen(QPen(full_hour ? hour_line : slot_line, 1));
+        p.setPen(QPen(minute % 60 == 0 ? hour_line : slot_line, 1));
         p.drawLine(QPointF(TIME_W, y), QPointF(w, y));
-        if (r < rows && (full_hour || slot >= 60)) {
-            p.setPen(pal(C.muted));
-            p.drawText(QRectF(0, y + 2, TIME_W - 8, ROW_H), Qt::AlignRight | Qt::AlignTop, hhmm(minute));
-        }
     }
     for (int di = 0; di < static_cast<int>(days.size()); ++di) {
         for (int pi = 0; pi < posts.size(); ++pi) {
@@ -134,6 +151,26 @@ void BookingGrid::_paint_lines(QPainter& p) const {
     }
     p.setPen(QPen(pal(C.line2), 1));
     p.drawLine(QPointF(0, _header_h()), QPointF(w, _header_h()));
+}
+
+// Over everything else, at the left edge of what is in sight: the hours stay readable when the
+// week scrolls sideways.
+void BookingGrid::_paint_time_column(QPainter& p) const {
+    const double left = _left();
+    const double hh = _header_h();
+    p.fillRect(QRectF(left, 0, TIME_W, hh), QColor(QStringLiteral("#141517")));
+    p.fillRect(QRectF(left, hh, TIME_W, height() - hh), pal(C.panel));
+    p.setFont(QFont(BODY_FONT, 9));
+    p.setPen(pal(C.muted));
+    const int rows = _rows();
+    for (int r = 0; r < rows; ++r) {
+        const int minute = start + r * slot;
+        if (minute % 60 == 0 || slot >= 60)
+            p.drawText(QRectF(left, _y(minute) + 2, TIME_W - 8, ROW_H), Qt::AlignRight | Qt::AlignTop, hhmm(minute));
+    }
+    p.setPen(QPen(pal(C.line2), 1));
+    p.drawLine(QPointF(left + TIME_W, 0), QPointF(left + TIME_W, height()));
+    p.drawLine(QPointF(left, hh), QPointF(left + TIME_W, hh));
 }
 
 void BookingGrid::_paint_hover(QPainter& p) const {
@@ -154,14 +191,18 @@ void BookingGrid::_paint_blocks(QPainter& p) const {
         QFont font;
         QColor colour;
     };
-    const Line styles[4] = {{QFont(BODY_FONT, 8), pal(C.muted)},
+    // Line 2 twice: a narrow block sets its plate a point smaller rather than cut it.
+    const Line styles[5] = {{QFont(BODY_FONT, 8), pal(C.muted)},
                             {QFont(HEAD_FONT, 11), pal(C.text)},
                             {QFont(BODY_FONT, 9), pal(C.text)},
-                            {QFont(BODY_FONT, 8), pal(C.muted)}};
-    const QFontMetricsF metrics[4] = {QFontMetricsF(styles[0].font), QFontMetricsF(styles[1].font),
-                                      QFontMetricsF(styles[2].font), QFontMetricsF(styles[3].font)};
-    for (const Appointment& a : appts) {
-        const auto rr = _appt_rect(a);
+                            {QFont(BODY_FONT, 8), pal(C.muted)},
+                            {QFont(HEAD_FONT, PLATE_PT_NARROW), pal(C.text)}};
+    const QFontMetricsF metrics[5] = {QFontMetricsF(styles[0].font), QFontMetricsF(styles[1].font),
+                                      QFontMetricsF(styles[2].font), QFontMetricsF(styles[3].font),
+                                      QFontMetricsF(styles[4].font)};
+    for (std::size_t i = 0; i < appts.size(); ++i) {
+        const Appointment& a = appts[i];
+        const auto rr = _appt_rect_at(i);
         if (!rr) continue;
         const QRectF& r = *rr;
         const auto [fill, bar] = status_colors(a.status);
@@ -180,16 +221,20 @@ void BookingGrid::_paint_blocks(QPainter& p) const {
                                                        : QStringLiteral("Без номера");
         QString reason = a.reason;
         reason.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        const QString texts[4] = {a.time_text(), plate_or, a.plate.isEmpty() ? a.phone : a.client, reason};
+        QString texts[4] = {a.time_text(), plate_or, a.plate.isEmpty() ? a.phone : a.client, reason};
+        // Too narrow for both times: the start alone, rather than a start cut short.
+        if (metrics[0].horizontalAdvance(texts[0]) > in.width()) texts[0] = hhmm(a.start);
+        const int plate_style = metrics[1].horizontalAdvance(plate_or) > in.width() ? 4 : 1;
         double y = in.top();
-        for (int i = 0; i < 4; ++i) {
-            const double lh = metrics[i].height();
-            if (texts[i].isEmpty() || y + lh > in.top() + in.height() + 2) continue;
-            p.setFont(styles[i].font);
-            p.setPen(styles[i].colour);
+        for (int line = 0; line < 4; ++line) {
+            const int k = line == 1 ? plate_style : line;
+            const double lh = metrics[k].height();
+            if (texts[line].isEmpty() || y + lh > in.top() + in.height() + 2) continue;
+            p.setFont(styles[k].font);
+            p.setPen(styles[k].colour);
             // Left and vertically centred in a box one line high: the baseline lies one ascent down.
-            p.drawText(QPointF(in.left(), y + metrics[i].ascent()),
-                       metrics[i].elidedText(texts[i], Qt::ElideRight, static_cast<int>(in.width())));
+            p.drawText(QPointF(in.left(), y + metrics[k].ascent()),
+                       metrics[k].elidedText(texts[line], Qt::ElideRight, static_cast<int>(in.width())));
             y += lh;
         }
     }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -20,9 +21,16 @@ class BookingGrid : public QWidget, public GridModel {
 public:
     BookingGrid();
 
-    // The only way the view changes. A hover mark that no longer lies in the new view is dropped.
+    // The only way the view changes; start and end are the working day, which the view widens to
+    // its bookings. A hover mark that no longer lies in the new view is dropped.
     void set_view(std::vector<QDate> days, QStringList posts, int start, int end, int slot,
                   std::vector<Appointment> appts, std::optional<long long> selected = std::nullopt);
+
+    // The narrowest a post column gets: a block still shows its times and a whole plate, the
+    // free cell its "+ 00:00". A week that does not fit then scrolls sideways.
+    static double min_col_w();
+    // The plate's size in a block too narrow for it at the usual 11 points.
+    static constexpr int PLATE_PT_NARROW = 10;
 
     // Tool tip text of a hit.
     QString _tip(const std::optional<GridHit>& hit) const;
@@ -41,7 +49,9 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     double _width() const override { return width(); }
+    double _left() const override { return std::max(0, -x()); }
 
 private:
     bool _still_shown(const GridHit& hit) const;
@@ -50,6 +60,7 @@ private:
     void _paint_hover(QPainter& p) const;
     void _paint_blocks(QPainter& p) const;
     void _paint_now(QPainter& p, const QDateTime& now) const;
+    void _paint_time_column(QPainter& p) const;
 };
 
 }  // namespace malvek::ui

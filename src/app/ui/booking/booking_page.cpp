@@ -4,6 +4,7 @@
 #include "app/store/storage.h"
 #include "app/ui/booking/booking_grid.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/style.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -12,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -59,13 +61,15 @@ BookingPage::BookingPage(Storage& storage_, SettingsSource settings_fn_)
     frame->setObjectName(QStringLiteral("Card"));
     auto* fl = new QVBoxLayout(frame);
     fl->setContentsMargins(1, 1, 1, 1);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("Scroll"));
-    scroll->setWidgetResizable(true);
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("Scroll"));
+    scroll_->setWidgetResizable(true);
+    // A week of many posts on a small window scrolls sideways (the grid keeps its columns readable).
+    scroll_->horizontalScrollBar()->setStyleSheet(SIDEWAYS_BAR_QSS());
     grid = new BookingGrid;
     grid->now = [this] { return now_fn(); };
-    scroll->setWidget(grid);
-    fl->addWidget(scroll);
+    scroll_->setWidget(grid);
+    fl->addWidget(scroll_);
     body->addWidget(frame, 1);
     body->addWidget(_build_side());
     v->addLayout(body, 1);
@@ -195,6 +199,13 @@ void BookingPage::select(std::optional<long long> appt_id) {
         }
     }
     reload();
+    // The chosen booking's block in sight, also where the week scrolls sideways.
+    if (const Appointment* a = appt_id ? grid->_find(*appt_id) : nullptr) {
+        if (const auto r = grid->_appt_rect(*a)) {
+            scroll_->ensureVisible(static_cast<int>(r->center().x()), static_cast<int>(r->top()),
+                                   static_cast<int>(r->width() / 2) + 2, 2);
+        }
+    }
 }
 
 void BookingPage::_fill_today() {

@@ -16,6 +16,7 @@ class QDialog;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 
 namespace malvek {
@@ -90,6 +91,7 @@ public:
 
 private:
     Asker* asker_ = nullptr;  // the booking dialog's questions; none means real message boxes
+    QScrollArea* scroll_ = nullptr;  // the calendar's
     QWidget* _build_side();
     void _fill_today();
     QDate _today() const { return now_fn().date(); }

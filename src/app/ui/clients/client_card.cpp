@@ -11,6 +11,7 @@
 
 #include "app/base/money.h"
 #include "app/base/text.h"
+#include "app/store/crm_plate.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
@@ -33,7 +34,7 @@ void ClientsPage::_show_card() {
     f_phone->setText(on ? c->phone : QString());
     f_note->setPlainText(on ? c->note : QString());
     const QString heading =
-        on ? QStringLiteral("Клиент: ") + or_else(or_else(c->name, c->phone), QStringLiteral("без имени"))
+        on ? QStringLiteral("Клиент: ") + client_title(*c)
            : QStringLiteral("Карточка клиента");
     card_title->setText(heading.toUpper());
 

@@ -101,10 +101,14 @@ QWidget* ClientsPage::_build_list() {
     list = _table({QStringLiteral("Клиент"), QStringLiteral("Телефон"), QStringLiteral("Машины"),
                    QStringLiteral("Визитов"), QStringLiteral("Потратил, ₽")},
                   {0, 140, 120, 62, 100});
-    _fit_columns(list, {QString(), QStringLiteral("+7 900 000-00-00"), QStringLiteral("А000АА 000"),
-                        QStringLiteral("999"), fmt_money(D("999999.99"))});
-    // On a narrow page the plates, cut with "…" anyway, give way to the client column's title.
-    keep_column_room(list, 0, {2}, Room::Title);
+    // On a narrow page the figures' spare width, then the plates, cut with "…" and whole in
+    // their tooltips, give way to the client's name.
+    keep_column_room(list, {.name = 0,
+                            .whole = {1, 3, 4},
+                            .donors = {1, 3, 4, 2},
+                            .samples = {{1, QStringLiteral("+7 900 000-00-00")},
+                                        {3, QStringLiteral("999")},
+                                        {4, fmt_money(D("999999.99"))}}});
     v->addWidget(list, 1);
     count = _hint(QString());
     v->addWidget(count);
@@ -151,7 +155,10 @@ QWidget* ClientsPage::_build_card() {
     v->addWidget(_title(QStringLiteral("АВТОМОБИЛИ")));
     cars = _table({QStringLiteral("Госномер / VIN"), QStringLiteral("Автомобиль"), QStringLiteral("Пробег")},
                   {170, 0, 110});
-    _fit_columns(cars, {QStringLiteral("А000АА 000"), QString(), QStringLiteral("000 000")});
+    keep_column_room(cars, {.name = 1,
+                            .whole = {0, 2},
+                            .donors = {0, 2},
+                            .samples = {{0, QStringLiteral("А000АА 000")}, {2, QStringLiteral("000 000")}}});
     cars->setMaximumHeight(150);
     v->addWidget(cars);
 
@@ -159,10 +166,14 @@ QWidget* ClientsPage::_build_card() {
     history = _table({QStringLiteral("Дата"), QStringLiteral("№"), QStringLiteral("Машина"), QStringLiteral("Пробег"),
                       QStringLiteral("Работы"), QStringLiteral("Сумма, ₽"), QStringLiteral("Статус")},
                      {92, 60, 150, 80, 0, 100, 86});
-    _fit_columns(history, {QStringLiteral("00.00.0000"), QStringLiteral("00000"), QString(),
-                           QStringLiteral("000 000"), QString(), fmt_money(D("999999.99")),
-                           STATUS.value(QStringLiteral("open"))});
-    keep_column_room(history, 4, {2}, Room::Title);
+    keep_column_room(history, {.name = 4,
+                               .whole = {0, 1, 3, 5, 6},
+                               .donors = {0, 1, 3, 5, 6, 2},
+                               .samples = {{0, QStringLiteral("00.00.0000")},
+                                           {1, QStringLiteral("00000")},
+                                           {3, QStringLiteral("000 000")},
+                                           {5, fmt_money(D("999999.99"))},
+                                           {6, STATUS.value(QStringLiteral("open"))}}});
     v->addWidget(history, 1);
     connect(history, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) { _open_row(row, column); });
 

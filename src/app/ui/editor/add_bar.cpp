@@ -35,7 +35,6 @@ AddBar::AddBar(const QString& placeholder, const QString& extra_button, QWidget*
     row->setSpacing(8);
 
     edit = new SearchBox(placeholder);
-    fit_placeholder(edit);
     completer = edit->comp;
     model = new Suggestions(this);
     completer->setModel(model);
@@ -75,6 +74,8 @@ void AddBar::set_suggestions(const QList<std::pair<QString, QString>>& pairs) {
 }
 
 void AddBar::set_suggestions(const QStringList& keys, const Suggestions::ShownFn& shown) { model->reset(keys, shown); }
+
+void AddBar::set_shorter_hints(const QStringList& shorter) { fit_placeholder(edit, shorter); }
 
 QWidget* card_table(QWidget* table, AddBar* bar) {
     auto* w = new QWidget;

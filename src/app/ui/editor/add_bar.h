@@ -57,6 +57,8 @@ public:
     void set_suggestions(const QList<std::pair<QString, QString>>& pairs);
     // The same with the text shown of suggestion i made by shown(i) when the list shows it.
     void set_suggestions(const QStringList& keys, const Suggestions::ShownFn& shown);
+    // Shorter hints, longest first, for a field too narrow for its placeholder.
+    void set_shorter_hints(const QStringList& shorter);
 
     QPushButton* extra_btn = nullptr;  // null when the bar has none
 

@@ -2,7 +2,9 @@
 
 #include "app/base/money.h"
 #include "app/base/text.h"
+#include "app/store/settings.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/screen_fit.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,7 +21,7 @@ namespace malvek::ui {
 CatalogPicker::CatalogPicker(std::vector<CatalogPick> catalog, const Decimal& rate, QWidget* parent)
     : QDialog(parent), catalog_(std::move(catalog)) {
     setWindowTitle(QStringLiteral("Справочник работ"));
-    resize(760, 620);
+    fit_to_screen(this, {760, 620});
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(18, 18, 18, 18);
@@ -27,7 +29,7 @@ CatalogPicker::CatalogPicker(std::vector<CatalogPick> catalog, const Decimal& ra
     lay->addWidget(_title(QStringLiteral("Справочник работ")));
     lay->addWidget(_hint(QStringLiteral("Щелчок по группе — раскрыть. Двойной щелчок по работе — добавить. "
                                         "Несколько работ — выделяйте с Ctrl. Ставка: ") +
-                         fmt_money(rate) + QStringLiteral(" ₽ за нормочас.")));
+                         fmt_money(setting_number(rate)) + QStringLiteral(" ₽ за нормочас.")));
 
     search = new QLineEdit;
     search->setPlaceholderText(QStringLiteral("Поиск: например, «амортизатор» или «фара»"));
@@ -64,8 +66,9 @@ CatalogPicker::CatalogPicker(std::vector<CatalogPick> catalog, const Decimal& ra
             tree->addTopLevelItem(group);
             order.emplace_back(group, cat);
         }
-        auto* work = new QTreeWidgetItem(
-            {row.name, fmt_num(row.hours), fmt_money(D(row.hours) * D(rate))});
+        // A stored value no price can be made of reads as 0, as in the settings.
+        const Decimal hours = setting_number(row.hours);
+        auto* work = new QTreeWidgetItem({row.name, fmt_num(hours), fmt_money(hours * setting_number(rate))});
         work->setTextAlignment(1, Qt::AlignCenter);
         work->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         work->setData(0, Qt::UserRole, i);

@@ -2,6 +2,7 @@
 
 #include "app/base/money.h"
 #include "app/base/text.h"
+#include "app/ui/kit/column_room.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/wheel_guard.h"
 
@@ -72,6 +73,16 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         option->features &= ~QStyleOptionViewItem::WrapText;
+    }
+};
+
+// A widget in a cell fills the cell: inset by the items' padding, it would leave strips of the
+// cell's selection beside it.
+class CellWidgetDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        editor->setGeometry(option.rect);
     }
 };
 
@@ -171,19 +182,29 @@ LinesTable::LinesTable(const std::vector<Col>& cols_, QWidget* parent)
             h->setSectionResizeMode(i, QHeaderView::Stretch);
         }
     }
-    QStringList samples;
-    for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+    // The name keeps priority over the other stretching column: it gets its texts on one line
+    // before that one gets more than its title, and the fixed columns between the row number and
+    // the delete button give up width for it, in order, each down to its title and cells. What
+    // still does not fit wraps.
+    ColumnRule rule;
+    const int n = static_cast<int>(cols.size());
+    for (int i = 0; i < n; ++i) {
         const Col& c = cols[static_cast<size_t>(i)];
-        samples << sample_of(c);
-        if (c.kind == ColKind::Master) master_col_ = i;
+        if (c.attr == u"name") rule.name = i;
+        if (c.kind == ColKind::Master) {
+            master_col_ = i;
+            setItemDelegateForColumn(i, new CellWidgetDelegate(this));
+        }
         if (c.kind == ColKind::Avail) setItemDelegateForColumn(i, new OneLineDelegate(this));
+        if (c.width == 0) continue;
+        rule.whole << i;
+        if (const QString sample = sample_of(c); !sample.isEmpty()) rule.samples.insert(i, sample);
+        if (i > 0 && i + 1 < n) rule.donors << i;
     }
-    _fit_columns(this, samples);
-    for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
-        design_.push_back(cols[static_cast<size_t>(i)].width != 0 ? columnWidth(i) : 0);
-        // From here on _share_width lays the stretching columns out.
-        h->setSectionResizeMode(i, QHeaderView::Fixed);
-    }
+    rule.widgets = [this](int c) { return c == master_col_ ? _master_least() : 0; };
+    // Measured when the rows change, by the table itself.
+    rule.follow_model = false;
+    room_ = keep_column_room(this, std::move(rule));
     _refit_pending = false;
     // Connected only now, so sizing the columns above schedules no refit.
     connect(this, &QTableWidget::itemChanged, this, &LinesTable::_on_item_changed);
@@ -297,7 +318,7 @@ void LinesTable::_rebuild() {
         _refresh_row(r);
     }
     _busy = false;
-    _share_width();
+    room_->measure();
     _fit_height();
 }
 
@@ -488,7 +509,7 @@ void LinesTable::_on_item_changed(QTableWidgetItem* item) {
         refresh_all();
     } else {
         _refresh_row(r);
-        _share_width();
+        room_->measure();
     }
     _fit_height();
     Q_EMIT changed();
@@ -548,7 +569,7 @@ void LinesTable::set_masters(const QStringList& names) {
 
 void LinesTable::refresh_all() {
     for (int r = 0; r < rowCount(); ++r) _refresh_row(r);
-    _share_width();
+    room_->measure();
 }
 
 void LinesTable::set_rate(const Decimal& rate_) {

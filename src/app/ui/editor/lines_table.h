@@ -22,6 +22,8 @@ class QPushButton;
 
 namespace malvek::ui {
 
+class ColumnRoom;
+
 // What a column of a lines table shows: plain text, a quantity or norm hours, money, the
 // mechanic chosen from a list, or the part's stock availability.
 enum class ColKind { Text, Num, Money, Master, Avail };
@@ -101,9 +103,6 @@ Q_SIGNALS:
     // line kept its value. Carries the message for the user.
     void input_refused(const QString& message);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     static constexpr int ROW_H = 38;  // a row of one line of text
     Decimal rate{};
@@ -120,12 +119,7 @@ private:
     void _schedule_refit();
     void _refit_all();
     void _fit_height();
-    // Lays the columns out over the viewport's width: the stretching ones share what the fixed
-    // ones leave, none below its title; on a narrow table the fixed ones give up width for that,
-    // each down to its own title and cells.
-    void _share_width();
-    // The least a column may have: its title, and the texts of its cells for a fixed one.
-    int _least(int c) const;
+    // What the mechanic's combo boxes need to show their names whole.
     int _master_least() const;
     void _on_item_changed(QTableWidgetItem* item);
     // The cell shows its line's value again; the reason goes to a tooltip and input_refused.
@@ -137,7 +131,7 @@ private:
     bool has_avail() const;
 
     int master_col_ = -1;
-    std::vector<int> design_;  // each fixed column's width as drawn, 0 for a stretching one
+    ColumnRoom* room_ = nullptr;
     // The lines as the rows show them.
     std::vector<WorkLine> shown_works_;
     std::vector<PartLine> shown_parts_;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -152,6 +153,8 @@ QWidget* OrderEditor::_build_form() {
     works->masters = storage.master_names();
     works_bar = new AddBar(QStringLiteral("Начните вводить работу — подскажу из справочника. Enter — добавить"),
                                QStringLiteral("СПРАВОЧНИК"));
+    works_bar->set_shorter_hints({QStringLiteral("Начните вводить работу — подскажу из справочника"),
+                                  QStringLiteral("Начните вводить работу")});
     related = new RelatedBar;
     connect(related, &RelatedBar::accepted, this, [this](const QVariantList& values) { _add_related(values); });
     c2->lay->addWidget(card_table(works, works_bar));
@@ -164,6 +167,9 @@ QWidget* OrderEditor::_build_form() {
     parts_bar = new AddBar(
         QStringLiteral("Запчасть или расходник: название или артикул — подскажу со склада. Enter — добавить"),
         QStringLiteral("СО СКЛАДА"));
+    parts_bar->set_shorter_hints({QStringLiteral("Запчасть или расходник: название или артикул — подскажу со склада"),
+                                  QStringLiteral("Запчасть или расходник: название или артикул"),
+                                  QStringLiteral("Название или артикул")});
     parts->avail_fn = [this](const PartLine& line) { return _avail(line); };
     c3->lay->addWidget(card_table(parts, parts_bar));
     col->addWidget(c3);
@@ -214,32 +220,49 @@ QWidget* OrderEditor::_build_form() {
 
 namespace {
 
-// The footer's frame: it reports its width whenever that or its content changes, so that the
-// buttons can be placed for it.
+// The footer's frame: it asks for a new shape whenever its width or content, or the height of
+// the editor around it, changes.
 class FooterFrame : public QFrame {
 public:
-    std::function<void(int)> fit;
+    std::function<void()> fit;
 
 protected:
     bool event(QEvent* e) override {
         const bool done = QFrame::event(e);
-        if (fit && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest)) fit(width());
+        if (fit && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest)) fit();
+        if (e->type() == QEvent::ParentChange && parentWidget()) parentWidget()->installEventFilter(this);
         return done;
     }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (fit && watched == parentWidget() && e->type() == QEvent::Resize) fit();
+        return false;
+    }
 };
+
+// The footer's margins, its spacing between the sums and between its rows, and the gap between
+// the rows of buttons: as drawn, and compact.
+struct FooterMetrics {
+    QMargins margins;
+    int spacing;
+    int rows;
+    int button_rows;
+};
+constexpr FooterMetrics FULL_FOOTER{{18, 12, 18, 12}, 22, 12, 8};
+constexpr FooterMetrics COMPACT_FOOTER{{12, 4, 12, 4}, 14, 6, 4};
 
 }  // namespace
 
 QWidget* OrderEditor::_build_footer() {
     auto* bar = new FooterFrame;
+    footer_bar = bar;
     bar->setObjectName(QStringLiteral("Footer"));
     footer = new QGridLayout(bar);
-    footer->setContentsMargins(18, 12, 18, 12);
-    footer->setHorizontalSpacing(22);
-    footer->setVerticalSpacing(12);
+    footer->setContentsMargins(FULL_FOOTER.margins);
+    footer->setHorizontalSpacing(FULL_FOOTER.spacing);
+    footer->setVerticalSpacing(FULL_FOOTER.rows);
     footer->setColumnStretch(0, 1);
     footer_sums = new QHBoxLayout;
-    footer_sums->setSpacing(22);
+    footer_sums->setSpacing(FULL_FOOTER.spacing);
     footer->addLayout(footer_sums, 0, 0, Qt::AlignLeft);
     QHBoxLayout* h = footer_sums;
 
@@ -301,7 +324,7 @@ QWidget* OrderEditor::_build_footer() {
 
     footer_buttons = new QGridLayout;
     footer_buttons->setHorizontalSpacing(8);
-    footer_buttons->setVerticalSpacing(8);
+    footer_buttons->setVerticalSpacing(FULL_FOOTER.button_rows);
     auto btn = [](const QString& text, std::function<void()> slot, const QString& tip = {},
                   const QString& name = {}) {
         auto* b = new QPushButton(text);
@@ -321,47 +344,72 @@ QWidget* OrderEditor::_build_footer() {
                   QStringLiteral("Работы сделаны, клиент рассчитался — наряд уйдёт в архив"), QStringLiteral("Primary"));
     b_reopen = btn(QStringLiteral("ВЕРНУТЬ В РАБОТУ"), [this] { reopen_order(); },
                    QStringLiteral("Снова открыть наряд для правки"), QStringLiteral("Primary"));
-    _place_buttons(true);
-    bar->fit = [this](int width) {
-        const bool beside = width >= _footer_beside_width();
-        if (beside != buttons_beside) _place_buttons(beside);
-    };
+    _place_buttons(Buttons::TwoRows);
+    bar->fit = [this] { _fit_footer(); };
 
     connect(f_discount, &QDoubleSpinBox::valueChanged, this, [this] { _mark_dirty(); });
     connect(f_disc_kind, &QComboBox::currentIndexChanged, this, [this] { _mark_dirty(); });
     return bar;
 }
 
-int OrderEditor::_footer_beside_width() const {
+void OrderEditor::_fit_footer() {
+    const bool compact = height() < COMPACT_BELOW;
+    if (compact != footer_compact) _set_footer_compact(compact);
+    const int width = footer_bar->width();
+    Buttons placed = Buttons::Under;
+    if (compact && width >= _footer_width(Buttons::OneRow)) placed = Buttons::OneRow;
+    else if (width >= _footer_width(Buttons::TwoRows)) placed = Buttons::TwoRows;
+    if (placed != buttons) _place_buttons(placed);
+}
+
+void OrderEditor::_set_footer_compact(bool compact) {
+    footer_compact = compact;
+    const FooterMetrics& m = compact ? COMPACT_FOOTER : FULL_FOOTER;
+    footer->setContentsMargins(m.margins);
+    footer->setHorizontalSpacing(m.spacing);
+    footer->setVerticalSpacing(m.rows);
+    footer_sums->setSpacing(m.spacing);
+    footer_buttons->setVerticalSpacing(m.button_rows);
+    // The sheet's smaller faces for the sums and the amount follow the property.
+    footer_bar->setProperty("compact", compact);
+    for (QWidget* w : footer_bar->findChildren<QWidget*>()) {
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+    }
+}
+
+int OrderEditor::_footer_width(Buttons placed) const {
     const auto w = [](const QPushButton* b) { return b->sizeHint().width(); };
     const int gap = footer_buttons->horizontalSpacing();
     // Both the close and the reopen button count, so the footer keeps its shape across them.
-    const int grid = std::max(w(b_excel), w(b_save)) + gap +
-                     std::max({w(b_pdf) + gap + w(b_print), w(b_close), w(b_reopen)});
+    const int last = std::max(w(b_close), w(b_reopen));
+    const int grid = placed == Buttons::OneRow
+                         ? w(b_excel) + w(b_pdf) + w(b_print) + w(b_save) + last + 4 * gap
+                         : std::max(w(b_excel), w(b_save)) + gap + std::max(w(b_pdf) + gap + w(b_print), last);
     const QMargins m = footer->contentsMargins();
     return m.left() + footer_sums->sizeHint().width() + footer->horizontalSpacing() + grid + m.right();
 }
 
-void OrderEditor::_place_buttons(bool beside) {
-    buttons_beside = beside;
+void OrderEditor::_place_buttons(Buttons placed) {
+    buttons = placed;
     footer->removeItem(footer_buttons);
     for (QPushButton* b : {b_excel, b_pdf, b_print, b_save, b_close, b_reopen}) footer_buttons->removeWidget(b);
     footer_buttons->addWidget(b_excel, 0, 0);
     footer_buttons->addWidget(b_pdf, 0, 1);
     footer_buttons->addWidget(b_print, 0, 2);
-    if (beside) {
+    if (placed == Buttons::TwoRows) {
         // Beside the sums: two rows, the close and reopen buttons over the second and third columns.
         footer_buttons->addWidget(b_save, 1, 0);
         footer_buttons->addWidget(b_close, 1, 1, 1, 2);
         footer_buttons->addWidget(b_reopen, 1, 1, 1, 2);
-        footer->addLayout(footer_buttons, 0, 1);
     } else {
-        // Under the sums, in one line at the right.
+        // In one line: beside the sums, or under them at the right.
         footer_buttons->addWidget(b_save, 0, 3);
         footer_buttons->addWidget(b_close, 0, 4);
         footer_buttons->addWidget(b_reopen, 0, 4);
-        footer->addLayout(footer_buttons, 1, 0, 1, 2, Qt::AlignRight);
     }
+    if (placed == Buttons::Under) footer->addLayout(footer_buttons, 1, 0, 1, 2, Qt::AlignRight);
+    else footer->addLayout(footer_buttons, 0, 1, Qt::AlignVCenter);
 }
 
 }  // namespace malvek::ui

@@ -184,10 +184,16 @@ private:
     QPushButton* b_save = nullptr;
     QPushButton* b_close = nullptr;
     QPushButton* b_reopen = nullptr;
+    QFrame* footer_bar = nullptr;
     QGridLayout* footer = nullptr;
     QHBoxLayout* footer_sums = nullptr;
     QGridLayout* footer_buttons = nullptr;
-    bool buttons_beside = true;  // the sums and the buttons side by side
+    // Where the buttons stand: beside the sums in one row or in two, or in one row under them.
+    enum class Buttons { OneRow, TwoRows, Under };
+    Buttons buttons = Buttons::TwoRows;
+    // A short editor gets a tighter footer with a smaller amount, so that more of the form shows.
+    bool footer_compact = false;
+    static constexpr int COMPACT_BELOW = 800;  // the editor's height
 
     // Seams for tests: opening a file or folder with the desktop's program, running a modal
     // dialog (the works picker, the stock picker, the print preview).
@@ -199,10 +205,13 @@ private:
     // order_editor.cpp
     QWidget* _build_form();
     QWidget* _build_footer();
-    // The footer's width that holds the sums and the two-row buttons side by side; a narrower
-    // footer puts the buttons in one line under the sums.
-    int _footer_beside_width() const;
-    void _place_buttons(bool beside);
+    // The footer's shape for the editor's size: compact when it is short; the buttons beside the
+    // sums in two rows where they fit (a compact footer tries one row first), else under them.
+    void _fit_footer();
+    // The footer's width that holds the sums and the buttons placed so beside them.
+    int _footer_width(Buttons placed) const;
+    void _place_buttons(Buttons placed);
+    void _set_footer_compact(bool compact);
 
     // order_editor_binding.cpp
     void _show_order(const Order& o);

@@ -16,6 +16,7 @@
 
 #include "app/base/money.h"
 #include "app/model/paths.h"
+#include "app/store/crm_plate.h"
 #include "app/store/storage.h"
 #include "app/base/text.h"
 #include "app/ui/editor/lines_table.h"
@@ -155,15 +156,19 @@ void OrderEditor::_mark_dirty() {
 
 void OrderEditor::_lookup_plate() {
     if (order.db_id || !trim(f_client->text()).isEmpty()) return;
-    const std::optional<Order> prev = storage.find_by_plate(f_plate->text());
-    if (!prev) return;
-    f_client->setText(prev->client);
-    f_phone->setText(prev->phone);
-    f_car->setText(prev->car);
+    const std::optional<PlateContact> known = plate_contact(storage, f_plate->text());
+    if (!known) return;
+    f_client->setText(known->client);
+    f_phone->setText(known->phone);
+    f_car->setText(known->car);
     _mark_dirty();
-    Q_EMIT notice(QStringLiteral("Машина уже была: данные взяты из наряда № ") +
-                                 order_title(settings(), prev->number) + QStringLiteral(" от ") + prev->date,
-                             8000);
+    QString from;
+    if (known->owner)
+        from = QStringLiteral("клиент из карточки «") + client_title(*known->owner) + QStringLiteral("»");
+    if (const std::optional<Order>& prev = known->last_order)
+        from += (from.isEmpty() ? QStringLiteral("данные взяты из наряда № ") : QStringLiteral(", последний наряд № ")) +
+                order_title(settings(), prev->number) + QStringLiteral(" от ") + prev->date;
+    Q_EMIT notice(QStringLiteral("Машина уже была: ") + from, 8000);
 }
 
 }  // namespace malvek::ui

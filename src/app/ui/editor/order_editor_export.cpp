@@ -19,6 +19,7 @@
 #include "app/model/paths.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/style.h"
+#include "app/ui/kit/screen_fit.h"
 #include "app/ui/window/error_hook.h"
 
 namespace malvek::ui {
@@ -32,13 +33,10 @@ QString OrderEditor::_out_folder() const {
 }
 
 QString OrderEditor::_out_path(const QString& ext) const {
-    QStringList pieces{QStringLiteral("Заказ-наряд ") + order_title(settings(), order.number)};
-    if (!order.plate_vin.isEmpty())
-        pieces << order.plate_vin.section(QLatin1Char('/'), 0, 0);
-    else if (!order.client.isEmpty())
-        pieces << order.client;
-    pieces << order.date;
-    return QDir(_out_folder()).filePath(safe_filename(pieces.join(QLatin1Char(' '))) + ext);
+    const QString who = !order.plate_vin.isEmpty() ? order.plate_vin.section(QLatin1Char('/'), 0, 0) : order.client;
+    return QDir(_out_folder())
+        .filePath(safe_file_stem(QStringLiteral("Заказ-наряд ") + order_title(settings(), order.number), who, order.date) +
+                  ext);
 }
 
 void OrderEditor::_export(const QString& ext, const Writer& writer) {
@@ -49,6 +47,9 @@ void OrderEditor::_export(const QString& ext, const Writer& writer) {
         writer(order, settings(), path);
     } catch (const OutputPathError& e) {
         asker_->warning(this, QStringLiteral("Файл не записан"), e.text());
+        return;
+    } catch (const FolderError& e) {
+        asker_->warning(this, QStringLiteral("Папка не создана"), e.text());
         return;
     } catch (const PermissionError&) {
         asker_->warning(this, QStringLiteral("Файл занят"),
@@ -81,7 +82,8 @@ void OrderEditor::print_() {
     setup_printer(printer);
     QPrintPreviewDialog dlg(&printer, this);
     dlg.setWindowTitle(QStringLiteral("Печать заказ-наряда — проверьте лист и нажмите значок принтера"));
-    dlg.resize(1000, 900);
+    fit_to_screen(&dlg, {1000, 900});
+    russian_zoom(dlg);
     // The preview fills its scene with grey of its own, which the sheet cannot reach.
     for (auto* view : dlg.findChildren<QGraphicsView*>())
         if (view->scene()) view->scene()->setBackgroundBrush(QColor(C.panel2));

@@ -3,6 +3,7 @@
 #include "app/store/storage.h"
 #include "app/ui/import/import_texts.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/screen_fit.h"
 #include "app/ui/stock/item_search.h"
 
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@ namespace malvek::ui {
 ChooseItemDialog::ChooseItemDialog(Storage& storage, const QString& query, QWidget* parent)
     : QDialog(parent), items(storage.items()) {
     setWindowTitle(QStringLiteral("Позиция на складе"));
-    resize(720, 560);
+    fit_to_screen(this, {720, 560});
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(20, 18, 20, 18);

@@ -5,7 +5,9 @@
 #include "app/store/storage.h"
 #include "app/ui/import/import_texts.h"
 #include "app/ui/kit/asker.h"
+#include "app/ui/kit/column_room.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/screen_fit.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -46,15 +48,21 @@ ImportDialog::ImportDialog(Storage& storage_, const Settings& settings, ParsedDo
                            Asker* asker_)
     : QDialog(parent), storage(storage_), doc(std::move(doc_)), asker(asker_ ? asker_ : &default_asker()) {
     setWindowTitle(QStringLiteral("Приход из файла поставщика"));
-    resize(1320, 760);
+    fit_to_screen(this, {1320, 760});
 
-    // Every line is matched once, before anything is drawn; later edits never match again.
+    // Every line is matched once, all against one reading of the cards, before anything is drawn;
+    // later edits never match again.
+    std::vector<MatchQuery> queries;
+    queries.reserve(doc.lines.size());
+    for (const ParsedLine& line : doc.lines)
+        queries.push_back({line.article, {line.alt_articles.begin(), line.alt_articles.end()}, line.name, line.brand});
+    std::vector<std::optional<Item>> matched = storage.match_items(queries);
     rows.reserve(doc.lines.size());
-    for (const ParsedLine& line : doc.lines) {
+    for (size_t i = 0; i < doc.lines.size(); ++i) {
+        const ParsedLine& line = doc.lines[i];
         ReviewRow r;
         r.line = line;
-        r.item = storage.match_item(line.article, std::vector<QString>(line.alt_articles.begin(), line.alt_articles.end()),
-                                    line.name, line.brand);
+        r.item = std::move(matched[i]);
         r.name = line.name;
         r.article = line.article;
         r.brand = line.brand;
@@ -125,12 +133,21 @@ void ImportDialog::_build(const Settings& settings) {
                     QStringLiteral("Цена, ₽"), QStringLiteral("Сумма, ₽"), QStringLiteral("Позиция на складе"),
                     QString()},
                    {34, 0, 150, 120, 80, 56, 100, 110, 270, 40});
-    _fit_columns(table, {QString(), QString(), QString(), QString(), QStringLiteral("1000,5"), QStringLiteral("шт"),
-                         fmt_money(D("99999.99")), fmt_money(D("999999.99"))});
+    // The name keeps priority: brand and article, the figures' spare width, then the stock
+    // position give up width for it, cut texts whole in their tooltips; the unit and the figures
+    // stay whole.
+    keep_column_room(table, {.name = C_NAME,
+                             .whole = {C_QTY, C_UNIT, C_PRICE, C_SUM},
+                             .donors = {C_BRAND, C_ART, C_QTY, C_PRICE, C_SUM, C_MATCH},
+                             .samples = {{C_QTY, QStringLiteral("1000,5")},
+                                         {C_UNIT, QStringLiteral("компл")},
+                                         {C_PRICE, fmt_money(D("99999.99"))},
+                                         {C_SUM, fmt_money(D("999999.99"))}}});
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
     table->setSelectionBehavior(QAbstractItemView::SelectItems);
     connect(table, &QTableWidget::itemChanged, this, &ImportDialog::_cell_changed);
+    _init_row_buttons();
     root->addWidget(table, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -141,7 +158,7 @@ void ImportDialog::_build(const Settings& settings) {
     total->setObjectName(QStringLiteral("SumValue"));
     bottom->addWidget(total);
     bottom->addSpacing(16);
-    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
+    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { QDialog::reject(); }, QStringLiteral("Ghost"));
     post_btn = _btn(QStringLiteral("ПРОВЕСТИ ПРИХОД"), [this] { _post(); }, QStringLiteral("Primary"));
     bottom->addWidget(cancel);
     bottom->addWidget(post_btn);
@@ -151,6 +168,14 @@ void ImportDialog::_build(const Settings& settings) {
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
     connect(vat, &QButtonGroup::idClicked, this, [this](int) { _render(); });
+    // The table is drawn with its signals blocked: what it reports is the user's.
+    connect(table, &QTableWidget::itemChanged, this, [this] { edited_ = true; });
+    for (QLineEdit* f : {f_supplier, f_doc, f_comment}) connect(f, &QLineEdit::textEdited, this, [this] { edited_ = true; });
+}
+
+void ImportDialog::reject() {
+    if (edited_ && !asker->question(this, windowTitle(), QStringLiteral("Закрыть без сохранения?"))) return;
+    QDialog::reject();
 }
 
 void ImportDialog::_set_vat_choice(const Settings& settings) {
@@ -167,9 +192,9 @@ bool ImportDialog::_with_vat() const {
     return vat->checkedButton()->property("value").toBool();
 }
 
-Decimal ImportDialog::_price(const ReviewRow& r) const {
-    return r.price ? *r.price : r.line.price(_with_vat());
-}
+Decimal ImportDialog::_price(const ReviewRow& r) const { return _price(r, _with_vat()); }
+
+Decimal ImportDialog::_price(const ReviewRow& r, bool with_vat) { return r.price ? *r.price : r.line.price(with_vat); }
 
 void ImportDialog::_show_warnings() {
     QStringList notes = doc.warnings;

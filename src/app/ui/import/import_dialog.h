@@ -77,12 +77,16 @@ public:
     // The stock ledger's answer once the receipt is posted; no value before.
     const std::optional<PostingResult>& result_info() const { return result_info_; }
 
+    // Escape and the window's close button: with lines or fields edited, asks first.
+    void reject() override;
+
 private:
     Storage& storage;
     ParsedDoc doc;
     Asker* asker;
     std::optional<PostingResult> result_info_;
     std::vector<ReviewRow> rows;
+    bool edited_ = false;  // a cell, a line's choice or a field changed by the user
 
     QLineEdit* f_supplier = nullptr;
     QLineEdit* f_doc = nullptr;
@@ -101,10 +105,13 @@ private:
 
     bool _with_vat() const;
     Decimal _price(const ReviewRow& r) const;
+    // The same for the purchase-price choice given, as a redraw of every row asks for it.
+    static Decimal _price(const ReviewRow& r, bool with_vat);
     void _show_warnings();
     QString _doc_ref() const;
 
     // The table (import_table.cpp).
+    void _init_row_buttons();
     void _render();
     void _cell_changed(QTableWidgetItem* cell);
     void _choose(int i);

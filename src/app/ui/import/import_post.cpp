@@ -69,7 +69,14 @@ void ImportDialog::_post() {
         return;
 
     const Decimal markup = D(QString::number(f_markup->value(), 'f', 1));
-    result_info_ = storage.post_import(_posting_rows(), ref, f_comment->text(), markup);
+    try {
+        result_info_ = storage.post_import(_posting_rows(), ref, f_comment->text(), markup);
+    } catch (const UserError& e) {
+        // A line the journal cannot take (a quantity of a billion or more read from the file):
+        // nothing is posted, and the review stays open to mend or leave out that line.
+        asker->warning(this, QStringLiteral("Приход"), e.text());
+        return;
+    }
     // From here the receipt is stored: whatever happens to the settings, the dialog is done.
     post_btn->setEnabled(false);
     Settings chosen;

@@ -10,11 +10,19 @@
 #include "app/ui/kit/kit.h"
 
 #include <QColor>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <functional>
 
 namespace malvek::ui {
 
@@ -27,19 +35,91 @@ QTableWidgetItem* cell(const QString& text, Qt::Alignment align = {}, bool edita
     return it;
 }
 
+const QString EDIT_TIP = QStringLiteral("Выбрать позицию склада / новая карточка / не загружать");
+
+// The ✎ of every row, painted as the kit's Del button would paint it (one button, never shown,
+// lends the style sheet's look) instead of one button widget per row. A click on it, or Space or
+// Enter on its cell, opens the row's chooser.
+class RowButtons : public QStyledItemDelegate {
+public:
+    RowButtons(QTableWidget* table, std::function<void(int)> choose)
+        : QStyledItemDelegate(table), table_(table), choose_(std::move(choose)),
+          look_(_btn(QStringLiteral("✎"), {}, QStringLiteral("Del"))) {
+        look_->setParent(table);
+        look_->hide();
+        table->viewport()->setAttribute(Qt::WA_Hover);
+        table->viewport()->setMouseTracking(true);
+        table->viewport()->installEventFilter(this);
+        connect(table, &QTableWidget::activated, this, [this](const QModelIndex& at) {
+            if (at.column() == C_EDIT) choose_(at.row());
+        });
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);  // the row's background and selection
+        look_->ensurePolished();
+        QStyleOptionButton b;
+        b.initFrom(look_);
+        b.rect = option.rect;
+        b.text = look_->text();
+        b.state = QStyle::State_Enabled | (option.state & QStyle::State_MouseOver);
+        look_->style()->drawControl(QStyle::CE_PushButton, &b, painter, look_);
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        // The first click of a double click has opened the chooser already.
+        if (event->type() == QEvent::MouseButtonDblClick) return true;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint())) return false;
+        } else if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Space) {
+            return false;
+        }
+        choose_(index.row());
+        return true;
+    }
+
+protected:
+    // The pointing hand over the buttons, as over a button.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == table_->viewport() && event->type() == QEvent::MouseMove) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            const bool over = table_->indexAt(at).column() == C_EDIT;
+            if (over) table_->viewport()->setCursor(Qt::PointingHandCursor);
+            else table_->viewport()->unsetCursor();
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+
+private:
+    QTableWidget* table_;
+    std::function<void(int)> choose_;
+    QPushButton* look_;
+};
+
 }  // namespace
+
+void ImportDialog::_init_row_buttons() {
+    table->setItemDelegateForColumn(C_EDIT, new RowButtons(table, [this](int i) { _choose(i); }));
+}
 
 void ImportDialog::_render() {
     const QSignalBlocker blocker(table);
     table->setRowCount(static_cast<int>(rows.size()));
+    // Each new item would tell the view on its own: it is told once, at the end.
+    const QSignalBlocker quiet_model(table->model());
     Decimal sum_total;
     int found = 0, fresh = 0, skipped = 0;
-    const QColor muted(MUTED);
+    const bool with_vat = _with_vat();
+    const QColor muted(MUTED), green(GREEN), orange(ORANGE);
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    QFont bold;  // an item's own font, bold
+    bold.setBold(true);
 
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const ReviewRow& r = rows[static_cast<size_t>(i)];
-        const Decimal price = _price(r);
+        const Decimal price = _price(r, with_vat);
         const Decimal line_sum = money(D(r.qty) * price);
 
         auto* check = new QTableWidgetItem;
@@ -49,10 +129,18 @@ void ImportDialog::_render() {
 
         auto* name = cell(r.name);
         name->setToolTip(plain_tip(QStringLiteral("В документе: ") + r.line.raw_name));
+        auto* qty = cell(fmt_num(r.qty), right);
+        // a quantity the parser could not read shows as the document wrote it until one is typed
+        if (r.qty.is_zero() && !r.line.unread_qty.isEmpty()) {
+            qty->setText(r.line.unread_qty);
+            qty->setForeground(QColor(ORANGE));
+            qty->setToolTip(plain_tip(QStringLiteral("В документе: ") + r.line.unread_qty +
+                                      QStringLiteral("\nКоличество не прочитано — впишите число")));
+        }
         QTableWidgetItem* texts[] = {name,
                                      cell(r.article),
                                      cell(r.brand),
-                                     cell(fmt_num(r.qty), right),
+                                     qty,
                                      cell(r.unit, Qt::AlignCenter),
                                      cell(fmt_money(price), right),
                                      cell(fmt_money(line_sum), right, false)};
@@ -62,14 +150,14 @@ void ImportDialog::_render() {
             table->setItem(i, c, it);
         }
 
-        auto* match = cell(QString(), {}, false);
+        QTableWidgetItem* match = nullptr;
         if (!r.include) {
-            match->setText(QStringLiteral("— не загружать"));
+            match = cell(QStringLiteral("— не загружать"), {}, false);
             match->setForeground(muted);
             ++skipped;
         } else if (r.item) {
-            match->setText(QStringLiteral("✓ ") + r.item->name);
-            match->setForeground(QColor(GREEN));
+            match = cell(QStringLiteral("✓ ") + r.item->name, {}, false);
+            match->setForeground(green);
             QString tip;
             const QString ab = r.item->article_brand();
             if (!ab.isEmpty()) tip = r.item->name + QStringLiteral(" · ") + ab + QLatin1Char('\n');
@@ -79,25 +167,22 @@ void ImportDialog::_render() {
             ++found;
             sum_total += line_sum;
         } else {
-            match->setText(QStringLiteral("+ новая карточка"));
-            match->setForeground(QColor(ORANGE));
+            match = cell(QStringLiteral("+ новая карточка"), {}, false);
+            match->setForeground(orange);
             match->setToolTip(QStringLiteral("Будет создана новая позиция склада"));
             ++fresh;
             sum_total += line_sum;
         }
-        QFont bold = match->font();
-        bold.setBold(true);
         match->setFont(bold);
         table->setItem(i, C_MATCH, match);
 
-        // Row i's button always opens row i: one made for it stays through the redraws.
-        if (!table->cellWidget(i, C_EDIT)) {
-            auto* edit = _btn(QStringLiteral("✎"), [this, i] { _choose(i); }, QStringLiteral("Del"),
-                              QStringLiteral("Выбрать позицию склада / новая карточка / не загружать"));
-            edit->setAutoDefault(false);
-            table->setCellWidget(i, C_EDIT, edit);
-        }
+        // The row's ✎ (RowButtons paints it): a cell that nothing types into.
+        auto* edit = new QTableWidgetItem;
+        edit->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        edit->setToolTip(EDIT_TIP);
+        table->setItem(i, C_EDIT, edit);
     }
+    table->viewport()->update();
 
     total->setText(fmt_money(sum_total) + QStringLiteral(" ₽"));
     summary->setText(QStringLiteral("Строк в документе: %1.  Найдено на складе: %2.  Новых карточек: %3.  "
@@ -150,10 +235,13 @@ void ImportDialog::_cell_changed(QTableWidgetItem* changed) {
 bool ImportDialog::_sums_carry(const ReviewRow& r) const {
     if (!r.qty.is_finite() || (r.price && !r.price->is_finite())) return false;
     try {
+        _milli(D(r.qty));  // the journal's bound too: no workshop receives a billion of anything
         money(D(r.qty) * _price(r));
         if (r.price) money(*r.price);
         return true;
     } catch (const InvalidOperation&) {
+        return false;
+    } catch (const UserError&) {
         return false;
     }
 }
@@ -165,6 +253,7 @@ void ImportDialog::_choose(int i) {
         if (!t.isEmpty()) parts << t;
     ChooseItemDialog chooser(storage, parts.join(QStringLiteral(" · ")), this);
     if (chooser.exec() != QDialog::Accepted) return;
+    edited_ = true;
     if (chooser.result_kind() == QStringLiteral("skip")) {
         r.include = false;
     } else if (chooser.result_kind() == QStringLiteral("new")) {

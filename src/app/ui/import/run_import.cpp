@@ -3,14 +3,20 @@
 #include "app/ui/import/run_import.h"
 
 #include "app/importer/parse.h"
+#include "app/importer/reader_child.h"
 #include "app/store/storage.h"
 #include "app/ui/import/import_dialog.h"
 #include "app/ui/import/import_texts.h"
 #include "app/ui/kit/asker.h"
+#include "app/ui/kit/kit.h"
+#include "app/ui/kit/progress.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
+#include <QProgressDialog>
+
+#include <new>
 
 namespace malvek::ui {
 
@@ -24,7 +30,29 @@ OpenFileFn& open_file_fn() {
 QString ask_for_file(QWidget* parent, const QString& folder) {
     const QString title = QStringLiteral("Документ поставщика");
     if (open_file_fn()) return open_file_fn()(parent, title, folder, FILE_FILTER);
-    return QFileDialog::getOpenFileName(parent, title, folder, FILE_FILTER);
+    return open_file_name(parent, title, folder, FILE_FILTER);
+}
+
+// A file that could not be read at all is named: the sentence alone does not say which.
+QString refusal_text(const QString& file, const QString& text) {
+    if (text != unreadable_file_text()) return text;
+    return QStringLiteral("«%1»\n\n%2").arg(QFileInfo(file).fileName(), text);
+}
+
+// Reads the file; once that lasts, a box says so and lets the user stop it (none then). A usual
+// document is read before the box would show.
+std::optional<DocContent> read_with_box(QWidget* parent, const QString& file, ReadingChild& child) {
+    std::unique_ptr<QProgressDialog> box;
+    return read_document(file, [&](qint64 elapsed_ms) {
+        if (elapsed_ms < READING_BOX_AFTER_MS) return true;
+        if (!box) {
+            box = progress_box(parent, QStringLiteral("Документ поставщика"),
+                               QStringLiteral("Чтение файла «%1»…").arg(QFileInfo(file).fileName()), true);
+            box->show();
+        }
+        QCoreApplication::processEvents();
+        return !box->wasCanceled();
+    }, &child);
 }
 
 }  // namespace
@@ -34,6 +62,8 @@ void set_open_file_fn(OpenFileFn fn) { open_file_fn() = std::move(fn); }
 std::optional<PostingResult> run_import(QWidget* parent, Storage& storage, const Settings& settings,
                                         const QString& path, Asker* asker_) {
     Asker& asker = asker_ ? *asker_ : default_asker();
+    // Started while the user chooses the file.
+    ReadingChild child;
     QString file = path;
     if (file.isEmpty()) {
         QString folder = setting_text(settings, QStringLiteral("import_dir"));
@@ -46,9 +76,14 @@ std::optional<PostingResult> run_import(QWidget* parent, Storage& storage, const
 
     ParsedDoc doc;
     try {
-        doc = parse_document(file);
+        std::optional<DocContent> content = read_with_box(parent, file, child);
+        if (!content) return std::nullopt;
+        doc = parse_content(*content, file);
     } catch (const ImportError_& e) {
-        asker.warning(parent, QStringLiteral("Документ не разобран"), e.text());
+        asker.warning(parent, QStringLiteral("Документ не разобран"), refusal_text(file, e.text()));
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        asker.warning(parent, QStringLiteral("Документ не разобран"), refusal_text(file, unreadable_file_text()));
         return std::nullopt;
     }
 

@@ -9,21 +9,33 @@
 
 namespace malvek::ui {
 
+std::optional<QString> ask_secret(QWidget* parent, const QString& title, const QString& prompt) {
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setLabelText(prompt);
+    // A long prompt wraps in a box of a readable width instead of widening it past the window.
+    for (auto* label : dialog.findChildren<QLabel*>()) {
+        label->setWordWrap(true);
+        label->setMinimumWidth(SECRET_PROMPT_WIDTH);
+        label->setMaximumWidth(SECRET_PROMPT_WIDTH);
+    }
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
+}
+
 std::optional<QString> Asker::owner_password(QWidget* parent) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, QStringLiteral("Только для владельца"),
-                                               QStringLiteral("Пароль владельца (или код восстановления):"),
-                                               QLineEdit::Password, QString(), &ok);
-    if (!ok) return std::nullopt;
-    return text;
+    return ask_secret(parent, QStringLiteral("Только для владельца"),
+                      QStringLiteral("Пароль владельца (или код восстановления):"));
 }
 
 namespace {
 
-// Names in the text are never markup.
-int plain_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-              QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button) {
-    QMessageBox box(icon, title, text, buttons, parent);
+// Names in the text are never markup. No icon: the title and the text say what the box is.
+int plain_box(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+              QMessageBox::StandardButton default_button) {
+    QMessageBox box(QMessageBox::NoIcon, title, text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(default_button);
     return box.exec();
@@ -37,16 +49,16 @@ Asker& default_asker() {
 }
 
 void Asker::warning(QWidget* parent, const QString& title, const QString& text) {
-    plain_box(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    plain_box(parent, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void Asker::information(QWidget* parent, const QString& title, const QString& text) {
-    plain_box(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    plain_box(parent, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool Asker::question(QWidget* parent, const QString& title, const QString& text) {
     // Destructive or costly questions default to No.
-    return plain_box(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+    return plain_box(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                      QMessageBox::No) == QMessageBox::Yes;
 }
 

@@ -31,4 +31,9 @@ struct Asker {
 // The asker of a dialog opened without one: real message boxes.
 Asker& default_asker();
 
+// A hidden-text prompt: the typed text, or no value when cancelled. The prompt wraps at
+// SECRET_PROMPT_WIDTH.
+inline constexpr int SECRET_PROMPT_WIDTH = 460;
+std::optional<QString> ask_secret(QWidget* parent, const QString& title, const QString& prompt);
+
 }  // namespace malvek::ui

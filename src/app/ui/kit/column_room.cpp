@@ -1,87 +1,296 @@
 #include "app/ui/kit/column_room.h"
 
+#include "app/ui/kit/kit.h"
+#include "app/ui/kit/style.h"
+
 #include <QAbstractItemModel>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QHash>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
-#include <vector>
+#include <map>
 
 namespace malvek::ui {
 
 namespace {
 
-class ColumnRoom : public QObject {
-public:
-    ColumnRoom(QTableView* table, int stretch, const QList<int>& donors, Room room)
-        : QObject(table), table(table), stretch(stretch), room(room) {
-        for (int d : donors) this->donors.push_back({d, table->columnWidth(d)});
-        table->viewport()->installEventFilter(this);
-        if (room == Room::Contents) {
-            QAbstractItemModel* m = table->model();
-            connect(m, &QAbstractItemModel::modelReset, this, &ColumnRoom::later);
-            connect(m, &QAbstractItemModel::rowsInserted, this, &ColumnRoom::later);
-            connect(m, &QAbstractItemModel::dataChanged, this, &ColumnRoom::later);
-        }
-    }
+// The most of a sideways-scrolling table's width, in percent, that the naming column keeps for
+// its cells before it cuts them.
+constexpr int NAME_SHARE = 40;
 
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Resize) fit();
-        return false;
+// Widths of a face's characters, each measured once; any digit counts as the widest one, so that
+// a text's width here bounds every text of its shape.
+class Shapes {
+public:
+    explicit Shapes(const QFont& font) : fm(font) {
+        for (char16_t d = u'0'; d <= u'9'; ++d)
+            if (fm.horizontalAdvance(QChar(d)) > fm.horizontalAdvance(QChar(widest))) widest = d;
+    }
+    int width(const QString& text) {
+        int w = 0;
+        for (QChar ch : text) {
+            const char16_t key = ch.isDigit() ? widest : ch.unicode();
+            auto at = advances.find(key);
+            if (at == advances.end()) at = advances.insert(key, fm.horizontalAdvance(QChar(key)));
+            w += *at;
+        }
+        return w;
+    }
+    // The text with each digit made the widest one.
+    QString bound(QString text) const {
+        for (QChar& ch : text)
+            if (ch.isDigit()) ch = QChar(widest);
+        return text;
     }
 
 private:
-    struct Donor {
-        int column;
-        int design;
-    };
-    QTableView* table;
-    int stretch;
-    Room room;
-    std::vector<Donor> donors;
-    bool pending = false;
-
-    // A table is filled cell by cell: measure once it is whole.
-    void later() {
-        if (pending) return;
-        pending = true;
-        QTimer::singleShot(0, this, [this] {
-            pending = false;
-            fit();
-        });
-    }
-
-    int needs(int column) const {
-        const int title = table->horizontalHeader()->sectionSizeHint(column);
-        if (room == Room::Title) return title;
-        return std::max(title, static_cast<const QAbstractItemView*>(table)->sizeHintForColumn(column));
-    }
-
-    void fit() {
-        const QHeaderView* h = table->horizontalHeader();
-        int others = 0;
-        for (int i = 0; i < h->count(); ++i) {
-            const bool donor = std::any_of(donors.begin(), donors.end(), [i](const Donor& d) { return d.column == i; });
-            if (i != stretch && !donor && !h->isSectionHidden(i)) others += h->sectionSize(i);
-        }
-        int spare = table->viewport()->width() - others - needs(stretch);
-        for (const Donor& d : donors) spare -= d.design;
-        for (const Donor& d : donors) {
-            const int least = std::min(d.design, needs(d.column));
-            const int give = spare < 0 ? std::min(-spare, d.design - least) : 0;
-            spare += give;
-            table->setColumnWidth(d.column, d.design - give);
-        }
-    }
+    QFontMetrics fm;
+    char16_t widest = u'0';
+    QHash<char16_t, int> advances;
 };
+
+QFont font_of(const QModelIndex& at, const QFont& base) {
+    const QVariant own = at.data(Qt::FontRole);
+    return own.isValid() ? qvariant_cast<QFont>(own).resolve(base) : base;
+}
+
+// Equal shares of room, except that none falls below its floor while another has more.
+void share(std::vector<int>& width, std::vector<int> columns, const std::vector<int>& floor, int room) {
+    int left = room;
+    while (!columns.empty()) {
+        const int each = std::max(0, left) / static_cast<int>(columns.size());
+        const auto low = std::find_if(columns.begin(), columns.end(), [&](int c) { return floor[size_t(c)] > each; });
+        if (low == columns.end()) {
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                const int w = i + 1 == columns.size() ? std::max(0, left) : each;
+                width[size_t(columns[i])] = w;
+                left -= w;
+            }
+            return;
+        }
+        width[size_t(*low)] = floor[size_t(*low)];
+        left -= floor[size_t(*low)];
+        columns.erase(low);
+    }
+}
 
 }  // namespace
 
-void keep_column_room(QTableView* table, int stretch, const QList<int>& donors, Room room) {
-    new ColumnRoom(table, stretch, donors, room);
+ColumnRoom::ColumnRoom(QTableView* table, ColumnRule rule) : QObject(table), table_(table), rule_(std::move(rule)) {
+    QHeaderView* h = table->horizontalHeader();
+    for (int c = 0; c < h->count(); ++c) {
+        design_.push_back(h->sectionResizeMode(c) == QHeaderView::Stretch ? 0 : table->columnWidth(c));
+        // From here on the widths are this rule's.
+        h->setSectionResizeMode(c, QHeaderView::Fixed);
+    }
+    table->viewport()->installEventFilter(this);
+    connect(h, &QHeaderView::sortIndicatorChanged, this, &ColumnRoom::fit);
+    if (rule_.follow_model) {
+        if (QAbstractItemModel* m = table->model()) {
+            connect(m, &QAbstractItemModel::modelReset, this, &ColumnRoom::_later);
+            connect(m, &QAbstractItemModel::rowsInserted, this, &ColumnRoom::_later);
+            connect(m, &QAbstractItemModel::rowsRemoved, this, &ColumnRoom::_later);
+            connect(m, &QAbstractItemModel::dataChanged, this, &ColumnRoom::_later);
+            connect(m, &QAbstractItemModel::layoutChanged, this, &ColumnRoom::_later);
+        }
+    }
+    if (rule_.scrolls) {
+        table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // The window's sheet hides sideways scroll bars; this table needs one, drawn as the
+        // upright ones are.
+        table->horizontalScrollBar()->setStyleSheet(SIDEWAYS_BAR_QSS());
+    }
+    _measure_titles();
+    // Only after the titles' first measure, which polishes the table.
+    table->installEventFilter(this);
+    measure();
 }
+
+void ColumnRoom::_measure_titles() {
+    // The sort arrow is measured once for what it adds: a column not sorted by needs no room for it.
+    QHeaderView* h = table_->horizontalHeader();
+    table_->ensurePolished();
+    h->ensurePolished();
+    const bool shown = h->isSortIndicatorShown();
+    const int n = static_cast<int>(design_.size());
+    titles_.assign(design_.size(), 0);
+    arrow_.assign(design_.size(), 0);
+    h->setSortIndicatorShown(false);
+    for (int c = 0; c < n; ++c) titles_[size_t(c)] = h->sectionSizeHint(c);
+    h->setSortIndicatorShown(true);
+    for (int c = 0; c < n; ++c) arrow_[size_t(c)] = std::max(0, h->sectionSizeHint(c) - titles_[size_t(c)]);
+    h->setSortIndicatorShown(shown);
+}
+
+int ColumnRoom::_text_width(const QString& text, const QFont& font) const {
+    // As the view's delegate measures a cell of one line, and the grid line the view adds.
+    QStyleOptionViewItem opt;
+    opt.initFrom(table_);
+    opt.rect = QRect();
+    opt.state &= ~QStyle::State_MouseOver;
+    opt.font = font;
+    opt.fontMetrics = QFontMetrics(font);
+    opt.features = QStyleOptionViewItem::HasDisplay;
+    opt.text = text;
+    opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    opt.widget = table_;
+    const int w = table_->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), table_).width();
+    return w + (table_->showGrid() ? 1 : 0);
+}
+
+void ColumnRoom::measure(const QAbstractItemModel* from) {
+    if (!from) from = table_->model();
+    const int n = static_cast<int>(design_.size());
+    cells_.assign(design_.size(), 0);
+    const QFont base = table_->font();
+    for (int c = 0; c < n; ++c) {
+        // A stretching column other than the name only shares what is left.
+        if (design_[size_t(c)] == 0 && c != rule_.name) continue;
+        if (const auto s = rule_.samples.find(c); s != rule_.samples.end())
+            cells_[size_t(c)] = _text_width(*s, base);
+        if (!from || c >= from->columnCount()) continue;
+        // Each text is ranked by the width of its shape, and only the widest is measured the view's way.
+        std::map<QString, Shapes> by_font;
+        Shapes plain(base);
+        int best = -1;
+        QString widest;
+        QFont widest_font;
+        for (int r = 0; r < from->rowCount(); ++r) {
+            const QModelIndex at = from->index(r, c);
+            const QString text = at.data(Qt::DisplayRole).toString();
+            if (text.isEmpty()) continue;
+            const QVariant own = at.data(Qt::FontRole);
+            const QFont font = own.isValid() ? qvariant_cast<QFont>(own).resolve(base) : base;
+            Shapes& shapes = own.isValid() ? by_font.try_emplace(font.key(), font).first->second : plain;
+            const int w = shapes.width(text);
+            if (w > best) {
+                best = w;
+                widest = shapes.bound(text);
+                widest_font = font;
+            }
+        }
+        if (best >= 0) cells_[size_t(c)] = std::max(cells_[size_t(c)], _text_width(widest, widest_font));
+    }
+    fit();
+}
+
+void ColumnRoom::fit() {
+    QHeaderView* h = table_->horizontalHeader();
+    const int n = static_cast<int>(design_.size());
+    if (h->count() != n) return;
+    const int sorted = h->isSortIndicatorShown() ? h->sortIndicatorSection() : -1;
+    std::vector<int> width(design_.size(), 0), least(design_.size(), 0), want(design_.size(), 0);
+    std::vector<int> stretching;
+    int rest = table_->viewport()->width();
+    for (int c = 0; c < n; ++c) {
+        const auto at = size_t(c);
+        if (h->isSectionHidden(c)) continue;
+        int keep = titles_[at] + (c == sorted ? arrow_[at] : 0);
+        if (rule_.widgets) keep = std::max(keep, rule_.widgets(c));
+        if (design_[at] == 0) {
+            least[at] = keep;
+            want[at] = c == rule_.name ? std::max(keep, cells_[at]) : keep;
+            // A table that scrolls sideways scrolls rather than cut the names, unless a name
+            // would take more than a share of the table.
+            if (c == rule_.name && rule_.scrolls)
+                least[at] = std::max(keep, std::min(want[at], table_->viewport()->width() * NAME_SHARE / 100));
+            stretching.push_back(c);
+        } else {
+            least[at] = rule_.whole.contains(c) ? std::max(keep, cells_[at]) : keep;
+            width[at] = std::max(design_[at], least[at]);
+            rest -= width[at];
+        }
+    }
+    int wanted = 0, floor = 0;
+    for (int c : stretching) {
+        wanted += want[size_t(c)];
+        floor += least[size_t(c)];
+    }
+    for (int d : rule_.donors) {
+        if (rest >= wanted) break;
+        if (d < 0 || d >= n || design_[size_t(d)] == 0 || h->isSectionHidden(d)) continue;
+        const int give = std::min(wanted - rest, width[size_t(d)] - least[size_t(d)]);
+        if (give <= 0) continue;
+        width[size_t(d)] -= give;
+        rest += give;
+    }
+    if (rest >= wanted) {
+        // What the stretching columns do not want gives a donor cut to its title room for its cells.
+        for (int d : rule_.donors) {
+            if (d < 0 || d >= n || design_[size_t(d)] == 0 || h->isSectionHidden(d) || rest <= wanted) continue;
+            const int add = std::clamp(cells_[size_t(d)] - width[size_t(d)], 0, rest - wanted);
+            width[size_t(d)] += add;
+            rest -= add;
+        }
+        share(width, stretching, want, rest);
+    } else if (rest >= floor || rule_.scrolls) {
+        // Each its least, then the naming column towards its cells, then the others in turn; a
+        // table that scrolls keeps them whole however narrow it is.
+        std::vector<int> order = stretching;
+        std::stable_partition(order.begin(), order.end(), [this](int c) { return c == rule_.name; });
+        int left = rest - floor;
+        for (int c : order) {
+            const int add = std::clamp(left, 0, want[size_t(c)] - least[size_t(c)]);
+            width[size_t(c)] = least[size_t(c)] + add;
+            left -= add;
+        }
+    } else {
+        share(width, stretching, std::vector<int>(design_.size(), 0), rest);
+    }
+    for (int c = 0; c < n; ++c)
+        if (!h->isSectionHidden(c) && table_->columnWidth(c) != width[size_t(c)]) table_->setColumnWidth(c, width[size_t(c)]);
+}
+
+void ColumnRoom::_later() {
+    // A table is filled cell by cell: measure once it is whole.
+    if (pending_) return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        measure();
+    });
+}
+
+bool ColumnRoom::_tip(QEvent* event) {
+    // Wrapped texts are never cut; a cell's own tooltip says what it has to say.
+    if (table_->wordWrap()) return false;
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex at = table_->indexAt(help->pos());
+    if (!at.isValid() || !at.data(Qt::ToolTipRole).toString().isEmpty()) return false;
+    const QString text = at.data(Qt::DisplayRole).toString();
+    if (text.isEmpty()) return false;
+    const QRect cell = table_->visualRect(at);
+    if (_text_width(text, font_of(at, table_->font())) <= cell.width() + (table_->showGrid() ? 1 : 0)) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(help->globalPos(), plain_tip(text), table_->viewport(), cell);
+    return true;
+}
+
+bool ColumnRoom::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_) {
+        // Another face or sheet measures the titles and texts anew.
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            _measure_titles();
+            _later();
+        }
+        return false;
+    }
+    if (event->type() == QEvent::Resize) fit();
+    if (event->type() == QEvent::ToolTip) return _tip(event);
+    return false;
+}
+
+ColumnRoom* keep_column_room(QTableView* table, ColumnRule rule) { return new ColumnRoom(table, std::move(rule)); }
 
 }  // namespace malvek::ui

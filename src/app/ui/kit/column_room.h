@@ -1,18 +1,80 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
 
+#include <functional>
+#include <vector>
+
+class QAbstractItemModel;
 class QTableView;
 
 namespace malvek::ui {
 
-// What a stretching column must keep room for: its title alone (its cells end in "…"), or its
-// title and its cells too.
-enum class Room { Title, Contents };
+// How a table's columns share its width. The widths the table was set up with are its design: a
+// fixed column keeps its width, a stretching one (set up as stretching) shares what the fixed
+// ones leave, equally, the column naming the row first. On a table too narrow for the design the
+// fixed columns named as donors give up width, in their order, until the stretching ones have
+// what they want, each down to what it must keep: its title (with the sort arrow while the table
+// is sorted by it) and, for a column of figures, its widest cell. A fixed column is never
+// narrower than that, whatever its design; where the stretching ones leave room, a donor with
+// wider cells widens to them. Texts cut to fit end in "…" and show whole in a tooltip.
+struct ColumnRule {
+    // The stretching column whose cells the table keeps whole before it widens any other
+    // stretching column past its title; -1 for none (a column whose texts wrap).
+    int name = -1;
+    // Fixed columns whose cells must show whole: figures, dates, units. The others keep only
+    // their titles on a narrow table.
+    QList<int> whole{};
+    // Fixed columns that give up width on a narrow table, in this order; none other does.
+    QList<int> donors{};
+    // A text of the widest shape a column's cells take, kept room for beside its cells.
+    QMap<int, QString> samples{};
+    // The least width of what a column's cells hold besides texts (a widget in the cell); none
+    // for nothing.
+    std::function<int(int column)> widgets{};
+    // When even the titles do not fit: sideways scrolling, or stretching columns below their
+    // titles. A table that scrolls keeps the names whole too (up to 40 % of its width).
+    bool scrolls = false;
+    // Whether the cells are measured again whenever the table's model changes; else only
+    // through ColumnRoom::measure.
+    bool follow_model = true;
+};
 
-// On a table narrower than its design the stretching column would fall below what it needs; the
-// donor columns give up width for it, in the order given, each down to its own title and cells,
-// never below. At the design's width nothing changes. The table owns what this sets up.
-void keep_column_room(QTableView* table, int stretch, const QList<int>& donors, Room room);
+// The rule at work on one table, owned by the table.
+class ColumnRoom : public QObject {
+public:
+    ColumnRoom(QTableView* table, ColumnRule rule);
+
+    // Measures the cells from this model (the table's own when none), whose columns are the
+    // table's, and lays the columns out: a page that shows a filtered part of its rows measures
+    // them all, so that the columns keep still while the user types a search.
+    void measure(const QAbstractItemModel* from = nullptr);
+    // Lays the columns out over the table's width, with the cells as last measured.
+    void fit();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _measure_titles();
+    // What a cell text takes in the view, in the given font: the style's padding and the grid line.
+    int _text_width(const QString& text, const QFont& font) const;
+    void _later();
+    bool _tip(QEvent* event);
+
+    QTableView* table_;
+    ColumnRule rule_;
+    std::vector<int> design_;  // 0 for a stretching column
+    std::vector<int> titles_;  // without the sort arrow
+    std::vector<int> arrow_;   // what the sort arrow adds to the title
+    std::vector<int> cells_;
+    bool pending_ = false;
+};
+
+// Puts the rule to work on the table and lays its columns out.
+ColumnRoom* keep_column_room(QTableView* table, ColumnRule rule);
 
 }  // namespace malvek::ui

@@ -1,9 +1,12 @@
 #include "app/ui/kit/date_field.h"
 
+#include "app/ui/kit/style.h"
+
 #include <QCalendarWidget>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTextCharFormat>
 #include <QToolButton>
 
 namespace malvek::ui {
@@ -17,6 +20,11 @@ DateField::DateField() : QDateEdit() {
     setCalendarPopup(true);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Щелчок — выбрать дату в календаре. Можно и вписать цифрами."));
+    setDateRange(FIRST_DATE, LAST_DATE);
+    // Digits typed into the open calendar went to its own little editor, which took each digit of
+    // the year as a year of its own and ended at its earliest date. The calendar now ignores
+    // them; the field itself takes typed dates.
+    calendarWidget()->setDateEditEnabled(false);
     lineEdit()->installEventFilter(this);
 }
 
@@ -52,6 +60,10 @@ void style_calendar(QDateEdit* edit) {
     cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     cal->setGridVisible(false);
     cal->setMinimumSize(320, 260);
+    // Weekends in the theme's red, not Qt's pure one.
+    QTextCharFormat weekend = cal->weekdayTextFormat(Qt::Saturday);
+    weekend.setForeground(QColor(C.danger));
+    for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) cal->setWeekdayTextFormat(day, weekend);
     const std::pair<const char*, QString> buttons[] = {
         {"qt_calendar_prevmonth", QStringLiteral("‹")},
         {"qt_calendar_nextmonth", QStringLiteral("›")},

@@ -7,10 +7,13 @@ class QMouseEvent;
 namespace malvek::ui {
 
 // A date edit whose calendar opens on a left click anywhere in it, not only on the arrow;
-// digits can still be typed.
+// digits can still be typed. Dates run from FIRST_DATE to LAST_DATE.
 class DateField : public QDateEdit {
     Q_OBJECT
 public:
+    static inline const QDate FIRST_DATE{2000, 1, 1};
+    static inline const QDate LAST_DATE{2099, 12, 31};
+
     DateField();
 
 protected:

@@ -3,12 +3,14 @@
 #include "app/base/money.h"
 #include "app/base/text.h"
 #include "app/model/paths.h"
-
-#include <algorithm>
+#include "app/ui/kit/column_room.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
@@ -81,6 +83,21 @@ QString plain_tip(const QString& text) {
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
 }
 
+QString existing_folder(const QString& path) {
+    if (path.isEmpty()) return QDir::homePath();
+    QString at = QFileInfo(path).absoluteFilePath();
+    while (!QFileInfo(at).isDir()) {
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at) return QDir::homePath();
+        at = up;
+    }
+    return at;
+}
+
+QString open_file_name(QWidget* parent, const QString& title, const QString& folder, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, title, existing_folder(folder), filter);
+}
+
 QString _refused_number(const QString& typed) {
     return QStringLiteral("Значение «%1» не принято: впишите обычное число. В строке осталось прежнее значение.")
         .arg(typed);
@@ -114,28 +131,14 @@ QTableWidget* _table(const QStringList& headers, const QList<int>& widths) {
     return t;
 }
 
-void _fit_headers(QTableView* table) {
-    table->ensurePolished();
-    QHeaderView* h = table->horizontalHeader();
-    h->ensurePolished();
-    for (int i = 0; i < h->count(); ++i)
-        if (h->sectionResizeMode(i) == QHeaderView::Fixed) table->setColumnWidth(i, std::max(table->columnWidth(i), h->sectionSizeHint(i)));
-}
-
 void _fit_columns(QTableWidget* table, const QStringList& samples) {
-    _fit_headers(table);
-    // The samples are measured the way the view measures its own cells, in a row of their own.
-    QHeaderView* h = table->horizontalHeader();
-    const int rows = table->rowCount();
-    table->insertRow(rows);
-    for (int i = 0; i < samples.size() && i < table->columnCount(); ++i)
-        table->setItem(rows, i, new QTableWidgetItem(samples[i]));
+    ColumnRule rule;
     for (int i = 0; i < samples.size() && i < table->columnCount(); ++i) {
-        if (h->sectionResizeMode(i) != QHeaderView::Fixed || samples[i].isEmpty()) continue;
-        const int need = static_cast<QAbstractItemView*>(table)->sizeHintForColumn(i);
-        if (need > table->columnWidth(i)) table->setColumnWidth(i, need);
+        if (samples[i].isEmpty()) continue;
+        rule.whole << i;
+        rule.samples.insert(i, samples[i]);
     }
-    table->removeRow(rows);
+    keep_column_room(table, std::move(rule));
 }
 
 QButtonGroup* _segments(QBoxLayout* layout, const QList<std::pair<QString, QVariant>>& options) {

@@ -19,6 +19,7 @@ class QLabel;
 class QPushButton;
 class QTableView;
 class QTableWidget;
+class QWidget;
 
 namespace malvek::ui {
 
@@ -57,6 +58,12 @@ QDoubleSpinBox* _money_spin();
 // A tool tip that shows the text as typed, also when it looks like markup.
 QString plain_tip(const QString& text);
 
+// The nearest folder of the path that exists (the path itself when it does), else the home
+// folder: a file dialog given a missing folder would put its name in the file-name field.
+QString existing_folder(const QString& path);
+// The file dialog for one file to open, starting in the nearest existing folder of folder.
+QString open_file_name(QWidget* parent, const QString& title, const QString& folder, const QString& filter);
+
 // Push button with a pointing-hand cursor; name, tip and slot are applied only when given.
 QPushButton* _btn(const QString& text, std::function<void()> slot = {}, const QString& name = {},
                   const QString& tip = {});
@@ -68,12 +75,11 @@ QString _refused_number(const QString& typed);
 QTableWidget* _table(const QStringList& headers, const QList<int>& widths);
 // The same look for a view over a model of its own (headers come from the model).
 void _setup_table(QTableView* table, const QList<int>& widths);
-// Widens each fixed column, where needed, to show its header in the style sheet's fonts.
-void _fit_headers(QTableView* table);
 
-// Widens each fixed column of the table, where needed, to show its header and its sample
-// text (one per column; empty for none) in the fonts the style sheet gives, so that faces
-// wider than the designed ones do not cut them. Stretching columns are left alone.
+// Keeps each fixed column of the table, where needed, wide enough for its header and, where
+// a sample text is given (one per column; empty for none), for that text and its cells, in the
+// fonts the style sheet gives, so that faces wider than the designed ones do not cut them
+// (keep_column_room with those columns kept whole and no donors).
 void _fit_columns(QTableWidget* table, const QStringList& samples);
 
 // One checkable "Seg" button per option, added to layout as a joined row; the first is checked.

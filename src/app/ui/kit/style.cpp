@@ -58,6 +58,11 @@ QComboBox::down-arrow, QDateEdit::down-arrow { image: url("{ARROW}"); width: 12p
 QComboBox::down-arrow:hover, QDateEdit::down-arrow:hover, QComboBox::down-arrow:on { image: url("{ARROW_HOT}"); }
 QComboBox, QDateEdit { padding-right: 30px; }
 QComboBox QAbstractItemView { background: {panel2}; border: 1px solid {line2}; selection-background-color: {accent}; selection-color: {accent_text}; }
+/* один вид списка у всех полей выбора: выпадает вниз, пункты как в поле с вводом */
+QComboBox { combobox-popup: 0; }
+QComboBox QAbstractItemView::item { padding: 6px 10px; border: none; color: {text}; }
+QComboBox QAbstractItemView::item:hover { background: {line}; }
+QComboBox QAbstractItemView::item:selected { background: {accent}; color: {accent_text}; border: none; }
 QDoubleSpinBox::up-button, QDoubleSpinBox::down-button, QSpinBox::up-button, QSpinBox::down-button { width: 0; border: none; }
 
 /* ---------- кнопки ---------- */
@@ -160,6 +165,10 @@ QCheckBox:checked { color: {text}; }
 
 /* ---------- нижняя панель итогов ---------- */
 #Footer { background: #0f1011; border-top: 3px solid {line}; }
+/* короткое окно: итоги мельче, чтобы над ними помещалась форма */
+#Footer[compact="true"] #SumValue { font-size: 13pt; }
+#Footer[compact="true"] #TotalLabel { font-size: 11pt; }
+#Footer[compact="true"] #TotalValue { font-size: 22pt; }
 QToolButton::menu-indicator { image: none; width: 0; }
 QMenu { background: {panel2}; border: 1px solid {line2}; padding: 4px; }
 QMenu::item { padding: 7px 18px; }
@@ -189,7 +198,13 @@ QCheckBox::indicator:checked { background: {accent}; border-color: {accent}; }
 /* ---------- кнопка-меню без команд ---------- */
 QToolButton:disabled { color: #5d5a55; border-color: #2c2e32; background: #1d1f22; }
 
+/* ---------- окна сообщений и стандартные диалоги: без значков Qt на кнопках ---------- */
+QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
+
 /* ---------- стандартный диалог выбора файла ---------- */
+QFileDialog QToolButton { background: transparent; border: 1px solid transparent; border-radius: 3px; padding: 2px; min-width: 24px; min-height: 24px; }
+QFileDialog QToolButton:hover { border-color: {accent}; background: {panel2}; }
+QFileDialog QToolButton:checked { background: #3b3328; border-color: {accent}; }
 QFileDialog QListView, QFileDialog QTreeView { background: {panel}; color: {text}; alternate-background-color: {panel2}; selection-background-color: #3b3328; selection-color: {text}; border: 1px solid {line}; padding: 0; }
 QFileDialog QListView::item, QFileDialog QTreeView::item { padding: 2px 4px; border-bottom: none; color: {text}; }
 QFileDialog QListView::item:selected, QFileDialog QTreeView::item:selected { background: #3b3328; border-left: none; }
@@ -244,6 +259,16 @@ const QString& qss_template() {
 
 const QString& QSS() {
     static const QString sheet = build_qss();
+    return sheet;
+}
+
+const QString& SIDEWAYS_BAR_QSS() {
+    static const QString sheet =
+        QStringLiteral("QScrollBar:horizontal { background: %1; height: 12px; margin: 0; }"
+                       "QScrollBar::handle:horizontal { background: %2; min-width: 30px; border-radius: 4px; margin: 2px; }"
+                       "QScrollBar::handle:horizontal:hover { background: %3; }"
+                       "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }")
+            .arg(C.bg, C.line2, C.accent);
     return sheet;
 }
 

@@ -42,6 +42,10 @@ const QString& ARROW_HOT();
 // The one application style sheet, built once on first use.
 const QString& QSS();
 
+// The window's sheet hides sideways scroll bars; this sheet, set on one, draws it as the upright
+// ones are, for a view that must scroll sideways at a small window.
+const QString& SIDEWAYS_BAR_QSS();
+
 // The sheet before substitution, with {key}, {HEAD_FONT}, {BODY_FONT}, {ARROW}, {ARROW_HOT} markers.
 const QString& qss_template();
 

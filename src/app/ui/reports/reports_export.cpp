@@ -117,6 +117,9 @@ void ReportsPage::export_report() {
     } catch (const OutputPathError& e) {
         asker_->warning(this, QStringLiteral("Файл не записан"), e.text());
         return;
+    } catch (const FolderError& e) {
+        asker_->warning(this, QStringLiteral("Папка не создана"), e.text());
+        return;
     } catch (const PermissionError&) {
         asker_->warning(this, QStringLiteral("Файл занят"),
                 QStringLiteral("Не удалось записать отчёт — файл открыт в другой программе или папка закрыта "

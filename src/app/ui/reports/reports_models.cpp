@@ -7,6 +7,9 @@
 #include <QFont>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
+#include <unordered_set>
 
 namespace malvek::ui {
 
@@ -108,6 +111,80 @@ QVariant WorksModel::user_data(int row, int col) const {
     if (col != 0) return {};
     const ReportFacts& f = *details_->facts();
     return f.closed[size_t(f.works[work_at(row)].order)].id;
+}
+
+int ColumnTexts::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    qsizetype most = 0;
+    for (const QStringList& c : columns_) most = std::max(most, c.size());
+    return int(most);
+}
+
+QVariant ColumnTexts::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    const QStringList& c = columns_[size_t(index.column())];
+    return index.row() < c.size() ? c[index.row()] : QString();
+}
+
+namespace {
+
+int digits(std::uint64_t c) {
+    int n = 1;
+    for (; c >= 10; c /= 10) ++n;
+    return n;
+}
+
+// What the width of a number's text depends on: its sign, its whole digits and its fraction's
+// digits (texts of one shape differ only in their digits, measured alike). None for a number
+// whose text has to be made to know it.
+using Shape = std::tuple<bool, int, int>;
+
+// As fmt_num shows it: the fraction without its trailing zeros.
+std::optional<Shape> hours_shape(const ReportFacts::Num& n) {
+    if (n.big) return std::nullopt;
+    std::uint64_t c = n.coef;
+    int e = n.exp;
+    if (c == 0) return Shape{false, 1, 0};
+    while (e < 0 && c % 10 == 0) c /= 10, ++e;
+    if (e >= 0) return Shape{n.neg, digits(c) + e, 0};
+    return Shape{n.neg, std::max(1, digits(c) + e), -e};
+}
+
+// As fmt_money shows it: kopecks, none when whole. A sum finer than kopecks is rounded first.
+std::optional<Shape> money_shape(const ReportFacts::Num& n) {
+    if (n.big || n.exp < -2) return std::nullopt;
+    if (n.coef == 0) return Shape{false, 1, 0};
+    const bool cents = n.exp < 0 && n.coef % (n.exp == -1 ? 10 : 100) != 0;
+    return Shape{n.neg, std::max(1, digits(n.coef) + n.exp), cents ? 2 : 0};
+}
+
+}  // namespace
+
+std::vector<QStringList> widest_work_texts(const WorkDetails& details) {
+    std::vector<QStringList> out(WORK_TITLES.size());
+    const ReportFacts* f = details.facts();
+    if (!f || f->works.empty()) return out;
+    std::vector<char> name_seen(f->texts.size()), master_seen(f->texts.size());
+    std::unordered_set<std::uint64_t> cars;
+    std::map<Shape, size_t> hours, sums;
+    size_t low = 0, high = 0;  // the works with the least and the greatest order number
+    for (size_t i = 0; i < f->works.size(); ++i) {
+        const ReportFacts::Work& w = f->works[i];
+        const ReportFacts::Closed& c = f->closed[size_t(w.order)];
+        if (!name_seen[size_t(w.name)]) name_seen[size_t(w.name)] = 1, out[3] << f->texts[size_t(w.name)];
+        if (!master_seen[size_t(w.master)]) master_seen[size_t(w.master)] = 1, out[4] << f->texts[size_t(w.master)];
+        if (cars.insert(std::uint64_t(unsigned(c.car)) << 32 | unsigned(c.plate)).second) out[2] << car_and_plate(details[i]);
+        if (c.number < f->closed[size_t(f->works[low].order)].number) low = i;
+        if (c.number > f->closed[size_t(f->works[high].order)].number) high = i;
+        if (const auto s = hours_shape(w.hours)) hours.try_emplace(*s, i);
+        else out[5] << fmt_num(f->value(w.hours));
+        if (const auto s = money_shape(w.sum)) sums.try_emplace(*s, i);
+        else out[6] << fmt_money(f->value(w.sum));
+    }
+    for (const size_t i : {low, high}) out[1] << QString::number(f->closed[size_t(f->works[i].order)].number);
+    for (const auto& [shape, i] : hours) out[5] << fmt_num(f->value(f->works[i].hours));
+    for (const auto& [shape, i] : sums) out[6] << fmt_money(f->value(f->works[i].sum));
+    return out;
 }
 
 SalesModel::SalesModel(QObject* parent) : ReportModel(SALES_TITLES, parent) {}

@@ -71,6 +71,26 @@ private:
     std::optional<std::vector<int>> kept_;  // one performer's works, by their place in details
 };
 
+// Texts a table's columns are measured by, a list for each column, in place of its rows.
+class ColumnTexts : public QAbstractTableModel {
+public:
+    explicit ColumnTexts(std::vector<QStringList> columns, QObject* parent = nullptr)
+        : QAbstractTableModel(parent), columns_(std::move(columns)) {}
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : int(columns_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<QStringList> columns_;
+};
+
+// Of each column of the works, as WorksModel shows them, the texts among which the widest is:
+// every car, work and performer once, and one hours and one sum of each shape their texts take
+// (sign, digits, fraction). A table of years of works is measured by these instead of its rows.
+std::vector<QStringList> widest_work_texts(const WorkDetails& details);
+
 // The sales rows of a period and their total.
 class SalesModel : public ReportModel {
 public:

@@ -4,7 +4,6 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QProgressBar>
@@ -16,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <map>
 
 #include "app/reports/report_facts.h"
 #include "app/store/storage.h"
@@ -30,21 +28,6 @@
 namespace malvek::ui {
 
 namespace {
-
-// The fixed columns widened where this system's fonts need more room than the given width for
-// the header or for a sample of the column's longest usual text.
-void fit_columns(QTableView* t, const std::map<int, QString>& samples = {}) {
-    t->ensurePolished();
-    QHeaderView* h = t->horizontalHeader();
-    h->ensurePolished();
-    for (int c = 0; c < h->count(); ++c) {
-        if (h->sectionResizeMode(c) != QHeaderView::Fixed) continue;
-        int need = h->sectionSizeHint(c);
-        if (const auto it = samples.find(c); it != samples.end())
-            need = std::max(need, t->fontMetrics().horizontalAdvance(it->second) + 26);
-        if (need > t->columnWidth(c)) t->setColumnWidth(c, need);
-    }
-}
 
 // A report table over its own model.
 QTableView* report_table(QAbstractItemModel* model, const QList<int>& widths) {
@@ -87,6 +70,9 @@ Tile::Tile(const QString& title, bool accent) {
     lay->addWidget(value);
     note = _hint(QString());
     lay->addWidget(note);
+    // The tiles of a row are one height: the caption and figure keep to the top of each, so
+    // that the figures stand level whether or not a tile has a note under its figure.
+    lay->addStretch(1);
 }
 
 void Tile::set(const QString& v, const QString& n) {
@@ -200,12 +186,15 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
 
     note = _hint(QString());
     root->addWidget(note);
-    fit_columns(masters_t);
-    fit_columns(details_t, {{0, QStringLiteral("00.00.0000")}});
-    fit_columns(sales_t);
-    // On a narrow page the figures' columns give up their spare width, so that a whole date
-    // stays in the period column.
-    keep_column_room(sales_t, 0, {4, 1, 7, 8, 2, 3, 5, 6, 9}, Room::Contents);
+    // On a narrow page the figures' spare width, then the texts beside the one naming the row,
+    // give way to it; figures and dates stay whole.
+    keep_column_room(masters_t, {.name = 0, .whole = {2, 3, 4, 5, 6}, .donors = {2, 3, 4, 5, 6, 1}});
+    details_room_ = keep_column_room(details_t, {.name = 3,
+                                                 .whole = {0, 1, 5, 6},
+                                                 .donors = {0, 1, 5, 6, 4, 2},
+                                                 .samples = {{0, QStringLiteral("00.00.0000")}},
+                                                 .follow_model = false});
+    keep_column_room(sales_t, {.name = 0, .whole = {1, 2, 3, 4, 5, 6, 7, 8, 9}, .donors = {4, 1, 7, 8, 2, 3, 5, 6, 9}});
     fit_date(d1);
     fit_date(d2);
 
@@ -215,7 +204,14 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     _apply_preset();
 }
 
-ReportsPage::~ReportsPage() = default;
+ReportsPage::~ReportsPage() {
+    // The tables go with the page's children, after the reports they point into: they let go of
+    // them first, or hiding them on the way would read freed rows.
+    const QSignalBlocker block(masters_t->selectionModel());
+    masters_m->set_rows(nullptr);
+    details_m->set_works(nullptr, std::nullopt);
+    sales_m->set_report(nullptr);
+}
 
 void ReportsPage::set_asker(Asker* asker) { asker_ = asker ? asker : &default_asker(); }
 

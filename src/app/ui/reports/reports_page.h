@@ -36,6 +36,8 @@ struct ReportFacts;
 
 namespace malvek::ui {
 
+class ColumnRoom;
+
 // The columns of the three report tables, on screen and in the workbook alike.
 inline const QStringList OUTPUT_TITLES{
     QStringLiteral("Мастер"),     QStringLiteral("Ставка"),         QStringLiteral("Нарядов"),     QStringLiteral("Работ"),
@@ -148,6 +150,8 @@ private:
     MastersModel* masters_m = nullptr;
     WorksModel* details_m = nullptr;
     SalesModel* sales_m = nullptr;
+    // The works table's columns are measured once per report, by its widest texts.
+    ColumnRoom* details_room_ = nullptr;
     QLabel* note = nullptr;
     std::optional<Shown> _report;
     // The last report of each kind, which its tables show (also while hidden).

@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include "app/base/money.h"
+#include "app/ui/kit/column_room.h"
 #include "app/ui/reports/reports_models.h"
 
 namespace malvek::ui {
@@ -31,6 +32,8 @@ void ReportsPage::_show_output(OutputReport report, const ReportPeriod& p) {
         masters_t->clearSelection();
     }
     details_m->set_works(&r.details, std::nullopt);
+    const ColumnTexts widest(widest_work_texts(r.details));
+    details_room_->measure(&widest);
     output_ = std::move(fresh);
     note->setText(QStringLiteral("Выработка — по закрытым нарядам за период. Выберите мастера в таблице, чтобы "
                                  "увидеть только его работы. Начисление — от суммы работ до скидки."));

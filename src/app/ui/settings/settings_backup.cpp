@@ -100,9 +100,7 @@ void SettingsDialog::_backup_now() {
     }
     if (!result.failures.empty()) {
         if (!lines.isEmpty()) lines << QString();
-        lines << QStringLiteral("Не удалось сохранить копию:");
-        for (const BackupFailure& f : result.failures)
-            lines << QDir::toNativeSeparators(f.target) + QStringLiteral(" — ") + f.reason;
+        lines << QStringLiteral("Не удалось сохранить копию:") << backup_failures_text(result);
     }
     if (lines.isEmpty()) lines << QStringLiteral("Не удалось сохранить копию.");
     if (result.ok())

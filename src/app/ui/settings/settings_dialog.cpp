@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -25,6 +24,7 @@
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/screen_fit.h"
 #include "app/ui/settings/settings_parts.h"
 
 namespace malvek::ui {
@@ -39,18 +39,11 @@ long long whole_setting(const Json& value, long long fallback) {
 
 SettingsSeams SettingsSeams::desktop() {
     SettingsSeams out;
-    out.open_file = [](QWidget* parent, const QString& title, const QString& dir, const QString& filter) {
-        return QFileDialog::getOpenFileName(parent, title, dir, filter);
-    };
+    out.open_file = &open_file_name;
     out.existing_dir = [](QWidget* parent, const QString& title, const QString& dir) {
-        return QFileDialog::getExistingDirectory(parent, title, dir);
+        return QFileDialog::getExistingDirectory(parent, title, existing_folder(dir));
     };
-    out.secret = [](QWidget* parent, const QString& title, const QString& label) -> std::optional<QString> {
-        bool ok = false;
-        const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Password, QString(), &ok);
-        if (!ok) return std::nullopt;
-        return text;
-    };
+    out.secret = &ask_secret;
     out.show_code = [](QWidget* parent, const QString& title, const QString& text) {
         QMessageBox box(parent);
         box.setIcon(QMessageBox::NoIcon);
@@ -70,7 +63,7 @@ SettingsDialog::SettingsDialog(Storage& storage_, QWidget* parent, Asker* asker_
     asker = asker_ ? asker_ : &default_asker();
 
     setWindowTitle(QStringLiteral("Настройки"));
-    resize(900, 680);
+    fit_to_screen(this, {900, 680});
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 18, 18, 18);
     v->setSpacing(12);

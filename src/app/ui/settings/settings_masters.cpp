@@ -70,9 +70,14 @@ void SettingsDialog::_add_master_row(const Master& m) {
     mtable->setCellWidget(r, 1, mode);
 
     auto* value = new QDoubleSpinBox;
-    value->setRange(0, 100000);
     value->setDecimals(1);
-    value->setValue(D(m.pay_value).to_double());
+    // A percentage of the works is at most all of them; the reports would pay whatever stands here.
+    const auto fit_range = [mode, value] {
+        value->setRange(0, mode->currentData().toString() == PAY_PERCENT ? 100 : 100000);
+    };
+    fit_range();
+    value->setValue(setting_number(D(m.pay_value)).to_double());
+    connect(mode, &QComboBox::currentIndexChanged, value, fit_range);
     mtable->setCellWidget(r, 2, value);
 
     auto* works = new QTableWidgetItem;

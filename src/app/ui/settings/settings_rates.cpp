@@ -9,11 +9,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/base/money.h"
 #include "app/base/text.h"
 #include "app/store/storage.h"
+#include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
 
 namespace malvek::ui {
@@ -32,7 +34,7 @@ QWidget* SettingsDialog::_tab_rates() {
     rate->setSingleStep(100);
     rate->setGroupSeparatorShown(true);
     rate->setFixedWidth(180);
-    rate->setValue(D(s.at(QStringLiteral("hour_rate"))).to_double());
+    rate->setValue(setting_number(D(s.at(QStringLiteral("hour_rate")))).to_double());
     top->addWidget(rate);
     top->addStretch(1);
     v->addLayout(top);
@@ -87,7 +89,8 @@ int SettingsDialog::_add_cat_row(const QString& category, const QString& name, c
     cat->insertRow(r);
     cat->setItem(r, 0, new QTableWidgetItem(category));
     cat->setItem(r, 1, new QTableWidgetItem(name));
-    auto* h = new QTableWidgetItem(fmt_num(hours));
+    auto* h = new QTableWidgetItem(fmt_num(setting_number(hours)));
+    h->setData(Qt::UserRole, h->text());  // the value an edit that is refused goes back to
     h->setTextAlignment(Qt::AlignCenter);
     cat->setItem(r, 2, h);
     auto* price = new QTableWidgetItem;
@@ -116,9 +119,24 @@ void SettingsDialog::_remove_cat_row() {
 
 void SettingsDialog::_cat_changed(QTableWidgetItem* item) {
     if (item->column() != 2) return;
+    const QString typed = item->text();
+    const Decimal hours = D(typed);
     {
         const QSignalBlocker block(cat);
-        item->setText(fmt_num(D(item->text())));
+        // Such a value, once stored, would stop this dialog and the catalogue picker from opening.
+        if (!is_setting_number(hours)) {
+            item->setText(item->data(Qt::UserRole).toString());
+            // After the cell's editor has closed, so that the box is not shown over it.
+            QTimer::singleShot(0, this, [this, typed] {
+                asker->warning(this, QStringLiteral("Справочник работ"),
+                               QStringLiteral("Значение «%1» не принято: нормочасы пишутся обычным числом, "
+                                              "например 1,5. В ячейке осталось прежнее значение.")
+                                   .arg(typed));
+            });
+            return;
+        }
+        item->setText(fmt_num(hours));
+        item->setData(Qt::UserRole, item->text());
     }
     _update_prices(item->row());
 }
@@ -129,7 +147,7 @@ void SettingsDialog::_update_prices(std::optional<int> only_row) {
     const int first = only_row.value_or(0);
     const int last = only_row ? *only_row + 1 : cat->rowCount();
     for (int row = first; row < last; ++row)
-        cat->item(row, 3)->setText(fmt_money(D(cat->item(row, 2)->text()) * r));
+        cat->item(row, 3)->setText(fmt_money(setting_number(D(cat->item(row, 2)->text())) * r));
 }
 
 void SettingsDialog::_filter_cat(const QString& text) {

@@ -10,6 +10,7 @@
 
 #include "app/base/money.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/screen_fit.h"
 
 namespace malvek::ui {
 
@@ -25,7 +26,7 @@ QString date_shown(const QString& stamp) {
 MovementDialog::MovementDialog(const MovementDocument& doc, const Settings&, QWidget* parent) : QDialog(parent) {
     const QString title = movement_title(doc.type);
     setWindowTitle(title);
-    resize(900, 520);
+    fit_to_screen(this, {900, 520});
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(20, 18, 20, 18);

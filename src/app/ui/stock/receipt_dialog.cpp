@@ -17,6 +17,7 @@
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/screen_fit.h"
 #include "app/ui/stock/item_dialog.h"
 #include "app/ui/stock/item_search.h"
 #include "app/ui/stock/search_box.h"
@@ -28,15 +29,19 @@ namespace {
 constexpr int QTY_COL = 3;
 constexpr int PRICE_COL = 4;
 
-// Whether a line can be kept, counted and posted: its quantity in thousandths and its sum in
-// kopecks both hold.
-bool keepable(const Decimal& qty, const Decimal& price) {
+// Why a line cannot be kept, counted and posted (its quantity in the journal's bound, its sum in
+// kopecks); empty when it can.
+QString refusal(const Decimal& qty, const Decimal& price, const QString& typed) {
     try {
         _milli(qty);
-        return money(qty * price).is_finite();
-    } catch (const std::exception&) {
-        return false;
+    } catch (const UserError& e) {
+        return e.text() + QStringLiteral(" В строке осталось прежнее значение.");
     }
+    try {
+        if (money(qty * price).is_finite()) return QString();
+    } catch (const DecimalError&) {
+    }
+    return _refused_number(typed);
 }
 
 }  // namespace
@@ -45,7 +50,7 @@ ReceiptDialog::ReceiptDialog(Storage& storage_, const Decimal& markup_, const st
                              QWidget* parent)
     : QDialog(parent), asker(&default_asker()), storage(storage_), markup(markup_) {
     setWindowTitle(QStringLiteral("Приход на склад"));
-    resize(960, 640);
+    fit_to_screen(this, {960, 640});
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(20, 18, 20, 18);
     lay->setSpacing(10);
@@ -95,7 +100,7 @@ ReceiptDialog::ReceiptDialog(Storage& storage_, const Decimal& markup_, const st
     total->setObjectName(QStringLiteral("SumValue"));
     bottom->addWidget(total);
     bottom->addStretch(1);
-    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
+    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { QDialog::reject(); }, QStringLiteral("Ghost"));
     QPushButton* post = _btn(QStringLiteral("ПРОВЕСТИ ПРИХОД"), [this] { _save(); }, QStringLiteral("Primary"));
     // Enter in the search field adds a line; it must never post or close.
     for (QPushButton* b : {add_new, from_file, cancel, post}) b->setAutoDefault(false);
@@ -105,11 +110,18 @@ ReceiptDialog::ReceiptDialog(Storage& storage_, const Decimal& markup_, const st
 
     connect(search, &SearchBox::picked, this, [this](const QString& t) { _picked(t); });
     connect(table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* c) { _cell_changed(c); });
+    for (QLineEdit* f : {f_doc, f_comment}) connect(f, &QLineEdit::textEdited, this, [this] { edited_ = true; });
 
     _reload_search();
     if (first_item) _add(*first_item);
+    edited_ = false;  // the line the opener brought is nobody's typing
     _render();
     search->setFocus();
+}
+
+void ReceiptDialog::reject() {
+    if (edited_ && !asker->question(this, windowTitle(), QStringLiteral("Закрыть без сохранения?"))) return;
+    QDialog::reject();
 }
 
 void ReceiptDialog::set_import(ImportFn fn) {
@@ -162,6 +174,7 @@ void ReceiptDialog::_new_item(const QString& name) {
 }
 
 void ReceiptDialog::_add(const Item& it) {
+    edited_ = true;
     for (Line& line : lines) {
         if (line.item.id == it.id) {
             line.qty = line.qty + Decimal(1);
@@ -198,6 +211,7 @@ void ReceiptDialog::_render() {
             del->setAutoDefault(false);
             connect(del, &QPushButton::clicked, this, [this, r] {
                 if (r >= static_cast<int>(lines.size())) return;
+                edited_ = true;
                 lines.erase(lines.begin() + r);
                 _render();
             });
@@ -213,26 +227,28 @@ void ReceiptDialog::_cell_changed(QTableWidgetItem* cell) {
     const int r = cell->row();
     const int c = cell->column();
     if (r < 0 || r >= static_cast<int>(lines.size())) return;
+    edited_ = true;
     Line& line = lines[static_cast<std::size_t>(r)];
     const QString typed = cell->text();
     const Decimal v = D(typed).abs();
     if (c == QTY_COL || c == PRICE_COL) {
         Decimal qty = line.qty;
         Decimal price = line.price;
-        bool ok = v.is_finite();
-        if (ok) {
+        QString refused = v.is_finite() ? QString() : _refused_number(typed);
+        if (refused.isEmpty()) {
             try {
                 if (c == QTY_COL) qty = v;
                 else price = money(v);
+                refused = refusal(qty, price, typed);
             } catch (const DecimalError&) {
-                ok = false;
+                refused = _refused_number(typed);
             }
         }
-        if (!ok || !keepable(qty, price)) {
+        if (!refused.isEmpty()) {
             // The cell shows the kept value again; the box waits until the editor has closed.
-            QTimer::singleShot(0, this, [this, typed] {
+            QTimer::singleShot(0, this, [this, refused] {
                 _render();
-                asker->warning(this, QStringLiteral("Приход"), _refused_number(typed));
+                asker->warning(this, QStringLiteral("Приход"), refused);
             });
             return;
         }

@@ -43,6 +43,9 @@ public:
     // Runs the new-item card modally; tests answer it.
     std::function<int(QDialog&)> exec_dialog = [](QDialog& d) { return d.exec(); };
 
+    // Escape and the window's close button: with lines typed or edited, asks first.
+    void reject() override;
+
 private:
     friend class ReceiptDialogTest;
 
@@ -64,6 +67,7 @@ private:
     Storage& storage;
     Decimal markup;
     std::vector<Line> lines;
+    bool edited_ = false;  // a line added, edited or removed, or a field typed in
     ItemsByKey by_key;
     std::vector<Item> cards;  // the cards the suggestions were made from, read with them
     ImportFn import_fn;

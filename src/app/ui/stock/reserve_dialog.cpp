@@ -15,6 +15,7 @@
 #include "app/model/paths.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/screen_fit.h"
 #include "app/ui/stock/warehouse_texts.h"
 
 namespace malvek::ui {
@@ -34,7 +35,7 @@ ReserveDialog::ReserveDialog(const Storage& storage, const Settings& settings, Q
     const std::optional<long long> w = int_of_text(setting_text(settings, QStringLiteral("number_width")));
     width_n_ = w && *w > 0 ? *w : 1;
     setWindowTitle(QStringLiteral("Резерв по нарядам"));
-    resize(960, 640);
+    fit_to_screen(this, {960, 640});
 
     report_ = storage.reserve_report();
     stock_ = storage.stock();

@@ -16,6 +16,7 @@
 #include "app/base/text.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/screen_fit.h"
 #include "app/ui/stock/spin_value.h"
 
 namespace malvek::ui {
@@ -23,7 +24,7 @@ namespace malvek::ui {
 StockPicker::StockPicker(const Storage& storage_, FreeFn free_fn_, AddFn add_fn_, QWidget* parent)
     : QDialog(parent), storage(storage_), free_fn(std::move(free_fn_)), add_fn(std::move(add_fn_)) {
     setWindowTitle(QStringLiteral("Запчасти и расходники со склада"));
-    resize(1000, 660);
+    fit_to_screen(this, {1000, 660});
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(20, 18, 20, 18);
     lay->setSpacing(10);

@@ -50,6 +50,9 @@ void WarehousePage::export_xlsx() {
     } catch (const OutputPathError& e) {
         ask().warning(this, QStringLiteral("Файл не записан"), e.text());
         return;
+    } catch (const FolderError& e) {
+        ask().warning(this, QStringLiteral("Папка не создана"), e.text());
+        return;
     } catch (const PermissionError& e) {
         ask().warning(this, QStringLiteral("Файл занят"),
                       QStringLiteral("Закройте файл и повторите:\n") + QDir::toNativeSeparators(e.path()));

@@ -72,7 +72,7 @@ WarehousePage::WarehousePage(Storage& storage_, SettingsSource settings_fn_)
     search = new QLineEdit;
     search->setPlaceholderText(QStringLiteral("Поиск: название, артикул, производитель"));
     search->setClearButtonEnabled(true);
-    fit_placeholder(search);
+    fit_placeholder(search, {QStringLiteral("Поиск: название, артикул"), QStringLiteral("Поиск")});
     bar->addWidget(search, 1);
     kind = _segments(bar, {{QStringLiteral("ВСЕ"), QVariant()},
                            {QStringLiteral("ЗАПЧАСТИ"), QStringLiteral("part")},
@@ -147,7 +147,6 @@ QWidget* WarehousePage::_build_table() {
     model = new StockModel(table);
     table->setModel(model);
     _setup_table(table, {0, 180, 72, 78, 70, 86, 56, 92, 92, 100});
-    _fit_headers(table);
     _prepare_columns();
     table->setSortingEnabled(true);
     table->sortByColumn(0, Qt::AscendingOrder);
@@ -179,7 +178,6 @@ void WarehousePage::reload() {
     model->set_rows(nullptr, {});
     rows = std::move(fresh);
     _measure_cells();
-    _fit_table();
     int count = 0, low = 0, reserved = 0;
     for (const WarehouseRow& r : rows) {
         if (r.item.archived) continue;

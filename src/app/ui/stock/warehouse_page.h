@@ -39,6 +39,7 @@ class Storage;
 
 namespace malvek::ui {
 
+class ColumnRoom;
 class StockModel;
 
 // A summary tile that acts on a left click released inside it.
@@ -146,15 +147,10 @@ private:
     QLabel* _tile(QBoxLayout* layout, const QString& title, const QString& sub = {}, bool accent = false,
                   std::function<void()> on_click = {}, const QString& tip = {});
     QWidget* _build_table();
-    // Column widths (warehouse_columns.cpp): each title without the sort arrow, what the arrow
-    // adds, the designed widths and the widest figure of each column over the rows read.
-    QList<int> titles_;
-    int arrow_ = 0;
-    QList<int> design_;
-    QList<int> cells_;
+    // Column widths (warehouse_columns.cpp): the kit's rule, measured over every row read.
+    ColumnRoom* room_ = nullptr;
     void _prepare_columns();
     void _measure_cells();
-    void _fit_table();
     // Refills the table from rows with the search and filters; the current item stays chosen
     // while shown. refresh_card shows the card anew even when the same item stays chosen.
     void _fill(bool refresh_card = false);

@@ -90,6 +90,11 @@ void set_error_box(ErrorBox box) { g_box = std::move(box); }
 void show_critical(const QString& title, const QString& text) { show_box(title, text); }
 
 void hook(std::exception_ptr error, const QString& where) {
+    const QString path = log_error(error, where);
+    show_box(QStringLiteral("Ошибка программы"), error_box_text(error, path));
+}
+
+QString log_error(std::exception_ptr error, const QString& where) {
     const QString path = error_log_path();
     QString record = error_record(error_diagnostic(error, where), QDateTime::currentDateTime());
 #ifdef Q_OS_WIN
@@ -100,7 +105,7 @@ void hook(std::exception_ptr error, const QString& where) {
         log.write(record.toUtf8());  // a failed write is ignored: the box still tells the user
         log.close();
     }
-    show_box(QStringLiteral("Ошибка программы"), error_box_text(error, path));
+    return path;
 }
 
 void _install_error_handler() { g_installed = true; }

@@ -23,6 +23,8 @@ QString error_box_text(std::exception_ptr error, const QString& log_path);
 
 // Records and reports one error. `where` names the place that caught it.
 void hook(std::exception_ptr error, const QString& where = QString());
+// Only records it in errors.log, for a caller that tells the user itself; returns the log's path.
+QString log_error(std::exception_ptr error, const QString& where = QString());
 
 // Installs the hook: from now on Application::notify and guarded calls report through it.
 void _install_error_handler();

@@ -1,5 +1,6 @@
 #include "app/ui/window/first_run.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/screen_fit.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -34,7 +35,7 @@ int clamp_int(long long v, int lo, int hi) { return int(std::clamp<long long>(v,
 FirstRunDialog::FirstRunDialog(Storage& storage_, QWidget* parent) : QDialog(parent), storage(storage_) {
     const Settings s = storage.settings();
     setWindowTitle(PRODUCT_NAME + QStringLiteral(" — первый запуск"));
-    resize(720, 560);
+    fit_to_screen(this, {720, 560});
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(22, 20, 22, 18);

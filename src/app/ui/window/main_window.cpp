@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPushButton>
 #include <QShortcut>
@@ -17,6 +18,7 @@
 #include "app/ui/booking/booking_page.h"
 #include "app/ui/settings/settings_dialog.h"
 #include "app/ui/window/error_hook.h"
+#include "app/ui/kit/screen_fit.h"
 #include "app/ui/clients/clients_page.h"
 #include "app/ui/stock/warehouse_page.h"
 #include "app/ui/editor/order_editor.h"
@@ -35,8 +37,8 @@ MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
 
     setWindowTitle(PRODUCT_NAME + QStringLiteral(" ") + APP_VERSION);
     setWindowIcon(QIcon(logo_path(settings)));
-    resize(1480, 940);
     setMinimumSize(1200, 760);
+    fit_to_screen(this, {1480, 940});
 
     auto* central = new QWidget;
     central->setObjectName(QStringLiteral("Page"));
@@ -220,17 +222,33 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    // A failed write keeps the window open: closing would lose what was typed.
     if (!guarded([this] { autosave(); }, QStringLiteral("while closing the main window"))) {
-        event->ignore();
+        // The reason has been shown; a locked or full disk must not keep the user in the program.
+        // Leaving makes no copy of the day from a state whose last write failed.
+        if (!asker->question(this, QStringLiteral("Закрыть без сохранения?"),
+                             QStringLiteral("Открытый наряд не удалось сохранить. Закрыть программу без сохранения? "
+                                            "Изменения этого наряда пропадут.")))
+            event->ignore();
+        else
+            event->accept();
         return;
     }
-    if (!demo) {
-        const auto written = make_backup(storage.db, storage.path, setting_text(settings, QStringLiteral("backup_dir2")),
-                                         std::nullopt, storage.backup_crypto());
-        Q_UNUSED(written);
-    }
+    // The copy is made by finish_closing, after the window has gone from the screen.
+    _copy_on_exit = !demo;
     event->accept();
+}
+
+void MainWindow::finish_closing() {
+    if (!_copy_on_exit) return;
+    _copy_on_exit = false;
+    QGuiApplication::sync();  // the hidden window leaves the screen before the copy holds the program
+    const BackupResult result = make_backup_if_changed(
+        storage.db, storage.path, setting_text(settings, QStringLiteral("backup_dir2")), storage.backup_crypto());
+    if (!result.ok())
+        asker->warning(nullptr, QStringLiteral("Резервная копия"),
+                       QStringLiteral("Копия базы при выходе не сделана:\n") + backup_failures_text(result) +
+                           QStringLiteral("\n\nДанные в базе целы. Копию можно сделать в настройках, "
+                                          "на вкладке «Резервные копии»."));
 }
 
 void MainWindow::_leave_demo() {

@@ -61,6 +61,10 @@ public:
     void autosave();
     // After a backup was restored into the open database: start anew without writing anything.
     void restart_after_restore();
+    // Once the event loop has ended and the window is gone: the day's copies, when the close
+    // asked for them (not on the demo database, after a restore or after a failed write), and
+    // only when the database changed since the last copy. A failed copy is told in a box.
+    void finish_closing();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -72,6 +76,7 @@ private:
     Settings settings;
     bool demo = false;
     bool _no_autosave = false;
+    bool _copy_on_exit = false;
     bool owner_unlocked = false;
 
     QStackedWidget* stack = nullptr;

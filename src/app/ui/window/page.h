@@ -59,18 +59,4 @@ Q_SIGNALS:
     void arrive_requested(const Appointment& appointment);
 };
 
-// The stand-in for a page that is not built yet: empty, its button hidden.
-class PlaceholderPage : public Page {
-    Q_OBJECT
-public:
-    explicit PlaceholderPage(ListView view = ListView::Holding, bool reloads_list = false, QWidget* parent = nullptr);
-    ListView requested_order_view() const override { return view_; }
-    bool reloads_order_list() const override { return reloads_list_; }
-    bool is_built() const override { return false; }
-
-private:
-    ListView view_;
-    bool reloads_list_;
-};
-
 }  // namespace malvek::ui

@@ -47,7 +47,9 @@ TEST_F(DialogTest, NewAndExistingBookings) {
     EXPECT_EQ(d->findChild<QLabel*>()->text(), "Записать на ремонт");
     EXPECT_EQ(d->b_delete, nullptr);
     EXPECT_EQ(QApplication::focusWidget(), d->f_plate);
-    EXPECT_EQ(d->width(), 680);
+    // 680 wide, or wider where the plate field's hint would not show whole.
+    EXPECT_GE(d->width(), 680);
+    EXPECT_LE(d->f_plate->fontMetrics().horizontalAdvance(d->f_plate->placeholderText()), d->f_plate->width() - 20);
     // Slot starts 09:00 to 19:30; the booking's 10:15 shows though no item has it.
     ASSERT_EQ(d->f_time->count(), 22);
     EXPECT_EQ(d->f_time->itemText(21), "19:30");
@@ -147,13 +149,15 @@ TEST_F(DialogTest, ClashQuestionNeedsYes) {
     EXPECT_EQ(s->appointments(DAY, DAY).size(), 2u);
 }
 
-TEST_F(DialogTest, PlateFillsFromLatestOrderOnly) {
-    for (const char* client : {"Старый", "Новый"}) {
+TEST_F(DialogTest, PlateFillsFromTheCarsOwnerOrItsLatestOrder) {
+    // The car changed hands: the buyer's phone differs from the first owner's.
+    for (const char* who : {"Старый|+7 111", "Новый|+7 222"}) {
+        const QStringList parts = QString::fromUtf8(who).split(u'|');
         Order o;
         o.number = s->peek_next_number();
         o.date = "01.02.2026";
-        o.client = client;
-        o.phone = "+7 111";
+        o.client = parts[0];
+        o.phone = parts[1];
         o.car = "Лада Веста";
         o.plate_vin = "А123ВС77";
         s->save_order(o);
@@ -164,23 +168,63 @@ TEST_F(DialogTest, PlateFillsFromLatestOrderOnly) {
     d->f_plate->setText("a 123 bc77");  // Latin look-alikes, case and spaces
     Q_EMIT d->f_plate->editingFinished();
     EXPECT_EQ(d->f_client->text(), "Новый");
-    EXPECT_EQ(d->f_phone->text(), "+7 111");
+    EXPECT_EQ(d->f_phone->text(), "+7 222");
     EXPECT_EQ(d->f_car->text(), "Лада Веста");
-    EXPECT_EQ(d->note->text(), "Машина уже была — данные из наряда от 01.02.2026.");
+    EXPECT_EQ(d->note->text(), "Машина уже была — клиент из карточки «Новый», последний наряд от 01.02.2026.");
 
-    // A typed client is never overwritten.
+    // The owner's card edited since: what the card says now, not what the order said then.
+    const std::vector<ClientRow> clients = s->clients(QStringLiteral("Новый"));
+    ASSERT_EQ(clients.size(), 1u);
+    s->update_client(clients[0].id, "Новый Иван", "+7 900 000-22-22", QString());
     Appointment b = fresh();
     auto e = open(b);
-    e->f_client->setText("Мой клиент");
     e->f_plate->setText("А123ВС77");
     Q_EMIT e->f_plate->editingFinished();
-    EXPECT_EQ(e->f_client->text(), "Мой клиент");
-    EXPECT_EQ(e->f_car->text(), "");
+    EXPECT_EQ(e->f_client->text(), "Новый Иван");
+    EXPECT_EQ(e->f_phone->text(), "+7 900 000-22-22");
+
+    // A car linked to nobody: the latest order's texts.
+    s->exec("UPDATE cars SET client_id = NULL");
+    s->commit();
+    Appointment c = fresh();
+    auto g = open(c);
+    g->f_plate->setText("А123ВС77");
+    Q_EMIT g->f_plate->editingFinished();
+    EXPECT_EQ(g->f_client->text(), "Новый");
+    EXPECT_EQ(g->f_phone->text(), "+7 222");
+    EXPECT_EQ(g->note->text(), "Машина уже была — данные из наряда от 01.02.2026.");
+
+    // A typed client is never overwritten.
+    g->f_client->setText("Мой клиент");
+    g->f_car->clear();
+    Q_EMIT g->f_plate->editingFinished();
+    EXPECT_EQ(g->f_client->text(), "Мой клиент");
+    EXPECT_EQ(g->f_car->text(), "");
     // A plate without orders changes nothing.
-    e->f_client->clear();
-    e->f_plate->setText("Х000ХХ00");
-    Q_EMIT e->f_plate->editingFinished();
-    EXPECT_EQ(e->f_client->text(), "");
+    g->f_client->clear();
+    g->f_plate->setText("Х000ХХ00");
+    Q_EMIT g->f_plate->editingFinished();
+    EXPECT_EQ(g->f_client->text(), "");
+}
+
+// The calendar shows a day from midnight to midnight: a booking past it is refused.
+TEST_F(DialogTest, ABookingPastMidnightIsRefused) {
+    Appointment a = fresh(1380, 120);
+    auto d = open(a);
+    d->f_plate->setText("А1");
+    d->_save();
+    EXPECT_EQ(asker.warnings, QStringList{"Запись|Запись должна начаться не раньше 00:00 и закончиться не позже 24:00. "
+                                          "Выберите другое время или длительность покороче."});
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_TRUE(s->appointments(DAY, DAY).empty());
+    d->f_time->setCurrentText("25:00");
+    d->f_len->setCurrentIndex(d->f_len->findData(30));
+    d->_save();
+    EXPECT_EQ(asker.warnings.size(), 2);
+    d->f_time->setCurrentText("23:30");
+    d->_save();  // ends at 24:00 exactly
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(s->appointments(DAY, DAY).size(), 1u);
 }
 
 TEST_F(DialogTest, DeleteNeedsYes) {

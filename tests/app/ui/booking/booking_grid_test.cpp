@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "app/booking/hours.h"
 #include "app/ui/booking/booking_grid.h"
 #include "app/ui/kit/style.h"
+#include "support/app_look.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -79,12 +82,13 @@ TEST(BookingGridGeometry, NewGridAndMinimumHeights) {
 }
 
 TEST(BookingGridGeometry, ColumnsRowsAndCells) {
+    AppLook look;  // the program's faces: a week of two posts fits 1458 pixels
     BookingGrid g;
     g.resize(1458, 800);
     g.set_view(week_of(MON), TWO, 540, 1200, 30, {});
     EXPECT_DOUBLE_EQ(g._col_w(), 100);
     EXPECT_DOUBLE_EQ(g._x(2, 1), 558);
-    EXPECT_EQ(g._hit({557.9, 100}), GridHit::slot(MON.addDays(2), 540 + 30 * ((100 - 58) / 26), 0));
+    EXPECT_EQ(g._hit({557.9, 100}), GridHit::slot(MON.addDays(2), 570, 0));
     EXPECT_EQ(g._hit({558, 100})->post, 1);
     // Time column and header band, also on the band of post names: nothing.
     for (QPointF p : {QPointF(57.9, 300), QPointF(300, 10), QPointF(300, 57.9)}) EXPECT_FALSE(g._hit(p)) << p.x();
@@ -103,44 +107,95 @@ TEST(BookingGridGeometry, ColumnsRowsAndCells) {
     EXPECT_FALSE(one._hit({300, 36 + 15 * 26 + 5}));
 }
 
-TEST(BookingGridGeometry, BlocksClippedAndOnTheirPost) {
+TEST(BookingGridGeometry, BlocksOnTheirPost) {
+    AppLook look;  // the program's faces: a week of two posts fits 1458 pixels
     BookingGrid g;
     g.resize(1458, 800);
     const QDate wed = MON.addDays(2);
     std::vector<Appointment> list{
-        appt(1, wed, 600, 90, 1),          appt(2, MON, 480, 120, 0),  appt(3, MON, 1140, 120, 0),
-        appt(4, MON, 420, 90, 0),          appt(5, MON.addDays(7), 600, 60, 0),
-        appt(6, MON.addDays(4), 600, 60, 3), appt(7, MON.addDays(5), 600, 60, -1),
+        appt(1, wed, 600, 90, 1),
+        appt(5, MON.addDays(7), 600, 60, 0),
+        appt(6, MON.addDays(4), 600, 60, 3),
+        appt(7, MON.addDays(5), 600, 60, -1),
     };
     g.set_view(week_of(MON), TWO, 540, 1200, 30, list);
+    EXPECT_EQ(g.start, 540);
+    EXPECT_EQ(g.end, 1200);
     EXPECT_EQ(*g._appt_rect(list[0]), QRectF(560, 111, 96, 76));
-    // 08:00-10:00 is drawn from 09:00, 19:00-21:00 up to 20:00.
-    EXPECT_DOUBLE_EQ(g._appt_rect(list[1])->top(), g._y(540) + 1);
-    EXPECT_DOUBLE_EQ(g._appt_rect(list[1])->bottom(), g._y(600) - 1);
-    EXPECT_DOUBLE_EQ(g._appt_rect(list[2])->bottom(), g._y(1200) - 1);
-    EXPECT_FALSE(g._appt_rect(list[3]));
-    EXPECT_FALSE(g._appt_rect(list[4]));
+    EXPECT_FALSE(g._appt_rect(list[1]));  // not a shown day
     // Post 3 of two shows on the second, post -1 on the first.
-    EXPECT_EQ(g._post_of(list[5]), 1);
-    EXPECT_DOUBLE_EQ(g._appt_rect(list[5])->left(), g._x(4, 1) + 2);
-    EXPECT_EQ(g._hit(g._appt_rect(list[5])->center()), GridHit::appt(6));
-    EXPECT_DOUBLE_EQ(g._appt_rect(list[6])->left(), g._x(5, 0) + 2);
+    EXPECT_EQ(g._post_of(list[2]), 1);
+    EXPECT_EQ(*g._appt_rect(list[2]), QRectF(960, 111, 96, 50));
+    EXPECT_EQ(g._hit({1000, 130}), GridHit::appt(6));
+    EXPECT_DOUBLE_EQ(g._appt_rect(list[3])->left(), 1060);
     // Block edges belong to the block; the gap beside it is the cell underneath.
-    const QRectF r = *g._appt_rect(list[0]);
-    EXPECT_EQ(g._hit(r.topLeft()), GridHit::appt(1));
-    EXPECT_EQ(g._hit(r.bottomRight()), GridHit::appt(1));
-    EXPECT_EQ(g._hit({r.left() - 1, r.top() + 5}), GridHit::slot(wed, 600, 1));
+    EXPECT_EQ(g._hit({560, 111}), GridHit::appt(1));
+    EXPECT_EQ(g._hit({656, 187}), GridHit::appt(1));
+    EXPECT_EQ(g._hit({559, 116}), GridHit::slot(wed, 600, 1));
 }
 
-TEST(BookingGridGeometry, OverlapHitsTheLaterBlock) {
+// Every booking of a shown day is in sight: the hours widen by whole slots to take in those
+// outside the working day, within the day's 24 hours.
+TEST(BookingGridGeometry, TheShownHoursWidenToEveryBooking) {
     BookingGrid g;
     g.resize(1000, 800);
-    g.set_view({MON}, {"Пост 1"}, 540, 1200, 30, {appt(1, MON, 600, 120, 0), appt(2, MON, 630, 60, 0)});
-    EXPECT_EQ(g._hit({500, g._y(660)}), GridHit::appt(2));
-    EXPECT_EQ(g._hit({500, g._y(700)}), GridHit::appt(1));
+    std::vector<Appointment> list{appt(1, MON, 480, 120, 0), appt(2, MON, 1140, 120, 0), appt(3, MON, 430, 40, 0),
+                                  appt(4, MON.addDays(1), 300, 60, 0)};
+    g.set_view({MON}, {"Пост 1"}, 540, 1200, 30, list);
+    EXPECT_EQ(g.start, 420);  // 07:10 begins in the 07:00 row
+    EXPECT_EQ(g.end, 1260);
+    EXPECT_EQ(g._rows(), 28);
+    EXPECT_EQ(g.minimumHeight(), 36 + 28 * 26 + 2);
+    EXPECT_EQ(*g._appt_rect(list[0]), QRectF(60, 89, 938, 102));   // 08:00-10:00, whole
+    EXPECT_EQ(*g._appt_rect(list[1]), QRectF(60, 661, 938, 102));  // 19:00-21:00, whole
+    EXPECT_DOUBLE_EQ(g._appt_rect(list[2])->top(), 36 + 26.0 / 3 + 1);
+    EXPECT_EQ(g._hit({500, 40}), GridHit::slot(MON, 420, 0));  // a free cell before the working day
+    EXPECT_EQ(g._hit({500, 700}), GridHit::appt(2));
+
+    // Past midnight a block ends at 24:00; one that begins there gets the last slot of the day.
+    Appointment late = appt(5, MON, 1410, 60, 0), later = appt(6, MON, 1500, 30, 0);
+    g.set_view({MON}, {"Пост 1"}, 540, 1200, 30, {late, later});
+    EXPECT_EQ(g.start, 540);
+    EXPECT_EQ(g.end, 1440);
+    EXPECT_EQ(*g._appt_rect(late), QRectF(60, 791, 468, 24));
+    EXPECT_EQ(*g._appt_rect(later), QRectF(530, 791, 468, 24));
+    // Before midnight: from 00:00, on the rows of the working day's slots.
+    Appointment early = appt(7, MON, -60, 120, 0);
+    g.set_view({MON}, {"Пост 1"}, 540, 1200, 30, {early});
+    EXPECT_EQ(g.start, 0);
+    EXPECT_EQ(*g._appt_rect(early), QRectF(60, 37, 938, 50));
+    g.set_view({MON}, {"Пост 1"}, 540, 1200, 25, {appt(8, MON, 5, 60, 0)});
+    EXPECT_EQ(g.start, 15);
+}
+
+// Bookings of one post that overlap stand side by side, each its share of the column, in order
+// of start; each is hit and named by its own tool tip.
+TEST(BookingGridGeometry, OverlappingBookingsStandSideBySide) {
+    BookingGrid g;
+    g.resize(1000, 800);
+    Appointment a = appt(1, MON, 600, 120, 0), b = appt(2, MON, 630, 60, 0), c = appt(3, MON, 690, 60, 0),
+                d = appt(4, MON, 780, 60, 0);
+    b.plate = "В222ВВ77";
+    g.set_view({MON}, {"Пост 1"}, 540, 1200, 30, {b, a, c, d});
+    // Column 942 wide: two lanes of 468 with 2 pixels between them inside its 2-pixel margins.
+    EXPECT_EQ(*g._appt_rect(a), QRectF(60, 89, 468, 102));
+    EXPECT_EQ(*g._appt_rect(b), QRectF(530, 115, 468, 50));
+    EXPECT_EQ(*g._appt_rect(c), QRectF(530, 167, 468, 50));  // after b, in its lane
+    EXPECT_EQ(*g._appt_rect(d), QRectF(60, 245, 938, 50));   // alone again: the whole column
+    EXPECT_EQ(g._hit({300, 140}), GridHit::appt(1));
+    EXPECT_EQ(g._hit({700, 140}), GridHit::appt(2));
+    EXPECT_EQ(g._hit({700, 190}), GridHit::appt(3));
+    EXPECT_EQ(g._tip(g._hit({700, 140})), "10:30–11:30  ·  Записан\nВ222ВВ77\nИванов");
+    // Another post's bookings at the same time keep their whole column.
+    BookingGrid two;
+    two.resize(1000, 800);
+    two.set_view({MON}, TWO, 540, 1200, 30, {a, appt(5, MON, 630, 60, 1)});
+    EXPECT_EQ(two._appt_rect(a)->width(), 467);
+    EXPECT_EQ(two._appt_rect(*two._find(5))->width(), 467);
 }
 
 TEST(BookingGridPaint, BandBackgroundTintsAndBlocks) {
+    AppLook look;  // the program's faces: a week of two posts fits 1458 pixels
     BookingGrid g;
     g.resize(1458, 700);
     g.now = [] { return QDateTime(MON.addDays(1), QTime(12, 0)); };  // Tuesday noon
@@ -304,4 +359,44 @@ TEST(BookingGridPointer, TipsPastMidnightAndPlainText) {
     EXPECT_EQ(g._tip(GridHit::appt(1)), "23:30–24:30  ·  Не приехал\n<b>Пётр</b>\nТО\nколодки");
     EXPECT_EQ(g._tip(GridHit::slot(MON, 1440, 0)), "Записать: 02.03 в 24:00, Пост 1");
     EXPECT_EQ(g._tip(GridHit::appt(99)), "");
+}
+
+// A week of three posts on a small window: each column keeps the room for a block's times and a
+// whole plate and for the free cell's "+ 15:30"; the week scrolls sideways instead, under a time
+// column that stays in sight.
+TEST(BookingGridNarrow, AWeekTooWideScrollsSidewaysUnderAStandingTimeColumn) {
+    AppLook look;
+    const QStringList three{"Подъёмник 1", "Подъёмник 2", "Развал-схождение"};
+    Appointment a = appt(1, MON, 540, 60, 0);
+    a.plate = "М555ММ 123";
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* g = new BookingGrid;
+    area.setWidget(g);
+    area.resize(800, 500);
+    g->set_view(week_of(MON), three, 540, 1200, 30, {a});
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    EXPECT_EQ(g->minimumWidth(), static_cast<int>(std::ceil(58 + 21 * BookingGrid::min_col_w())));
+    EXPECT_GE(g->width(), g->minimumWidth());
+    EXPECT_GT(area.horizontalScrollBar()->maximum(), 0);
+
+    const QRectF block = *g->_appt_rect(a);
+    const double room = block.width() - 13;  // the text stands 9 from the left, 4 from the right
+    EXPECT_GE(room, QFontMetricsF(QFont(HEAD_FONT, BookingGrid::PLATE_PT_NARROW)).horizontalAdvance(a.plate));
+    EXPECT_GE(room, QFontMetricsF(QFont(BODY_FONT, 8)).horizontalAdvance(QStringLiteral("09:00")));
+    EXPECT_GE(g->_col_w() - 4, QFontMetricsF(QFont(BODY_FONT, 9)).horizontalAdvance(QStringLiteral("+ 15:30")));
+
+    // Scrolled so that Monday's block lies under the time column: it is covered there, and the
+    // column is no cell, while the block still takes a click beside it.
+    area.horizontalScrollBar()->setValue(static_cast<int>(block.left()) - 20);
+    QCoreApplication::processEvents();
+    const double left = -g->x();
+    ASSERT_GT(left, 0);
+    const double y = block.center().y();
+    EXPECT_FALSE(g->_hit({left + 30, y}));
+    EXPECT_EQ(g->_hit({left + 70, y}), GridHit::appt(1));
+    const QImage img = g->grab().toImage();
+    EXPECT_TRUE(near(img.pixelColor(QPointF(left + 30, y).toPoint()), QColor(C.panel)));
+    EXPECT_TRUE(near(img.pixelColor(QPointF(left + 70, block.bottom() - 4).toPoint()), QColor("#3a2f22")));
 }

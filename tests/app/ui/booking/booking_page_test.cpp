@@ -15,6 +15,7 @@
 #include "app/ui/kit/date_field.h"
 #include "app/ui/window/main_window.h"
 #include "booking_fixture.h"
+#include "support/app_look.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -153,7 +154,8 @@ TEST_F(PageTest, Card) {
     a.reason = "ТО\nколодки";
     s->save_appointment(a);
     page->select(a.id);
-    EXPECT_EQ(page->s_status->text(), "ЗАПИСАН  ·  ЧТ 05.03  10:00–11:00  ·  Пост 2");
+    // One line where the card has room for it, else the post on a line of its own.
+    EXPECT_EQ(page->s_status->text().replace('\n', "  ·  "), "ЗАПИСАН  ·  ЧТ 05.03  10:00–11:00  ·  Пост 2");
     EXPECT_EQ(page->s_head->text(), "А123ВС77");
     EXPECT_EQ(page->s_info->text(), "Иванов\n+7 900\nЛада");
     EXPECT_EQ(page->s_reason->text(), "ТО\nколодки");
@@ -192,6 +194,18 @@ TEST_F(PageTest, Card) {
     for (QPushButton* b : {page->b_arrive, page->b_edit, page->b_noshow}) EXPECT_FALSE(b->isEnabled());
 }
 
+// A status line too long for the card breaks before the post, leaving no dot alone at either end.
+TEST_F(PageTest, ALongStatusLineBreaksBeforeThePost) {
+    AppLook look;
+    settings["posts"] = Json::array({Json(QStringLiteral("П1")), Json(QStringLiteral("П2"))});
+    const Appointment a = booking(THU, 600, 1, "А1");
+    page->select(a.id);
+    EXPECT_EQ(page->s_status->text(), "ЗАПИСАН  ·  ЧТ 05.03  10:00–11:00  ·  П2");
+    settings["posts"] = Json::array({Json(QStringLiteral("П1")), Json(QStringLiteral("Подъёмник для грузовых машин"))});
+    page->reload();
+    EXPECT_EQ(page->s_status->text(), "ЗАПИСАН  ·  ЧТ 05.03  10:00–11:00\nПодъёмник для грузовых машин");
+}
+
 TEST_F(PageTest, NewBookingStartTime) {
     const std::vector<std::tuple<QTime, int, int>> cases{
         {QTime(7, 10), 30, 540},  {QTime(10, 0), 30, 600},  {QTime(10, 0, 59), 30, 600}, {QTime(10, 1), 30, 630},
@@ -210,17 +224,17 @@ TEST_F(PageTest, NewBookingStartTime) {
     settings["work_end"] = "09:30";
     page->b_new->click();
     EXPECT_EQ(opened.back().start, 510);  // end - slot, before the start
-    // Before midnight: the time field still shows the minute count as hours and minutes.
+    // A working day shorter than its slot from midnight: never a start before 00:00.
     settings["slot_minutes"] = 120;
     settings["work_start"] = "00:00";
     settings["work_end"] = "01:00";
     now = QDateTime(THU, QTime(0, 10));
     in_dialog = [](AppointmentDialog& d) {
-        EXPECT_EQ(d.f_time->currentText(), "-1:00");
+        EXPECT_EQ(d.f_time->currentText(), "00:00");
         return int(QDialog::Rejected);
     };
     page->b_new->click();
-    EXPECT_EQ(opened.back().start, -60);
+    EXPECT_EQ(opened.back().start, 0);
 }
 
 TEST_F(PageTest, NewBookingDay) {
@@ -312,6 +326,9 @@ TEST_F(PageTest, ArriveSendsTheStoredBooking) {
     const auto sent = spy[0][0].value<Appointment>();
     EXPECT_EQ(sent.client, "Изменён");
     EXPECT_EQ(sent.status, "no_show");
+    // A booking deleted meanwhile is not sent.
+    s->delete_appointment(*a.id);
+    page->_arrive();
     EXPECT_EQ(spy.count(), 1);
 }
 

@@ -217,6 +217,16 @@ TEST_F(ClientsPageTest, ColumnTitlesStayWholeAtTheSmallestWindow) {
         }
         EXPECT_LE(total, t->viewport()->width());
     }
+    // The client's name keeps priority: it is cut only once the other columns are down to their
+    // titles and figures, and then shows whole in its tooltip.
+    QHeaderView* h = p.list->horizontalHeader();
+    auto* view = static_cast<QAbstractItemView*>(p.list);
+    if (p.list->columnWidth(0) < view->sizeHintForColumn(0)) {
+        EXPECT_LE(p.list->columnWidth(2), h->sectionSizeHint(2) + 1);
+        for (int c : {1, 3, 4}) {
+            EXPECT_LE(p.list->columnWidth(c), std::max(h->sectionSizeHint(c), view->sizeHintForColumn(c)) + 8) << c;
+        }
+    }
 }
 
 // Shown again with nothing changed, the page keeps what it shows, a card being edited too; a

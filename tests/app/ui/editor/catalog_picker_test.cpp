@@ -171,6 +171,22 @@ TEST(CatalogPicker, EmptyCatalogueCanOnlyBeCancelled) {
     EXPECT_FALSE(dlg.isVisible());
 }
 
+// Hours or a rate no price can be made of (stored by an earlier version) once stopped the
+// picker with "Overflow": such a value reads as 0 and the other works are offered as ever.
+TEST(CatalogPicker, HoursOrARateNoPriceCanBeMadeOfReadAsZero) {
+    const std::vector<CatalogPick> picks = {{QString(), QStringLiteral("Бесконечная"), Decimal::infinity()},
+                                            {QString(), QStringLiteral("Огромная"), dec("1e999999999")},
+                                            {QString(), QStringLiteral("Обычная"), dec("1.5")}};
+    CatalogPicker dlg(picks, Decimal(1500));
+    QTreeWidgetItem* group = CatalogPickerTest::tree_of(dlg)->topLevelItem(0);
+    ASSERT_EQ(group->childCount(), 3);
+    EXPECT_EQ(group->child(0)->text(1), QStringLiteral("0"));
+    EXPECT_EQ(group->child(1)->text(2), QStringLiteral("0"));
+    EXPECT_EQ(group->child(2)->text(2), QStringLiteral("2\u00a0250"));
+    CatalogPicker bad_rate(picks, Decimal::snan());
+    EXPECT_EQ(CatalogPickerTest::tree_of(bad_rate)->topLevelItem(0)->child(2)->text(2), QStringLiteral("0"));
+}
+
 TEST(CatalogPicker, OpeningAGroupBringsItsWorksIntoView) {
     // Forty groups of five, more than the view holds, and a last group longer than the view.
     std::vector<CatalogPick> cat;

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPrintPreviewWidget>
+#include <QRegularExpression>
 
 #include "editor_fixture.h"
+#include "app/ui/editor/print_preview.h"
 #include "app/ui/kit/style.h"
 
 using namespace editor_test;
@@ -62,6 +66,30 @@ TEST(EditorExport, AClientNameWithALoneSurrogateStaysInTheFolder) {
     EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 1);
 }
 
+// A NUL in a client's name once made the PDF report success without a file, and a long name
+// made the system refuse the file as if it were open elsewhere: both files are written now.
+TEST(EditorExport, ANulOrALongClientNameStillWritesBothFiles) {
+    for (const QString& client : {QStringLiteral("Иванов") + QChar(0) + QStringLiteral("Пётр"), QString(130, QChar(u'Ж'))}) {
+        Fixture f;
+        f.open();
+        const QString out = f.dir.filePath(QStringLiteral("out"));
+        set_output(f, out);
+        type_into(f.f_client(), QStringLiteral("x"));
+        f.f_client()->setText(client);
+        f.export_pdf();
+        f.export_xlsx();
+        ASSERT_EQ(f.asker->exported.size(), 2u) << (f.asker->warnings.empty() ? std::string() : f.asker->warnings[0].text.toStdString());
+        for (const QString& shown : f.asker->exported) {
+            const QFileInfo file(shown);
+            EXPECT_TRUE(file.isFile()) << shown.toStdString();
+            EXPECT_GT(file.size(), 0);
+            EXPECT_EQ(file.absolutePath(), QDir::toNativeSeparators(out));
+            EXPECT_TRUE(file.fileName().startsWith(QStringLiteral("Заказ-наряд "))) << shown.toStdString();
+        }
+        EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.pdf"), QStringLiteral("*.xlsx")}, QDir::Files).size(), 2);
+    }
+}
+
 TEST(EditorExport, RefusedSaveWritesNothing) {
     Fixture f;
     f.open();
@@ -102,7 +130,7 @@ TEST(EditorExport, WritesSavesAndOpensWhatWasChosen) {
     EXPECT_EQ(f.opened_urls.size(), 1u);
 }
 
-TEST(EditorExport, UnwritableFolderSaysTheFileIsBusyAndTheOrderIsSaved) {
+TEST(EditorExport, AFolderThatCannotBeMadeIsNamedAndTheOrderIsSaved) {
     Fixture f;
     f.open();
     // A plain file where the folder should be: the folder cannot be made.
@@ -118,10 +146,11 @@ TEST(EditorExport, UnwritableFolderSaysTheFileIsBusyAndTheOrderIsSaved) {
         else
             f.export_pdf();
         ASSERT_EQ(f.asker->warnings.size(), size_t(kind + 1));
-        EXPECT_EQ(f.asker->warnings.back().title, QStringLiteral("Файл занят"));
-        EXPECT_TRUE(f.asker->warnings.back().text.startsWith(
-            QStringLiteral("Не удалось записать файл — он открыт в другой программе:\n")));
-        EXPECT_TRUE(f.asker->warnings.back().text.endsWith(QStringLiteral("\n\nЗакройте его и нажмите ещё раз.")));
+        EXPECT_EQ(f.asker->warnings.back().title, QStringLiteral("Папка не создана"));
+        EXPECT_TRUE(f.asker->warnings.back().text.startsWith(QStringLiteral("Не удалось создать папку для файла:\n") +
+                                                             QDir::toNativeSeparators(blocker + QStringLiteral("/sub")) +
+                                                             QStringLiteral("\n\n")))
+            << f.asker->warnings.back().text.toStdString();
     }
     EXPECT_TRUE(f.asker->exported.isEmpty());
     ASSERT_TRUE(f.order().db_id);
@@ -152,4 +181,42 @@ TEST(EditorExport, PrintPreviewPaintsTheOpenOrder) {
     EXPECT_TRUE(f.order().db_id);
     EXPECT_GE(pages, 1);  // no page when painting failed
     EXPECT_EQ(page_area.name(), malvek::ui::C.panel2);
+}
+
+TEST(EditorExport, ThePreviewsZoomReadsTheRussianWayAndIsTypedEitherWay) {
+    EXPECT_EQ(malvek::ui::russian_percent(70.24), QStringLiteral("70,2\u00a0%"));
+    EXPECT_EQ(malvek::ui::russian_percent(100), QStringLiteral("100\u00a0%"));
+    for (const char* typed : {"80", "80%", "80 %", "80,0 %", "80.0%"})
+        EXPECT_EQ(malvek::ui::read_percent(QString::fromUtf8(typed)), std::optional<double>(80)) << typed;
+    EXPECT_EQ(malvek::ui::read_percent(QStringLiteral("много")), std::nullopt);
+
+    Fixture f;
+    f.open();
+    type_into(f.f_client(), QStringLiteral("Иванов"));
+    double zoom = 0;
+    QString shown, typed_shown;
+    QStringList items;
+    f.on_dialog = [&](QDialog& d) {
+        d.show();
+        auto* view = d.findChild<QPrintPreviewWidget*>();
+        auto* combo = d.findChild<QComboBox*>();
+        if (!view || !combo || !combo->lineEdit()) return 0;
+        QApplication::processEvents();
+        shown = combo->lineEdit()->text();
+        for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+        // A zoom typed with a comma and the sign, as the field shows it.
+        combo->lineEdit()->setFocus();
+        combo->lineEdit()->selectAll();
+        type_into(combo->lineEdit(), QStringLiteral("150,5 %"));
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        QApplication::processEvents();
+        zoom = view->zoomFactor();
+        typed_shown = combo->lineEdit()->text();
+        return 0;
+    };
+    f.print_();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+(,\\d)?\u00a0%$")).match(shown).hasMatch()) << shown.toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("12,5\u00a0%"))) << items.join(' ').toStdString();
+    EXPECT_NEAR(zoom, 1.505, 1e-6);
+    EXPECT_EQ(typed_shown, QStringLiteral("150,5\u00a0%"));
 }

@@ -183,6 +183,9 @@ TEST(EditorForm, KnownPlateFillsANewOrderOnly) {
     o.plate_vin = QStringLiteral("А123ВС 77");
     o.date = QStringLiteral("01.02.2026");
     f.store(o);
+    // A car linked to nobody: the last order's texts.
+    f.s->exec("UPDATE cars SET client_id = NULL");
+    f.s->commit();
     f.open();
     f.new_order();
     f.f_car()->setText(QStringLiteral("что-то"));
@@ -192,6 +195,20 @@ TEST(EditorForm, KnownPlateFillsANewOrderOnly) {
     EXPECT_EQ(f.f_car()->text(), QStringLiteral("Kia Rio"));
     EXPECT_TRUE(f.dirty());
     EXPECT_EQ(f.status_text(), QStringLiteral("Машина уже была: данные взяты из наряда № 0001 от 01.02.2026"));
+
+    // That order, written on the way to the next one, links the car again. The owner's card as it
+    // is now is what fills the form, whatever the orders said.
+    f.new_order();
+    const long long owner = f.s->clients().front().id;
+    f.s->update_client(owner, QStringLiteral("Иванов Пётр"), QStringLiteral("+7 900 000-11-11"), QString());
+    type_into(f.f_plate(), QStringLiteral("А123ВС77"));
+    f._lookup_plate();
+    EXPECT_EQ(f.f_client()->text(), QStringLiteral("Иванов Пётр"));
+    EXPECT_EQ(f.f_phone()->text(), QStringLiteral("+7 900 000-11-11"));
+    EXPECT_EQ(f.f_car()->text(), QStringLiteral("Kia Rio"));
+    EXPECT_TRUE(f.status_text().startsWith(
+        QStringLiteral("Машина уже была: клиент из карточки «Иванов Пётр», последний наряд № 0002 от ")))
+        << f.status_text().toStdString();
 
     f.new_order();
     type_into(f.f_client(), QStringLiteral("Х"));

@@ -128,12 +128,9 @@ TEST(EditorLayout, FooterAndAddBarsShowEveryTextWholeAtEveryWindowSize) {
             if (id != open_id) continue;
             for (AddBar* bar : {f.works_bar(), f.parts_bar()}) {
                 auto* e = bar->findChild<QLineEdit*>();
+                // A shorter hint where the whole one does not fit, in the field's own face.
                 EXPECT_LE(e->fontMetrics().horizontalAdvance(e->placeholderText()), text_room(e)) << where.toStdString();
-                // Only as small as it has to be.
-                if (size.width() == 1480) {
-                    EXPECT_EQ(e->font().pointSizeF(), 11.0);
-                }
-                EXPECT_GE(e->font().pointSizeF(), 9.0);
+                EXPECT_EQ(e->font().pointSizeF(), 11.0);
             }
         }
     }
@@ -164,6 +161,38 @@ TEST(EditorLayout, ButtonsGoUnderTheSumsOnlyWhenTheyDoNotFitBeside) {
     w.resize(1480, 940);
     settle();
     EXPECT_GT(f.b_save()->y(), f.b_excel()->y());
+}
+
+// On a short window the footer is compact (tighter, a smaller amount, the buttons beside the sums
+// where they fit), so that the client block and the first work line show together; at the
+// drawn size it is as drawn.
+TEST(EditorLayout, AtALaptopsSizeTheClientBlockAndTheFirstWorkShowTogether) {
+    styled();
+    Fixture f;
+    Order o = big_order(QStringLiteral("Иванов"), 3);
+    o.works[0].name = QStringLiteral("Замена стойки стабилизатора (1 шт.)");
+    const long long id = f.store(o);
+    MainWindow& w = f.open();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QWidget* footer = f.b_save()->parentWidget();
+    for (const QSize size : {QSize(1480, 940), QSize(1366, 768)}) {
+        w.resize(size);
+        f.open_order(id);
+        settle();
+        const QString where = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        const bool compact = size.height() < 900;
+        EXPECT_EQ(footer->property("compact").toBool(), compact) << where.toStdString();
+        EXPECT_EQ(f.s_total()->font().pointSizeF(), compact ? 22.0 : 30.0) << where.toStdString();
+        EXPECT_GT(f.b_excel()->x(), f.s_total()->parentWidget()->geometry().right()) << where.toStdString();
+        expect_footer_whole(footer, where);
+        if (!compact) continue;
+        ASSERT_EQ(f.form_scroll()->verticalScrollBar()->value(), 0);
+        LinesTable* works = f.works();
+        const int top = works->mapTo(f.form_scroll()->viewport(), QPoint(0, 0)).y();
+        EXPECT_EQ(works->rowHeight(0), 38);  // the name on one line
+        EXPECT_LE(top + works->horizontalHeader()->height() + works->rowHeight(0), f.form_scroll()->viewport()->height());
+    }
 }
 
 TEST(EditorLayout, AnotherOrderOpensAtTheTopOfTheForm) {

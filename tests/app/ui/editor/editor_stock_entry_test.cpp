@@ -1,7 +1,9 @@
 // The parts entry of the editor: a typed part is looked up in the stock, and the stock picker.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QStandardItemModel>
 #include <QTableWidget>
 
@@ -48,6 +50,23 @@ TEST_F(Entry, TypedNameOrArticleOrPartOfTheNameIsTheStockItem) {
     EXPECT_EQ(f.order().parts.back().article, QStringLiteral("W 712/75 / MANN"));
     EXPECT_TRUE(f.asker->offered.empty());
     EXPECT_EQ(f.status_text(), QStringLiteral("Добавлено со склада: Фильтр масляный"));
+}
+
+// Typed into the parts bar and entered, as the user adds a part: the bar's signal reaches the
+// stock lookup.
+TEST_F(Entry, APartTypedIntoTheBarAndEnteredIsAdded) {
+    QLineEdit* entry = f.parts_entry();
+    entry->setFocus();
+    type_into(entry, QStringLiteral("w712.75"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    ASSERT_EQ(f.order().parts.size(), 1u);
+    EXPECT_EQ(last_item(), filter.id);
+    EXPECT_EQ(entry->text(), QString());
+    type_into(entry, QStringLiteral("Лампа H7"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    ASSERT_EQ(f.order().parts.size(), 2u);
+    EXPECT_FALSE(last_item());
+    EXPECT_EQ(f.order().parts.back().name, QStringLiteral("Лампа H7"));
 }
 
 TEST_F(Entry, SeveralCandidatesAreChosenAndCancelAddsNothing) {

@@ -517,6 +517,9 @@ TEST_F(StyledTables, TheMechanicsNameHasTheWholeFieldLeftOfTheDropDown) {
     opt.subControls = QStyle::SC_All;
     const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, box);
     EXPECT_GE(field->geometry().right(), arrow.left() - 2);  // no padding beside the drop-down
+    // The box fills its cell: no strip of the cell's selection shows beside it.
+    const int master = col_of(table, "master");
+    EXPECT_EQ(box->geometry(), table.visualRect(table.model()->index(0, master)));
 }
 
 TEST_F(StyledTables, UnitAndAvailabilityFitTheirColumnsOnOneLine) {

@@ -43,7 +43,11 @@ TEST(ChooseItemDialog, ListsActiveItemsByNameAndFiltersPerKeystroke) {
     EXPECT_EQ(f.entries(), (QStringList{"антифриз   ·   Felix", "Болт", "Свеча NGK   ·   BKR6 / NGK"}));
     EXPECT_EQ(f.list()->currentRow(), 0);
     EXPECT_TRUE(f.search()->text().isEmpty());
-    EXPECT_TRUE(f.search()->hasFocus() || QApplication::focusWidget() == nullptr);
+    // the search field holds the focus: the keys a person types once the window is active go there
+    EXPECT_EQ(f.c->focusWidget(), f.search());
+    QApplication::setActiveWindow(f.c.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.c.get()));
+    EXPECT_EQ(QApplication::focusWidget(), f.search());
 
     type_keys(f.search(), QStringLiteral("вк"));  // Cyrillic look-alikes of "bk"
     EXPECT_EQ(f.entries(), QStringList{"Свеча NGK   ·   BKR6 / NGK"});

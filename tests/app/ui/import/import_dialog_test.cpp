@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <QTextDocument>
 
 #include "import_fixture.h"
@@ -63,7 +65,9 @@ TEST(ImportDialog, MatchesEveryLineOnceAndDrawsTheStates) {
     EXPECT_EQ(f.total()->text(), QStringLiteral("480 ₽"));
     EXPECT_EQ(f.summary()->text(), QStringLiteral("Строк в документе: 2.  Найдено на складе: 1.  Новых карточек: 1.  "
                                                   "Не загружать: 0.  Правка ячейки — двойной щелчок."));
-    EXPECT_EQ(f.edit_btn(1)->objectName(), QStringLiteral("Del"));
+    EXPECT_EQ(t->item(1, C_EDIT)->flags(), Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    EXPECT_EQ(t->item(1, C_EDIT)->toolTip(), QStringLiteral("Выбрать позицию склада / новая карточка / не загружать"));
+    EXPECT_EQ(t->cellWidget(1, C_EDIT), nullptr);  // painted, not a button per row
     EXPECT_EQ(f.f_supplier()->text(), QStringLiteral("ООО «Альфа»"));
     EXPECT_EQ(f.doc_ref(), QStringLiteral("ООО «Альфа», УПД № 7 от 01.02.2024"));
     EXPECT_TRUE(f.warn()->isHidden());
@@ -198,10 +202,42 @@ TEST(ImportDialog, ANumberTheSumsCannotCarryKeepsThePreviousValue) {
         Fixture::settle();
         EXPECT_FALSE(f.rows()[1].price) << typed;
     }
-    ASSERT_EQ(f.asker.warnings.size(), 6u);
+    // A quantity whose sum holds but that no stock can have: 5e15 once overflowed a balance.
+    f.type_cell(0, C_QTY, QStringLiteral("5e15"));
+    Fixture::settle();
+    EXPECT_EQ(f.rows()[0].qty, Decimal(2));
+    ASSERT_EQ(f.asker.warnings.size(), 7u);
     EXPECT_EQ(f.asker.warnings[0].text,
               QStringLiteral("Значение «inf» не принято: впишите обычное число. В строке осталось прежнее значение."));
     EXPECT_EQ(f.total()->text(), QStringLiteral("480 ₽"));
+}
+
+TEST(ImportDialog, ALineWithoutAReadableQuantityWaitsForOne) {
+    Fixture f;
+    ParsedDoc d = two_lines();
+    ParsedLine clamp = line("Хомут червячный", "", "0", std::nullopt, dec("25.00"));
+    clamp.unread_qty = QStringLiteral("по факту");
+    d.lines.push_back(clamp);
+    f.open_default(d);
+    f.d->show();
+    // shown as the document wrote it, loaded, and posting waits for a number
+    EXPECT_EQ(f.cell(2, C_QTY), QStringLiteral("по факту"));
+    EXPECT_EQ(fg(f.table(), 2, C_QTY), QColor(ORANGE));
+    EXPECT_EQ(f.table()->item(2, C_QTY)->toolTip(),
+              QStringLiteral("В документе: по факту\nКоличество не прочитано — впишите число"));
+    EXPECT_TRUE(f.rows()[2].include);
+    f.post();
+    ASSERT_EQ(f.asker.warnings.size(), 1u);
+    EXPECT_EQ(f.asker.warnings[0].text, QStringLiteral("Укажите количество больше нуля:\n• Хомут червячный"));
+    EXPECT_FALSE(f.d->result_info());
+
+    f.type_cell(2, C_QTY, QStringLiteral("3"));
+    EXPECT_EQ(f.cell(2, C_QTY), QStringLiteral("3"));
+    EXPECT_NE(fg(f.table(), 2, C_QTY), QColor(ORANGE));
+    EXPECT_EQ(f.cell(2, C_SUM), QStringLiteral("75"));
+    f.post();
+    ASSERT_TRUE(f.d->result_info());
+    EXPECT_EQ(f.d->result_info()->lines, 3);
 }
 
 TEST(ImportDialog, ALineLeftOutIsGreyAndOutOfTheTotal) {
@@ -243,21 +279,22 @@ TEST(ImportDialog, TheChooserSendsALineToAnItemANewCardOrOut) {
         for (QPushButton* b : chooser->findChildren<QPushButton*>())
             if (b->text() == QStringLiteral("ВЫБРАТЬ")) QTest::mouseClick(b, Qt::LeftButton);
     });
-    QTest::mouseClick(f.edit_btn(1), Qt::LeftButton);
+    f.click_edit(1);
     EXPECT_EQ(hint, QStringLiteral("Из документа: Свеча зажигания · BKR6"));
     ASSERT_TRUE(f.rows()[1].item);
     EXPECT_EQ(f.rows()[1].item->name, QStringLiteral("Свеча NGK"));
     EXPECT_TRUE(f.rows()[1].manual);
     EXPECT_EQ(f.table()->item(1, C_MATCH)->toolTip(), QStringLiteral("Сопоставлено вручную — запомнится"));
 
-    auto press = [&](int row, const QString& button) {
+    // the chooser also opens from the keyboard: Space or Enter on the ✎ cell
+    auto press = [&](int row, const QString& button, Qt::Key key) {
         when_modal([button](QWidget* w) {
             for (QPushButton* b : w->findChildren<QPushButton*>())
                 if (b->text() == button) QTest::mouseClick(b, Qt::LeftButton);
         });
-        QTest::mouseClick(f.edit_btn(row), Qt::LeftButton);
+        f.key_edit(row, key);
     };
-    press(0, QStringLiteral("НЕ ЗАГРУЖАТЬ"));
+    press(0, QStringLiteral("НЕ ЗАГРУЖАТЬ"), Qt::Key_Space);
     EXPECT_FALSE(f.rows()[0].include);
     EXPECT_TRUE(f.rows()[0].item);  // the match stays for a later tick
     f.table()->item(0, 0)->setCheckState(Qt::Checked);
@@ -266,9 +303,9 @@ TEST(ImportDialog, TheChooserSendsALineToAnItemANewCardOrOut) {
     EXPECT_EQ(f.table()->item(0, C_MATCH)->toolTip(),
               QStringLiteral("Фильтр Mann · W 712 / MANN\nНайдено по артикулу/названию"));
 
-    press(1, QStringLiteral("ОТМЕНА"));
+    press(1, QStringLiteral("ОТМЕНА"), Qt::Key_Return);
     EXPECT_TRUE(f.rows()[1].manual);
-    press(1, QStringLiteral("+ НОВАЯ КАРТОЧКА"));
+    press(1, QStringLiteral("+ НОВАЯ КАРТОЧКА"), Qt::Key_Enter);
     EXPECT_FALSE(f.rows()[1].item);
     EXPECT_FALSE(f.rows()[1].manual);
     EXPECT_TRUE(f.rows()[1].include);
@@ -295,4 +332,35 @@ TEST(ImportDialog, DocumentTextsAreShownAsPlainText) {
         if (l->text().contains(QLatin1Char('<'))) {
             EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
         }
+}
+
+// Escape and the window's close button drop the review's edits only after a Yes; an untouched
+// review closes at once, and so does its cancel button.
+TEST(ImportDialog, EscapeAndCloseAskOnlyWhenSomethingWasEdited) {
+    Fixture f;
+    f.open_default(two_lines()).show();
+    QTest::keyClick(f.d.get(), Qt::Key_Escape);
+    EXPECT_FALSE(f.d->isVisible());
+    EXPECT_TRUE(f.asker.questions.empty());
+
+    f.open_default(two_lines()).show();
+    f.table()->item(1, C_QTY)->setText(QStringLiteral("5"));  // as the cell editor commits it
+    QCoreApplication::processEvents();
+    f.asker.answers = {false, true};
+    QTest::keyClick(f.d.get(), Qt::Key_Escape);
+    ASSERT_EQ(f.asker.questions.size(), 1u);
+    EXPECT_EQ(f.asker.questions[0].title, QStringLiteral("Приход из файла поставщика"));
+    EXPECT_EQ(f.asker.questions[0].text, QStringLiteral("Закрыть без сохранения?"));
+    EXPECT_TRUE(f.d->isVisible());
+    EXPECT_EQ(f.rows()[1].qty, D("5"));
+    f.d->close();
+    EXPECT_FALSE(f.d->isVisible());
+    EXPECT_EQ(f.asker.questions.size(), 2u);
+
+    f.open_default(two_lines()).show();
+    QTest::sendKeyEvent(QTest::Click, f.f_comment(), Qt::Key_unknown, QStringLiteral("к"), Qt::NoModifier);
+    for (QPushButton* b : f.d->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("ОТМЕНА")) b->click();
+    EXPECT_FALSE(f.d->isVisible());
+    EXPECT_EQ(f.asker.questions.size(), 2u);
 }

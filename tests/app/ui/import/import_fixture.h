@@ -9,6 +9,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -79,10 +80,18 @@ inline void type_keys(QWidget* w, const QString& text) {
     for (QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
-// Runs `work` on the modal dialog that the next exec() opens.
+// A click on the ✎ of a review table's row, where the table paints it.
+inline void click_edit(QTableWidget* table, int row) {
+    const QRect cell = table->visualRect(table->model()->index(row, C_EDIT));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// Runs `work` on the modal dialog that the next exec() opens: past the box that a long reading of
+// the file shows first (on a busy machine, a small file can take that long).
 inline void when_modal(std::function<void(QWidget*)> work) {
-    QTimer::singleShot(0, [work = std::move(work)] {
+    QTimer::singleShot(0, [work = std::move(work)]() mutable {
         QWidget* w = QApplication::activeModalWidget();
+        if (qobject_cast<QProgressDialog*>(w)) return when_modal(std::move(work));
         work(w);
     });
 }
@@ -132,7 +141,13 @@ public:
     bool with_vat() { return d->_with_vat(); }
     std::vector<malvek::PostingRow> posting_rows() { return d->_posting_rows(); }
     QString cell(int row, int col) { return d->table->item(row, col)->text(); }
-    QPushButton* edit_btn(int row) { return qobject_cast<QPushButton*>(d->table->cellWidget(row, malvek::ui::C_EDIT)); }
+    // A click on the row's ✎, where the table paints it.
+    void click_edit(int row) { import_test::click_edit(d->table, row); }
+    // A key on the row's ✎ cell, made the current one.
+    void key_edit(int row, Qt::Key key) {
+        d->table->setCurrentCell(row, malvek::ui::C_EDIT);
+        QTest::keyClick(d->table, key);
+    }
 
     // A cell's new text as the table's editor commits it (its edit role), then the deferred
     // redraw.

@@ -22,7 +22,7 @@ ParsedDoc three_lines() {
     d.has_net = d.has_gross = true;
     d.lines = {line("Фильтр масляный", "W712", "2", dec("100.00"), dec("120.00"), {"OC-90", ""}),
                line("Свеча зажигания", "BKR6", "4", dec("50.00"), dec("60.00"), {"7822"}),
-               line("Ремень", "", "1", dec("300.00"), dec("360.00"))};
+               line("Ремень", "CT1028", "1", dec("300.00"), dec("360.00"), {"5457XS", "CT-1028-X"})};
     return d;
 }
 
@@ -148,7 +148,8 @@ TEST(ImportPost, PostingRowsCarryTheReviewAndTheRightAliases) {
     EXPECT_EQ(rows[1].item_id, plug);
     EXPECT_EQ(rows[1].aliases, (std::vector<QString>{"BKR6", "7822"}));
     EXPECT_FALSE(rows[2].item_id);
-    EXPECT_TRUE(rows[2].aliases.empty());  // a new card's main article is its own
+    // a new card remembers the line's further articles, not its main one (that is the card's own)
+    EXPECT_EQ(rows[2].aliases, (std::vector<QString>{"5457XS", "CT-1028-X"}));
     EXPECT_EQ(rows[2].article, QStringLiteral("edited"));
     EXPECT_EQ(rows[2].price, dec("333.30"));
     EXPECT_EQ(rows[0].price, dec("120.00"));
@@ -168,14 +169,20 @@ TEST(ImportPost, PostingRowsCarryTheReviewAndTheRightAliases) {
     EXPECT_EQ(belt->sale_price, dec("374.96"));
     EXPECT_EQ(setting(f, "import_kind"), QStringLiteral("consumable"));
 
-    // the hand-picked line's articles are remembered: the next review matches it by itself
+    // the hand-picked line's articles are remembered: the next review matches it by itself; the
+    // new card is found by a further article of its line, never by the main one it was not given
     Fixture::settle();
     ParsedDoc again = three_lines();
     again.doc_title = QStringLiteral("Накладная № 16");
+    again.lines.push_back(line("Деталь А", "5457-XS", "1"));
+    again.lines.push_back(line("Деталь Б", "CT1028", "1"));
     f.open_default(again);
     ASSERT_TRUE(f.rows()[1].item);
     EXPECT_EQ(*f.rows()[1].item->id, plug);
     EXPECT_FALSE(f.rows()[1].manual);
+    ASSERT_TRUE(f.rows()[3].item);
+    EXPECT_EQ(f.rows()[3].item->id, belt->id);
+    EXPECT_FALSE(f.rows()[4].item);
 }
 
 TEST(ImportPost, BlankFieldsPostWithoutAQuestion) {
@@ -216,6 +223,27 @@ TEST(ImportPost, AStoreFailureLeavesNothingPostedAndTheDialogOpen) {
     f.post();
     ASSERT_TRUE(f.d->result_info());
     EXPECT_EQ(f.s->items().size(), 3u);
+}
+
+// A document whose quantities no stock can have (two lines of 5e15 once overflowed a balance):
+// the posting is refused in words, nothing is stored and the review stays open.
+TEST(ImportPost, AQuantityOfABillionOrMoreFromTheFileIsRefusedInWords) {
+    Fixture f;
+    Hooked hooked(f);
+    f.open_default(three_lines());
+    f.d->show();
+    f.rows()[0].qty = D("5e15");
+    f.rows()[1].qty = D("5e15");
+    f.post();
+    EXPECT_TRUE(hooked.boxes.isEmpty());
+    ASSERT_EQ(f.asker.warnings.size(), 1u);
+    EXPECT_EQ(f.asker.warnings[0].title, QStringLiteral("Приход"));
+    EXPECT_TRUE(f.asker.warnings[0].text.startsWith(QStringLiteral("Слишком большое количество «5E+15»")))
+        << f.asker.warnings[0].text.toStdString();
+    EXPECT_FALSE(f.d->result_info());
+    EXPECT_TRUE(f.d->isVisible());
+    EXPECT_TRUE(f.s->items(true).empty());
+    EXPECT_EQ(movements_in(f), 0);
 }
 
 TEST(ImportPost, AFailedSettingsSaveNeverPostsTheReceiptTwice) {

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QListWidget>
+#include <QProgressDialog>
 
 #include "app/documents/xlsx.h"
 #include "app/importer/docx_writer.h"
+#include "app/importer/reader_child.h"
 #include "app/ui/import/run_import.h"
 #include "import_fixture.h"
 #include "support/pdf_sketch.h"
@@ -94,7 +97,7 @@ void review_and_post(QWidget* w, bool with_vat, const QString& pick) {
         type_keys(search, pick);
         QTest::mouseClick(button(c, QStringLiteral("ВЫБРАТЬ")), Qt::LeftButton);
     });
-    QTest::mouseClick(qobject_cast<QPushButton*>(table->cellWidget(belt, C_EDIT)), Qt::LeftButton);
+    click_edit(table, belt);
     QAbstractButton* vat = button(d, with_vat ? QStringLiteral("С НДС") : QStringLiteral("БЕЗ НДС"));
     if (vat->isEnabled()) QTest::mouseClick(vat, Qt::LeftButton);
     QTest::mouseClick(button(d, QStringLiteral("ПРОВЕСТИ ПРИХОД")), Qt::LeftButton);
@@ -173,31 +176,37 @@ TEST_P(RunImport, AFileOfEachKindIsReviewedPostedAndRemembered) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RunImport, ::testing::Values("xlsx", "docx", "pdf"));
 
-TEST(RunImportXls, TheLegacyWorkbookWithItsStrayLinesLeftOut) {
+TEST(RunImportXls, ALegacyWorkbookOfTwoWarehousesIsPostedWhole) {
+    // saved by an office suite: both parts end in a subtotal, the VAT rate stands under the table
     Fixture f;
-    const long long filter = f.add_item(QStringLiteral("Фильтр масляный"), QStringLiteral("OC-90"));
-    const QString path = QStringLiteral(MALVEK_FIXTURES_DIR "/importer/readers.xls");
-    when_modal([](QWidget* w) {
+    const long long plug = f.add_item(QStringLiteral("Свеча NGK"), QStringLiteral("BKR6E"));
+    const QString path = QStringLiteral(MALVEK_FIXTURES_DIR "/importer/office/two_stores.xls");
+    QStringList names;
+    bool all_included = true;
+    when_modal([&](QWidget* w) {
         auto* table = w->findChild<QTableWidget*>();
-        ASSERT_EQ(table->rowCount(), 4);
-        EXPECT_FALSE(button(w, QStringLiteral("БЕЗ НДС"))->isEnabled());  // prices with VAT only
-        // the workbook's date rows came out as lines: the user leaves them out
-        table->item(2, 0)->setCheckState(Qt::Unchecked);
-        table->item(3, 0)->setCheckState(Qt::Unchecked);
-        Fixture::settle();
+        for (int i = 0; i < table->rowCount(); ++i) {
+            names << table->item(i, C_NAME)->text();
+            all_included = all_included && table->item(i, 0)->checkState() == Qt::Checked;
+        }
+        EXPECT_TRUE(button(w, QStringLiteral("БЕЗ НДС"))->isEnabled());  // net prices from the stated rate
+        QTest::mouseClick(button(w, QStringLiteral("БЕЗ НДС")), Qt::LeftButton);
         QTest::mouseClick(button(w, QStringLiteral("ПРОВЕСТИ ПРИХОД")), Qt::LeftButton);
     });
     const std::optional<PostingResult> result = run_import(nullptr, *f.s, f.s->settings(), path, &f.asker);
+    EXPECT_EQ(names, (QStringList{"Свеча зажигания NGK", "Щетка стеклоочистителя 600 мм", "Вентиль бескамерный",
+                                  "Грузик балансировочный 10 г"}));
+    EXPECT_TRUE(all_included);
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->lines, 2);
-    EXPECT_EQ(result->new_items, 1);
-    EXPECT_EQ(stock_of(f, filter), Decimal(2));
-    EXPECT_EQ(f.s->get_item(filter)->purchase_price, dec("250.00"));
-    const std::optional<Item> plug = by_name(f, QStringLiteral("Свеча"));
-    ASSERT_TRUE(plug);
-    EXPECT_EQ(stock_of(f, *plug->id), dec("4.5"));
-    EXPECT_EQ(plug->sale_price, dec("16.25"));
-    EXPECT_EQ(f.s->movements(filter).front().doc, QString());
+    EXPECT_EQ(result->lines, 4);
+    EXPECT_EQ(result->new_items, 3);
+    EXPECT_EQ(stock_of(f, plug), Decimal(4));
+    EXPECT_EQ(f.s->get_item(plug)->purchase_price, dec("325.00"));
+    const std::optional<Item> weight = by_name(f, QStringLiteral("Грузик балансировочный 10 г"));
+    ASSERT_TRUE(weight);
+    EXPECT_EQ(stock_of(f, *weight->id), Decimal(100));
+    EXPECT_EQ(weight->purchase_price, dec("3.75"));
+    EXPECT_EQ(f.s->movements(plug).front().doc, QStringLiteral("ООО «Гамма-Авто», Расходная накладная № 77 от 20.03.2024"));
 }
 
 TEST(RunImportEntry, CancelRefusalAndAClosedReview) {
@@ -235,4 +244,51 @@ TEST(RunImportEntry, CancelRefusalAndAClosedReview) {
     EXPECT_TRUE(f.asker.infos.empty());
     EXPECT_TRUE(f.s->items().empty());
     set_open_file_fn(nullptr);
+}
+
+// Against a stand-in of the reading child that fails on purpose (by the file's name).
+class RunImportChild : public ::testing::Test {
+protected:
+    RunImportChild() { set_reader_program(QStringLiteral(MALVEK_READER_STUB)); }
+    ~RunImportChild() override { set_reader_program(QStringLiteral(MALVEK_PROGRAM)); }
+    Fixture f;
+};
+
+TEST_F(RunImportChild, AChildThatCrashesIsTheRefusalNamingTheFileAndTheProgramGoesOn) {
+    EXPECT_FALSE(run_import(nullptr, *f.s, f.s->settings(), f.dir.filePath(QStringLiteral("abort.xlsx")), &f.asker));
+    ASSERT_EQ(f.asker.warnings.size(), 1u);
+    EXPECT_EQ(f.asker.warnings[0].title, QStringLiteral("Документ не разобран"));
+    EXPECT_EQ(f.asker.warnings[0].text, QStringLiteral("«abort.xlsx»\n\n") + unreadable_file_text());
+    EXPECT_TRUE(f.s->items().empty());
+
+    set_reader_program(QStringLiteral(MALVEK_PROGRAM));
+    when_modal([](QWidget* w) { QTest::mouseClick(button(w, QStringLiteral("ПРОВЕСТИ ПРИХОД")), Qt::LeftButton); });
+    const std::optional<PostingResult> result = run_import(nullptr, *f.s, f.s->settings(), make_xlsx(f.dir.path()), &f.asker);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->lines, 3);
+}
+
+TEST_F(RunImportChild, ALongReadingShowsItsBoxLateAndItsCancelStopsItQuietly) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 shown_at = -1;
+    QString label;
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!box) return;
+        poll->stop();
+        poll->deleteLater();
+        shown_at = clock.elapsed();
+        label = box->findChild<QLabel*>()->text();
+        QTest::mouseClick(button(box, QStringLiteral("ОТМЕНА")), Qt::LeftButton);
+    });
+    poll->start();
+    EXPECT_FALSE(run_import(nullptr, *f.s, f.s->settings(), f.dir.filePath(QStringLiteral("hang.xlsx")), &f.asker));
+    EXPECT_GE(shown_at, READING_BOX_AFTER_MS);
+    EXPECT_LT(clock.elapsed(), 20000);  // the stand-in would wait a minute
+    EXPECT_EQ(label, QStringLiteral("Чтение файла «hang.xlsx»…"));
+    EXPECT_TRUE(f.asker.warnings.empty());
+    EXPECT_TRUE(f.asker.infos.empty());
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -100,6 +101,10 @@ TEST_F(DateFieldTest, CalendarLook) {
     EXPECT_EQ(next->text(), QStringLiteral("›"));
     EXPECT_TRUE(prev->icon().isNull());
     EXPECT_TRUE(next->icon().isNull());
+    // Weekends in the theme's red; weekdays left as they were.
+    for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday})
+        EXPECT_EQ(cal->weekdayTextFormat(day).foreground().color(), QColor(malvek::ui::C.danger)) << day;
+    EXPECT_NE(cal->weekdayTextFormat(Qt::Friday).foreground().color(), QColor(malvek::ui::C.danger));
 }
 
 TEST_F(DateFieldTest, ClickOnTheTextItselfOpensCalendar) {
@@ -111,4 +116,26 @@ TEST_F(DateFieldTest, ClickOnTheTextItselfOpensCalendar) {
     if (auto* p = QApplication::activePopupWidget()) p->close();
     QTest::mousePress(text, Qt::RightButton, Qt::NoModifier, at);
     EXPECT_FALSE(calendar_open());
+}
+
+// Digits typed into the open calendar once ended at its earliest date, 14.09.1752: now they
+// change nothing there, and no field reaches outside 2000-2099.
+TEST_F(DateFieldTest, DigitsTypedIntoTheOpenCalendarNeverMakeAStrayDate) {
+    press(Qt::LeftButton, 10);
+    ASSERT_TRUE(calendar_open());
+    // The keys go where the open calendar takes them: its day view.
+    QWidget* view = field->calendarWidget()->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(view, nullptr);
+    for (QChar c : QStringLiteral("01012019")) QTest::keyClick(view, c.toLatin1());
+    QTest::keyClick(view, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->date(), QDate(2026, 3, 14));
+    EXPECT_EQ(field->calendarWidget()->selectedDate(), QDate(2026, 3, 14));
+
+    EXPECT_EQ(field->minimumDate(), QDate(2000, 1, 1));
+    EXPECT_EQ(field->maximumDate(), QDate(2099, 12, 31));
+    EXPECT_EQ(field->calendarWidget()->minimumDate(), QDate(2000, 1, 1));
+    EXPECT_EQ(field->calendarWidget()->maximumDate(), QDate(2099, 12, 31));
+    field->setDate(QDate(1752, 9, 14));
+    EXPECT_EQ(field->date(), QDate(2000, 1, 1));
 }

@@ -1,16 +1,26 @@
 #include "app/ui/kit/kit.h"
 
+#include "app/ui/kit/asker.h"
+#include "support/app_look.h"
+
+#include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -107,9 +117,60 @@ TEST(Kit, FitColumnsWidensOnlyFixedColumnsTooNarrowForTheirText) {
     const QFontMetrics fm = t->fontMetrics();
     EXPECT_GT(t->columnWidth(0), fm.horizontalAdvance(phone));
     EXPECT_GT(t->columnWidth(1), fm.horizontalAdvance(QStringLiteral("Длинный заголовок")));  // its header
-    EXPECT_EQ(t->horizontalHeader()->sectionResizeMode(2), QHeaderView::Stretch);
     EXPECT_EQ(t->columnWidth(3), 400);  // wide enough already
     EXPECT_EQ(t->rowCount(), 2);
+    // The stretching column takes what the fixed ones leave.
+    t->resize(1200, 200);
+    t->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.get()));
+    EXPECT_EQ(t->columnWidth(0) + t->columnWidth(1) + t->columnWidth(2) + t->columnWidth(3), t->viewport()->width());
+}
+
+TEST(Kit, AMissingFolderGivesTheNearestOneThatExists) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("есть")));
+    const QString there = QDir(dir.path()).filePath(QStringLiteral("есть"));
+    EXPECT_EQ(existing_folder(there), QFileInfo(there).absoluteFilePath());
+    EXPECT_EQ(existing_folder(there + QStringLiteral("/нет/и этой нет")), QFileInfo(there).absoluteFilePath());
+    EXPECT_EQ(existing_folder(QString()), QDir::homePath());
+}
+
+TEST(Kit, MessageBoxesShowNoStockIconsAndThePasswordPromptWraps) {
+    const AppLook look;
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    int button_icons = -1;
+    QSize prompt_box;
+    auto answer = [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                icon = box->icon();
+                button_icons = 0;
+                for (QAbstractButton* b : box->buttons()) button_icons += b->icon().isNull() ? 0 : 1;
+            }
+            if (modal) {
+                prompt_box = modal->size();
+                modal->close();
+            }
+        });
+    };
+    answer();
+    default_asker().question(nullptr, QStringLiteral("Вопрос"), QStringLiteral("Удалить?"));
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_EQ(button_icons, 0);
+    icon = QMessageBox::Warning;
+    answer();
+    default_asker().warning(nullptr, QStringLiteral("Внимание"), QStringLiteral("Не сохранено"));
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+
+    answer();
+    EXPECT_EQ(ask_secret(nullptr, QStringLiteral("Зашифрованная копия"),
+                         QStringLiteral("Копия зашифрована. Введите пароль владельца — тот, что был задан, когда "
+                                        "копию сделали (после смены пароля копии во второй папке перешифровываются "
+                                        "новым):")),
+              std::nullopt);
+    EXPECT_GT(prompt_box.width(), SECRET_PROMPT_WIDTH);
+    EXPECT_LT(prompt_box.width(), SECRET_PROMPT_WIDTH + 120);
 }
 
 TEST(Kit, SegmentsCheckFirstAndCarryValues) {

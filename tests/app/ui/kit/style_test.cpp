@@ -1,6 +1,9 @@
 #include "app/ui/kit/style.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QLabel>
 
 #include "app/ui/kit/kit.h"
@@ -28,14 +31,18 @@ TEST(Style, SheetHasEveryRuleAndEveryPlaceholderFilled) {
     const QString tpl = qss_template();
     const QString sheet = QSS();
 
-    // 117 rules of the theme, then the disabled tool button, the combo box in a table cell and
-    // three that give Qt's own file dialog the theme's colours
-    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('{')), 117 + 5);
-    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('}')), 117 + 5);
+    // 117 rules of the theme, then the disabled tool button, the combo box in a table cell, one
+    // look for both kinds of combo box pop-up (4), the compact footer (3), buttons of Qt's own
+    // dialogs without icons and six that give Qt's own file dialog the theme's colours
+    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('{')), 117 + 2 + 4 + 3 + 1 + 6);
+    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('}')), 117 + 2 + 4 + 3 + 1 + 6);
     EXPECT_TRUE(sheet.contains(QStringLiteral("QToolButton:disabled { color: #5d5a55;")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("QComboBox { combobox-popup: 0; }")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }")));
     const QString tail = sheet.mid(sheet.indexOf(QStringLiteral("QFileDialog")));
-    EXPECT_EQ(tail.count(QLatin1Char('{')), 3);
+    EXPECT_EQ(tail.count(QLatin1Char('{')), 6);
     EXPECT_EQ(tail.count(QStringLiteral("QFileDialog QListView")), 3);
+    EXPECT_EQ(tail.count(QStringLiteral("QFileDialog QToolButton")), 3);
 
     static const QRegularExpression marker(QStringLiteral("\\{([A-Za-z_0-9]+)\\}"));
     int palette = 0, head = 0, body = 0, images = 0;
@@ -49,7 +56,7 @@ TEST(Style, SheetHasEveryRuleAndEveryPlaceholderFilled) {
             ++palette;
         }
     }
-    EXPECT_EQ(palette, 131 + 6);
+    EXPECT_EQ(palette, 131 + 13);
     EXPECT_EQ(head, 18);
     EXPECT_EQ(body, 1);
     EXPECT_EQ(images, 2);
@@ -59,6 +66,21 @@ TEST(Style, SheetHasEveryRuleAndEveryPlaceholderFilled) {
     EXPECT_TRUE(sheet.contains(QStringLiteral("* { font-family: \"Bahnschrift\"; font-size: 11pt; color: #ebe8e1; }")));
     EXPECT_TRUE(sheet.contains(QStringLiteral("/* закрытый наряд: поля только для чтения, но текст читается */")));
     EXPECT_TRUE(sheet.contains(QStringLiteral("image: url(\"") + ARROW() + QStringLiteral("\")")));
+}
+
+TEST(Style, EveryComboBoxDropsItsListDownAlike) {
+    qApp->setStyleSheet(QSS());
+    for (const bool editable : {false, true}) {
+        QComboBox box;
+        box.setEditable(editable);
+        box.addItems({QStringLiteral("₽"), QStringLiteral("%")});
+        box.ensurePolished();
+        QStyleOptionComboBox opt;
+        opt.initFrom(&box);
+        opt.editable = editable;
+        EXPECT_EQ(box.style()->styleHint(QStyle::SH_ComboBox_Popup, &opt, &box), 0) << editable;
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST(Style, ArrowPathsUseForwardSlashes) {

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -264,6 +265,22 @@ TEST(ReportTile, Note) {
     EXPECT_TRUE(t.note->isHidden());
 }
 
+TEST(ReportTile, FiguresStandLevelWhetherOrNotATileHasANote) {
+    const AppLook look;
+    QWidget row;
+    auto* lay = new QHBoxLayout(&row);
+    auto* plain = new Tile(QStringLiteral("Нормочасов"));
+    auto* noted = new Tile(QStringLiteral("Начислено мастерам, ₽"), true);
+    lay->addWidget(plain);
+    lay->addWidget(noted);
+    plain->set(QStringLiteral("30,2"));
+    noted->set(QStringLiteral("17 362,50"), QStringLiteral("по ставкам из «Настройки → Мастера»"));
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    ASSERT_EQ(plain->height(), noted->height());
+    EXPECT_EQ(plain->value->mapTo(&row, QPoint()).y(), noted->value->mapTo(&row, QPoint()).y());
+}
+
 TEST_F(ReportsPageTest, ExportOutputWorkbook) {
     mechanic("Иван", PAY_PERCENT, "10");
     closed(order(1, {work("Масло", "Иван", "1.5", "1", "1000"), work("Мойка", "Гость", "1", "1", "300")}),
@@ -395,8 +412,9 @@ TEST_F(ReportsPageTest, UnwritableFolderWarnsAndKeepsGoing) {
     show_period(JAN1, JAN31);
     p().export_report();
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].startsWith("Файл занят|Не удалось записать отчёт")) << warnings[0].toStdString();
-    EXPECT_TRUE(warnings[0].contains(QDir::toNativeSeparators(reports_dir()))) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].startsWith("Папка не создана|Не удалось создать папку для файла:\n" +
+                                       QDir::toNativeSeparators(reports_dir()) + "\n\n"))
+        << warnings[0].toStdString();
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(export_btn()->isEnabled());
 }

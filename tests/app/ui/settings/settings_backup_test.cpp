@@ -212,7 +212,7 @@ TEST(SettingsBackups, RestoreOfAnEncryptedCopyWithTheWrongAndTheRightPassword) {
     f.asker.answers = {true};
     f.restore();
     EXPECT_EQ(f.asker.questions.size(), 1);
-    EXPECT_EQ(f.asker.warnings, QStringList{"Восстановление|Не получилось: неверный пароль владельца"});
+    EXPECT_EQ(f.asker.warnings, QStringList{"Восстановление|Не получилось: неверный пароль владельца или файл повреждён"});
     EXPECT_EQ(bytes(f.s->path), live);
     EXPECT_TRUE(before_restore_copies(*f.s).isEmpty());
     EXPECT_EQ(f.restored_after, 0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QScreen>
+
 #include <QDir>
 #include <QImage>
 #include <QTest>
@@ -35,9 +37,17 @@ TEST(SettingsDialog, FrameAndCancelWritesNothing) {
     one[0].name = QStringLiteral("Петров");
     f.s->replace_masters(one);
     const auto before = f.rows();
+    const auto works = [&f] {
+        QStringList out;
+        for (const CatalogEntry& e : f.s->catalog()) out << e.category + QLatin1Char('|') + e.name + QLatin1Char('|') + e.hours.to_string();
+        return out;
+    };
+    const QStringList works_before = works();
     SettingsDialog& d = f.open();
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Настройки"));
-    EXPECT_EQ(d.size(), QSize(900, 680));
+    // As drawn, only narrower on the test screen, which is.
+    EXPECT_EQ(d.height(), 680);
+    EXPECT_LE(d.width(), 900);
     EXPECT_EQ(tab_titles(f.tabs()),
               (QStringList{"НОРМОЧАС И РАБОТЫ", "СЕРВИС И БЛАНК", "НОМЕРА, ФАЙЛЫ, СКЛАД", "ЗАПИСЬ", "МАСТЕРА",
                            "РЕЗЕРВНЫЕ КОПИИ", "БЕЗОПАСНОСТЬ"}));
@@ -58,6 +68,11 @@ TEST(SettingsDialog, FrameAndCancelWritesNothing) {
     QTest::keyClick(&d, Qt::Key_Escape);
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_EQ(f.rows(), before);
+    // Neither the catalogue row nor the mechanic edited in the tables was written.
+    ASSERT_FALSE(works_before.isEmpty());
+    EXPECT_EQ(works(), works_before);
+    ASSERT_EQ(f.s->masters(true).size(), 1u);
+    EXPECT_EQ(f.s->masters(true).front().name, QStringLiteral("Петров"));
 }
 
 TEST(SettingsDialog, KeepsItsSizeInTheProgramsLookSoItsButtonsStayOnASmallScreen) {
@@ -66,12 +81,15 @@ TEST(SettingsDialog, KeepsItsSizeInTheProgramsLookSoItsButtonsStayOnASmallScreen
     SettingsDialog& d = f.open();
     d.show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(d.size(), QSize(900, 680));
+    // Its drawn height; the test screen is narrower than drawn.
+    const QSize drawn = d.size();
+    EXPECT_EQ(drawn.height(), 680);
+    EXPECT_LE(drawn.width(), 900);
     // The tallest tab scrolls instead of making the dialog taller.
     f.tabs()->setCurrentIndex(1);
     QCoreApplication::processEvents();
     EXPECT_GE(f.f_agree()->height(), 170);
-    EXPECT_EQ(d.size(), QSize(900, 680));
+    EXPECT_EQ(d.size(), drawn);
 }
 
 TEST(SettingsDialog, SaveWritesTheTwentyKeysInTheirStoredForm) {
@@ -318,6 +336,29 @@ TEST(SettingsDialog, MechanicsRowsAndTheirSave) {
     EXPECT_EQ(by_name.at("Новиков").pay_value, D("40.0"));
 }
 
+// A percentage of the works runs 0 to 100; roubles per norm hour keep their range.
+TEST(SettingsDialog, APercentRateStaysWithinAHundred) {
+    Fixture f;
+    std::vector<Master> list(1);
+    list[0].name = QStringLiteral("Петров");
+    list[0].pay_value = D("99999");
+    f.s->replace_masters(list);
+    f.open();
+    QTableWidget* t = f.mtable();
+    auto* mode = static_cast<QComboBox*>(t->cellWidget(0, 1));
+    auto* value = static_cast<QDoubleSpinBox*>(t->cellWidget(0, 2));
+    EXPECT_EQ(mode->currentIndex(), 0);
+    EXPECT_EQ(value->maximum(), 100);
+    EXPECT_EQ(value->value(), 100);
+    mode->setCurrentIndex(1);
+    value->setValue(600);
+    EXPECT_EQ(value->value(), 600);
+    mode->setCurrentIndex(0);
+    EXPECT_EQ(value->value(), 100);
+    f.save();
+    EXPECT_EQ(f.s->master_by_name().at("Петров").pay_value, D("100.0"));
+}
+
 TEST(SettingsDialog, ReadyConditionTextsAskBeforeReplacingAnother) {
     Fixture f;
     f.open();
@@ -383,4 +424,72 @@ TEST(SettingsDialog, AFailedSaveStoresNothingAndStaysOpen) {
     EXPECT_EQ(f.s->catalog().size(), catalogue);
     EXPECT_EQ(f.f_name()->text(), QStringLiteral("Новое имя"));
     EXPECT_FALSE(f.s->in_transaction());
+}
+
+// Once such a value was stored, this dialog (and so backups and restore) and the catalogue
+// picker failed with "Overflow" at every opening. Typed, it is refused and the cell keeps its
+// value; already stored, it reads as 0 and its row can be mended.
+TEST(SettingsDialog, HoursNoPriceCanBeMadeOfAreRefusedAndStoredOnesReadAsZero) {
+    Fixture f;
+    // The refusal's box comes once the cell's editor has closed.
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    };
+    f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), D("1.5")}});
+    const char* stored[] = {"1E+999999999", "Infinity", "sNaN", "123456789012345678901234567"};
+    for (const char* h : stored)
+        f.s->exec("INSERT INTO catalog (category, name, hours) VALUES ('Сломанное', ?, ?)",
+                  QStringLiteral("Работа ") + QString::fromLatin1(h), QString::fromLatin1(h));
+    f.s->exec("INSERT OR REPLACE INTO settings VALUES ('hour_rate', '\"1e999999999\"')");
+    f.s->exec("INSERT OR REPLACE INTO settings VALUES ('default_markup', '\"sNaN\"')");
+    f.s->commit();
+
+    f.open();
+    QTableWidget* t = f.cat();
+    ASSERT_EQ(t->rowCount(), 5);
+    EXPECT_EQ(f.rate()->value(), 0);
+    EXPECT_EQ(f.f_markup()->value(), 0);
+    f.rate()->setValue(1500);
+    for (int r = 1; r < 5; ++r) {  // the broken ones, after the sound one by their group
+        EXPECT_EQ(t->item(r, 2)->text(), QStringLiteral("0")) << r;
+        EXPECT_EQ(t->item(r, 3)->text(), QStringLiteral("0")) << r;
+        EXPECT_TRUE(t->item(r, 2)->flags() & Qt::ItemIsEditable);
+    }
+
+    // Typed into the cell's own editor, as the user does.
+    f.d->show();
+    t->setCurrentCell(0, 2);
+    t->editItem(t->item(0, 2));
+    auto* editor = t->viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("1e999999999"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(t->item(0, 2)->text(), QStringLiteral("1,5"));
+    EXPECT_EQ(t->item(0, 3)->text(), QStringLiteral("2\u00a0250"));
+    ASSERT_EQ(f.asker.warnings.size(), 1);
+    EXPECT_EQ(f.asker.warnings[0], QStringLiteral("Справочник работ|Значение «1e999999999» не принято: нормочасы "
+                                                  "пишутся обычным числом, например 1,5. В ячейке осталось прежнее "
+                                                  "значение."));
+    for (const char* typed : {"Infinity", "-inf", "sNaN", "NaN", "123456789012345678901234567", "1e15", "1e-9999999"}) {
+        t->item(0, 2)->setText(QString::fromLatin1(typed));
+        settle();
+        EXPECT_EQ(t->item(0, 2)->text(), QStringLiteral("1,5")) << typed;
+    }
+    EXPECT_EQ(f.asker.warnings.size(), 8);
+    t->item(0, 2)->setText(QStringLiteral("999999999999999"));  // the largest that is taken
+    EXPECT_EQ(t->item(0, 2)->text(), QStringLiteral("999999999999999"));
+    t->item(0, 2)->setText(QStringLiteral("2"));
+    t->item(2, 2)->setText(QStringLiteral("0,7"));  // a stored broken row mended
+
+    f.save();
+    ASSERT_EQ(f.d->result(), QDialog::Accepted);
+    Statement st = f.s->prepare("SELECT name, hours FROM catalog ORDER BY name");
+    QStringList kept;
+    while (st.step()) kept << st.text(0) + QLatin1Char('=') + st.text(1);
+    EXPECT_EQ(kept, (QStringList{"Замена масла=2", "Работа 123456789012345678901234567=0",
+                                 "Работа 1E+999999999=0.7", "Работа Infinity=0", "Работа sNaN=0"}));
+    EXPECT_EQ(f.rows().at("hour_rate"), QStringLiteral("\"1500.0\""));
+    EXPECT_EQ(f.rows().at("default_markup"), QStringLiteral("\"0.0\""));
 }

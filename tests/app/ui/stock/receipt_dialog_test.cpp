@@ -132,20 +132,30 @@ TEST_F(ReceiptDialogTest, NonFiniteOrOversizedCellsAreRefusedAndTheLineKept) {
     stocked();
     auto d = dialog(*s().get_item(pads_id));
     type(*d, 0, 3, QStringLiteral("3"));
-    // Quantities beyond thousandths in 64 bits, prices beyond kopecks, and what is no number.
+    // Quantities of a billion and more (no workshop has them; two lines of 5e15 once overflowed a
+    // balance), prices beyond kopecks, and what is no number.
     const std::pair<int, const char*> bad[] = {{3, "nan"}, {4, "nan"}, {3, "inf"}, {4, "-Infinity"},
-                                               {3, "99999999999999999"}, {3, "1e30"}, {4, "1e27"}};
+                                               {3, "99999999999999999"}, {3, "1e30"}, {4, "1e27"},
+                                               {3, "5e15"}, {3, "1 000 000 000"}};
     for (const auto& [col, t] : bad) {
         SCOPED_TRACE(t);
         const std::size_t before = asker.warnings.size();
         type(*d, 0, col, QString::fromUtf8(t));
         ASSERT_EQ(asker.warnings.size(), before + 1);
         EXPECT_EQ(asker.warnings.back().title, QStringLiteral("Приход"));
-        EXPECT_EQ(asker.warnings.back().text, _refused_number(QString::fromUtf8(t)));
+        if (col == 3 && D(QString::fromUtf8(t)).is_finite()) {
+            EXPECT_TRUE(asker.warnings.back().text.startsWith(QStringLiteral("Слишком большое количество")))
+                << asker.warnings.back().text.toStdString();
+        } else {
+            EXPECT_EQ(asker.warnings.back().text, _refused_number(QString::fromUtf8(t)));
+        }
         EXPECT_EQ(table(*d)->item(0, 3)->text(), QStringLiteral("3"));
         EXPECT_EQ(table(*d)->item(0, 4)->text(), QStringLiteral("1\u00A0500"));
     }
+    type(*d, 0, 3, QStringLiteral("999 999 999,999"));
+    EXPECT_EQ(table(*d)->item(0, 3)->text(), QStringLiteral("999999999,999"));
     // A price the spin boxes would not take is still a number the receipt can hold.
+    type(*d, 0, 3, QStringLiteral("3"));
     type(*d, 0, 4, QStringLiteral("250 000 000"));
     EXPECT_EQ(total(*d), QStringLiteral("750\u00A0000\u00A0000 ₽"));
 }
@@ -240,6 +250,47 @@ TEST_F(ReceiptDialogTest, FromFileAsksBeforeDroppingLinesAndClosesOnlyAfterAPost
     from_file_clicked(*d);
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_EQ(count("SELECT COUNT(*) FROM movements"), 0);  // the hand-made lines are not posted
+}
+
+// Escape and the window's close button drop typed lines only after a Yes; an untouched dialog
+// closes at once, and so does the cancel button.
+TEST_F(ReceiptDialogTest, EscapeAndCloseAskBeforeDroppingTypedLines) {
+    stocked();
+    auto untouched = dialog(*s().get_item(pads_id));  // the opener's line is nobody's typing
+    untouched->show();
+    QTest::keyClick(untouched.get(), Qt::Key_Escape);
+    EXPECT_FALSE(untouched->isVisible());
+    EXPECT_EQ(untouched->result(), QDialog::Rejected);
+    EXPECT_TRUE(asker.questions.empty());
+
+    auto d = dialog();
+    d->show();
+    pick(*d, QStringLiteral("GDB1550"));
+    QCoreApplication::processEvents();
+    type(*d, 0, 3, QStringLiteral("3"));
+    asker.answers = {false, true};
+    QTest::keyClick(d.get(), Qt::Key_Escape);
+    ASSERT_EQ(asker.questions.size(), 1u);
+    EXPECT_EQ(asker.questions[0].title, QStringLiteral("Приход на склад"));
+    EXPECT_EQ(asker.questions[0].text, QStringLiteral("Закрыть без сохранения?"));
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(lines(*d), 1u);
+    d->close();
+    EXPECT_EQ(asker.questions.size(), 2u);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM movements"), 0);
+
+    auto typed = dialog();
+    typed->show();
+    QTest::sendKeyEvent(QTest::Click, doc(*typed), Qt::Key_unknown, QStringLiteral("У"), Qt::NoModifier);
+    asker.answers = {false};
+    QTest::keyClick(typed.get(), Qt::Key_Escape);
+    EXPECT_EQ(asker.questions.size(), 3u);
+    EXPECT_TRUE(typed->isVisible());
+    for (QPushButton* b : typed->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("ОТМЕНА")) b->click();
+    EXPECT_FALSE(typed->isVisible());
+    EXPECT_EQ(asker.questions.size(), 3u);
 }
 
 TEST_F(ReceiptDialogTest, NamesStayPlainTextInCellsAndCompleterLines) {

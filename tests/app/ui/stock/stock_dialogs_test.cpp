@@ -125,13 +125,14 @@ TEST_F(ReserveDialogTest, ShortLineIsRedAndDeletedCardsAndZeroLinesAreShown) {
     EXPECT_EQ(top->child(0)->text(3), QStringLiteral("не хватает 3 шт"));
     EXPECT_EQ(top->child(1)->text(0), QStringLiteral("(позиция удалена)"));
     switch_to_items(d);
-    // The zero line lists no order under its item.
+    // The zero line's item is listed, with no order under it.
+    QTreeWidgetItem* deleted = nullptr;
     for (int i = 0; i < tree(d)->topLevelItemCount(); ++i) {
         QTreeWidgetItem* it = tree(d)->topLevelItem(i);
-        if (it->text(0) == QStringLiteral("(позиция удалена)")) {
-            EXPECT_EQ(it->childCount(), 0);
-        }
+        if (it->text(0) == QStringLiteral("(позиция удалена)")) deleted = it;
     }
+    ASSERT_NE(deleted, nullptr);
+    EXPECT_EQ(deleted->childCount(), 0);
 }
 
 TEST_F(MovementDialogTest, ReceiptLinesSignsTotalAndChoosingALine) {

@@ -194,6 +194,23 @@ TEST_F(WarehouseCardTest, ExportWritesEveryActiveItemAndOpensIt) {
     EXPECT_EQ(x.cell("L5").value, QStringLiteral("2000"));
 }
 
+TEST_F(WarehouseCardTest, AnExportFolderThatCannotBeMadeIsNamed) {
+    card(QStringLiteral("Фильтр"));
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));  // a file where a folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString folder = dir.filePath(QStringLiteral("blocker/out"));
+    settings[QStringLiteral("output_dir")] = Json(folder);
+    p().reload();
+    p().export_xlsx();
+    ASSERT_EQ(asker.warnings.size(), 1u);
+    EXPECT_EQ(asker.warnings[0].title, QStringLiteral("Папка не создана"));
+    EXPECT_TRUE(asker.warnings[0].text.startsWith(QStringLiteral("Не удалось создать папку для файла:\n") +
+                                                  QDir::toNativeSeparators(folder) + QStringLiteral("\n\n")))
+        << asker.warnings[0].text.toStdString();
+    EXPECT_TRUE(opened.empty());
+}
+
 TEST_F(WarehouseCardTest, AnExportToABusyFileWarnsAndLeavesTheEarlierFileWhole) {
     card(QStringLiteral("Фильтр"));
     const QString folder = dir.filePath(QStringLiteral("out"));

@@ -60,6 +60,7 @@ TEST(WarehouseWindow, ThePageIsShownFromItsButtonReadAnewAndDeletesOnlyForTheOwn
     EXPECT_EQ(table->model()->rowCount(), 2);
 }
 
+// The hint is whole at each size, shorter where the whole one does not fit, in the field's own face.
 TEST(WarehouseWindow, TheSearchHintShowsWholeAtTheSmallestWindow) {
     const AppLook look;
     EditorFixture f;
@@ -76,18 +77,25 @@ TEST(WarehouseWindow, TheSearchHintShowsWholeAtTheSmallestWindow) {
         opt.initFrom(search);
         const int room = search->style()->subElementRect(QStyle::SE_LineEditContents, &opt, search).width() - 5;
         EXPECT_LE(search->fontMetrics().horizontalAdvance(search->placeholderText()), room) << size.width();
+        EXPECT_EQ(search->font().pointSizeF(), 11.0);
+        if (size.width() == 1480) {
+            EXPECT_EQ(search->placeholderText(), QStringLiteral("Поиск: название, артикул, производитель"));
+        }
     }
 }
 
 // Each window size, sorted by name and then by a price column (its title beside the sort arrow):
-// no title or figure is cut, the card's texts are whole, and the last column is in view. At the
-// smallest window the titles alone are wider than the table beside the card: it scrolls sideways.
+// the names show whole, no title or figure is cut, the card's texts are whole, and the last
+// column is in view. Other columns give up their spare width for the names first; only when the
+// titles, figures and names need more than the table has does it scroll sideways, as it does
+// at the smallest window beside the card.
 TEST(WarehouseWindow, TitlesFiguresAndTheCardShowWholeAtEachWindowSize) {
     AppLook look;
     EditorFixture f;
     fill_demo(*f.s);
-    // Enough cards for the table to scroll.
+    // Enough cards for the table to scroll, one with a long name.
     for (int i = 0; i < 30; ++i) f.add_item(QStringLiteral("Шина зимняя R%1").arg(13 + i % 6), "шт", "12", "14500");
+    f.add_item(QStringLiteral("Масло моторное 5W-40 синтетическое"), "л", "4", "900");
     MainWindow& w = f.open();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -105,6 +113,7 @@ TEST(WarehouseWindow, TitlesFiguresAndTheCardShowWholeAtEachWindowSize) {
     for (int c = 0; c < columns; ++c) titles << h->sectionSizeHint(c);
     h->setSortIndicatorShown(true);
     const QList<int> design{0, 180, 72, 78, 70, 86, 56, 92, 92, 100};
+    auto* view = static_cast<QAbstractItemView*>(table);
 
     for (const int sorted : {0, 8}) {
         if (sorted != 0) QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(sorted) + 20, 10));
@@ -114,21 +123,22 @@ TEST(WarehouseWindow, TitlesFiguresAndTheCardShowWholeAtEachWindowSize) {
             for (int i = 0; i < 8; ++i) QApplication::processEvents();
             ASSERT_EQ(h->sortIndicatorSection(), sorted);
             ASSERT_TRUE(table->verticalScrollBar()->isVisible());
-            int needs = 0;
-            for (int c = 0; c < columns; ++c) {
+            const int names = view->sizeHintForColumn(0);
+            ASSERT_LT(names, table->viewport()->width() * 40 / 100);
+            EXPECT_GE(h->sectionSize(0), names);
+            int needs = std::max(names, sorted == 0 ? h->sectionSizeHint(0) : titles[0]);
+            for (int c = 1; c < columns; ++c) {
                 int need = c == sorted ? h->sectionSizeHint(c) : titles[c];
-                if (c >= 2) need = std::max(need, static_cast<QAbstractItemView*>(table)->sizeHintForColumn(c));
+                if (c >= 2) need = std::max(need, view->sizeHintForColumn(c));
                 needs += need;
                 EXPECT_GE(h->sectionSize(c), need) << StockModel::COLS[c].toStdString();
-                // Where the window leaves the design room, the design holds.
-                if (size.width() == 1480 && sorted == 0 && c > 0) {
-                    EXPECT_EQ(h->sectionSize(c), std::max(design[c], titles[c]));
-                }
+                // Never wider than drawn, unless its title or figures need it.
+                EXPECT_LE(h->sectionSize(c), std::max(design[c], need + 2)) << StockModel::COLS[c].toStdString();
             }
             QScrollBar* sideways = table->horizontalScrollBar();
-            // Sideways only when the titles and figures need more than the table has.
+            // Sideways only when the names, titles and figures need more than the table has.
             EXPECT_EQ(sideways->isVisible(), needs > table->viewport()->width());
-            if (sorted == 0) {
+            if (sorted == 0 && size.width() != 1366) {
                 EXPECT_EQ(sideways->isVisible(), size.width() == 1200);
             }
             if (sideways->isVisible()) {

@@ -2,6 +2,8 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDate>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -349,14 +351,52 @@ TEST(MainWindow, RecoveryCodeOpensOwnerMode) {
     EXPECT_TRUE(f.require_owner());
 }
 
+// The window goes first; the day's copy is made once it is gone, and only when something
+// changed since the last one.
 TEST(MainWindow, CloseWritesOrderAndBackupOutsideDemo) {
     Fixture f;
     f.open();
+    f.w->show();
     f.f_client()->setText(QStringLiteral("Клиент"));
     f._mark_dirty();
-    EXPECT_TRUE(f.close_window());
+    const QString copy = QDir(f.dir.filePath(QStringLiteral("backup")))
+                             .filePath(QStringLiteral("data-") + QDate::currentDate().toString(Qt::ISODate) + ".db");
+    EXPECT_TRUE(f.w->close());
+    EXPECT_FALSE(f.w->isVisible());
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 1);
-    EXPECT_FALSE(QDir(f.dir.filePath(QStringLiteral("backup"))).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    f.w->finish_closing();
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    {  // a mark in its place tells whether the copy is written again
+        QFile mark(copy);
+        ASSERT_TRUE(mark.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        mark.write("mark");
+    }
+    f.w->finish_closing();  // asked once per close
+    f.open();  // the next run, nothing changed: no copy again
+    EXPECT_TRUE(f.close_window());
+    f.w->finish_closing();
+    EXPECT_EQ(QFileInfo(copy).size(), 4);
+    f.open();  // a change: copied again
+    f.add(QStringLiteral("Другой"));
+    EXPECT_TRUE(f.close_window());
+    f.w->finish_closing();
+    EXPECT_GT(QFileInfo(copy).size(), 4);
+    EXPECT_TRUE(f.asker->warnings.isEmpty());
+}
+
+// A copy that fails at closing is told once, in a box of its own; the data stay as they are.
+TEST(MainWindow, AFailedCopyAtClosingIsTold) {
+    Fixture f;
+    f.open();
+    QFile blocker(f.dir.filePath(QStringLiteral("backup")));  // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_TRUE(f.close_window());
+    f.w->finish_closing();
+    ASSERT_EQ(f.asker->warnings.size(), 1);
+    EXPECT_TRUE(f.asker->warnings[0].startsWith(QStringLiteral("Резервная копия|Копия базы при выходе не сделана:\n")))
+        << f.asker->warnings[0].toStdString();
 }
 
 TEST(MainWindow, DemoCloseMakesNoBackupAndLeavingRelaunches) {
@@ -380,23 +420,49 @@ TEST(MainWindow, RestartAfterRestoreWritesNothing) {
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 0);
 }
 
-TEST(MainWindow, FailedWriteOnCloseKeepsTheWindowOpen) {
-    Fixture f;
-    f.open();
+namespace {
+
+// The error hook's boxes, recorded while it lives, and its log in the fixture's folder.
+struct HookedBoxes {
     QStringList boxes;
-    set_error_box([&](const QString&, const QString& t) { boxes << t; });
-    _install_error_handler();
-    set_error_log_dir([&f] { return f.dir.path(); });
-    f.f_client()->setText(QStringLiteral("Клиент"));
-    f._mark_dirty();
-    // Another connection holds a write lock: the save fails after the wait.
-    f.s->exec("CREATE TRIGGER refuse BEFORE INSERT ON orders BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    EXPECT_FALSE(f.close_window());
-    EXPECT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(f.dirty());
-    f.s->exec("DROP TRIGGER refuse");
-    EXPECT_TRUE(f.close_window());
-    EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 1);
-    set_error_box(nullptr);
-    set_error_log_dir(nullptr);
+    explicit HookedBoxes(const QTemporaryDir& dir) {
+        set_error_box([this](const QString&, const QString& t) { boxes << t; });
+        _install_error_handler();
+        set_error_log_dir([&dir] { return dir.path(); });
+    }
+    ~HookedBoxes() {
+        set_error_box(nullptr);
+        set_error_log_dir(nullptr);
+    }
+};
+
+}  // namespace
+
+// A failed write on closing is shown, then asked about: No (the default) keeps the window and
+// what was typed, to be saved once the disk is free; Yes leaves without the order, and a disk
+// that stays full no longer keeps the user in the program. No copy of the day is made from it.
+TEST(MainWindow, AFailedWriteOnCloseAsksWhetherToLeaveWithoutSaving) {
+    for (const bool leave : {false, true}) {
+        Fixture f;
+        f.open();
+        HookedBoxes hooked(f.dir);
+        f.f_client()->setText(QStringLiteral("Клиент"));
+        f._mark_dirty();
+        f.s->exec("CREATE TRIGGER refuse BEFORE INSERT ON orders BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        f.s->commit();
+        f.asker->answer = leave;
+        EXPECT_EQ(f.close_window(), leave);
+        EXPECT_EQ(hooked.boxes.size(), 1);
+        if (!leave) {
+            EXPECT_TRUE(f.dirty());
+            f.s->exec("DROP TRIGGER refuse");
+            f.s->commit();
+            EXPECT_TRUE(f.close_window());
+            EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 1);
+        } else {
+            f.w->finish_closing();
+            EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 0);
+            EXPECT_FALSE(QDir(f.dir.filePath(QStringLiteral("backup"))).exists());
+        }
+    }
 }

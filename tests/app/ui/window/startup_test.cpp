@@ -20,7 +20,11 @@
 #include "support/read_only.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
+
+#include <functional>
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -172,24 +176,23 @@ TEST(FirstRun, DemoAndCloseWriteNothing) {
     EXPECT_EQ(db.s->settings(), before);
 }
 
-// A copy of the program, run in its own folder, whose data folder or database cannot be written:
-// it stops on its message, before it makes a database elsewhere or copies the one it has.
-TEST(StartUp, AnUnwritableDataFolderOrDatabaseMakesNothingElsewhere) {
+namespace {
+
+// A copy of the program in a folder of its own, its data folder "data" beside it.
+struct ProgramCopy {
     QTemporaryDir tmp;
-    const QString exe_dir = tmp.filePath("Malvek"), data = tmp.filePath("Malvek/data");
-    ASSERT_TRUE(QDir().mkpath(data));
-    const QString program = QDir(exe_dir).filePath(QFileInfo(QStringLiteral(MALVEK_PROGRAM)).fileName());
-    ASSERT_TRUE(QFile::copy(QStringLiteral(MALVEK_PROGRAM), program));
-    {
-        Storage s(QDir(data).filePath("data.db"));
-        Settings done;
-        done[QStringLiteral("setup_done")] = Json(true);
-        s.save_settings(done);
+    QString exe_dir = tmp.filePath("Malvek"), data = tmp.filePath("Malvek/data");
+    QString program = QDir(exe_dir).filePath(QFileInfo(QStringLiteral(MALVEK_PROGRAM)).fileName());
+    QProcess run;
+    ProgramCopy() {
+        QDir().mkpath(data);
+        QFile::copy(QStringLiteral(MALVEK_PROGRAM), program);
     }
-    for (const QString& target : {data, QDir(data).filePath("data.db")}) {
-        test_support::ReadOnly guard(target);
-        if (!guard.works()) GTEST_SKIP() << "cannot make a path read-only here";
-        QProcess run;
+    ~ProgramCopy() {
+        run.kill();
+        run.waitForFinished();
+    }
+    void start() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("APPDATA", tmp.filePath("appdata"));
         env.insert("HOME", tmp.filePath("home"));
@@ -197,18 +200,41 @@ TEST(StartUp, AnUnwritableDataFolderOrDatabaseMakesNothingElsewhere) {
         run.setProcessEnvironment(env);
         run.start(program, {});
         ASSERT_TRUE(run.waitForStarted());
+    }
+    // Waits until the condition holds or the time is up; whether it holds.
+    bool wait_for(const std::function<bool()>& cond, int ms) {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 2000 && !QFileInfo::exists(tmp.filePath("appdata")) &&
-               !QFileInfo::exists(QDir(data).filePath("backup")))
-            run.waitForFinished(100);
+        while (!cond() && t.elapsed() < ms) run.waitForFinished(50);
+        return cond();
+    }
+};
+
+}  // namespace
+
+// A copy of the program, run in its own folder, whose data folder or database cannot be written:
+// it stops on its message, before it makes a database elsewhere or copies the one it has.
+TEST(StartUp, AnUnwritableDataFolderOrDatabaseMakesNothingElsewhere) {
+    ProgramCopy copy;
+    {
+        Storage s(QDir(copy.data).filePath("data.db"));
+        Settings done;
+        done[QStringLiteral("setup_done")] = Json(true);
+        s.save_settings(done);
+    }
+    const QString appdata = copy.tmp.filePath("appdata"), backup = QDir(copy.data).filePath("backup");
+    for (const QString& target : {copy.data, QDir(copy.data).filePath("data.db")}) {
+        test_support::ReadOnly guard(target);
+        if (!guard.works()) GTEST_SKIP() << "cannot make a path read-only here";
+        copy.start();
+        copy.wait_for([&] { return QFileInfo::exists(appdata) || QFileInfo::exists(backup); }, 2000);
         // Still there: waiting on its message box, not ended by an error.
-        EXPECT_EQ(run.state(), QProcess::Running) << target.toStdString();
-        run.kill();
-        run.waitForFinished();
-        EXPECT_FALSE(QFileInfo::exists(tmp.filePath("appdata"))) << target.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(QDir(data).filePath("backup"))) << target.toStdString();
-        QDir(tmp.filePath("appdata")).removeRecursively();
+        EXPECT_EQ(copy.run.state(), QProcess::Running) << target.toStdString();
+        copy.run.kill();
+        copy.run.waitForFinished();
+        EXPECT_FALSE(QFileInfo::exists(appdata)) << target.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(backup)) << target.toStdString();
+        QDir(appdata).removeRecursively();
     }
 }
 
@@ -254,4 +280,88 @@ TEST(StartUp, UpgradingAnOlderFileShowsItsProgress) {
     s = open_with_progress(path);
     QCoreApplication::processEvents();
     EXPECT_FALSE(shown);
+}
+
+// Two programs on one folder once numbered two orders alike and wiped each other's edits: the
+// second start is refused and opens nothing; the lock of a run that was killed is taken over.
+TEST(StartUp, OneProgramPerDataFolder) {
+    ProgramCopy copy;
+    {
+        const std::unique_ptr<QLockFile> held = lock_data_folder(copy.data);
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(lock_data_folder(copy.data));
+        copy.start();
+        // Past its wait for a program that is closing, it stays on its message and makes no database.
+        EXPECT_FALSE(copy.wait_for([&] { return copy.run.state() != QProcess::Running; }, 4500));
+        EXPECT_FALSE(QFileInfo::exists(QDir(copy.data).filePath("data.db")));
+        copy.run.kill();
+        copy.run.waitForFinished();
+    }
+    EXPECT_TRUE(lock_data_folder(copy.data));  // released with the program that held it
+
+    copy.start();  // a run that takes the lock (it waits in its first-run wizard), then is killed
+    ASSERT_TRUE(copy.wait_for([&] { return QFileInfo::exists(QDir(copy.data).filePath("data.db")); }, 10000));
+    EXPECT_FALSE(lock_data_folder(copy.data));
+    copy.run.kill();
+    copy.run.waitForFinished();
+    EXPECT_TRUE(QFileInfo::exists(QDir(copy.data).filePath("malvek.lock")));
+    EXPECT_TRUE(lock_data_folder(copy.data));
+}
+
+// A database the program cannot open names the copies that can be put in its place.
+TEST(StartUp, ADatabaseThatDoesNotOpenNamesTheCopiesToPutBack) {
+    QTemporaryDir tmp;
+    const QString db = tmp.filePath("data.db"), folder = tmp.filePath("backup");
+    EXPECT_TRUE(open_failure_text(db, QStringLiteral("no such column: id"), tmp.filePath("errors.log"))
+                    .contains(QStringLiteral("Копий базы в папке «") + QDir::toNativeSeparators(folder) + "» нет."));
+    QDir().mkpath(folder);
+    for (const char* name : {"data-2026-03-08.db", "data-2026-03-09.db", "before-restore-2026-03-09_101500.db",
+                             "before-restore-2026-03-09_093000.db", "data-2026-03-10.tmp"}) {
+        QFile f(QDir(folder).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString text = open_failure_text(db, QStringLiteral("no such column: id"), tmp.filePath("errors.log"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Не удалось открыть базу данных:\n") + QDir::toNativeSeparators(db) +
+                                "\n\nno such column: id\n\n"));
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(QDir(folder).filePath("before-restore-2026-03-09_101500.db"))));
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(QDir(folder).filePath("data-2026-03-09.db"))));
+    EXPECT_FALSE(text.contains(QStringLiteral("093000")));
+    EXPECT_FALSE(text.contains(QStringLiteral("2026-03-08")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Подробности записаны в файл:\n") +
+                              QDir::toNativeSeparators(tmp.filePath("errors.log"))));
+
+    // The real program on such a file: it records the failure and waits on that message.
+    ProgramCopy copy;
+    {
+        QFile bad(QDir(copy.data).filePath("data.db"));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray("не база, а текст\n").repeated(100));
+    }
+    copy.start();
+    const QString log = QDir(copy.data).filePath("errors.log");
+    ASSERT_TRUE(copy.wait_for([&] { return QFileInfo::exists(log); }, 10000));
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("opening the database"));
+    EXPECT_EQ(copy.run.state(), QProcess::Running);
+}
+
+// A start while the previous program still writes its closing copy (its window already gone)
+// waits for it, saying why, instead of calling it a second program.
+TEST(StartUp, AStartWaitsForAProgramThatIsClosing) {
+    QTemporaryDir tmp;
+    std::unique_ptr<QLockFile> held = lock_data_folder(tmp.path());
+    ASSERT_TRUE(held);
+    auto closing = std::make_unique<ClosingMark>(tmp.path());
+    bool told = false;
+    QTimer::singleShot(3500, [&] {
+        for (QProgressDialog* d : progress_dialogs())
+            told = told || (d->isVisible() && d->labelText().contains(QStringLiteral("сохраняет копию базы")));
+        held.reset();  // the copy is done, the program ends
+        closing.reset();
+    });
+    const std::unique_ptr<QLockFile> mine = wait_for_data_folder(tmp.path());
+    EXPECT_TRUE(mine && mine->isLocked());
+    EXPECT_TRUE(told);
+    EXPECT_FALSE(QFileInfo::exists(ClosingMark::path(tmp.path())));
 }

@@ -1,0 +1,56 @@
+#pragma once
+
+// Reading a supplier's file in a child process of the program, held to limits of memory and time:
+// whatever a crafted or broken file does to a reader, the process that holds the open order goes
+// on. The child is the program itself in a mode of its own, reading the file named on its standard
+// input and writing one frame (reader_frame.h) to its standard output.
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "app/importer/readers.h"
+
+class QProcess;
+
+namespace malvek {
+
+// How long a child may read before it is stopped (so that an import ends within 20 s, its start
+// and the parse included), and what it may take.
+inline constexpr int READ_DEADLINE_MS = 19000;
+inline constexpr long long READ_ADDRESS_SPACE = 1LL << 30;
+inline constexpr int READ_CPU_SECONDS = 20;
+
+// The program whose reading mode serves this process's reads. A program that calls
+// run_reader_child at its start serves itself; tests and tools, which are no such program, name it.
+void set_reader_program(const QString& path);
+
+// A reading child started ahead of the file it is to read, so that the time the program takes to
+// start passes while the user chooses the file. It reads one file; unused, it is ended.
+class ReadingChild {
+public:
+    ReadingChild();
+    ~ReadingChild();
+    ReadingChild(const ReadingChild&) = delete;
+    ReadingChild& operator=(const ReadingChild&) = delete;
+
+    // Reads the file. None when `wait` stopped it (the child is then ended). The child's own
+    // refusals come as it raised them, causes attached; a child that crashes, is ended by a limit,
+    // overruns `deadline_ms` (counted from when it is given the file) or hands back no whole frame
+    // gives the refusal unreadable_file_text(). One that has gone meanwhile is started anew.
+    std::optional<DocContent> read(const QString& path, const ReadWait& wait, int deadline_ms = READ_DEADLINE_MS);
+
+private:
+    std::unique_ptr<QProcess> process_;
+};
+
+// Reads the file in a child started for it, as ReadingChild::read does.
+std::optional<DocContent> read_in_child(const QString& path, const ReadWait& wait,
+                                        int deadline_ms = READ_DEADLINE_MS);
+
+// The reading mode. When the command line asks for it, reads the file and returns the exit code;
+// otherwise returns none, and from then on this program serves its own reads.
+std::optional<int> run_reader_child(int argc, char** argv);
+
+}  // namespace malvek

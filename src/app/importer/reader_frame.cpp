@@ -1,0 +1,154 @@
+#include "app/importer/reader_frame.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace malvek::reader_frame {
+
+namespace {
+
+constexpr char MAGIC[4] = {'M', 'L', 'V', 'R'};
+constexpr qint64 HEAD = 4 + 1 + 8;
+// Rows and cells a frame may hold in all: each costs this process far more than its four bytes.
+constexpr qint64 MAX_ENTRIES = qint64(4) << 20;
+
+qint64 text_size(const QString& s) { return 4 + 2 * qint64(s.size()); }
+
+class Writer {
+public:
+    explicit Writer(char kind, qint64 body) : out_(HEAD + body, Qt::Uninitialized), at_(out_.data()) {
+        std::memcpy(at_, MAGIC, 4);
+        at_[4] = kind;
+        qToLittleEndian<quint64>(quint64(body), at_ + 5);
+        at_ += HEAD;
+    }
+    void count(qsizetype n) {
+        qToLittleEndian<quint32>(quint32(n), at_);
+        at_ += 4;
+    }
+    void text(const QString& s) {
+        count(s.size());
+        qToLittleEndian<quint16>(s.utf16(), s.size(), at_);
+        at_ += 2 * s.size();
+    }
+    QByteArray done() { return std::move(out_); }
+
+private:
+    QByteArray out_;
+    char* at_;
+};
+
+class Reader {
+public:
+    explicit Reader(QByteArrayView b) : at_(b.data()), end_(b.data() + b.size()) {}
+    bool count(quint32& n) {
+        if (end_ - at_ < 4) return false;
+        n = qFromLittleEndian<quint32>(at_);
+        at_ += 4;
+        // every entry counted takes at least four bytes of what follows
+        return qint64(n) <= (end_ - at_) / 4;
+    }
+    bool entries(quint32 n) {
+        entries_ += n;
+        return entries_ <= MAX_ENTRIES;
+    }
+    bool text(QString& s) {
+        if (end_ - at_ < 4) return false;
+        const quint32 units = qFromLittleEndian<quint32>(at_);
+        at_ += 4;
+        if (qint64(units) > (end_ - at_) / 2) return false;
+        if (units > 0) {
+            s = QString(qsizetype(units), Qt::Uninitialized);
+            qFromLittleEndian<quint16>(at_, units, s.data());
+            at_ += 2 * qint64(units);
+        }
+        return true;
+    }
+    bool at_end() const { return at_ == end_; }
+
+private:
+    const char* at_;
+    const char* end_;
+    qint64 entries_ = 0;
+};
+
+bool decode_content(Reader& r, DocContent& out) {
+    quint32 tables = 0;
+    if (!r.count(tables)) return false;
+    out.tables.resize(tables);
+    for (Table& t : out.tables) {
+        quint32 rows = 0;
+        if (!r.count(rows) || !r.entries(rows)) return false;
+        t.resize(rows);
+        for (Row& row : t) {
+            quint32 cells = 0;
+            if (!r.count(cells) || !r.entries(cells)) return false;
+            row.resize(cells);
+            for (QString& c : row)
+                if (!r.text(c)) return false;
+        }
+    }
+    return r.text(out.text);
+}
+
+bool decode_refusal(Reader& r, Refusal& out) {
+    quint32 n = 0;
+    if (!r.count(n) || n == 0) return false;
+    for (quint32 i = 0; i < n; ++i) {
+        QString t;
+        if (!r.text(t)) return false;
+        out.texts << t;
+    }
+    return true;
+}
+
+}  // namespace
+
+QByteArray encode(const DocContent& content) {
+    qint64 body = 4 + text_size(content.text);
+    for (const Table& t : content.tables) {
+        body += 4;
+        for (const Row& row : t) {
+            body += 4;
+            for (const QString& c : row) body += text_size(c);
+        }
+    }
+    Writer w('C', body);
+    w.count(qsizetype(content.tables.size()));
+    for (const Table& t : content.tables) {
+        w.count(qsizetype(t.size()));
+        for (const Row& row : t) {
+            w.count(qsizetype(row.size()));
+            for (const QString& c : row) w.text(c);
+        }
+    }
+    w.text(content.text);
+    return w.done();
+}
+
+QByteArray encode(const Refusal& refusal) {
+    qint64 body = 4;
+    for (const QString& t : refusal.texts) body += text_size(t);
+    Writer w('R', body);
+    w.count(refusal.texts.size());
+    for (const QString& t : refusal.texts) w.text(t);
+    return w.done();
+}
+
+std::optional<std::variant<DocContent, Refusal>> decode(QByteArrayView bytes) {
+    if (bytes.size() < HEAD || bytes.size() > MAX_FRAME || std::memcmp(bytes.data(), MAGIC, 4) != 0) return std::nullopt;
+    if (qFromLittleEndian<quint64>(bytes.data() + 5) != quint64(bytes.size() - HEAD)) return std::nullopt;
+    Reader r(bytes.sliced(HEAD));
+    const char kind = bytes[4];
+    if (kind == 'C') {
+        DocContent c;
+        if (decode_content(r, c) && r.at_end()) return c;
+    } else if (kind == 'R') {
+        Refusal f;
+        if (decode_refusal(r, f) && r.at_end()) return f;
+    }
+    return std::nullopt;
+}
+
+}  // namespace malvek::reader_frame

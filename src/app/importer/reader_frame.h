@@ -1,0 +1,40 @@
+#pragma once
+
+// The form in which a reading child hands back what it read: one frame of lengths and counts, each
+// in front of what it measures, so that the receiver checks every one against the bytes it got.
+//
+//   "MLVR"  kind: 'C' content or 'R' refusal  body length (8 bytes)  body
+//   content: tables (4), then per table its rows (4), per row its cells (4), per cell a text;
+//            then the document's text
+//   refusal: texts (4, at least 1), each a text: the sentence, then the causes attached to it
+//   text:    UTF-16 code units (4), then the units, two bytes each
+//
+// Numbers are little-endian and unsigned.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QStringList>
+
+#include <optional>
+#include <variant>
+
+#include "app/importer/readers.h"
+
+namespace malvek::reader_frame {
+
+// No real document comes near this; a child that writes more is stopped.
+inline constexpr qint64 MAX_FRAME = qint64(256) << 20;
+
+// A refusal as the child raised it: its sentence, then the causes nested in it, outermost first.
+struct Refusal {
+    QStringList texts;
+};
+
+QByteArray encode(const DocContent& content);
+QByteArray encode(const Refusal& refusal);
+
+// What a frame holds; none when the bytes are not exactly one whole frame (short, longer than it
+// says or than MAX_FRAME, or with a count or length that runs past its bytes).
+std::optional<std::variant<DocContent, Refusal>> decode(QByteArrayView bytes);
+
+}  // namespace malvek::reader_frame

@@ -1,0 +1,94 @@
+// Supplier documents as office programs make them (tests/fixtures/importer/office, written by its
+// make_office.py through LibreOffice): every line, supplier and title as a person reads them.
+
+#include <gtest/gtest.h>
+
+#include "app/importer/parse.h"
+
+using namespace malvek;
+
+namespace {
+
+struct Want {
+    const char* name;
+    const char* article;
+    const char* qty;
+    const char* unit;
+    const char* net;
+    const char* gross;
+};
+
+struct Document {
+    const char* file;
+    const char* supplier;
+    const char* title;
+    std::vector<Want> lines;
+};
+
+QString text(const std::optional<Decimal>& v) { return v ? v->to_string() : QStringLiteral("none"); }
+
+const std::vector<Want> TORG12_WORD = {
+    {"Фильтр масляный W 712/75", "000123", "4", "шт", "450.00", "540.00"},
+    {"Колодки тормозные передние", "000456", "2", "компл", "2350.00", "2820.00"},
+    {"Масло моторное 5W-40, 4 л", "000789", "3", "шт", "3100.00", "3720.00"},
+};
+
+const Document DOCUMENTS[] = {
+    // group headers over two grid columns, headers over two rows, totals rows starting further right
+    {"torg12_word.docx", "ООО «Альфа-Запчасть»", "ТОВАРНАЯ НАКЛАДНАЯ № 1542 от 14.03.2024", TORG12_WORD},
+    {"torg12_lo.docx", "ООО «Альфа-Запчасть»", "ТОВАРНАЯ НАКЛАДНАЯ № 1542 от 14.03.2024", TORG12_WORD},
+    // two warehouses, each with its subtotal; prices with VAT, the rate stated under the table
+    {"two_stores.xls", "ООО «Гамма-Авто»", "Расходная накладная № 77 от 20.03.2024",
+     {{"Свеча зажигания NGK", "BKR6E", "4", "шт", "325.00", "390.00"},
+      {"Щетка стеклоочистителя 600 мм", "3397008", "2", "шт", "725.00", "870.00"},
+      {"Вентиль бескамерный", "TR414", "20", "шт", "29.17", "35.00"},
+      {"Грузик балансировочный 10 г", "", "100", "шт", "3.75", "4.50"}}},
+    // two pages on one sheet: a subtotal per page, the header repeated, the whole total at the end
+    {"torg12_pages.xlsx", "ООО «Дельта Трейд»", "ТОВАРНАЯ НАКЛАДНАЯ № 15 от 03.04.2024",
+     {{"Фильтр воздушный C 27 192/1", "100201", "2", "шт", "780.00", "936.00"},
+      {"Фильтр салона CU 2939", "100202", "2", "шт", "940.00", "1128.00"},
+      {"Ремень поликлиновой 6PK1070", "100310", "1", "шт", "1250.00", "1500.00"},
+      {"Ролик натяжной VKM 31019", "100311", "1", "шт", "2400.00", "2880.00"},
+      {"Антифриз G12+ красный 5 кг", "100420", "2", "шт", "1150.00", "1380.00"}}},
+    // pack sizes in the names, units after the quantities, the rouble after the prices
+    {"bill_units.xlsx", "ИП Кузнецов Андрей Петрович", "Счёт на оплату № 217 от 18.03.2024",
+     {{"Жидкость тормозная DOT-4, 0,5 л", "", "2", "шт", "262.50", "315.00"},
+      {"Масло моторное 5W-40, 1 л", "", "4", "шт", "845.83", "1015.00"},
+      {"Смазка литиевая Литол-24, 0,1 кг", "", "3", "шт", "79.17", "95.00"},
+      {"Антифриз G12 красный (розлив)", "", "2.5", "л", "150.00", "180.00"},
+      {"Колодки тормозные, 4 шт", "", "1", "компл", "1958.33", "2350.00"}}},
+    // header words broken inside narrow cells without a hyphen
+    {"upd_narrow.pdf", "ООО «Омега-Авто»", "УПД № 301 от 05.04.2024",
+     {{"Фильтр топливный WK 842/23", "00-00012", "2", "шт", "1120.00", "1344.00"},
+      {"Датчик ABS передний", "00-00013", "1", "шт", "3450.00", "4140.00"},
+      {"Лампа H7 12V 55W", "00-00014", "10", "шт", "145.00", "174.00"}}},
+};
+
+}  // namespace
+
+TEST(OfficeDocuments, EveryLineSupplierAndTitle) {
+    for (const Document& want : DOCUMENTS) {
+        SCOPED_TRACE(want.file);
+        const ParsedDoc d =
+            parse_document(QStringLiteral(MALVEK_FIXTURES_DIR "/importer/office/") + QString::fromUtf8(want.file));
+        EXPECT_EQ(d.supplier, QString::fromUtf8(want.supplier));
+        EXPECT_EQ(d.doc_title, QString::fromUtf8(want.title));
+        EXPECT_TRUE(d.warnings.isEmpty()) << d.warnings.join(u' ').toStdString();
+        EXPECT_TRUE(d.has_net && d.has_gross);
+        ASSERT_EQ(d.lines.size(), want.lines.size());
+        for (std::size_t i = 0; i < want.lines.size(); ++i) {
+            const ParsedLine& l = d.lines[i];
+            const Want& w = want.lines[i];
+            SCOPED_TRACE(w.name);
+            EXPECT_EQ(l.name, QString::fromUtf8(w.name));
+            EXPECT_EQ(l.article, QString::fromUtf8(w.article));
+            EXPECT_TRUE(l.alt_articles.isEmpty());
+            EXPECT_TRUE(l.brand.isEmpty());
+            EXPECT_EQ(l.qty.to_string(), QString::fromUtf8(w.qty));
+            EXPECT_EQ(l.unit, QString::fromUtf8(w.unit));
+            EXPECT_EQ(text(l.price_net), QString::fromUtf8(w.net));
+            EXPECT_EQ(text(l.price_gross), QString::fromUtf8(w.gross));
+            EXPECT_TRUE(l.unread_qty.isEmpty());
+        }
+    }
+}

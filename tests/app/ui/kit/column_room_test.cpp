@@ -1,0 +1,187 @@
+// The kit's one rule for a table's columns on a narrow page.
+#include "app/ui/kit/column_room.h"
+
+#include "app/ui/kit/kit.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+
+using namespace malvek::ui;
+
+namespace {
+
+const QString LONG_NAME = QStringLiteral("Масло моторное 5W-40 синтетическое, канистра 4 л");
+
+// Name, article, quantity, sum: the name keeps priority, the article is cut first, the figures
+// stay whole.
+struct Table {
+    std::unique_ptr<QTableWidget> t{_table({QStringLiteral("Наименование"), QStringLiteral("Артикул / производитель"),
+                                            QStringLiteral("Кол-во"), QStringLiteral("Сумма, ₽")},
+                                           {0, 300, 80, 100})};
+    ColumnRoom* room = nullptr;
+
+    explicit Table(bool scrolls = false) {
+        const QStringList rows[] = {{LONG_NAME, QStringLiteral("OC 90 / KNECHT"), QStringLiteral("12"),
+                                     QStringLiteral("1 234 567,89")},
+                                    {QStringLiteral("Свеча"), QStringLiteral("FR7DC+"), QStringLiteral("4"), QStringLiteral("800")}};
+        for (const QStringList& row : rows) {
+            const int r = t->rowCount();
+            t->insertRow(r);
+            for (int c = 0; c < row.size(); ++c) t->setItem(r, c, new QTableWidgetItem(row[c]));
+        }
+        room = keep_column_room(t.get(), {.name = 0, .whole = {2, 3}, .donors = {1, 2, 3}, .scrolls = scrolls});
+        t->show();
+    }
+    // Lays the table out with this much room for its columns.
+    void room_of(int width) {
+        t->resize(width + t->width() - t->viewport()->width(), 200);
+        QApplication::processEvents();
+        ASSERT_EQ(t->viewport()->width(), width);
+    }
+    int width(int c) const { return t->columnWidth(c); }
+    int cells(int c) const { return static_cast<QAbstractItemView*>(t.get())->sizeHintForColumn(c); }
+    int title(int c) const { return t->horizontalHeader()->sectionSizeHint(c); }
+    // Room for the titles and figures and a little more: the name is cut.
+    int narrow() const {
+        return title(0) + 30 + title(1) + std::max(title(2), cells(2)) + 4 + std::max(title(3), cells(3)) + 4;
+    }
+    int sum() const {
+        int s = 0;
+        for (int c = 0; c < t->columnCount(); ++c) s += width(c);
+        return s;
+    }
+};
+
+}  // namespace
+
+TEST(ColumnRoom, TheNamingColumnKeepsPriorityAndTheDonorsGiveDownToTitlesAndFigures) {
+    Table tb;
+    const int name = tb.cells(0);
+    // Room for the design and the whole names: the fixed columns keep their widths (the
+    // figures' never below their cells), the name takes the rest.
+    tb.room_of(2000);
+    EXPECT_EQ(tb.width(1), 300);
+    EXPECT_GE(tb.width(2), std::max(80, tb.cells(2)));
+    EXPECT_GE(tb.width(3), std::max(100, tb.cells(3)));
+    const int fixed = tb.width(1) + tb.width(2) + tb.width(3);
+    tb.room_of(fixed + name + 50);
+    EXPECT_EQ(tb.width(1), 300);
+    EXPECT_EQ(tb.width(0), name + 50);
+
+    // Less room: the article gives up width first, and the names stay whole.
+    tb.room_of(fixed + name - 40);
+    EXPECT_LE(tb.width(1), 260);
+    EXPECT_GT(tb.width(1), tb.title(1));
+    EXPECT_GE(tb.width(0), name);
+    EXPECT_EQ(tb.sum(), fixed + name - 40);
+
+    // Much less: every donor is down to what it must keep, the name to what is left.
+    tb.room_of(tb.narrow());
+    EXPECT_EQ(tb.width(1), tb.title(1));
+    EXPECT_GE(tb.width(2), std::max(tb.title(2), tb.cells(2)));
+    EXPECT_GE(tb.width(3), std::max(tb.title(3), tb.cells(3)));
+    EXPECT_EQ(tb.width(0), tb.narrow() - tb.width(1) - tb.width(2) - tb.width(3));
+    EXPECT_LT(tb.width(0), name);
+    EXPECT_GE(tb.width(0), tb.title(0));
+
+    // A cell that grows widens its column of figures.
+    tb.t->item(1, 3)->setText(QStringLiteral("98 765 432,10 ₽ с копейками"));
+    QApplication::processEvents();
+    EXPECT_GE(tb.width(3), tb.cells(3));
+}
+
+TEST(ColumnRoom, ADonorWidensToItsCellsWithWhatTheNamesLeave) {
+    Table tb;
+    tb.t->item(1, 1)->setText(QStringLiteral("Длинный артикул производителя / с примечанием поставщика"));
+    QApplication::processEvents();
+    ASSERT_GT(tb.cells(1), 300);
+    tb.room_of(tb.cells(0) + tb.cells(1) + 400);
+    EXPECT_GE(tb.width(1), tb.cells(1));
+    EXPECT_GE(tb.width(0), tb.cells(0));
+    // Not past what the names need.
+    tb.room_of(tb.cells(0) + 300 + tb.width(2) + tb.width(3) + 20);
+    EXPECT_GE(tb.width(0), tb.cells(0));
+    EXPECT_LT(tb.width(1), tb.cells(1));
+}
+
+TEST(ColumnRoom, TheSortedColumnKeepsRoomForItsArrow) {
+    Table tb;
+    QHeaderView* h = tb.t->horizontalHeader();
+    h->setSortIndicatorShown(false);
+    const int plain = h->sectionSizeHint(1);
+    h->setSortIndicatorShown(true);
+    const int arrowed = h->sectionSizeHint(1);
+    ASSERT_GT(arrowed, plain);
+    tb.t->setSortingEnabled(true);
+    tb.t->sortByColumn(0, Qt::AscendingOrder);
+    tb.room_of(tb.narrow());
+    EXPECT_EQ(tb.width(1), plain);  // not sorted by: no room for the arrow
+    tb.t->sortByColumn(1, Qt::AscendingOrder);
+    QApplication::processEvents();
+    EXPECT_EQ(tb.width(1), arrowed);
+}
+
+TEST(ColumnRoom, ATableThatScrollsKeepsEveryTitleAndTheNamesUpToAShareOfItsWidth) {
+    Table tb(true);
+    for (const int width : {tb.narrow() - 60, tb.cells(0) * 4}) {
+        SCOPED_TRACE(width);
+        tb.room_of(width);
+        // The names keep up to 40 % of the table; the table scrolls rather than cut more.
+        EXPECT_EQ(tb.width(0), std::max({tb.title(0), std::min(tb.cells(0), width * 40 / 100), width - tb.width(1) -
+                                                                                                  tb.width(2) - tb.width(3)}));
+        for (int c = 1; c < 4; ++c) EXPECT_GE(tb.width(c), tb.title(c)) << c;
+        EXPECT_EQ(tb.t->horizontalScrollBar()->maximum() > 0, tb.sum() > width);
+    }
+    EXPECT_GT(tb.t->horizontalScrollBar()->height(), 0);
+}
+
+TEST(ColumnRoom, ACutCellShowsItsWholeTextInItsTooltipAndAWholeOneNone) {
+    Table tb;
+    tb.room_of(tb.narrow());
+    ASSERT_LT(tb.width(0), tb.cells(0));
+    auto tip_at = [&](int row, int column) {
+        QToolTip::hideText();
+        const QPoint at = tb.t->visualItemRect(tb.t->item(row, column)).center();
+        QHelpEvent help(QEvent::ToolTip, at, tb.t->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tb.t->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    // A tooltip shown stays a moment after it is hidden: the whole cell is asked first.
+    EXPECT_EQ(tip_at(1, 0), QString());
+    EXPECT_EQ(tip_at(0, 0), LONG_NAME);
+    // A cell's own tooltip stays its own.
+    tb.t->item(0, 0)->setToolTip(QStringLiteral("своя подсказка"));
+    EXPECT_EQ(tip_at(0, 0), QStringLiteral("своя подсказка"));
+}
+
+TEST(ColumnRoom, CellsMeasuredFromAnotherModelHoldWhileTheTableShowsFewerRows) {
+    // A page that shows a filtered part of its rows measures them all.
+    auto* t = _table({QStringLiteral("Наименование"), QStringLiteral("Сумма")}, {0, 60});
+    std::unique_ptr<QTableWidget> owner(t);
+    t->setRowCount(1);
+    t->setItem(0, 1, new QTableWidgetItem(QStringLiteral("5")));
+    ColumnRoom* room = keep_column_room(t, {.whole = {1}, .follow_model = false});
+    QStandardItemModel all(2, 2);
+    all.setData(all.index(0, 1), QStringLiteral("5"));
+    all.setData(all.index(1, 1), QStringLiteral("123 456 789,00"));
+    t->resize(600, 200);
+    t->show();
+    room->measure(&all);
+    EXPECT_GT(t->columnWidth(1), t->fontMetrics().horizontalAdvance(QStringLiteral("123 456 789,00")));
+    // Its own cells changing does not measure again: the columns keep still.
+    const int kept = t->columnWidth(1);
+    t->item(0, 1)->setText(QStringLiteral("7"));
+    QApplication::processEvents();
+    EXPECT_EQ(t->columnWidth(1), kept);
+}
