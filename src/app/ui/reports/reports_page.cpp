@@ -42,14 +42,6 @@ constexpr std::chrono::milliseconds READ_SLICE{30};
 // A pause this long in typing or stepping a date ends the edit.
 constexpr int DATE_PAUSE_MS = 700;
 
-// The application's sheet has no rule for a progress bar: this one takes the theme's colours.
-QString progress_sheet() {
-    return QStringLiteral("QProgressBar { background: %1; border: 1px solid %2; border-radius: 3px; color: %3;"
-                          " text-align: center; min-height: 24px; }"
-                          " QProgressBar::chunk { background: %4; border-radius: 2px; }")
-        .arg(C.panel, C.line, C.text, C.accent);
-}
-
 // A date field wide enough for its whole date beside the calendar arrow.
 void fit_date(QDateEdit* d) {
     d->ensurePolished();
@@ -157,7 +149,7 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
 
     progress = new QProgressBar;
     progress->setFormat(QStringLiteral("Отчёт считается… %p%"));
-    progress->setStyleSheet(progress_sheet());
+    progress->setStyleSheet(PROGRESS_BAR_QSS());
     progress->hide();
     root->addWidget(progress);
     read_timer_ = new QTimer(this);
