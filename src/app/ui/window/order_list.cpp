@@ -218,12 +218,19 @@ void OrderList::_measure_cards() {
     with_car.setParent(nullptr);
 }
 
-void OrderList::reload() {
-    const QString open_text = QStringLiteral("В РАБОТЕ  ") + QString::number(storage.count_orders(QStringLiteral("open")));
-    const QString closed_text = QStringLiteral("АРХИВ  ") + QString::number(storage.count_orders(QStringLiteral("closed")));
-    if (btn_open->text() != open_text) btn_open->setText(open_text);
-    if (btn_closed->text() != closed_text) btn_closed->setText(closed_text);
+void OrderList::reload() { _reload(true); }
 
+void OrderList::reload_after_write(bool added) { _reload(added); }
+
+void OrderList::_reload(bool counts) {
+    if (counts) {
+        const QString open_text =
+            QStringLiteral("В РАБОТЕ  ") + QString::number(storage.count_orders(QStringLiteral("open")));
+        const QString closed_text =
+            QStringLiteral("АРХИВ  ") + QString::number(storage.count_orders(QStringLiteral("closed")));
+        if (btn_open->text() != open_text) btn_open->setText(open_text);
+        if (btn_closed->text() != closed_text) btn_closed->setText(closed_text);
+    }
     std::vector<OrderSlot> places = storage.list_order_slots(status(), search->text());
     _measure_cards();
     if (cards_stale_ || cards_day_ != QDate::currentDate()) {

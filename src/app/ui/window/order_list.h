@@ -98,6 +98,9 @@ public:
     // Reads the list again. When it lists the same orders as before, only the cards in sight
     // whose rows changed are made anew (after a save, the one saved).
     void reload();
+    // The same after the open order was written: an order already stored keeps its state, so
+    // the views' counts are read again only when the order is new.
+    void reload_after_write(bool added);
     void mark_current(std::optional<long long> order_id);
     // Selects a view without reloading.
     void show_status(const QString& status);
@@ -112,6 +115,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void _reload(bool counts);
     Storage& storage;
     Settings settings_;
     // The day the cards were made for ("N дн. в работе" counts from it), and whether they show
