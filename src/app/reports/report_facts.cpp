@@ -335,7 +335,7 @@ struct FactsReader::State {
     void find_hits() {
         Statement q = st.prepare("SELECT id, closed, number FROM orders WHERE status='closed'");
         while (q.step()) {
-            const std::optional<QDate> d = closing_date(q, 1);
+            const std::optional<QDate> d = stored_closing_date(q, 1);
             if (!d || *d < first || *d > last) continue;
             hits.push_back({*d, q.int64(2), q.int64(0)});
         }
@@ -580,29 +580,7 @@ struct FactsReader::State {
         for (const ReportFacts::Work& w : facts->works) works[count[size_t(w.order)]++] = w;
         facts->works = std::move(works);
     }
-
-    static std::optional<QDate> closing_date(Statement& q, int col);
 };
-
-// Dates the program wrote (dd.MM.yyyy) are read from the stored bytes directly, since the period's
-// orders are picked from every closed order's row; any other text goes the whole way through parse_ru.
-std::optional<QDate> FactsReader::State::closing_date(Statement& q, int col) {
-    const std::string_view s = column_bytes(q, col);
-    if (q.is_null(col)) return std::nullopt;
-    const auto digit = [&](size_t i) { return s[i] >= '0' && s[i] <= '9'; };
-    if (s.size() == 10 && s[2] == '.' && s[5] == '.' && digit(0) && digit(1) && digit(3) && digit(4) && digit(6) &&
-        digit(7) && digit(8) && digit(9)) {
-        const auto num = [&](size_t i, size_t len) {
-            int v = 0;
-            for (size_t k = i; k < i + len; ++k) v = v * 10 + (s[k] - '0');
-            return v;
-        };
-        const QDate d(num(6, 4), num(3, 2), num(0, 2));
-        if (!d.isValid()) return std::nullopt;
-        return d;
-    }
-    return parse_ru(QString::fromUtf8(s.data(), qsizetype(s.size())));
-}
 
 long long reports_stamp(const Storage& st) { return st.change_stamp({"orders", "movements", "masters"}); }
 

@@ -22,8 +22,8 @@ using SettingsSource = std::function<const Settings&()>;
 using OrderFields = std::map<QString, QString>;
 
 // What the main window asks of every page of its stack. The window brings a page up to date
-// (refresh) just before showing it. A page never opens or starts a work order itself: it asks through its signals and
-// the window brings the orders page forward and carries the request out.
+// (refresh) just before showing it. A page never opens or starts a work order itself: it asks
+// through its signals and the window brings the orders page forward and carries the request out.
 class Page : public QWidget {
     Q_OBJECT
 public:
