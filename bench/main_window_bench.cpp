@@ -1,13 +1,16 @@
-// The main window and its order list on a large workshop database, the window shown at its
-// users' size: building and showing it, resizing it across the top bar's looks, reloading the
-// list per segment (beside the bare query of the archive's rows) and one keystroke in the
-// archive's search. Each step is timed until the window has done what it caused.
+// The main window and its order list on the large ten-year workshop database, the window shown at
+// its users' size: the start to the first paint (beside an empty window's), building and showing
+// it, resizing it across the top bar's looks, turning to the stock and clients pages (beside the
+// store's readings they rest on), reloading the list per segment (beside the bare query of the
+// archive's rows) and one keystroke in the archive's search. Each step is timed until the window
+// has done what it caused.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMainWindow>
 #include <QPushButton>
 
 #include <memory>
@@ -17,6 +20,7 @@
 #include "app/ui/window/order_list.h"
 #include "support/bare.h"
 #include "support/bigdb.h"
+#include "support/stock_db.h"
 #include "support/widget_bench.h"
 
 using namespace malvek;
@@ -35,10 +39,40 @@ namespace {
 
 Storage& store() {
     static std::unique_ptr<Storage> s = [] {
-        return std::make_unique<Storage>(working_copy(cached_big_db(), QStringLiteral("main-window-bench.db")));
+        return std::make_unique<Storage>(working_copy(stock_big_db(), QStringLiteral("main-window-bench.db")));
     }();
     return *s;
 }
+
+// A warm start: the store opened on its file, the window built and shown until its first paint
+// (the day's copy of the database, made once a day before it, is not among this).
+void BM_StartupToFirstPaint(benchmark::State& state) {
+    const QString path = working_copy(stock_big_db(), QStringLiteral("startup-bench.db"));
+    for (auto _ : state) {
+        auto s = std::make_unique<Storage>(path);
+        auto w = std::make_unique<MainWindow>(*s);
+        show_until_painted(*w);
+        state.PauseTiming();
+        w.reset();
+        s.reset();
+        settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartupToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// An empty main window of the same size to its first paint.
+void BM_StartupToFirstPaint_Bare(benchmark::State& state) {
+    for (auto _ : state) {
+        auto w = std::make_unique<QMainWindow>();
+        show_until_painted(*w);
+        state.PauseTiming();
+        w.reset();
+        settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartupToFirstPaint_Bare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 void BM_BuildAndShowMainWindow(benchmark::State& state) {
     for (auto _ : state) {
@@ -151,6 +185,51 @@ void BM_CardsAliveAfterArchiveReload(benchmark::State& state) {
     settle();
 }
 BENCHMARK(BM_CardsAliveAfterArchiveReload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+QPushButton* nav_button(const QString& text) {
+    list();
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->objectName() == QLatin1String("Nav") && b->text() == text) return b;
+    return nullptr;
+}
+
+void click_button(QPushButton* b) {
+    click(b, b->rect().center());
+    settle();
+}
+
+// From the orders page to another page with nothing changed since it was last shown, by its
+// button; the way back is not timed.
+void switch_to(benchmark::State& state, const QString& button) {
+    QPushButton* to = nav_button(button);
+    QPushButton* back = nav_button(QStringLiteral("ЗАКАЗ-НАРЯДЫ"));
+    click_button(to);  // made and read the first time
+    click_button(back);
+    for (auto _ : state) {
+        click_button(to);
+        state.PauseTiming();
+        click_button(back);
+        state.ResumeTiming();
+    }
+}
+
+void BM_SwitchToStock(benchmark::State& state) { switch_to(state, QStringLiteral("СКЛАД")); }
+BENCHMARK(BM_SwitchToStock)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The store's reading the stock page rests on.
+void BM_SwitchToStock_Bare(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(store().stock_table(true));
+}
+BENCHMARK(BM_SwitchToStock_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SwitchToClients(benchmark::State& state) { switch_to(state, QStringLiteral("КЛИЕНТЫ")); }
+BENCHMARK(BM_SwitchToClients)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The store's reading the clients page rests on.
+void BM_SwitchToClients_Bare(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(store().clients());
+}
+BENCHMARK(BM_SwitchToClients_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 # and last "targets: N of M met". The bare figure of each comes from the same program run.
 # Usage: bench/targets.sh [build dir [benchmark options...]], e.g. build --benchmark_repetitions=3
 # (then each figure is the median of the runs). TMPDIR decides where the large databases are kept.
+# A benchmark named with ":counter" gives that counter of it instead of its time (peak_MB: the
+# memory it added at its peak, in MB), and the line's limit is in the counter's unit.
 # Exits with 2 when a figure is missing (a benchmark failed or was not found), not for a missed target.
 set -euo pipefail
 BUILD=${1:-build}
@@ -12,7 +14,7 @@ BIN="$BUILD/bin"
 OUT=$(mktemp -d "${TMPDIR:-/tmp}/targets.XXXXXX")
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-# operation | program | benchmark | bare benchmark (same program) | limit ms | max ratio to bare
+# operation | program | benchmark | bare benchmark (same program) | limit ms (or the counter's unit) | max ratio to bare
 TARGETS=$(cat <<'T'
 open an order (14+15 lines)|editor_bench|BM_OpenOrder29Lines|BM_OpenOrder29Lines_Bare|50|-
 save an order (14+15 lines)|editor_bench|BM_Save29Lines|BM_Save29Lines_Bare|50|3
@@ -24,6 +26,18 @@ archive search keystroke|main_window_bench|BM_ArchiveSearchKeystroke|BM_ListArch
 archive reload, the list's read|storage_bench|BM_ListOrderSlots/1/0|BM_ListOrders_Bare/1|100|-
 archive keystroke, the list's read|storage_bench|BM_ListOrderSlots/1/1|BM_ListOrders_Bare/1|50|-
 open an older database (50,000 orders)|crm_bench|BM_open_older_database|BM_open_older_database_Bare|1000|2
+reports, ten years, first time|reports_bench|BM_PageFirstTime/2|BM_DecodeOrders_Bare/2|1500|-
+reports, ten years, first time, memory|reports_bench|BM_PageFirstTime/2:peak_MB|BM_DecodeOrders_Bare/2:peak_MB|150|-
+reports, ten years, coming back|reports_bench|BM_PageReturnTenYears|BM_PageReturn_Bare|50|-
+reports, ten years, one mechanic|reports_bench|BM_ClickOneMechanicTenYears|BM_OneMechanic_Bare|100|-
+reports, ten years, В EXCEL|reports_bench|BM_ExportTenYears|BM_ExportTenYears_Bare|3000|-
+reports, ten years, В EXCEL, memory|reports_bench|BM_ExportTenYears:peak_MB|BM_ExportTenYears_Bare:peak_MB|150|-
+reports, one year|reports_bench|BM_PageFirstTime/1|BM_DecodeOrders_Bare/1|300|-
+reports, this month|reports_bench|BM_PageFirstTime/0|BM_DecodeOrders_Bare/0|50|-
+reports, a key step in a date|reports_bench|BM_DateKeyStep|BM_DateKeyStep_Bare|50|-
+start-up, warm, to the first paint|main_window_bench|BM_StartupToFirstPaint|BM_StartupToFirstPaint_Bare|250|-
+stock page on switching to it|main_window_bench|BM_SwitchToStock|BM_SwitchToStock_Bare|50|-
+clients page on switching to it|main_window_bench|BM_SwitchToClients|BM_SwitchToClients_Bare|50|-
 closing: the window gone (copy after it)|closing_bench|BM_CloseWindow|BM_CopyDatabase_Bare|100|-
 a 5,000-line XLSX to the review|import_dialog_bench|BM_ReviewXlsx5000|BM_ReviewXlsx5000_Bare|400|-
 a 63-page PDF to the review|import_dialog_bench|BM_ReviewPdf63|BM_ReviewPdf63_Bare|700|-
@@ -35,7 +49,7 @@ SUFFIXES='(/(iterations:[0-9]+|repeats:[0-9]+|threads:[0-9]+|min_time:[^/]+|min_
 
 # Each program runs once, with only the benchmarks named above.
 for prog in $(printf '%s\n' "$TARGETS" | cut -d'|' -f2 | sort -u); do
-    names=$(printf '%s\n' "$TARGETS" | awk -F'|' -v p="$prog" '$2==p{print $3; print $4}' | sort -u |
+    names=$(printf '%s\n' "$TARGETS" | awk -F'|' -v p="$prog" '$2==p{print $3; print $4}' | sed 's/:.*//' | sort -u |
             sed 's#[].^$*+?(){}|[]#\\&#g' | paste -sd'|')
     echo "running $prog" >&2
     "$BIN/$prog" --benchmark_filter="^($names)$SUFFIXES\$" --benchmark_out="$OUT/$prog.json" \
@@ -52,39 +66,43 @@ runs = {}
 missing = False
 
 def ms(prog, name):
-    """The benchmark's real time per iteration in ms (the median of its repetitions); None when
-    it did not run or failed."""
+    """The benchmark's real time per iteration in ms, or the counter after its ":" (the median of
+    its repetitions); None when it did not run or failed."""
     if prog not in runs:
         found = {}
         for b in json.load(open(f"{out}/{prog}.json"))["benchmarks"]:
             if b.get("run_type", "iteration") != "iteration":
                 continue
             v = None if b.get("error_occurred") else b["real_time"] * scale[b["time_unit"]]
-            found.setdefault(suffixes.sub("", b["run_name"]), []).append(v)
+            found.setdefault(suffixes.sub("", b["run_name"]), []).append((v, b))
         runs[prog] = found
     global missing
-    times = runs[prog].get(name)
+    bench, _, counter = name.partition(":")
+    got = runs[prog].get(bench)
+    times = None if got is None else [
+        None if v is None else (b.get(counter) if counter else v) for v, b in got]
     if times is None or None in times:
         print(f"{prog}: {name} " + ("did not run" if times is None else "failed"), file=sys.stderr)
         missing = True
         return None
     return statistics.median(times)
 
-def fmt(v):
-    return "-" if v is None else f"{v:.2f} ms"
+def fmt(v, unit):
+    return "-" if v is None else f"{v:.2f} {unit}"
 
 met = total = 0
 print(f"{'operation':40} {'measured':>11} {'bare':>11} {'ratio':>6}  {'target':17} met")
 for line in os.environ["TARGETS"].splitlines():
     op, prog, name, bname, limit, ratio_max = line.split("|")
+    unit = name.partition(":")[2].rpartition("_")[2] or "ms"
     m, b = ms(prog, name), ms(prog, bname)
     ratio = m / b if m is not None and b else None
     ok = m is not None and m < float(limit) and (ratio_max == "-" or (ratio is not None and ratio <= float(ratio_max)))
     total += 1
     met += ok
-    target = f"< {limit} ms" + ("" if ratio_max == "-" else f", <= {ratio_max}x")
+    target = f"< {limit} {unit}" + ("" if ratio_max == "-" else f", <= {ratio_max}x")
     r = "-" if ratio is None else f"{ratio:.1f}x"
-    print(f"{op:40} {fmt(m):>11} {fmt(b):>11} {r:>6}  {target:17} {'yes' if ok else 'no'}")
+    print(f"{op:40} {fmt(m, unit):>11} {fmt(b, unit):>11} {r:>6}  {target:17} {'yes' if ok else 'no'}")
 print(f"targets: {met} of {total} met")
 sys.exit(2 if missing else 0)
 PY

@@ -14,7 +14,7 @@ struct BigDbShape {
     int bookings = 20000;
     int min_lines = 10;
     int max_lines = 30;
-    int years = 6;  // the orders are spread evenly over this many years from January 2019
+    int years = 10;  // the orders are spread evenly over this many years from January 2019
     unsigned seed = 20240305;
 };
 

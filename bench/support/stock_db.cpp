@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include "app/model/master.h"
 #include "app/stock/stock.h"
 #include "app/store/storage.h"
 #include "support/bigdb.h"
@@ -66,13 +67,49 @@ void add_stock(sqlite3* db) {
     }
 }
 
+// What closing each closed order wrote off: every stock part line at 60 % of its price, dated in
+// the journal's own form on the closing day.
+void add_write_offs(Storage& s) {
+    s.exec_script(
+        "INSERT INTO movements(item_id, date, type, qty_milli, price, cost, order_id, batch) "
+        "SELECT json_extract(p.value, '$.item_id'), "
+        "substr(o.closed, 7, 4) || '-' || substr(o.closed, 4, 2) || '-' || substr(o.closed, 1, 2) || ' 18:00', "
+        "'out', -CAST(json_extract(p.value, '$.qty') AS INTEGER) * 1000, '0', "
+        "printf('%.2f', json_extract(p.value, '$.price') * 0.6), o.id, 'order:' || o.id "
+        "FROM orders o, json_each(o.data, '$.parts') p "
+        "WHERE o.status = 'closed' AND json_extract(p.value, '$.item_id') IS NOT NULL");
+    // Nothing was written off that had not come in, and every card has some in stock: a card
+    // with less than a hundred got one more receipt before the first order, up to two hundred.
+    s.exec_script(
+        "INSERT INTO movements(item_id, date, type, qty_milli, price, cost, doc, batch) "
+        "SELECT i.id, '2018-12-30 09:00', 'in', 200000 - IFNULL(m.total, 0), '100.00', '100.00', "
+        "'Поставщик 0 / ТН-0', 'opening:' || i.id FROM items i "
+        "LEFT JOIN (SELECT item_id, SUM(qty_milli) AS total FROM movements GROUP BY item_id) m ON m.item_id = i.id "
+        "WHERE IFNULL(m.total, 0) < 100000");
+}
+
+// The six mechanics the orders name, half paid a share of their works, half by the norm hour.
+void add_mechanics(Storage& s) {
+    std::vector<Master> team;
+    for (int i = 0; i < 6; ++i) {
+        Master m;
+        m.name = QStringLiteral("Мастер %1").arg(i);
+        m.pay_mode = i % 2 ? PAY_HOUR : PAY_PERCENT;
+        m.pay_value = i % 2 ? D("600") : D("35.5");
+        team.push_back(m);
+    }
+    s.replace_masters(team);
+}
+
 }  // namespace
 
 QString stock_big_db() {
-    return derived_db(cached_big_db(), QStringLiteral("stock-v2.db"), [](const QString& part) {
+    return derived_db(cached_big_db(), QStringLiteral("full-v3.db"), [](const QString& part) {
         Storage s(part);
         add_stock(s.db);
+        add_write_offs(s);
         s.commit();
+        add_mechanics(s);
     });
 }
 

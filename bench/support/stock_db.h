@@ -1,8 +1,10 @@
 #pragma once
 
-// The large workshop database of bigdb with a stock: 5,000 item cards (every 50th archived,
-// every 3rd with a minimum of 2) and 500,000 journal rows in documents of 1 to 20 lines:
-// receipts, write-offs by orders and single write-offs; every card sells at 130 % of its price.
+// The large workshop database of bigdb with everything a workshop has after ten years: its
+// linked clients and cars, its bookings, six mechanics paid by their rules, and a stock of 5,000
+// item cards (every 50th archived, every 3rd with a minimum of 2, every card selling at 130 % of
+// its price) with 500,000 journal rows in documents of 1 to 20 lines (receipts, write-offs by
+// orders, single write-offs), beside the write-off of every closed order's stock part lines.
 
 #include <QString>
 
@@ -27,7 +29,7 @@ struct Rng {
     int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
 };
 
-// The cached database with the stock, made once beside the large database and reused (read-only).
+// That database, made once beside the large database and reused (read-only).
 QString stock_big_db();
 
 // The store over this program's own working copy of that database, opened once.

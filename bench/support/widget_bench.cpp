@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLocale>
 #include <QWidget>
 
@@ -51,6 +53,50 @@ void show_window(QWidget& w) {
     w.resize(WINDOW_WIDTH, WINDOW_HEIGHT);
     w.show();
     settle();
+}
+
+namespace {
+
+// Notes the first paint of anything in one window.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget& w) : w_(w) {}
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && o->isWidgetType() && static_cast<QWidget*>(o)->window() == &w_) painted = true;
+        return false;
+    }
+
+private:
+    QWidget& w_;
+};
+
+}  // namespace
+
+void show_until_painted(QWidget& w) {
+    PaintWatch watch(w);
+    qApp->installEventFilter(&watch);
+    w.resize(WINDOW_WIDTH, WINDOW_HEIGHT);
+    w.show();
+    while (!watch.painted) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    qApp->removeEventFilter(&watch);
+}
+
+void click(QWidget* w, const QPoint& at) {
+    const QPointF local(at), global(w->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+void key(QWidget* w, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
 }
 
 void settle() {

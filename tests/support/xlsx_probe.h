@@ -31,8 +31,8 @@ struct ProbeStyle {
 };
 
 struct ProbeCell {
-    QString type;   // the "t" attribute: "s" shared string, "" number, ...
-    QString value;  // the <v> text, or the shared string itself for "s"
+    QString type;   // the "t" attribute: "s" shared string, "inlineStr", "" number, ...
+    QString value;  // the <v> text, or the string itself for "s" and "inlineStr"
     int style = 0;
     bool has_value = false;
 };
@@ -179,6 +179,11 @@ private:
                 c.value = x.readElementText();
                 c.has_value = true;
                 if (c.type == u"s") c.value = strings.at(size_t(c.value.toInt()));
+            } else if (x.name() == u"t" && cells[ref].type == u"inlineStr") {
+                // A workbook written row by row holds its texts in the cells themselves.
+                ProbeCell& c = cells[ref];
+                c.value += x.readElementText();
+                c.has_value = true;
             }
         }
     }

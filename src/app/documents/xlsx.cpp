@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "app/documents/output_file.h"
 
@@ -232,7 +233,7 @@ QString side_key(const std::optional<Side>& s) {
 }
 
 // One text per distinct look, so that equal cells share one library format.
-QString style_key(const CellData& c) {
+QString style_key(const Look& c) {
     QString k;
     if (c.font)
         k += QStringLiteral("f%1|%2|%3|%4;").arg(c.font->name).arg(c.font->bold).arg(c.font->size, 0, 'g', 17).arg(c.font->color);
@@ -246,47 +247,33 @@ QString style_key(const CellData& c) {
     return k;
 }
 
-class Writer {
+[[noreturn]] void write_failed(lxw_error err, const QString& path) {
+    throw Error(QStringLiteral("Ошибка записи XLSX (%1): %2")
+                    .arg(QString::fromUtf8(lxw().lxw_strerror(err)), QDir::toNativeSeparators(path)));
+}
+
+void check(lxw_error err, const QString& path) {
+    if (err != LXW_NO_ERROR) write_failed(err, path);
+}
+
+// The library's formats of a workbook, one per distinct look.
+class Formats {
 public:
-    Writer(lxw_workbook* wb, const QString& path) : wb_(wb), path_(path) {}
+    explicit Formats(lxw_workbook* wb) : wb_(wb) {}
 
-    void sheet(const Sheet& s) {
-        lxw_worksheet* ws = lxw().workbook_add_worksheet(wb_, s.title().toUtf8().constData());
-        if (!ws) throw Error(QStringLiteral("Недопустимое имя листа: %1").arg(s.title()));
-        for (const auto& [col, chars] : s.widths())
-            check(lxw().worksheet_set_column(ws, lxw_col_t(col - 1), lxw_col_t(col - 1), chars, nullptr));
-        for (const auto& [row, points] : s.heights()) check(lxw().worksheet_set_row(ws, lxw_row_t(row - 1), points, nullptr));
-        // Merging writes blank cells; the real cells are written after and replace them.
-        for (const Range& r : s.merges())
-            check(lxw().worksheet_merge_range(ws, lxw_row_t(r.first.row - 1), lxw_col_t(r.first.col - 1),
-                                        lxw_row_t(r.last.row - 1), lxw_col_t(r.last.col - 1), "", nullptr));
-        for (const auto& [ref, c] : s.cells()) write_cell(ws, ref, c);
-        for (const Picture& p : s.pictures()) picture(ws, p);
-        page(ws, s.page());
-        if (const auto f = s.frozen()) lxw().worksheet_freeze_panes(ws, lxw_row_t(f->row - 1), lxw_col_t(f->col - 1));
-    }
-
-private:
-    void check(lxw_error err) {
-        if (err != LXW_NO_ERROR)
-            throw Error(QStringLiteral("Ошибка записи XLSX (%1): %2")
-                            .arg(QString::fromUtf8(lxw().lxw_strerror(err)), QDir::toNativeSeparators(path_)));
-    }
-
-    lxw_format* format(const CellData& c, int col) {
+    lxw_format* get(const Look& c, int col) {
         if (!c.font && !c.align && !c.fill && !c.border && c.fmt.isEmpty()) return nullptr;
         // Cells of a column mostly look alike: the last look of each column is remembered, which
         // spares building the look's text for every cell of a long table.
         Recent& recent = recent_[col];
-        if (recent.format && recent.font == c.font && recent.align == c.align && recent.fill == c.fill &&
-            recent.border == c.border && recent.fmt == c.fmt)
-            return recent.format;
+        if (recent.format && recent.look == c) return recent.format;
         lxw_format* f = library_format(c);
-        recent = {c.font, c.align, c.fill, c.border, c.fmt, f};
+        recent = {c, f};
         return f;
     }
 
-    lxw_format* library_format(const CellData& c) {
+private:
+    lxw_format* library_format(const Look& c) {
         const QString key = style_key(c);
         if (const auto it = formats_.find(key); it != formats_.end()) return it->second;
         lxw_format* f = lxw().workbook_add_format(wb_);
@@ -331,21 +318,86 @@ private:
         return f;
     }
 
-    void write_cell(lxw_worksheet* ws, const CellRef& ref, const CellData& c) {
-        const auto row = lxw_row_t(ref.row - 1);
-        const auto col = lxw_col_t(ref.col - 1);
-        lxw_format* f = format(c, ref.col);
-        if (c.value.is_number()) {
-            if (!std::isfinite(c.value.number())) throw Error(QStringLiteral("Недопустимое число в ячейке %1").arg(ref_text(ref)));
-            check(lxw().worksheet_write_number(ws, row, col, c.value.number(), f));
-        } else if (c.value.is_text() && !c.value.text().isEmpty()) {
-            // Always a text cell: a value that starts with "=" must not become a formula.
-            check(lxw().worksheet_write_string(ws, row, col, c.value.text().toUtf8().constData(), f));
-        } else if (f) {
-            check(lxw().worksheet_write_blank(ws, row, col, f));
-        }
+    lxw_workbook* wb_;
+    struct Recent {
+        Look look;
+        lxw_format* format = nullptr;
+    };
+    std::unordered_map<QString, lxw_format*> formats_;
+    std::unordered_map<int, Recent> recent_;
+};
+
+lxw_worksheet* add_worksheet(lxw_workbook* wb, const QString& title) {
+    lxw_worksheet* ws = lxw().workbook_add_worksheet(wb, title.toUtf8().constData());
+    if (!ws) throw Error(QStringLiteral("Недопустимое имя листа: %1").arg(title));
+    return ws;
+}
+
+void write_value(lxw_worksheet* ws, const CellRef& ref, const Value& v, lxw_format* f, const QString& path) {
+    const auto row = lxw_row_t(ref.row - 1);
+    const auto col = lxw_col_t(ref.col - 1);
+    if (v.is_number()) {
+        if (!std::isfinite(v.number())) throw Error(QStringLiteral("Недопустимое число в ячейке %1").arg(ref_text(ref)));
+        check(lxw().worksheet_write_number(ws, row, col, v.number(), f), path);
+    } else if (v.is_text() && !v.text().isEmpty()) {
+        // Always a text cell: a value that starts with "=" must not become a formula.
+        check(lxw().worksheet_write_string(ws, row, col, v.text().toUtf8().constData(), f), path);
+    } else if (f) {
+        check(lxw().worksheet_write_blank(ws, row, col, f), path);
+    }
+}
+
+// A new workbook at a temporary file beside the target.
+lxw_workbook* open_book(const QString& temp, bool constant_memory) {
+    const QByteArray temp_name = temp.toUtf8();
+    const QByteArray tmpdir = QDir::tempPath().toUtf8();
+    lxw_workbook_options options{};
+    options.tmpdir = const_cast<char*>(tmpdir.constData());
+    options.constant_memory = constant_memory ? LXW_TRUE : LXW_FALSE;
+    lxw_workbook* wb = lxw().workbook_new_opt(temp_name.constData(), &options);
+    if (!wb) throw Error(QStringLiteral("Не удалось начать книгу XLSX"));
+    return wb;
+}
+
+// Closes the book and moves it into place, or removes it and raises.
+void finish_book(lxw_workbook* wb, const QString& temp, const QString& target) {
+    const lxw_error err = lxw().workbook_close(wb);
+    if (err != LXW_NO_ERROR) {
+        QFile::remove(temp);
+        if (err == LXW_ERROR_CREATING_XLSX_FILE) throw PermissionError(target);
+        write_failed(err, target);
+    }
+    replace_file(temp, target);
+}
+
+QString target_of(const QString& path) {
+    const QString target = QFileInfo(path).absoluteFilePath();
+    if (QFileInfo(target).isDir()) throw PermissionError(target);
+    return target;
+}
+
+class Writer {
+public:
+    Writer(lxw_workbook* wb, const QString& path) : formats_(wb), wb_(wb), path_(path) {}
+
+    void sheet(const Sheet& s) {
+        lxw_worksheet* ws = add_worksheet(wb_, s.title());
+        for (const auto& [col, chars] : s.widths())
+            check(lxw().worksheet_set_column(ws, lxw_col_t(col - 1), lxw_col_t(col - 1), chars, nullptr), path_);
+        for (const auto& [row, points] : s.heights())
+            check(lxw().worksheet_set_row(ws, lxw_row_t(row - 1), points, nullptr), path_);
+        // Merging writes blank cells; the real cells are written after and replace them.
+        for (const Range& r : s.merges())
+            check(lxw().worksheet_merge_range(ws, lxw_row_t(r.first.row - 1), lxw_col_t(r.first.col - 1),
+                                              lxw_row_t(r.last.row - 1), lxw_col_t(r.last.col - 1), "", nullptr),
+                  path_);
+        for (const auto& [ref, c] : s.cells()) write_value(ws, ref, c.value, formats_.get(c, ref.col), path_);
+        for (const Picture& p : s.pictures()) picture(ws, p);
+        page(ws, s.page());
+        if (const auto f = s.frozen()) lxw().worksheet_freeze_panes(ws, lxw_row_t(f->row - 1), lxw_col_t(f->col - 1));
     }
 
+private:
     void picture(lxw_worksheet* ws, const Picture& p) {
         if (p.image.isNull() || p.width <= 0 || p.height <= 0) return;
         // Stored as PNG at a known resolution. The library shrinks a picture by its resolution
@@ -367,14 +419,18 @@ private:
         opt.y_scale = double(p.height) / img.height() * dpi / 96.0;
         opt.object_position = LXW_OBJECT_MOVE_DONT_SIZE;
         check(lxw().worksheet_insert_image_buffer_opt(ws, lxw_row_t(p.at.row - 1), lxw_col_t(p.at.col - 1),
-                                                reinterpret_cast<const unsigned char*>(png.constData()),
-                                                size_t(png.size()), &opt));
+                                                      reinterpret_cast<const unsigned char*>(png.constData()),
+                                                      size_t(png.size()), &opt),
+              path_);
     }
 
     void page(lxw_worksheet* ws, const PageSetup& pg) {
         if (pg.print_area)
-            check(lxw().worksheet_print_area(ws, lxw_row_t(pg.print_area->first.row - 1), lxw_col_t(pg.print_area->first.col - 1),
-                                       lxw_row_t(pg.print_area->last.row - 1), lxw_col_t(pg.print_area->last.col - 1)));
+            check(lxw().worksheet_print_area(ws, lxw_row_t(pg.print_area->first.row - 1),
+                                             lxw_col_t(pg.print_area->first.col - 1),
+                                             lxw_row_t(pg.print_area->last.row - 1),
+                                             lxw_col_t(pg.print_area->last.col - 1)),
+                  path_);
         if (pg.orientation == Orientation::Landscape) lxw().worksheet_set_landscape(ws);
         else lxw().worksheet_set_portrait(ws);
         if (pg.paper > 0) lxw().worksheet_set_paper(ws, uint8_t(pg.paper));
@@ -383,33 +439,18 @@ private:
         if (pg.hide_gridlines) lxw().worksheet_gridlines(ws, LXW_HIDE_ALL_GRIDLINES);
     }
 
+    Formats formats_;
     lxw_workbook* wb_;
     QString path_;
-    struct Recent {
-        std::optional<Font> font;
-        std::optional<Alignment> align;
-        std::optional<Fill> fill;
-        std::optional<Border> border;
-        QString fmt;
-        lxw_format* format = nullptr;
-    };
-    std::unordered_map<QString, lxw_format*> formats_;
-    std::unordered_map<int, Recent> recent_;
     std::vector<QByteArray> buffers_;
 };
 
 }  // namespace
 
 void Workbook::save(const QString& path) const {
-    const QString target = QFileInfo(path).absoluteFilePath();
-    if (QFileInfo(target).isDir()) throw PermissionError(target);
+    const QString target = target_of(path);
     const QString temp = sibling_temp_path(target);
-    const QByteArray temp_name = temp.toUtf8();
-    const QByteArray tmpdir = QDir::tempPath().toUtf8();
-    lxw_workbook_options options{};
-    options.tmpdir = const_cast<char*>(tmpdir.constData());
-    lxw_workbook* wb = lxw().workbook_new_opt(temp_name.constData(), &options);
-    if (!wb) throw Error(QStringLiteral("Не удалось начать книгу XLSX"));
+    lxw_workbook* wb = open_book(temp, false);
     try {
         Writer w(wb, target);
         for (const auto& s : sheets_) w.sheet(*s);
@@ -418,14 +459,47 @@ void Workbook::save(const QString& path) const {
         QFile::remove(temp);
         throw;
     }
-    const lxw_error err = lxw().workbook_close(wb);
-    if (err != LXW_NO_ERROR) {
-        QFile::remove(temp);
-        if (err == LXW_ERROR_CREATING_XLSX_FILE) throw PermissionError(target);
-        throw Error(QStringLiteral("Ошибка записи XLSX (%1): %2")
-                        .arg(QString::fromUtf8(lxw().lxw_strerror(err)), QDir::toNativeSeparators(target)));
-    }
-    replace_file(temp, target);
+    finish_book(wb, temp, target);
+}
+
+struct StreamBook::Impl {
+    QString target;
+    QString temp;
+    lxw_workbook* wb = nullptr;
+    std::optional<Formats> formats;
+    lxw_worksheet* ws = nullptr;
+};
+
+StreamBook::StreamBook(const QString& path) : d_(std::make_unique<Impl>()) {
+    d_->target = target_of(path);
+    d_->temp = sibling_temp_path(d_->target);
+    d_->wb = open_book(d_->temp, true);
+    d_->formats.emplace(d_->wb);
+}
+
+StreamBook::~StreamBook() {
+    if (!d_->wb) return;
+    lxw().workbook_close(d_->wb);
+    QFile::remove(d_->temp);
+}
+
+void StreamBook::add_sheet(const QString& title) { d_->ws = add_worksheet(d_->wb, title); }
+
+void StreamBook::write(int row, int col, const Value& value, const Look& look) {
+    write_value(d_->ws, CellRef{row, col}, value, d_->formats->get(look, col), d_->target);
+}
+
+void StreamBook::width(int col, double chars) {
+    check(lxw().worksheet_set_column(d_->ws, lxw_col_t(col - 1), lxw_col_t(col - 1), chars, nullptr), d_->target);
+}
+
+void StreamBook::freeze(int row, int col) {
+    lxw().worksheet_freeze_panes(d_->ws, lxw_row_t(row - 1), lxw_col_t(col - 1));
+}
+
+void StreamBook::close() {
+    lxw_workbook* wb = std::exchange(d_->wb, nullptr);
+    finish_book(wb, d_->temp, d_->target);
 }
 
 int lines_needed(const QString& text, int chars_per_line) {

@@ -2,7 +2,8 @@
 
 // The program's one XLSX writer. A workbook is built in memory, cell by cell, each cell keeping its
 // latest style; `save` then hands every cell to libxlsxwriter exactly once (the library fixes a cell's
-// format at the moment it is written) and moves the finished file into place.
+// format at the moment it is written) and moves the finished file into place. A table too long to
+// lay out in memory first goes through StreamBook, written row by row as it is made.
 
 #include <QImage>
 #include <QString>
@@ -95,14 +96,19 @@ struct CellOptions {
     QString fmt{};
 };
 
-// A cell as it will be written.
-struct CellData {
-    Value value;
+// How a cell looks; what is not given keeps the spreadsheet's default.
+struct Look {
     std::optional<Font> font;
     std::optional<Alignment> align;
     std::optional<Fill> fill;
     std::optional<Border> border;
     QString fmt;
+    bool operator==(const Look&) const = default;
+};
+
+// A cell as it will be written.
+struct CellData : Look {
+    Value value;
 };
 
 // Row 1-based, column 1-based (A is 1), as spreadsheet programs count.
@@ -206,6 +212,31 @@ public:
 
 private:
     std::vector<std::unique_ptr<Sheet>> sheets_;
+};
+
+// A workbook written as it is made, in the library's constant-memory mode: the rows of a sheet go
+// top to bottom (the cells of one row in any order), each cell written once with its final look;
+// a sheet is finished when the next one begins. Widths and frozen panes may be set at any time.
+// The file is written beside `path` and moved into place by close; a book dropped without close
+// leaves nothing there.
+class StreamBook {
+public:
+    explicit StreamBook(const QString& path);
+    ~StreamBook();
+    StreamBook(const StreamBook&) = delete;
+    StreamBook& operator=(const StreamBook&) = delete;
+
+    void add_sheet(const QString& title);
+    // Row and column 1-based, on the sheet added last.
+    void write(int row, int col, const Value& value, const Look& look);
+    void width(int col, double chars);
+    void freeze(int row, int col);
+    // A path that may not be written raises PermissionError.
+    void close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
 };
 
 // "#,##0" for a whole amount, else "#,##0.00"; an unreadable value counts as 0.

@@ -2,48 +2,75 @@
 #include "app/reports/reports.h"
 
 #include "app/base/text.h"
-#include "app/store/storage.h"
-
-#include <QHash>
+#include "app/reports/report_facts.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace malvek {
 
 QString car_and_plate(const WorkDetail& d) { return trim(d.car + u' ' + d.plate); }
 
-OutputReport workshop_output(const Storage& st, const QDate& first, const QDate& last) {
-    const std::map<QString, Master> masters = st.master_by_name();
-    OutputReport r;
-    QHash<QString, size_t> index;  // performer -> position in r.rows, in order of first appearance
-    const std::vector<ClosedOrder> closed = closed_orders(st, first, last);
-    for (const ClosedOrder& c : closed) {
-        const Order& o = c.order;
-        const long long order_id = o.db_id.value_or(0);
-        for (const WorkLine& w : o.works) {
-            if (trim(w.name).isEmpty()) continue;
-            QString who = trim(w.master);
-            if (who.isEmpty()) who = NO_MASTER;
-            auto it = index.find(who);
-            if (it == index.end()) {
-                it = index.insert(who, r.rows.size());
-                r.rows.push_back(MasterRow{who});
-            }
-            MasterRow& row = r.rows[*it];
-            const Decimal hours = w.hours * w.qty;
-            const Decimal sum = w.total();
-            row.hours += hours;
-            row.works_sum += sum;
-            row.lines += 1;
-            row.orders.insert(order_id);
-            r.details.push_back({c.date, o.number, order_id, w.name, who, hours, sum, o.car, o.plate_vin});
+std::size_t WorkDetails::size() const { return facts_ ? facts_->works.size() : 0; }
+
+WorkDetail WorkDetails::operator[](std::size_t i) const {
+    const ReportFacts& f = *facts_;
+    const ReportFacts::Work& w = f.works[i];
+    const ReportFacts::Closed& c = f.closed[size_t(w.order)];
+    return {c.date,
+            c.number,
+            c.id,
+            f.texts[size_t(w.name)],
+            f.texts[size_t(w.master)],
+            f.value(w.hours),
+            f.value(w.sum),
+            f.texts[size_t(c.car)],
+            f.texts[size_t(c.plate)]};
+}
+
+OutputReport output_of(const std::shared_ptr<const ReportFacts>& facts) {
+    const ReportFacts& f = *facts;
+    using report_numbers::Sum;
+    struct Row {
+        Sum hours, works;
+        long long lines = 0;
+        std::vector<long long> orders;  // as met, one entry per order
+    };
+    // Performers in order of first appearance.
+    std::vector<int> who;
+    std::unordered_map<int, Row> rows;
+    for (const ReportFacts::Work& w : f.works) {
+        auto it = rows.find(w.master);
+        if (it == rows.end()) {
+            it = rows.emplace(w.master, Row{}).first;
+            who.push_back(w.master);
         }
+        Row& row = it->second;
+        const auto add = [&f](Sum& sum, const report_numbers::Num& n) {
+            if (n.big) sum.add(f.value(n));
+            else sum.add(n);
+        };
+        add(row.hours, w.hours);
+        add(row.works, w.sum);
+        row.lines += 1;
+        // An order's lines stand together: its id is met once in a row.
+        const long long id = f.closed[size_t(w.order)].id;
+        if (row.orders.empty() || row.orders.back() != id) row.orders.push_back(id);
     }
-    for (MasterRow& row : r.rows) {
-        const auto m = masters.find(row.master);
-        if (m == masters.end()) continue;
-        row.pay = m->second.pay(row.works_sum, row.hours);
-        row.pay_text = m->second.pay_text();
+
+    OutputReport r;
+    r.rows.reserve(who.size());
+    for (int text : who) {
+        Row& row = rows[text];
+        MasterRow m{f.texts[size_t(text)], row.hours.value(), row.works.value()};
+        m.lines = row.lines;
+        std::sort(row.orders.begin(), row.orders.end());
+        m.orders = std::set<long long>(row.orders.begin(), row.orders.end());
+        if (const auto found = f.masters.find(m.master); found != f.masters.end()) {
+            m.pay = found->second.pay(m.works_sum, m.hours);
+            m.pay_text = found->second.pay_text();
+        }
+        r.rows.push_back(std::move(m));
     }
     std::stable_sort(r.rows.begin(), r.rows.end(), [](const MasterRow& a, const MasterRow& b) {
         const bool a_none = a.master == NO_MASTER, b_none = b.master == NO_MASTER;
@@ -56,11 +83,16 @@ OutputReport workshop_output(const Storage& st, const QDate& first, const QDate&
         works += row.works_sum;
         pay += row.pay;
     }
+    r.details = WorkDetails(facts);
     r.hours = hours;
     r.works_sum = money(works);
     r.pay = money(pay);
-    r.orders = static_cast<long long>(closed.size());
+    r.orders = static_cast<long long>(f.closed.size());
     return r;
+}
+
+OutputReport workshop_output(const Storage& st, const QDate& first, const QDate& last) {
+    return output_of(read_facts(st, first, last));
 }
 
 }  // namespace malvek

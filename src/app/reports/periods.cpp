@@ -29,9 +29,11 @@ int read_digits(QStringView s, qsizetype& pos, int min_count, int max_count) {
     return n >= min_count ? value : -1;
 }
 
-// The closing date of the current row. Dates the program wrote (dd.MM.yyyy) are read from the
-// stored bytes directly, since the period's orders are picked from every closed order's row;
-// any other text goes the whole way through parse_ru.
+}  // namespace
+
+// Dates the program wrote (dd.MM.yyyy) are read from the stored bytes directly, since the
+// period's orders are picked from every closed order's row; any other text goes the whole way
+// through parse_ru.
 std::optional<QDate> stored_closing_date(Statement& q, int col) {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(q.handle(), col));
     const int n = sqlite3_column_bytes(q.handle(), col);
@@ -50,8 +52,6 @@ std::optional<QDate> stored_closing_date(Statement& q, int col) {
     }
     return parse_ru(QString::fromUtf8(p, n));
 }
-
-}  // namespace
 
 QString ru_date(const QDate& d) {
     // Written by hand: the works lists of long periods format hundreds of thousands of dates.

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <variant>
@@ -22,12 +24,21 @@ using ReportRow = std::vector<ReportCell>;
 // The number format of money columns.
 inline const QString MONEY_FORMAT = QStringLiteral("# ##0.00");
 
-// A further sheet under the same title and subtitle, without a total row or given widths.
+// Rows handed over one at a time, for tables too long to copy first: count rows, row k put by
+// fill(k, row) into a row that is reused from one call to the next.
+struct ReportRows {
+    std::size_t count = 0;
+    std::function<void(std::size_t k, ReportRow& row)> fill;
+};
+
+// A further sheet under the same title and subtitle, without a total row or given widths; its
+// rows are `rows`, or those of `source` when that is given.
 struct ReportSheet {
     QString name;
     QStringList headers;
     std::vector<ReportRow> rows;
     std::set<int> money_cols;  // 0-based
+    ReportRows source{};
 };
 
 // Writes the workbook: first sheet "Отчёт", then `sheets` in order; missing folders are made.
@@ -38,5 +49,10 @@ QString save_table(const QString& path, const QString& title, const QString& sub
                    const std::vector<ReportRow>& rows, const std::optional<ReportRow>& total = std::nullopt,
                    const std::vector<int>& widths = {}, const std::set<int>& money_cols = {},
                    const std::vector<ReportSheet>& sheets = {});
+// The same with the first sheet's rows handed over one at a time; the workbook is written as the
+// rows come, so years of rows never lie in memory whole.
+QString save_table_from(const QString& path, const QString& title, const QString& subtitle, const QStringList& headers,
+                   const ReportRows& rows, const std::optional<ReportRow>& total, const std::vector<int>& widths,
+                   const std::set<int>& money_cols, const std::vector<ReportSheet>& sheets);
 
 }  // namespace malvek

@@ -11,6 +11,9 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstddef>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -18,7 +21,9 @@
 
 namespace malvek {
 
+class Statement;
 class Storage;
+struct ReportFacts;
 
 inline const Decimal Z = Decimal(0);
 // The performer of work lines that name no mechanic.
@@ -66,6 +71,8 @@ ReportPeriod preset(const QString& name, std::optional<QDate> today = std::nullo
 // A closing date as stored, day.month.year (one or two digits for day and month, four for the
 // year, white space around allowed); anything else, an impossible day included, gives none.
 std::optional<QDate> parse_ru(QStringView s);
+// The closing date in column `col` of the statement's current row, as parse_ru reads it.
+std::optional<QDate> stored_closing_date(Statement& q, int col);
 
 struct ClosedOrder {
     QDate date;
@@ -107,9 +114,47 @@ struct WorkDetail {
     QString plate{};
 };
 
+// The counted work lines of a period, in their order, each made a WorkDetail when asked for:
+// years of them are held in the report's compact reading (report_facts.h), not one record each.
+class WorkDetails {
+public:
+    WorkDetails() = default;
+    explicit WorkDetails(std::shared_ptr<const ReportFacts> facts) : facts_(std::move(facts)) {}
+
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    WorkDetail operator[](std::size_t i) const;
+    const ReportFacts* facts() const { return facts_.get(); }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = WorkDetail;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = WorkDetail;
+        const_iterator(const WorkDetails* d, std::size_t i) : d_(d), i_(i) {}
+        WorkDetail operator*() const { return (*d_)[i_]; }
+        const_iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+
+    private:
+        const WorkDetails* d_;
+        std::size_t i_;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    std::shared_ptr<const ReportFacts> facts_;
+};
+
 struct OutputReport {
     std::vector<MasterRow> rows{};  // by falling works sum, NO_MASTER last
-    std::vector<WorkDetail> details{};
+    WorkDetails details{};
     Decimal hours = Z;
     Decimal works_sum = Z;
     Decimal pay = Z;

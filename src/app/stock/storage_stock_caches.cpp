@@ -13,49 +13,32 @@ namespace malvek {
 
 namespace stock_detail {
 
-StockCaches::StockCaches(sqlite3* db) : db_(db) {
-    sqlite3_update_hook(db_, &StockCaches::on_change, this);
-    sqlite3_rollback_hook(db_, &StockCaches::on_rollback, this);
-    total_changes_ = sqlite3_total_changes64(db_);
-    data_version_ = pragma("PRAGMA data_version");
-    schema_version_ = pragma("PRAGMA schema_version");
+StockCaches::StockCaches(const StorageBase& store) : store_(store), unseen_(store.unseen_changes()) {
+    store_.set_row_listener(this);
 }
 
-StockCaches::~StockCaches() {
-    sqlite3_update_hook(db_, nullptr, nullptr);
-    sqlite3_rollback_hook(db_, nullptr, nullptr);
-}
+StockCaches::~StockCaches() { store_.set_row_listener(nullptr); }
 
-long long StockCaches::pragma(const char* sql) const {
-    Statement st(db_, sql);
-    return st.step() ? st.int64(0) : 0;
-}
-
-void StockCaches::on_change(void* self, int op, const char*, const char* table, long long rowid) {
-    auto* c = static_cast<StockCaches*>(self);
-    ++c->events_;
+void StockCaches::row_changed(int op, const char* table, long long rowid) {
     if (std::strcmp(table, "items") == 0) {
-        c->cards_valid = false;
+        cards_valid = false;
     } else if (std::strcmp(table, "movements") == 0) {
         // A row added is read back by its id when the balances are asked for (a row rolled back
         // is then simply not there); a row changed or removed takes its old quantity with it.
-        if (op == SQLITE_INSERT && c->balances_valid && c->fresh_movements.size() < 10000)
-            c->fresh_movements.push_back(rowid);
+        if (op == SQLITE_INSERT && balances_valid && fresh_movements.size() < 10000)
+            fresh_movements.push_back(rowid);
         else
-            c->drop_balances();
-    } else if (std::strcmp(table, "orders") == 0 && c->open_valid) {
-        c->stale_orders.insert(rowid);
+            drop_balances();
+    } else if (std::strcmp(table, "orders") == 0 && open_valid) {
+        stale_orders.insert(rowid);
         // Past a few hundred orders one reading of them all is quicker.
-        if (c->stale_orders.size() > 300) {
-            c->open_valid = false;
-            c->open_orders.clear();
-            c->stale_orders.clear();
+        if (stale_orders.size() > 300) {
+            open_valid = false;
+            open_orders.clear();
+            stale_orders.clear();
         }
     }
 }
-
-// What was read inside the transaction may be gone with it, and no row event says which.
-void StockCaches::on_rollback(void* self) { static_cast<StockCaches*>(self)->rolled_back_ = true; }
 
 void StockCaches::drop_all() {
     cards_valid = false;
@@ -70,17 +53,10 @@ void StockCaches::drop_all() {
 }
 
 void StockCaches::sync() {
-    const long long changes = sqlite3_total_changes64(db_);
-    const long long dv = pragma("PRAGMA data_version");
-    const long long sv = pragma("PRAGMA schema_version");
-    // Every row change this connection counts must have passed the hook.
-    if (changes - total_changes_ != events_ || dv != data_version_ || sv != schema_version_ || rolled_back_)
-        drop_all();
-    rolled_back_ = false;
-    total_changes_ = changes;
-    events_ = 0;
-    data_version_ = dv;
-    schema_version_ = sv;
+    // A rolled back transaction counts among these: what was read inside it may be gone with it.
+    const long long unseen = store_.unseen_changes();
+    if (unseen != unseen_) drop_all();
+    unseen_ = unseen;
 }
 
 }  // namespace stock_detail
@@ -191,7 +167,7 @@ void Storage::_ensure_part_lines() const {
 }
 
 stock_detail::StockCaches& Storage::_stock_caches() const {
-    if (!stock_caches_) stock_caches_ = std::make_shared<stock_detail::StockCaches>(db);
+    if (!stock_caches_) stock_caches_ = std::make_shared<stock_detail::StockCaches>(*this);
     stock_caches_->sync();
     return *stock_caches_;
 }

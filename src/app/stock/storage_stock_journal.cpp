@@ -105,6 +105,23 @@ StockMap Storage::stock() const {
     return out;
 }
 
+StockMap Storage::stock_of(const std::vector<long long>& item_ids) const {
+    StockMap out;
+    if (_stock_caches().balances_valid) {
+        const StockMap all = stock();
+        for (long long id : item_ids)
+            if (const auto it = all.find(id); it != all.end()) out.emplace(id, it->second);
+        return out;
+    }
+    Statement st = prepare("SELECT SUM(qty_milli) FROM movements WHERE item_id = ?");
+    for (long long id : item_ids) {
+        st.bind(1, id);
+        if (st.step() && !st.is_null(0)) out.emplace(id, qty_of_milli(st.int64(0)));
+        st.reset();
+    }
+    return out;
+}
+
 std::vector<Movement> Storage::movements(long long item_id) const {
     Statement st = prepare(
         "SELECT m.id, m.date, m.type, m.qty_milli, m.price, m.order_id, o.number AS order_number, m.doc, m.comment, "

@@ -28,15 +28,14 @@ struct ItemColumns {
 Item item_of_row(const Statement& st);
 Item item_of_row(const Statement& st, const ItemColumns& cols);
 
-// Caches over the items and orders tables that stay valid across unrelated writes. SQLite's
-// update hook marks the rows this connection changes; a change it cannot see (a commit by
+// Caches over the items and orders tables that stay valid across unrelated writes. The store's
+// row events mark the rows this connection changes; a change they cannot show (a commit by
 // another connection, a restore through the backup interface, a truncating DELETE, a rolled
-// back transaction) makes sync() drop everything. The update and rollback hooks are the
-// connection's only ones: nothing else sets them.
-class StockCaches {
+// back transaction) makes sync() drop everything.
+class StockCaches : public RowListener {
 public:
-    explicit StockCaches(sqlite3* db);
-    ~StockCaches();
+    explicit StockCaches(const StorageBase& store);
+    ~StockCaches() override;
     StockCaches(const StockCaches&) = delete;
     StockCaches& operator=(const StockCaches&) = delete;
 
@@ -86,18 +85,13 @@ public:
     std::map<long long, OpenOrder> open_orders;
     std::unordered_set<long long> stale_orders;
 
-private:
-    static void on_change(void* self, int op, const char* dbname, const char* table, long long rowid);
-    static void on_rollback(void* self);
-    void drop_all();
-    long long pragma(const char* sql) const;
+    void row_changed(int op, const char* table, long long rowid) override;
 
-    sqlite3* db_;
-    long long events_ = 0;
-    long long total_changes_ = 0;
-    long long data_version_ = 0;
-    long long schema_version_ = 0;
-    bool rolled_back_ = false;
+private:
+    void drop_all();
+
+    const StorageBase& store_;
+    long long unseen_ = 0;
 };
 
 // A stored part line's item id compared as a number; no value for null or a non-number.

@@ -350,9 +350,12 @@ private:
     Reused update_car_{db_,
                        "UPDATE cars SET client_id = ?1, plate = ?2, "
                        "model = CASE WHEN ?3 = '' THEN model ELSE ?3 END, "
-                       "mileage = CASE WHEN ?4 = '' THEN mileage ELSE ?4 END WHERE id = ?5"};
+                       "mileage = CASE WHEN ?4 = '' THEN mileage ELSE ?4 END WHERE id = ?5 "
+                       // A car as it was is not written again: saving an order writes no more than it changes.
+                       "AND NOT (client_id IS ?1 AND plate IS ?2 AND (?3 = '' OR model IS ?3) AND (?4 = '' OR mileage IS ?4))"};
     Reused insert_car_{db_, "INSERT INTO cars (client_id, plate, plate_norm, model, mileage) VALUES (?, ?, ?, ?, ?)"};
-    Reused link_row_{db_, "UPDATE orders SET client_id = ?, car_id = ? WHERE id = ?"};
+    Reused link_row_{db_, "UPDATE orders SET client_id = ?1, car_id = ?2 WHERE id = ?3 "
+                          "AND (client_id IS NOT ?1 OR car_id IS NOT ?2)"};
 };
 
 }  // namespace

@@ -170,6 +170,9 @@ public:
     void add_movement(long long item_id, const QString& type_, const Decimal& qty, const Decimal& price = Decimal(),
                       const QString& doc = QString(), const QString& comment = QString());
     StockMap stock() const;
+    // The balances of these items alone (an item without movements is left out): from the kept
+    // balances once the whole journal has been summed, else from the items' own rows.
+    StockMap stock_of(const std::vector<long long>& item_ids) const;
     std::vector<Movement> movements(long long item_id) const;  // newest first
     MovementDocument movement_document(long long movement_id) const;
     Decimal stock_value() const;

@@ -6,7 +6,9 @@
 
 #include <cstring>
 #include <exception>
+#include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace malvek {
 
@@ -191,9 +193,61 @@ void WriteScope::commit() {
     done_ = true;
 }
 
+// The row hooks' counts. Each table's counter grows with its rows' events; `unseen` with what the
+// events cannot show, found by comparing SQLite's own counters with what the hooks heard.
+struct StorageBase::Changes {
+    std::vector<std::pair<std::string, long long>> tables;
+    long long events = 0;         // row events since the last look
+    long long total_changes = 0;  // sqlite3_total_changes64 at the last look
+    long long data_version = -1;
+    long long schema_version = -1;
+    long long unseen = 0;
+    RowListener* listener = nullptr;
+
+    static void on_row(void* self, int op, const char*, const char* table, sqlite3_int64 rowid) {
+        auto* c = static_cast<Changes*>(self);
+        ++c->events;
+        auto it = c->tables.begin();
+        while (it != c->tables.end() && it->first != table) ++it;
+        if (it == c->tables.end()) it = c->tables.insert(it, {table, 0});
+        ++it->second;
+        if (c->listener) c->listener->row_changed(op, table, rowid);
+    }
+    static void on_rollback(void* self) { ++static_cast<Changes*>(self)->unseen; }
+};
+
+StorageBase::StorageBase() : changes_(std::make_unique<Changes>()) {}
+
 StorageBase::~StorageBase() {
     if (db) sqlite3_close_v2(db);
 }
+
+long long StorageBase::unseen_changes() const {
+    Changes& c = *changes_;
+    const auto pragma = [this](const char* sql) {
+        Statement st(db, sql);
+        return st.step() ? st.int64(0) : 0;
+    };
+    const long long total = sqlite3_total_changes64(db);
+    const long long dv = pragma("PRAGMA data_version");
+    const long long sv = pragma("PRAGMA schema_version");
+    if (total - c.total_changes != c.events || dv != c.data_version || sv != c.schema_version) ++c.unseen;
+    c.total_changes = total;
+    c.events = 0;
+    c.data_version = dv;
+    c.schema_version = sv;
+    return c.unseen;
+}
+
+long long StorageBase::change_stamp(std::initializer_list<std::string_view> tables) const {
+    long long stamp = unseen_changes();
+    for (const auto& [name, count] : changes_->tables)
+        for (std::string_view t : tables)
+            if (name == t) stamp += count;
+    return stamp;
+}
+
+void StorageBase::set_row_listener(RowListener* listener) const { changes_->listener = listener; }
 
 void StorageBase::open_connection(const QString& file) {
     sqlite3* handle = nullptr;
@@ -205,6 +259,8 @@ void StorageBase::open_connection(const QString& file) {
         throw err;
     }
     sqlite3_busy_timeout(handle, 5000);
+    sqlite3_update_hook(handle, &Changes::on_row, changes_.get());
+    sqlite3_rollback_hook(handle, &Changes::on_rollback, changes_.get());
     db = handle;
     path = file;
 }

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -120,10 +122,30 @@ private:
     bool done_ = false;
 };
 
+// Hears every row the connection writes, rows written by triggers included.
+class RowListener {
+public:
+    virtual ~RowListener() = default;
+    // op is SQLITE_INSERT, SQLITE_UPDATE or SQLITE_DELETE.
+    virtual void row_changed(int op, const char* table, long long rowid) = 0;
+};
+
 // The connection shared by every part of the store.
 class StorageBase {
 public:
     virtual ~StorageBase();
+
+    // Grows whenever a row of one of the tables changes through this connection, and whenever data
+    // may have changed where no row event tells (see unseen_changes): an unchanged stamp means the
+    // tables hold what they held when it was taken.
+    long long change_stamp(std::initializer_list<std::string_view> tables) const;
+    // Grows with every change no row event reports: a commit by another connection, a rolled back
+    // transaction (what was read inside it may be gone), a schema change, rows SQLite changed
+    // without telling (a DELETE of a whole table, a REPLACE's removed row).
+    long long unseen_changes() const;
+    // The connection's row events also go to this one listener (the stock caches); none stops them.
+    // SQLite has one hook of each kind per connection, which the store keeps for itself.
+    void set_row_listener(RowListener* listener) const;
 
     sqlite3* db = nullptr;
     QString path;
@@ -154,9 +176,13 @@ public:
     long long last_insert_id() const;
 
 protected:
-    StorageBase() = default;
+    StorageBase();
     // Opens the connection on path: library defaults, a 5-second wait for a locked file.
     void open_connection(const QString& file);
+
+private:
+    struct Changes;
+    std::unique_ptr<Changes> changes_;
 };
 
 }  // namespace malvek

@@ -168,3 +168,27 @@ TEST(ReportWorkbook, UnwritablePlaceLeavesNothingAndEarlierFileWhole) {
     blocker.close();
     EXPECT_THROW(save_table(dir.filePath("Отчёты/r.xlsx"), "T", "S", {"A"}, {}), PermissionError);
 }
+
+TEST(ReportWorkbook, DecimalsOfEveryFormAreTheirTextsNumberAndWidth) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("d.xlsx");
+    // Plain texts with the point inside, before all digits, or none; a sign; a negative zero;
+    // texts with an exponent (too small, or a positive exponent); a coefficient past 2^53.
+    const QStringList texts{"-12345678.125", "0.000001234", "-0.0000000", "123456789012.3456",
+                            "1.5E-7",        "1.23E+5",     "9007199254740993.0", "7"};
+    ReportRow cells;
+    QStringList headers;
+    for (const QString& t : texts) {
+        cells.push_back(*Decimal::parse(t));
+        headers << QStringLiteral("x");
+    }
+    save_table(path, "T", "S", headers, {cells});
+    const XlsxProbe x(path);
+    std::map<int, int> expected;
+    for (int j = 0; j < int(texts.size()); ++j) {
+        const QString ref = QChar(u'A' + j) + QStringLiteral("5");
+        EXPECT_EQ(x.cell(ref).value.toDouble(), texts[j].toDouble()) << texts[j].toStdString();
+        expected[j + 1] = std::max(9, int(Decimal::parse(texts[j])->to_string().size()) + 2);
+    }
+    EXPECT_EQ(widths(x), expected);
+}

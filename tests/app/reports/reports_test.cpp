@@ -1,7 +1,11 @@
 #include "support/report_store.h"
 
 #include "app/base/errors.h"
+#include "app/base/text.h"
+#include "app/reports/report_facts.h"
 #include "app/reports/reports.h"
+
+#include <map>
 
 using namespace malvek;
 using report_test::part;
@@ -312,4 +316,197 @@ TEST_F(SalesReportTest, OrderSumsAsTheOrderHasThem) {
         EXPECT_EQ(text(r.rows[0].revenue), text(o.total())) << c.discount;
         ++day_no;
     }
+}
+
+// ---- the reading: whatever way an order is read, the reports are those of the orders themselves
+
+namespace {
+
+// The reports as they are defined, over the closed orders loaded whole and their own sums.
+OutputReport reference_output(const Storage& st, const QDate& a, const QDate& b) {
+    const std::map<QString, Master> masters = st.master_by_name();
+    OutputReport r;
+    std::vector<WorkDetail> details;
+    std::map<QString, size_t> index;
+    const std::vector<ClosedOrder> closed = closed_orders(st, a, b);
+    for (const ClosedOrder& c : closed)
+        for (const WorkLine& w : c.order.works) {
+            if (trim(w.name).isEmpty()) continue;
+            QString who = trim(w.master);
+            if (who.isEmpty()) who = NO_MASTER;
+            if (!index.count(who)) {
+                index[who] = r.rows.size();
+                r.rows.push_back(MasterRow{who});
+            }
+            MasterRow& row = r.rows[index[who]];
+            row.hours += w.hours * w.qty;
+            row.works_sum += w.total();
+            row.lines += 1;
+            row.orders.insert(*c.order.db_id);
+        }
+    for (MasterRow& row : r.rows)
+        if (const auto m = masters.find(row.master); m != masters.end()) {
+            row.pay = m->second.pay(row.works_sum, row.hours);
+            row.pay_text = m->second.pay_text();
+        }
+    std::stable_sort(r.rows.begin(), r.rows.end(), [](const MasterRow& x, const MasterRow& y) {
+        if ((x.master == NO_MASTER) != (y.master == NO_MASTER)) return y.master == NO_MASTER;
+        return x.works_sum > y.works_sum;
+    });
+    r.orders = static_cast<long long>(closed.size());
+    return r;
+}
+
+SalesReport reference_sales(const Storage& st, const QDate& a, const QDate& b, const QString& group) {
+    const std::map<QString, Master> masters = st.master_by_name();
+    std::map<QDate, SalesRow> by_period;
+    for (const ClosedOrder& c : closed_orders(st, a, b)) {
+        const Order& o = c.order;
+        const SalesPeriod p = _period(c.date, group);
+        SalesRow& row = by_period.try_emplace(p.key, SalesRow{p.title}).first->second;
+        SalesRow own{p.title, 1, o.works_total(), o.parts_total(), o.discount_amount(), o.total(),
+                     order_parts_cost(st, *o.db_id)};
+        Decimal no_cost = Z;
+        for (const PartLine& line : o.parts)
+            if (!line.item_id) no_cost += line.total();
+        own.parts_no_cost = money(no_cost);
+        for (const WorkLine& w : o.works)
+            if (const auto m = masters.find(trim(w.master)); m != masters.end())
+                own.master_pay += m->second.pay(w.total(), w.hours * w.qty);
+        row.add(own);
+    }
+    SalesReport r;
+    for (auto& [key, row] : by_period) r.rows.push_back(row);
+    for (const SalesRow& row : r.rows) r.total.add(row);
+    return r;
+}
+
+std::vector<std::string> texts_of(const OutputReport& r) {
+    std::vector<std::string> out;
+    for (const MasterRow& m : r.rows) {
+        QStringList ids;
+        for (long long id : m.orders) ids << QString::number(id);
+        out.push_back(QStringList{m.master, m.hours.to_string(), m.works_sum.to_string(), m.pay.to_string(),
+                                  QString::number(m.lines), ids.join(','), m.pay_text}
+                          .join('|')
+                          .toStdString());
+    }
+    out.push_back(std::to_string(r.orders));
+    return out;
+}
+
+std::vector<std::string> texts_of(const SalesReport& r) {
+    std::vector<std::string> out;
+    std::vector<SalesRow> rows = r.rows;
+    rows.push_back(r.total);
+    for (const SalesRow& s : rows)
+        out.push_back(QStringList{s.period, QString::number(s.orders), s.works.to_string(), s.parts.to_string(),
+                                  s.discount.to_string(), s.revenue.to_string(), s.parts_cost.to_string(),
+                                  s.parts_no_cost.to_string(), s.master_pay.to_string(), s.parts_margin().to_string(),
+                                  s.earned().to_string()}
+                          .join('|')
+                          .toStdString());
+    return out;
+}
+
+std::vector<std::string> texts_of(const std::vector<WorkDetail>& details) {
+    std::vector<std::string> out;
+    for (const WorkDetail& d : details)
+        out.push_back(QStringList{ru_date(d.date), QString::number(d.number), QString::number(d.order_id), d.work,
+                                  d.master, d.hours.to_string(), d.sum.to_string(), d.car, d.plate}
+                          .join('|')
+                          .toStdString());
+    return out;
+}
+
+}  // namespace
+
+using ReportReading = ReportStore;
+
+// Orders as this program writes them and texts of every other form an older file or a hand may
+// have left: both reports, to the last digit, as the orders themselves count.
+TEST_F(ReportReading, EveryFormOfStoredOrderCountsAsTheOrderItself) {
+    mechanic("Иван", PAY_PERCENT, "15");
+    mechanic("Пётр", PAY_HOUR, "612.5");
+    mechanic("Ушёл", PAY_PERCENT, "33.3", false);
+    const long long oil = stock_item("Масло", "412.37", "1000");
+    const long long pad = stock_item("Колодки", "0.01", "1000");
+    std::vector<long long> ids;
+    const char* const days[] = {"03.02.2025", "03.02.2025", "09.02.2025", "10.02.2025", "28.02.2025"};
+    for (int i = 0; i < 25; ++i) {
+        Order o = order(100 - i % 7, {work("Замена масла", i % 3 ? " Иван " : "Пётр", "1.5", "2", "1250.55"),
+                                      work("Диагностика", i % 4 ? "" : "Ушёл", "0.333", "3", "10.10"),
+                                      work("   ", "Иван", "2", "1", "999.99"),
+                                      work("Мойка", "Гость", "0.25", "1", "-100")},
+                        {part("Масло", "2.5", "650.00", oil), part("Колодки", "0.5", "0.01", pad),
+                         part("Свой материал", "1", "333.33")});
+        o.discount = D(i % 2 ? "12.5" : "5000");
+        o.discount_percent = i % 2 == 1;
+        o.car = i % 5 ? QStringLiteral("Kia Rio") : QString();
+        ids.push_back(closed(o, QString::fromLatin1(days[i % 5])));
+    }
+    // Texts of other forms, as a hand or an older version wrote them.
+    const char* const texts[] = {
+        // numbers as JSON numbers, a fraction among them, and a number text D reads its own way
+        R"({"number": 7, "works": [{"name": "Сход-развал", "hours": 2, "qty": 1.5, "price": "1 500,50", "master": "Иван"}], "parts": []})",
+        // escapes, an unknown member holding a list, a part id as text and as a whole fraction
+        R"({"number": 8, "car": "Lada \"Vesta\"", "plate_vin": "А\u0031", "extra": [1, {"a": null}], "works": [{"name": "Замена\tсвечей", "master": "Пётр\n", "hours": "0.5", "qty": "4", "price": "300"}], "parts": [{"qty": "1", "price": "100", "item_id": "5"}, {"qty": "2", "price": "50", "item_id": 5.0}]})",
+        // a member twice, a falsy number, an empty list as text, a flag given as a number
+        R"({"number": 0, "discount": "10", "discount": "20", "discount_percent": 1, "works": [{"name": "А", "price": "1000", "master": "Иван"}], "parts": ""})",
+        // figures past sixty-four bits
+        R"({"number": 9, "works": [{"name": "Крупная", "hours": "1", "qty": "1", "price": "12345678901234567890.5", "master": "Пётр"}], "parts": [{"qty": "3", "price": "1e20"}]})",
+        // plain, with nothing but a negative zero and null texts
+        R"({"number": 10, "car": null, "plate_vin": null, "discount": "-0", "works": [{"name": "Б", "hours": "-0", "qty": "1", "price": "-0.00", "master": null}], "parts": []})",
+    };
+    for (const char* text : texts) {
+        const long long id = closed(order(1, {}), "15.02.2025");
+        s().exec("UPDATE orders SET data=? WHERE id=?", QString::fromUtf8(text), id);
+    }
+    // A listing number that is not the order's own: the order's own counts.
+    s().exec("UPDATE orders SET number=? WHERE id=?", 1, ids[3]);
+    s().commit();
+
+    const QDate a(2025, 2, 1), b(2025, 2, 28);
+    const OutputReport want = reference_output(s(), a, b);
+    std::vector<WorkDetail> want_details;
+    for (const ClosedOrder& c : closed_orders(s(), a, b))
+        for (const WorkLine& w : c.order.works)
+            if (!trim(w.name).isEmpty())
+                want_details.push_back({c.date, c.order.number, *c.order.db_id, w.name,
+                                        trim(w.master).isEmpty() ? NO_MASTER : trim(w.master), w.hours * w.qty,
+                                        w.total(), c.order.car, c.order.plate_vin});
+
+    // Read at once with look-ups, in slices of one order with one pass over the journal.
+    const OutputReport got = workshop_output(s(), a, b);
+    FactsReader sliced(s(), a, b, 0);
+    while (!sliced.step(std::chrono::milliseconds(0))) {
+    }
+    for (const OutputReport& r : {got, output_of(sliced.result())}) {
+        EXPECT_EQ(texts_of(r), texts_of(want));
+        const std::vector<std::string> got_details = texts_of(std::vector<WorkDetail>(r.details.begin(), r.details.end()));
+        const std::vector<std::string> want_texts = texts_of(want_details);
+        ASSERT_EQ(got_details.size(), want_texts.size());
+        for (size_t i = 0; i < want_texts.size(); ++i) EXPECT_EQ(got_details[i], want_texts[i]) << i;
+        Decimal hours = Z;
+        for (const MasterRow& m : want.rows) hours += m.hours;
+        EXPECT_EQ(r.hours.to_string(), hours.to_string());
+    }
+    for (const char* group : {"day", "week", "month"}) {
+        const SalesReport ref = reference_sales(s(), a, b, QString::fromLatin1(group));
+        EXPECT_EQ(texts_of(sales(s(), a, b, QString::fromLatin1(group))), texts_of(ref)) << group;
+        EXPECT_EQ(texts_of(sales_of(*sliced.result(), QString::fromLatin1(group))), texts_of(ref)) << group;
+    }
+}
+
+// A change while a long period is read: the reading starts again and counts it.
+TEST_F(ReportReading, ChangeBetweenSlicesStartsTheReadingAgain) {
+    for (int day = 1; day <= 4; ++day)
+        closed(order(day, {work("А", "", "1", "1", "100")}), QStringLiteral("0%1.03.2025").arg(day));
+    FactsReader r(s(), QDate(2025, 3, 1), QDate(2025, 3, 31));
+    EXPECT_FALSE(r.step(std::chrono::milliseconds(0)));
+    closed(order(5, {work("Б", "", "1", "1", "100")}), "05.03.2025");
+    while (!r.step(std::chrono::milliseconds(0))) {
+    }
+    EXPECT_EQ(r.result()->closed.size(), 5u);
+    EXPECT_EQ(output_of(r.result()).works_sum.to_string(), "500.00");
 }

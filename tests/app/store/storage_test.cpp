@@ -276,6 +276,53 @@ TEST_F(StoreFile, WriteScopeCommitsRollsBackAndJoins) {
     EXPECT_FALSE(s.in_transaction());
 }
 
+// A page keeps what it read while the stamp of its tables stays: the stamp grows with every row of
+// them written here (by triggers too) and with every change no row tells of, and only then.
+TEST_F(StoreFile, ChangeStampsFollowTheirTables) {
+    Storage s(file());
+    const auto stamp = [&] { return s.change_stamp({"orders", "order_part_items"}); };
+    const long long start = stamp();
+    EXPECT_EQ(stamp(), start);
+    s.exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("a"), QStringLiteral("1"));
+    s.commit();
+    EXPECT_EQ(stamp(), start);  // another table
+    const long long other = s.change_stamp({"appointments"});
+    Order o;
+    o.client = QStringLiteral("Иванов");
+    PartLine p;
+    p.name = QStringLiteral("Фильтр");
+    p.item_id = 3;
+    o.parts.push_back(p);
+    s.save_order(o);
+    const long long saved = stamp();
+    EXPECT_GT(saved, start);
+    EXPECT_GT(s.change_stamp({"order_part_items"}), s.change_stamp({"appointments"}));  // the trigger's rows count
+    EXPECT_EQ(s.change_stamp({"appointments"}), other);
+
+    // A rolled back write: what was read inside it may be gone.
+    s.exec("UPDATE orders SET client='x' WHERE id=?", *o.db_id);
+    const long long inside = stamp();
+    s.rollback();
+    EXPECT_GT(stamp(), inside);
+    EXPECT_GT(s.change_stamp({"appointments"}), other);  // a change nothing tells of counts for every table
+
+    // A commit by another connection, and a whole table emptied at once.
+    const long long before = stamp();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file().toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "UPDATE orders SET client='y'", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const long long outside = stamp();
+    EXPECT_GT(outside, before);
+    s.exec_script("CREATE TABLE scratch (x); INSERT INTO scratch VALUES (1);");
+    const long long scratch = s.change_stamp({"scratch"});
+    s.exec_script("DELETE FROM scratch;");
+    EXPECT_GT(s.change_stamp({"scratch"}), scratch);
+    EXPECT_GT(stamp(), outside);
+}
+
 TEST_F(StoreFile, OwnerRowsAreRawText) {
     Storage s(file());
     s._sec_set({{"_owner", QStringLiteral("abc")}, {"_bk", QStringLiteral("00ff")}});

@@ -220,11 +220,23 @@ QWidget* ClientsPage::_build_card() {
     return card;
 }
 
+namespace {
+
+long long clients_stamp(const Storage& st) { return st.change_stamp({"clients", "cars", "orders"}); }
+
+}  // namespace
+
+void ClientsPage::refresh() {
+    if (clients_stamp(storage) != read_stamp_) reload();
+}
+
 void ClientsPage::reload() {
+    const long long stamp = clients_stamp(storage);
     const std::optional<long long> keep = client_id;
     // Read first: a failing store leaves the list and the card as they were.
     std::vector<ClientRow> rows = storage.clients(search->text());
     _rows = std::move(rows);
+    read_stamp_ = stamp;
 
     std::optional<int> select;
     {

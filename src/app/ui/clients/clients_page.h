@@ -73,6 +73,8 @@ public:
 
     // Reads the clients for the search text again; the shown client stays chosen while listed.
     void reload() override;
+    // Shown again: read again only when clients, cars or orders changed since the last reading.
+    void refresh() override;
 
     void _picked();
     void _show_card();
@@ -87,6 +89,7 @@ private:
 
     Asker* asker_ = nullptr;
     std::vector<ClientRow> _rows;
+    long long read_stamp_ = -1;  // the store's stamp of what the last reload read
     QTimer* _search_timer = nullptr;
 
     QWidget* _build_list();

@@ -91,6 +91,11 @@ public:
     // Writes the open order when it has unsaved changes, is not closed and is not a new order
     // with nothing entered.
     void autosave();
+    // While held, showing an order does not read the works and parts suggestions: the window
+    // shows its first order before it reads every stock card for them, then loads them (or the
+    // next order shown or the first work or part added does).
+    void hold_suggestions(bool hold);
+    void load_suggestions();
     // A new, unsaved order from the settings' defaults; a template gives its client and car.
     void new_order(std::optional<Order> tmpl = std::nullopt);
     void open_order(long long order_id);
@@ -136,7 +141,11 @@ private:
     std::vector<CatalogEntry> _catalog_rows;   // the works suggestions, in their order
     std::vector<Item> _suggested_items;        // the parts suggestions, in their order
     bool _suggestions_loaded = false;
-    StockMap _stock;
+    bool _suggestions_held = false;
+    // Balances of the items asked for since the last refresh; the whole journal is summed only
+    // when a list of every card needs it (the suggestions, the picker).
+    mutable StockMap _stock;
+    mutable bool _stock_whole = false;
     StockMap _reserved_other;
 
     QLabel* doc_title = nullptr;
@@ -233,6 +242,7 @@ private:
     void _add_part(const QString& text);
     void _pick_stock();
     void _refresh_stock_cache();
+    Decimal _balance(const std::optional<long long>& item_id) const;
     Decimal _free_for_order(const Item& it, const std::optional<Decimal>& free_in_db = std::nullopt) const;
     // The catalogue and the stock cards read again for both bars' suggestions.
     void _reload_suggestions();

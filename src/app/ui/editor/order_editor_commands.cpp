@@ -102,10 +102,11 @@ bool OrderEditor::_save_with(const std::function<void()>& write) {
                            QStringLiteral("Наряд пока пустой. Введите хотя бы госномер или клиента."));
         return false;
     }
+    const bool added = !order.db_id;
     write();
     dirty = false;
     more_btn->setEnabled(true);
-    orders.reload();
+    orders.reload_after_write(added);
     orders.mark_current(order.db_id);
     _refresh();
     Q_EMIT notice(

@@ -41,11 +41,31 @@ void OrderEditor::refresh_from_store() {
 }
 
 void OrderEditor::_refresh_stock_cache() {
-    _stock = storage.stock();
+    // The open order's own items only: summing the whole journal waits until a list of every
+    // card is shown, so that showing an order (at start-up too) reads only its own items' rows.
+    std::vector<long long> ids;
+    for (const PartLine& p : order.parts)
+        if (p.item_id) ids.push_back(*p.item_id);
+    _stock = storage.stock_of(ids);
+    _stock_whole = false;
     _reserved_other = storage.reserves(order.db_id);
 }
 
+Decimal OrderEditor::_balance(const std::optional<long long>& item_id) const {
+    if (!item_id) return Decimal(0);
+    if (!_stock_whole && !_stock.count(*item_id)) {
+        const StockMap one = storage.stock_of({*item_id});
+        _stock[*item_id] = of(one, item_id);
+    }
+    return of(_stock, item_id);
+}
+
 Decimal OrderEditor::_free_for_order(const Item& it, const std::optional<Decimal>& /*free_in_db*/) const {
+    // Asked for card after card of a list: the whole journal at once.
+    if (!_stock_whole) {
+        _stock = storage.stock();
+        _stock_whole = true;
+    }
     return of(_stock, it.id) - of(_reserved_other, it.id) - need_of(order, it.id);
 }
 
@@ -87,8 +107,12 @@ void OrderEditor::_reload_suggestions() {
 }
 
 void OrderEditor::_load_suggestions_once() {
-    if (!_suggestions_loaded) _reload_suggestions();
+    if (!_suggestions_loaded && !_suggestions_held) _reload_suggestions();
 }
+
+void OrderEditor::hold_suggestions(bool hold) { _suggestions_held = hold; }
+
+void OrderEditor::load_suggestions() { _load_suggestions_once(); }
 
 // ---- parts
 
@@ -98,7 +122,7 @@ Avail OrderEditor::_avail(const PartLine& line) const {
                 QStringLiteral("Вписана вручную — склад её не учитывает")};
     if (order.is_closed())
         return {QStringLiteral("списано"), QStringLiteral("ok"), QStringLiteral("Списано со склада при закрытии наряда")};
-    const Decimal s = of(_stock, line.item_id);
+    const Decimal s = _balance(line.item_id);
     const Decimal o = of(_reserved_other, line.item_id);
     const Decimal n = need_of(order, line.item_id);
     const QString u = line.unit;
@@ -155,6 +179,7 @@ void OrderEditor::add_stock_item(const Item& it, const Decimal& qty) {
 }
 
 void OrderEditor::_add_part(const QString& text) {
+    _load_suggestions_once();
     // A suggestion's key names exactly its item; a typed name or article goes through the
     // search levels, and several candidates are the user's choice.
     const std::vector<Item> found = find_items(text, storage.items(), &_items_by_key);
@@ -199,6 +224,7 @@ void OrderEditor::_add_catalog_work(const CatalogEntry& row, const Decimal& qty)
 }
 
 void OrderEditor::_add_work(const QString& text) {
+    _load_suggestions_once();
     auto hit = _catalog.find(text.toLower());
     if (hit != _catalog.end()) {
         const CatalogEntry row = hit->second;
@@ -217,6 +243,7 @@ void OrderEditor::_add_work(const QString& text) {
 
 void OrderEditor::_offer_related(const QString& work_name) {
     if (order.is_closed()) return;
+    _load_suggestions_once();
     std::set<QString> have_works;
     for (const WorkLine& w : order.works) have_works.insert(trim(w.name).toLower());
     QStringList part_names;

@@ -21,11 +21,7 @@ std::unique_ptr<QProgressDialog> progress_box(QWidget* parent, const QString& ti
     box->setAutoClose(false);
     box->setMinimumWidth(420);
     box->setRange(0, 0);
-    // The application's style has no rule for a progress bar: this one takes its colours.
-    box->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: 1px solid %2; border-radius: 3px;"
-                                      " color: %3; text-align: center; min-height: 22px; }"
-                                      " QProgressBar::chunk { background: %4; }")
-                           .arg(C.panel2, C.line2, C.text, C.accent));
+    box->setStyleSheet(PROGRESS_BAR_QSS());
     return box;
 }
 

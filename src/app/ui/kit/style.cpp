@@ -272,4 +272,13 @@ const QString& SIDEWAYS_BAR_QSS() {
     return sheet;
 }
 
+const QString& PROGRESS_BAR_QSS() {
+    static const QString sheet =
+        QStringLiteral("QProgressBar { background: %1; border: 1px solid %2; border-radius: 3px;"
+                       " color: %3; text-align: center; min-height: 22px; }"
+                       " QProgressBar::chunk { background: %4; }")
+            .arg(C.panel2, C.line2, C.text, C.accent);
+    return sheet;
+}
+
 }  // namespace malvek::ui

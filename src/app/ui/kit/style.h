@@ -45,6 +45,9 @@ const QString& QSS();
 // The window's sheet hides sideways scroll bars; this sheet, set on one, draws it as the upright
 // ones are, for a view that must scroll sideways at a small window.
 const QString& SIDEWAYS_BAR_QSS();
+// The window's sheet has no rule for a progress bar: this one, set on a bar or on what holds it,
+// draws it in the program's colours.
+const QString& PROGRESS_BAR_QSS();
 
 // The sheet before substitution, with {key}, {HEAD_FONT}, {BODY_FONT}, {ARROW}, {ARROW_HOT} markers.
 const QString& qss_template();

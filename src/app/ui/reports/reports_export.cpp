@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/base/text.h"
 #include "app/documents/output_file.h"
+#include "app/reports/report_facts.h"
 #include "app/reports/report_xlsx.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
@@ -29,22 +31,37 @@ struct Book {
     std::vector<ReportSheet> sheets;
 };
 
+// The works sheet takes its rows from the report one at a time: years of works are never copied.
 Book output_book(const OutputReport& r) {
-    Book b{QStringLiteral("Выработка_"), QStringLiteral("Выработка ремзоны"),
-           OUTPUT_TITLES, {}, {}, {5, 6}, {}};
+    Book b{QStringLiteral("Выработка_"), QStringLiteral("Выработка ремзоны"), OUTPUT_TITLES, {}, {}, {5, 6}, {}};
     long long lines = 0;
     for (const MasterRow& m : r.rows) {
         b.rows.push_back({m.master, m.pay_text, (long long)m.orders.size(), m.lines, m.hours, m.works_sum, m.pay});
         lines += m.lines;
     }
     b.total = ReportRow{QStringLiteral("Итого"), QString(), r.orders, lines, r.hours, r.works_sum, r.pay};
-    ReportSheet works{QStringLiteral("Работы"),
-                      WORK_TITLES,
-                      {},
-                      {6}};
-    works.rows.reserve(r.details.size());
-    for (const WorkDetail& d : r.details)
-        works.rows.push_back({ru_date(d.date), d.number, car_and_plate(d), d.work, d.master, d.hours, d.sum});
+    ReportSheet works{QStringLiteral("Работы"), WORK_TITLES, {}, {6}};
+    // An order's lines follow each other: its date and car are made once for all of them.
+    struct Order {
+        int index = -1;
+        QString date, car;
+    };
+    works.source = {r.details.size(), [&r, order = Order{}](size_t k, ReportRow& row) mutable {
+                        const ReportFacts& f = *r.details.facts();
+                        const ReportFacts::Work& w = f.works[k];
+                        if (w.order != order.index) {
+                            const WorkDetail d = r.details[k];
+                            order = {w.order, ru_date(d.date), car_and_plate(d)};
+                        }
+                        row.resize(7);
+                        row[0] = order.date;
+                        row[1] = f.closed[size_t(w.order)].number;
+                        row[2] = order.car;
+                        row[3] = f.texts[size_t(w.name)];
+                        row[4] = f.texts[size_t(w.master)];
+                        row[5] = f.value(w.hours);
+                        row[6] = f.value(w.sum);
+                    }};
     b.sheets.push_back(std::move(works));
     return b;
 }
@@ -81,7 +98,9 @@ bool ReportsPage::_ask_open(QWidget* parent, const QString& path) {
 }
 
 void ReportsPage::export_report() {
-    // A report whose recomputation failed is not the one the dates name: nothing to save.
+    // A date still being edited is counted first; a report whose recomputation failed, or that is
+    // still being read, is not the one the dates name: nothing to save.
+    if (date_timer_->isActive()) reload();
     if (!_report || !export_btn->isEnabled()) return;
     const ReportPeriod& p = _report->period;
     const Settings& s = settings_fn();
@@ -89,9 +108,7 @@ void ReportsPage::export_report() {
                              QStringLiteral(". ") + setting_text(s, QStringLiteral("org_name"));
     const QString folder = QDir(output_dir(s)).filePath(QStringLiteral("Отчёты"));
 
-    const Book b = std::holds_alternative<OutputReport>(_report->report)
-                       ? output_book(std::get<OutputReport>(_report->report))
-                       : sales_book(std::get<SalesReport>(_report->report));
+    const Book b = _report->output ? output_book(*output_) : sales_book(*sales_);
     const QString path =
         QDir(folder).filePath(b.prefix + stamp(p.first) + u'_' + stamp(p.last) + QStringLiteral(".xlsx"));
     try {

@@ -1,23 +1,46 @@
 #include "app/ui/reports/reports_page.h"
 
 #include <QButtonGroup>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QProgressBar>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "app/reports/report_facts.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/date_field.h"
 #include "app/ui/kit/column_room.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/style.h"
+#include "app/ui/reports/reports_models.h"
 
 namespace malvek::ui {
 
 namespace {
+
+// A report table over its own model.
+QTableView* report_table(QAbstractItemModel* model, const QList<int>& widths) {
+    auto* t = new QTableView;
+    t->setModel(model);
+    _setup_table(t, widths);
+    return t;
+}
+
+// How long one slice of a long reading runs before the window answers again.
+constexpr std::chrono::milliseconds READ_SLICE{30};
+// A pause this long in typing or stepping a date ends the edit.
+constexpr int DATE_PAUSE_MS = 700;
 
 // A date field wide enough for its whole date beside the calendar arrow.
 void fit_date(QDateEdit* d) {
@@ -56,18 +79,6 @@ void Tile::set_caption(const QString& title) {
 
 QString Tile::caption() const { return static_cast<QLabel*>(layout()->itemAt(0)->widget())->text(); }
 
-QTableWidgetItem* _cell(const QString& text, bool right, bool bold, const QVariant& data) {
-    auto* it = new QTableWidgetItem(text);
-    if (right) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    if (bold) {
-        QFont f = it->font();
-        f.setBold(true);
-        it->setFont(f);
-    }
-    if (data.isValid()) it->setData(Qt::UserRole, data);
-    return it;
-}
-
 ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget* parent)
     : Page(parent),
       storage(storage_),
@@ -105,10 +116,17 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     top->addWidget(_label(QStringLiteral("по")));
     d2 = new DateField;
     top->addWidget(d2);
+    date_timer_ = new QTimer(this);
+    date_timer_->setSingleShot(true);
+    date_timer_->setInterval(DATE_PAUSE_MS);
+    connect(date_timer_, &QTimer::timeout, this, [this] { reload(); });
     for (DateField* d : {d1, d2}) {
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         style_calendar(d);
-        connect(d, &QDateEdit::dateChanged, this, [this] { _dates_edited(); });
+        connect(d, &QDateEdit::dateChanged, this, [this, d] { _dates_edited(d); });
+        connect(d, &QDateEdit::editingFinished, this, [this] {
+            if (date_timer_->isActive()) reload();
+        });
     }
 
     group = new QComboBox;
@@ -129,20 +147,32 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     for (Tile* t : {t1, t2, t3, t4}) tiles->addWidget(t);
     root->addLayout(tiles);
 
+    progress = new QProgressBar;
+    progress->setFormat(QStringLiteral("Отчёт считается… %p%"));
+    progress->setStyleSheet(PROGRESS_BAR_QSS());
+    progress->hide();
+    root->addWidget(progress);
+    read_timer_ = new QTimer(this);
+    read_timer_->setSingleShot(true);
+    connect(read_timer_, &QTimer::timeout, this, [this] { _read_on(); });
+
     stack = new QStackedWidget;
     auto* output_page = new QWidget;
     auto* ol = new QVBoxLayout(output_page);
     ol->setContentsMargins(0, 0, 0, 0);
-    masters_t = _table(OUTPUT_TITLES, {0, 150, 80, 70, 100, 130, 130});
+    masters_m = new MastersModel(this);
+    masters_t = report_table(masters_m, {0, 150, 80, 70, 100, 130, 130});
     masters_t->setMaximumHeight(240);
-    connect(masters_t, &QTableWidget::itemSelectionChanged, this, [this] { _filter_details(); });
+    connect(masters_t->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { _filter_details(); });
     ol->addWidget(masters_t);
     ol->addWidget(_label(QStringLiteral("РАБОТЫ ЗА ПЕРИОД (ДВОЙНОЙ ЩЕЛЧОК — ОТКРЫТЬ НАРЯД)")));
-    details_t = _table(WORK_TITLES, {92, 70, 190, 0, 170, 70, 110});
-    connect(details_t, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) { _open_detail(r, c); });
+    details_m = new WorksModel(this);
+    details_t = report_table(details_m, {92, 70, 190, 0, 170, 70, 110});
+    connect(details_t, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { _open_detail(i); });
     ol->addWidget(details_t, 1);
     stack->addWidget(output_page);
-    sales_t = _table(SALES_TITLES, {0, 80, 120, 120, 100, 130, 150, 120, 120, 130});
+    sales_m = new SalesModel(this);
+    sales_t = report_table(sales_m, {0, 80, 120, 120, 100, 130, 150, 120, 120, 130});
     stack->addWidget(sales_t);
     root->addWidget(stack, 1);
 
@@ -151,10 +181,11 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     // On a narrow page the figures' spare width, then the texts beside the one naming the row,
     // give way to it; figures and dates stay whole.
     keep_column_room(masters_t, {.name = 0, .whole = {2, 3, 4, 5, 6}, .donors = {2, 3, 4, 5, 6, 1}});
-    keep_column_room(details_t, {.name = 3,
-                                 .whole = {0, 1, 5, 6},
-                                 .donors = {0, 1, 5, 6, 4, 2},
-                                 .samples = {{0, QStringLiteral("00.00.0000")}}});
+    details_room_ = keep_column_room(details_t, {.name = 3,
+                                                 .whole = {0, 1, 5, 6},
+                                                 .donors = {0, 1, 5, 6, 4, 2},
+                                                 .samples = {{0, QStringLiteral("00.00.0000")}},
+                                                 .follow_model = false});
     keep_column_room(sales_t, {.name = 0, .whole = {1, 2, 3, 4, 5, 6, 7, 8, 9}, .donors = {4, 1, 7, 8, 2, 3, 5, 6, 9}});
     fit_date(d1);
     fit_date(d2);
@@ -165,7 +196,14 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     _apply_preset();
 }
 
-ReportsPage::~ReportsPage() = default;
+ReportsPage::~ReportsPage() {
+    // The tables go with the page's children, after the reports they point into: they let go of
+    // them first, or hiding them on the way would read freed rows.
+    const QSignalBlocker block(masters_t->selectionModel());
+    masters_m->set_rows(nullptr);
+    details_m->set_works(nullptr, std::nullopt);
+    sales_m->set_report(nullptr);
+}
 
 void ReportsPage::set_asker(Asker* asker) { asker_ = asker ? asker : &default_asker(); }
 
@@ -186,10 +224,18 @@ void ReportsPage::_apply_preset() {
     reload();
 }
 
-void ReportsPage::_dates_edited() {
+void ReportsPage::_dates_edited(DateField* field) {
     preset->blockSignals(true);
     preset->setCurrentIndex(preset->findData(QStringLiteral("custom")));
     preset->blockSignals(false);
+    // A date typed digit by digit or stepped with the keys is counted once the edit ends; a day
+    // picked in the calendar is a whole edit at once.
+    const QCalendarWidget* calendar = field->calendarWidget();
+    const bool typing = field->hasFocus() && !(calendar && calendar->isVisible());
+    if (typing) {
+        date_timer_->start();
+        return;
+    }
     reload();
 }
 
@@ -199,20 +245,99 @@ void ReportsPage::_switch(int i) {
     reload();
 }
 
+bool ReportsPage::_is_shown(const ReportPeriod& p, long long stamp) const {
+    if (!_report || _report->period != p || _report->stamp != stamp) return false;
+    if (stack->currentIndex() == 0) return _report->output;
+    return !_report->output && _report->group == group->currentData().toString();
+}
+
 void ReportsPage::reload() {
-    // Until this computation is on screen, what the page holds belongs to another period or view.
-    export_btn->setEnabled(false);
+    date_timer_->stop();
     const ReportPeriod p = period();
+    const long long stamp = reports_stamp(storage);
+    if (_is_shown(p, stamp)) return;
+    // Until the new report is on screen, what the page holds belongs to another period or view.
+    export_btn->setEnabled(false);
+    if (facts_ && facts_->period == p && facts_stamp_ == stamp) {
+        reader_.reset();
+        read_timer_->stop();
+        progress->hide();
+        _show_facts();
+        return;
+    }
+    try {
+        if (!reader_ || reader_period_ != p) {
+            reader_ = std::make_unique<FactsReader>(storage, p.first, p.last);
+            reader_period_ = p;
+        }
+        if (reader_->total() > read_at_once) {
+            _clear_views();
+            progress->setRange(0, std::max(1, reader_->total()));
+            progress->setValue(reader_->done());
+            progress->show();
+            read_timer_->start(0);
+            return;
+        }
+        while (!reader_->step(std::chrono::hours(1))) {
+        }
+    } catch (...) {
+        reader_.reset();
+        throw;
+    }
+    _read_done();
+}
+
+void ReportsPage::_read_on() {
+    bool done = false;
+    try {
+        done = reader_->step(READ_SLICE);
+    } catch (...) {
+        reader_.reset();
+        progress->hide();
+        throw;
+    }
+    if (!done) {
+        progress->setMaximum(std::max(1, reader_->total()));
+        progress->setValue(reader_->done());
+        read_timer_->start(0);
+        return;
+    }
+    _read_done();
+}
+
+void ReportsPage::_read_done() {
+    facts_ = reader_->result();
+    // Nothing has been written since the last slice checked the data: this is its stamp.
+    facts_stamp_ = reports_stamp(storage);
+    reader_.reset();
+    progress->hide();
+    _show_facts();
+}
+
+void ReportsPage::_show_facts() {
     if (stack->currentIndex() == 0)
-        _show_output(workshop_output(storage, p.first, p.last), p);
+        _show_output(output_of(facts_), facts_->period);
     else
-        _show_sales(sales(storage, p.first, p.last, group->currentData().toString()), p);
+        _show_sales(sales_of(*facts_, group->currentData().toString()), facts_->period);
+    _report->stamp = facts_stamp_;
     export_btn->setEnabled(true);
 }
 
-void ReportsPage::_open_detail(int row, int) {
-    if (const QTableWidgetItem* it = details_t->item(row, 0))
-        Q_EMIT open_order_requested(it->data(Qt::UserRole).toLongLong());
+void ReportsPage::_clear_views() {
+    const QSignalBlocker block(masters_t->selectionModel());
+    masters_m->set_rows(nullptr);
+    details_m->set_works(nullptr, std::nullopt);
+    sales_m->set_report(nullptr);
+    _report.reset();
+    output_.reset();
+    sales_.reset();
+    for (Tile* t : {t1, t2, t3, t4}) t->set(QStringLiteral("—"));
+    note->clear();
+}
+
+void ReportsPage::_open_detail(const QModelIndex& index) {
+    const QVariant id = details_m->index(index.row(), 0).data(Qt::UserRole);
+    if (id.isValid()) Q_EMIT open_order_requested(id.toLongLong());
 }
 
 }  // namespace malvek::ui

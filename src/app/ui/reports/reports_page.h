@@ -10,26 +10,33 @@
 #include "app/ui/window/page.h"
 
 #include <QFrame>
-#include <QTableWidgetItem>
-#include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
-#include <variant>
 
 class QButtonGroup;
 class QComboBox;
 class QLabel;
+class QModelIndex;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
-class QTableWidget;
+class QTableView;
+class QTimer;
 class QUrl;
+
+class ReportsBench;
 
 namespace malvek {
 class Storage;
+class FactsReader;
+struct ReportFacts;
 }
 
 namespace malvek::ui {
+
+class ColumnRoom;
 
 // The columns of the three report tables, on screen and in the workbook alike.
 inline const QStringList OUTPUT_TITLES{
@@ -45,6 +52,9 @@ inline const QStringList SALES_TITLES{
     QStringLiteral("Заработано, ₽")};
 
 class DateField;
+class MastersModel;
+class SalesModel;
+class WorksModel;
 
 // A summary box: caption, large value, optional note.
 class Tile : public QFrame {
@@ -60,17 +70,17 @@ public:
     QLabel* note = nullptr;
 };
 
-// A report table cell; a valid `data` is kept under Qt::UserRole.
-QTableWidgetItem* _cell(const QString& text, bool right = false, bool bold = false, const QVariant& data = QVariant());
-
-// Its works rows ask the window to open their order (open_order_requested).
+// Its works rows ask the window to open their order (open_order_requested). A report is computed
+// when the period, the report, the grouping or the data it counts changed since the one shown, and
+// not again when the page is shown once more: a period of many orders is read a slice at a time
+// with a progress bar, the window answering between the slices.
 class ReportsPage : public Page {
     Q_OBJECT
 public:
     ReportsPage(Storage& storage, SettingsSource settings_fn, QWidget* parent = nullptr);
     ~ReportsPage() override;
 
-    // Recomputes the report shown for the period in the date fields.
+    // Shows the report for the period in the date fields, computing it when what it counts changed.
     void reload() override;
     // The period in the date fields, earlier day first.
     ReportPeriod period() const;
@@ -87,19 +97,34 @@ public:
     std::function<void(const QUrl&)> open_url_fn = &ReportsPage::_open_url;
     std::function<bool(QWidget*, const QString&)> ask_open_fn = &ReportsPage::_ask_open;
 
+    // Periods of more orders than this are read a slice at a time (tests make every one so).
+    int read_at_once = 3000;
+
 private:
     friend class ReportsPageTest;
+    friend class ::ReportsBench;
 
-    // A report with the period it was computed for, so that the export never names another.
+    // Which report is on screen and what it was computed from, so that the export never names
+    // another period and an unchanged page is not computed again.
     struct Shown {
-        std::variant<OutputReport, SalesReport> report;
+        bool output = true;  // output_, else sales_
         ReportPeriod period;
+        QString group;  // of a sales report
+        long long stamp = 0;
     };
 
     void _apply_preset();
-    void _dates_edited();
+    void _dates_edited(DateField* field);
     void _switch(int i);
-    void _open_detail(int row, int col);
+    void _open_detail(const QModelIndex& index);
+    // One slice of a long reading; the report is shown once it is all read.
+    void _read_on();
+    void _read_done();
+    // The report on screen for the facts read, as the stack and the grouping ask.
+    void _show_facts();
+    // Empty tables and tiles while a long reading goes on.
+    void _clear_views();
+    bool _is_shown(const ReportPeriod& p, long long stamp) const;
     // The views (reports_views.cpp).
     void _show_output(OutputReport r, const ReportPeriod& p);
     void _filter_details();
@@ -117,13 +142,31 @@ private:
     Tile* t2 = nullptr;
     Tile* t3 = nullptr;
     Tile* t4 = nullptr;
+    QProgressBar* progress = nullptr;
     QStackedWidget* stack = nullptr;
-    QTableWidget* masters_t = nullptr;
-    QTableWidget* details_t = nullptr;
-    QTableWidget* sales_t = nullptr;
+    QTableView* masters_t = nullptr;
+    QTableView* details_t = nullptr;
+    QTableView* sales_t = nullptr;
+    MastersModel* masters_m = nullptr;
+    WorksModel* details_m = nullptr;
+    SalesModel* sales_m = nullptr;
+    // The works table's columns are measured once per report, by its widest texts.
+    ColumnRoom* details_room_ = nullptr;
     QLabel* note = nullptr;
     std::optional<Shown> _report;
+    // The last report of each kind, which its tables show (also while hidden).
+    std::unique_ptr<OutputReport> output_;
+    std::unique_ptr<SalesReport> sales_;
     Asker* asker_ = nullptr;
+
+    // The closed orders of the period last read, and the stamp of the data they were read from.
+    std::shared_ptr<const ReportFacts> facts_;
+    long long facts_stamp_ = -1;
+    std::unique_ptr<FactsReader> reader_;
+    ReportPeriod reader_period_;
+    QTimer* read_timer_ = nullptr;
+    // A date typed or stepped is counted once the edit ends: the field left, Enter, or a pause.
+    QTimer* date_timer_ = nullptr;
 };
 
 }  // namespace malvek::ui

@@ -153,10 +153,22 @@ QWidget* WarehousePage::_build_table() {
     return table;
 }
 
+namespace {
+
+long long stock_stamp(const Storage& st) { return st.change_stamp({"items", "movements", "orders", "settings"}); }
+
+}  // namespace
+
+void WarehousePage::refresh() {
+    if (stock_stamp(storage) != read_stamp_) reload();
+}
+
 void WarehousePage::reload() {
+    const long long stamp = stock_stamp(storage);
     // One reading serves both: the stock value counts archived cards too, the rows only
     // while "Архив" is ticked.
     std::vector<WarehouseRow> fresh = storage.stock_table(true);
+    read_stamp_ = stamp;
     Decimal value;
     for (const WarehouseRow& r : fresh) value += r.stock * r.item.purchase_price;
     if (!f_arch->isChecked())

@@ -65,6 +65,9 @@ public:
     ~WarehousePage() override;
 
     void reload() override;
+    // Shown again: read again only when the cards, the journal, the orders or the settings
+    // changed since the last reading.
+    void refresh() override;
     // An order asked for from here opens beside the orders in work; reserves come from the
     // orders, so the list is written and read first.
     ListView requested_order_view() const override { return ListView::InWork; }
@@ -103,6 +106,7 @@ private:
     SettingsSource settings_fn;
     std::vector<WarehouseRow> rows;
     std::optional<long long> current_id;
+    long long read_stamp_ = -1;  // the store's stamp of what the last reload read
     // The item the card shows now (none for the empty card).
     std::optional<long long> card_id_;
     bool filling_ = false;

@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/backup/backup.h"
@@ -49,13 +50,10 @@ MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
     stack = new QStackedWidget;
     orders_page = new OrdersPage(storage, settings_source(), demo);
     pages[PAGE_ORDERS] = orders_page;
-    for (int i = 0; i < PAGE_COUNT; ++i) {
-        if (i != PAGE_ORDERS) pages[std::size_t(i)] = _make_page(i);
-        Page* page = pages[std::size_t(i)];
-        stack->addWidget(page);
-        nav->button(i)->setVisible(page->is_built());
-        _connect_requests(page);
-    }
+    stack->addWidget(orders_page);
+    _connect_requests(orders_page);
+    // The other places of the stack wait for their pages until they are first shown.
+    for (int i = 1; i < PAGE_COUNT; ++i) stack->addWidget(new QWidget);
     v->addWidget(stack, 1);
     setCentralWidget(central);
     statusBar();  // made now, so the first message does not push the layout up by its height
@@ -68,7 +66,19 @@ MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
     _apply_access();
     _shortcuts();
 
+    // The first order is on screen at the first paint; the suggestions are read right after it.
+    editor().hold_suggestions(true);
     editor().open_first(QStringLiteral("open"));
+    editor().hold_suggestions(false);
+    central->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == centralWidget() && event->type() == QEvent::Paint) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] { editor().load_suggestions(); });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 MainWindow::~MainWindow() = default;
@@ -92,6 +102,19 @@ Page* MainWindow::_make_page(int index) {
     }
 }
 
+Page* MainWindow::_page(int index) {
+    Page*& page = pages.at(std::size_t(index));
+    if (page) return page;
+    page = _make_page(index);
+    QWidget* stand_in = stack->widget(index);
+    stack->insertWidget(index, page);
+    stack->removeWidget(stand_in);
+    delete stand_in;
+    page->set_asker(asker.get());
+    _connect_requests(page);
+    return page;
+}
+
 OrderEditor& MainWindow::editor() const { return orders_page->editor(); }
 
 OrderList& MainWindow::orders() const { return orders_page->list(); }
@@ -103,17 +126,18 @@ SettingsSource MainWindow::settings_source() const {
 void MainWindow::set_asker(std::unique_ptr<Asker> a) {
     asker = std::move(a);
     editor().set_asker(asker.get());
-    for (Page* page : pages) page->set_asker(asker.get());
+    for (Page* page : pages)
+        if (page) page->set_asker(asker.get());
 }
 
 void MainWindow::autosave() { editor().autosave(); }
 
 void MainWindow::switch_page(int index) {
-    Page* page = pages.at(std::size_t(index));
+    Page* page = _page(index);
     // Leaving the orders page writes the open order before the next page reads the store.
     if (page != orders_page) autosave();
     if (page->reloads_order_list()) orders().reload();
-    page->reload();
+    page->refresh();
     if (auto* b = nav->button(index)) b->setChecked(true);
     stack->setCurrentIndex(index);
 }
@@ -136,7 +160,7 @@ void MainWindow::_apply_access() {
     owner_btn->setText(owner_unlocked ? QStringLiteral("РЕЖИМ ВЛАДЕЛЬЦА · ЗАКРЫТЬ")
                                       : QStringLiteral("ВОЙТИ КАК ВЛАДЕЛЕЦ"));
     owner_btn->setToolTip(QStringLiteral("Отчёты, настройки и удаление — только для владельца"));
-    if (Page* reports = pages[PAGE_REPORTS]) nav->button(PAGE_REPORTS)->setVisible(owner_unlocked && reports->is_built());
+    nav->button(PAGE_REPORTS)->setVisible(owner_unlocked);
     if (!owner_unlocked && stack && stack->currentIndex() == PAGE_REPORTS) switch_page(PAGE_ORDERS);
     _fit_topbar();
 }
@@ -179,7 +203,7 @@ void MainWindow::open_settings() {
     }
     if (accepted) {
         settings = storage.settings();
-        orders().settings = settings;
+        orders().set_settings(settings);
         _apply_branding();
     }
     // The owner password may have been set or removed, whatever the dialog's result; the top bar

@@ -68,6 +68,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The first paint of the window lets the editor read what it waited with.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Storage& storage;
@@ -79,7 +81,7 @@ private:
 
     QStackedWidget* stack = nullptr;
     OrdersPage* orders_page = nullptr;
-    std::array<Page*, PAGE_COUNT> pages{};
+    std::array<Page*, PAGE_COUNT> pages{};  // none until made
 
     TopBar* bar = nullptr;
     QLabel* logo = nullptr;
@@ -98,8 +100,11 @@ private:
     OrderEditor& editor() const;
     OrderList& orders() const;
     SettingsSource settings_source() const;
-    // The page of a stack index other than the orders page; a page still to be built is a placeholder.
+    // The page of a stack index other than the orders page, made.
     Page* _make_page(int index);
+    // The page of a stack index, made the first time it is asked for: until it is shown, a page
+    // reads nothing, and the window's first paint waits for none of them.
+    Page* _page(int index);
     void _connect_requests(Page* page);
 
     void switch_page(int index);

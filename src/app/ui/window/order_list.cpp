@@ -49,7 +49,7 @@ QLabel* named_label(const QString& text, const char* name) {
 
 }  // namespace
 
-OrderCard::OrderCard(const OrderRow& row, const Settings& settings, QWidget* parent) : QFrame(parent) {
+OrderCard::OrderCard(const OrderRow& row, const Settings& settings, QWidget* parent) : QFrame(parent), row_(row) {
     setObjectName(QStringLiteral("OrderCard"));
     setProperty("selected", false);
     auto* v = new QVBoxLayout(this);
@@ -83,6 +83,9 @@ OrderCard::OrderCard(const OrderRow& row, const Settings& settings, QWidget* par
 }
 
 void OrderCard::set_selected(bool on) {
+    // Polishing again is what costs: only a change of the mark is shown anew.
+    if (on == selected_) return;
+    selected_ = on;
     setProperty("selected", on);
     style()->unpolish(this);
     style()->polish(this);
@@ -110,6 +113,11 @@ void OrderListModel::set_places(std::vector<OrderSlot> places, int height_plain,
     endResetModel();
 }
 
+bool OrderListModel::same_places(const std::vector<OrderSlot>& places) const {
+    return std::equal(places.begin(), places.end(), places_.begin(), places_.end(),
+                      [](const OrderSlot& a, const OrderSlot& b) { return a.id == b.id && a.has_car == b.has_car; });
+}
+
 int OrderListModel::find(std::optional<long long> id) const {
     if (!id) return -1;
     for (std::size_t i = 0; i < places_.size(); ++i)
@@ -119,8 +127,8 @@ int OrderListModel::find(std::optional<long long> id) const {
 
 // ---- list
 
-OrderList::OrderList(Storage& storage_, Settings settings_, QWidget* parent)
-    : QFrame(parent), settings(std::move(settings_)), storage(storage_) {
+OrderList::OrderList(Storage& storage_, Settings settings, QWidget* parent)
+    : QFrame(parent), storage(storage_), settings_(std::move(settings)) {
     setObjectName(QStringLiteral("Side"));
     setFixedWidth(310);
     auto* v = new QVBoxLayout(this);
@@ -186,18 +194,19 @@ QString OrderList::status() const {
     return btn_closed->isChecked() ? QStringLiteral("closed") : QStringLiteral("open");
 }
 
-void OrderList::reload() {
-    btn_open->setText(QStringLiteral("В РАБОТЕ  ") + QString::number(storage.count_orders(QStringLiteral("open"))));
-    btn_closed->setText(QStringLiteral("АРХИВ  ") + QString::number(storage.count_orders(QStringLiteral("closed"))));
+void OrderList::set_settings(Settings settings) {
+    settings_ = std::move(settings);
+    cards_stale_ = true;
+}
 
-    std::vector<OrderSlot> places = storage.list_order_slots(status(), search->text());
-
-    // Every card of one shape has the same height: measure the two shapes once per reload.
+void OrderList::_measure_cards() {
+    if (height_plain_ > 0) return;
+    // Every card of one shape has the same height: measure the two shapes once.
     OrderRow sample;
     sample.number = 1;
-    OrderCard plain(sample, settings);
+    OrderCard plain(sample, settings_);
     sample.car = QStringLiteral("X");
-    OrderCard with_car(sample, settings);
+    OrderCard with_car(sample, settings_);
     for (OrderCard* c : {&plain, &with_car}) {
         c->ensurePolished();
         c->setParent(list->viewport());  // take the list's style sheet rules
@@ -207,6 +216,35 @@ void OrderList::reload() {
     height_car_ = with_car.sizeHint().height();
     plain.setParent(nullptr);
     with_car.setParent(nullptr);
+}
+
+void OrderList::reload() { _reload(true); }
+
+void OrderList::reload_after_write(bool added) { _reload(added); }
+
+void OrderList::_reload(bool counts) {
+    if (counts) {
+        const QString open_text =
+            QStringLiteral("В РАБОТЕ  ") + QString::number(storage.count_orders(QStringLiteral("open")));
+        const QString closed_text =
+            QStringLiteral("АРХИВ  ") + QString::number(storage.count_orders(QStringLiteral("closed")));
+        if (btn_open->text() != open_text) btn_open->setText(open_text);
+        if (btn_closed->text() != closed_text) btn_closed->setText(closed_text);
+    }
+    std::vector<OrderSlot> places = storage.list_order_slots(status(), search->text());
+    _measure_cards();
+    if (cards_stale_ || cards_day_ != QDate::currentDate()) {
+        for (int r : live_rows_) list->setIndexWidget(model->index(r), nullptr);
+        live_rows_.clear();
+        cards_stale_ = false;
+        cards_day_ = QDate::currentDate();
+    }
+    if (!places.empty() && model->same_places(places)) {
+        // The same orders in the same places: only what the cards in sight show may have changed.
+        _refresh_cards();
+        mark_current(current_id);
+        return;
+    }
 
     const bool none = places.empty();
     live_rows_.clear();  // a reset drops every card with its row
@@ -225,6 +263,28 @@ void OrderList::reload() {
     list->doItemsLayout();
     _sync_cards();
     mark_current(current_id);
+}
+
+void OrderList::_refresh_cards() {
+    std::vector<long long> ids;
+    for (int r : live_rows_) ids.push_back(model->id_at(r));
+    const std::vector<OrderRow> rows = storage.order_rows(ids);
+    const auto same = [](const OrderRow& a, const OrderRow& b) {
+        return a.id == b.id && a.number == b.number && a.date == b.date && a.client == b.client &&
+               a.phone == b.phone && a.car == b.car && a.plate == b.plate && a.total == b.total &&
+               a.status == b.status && a.closed == b.closed;
+    };
+    std::vector<int> keep;
+    for (int r : live_rows_) {
+        const OrderCard* card = card_at(r);
+        const auto it = std::find_if(rows.begin(), rows.end(), [&](const OrderRow& row) { return row.id == model->id_at(r); });
+        if (card && it != rows.end() && same(card->row(), *it))
+            keep.push_back(r);
+        else
+            list->setIndexWidget(model->index(r), nullptr);
+    }
+    live_rows_ = std::move(keep);
+    _sync_cards();
 }
 
 void OrderList::mark_current(std::optional<long long> order_id) {
@@ -303,7 +363,7 @@ void OrderList::_sync_cards() {
     std::size_t k = 0;
     for (int r : missing) {
         if (k >= rows.size() || rows[k].id != model->id_at(r)) continue;
-        auto* card = new OrderCard(rows[k++], settings);
+        auto* card = new OrderCard(rows[k++], settings_);
         card->set_selected(current_id && *current_id == model->id_at(r));
         list->setIndexWidget(model->index(r), card);
         live_rows_.push_back(r);

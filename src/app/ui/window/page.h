@@ -21,9 +21,9 @@ using SettingsSource = std::function<const Settings&()>;
 // "mileage"; a missing key counts as empty.
 using OrderFields = std::map<QString, QString>;
 
-// What the main window asks of every page of its stack. The window reloads a page just before
-// showing it. A page never opens or starts a work order itself: it asks through its signals and
-// the window brings the orders page forward and carries the request out.
+// What the main window asks of every page of its stack. The window brings a page up to date
+// (refresh) just before showing it. A page never opens or starts a work order itself: it asks
+// through its signals and the window brings the orders page forward and carries the request out.
 class Page : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +31,9 @@ public:
 
     // Re-reads from the store what the page shows.
     virtual void reload() {}
+    // Brings the page up to date as the window shows it: the whole reload, unless the page can
+    // tell that nothing it shows has changed since it last read it.
+    virtual void refresh() { reload(); }
 
     // Where the order list stands when this page asks to open an order: on the view holding the
     // order (in work or archive), or on the orders in work whatever the order's state.

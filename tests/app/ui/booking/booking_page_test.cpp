@@ -339,17 +339,17 @@ TEST_F(PageTest, ArrivedMakesOneLinkedOrderInTheWindow) {
     a.reason = "ТО";
     s->save_appointment(a);
     MainWindow w(*s);
-    auto* p = w.findChild<BookingPage*>();
-    ASSERT_NE(p, nullptr);
     auto* stack = w.findChild<QStackedWidget*>();
-    ASSERT_EQ(stack->widget(PAGE_BOOKING), p);
     QPushButton* nav = nullptr;
     for (QPushButton* b : w.findChildren<QPushButton*>()) {
         if (b->text() == "ЗАПИСЬ") nav = b;
     }
     ASSERT_NE(nav, nullptr);
     EXPECT_TRUE(nav->isVisibleTo(&w));
-    nav->click();  // the window reloads the page as it shows it
+    nav->click();  // the window makes the page the first time and reloads it as it shows it
+    auto* p = w.findChild<BookingPage*>();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(stack->widget(PAGE_BOOKING), p);
     EXPECT_EQ(stack->currentIndex(), PAGE_BOOKING);
     EXPECT_FALSE(p->grid->days.empty());
 

@@ -228,3 +228,19 @@ TEST_F(ClientsPageTest, ColumnTitlesStayWholeAtTheSmallestWindow) {
         }
     }
 }
+
+// Shown again with nothing changed, the page keeps what it shows, a card being edited too; a
+// client or an order written since is read.
+TEST_F(ClientsPageTest, ShownAgainReadsOnlyAfterAChange) {
+    visit({"Иванов", "+7 900 111-22-33", "Kia", "А001АА77", "1000"});
+    open();
+    page->refresh();
+    ASSERT_EQ(names(), QStringList{QStringLiteral("Иванов")});
+    page->f_name->setText(QStringLiteral("Иванов Иван"));
+    page->refresh();
+    EXPECT_EQ(page->f_name->text(), QStringLiteral("Иванов Иван"));
+    visit({"Петров", "+7 900 444-55-66", "Lada", "В002ВВ77", "2000"});
+    page->refresh();
+    EXPECT_EQ(names().size(), 2);
+    EXPECT_EQ(page->f_name->text(), QStringLiteral("Иванов"));
+}

@@ -101,7 +101,7 @@ public:
     malvek::Settings& settings() { return w->settings; }
 
     // The page of an index emits a request as the real page will.
-    malvek::ui::Page& page(int index) const { return *w->pages.at(std::size_t(index)); }
+    malvek::ui::Page& page(int index) const { return *w->_page(index); }
     void switch_page(int index) { w->switch_page(index); }
     bool owner_unlocked() const { return w->owner_unlocked; }
     QAbstractItemModel* parts_suggestions() { return ed().parts_bar->model; }
@@ -122,7 +122,11 @@ public:
 
     EDITOR_MEMBER(order)
     EDITOR_MEMBER(dirty)
-    EDITOR_MEMBER(_stock)
+    // The balances a test gives stand for the whole stock.
+    malvek::StockMap& _stock() {
+        ed()._stock_whole = true;
+        return ed()._stock;
+    }
     EDITOR_MEMBER(_reserved_other)
     EDITOR_MEMBER(doc_title)
     EDITOR_MEMBER(chip)

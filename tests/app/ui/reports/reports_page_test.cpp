@@ -18,8 +18,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QProgressBar>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -72,9 +73,10 @@ protected:
     void click_kind(int id) { QTest::mouseClick(kind(id), Qt::LeftButton); }
 
     ReportsPage& p() { return *page; }
-    QTableWidget* masters() { return p().masters_t; }
-    QTableWidget* details() { return p().details_t; }
-    QTableWidget* sales_t() { return p().sales_t; }
+    QTableView* masters() { return p().masters_t; }
+    QTableView* details() { return p().details_t; }
+    QTableView* sales_t() { return p().sales_t; }
+    QProgressBar* progress() { return p().progress; }
     QStackedWidget* stack() { return p().stack; }
     QComboBox* preset() { return p().preset; }
     QComboBox* group() { return p().group; }
@@ -84,9 +86,14 @@ protected:
     QLabel* note() { return p().note; }
     QPushButton* export_btn() { return p().export_btn; }
 
-    static QStringList column(QTableWidget* t, int col) {
+    static int rows(QTableView* t) { return t->model()->rowCount(); }
+    static QVariant cell(QTableView* t, int row, int col, int role = Qt::DisplayRole) {
+        return t->model()->index(row, col).data(role);
+    }
+    static bool bold(QTableView* t, int row, int col) { return cell(t, row, col, Qt::FontRole).value<QFont>().bold(); }
+    static QStringList column(QTableView* t, int col) {
         QStringList out;
-        for (int r = 0; r < t->rowCount(); ++r) out << (t->item(r, col) ? t->item(r, col)->text() : "<none>");
+        for (int r = 0; r < rows(t); ++r) out << cell(t, r, col).toString();
         return out;
     }
 
@@ -189,9 +196,9 @@ TEST_F(ReportsPageTest, OutputViewFilterAndOpening) {
     EXPECT_EQ(column(masters(), 0), (QStringList{"Иван", "Гость", "Без исполнителя"}));
     EXPECT_EQ(column(masters(), 1), (QStringList{"10 % от работ", "ставка не задана", "ставка не задана"}));
     EXPECT_EQ(column(masters(), 6), (QStringList{"100", "0", "0"}));
-    EXPECT_TRUE(masters()->item(0, 0)->font().bold());
-    EXPECT_FALSE(masters()->item(0, 1)->font().bold());
-    EXPECT_EQ(masters()->item(0, 2)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_TRUE(bold(masters(), 0, 0));
+    EXPECT_FALSE(bold(masters(), 0, 1));
+    EXPECT_EQ(cell(masters(), 0, 2, Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
     EXPECT_EQ(column(details(), 1), (QStringList{"7", "7", "8"}));
     EXPECT_EQ(column(details(), 2), (QStringList{"Kia Rio", "Kia Rio", ""}));
     EXPECT_EQ(column(details(), 5), (QStringList{"1", "0,5", "2"}));
@@ -205,11 +212,12 @@ TEST_F(ReportsPageTest, OutputViewFilterAndOpening) {
     masters()->selectRow(2);
     EXPECT_EQ(column(details(), 3), QStringList{"Мойка"});
     masters()->clearSelection();
-    EXPECT_EQ(details()->rowCount(), 3);
+    EXPECT_EQ(rows(details()), 3);
     masters()->selectRow(0);
+    closed(order(9, {}), "20.01.2025");
     p().reload();  // a recomputation shows every work again
-    EXPECT_EQ(details()->rowCount(), 3);
-    EXPECT_TRUE(masters()->selectedItems().isEmpty());
+    EXPECT_EQ(rows(details()), 3);
+    EXPECT_FALSE(masters()->selectionModel()->hasSelection());
 
     QSignalSpy spy(&p(), &ReportsPage::open_order_requested);
     const QRect cell = details()->visualRect(details()->model()->index(1, 4));
@@ -223,7 +231,7 @@ TEST_F(ReportsPageTest, SalesViewTilesBoldAndNote) {
     make_page();
     click_kind(1);
     show_period(JAN1, JAN31);
-    EXPECT_EQ(sales_t()->rowCount(), 0);
+    EXPECT_EQ(rows(sales_t()), 0);
     EXPECT_EQ(tile(0)->value->text(), "0");
     EXPECT_EQ(tile(0)->note->text(), "нарядов: 0, средний чек 0 ₽");
     EXPECT_FALSE(note()->text().contains("Запчасти не со склада"));
@@ -232,22 +240,22 @@ TEST_F(ReportsPageTest, SalesViewTilesBoldAndNote) {
     closed(order(2, {work("А", "", "1", "1", "500")}), "10.01.2025");
     closed(order(3, {}, {part("Свой материал", "1", "1500")}), "11.01.2025");
     show_period(JAN1, JAN31);
-    ASSERT_EQ(sales_t()->rowCount(), 3);
+    ASSERT_EQ(rows(sales_t()), 3);
     EXPECT_EQ(tile(0)->note->text(), QStringLiteral("нарядов: 3, средний чек 833,33 ₽"));
     EXPECT_EQ(tile(3)->note->text(), "выручка − закупка − мастерам");
-    EXPECT_EQ(sales_t()->item(2, 0)->text(), "Итого");
-    EXPECT_EQ(sales_t()->item(2, 5)->text(), QStringLiteral("2\u00a0500"));
-    EXPECT_TRUE(sales_t()->item(2, 1)->font().bold());
-    EXPECT_FALSE(sales_t()->item(0, 8)->font().bold());
-    EXPECT_TRUE(sales_t()->item(0, 9)->font().bold());
+    EXPECT_EQ(cell(sales_t(), 2, 0).toString(), "Итого");
+    EXPECT_EQ(cell(sales_t(), 2, 5).toString(), QStringLiteral("2\u00a0500"));
+    EXPECT_TRUE(bold(sales_t(), 2, 1));
+    EXPECT_FALSE(bold(sales_t(), 0, 8));
+    EXPECT_TRUE(bold(sales_t(), 0, 9));
     EXPECT_TRUE(note()->text().endsWith(
         QStringLiteral(" Запчасти не со склада на 1\u00a0500 ₽ без закупочной цены: по ним «Заработано» завышено.")));
     // The mechanics selection means nothing while sales are on screen.
     masters()->selectRow(0);
-    EXPECT_EQ(sales_t()->rowCount(), 3);
+    EXPECT_EQ(rows(sales_t()), 3);
 }
 
-TEST(ReportTile, NoteAndCell) {
+TEST(ReportTile, Note) {
     Tile t(QStringLiteral("Работы, ₽"), true);
     EXPECT_EQ(t.value->objectName(), "TileValueAccent");
     EXPECT_EQ(t.value->text(), "—");
@@ -255,10 +263,6 @@ TEST(ReportTile, NoteAndCell) {
     EXPECT_FALSE(t.note->isHidden());
     t.set("6");
     EXPECT_TRUE(t.note->isHidden());
-    std::unique_ptr<QTableWidgetItem> zero(_cell("x", false, false, 0));
-    EXPECT_EQ(zero->data(Qt::UserRole), QVariant(0));
-    std::unique_ptr<QTableWidgetItem> none(_cell("x"));
-    EXPECT_FALSE(none->data(Qt::UserRole).isValid());
 }
 
 TEST(ReportTile, FiguresStandLevelWhetherOrNotATileHasANote) {
@@ -370,11 +374,13 @@ TEST_F(ReportsPageTest, FailedRecomputationExportsNothingStale) {
     show_period(JAN1, JAN31);
     EXPECT_TRUE(export_btn()->isEnabled());
 
-    // The user moves the last date into February: the recomputation fails and reaches the hook.
+    // The user moves the last date into February: once the edit ends, the recomputation fails
+    // and reaches the hook.
     d2()->setFocus();
     d2()->setSelectedSection(QDateTimeEdit::MonthSection);
     QTest::keyClick(d2(), Qt::Key_Up);
     EXPECT_EQ(d2()->date(), QDate(2025, 2, 28));
+    QTest::keyClick(d2(), Qt::Key_Return);
     EXPECT_EQ(boxes, QStringList{"Ошибка программы"});
     EXPECT_FALSE(export_btn()->isEnabled());
     QTest::mouseClick(export_btn(), Qt::LeftButton);
@@ -470,7 +476,7 @@ TEST_F(ReportsPageTest, SalesPeriodsStayWholeAndFiguresUncutAtTheSmallestWindow)
     click_kind(1);
     show_period(JAN1, JAN31);
     QCoreApplication::processEvents();
-    ASSERT_EQ(sales_t()->rowCount(), 26);
+    ASSERT_EQ(rows(sales_t()), 26);
     QHeaderView* h = sales_t()->horizontalHeader();
     int total = 0;
     for (int c = 0; c < h->count(); ++c) {
@@ -479,6 +485,95 @@ TEST_F(ReportsPageTest, SalesPeriodsStayWholeAndFiguresUncutAtTheSmallestWindow)
         total += h->sectionSize(c);
     }
     EXPECT_LE(total, sales_t()->viewport()->width());
+}
+
+// A period read a slice at a time: the progress bar shows, the window answers between slices,
+// and the figures are those of the reading at once.
+TEST_F(ReportsPageTest, LongPeriodIsReadInSlicesWithProgress) {
+    mechanic("Иван", PAY_PERCENT, "10");
+    const long long item = stock_item("Колодки", "120.00");
+    for (int day = 1; day <= 20; ++day)
+        closed(order(day, {work("А", "Иван", "1", "1", "1000")}, {part("Колодки", "1", "200", item)}),
+               QStringLiteral("%1.01.2025").arg(day, 2, 10, QLatin1Char('0')));
+    make_page();
+    click_kind(1);
+    show_period(JAN1, JAN31);
+    const QStringList at_once = column(sales_t(), 9);
+    ASSERT_EQ(at_once.size(), 21);
+
+    p().read_at_once = 0;
+    show_period(QDate(2025, 1, 2), JAN31);
+    EXPECT_FALSE(progress()->isHidden());
+    EXPECT_FALSE(export_btn()->isEnabled());
+    EXPECT_EQ(rows(sales_t()), 0);  // nothing of another period meanwhile
+    EXPECT_EQ(tile(0)->value->text(), "—");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress()->isHidden(); }, 5000));
+    EXPECT_TRUE(export_btn()->isEnabled());
+    EXPECT_EQ(column(sales_t(), 9).mid(0, 19), at_once.mid(1, 19));
+    EXPECT_EQ(tile(0)->note->text(), QStringLiteral("нарядов: 19, средний чек 1\u00a0200 ₽"));
+}
+
+// What is written while the reading goes on is in the report shown at its end.
+TEST_F(ReportsPageTest, ChangeDuringReadingIsCounted) {
+    for (int day = 1; day <= 5; ++day)
+        closed(order(day, {work("А", "", "1", "1", "100")}), QStringLiteral("%1.01.2025").arg(day, 2, 10, QLatin1Char('0')));
+    make_page();
+    p().read_at_once = 0;
+    show_period(JAN1, JAN31);
+    ASSERT_FALSE(progress()->isHidden());
+    closed(order(6, {work("Б", "", "1", "1", "100")}), "06.01.2025");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress()->isHidden(); }, 5000));
+    EXPECT_EQ(tile(0)->value->text(), "6");
+    EXPECT_EQ(rows(details()), 6);
+}
+
+// Showing the page again, switching the report back and changing only the grouping read nothing
+// anew; a change of the data does.
+TEST_F(ReportsPageTest, UnchangedReportIsNotComputedAgain) {
+    closed(order(1, {work("А", "", "1", "1", "100")}), "10.01.2025");
+    make_page();
+    show_period(JAN1, JAN31);
+    QSignalSpy resets(masters()->model(), &QAbstractItemModel::modelReset);
+    p().reload();
+    EXPECT_EQ(resets.size(), 0);
+    click_kind(1);
+    group()->setCurrentIndex(2);
+    EXPECT_EQ(column(sales_t(), 0), (QStringList{"январь 2025", "Итого"}));
+    click_kind(0);
+    EXPECT_EQ(resets.size(), 1);  // the output view shown again from the same reading
+    p().reload();
+    EXPECT_EQ(resets.size(), 1);
+    closed(order(2, {work("Б", "", "1", "1", "100")}), "11.01.2025");
+    p().reload();
+    EXPECT_EQ(resets.size(), 2);
+    EXPECT_EQ(tile(0)->value->text(), "2");
+}
+
+// Stepping a date with the keys counts the period once the edit ends, not at every step.
+TEST_F(ReportsPageTest, KeyboardDateStepsCountOnceTheEditEnds) {
+    closed(order(1, {work("А", "", "1", "1", "100")}), "10.01.2025");
+    closed(order(2, {work("Б", "", "1", "1", "100")}), "10.03.2025");
+    make_page();
+    show_period(JAN1, JAN31);
+    EXPECT_EQ(tile(0)->value->text(), "1");
+    d2()->setFocus();
+    d2()->setSelectedSection(QDateTimeEdit::MonthSection);
+    QTest::keyClick(d2(), Qt::Key_Up);
+    QTest::keyClick(d2(), Qt::Key_Up);
+    EXPECT_EQ(d2()->date(), QDate(2025, 3, 31));
+    EXPECT_EQ(preset()->currentText(), "Свой период");
+    EXPECT_EQ(tile(0)->value->text(), "1");  // not yet
+    QTest::keyClick(d2(), Qt::Key_Return);
+    EXPECT_EQ(tile(0)->value->text(), "2");
+
+    // A pause ends the edit too, and an export while it is pending saves the period typed.
+    QTest::keyClick(d2(), Qt::Key_Down);
+    p().export_report();
+    EXPECT_EQ(tile(0)->value->text(), "1");
+    EXPECT_EQ(report_files(), QStringList{"Выработка_2025-01-01_2025-02-28.xlsx"});
+    QTest::keyClick(d2(), Qt::Key_Up);
+    EXPECT_EQ(tile(0)->value->text(), "1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tile(0)->value->text() == "2"; }, 3000));
 }
 
 }  // namespace malvek::ui

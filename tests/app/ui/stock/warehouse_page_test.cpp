@@ -169,6 +169,26 @@ TEST_F(WarehousePageTest, ChosenItemKeepsItsRowThroughSortSearchAndReload) {
     EXPECT_EQ(val("ОСТАТОК"), QStringLiteral("5 шт"));
 }
 
+// Shown again with nothing changed, the page reads nothing; a movement, a card or an order
+// written since is read.
+TEST_F(WarehousePageTest, ShownAgainReadsOnlyAfterAChange) {
+    const long long bolt = named("Болт");
+    move(bolt, "2");
+    p().refresh();
+    ASSERT_EQ(val("ОСТАТОК"), QStringLiteral("2 шт"));
+    QSignalSpy resets(model(), &QAbstractItemModel::modelReset);
+    p().refresh();
+    EXPECT_EQ(resets.size(), 0);
+    move(bolt, "3");
+    p().refresh();
+    EXPECT_GT(resets.size(), 0);
+    EXPECT_EQ(val("ОСТАТОК"), QStringLiteral("5 шт"));
+    resets.clear();
+    order(1, bolt, "1");
+    p().refresh();
+    EXPECT_GT(resets.size(), 0);
+}
+
 TEST_F(WarehousePageTest, AHiddenItemIsNeverActedOn) {
     const long long bolt = named("Болт");
     const long long nut = named("Гайка");

@@ -14,6 +14,9 @@
 #include <QTest>
 
 #include "app/store/storage.h"
+#include "app/ui/clients/clients_page.h"
+#include "app/ui/reports/reports_page.h"
+#include "app/ui/stock/warehouse_page.h"
 #include "app/ui/window/error_hook.h"
 #include "app/ui/editor/order_editor.h"
 #include "app/ui/window/main_window.h"
@@ -86,7 +89,7 @@ public:
     QLabel* logo() const { return w->logo; }
     QPushButton* owner_btn() const { return w->owner_btn; }
     bool owner_unlocked() const { return w->owner_unlocked; }
-    Page& page(int index) const { return *w->pages.at(std::size_t(index)); }
+    Page& page(int index) const { return *w->_page(index); }
     void switch_page(int index) { w->switch_page(index); }
     bool require_owner() { return w->require_owner(); }
     void toggle_owner() { w->toggle_owner(); }
@@ -153,6 +156,24 @@ TEST(MainWindow, OnlyTheStockPageReloadsTheOrderListAndUnbuiltPagesHaveNoButton)
     EXPECT_EQ(f.list_rows(), rows);
     f.switch_page(PAGE_STOCK);
     EXPECT_EQ(f.list_rows(), rows + 1);
+}
+
+// The window's first paint waits for no other page: each is made the first time it is shown.
+TEST(MainWindow, PagesAreMadeWhenFirstShown) {
+    Fixture f;
+    f.open();
+    EXPECT_EQ(f.w->findChild<WarehousePage*>(), nullptr);
+    EXPECT_EQ(f.w->findChild<ClientsPage*>(), nullptr);
+    EXPECT_EQ(f.w->findChild<ReportsPage*>(), nullptr);
+    f.switch_page(PAGE_REPORTS);
+    auto* reports = f.w->findChild<ReportsPage*>();
+    ASSERT_NE(reports, nullptr);
+    EXPECT_EQ(f.stack()->currentWidget(), reports);
+    EXPECT_EQ(f.stack()->count(), PAGE_COUNT);
+    EXPECT_EQ(f.w->findChild<WarehousePage*>(), nullptr);
+    f.switch_page(PAGE_STOCK);
+    EXPECT_EQ(f.stack()->widget(PAGE_STOCK), f.w->findChild<WarehousePage*>());
+    EXPECT_EQ(f.stack()->widget(PAGE_REPORTS), reports);
 }
 
 TEST(MainWindow, BrandingFromSettings) {

@@ -199,6 +199,31 @@ TEST(OrderList, ClickMarkAndMenu) {
     EXPECT_EQ(l.status(), QStringLiteral("closed"));
 }
 
+// After one order is written, a reload listing the same orders makes anew only that order's card.
+TEST(OrderList, ReloadRemakesOnlyTheCardsThatChanged) {
+    Fixture f;
+    const long long a = f.add(QStringLiteral("Иванов"), QStringLiteral("А001АА"));
+    f.add(QStringLiteral("Петров"), QStringLiteral("В002ВВ"));
+    OrderList l(*f.s, f.s->settings());
+    l.resize(310, 500);
+    l.show();
+    l.reload();
+    OrderCard* first = f.card_at(l, 0);
+    OrderCard* second = f.card_at(l, 1);
+    Order o = f.s->load_order(a);
+    o.plate_vin = QStringLiteral("Е003ЕЕ");
+    f.s->save_order(o);
+    l.reload();
+    EXPECT_EQ(f.card_at(l, 1), second);
+    ASSERT_NE(f.card_at(l, 0), first);
+    EXPECT_EQ(f.head(f.card_at(l, 0))->text(), QStringLiteral("Е003ЕЕ"));
+    // An order added: the places change and the list is laid out anew.
+    f.add(QStringLiteral("Сидоров"), QStringLiteral("К004КК"));
+    l.reload();
+    EXPECT_EQ(f.heads(l), (QStringList{QStringLiteral("Е003ЕЕ"), QStringLiteral("В002ВВ"), QStringLiteral("К004КК")}));
+    EXPECT_EQ(f.btn_open(l)->text(), QStringLiteral("В РАБОТЕ  3"));
+}
+
 TEST(OrderList, NumberWidthFromSettingsAtNextReload) {
     Fixture f;
     f.add(QStringLiteral("А"), QStringLiteral("А1"));
@@ -207,7 +232,9 @@ TEST(OrderList, NumberWidthFromSettingsAtNextReload) {
     l.show();
     l.reload();
     EXPECT_EQ(f.num(f.card_at(l, 0))->text(), QStringLiteral("№ 0001"));
-    l.settings[QStringLiteral("number_width")] = Json(0);
+    Settings narrow = f.s->settings();
+    narrow[QStringLiteral("number_width")] = Json(0);
+    l.set_settings(narrow);
     EXPECT_EQ(f.num(f.card_at(l, 0))->text(), QStringLiteral("№ 0001"));
     l.reload();
     EXPECT_EQ(f.num(f.card_at(l, 0))->text(), QStringLiteral("№ 1"));
