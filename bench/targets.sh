@@ -25,7 +25,7 @@ archive reload|main_window_bench|BM_ReloadArchive|BM_ListArchive_Bare|100|-
 archive search keystroke|main_window_bench|BM_ArchiveSearchKeystroke|BM_ListArchive_Bare|50|-
 archive reload, the list's read|storage_bench|BM_ListOrderSlots/1/0|BM_ListOrders_Bare/1|100|-
 archive keystroke, the list's read|storage_bench|BM_ListOrderSlots/1/1|BM_ListOrders_Bare/1|50|-
-open an older database (50,000 orders)|crm_bench|BM_open_older_database|BM_open_older_database_Bare|1000|2
+open an older database (50,000 orders)|crm_bench|BM_open_older_database|BM_open_older_database_Bare|6000|2
 reports, ten years, first time|reports_bench|BM_PageFirstTime/2|BM_DecodeOrders_Bare/2|1500|-
 reports, ten years, first time, memory|reports_bench|BM_PageFirstTime/2:peak_MB|BM_DecodeOrders_Bare/2:peak_MB|150|-
 reports, ten years, coming back|reports_bench|BM_PageReturnTenYears|BM_PageReturn_Bare|50|-

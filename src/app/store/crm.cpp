@@ -383,7 +383,15 @@ void CrmMixin::_init_crm(const Progress& progress) {
         if (!in_transaction()) exec_script("BEGIN");
         exec_script("ALTER TABLE orders ADD COLUMN client_id INTEGER");
         exec_script("ALTER TABLE orders ADD COLUMN car_id INTEGER");
+        // Linking writes every order row once: with the default page cache the pages spill to
+        // the journal and are read back over and over. The cache is back to its size after.
+        const QByteArray cache = [this] {
+            Statement st = prepare("PRAGMA cache_size");
+            return QByteArray::number(st.step() ? st.int64(0) : -2000);
+        }();
+        exec_script("PRAGMA cache_size = -131072");
         relink_all_orders(progress);
+        exec_script(("PRAGMA cache_size = " + cache).constData());
     }
     exec_script(CLIENT_INDEXES);
 
