@@ -43,9 +43,6 @@ public:
     // Whether the order list is re-read, after the open order is written, when this page is shown.
     virtual bool reloads_order_list() const { return false; }
 
-    // A page still to be built says false: its button in the top bar stays hidden.
-    virtual bool is_built() const { return true; }
-
     // Who answers the page's questions (the window's asker, replaced by tests).
     virtual void set_asker(Asker*) {}
 

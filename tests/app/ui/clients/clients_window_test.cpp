@@ -44,7 +44,6 @@ TEST(ClientsWindow, ThePageIsShownFromItsButtonAndReadAnewEachTime) {
     MainWindow& w = f.open();
     w.show();
     ClientsPage& p = f.clients();
-    EXPECT_TRUE(p.is_built());
     EXPECT_EQ(p.requested_order_view(), Page::ListView::Holding);
     EXPECT_EQ(p.list->rowCount(), 0);  // nothing read before it is shown
 

@@ -139,14 +139,10 @@ TEST(MainWindow, SwitchPageAutosavesOnlyWhenLeavingOrders) {
     EXPECT_FALSE(f.dirty());
 }
 
-TEST(MainWindow, OnlyTheStockPageReloadsTheOrderListAndUnbuiltPagesHaveNoButton) {
+TEST(MainWindow, OnlyTheStockPageReloadsTheOrderListAndEveryPageHasItsButton) {
     Fixture f;
     f.open();
-    for (int i = PAGE_STOCK; i < PAGE_COUNT; ++i) {
-        const bool built = i == PAGE_STOCK || i == PAGE_BOOKING || i == PAGE_CLIENTS || i == PAGE_REPORTS;
-        EXPECT_EQ(f.page(i).is_built(), built) << i;
-        EXPECT_EQ(f.nav()->button(i)->isVisibleTo(f.w.get()), built) << i;
-    }
+    for (int i = PAGE_STOCK; i < PAGE_COUNT; ++i) EXPECT_TRUE(f.nav()->button(i)->isVisibleTo(f.w.get())) << i;
     EXPECT_TRUE(f.nav()->button(PAGE_ORDERS)->isVisibleTo(f.w.get()));
     const int rows = f.list_rows();
     f.add(QStringLiteral("Записан со стороны"));
@@ -321,7 +317,6 @@ TEST(MainWindow, ReportsPageForTheOwnerReloadedWhenShownAndOpeningOrders) {
     f.s->save_order(o);
     f.s->set_owner_password(QStringLiteral("секрет"));
     MainWindow& win = f.open();
-    EXPECT_TRUE(f.page(PAGE_REPORTS).is_built());
     EXPECT_FALSE(f.nav()->button(PAGE_REPORTS)->isVisibleTo(&win));  // employee mode
     f.asker->passwords = {QStringLiteral("секрет")};
     f.toggle_owner();
