@@ -214,11 +214,11 @@ private:
     std::vector<std::unique_ptr<Sheet>> sheets_;
 };
 
-// A workbook written as it is made, in the library's constant-memory mode: the rows of a sheet go
-// top to bottom (the cells of one row in any order), each cell written once with its final look;
-// a sheet is finished when the next one begins. Widths and frozen panes may be set at any time.
-// The file is written beside `path` and moved into place by close; a book dropped without close
-// leaves nothing there.
+// A workbook written as it is made, without libxlsxwriter (xlsx_stream.cpp): the rows of a sheet go
+// top to bottom (the cells of one row in any order, a cell written again replacing it), each cell
+// with its final look; a sheet is finished when the next one begins. Widths and frozen panes of the
+// current sheet may be set at any time. Texts are inline strings. The file is written beside `path`
+// and moved into place by close; a book dropped without close leaves nothing there.
 class StreamBook {
 public:
     explicit StreamBook(const QString& path);
