@@ -103,19 +103,6 @@ const char* line_name(Line line) {
     return "thin";
 }
 
-// Format codes every spreadsheet program knows by number; others are declared in styles.xml.
-int builtin_format(const QString& code) {
-    static const std::map<QString, int> ids{
-        {QStringLiteral("General"), 0},  {QStringLiteral("0"), 1},        {QStringLiteral("0.00"), 2},
-        {QStringLiteral("#,##0"), 3},    {QStringLiteral("#,##0.00"), 4}, {QStringLiteral("0%"), 9},
-        {QStringLiteral("0.00%"), 10},   {QStringLiteral("0.00E+00"), 11}, {QStringLiteral("m/d/yy"), 14},
-        {QStringLiteral("d-mmm-yy"), 15}, {QStringLiteral("d-mmm"), 16},   {QStringLiteral("mmm-yy"), 17},
-        {QStringLiteral("h:mm AM/PM"), 18}, {QStringLiteral("h:mm:ss AM/PM"), 19}, {QStringLiteral("h:mm"), 20},
-        {QStringLiteral("h:mm:ss"), 21}, {QStringLiteral("m/d/yy h:mm"), 22}, {QStringLiteral("@"), 49}};
-    const auto it = ids.find(code);
-    return it == ids.end() ? -1 : it->second;
-}
-
 // The styles part, built from the looks the cells use; index 0 is the default look.
 class Styles {
 public:
@@ -218,8 +205,8 @@ private:
         return id_in(borders_, border_ids_, std::move(s));
     }
 
+    // Every code is declared, the built-in ones too, as the library-written books have them.
     int format_id(const QString& code) {
-        if (const int id = builtin_format(code); id >= 0) return id;
         const auto [it, added] = numfmts_.emplace(code, 164 + int(numfmts_.size()));
         return it->second;
     }
@@ -260,7 +247,7 @@ struct SheetPart {
     std::unique_ptr<QTemporaryFile> rows;
     std::map<int, double> widths;
     std::optional<CellRef> frozen;
-    int last_row = 0, last_col = 0;
+    int first_row = 0, first_col = 0, last_row = 0, last_col = 0;  // 0: nothing written
 };
 
 bool valid_sheet_name(const QString& name, const std::vector<SheetPart>& sheets) {
@@ -289,15 +276,16 @@ void pane_xml(std::string& out, const CellRef& f) {
     out += std::string("<selection pane=\"") + active + "\"/>";
 }
 
-std::string sheet_head(const SheetPart& s, bool first) {
+std::string sheet_head(const SheetPart& s, bool selected) {
     std::string out = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
                       "\n<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
-    out += "<dimension ref=\"A1";
-    if (s.last_row > 0 && (s.last_row > 1 || s.last_col > 1))
-        out += ":" + ref_text({s.last_row, s.last_col}).toStdString();
+    out += "<dimension ref=\"";
+    const CellRef first{std::max(1, s.first_row), std::max(1, s.first_col)}, last{s.last_row, s.last_col};
+    out += ref_text(first).toStdString();
+    if (s.last_row > 0 && first != last) out += ":" + ref_text(last).toStdString();
     out += "\"/><sheetViews><sheetView";
-    if (first) out += " tabSelected=\"1\"";
+    if (selected) out += " tabSelected=\"1\"";
     out += " workbookViewId=\"0\">";
     if (s.frozen) pane_xml(out, *s.frozen);
     out += "</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>";
@@ -393,6 +381,8 @@ struct StreamBook::Impl {
             end_row();
             row = r;
         }
+        if (s.first_row == 0) s.first_row = r;
+        s.first_col = s.first_col == 0 ? col : std::min(s.first_col, col);
         s.last_row = r;
         s.last_col = std::max(s.last_col, col);
         if (cell_count > 0 && cells[cell_count - 1].col >= col) cells_sorted = false;
