@@ -1,9 +1,10 @@
 #pragma once
 
-// The program's one XLSX writer. A workbook is built in memory, cell by cell, each cell keeping its
+// The program's XLSX writers. A workbook is built in memory, cell by cell, each cell keeping its
 // latest style; `save` then hands every cell to libxlsxwriter exactly once (the library fixes a cell's
 // format at the moment it is written) and moves the finished file into place. A table too long to
-// lay out in memory first goes through StreamBook, written row by row as it is made.
+// lay out in memory first goes through StreamBook, written row by row as it is made by a writer of
+// our own, since the library spends most of such a table's time in deflate and number printing.
 
 #include <QImage>
 #include <QString>

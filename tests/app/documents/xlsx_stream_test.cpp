@@ -56,17 +56,6 @@ std::vector<Put> sample() {
     };
 }
 
-QString pane(const XlsxProbe& x) {
-    QXmlStreamReader r(x.sheet());
-    while (!r.atEnd())
-        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == u"pane") {
-            const auto a = r.attributes();
-            return a.value("state").toString() + " " + a.value("topLeftCell").toString() + " x" +
-                   a.value("xSplit").toString() + " y" + a.value("ySplit").toString();
-        }
-    return {};
-}
-
 QString cols(const XlsxProbe& x) {
     QString out;
     QXmlStreamReader r(x.sheet());
@@ -130,10 +119,10 @@ TEST(StreamBookTest, SameWorkbookAsTheLibraryWrites) {
     }
     EXPECT_EQ(got.cell("A5").type, "inlineStr");  // never a formula
     EXPECT_EQ(cols(got), cols(want));
-    EXPECT_EQ(pane(got), pane(want));
-    EXPECT_EQ(pane(got), "frozen A5 x y4");
+    EXPECT_EQ(got.pane(), want.pane());
+    EXPECT_EQ(got.pane(), "frozen A5 x y4");
     const XlsxProbe got2(streamed, 2), want2(library, 2);
-    EXPECT_EQ(pane(got2), pane(want2));
+    EXPECT_EQ(got2.pane(), want2.pane());
     EXPECT_EQ(got2.cell("A1").value, "второй");
 
     const DocContent read = _read_xlsx(streamed);
