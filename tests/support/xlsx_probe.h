@@ -80,6 +80,17 @@ public:
         if (it == heights.end()) return std::nullopt;
         return it->second;
     }
+    // The sheet's frozen pane as "frozen A5 x y4" (state, top-left cell, splits); empty without one.
+    QString pane() const {
+        QXmlStreamReader r(sheet());
+        while (!r.atEnd())
+            if (r.readNext() == QXmlStreamReader::StartElement && r.name() == u"pane") {
+                const auto a = r.attributes();
+                return a.value("state").toString() + " " + a.value("topLeftCell").toString() + " x" +
+                       a.value("xSplit").toString() + " y" + a.value("ySplit").toString();
+            }
+        return {};
+    }
     // The defined name of the first sheet's print area, such as "'Заказ-наряд'!$A$1:$F$32".
     QString print_area() const {
         QXmlStreamReader x(entry("xl/workbook.xml"));

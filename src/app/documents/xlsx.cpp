@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app/documents/output_file.h"
+#include "app/documents/xlsx_detail.h"
 
 #if defined(MALVEK_XLSXWRITER_DLOPEN)
 #include <dlfcn.h>
@@ -348,12 +349,11 @@ void write_value(lxw_worksheet* ws, const CellRef& ref, const Value& v, lxw_form
 }
 
 // A new workbook at a temporary file beside the target.
-lxw_workbook* open_book(const QString& temp, bool constant_memory) {
+lxw_workbook* open_book(const QString& temp) {
     const QByteArray temp_name = temp.toUtf8();
     const QByteArray tmpdir = QDir::tempPath().toUtf8();
     lxw_workbook_options options{};
     options.tmpdir = const_cast<char*>(tmpdir.constData());
-    options.constant_memory = constant_memory ? LXW_TRUE : LXW_FALSE;
     lxw_workbook* wb = lxw().workbook_new_opt(temp_name.constData(), &options);
     if (!wb) throw Error(QStringLiteral("Не удалось начать книгу XLSX"));
     return wb;
@@ -368,12 +368,6 @@ void finish_book(lxw_workbook* wb, const QString& temp, const QString& target) {
         write_failed(err, target);
     }
     replace_file(temp, target);
-}
-
-QString target_of(const QString& path) {
-    const QString target = QFileInfo(path).absoluteFilePath();
-    if (QFileInfo(target).isDir()) throw PermissionError(target);
-    return target;
 }
 
 class Writer {
@@ -447,10 +441,16 @@ private:
 
 }  // namespace
 
+QString detail::target_of(const QString& path) {
+    const QString target = QFileInfo(path).absoluteFilePath();
+    if (QFileInfo(target).isDir()) throw PermissionError(target);
+    return target;
+}
+
 void Workbook::save(const QString& path) const {
-    const QString target = target_of(path);
+    const QString target = detail::target_of(path);
     const QString temp = sibling_temp_path(target);
-    lxw_workbook* wb = open_book(temp, false);
+    lxw_workbook* wb = open_book(temp);
     try {
         Writer w(wb, target);
         for (const auto& s : sheets_) w.sheet(*s);
@@ -460,46 +460,6 @@ void Workbook::save(const QString& path) const {
         throw;
     }
     finish_book(wb, temp, target);
-}
-
-struct StreamBook::Impl {
-    QString target;
-    QString temp;
-    lxw_workbook* wb = nullptr;
-    std::optional<Formats> formats;
-    lxw_worksheet* ws = nullptr;
-};
-
-StreamBook::StreamBook(const QString& path) : d_(std::make_unique<Impl>()) {
-    d_->target = target_of(path);
-    d_->temp = sibling_temp_path(d_->target);
-    d_->wb = open_book(d_->temp, true);
-    d_->formats.emplace(d_->wb);
-}
-
-StreamBook::~StreamBook() {
-    if (!d_->wb) return;
-    lxw().workbook_close(d_->wb);
-    QFile::remove(d_->temp);
-}
-
-void StreamBook::add_sheet(const QString& title) { d_->ws = add_worksheet(d_->wb, title); }
-
-void StreamBook::write(int row, int col, const Value& value, const Look& look) {
-    write_value(d_->ws, CellRef{row, col}, value, d_->formats->get(look, col), d_->target);
-}
-
-void StreamBook::width(int col, double chars) {
-    check(lxw().worksheet_set_column(d_->ws, lxw_col_t(col - 1), lxw_col_t(col - 1), chars, nullptr), d_->target);
-}
-
-void StreamBook::freeze(int row, int col) {
-    lxw().worksheet_freeze_panes(d_->ws, lxw_row_t(row - 1), lxw_col_t(col - 1));
-}
-
-void StreamBook::close() {
-    lxw_workbook* wb = std::exchange(d_->wb, nullptr);
-    finish_book(wb, d_->temp, d_->target);
 }
 
 int lines_needed(const QString& text, int chars_per_line) {

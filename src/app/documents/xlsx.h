@@ -1,9 +1,10 @@
 #pragma once
 
-// The program's one XLSX writer. A workbook is built in memory, cell by cell, each cell keeping its
+// The program's XLSX writers. A workbook is built in memory, cell by cell, each cell keeping its
 // latest style; `save` then hands every cell to libxlsxwriter exactly once (the library fixes a cell's
 // format at the moment it is written) and moves the finished file into place. A table too long to
-// lay out in memory first goes through StreamBook, written row by row as it is made.
+// lay out in memory first goes through StreamBook, written row by row as it is made by a writer of
+// our own, since the library spends most of such a table's time in deflate and number printing.
 
 #include <QImage>
 #include <QString>
@@ -214,11 +215,11 @@ private:
     std::vector<std::unique_ptr<Sheet>> sheets_;
 };
 
-// A workbook written as it is made, in the library's constant-memory mode: the rows of a sheet go
-// top to bottom (the cells of one row in any order), each cell written once with its final look;
-// a sheet is finished when the next one begins. Widths and frozen panes may be set at any time.
-// The file is written beside `path` and moved into place by close; a book dropped without close
-// leaves nothing there.
+// A workbook written as it is made, without libxlsxwriter (xlsx_stream.cpp): the rows of a sheet go
+// top to bottom (the cells of one row in any order, a cell written again replacing it), each cell
+// with its final look; a sheet is finished when the next one begins. Widths and frozen panes of the
+// current sheet may be set at any time. Texts are inline strings. The file is written beside `path`
+// and moved into place by close; a book dropped without close leaves nothing there.
 class StreamBook {
 public:
     explicit StreamBook(const QString& path);

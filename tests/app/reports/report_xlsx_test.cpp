@@ -36,17 +36,6 @@ std::map<int, int> widths(const XlsxProbe& x) {
     return out;
 }
 
-QString pane(const XlsxProbe& x) {
-    QXmlStreamReader r(x.sheet());
-    while (!r.atEnd())
-        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == u"pane") {
-            const auto a = r.attributes();
-            return a.value("state").toString() + " " + a.value("topLeftCell").toString() + " x" +
-                   a.value("xSplit").toString() + " y" + a.value("ySplit").toString();
-        }
-    return {};
-}
-
 ReportRow row(std::initializer_list<ReportCell> cells) { return ReportRow(cells); }
 
 }  // namespace
@@ -103,7 +92,7 @@ TEST(ReportWorkbook, LayoutValuesAndLooks) {
         EXPECT_EQ(st.bottom_color, "FFBBBBBB") << ref;
         EXPECT_EQ(st.h, "") << ref;
     }
-    EXPECT_EQ(pane(x), "frozen A5 x y4");
+    EXPECT_EQ(x.pane(), "frozen A5 x y4");
     // Computed: longest text plus 2, at least 9.
     EXPECT_EQ(widths(x), (std::map<int, int>{{1, 9}, {2, 9}, {3, 10}, {4, 9}}));
 
@@ -113,7 +102,7 @@ TEST(ReportWorkbook, LayoutValuesAndLooks) {
     EXPECT_EQ(works.cell("A5").value, "01.12.2026");
     EXPECT_EQ(works.style("B5").num_format, "# ##0.00");
     EXPECT_FALSE(works.style("B5").font.bold);  // no total on extra sheets
-    EXPECT_EQ(pane(works), "frozen A5 x y4");
+    EXPECT_EQ(works.pane(), "frozen A5 x y4");
 }
 
 TEST(ReportWorkbook, TotalsWidthsAndNames) {
