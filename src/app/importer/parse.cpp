@@ -30,16 +30,19 @@ ParsedDoc parse_document(const QString& path) { return parse_content(read_docume
 ParsedDoc parse_content(const DocContent& content, const QString& path) {
     ParsedDoc doc{path};
     doc.supplier = find_supplier(content.text);
-    doc.doc_title = find_doc_title(content.text);
     const std::optional<bool> vat = _prices_include_vat(content.text);
 
     std::optional<LastHeader> last;
-    for (const Table& table : content.tables) {
+    std::optional<std::size_t> goods_table;  // the first that gave lines
+    for (std::size_t k = 0; k < content.tables.size(); ++k) {
+        const Table& table = content.tables[k];
         if (table.empty()) continue;
         Roles roles;
         int start = 0;
         if (const auto header = _find_header(table)) {
-            MergedHeader merged = _merge_header(table, header->index);
+            static const std::vector<CellSpan> no_spans;
+            const auto& spans = k < content.table_info.size() ? content.table_info[k].spans : no_spans;
+            MergedHeader merged = _merge_header(table, header->index, spans);
             roles = merged.roles;
             start = merged.start;
             last = LastHeader{merged.roles, table[header->index].size()};
@@ -49,6 +52,7 @@ ParsedDoc parse_content(const DocContent& content, const QString& path) {
             continue;
         }
         std::vector<ParsedLine> got = _parse_table(table, roles, start, vat);
+        if (!got.empty() && !goods_table) goods_table = k;
         if (doc.lines.empty()) doc.lines = std::move(got);
         else doc.lines.insert(doc.lines.end(), std::make_move_iterator(got.begin()), std::make_move_iterator(got.end()));
     }
@@ -56,6 +60,7 @@ ParsedDoc parse_content(const DocContent& content, const QString& path) {
     const auto unread = std::count_if(doc.lines.begin(), doc.lines.end(),
                                       [](const ParsedLine& l) { return !l.unread_qty.isEmpty(); });
     if (unread == static_cast<qsizetype>(doc.lines.size())) throw ImportError_(NO_GOODS);
+    doc.doc_title = find_doc_title(content, goods_table);
 
     if (const auto rate = _doc_vat_rate(content.text); rate && !rate->is_zero()) {
         const Decimal divisor = Decimal(1) + *rate / Decimal(100);
