@@ -193,7 +193,7 @@ MergedHeader _merge_header(const Table& rows, int start) {
                 r = Role::name;
                 break;
             }
-    return {roles, last + 1};
+    return {roles, last + 1, std::move(merged)};
 }
 
 }  // namespace malvek
