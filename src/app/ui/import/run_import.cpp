@@ -88,6 +88,11 @@ std::optional<PostingResult> run_import(QWidget* parent, Storage& storage, const
     } catch (const std::bad_alloc&) {
         asker.warning(parent, QStringLiteral("Документ не разобран"), refusal_text(file, unreadable_file_text()));
         return std::nullopt;
+    } catch (const std::exception&) {
+        // Whatever a file makes go wrong ends in its refusal; the fault itself is recorded.
+        log_error(std::current_exception(), QStringLiteral("Импорт документа поставщика"));
+        asker.warning(parent, QStringLiteral("Документ не разобран"), refusal_text(file, unreadable_file_text()));
+        return std::nullopt;
     }
 
     ImportDialog dialog(storage, storage.settings(), std::move(doc), parent, &asker);
