@@ -18,8 +18,9 @@ const QRegularExpression HYPHEN_BREAK = rx(QStringLiteral("-\\s*\\n\\s*"));
 
 // column_role, in the order tried
 const QRegularExpression IGNORED = rx(QStringLiteral("страна|декларац|акциз|код вида|прослеживаем"));
-// The packing count of a ТОРГ-12 stands left of the real quantity and would take its role.
-const QRegularExpression PER_PLACE = rx(QStringLiteral("в одном месте"));
+// The packing count of a ТОРГ-12 («в одном месте», «мест, штук») stands left of the real quantity
+// and would take its role.
+const QRegularExpression PER_PLACE = rx(QStringLiteral("в одном месте|\\bмест\\b"));
 const QRegularExpression ARTICLE = rx(QStringLiteral("артикул|каталожн|кат\\.? ?номер|номер детали|парт.?номер|part ?n"));
 const QRegularExpression CODE = rx(QStringLiteral("код товара|код номенклатур|код$"));
 const QRegularExpression QTY = rx(QStringLiteral("кол-?во|количеств|^кол\\.?$"));
@@ -130,10 +131,10 @@ std::optional<HeaderRow> _find_header(const Table& rows) {
     return std::nullopt;
 }
 
-MergedHeader _merge_header(const Table& rows, int start) {
+MergedHeader _merge_header(const Table& rows, int start, const std::vector<CellSpan>& spans) {
     std::size_t width = 0;
     for (const Row& r : rows) width = std::max(width, r.size());
-    std::vector<QString> merged(width);
+    std::vector<int> header_rows;  // those whose cells are merged
     std::optional<int> qty_col;
     int last = start;
 
@@ -159,8 +160,7 @@ MergedHeader _merge_header(const Table& rows, int start) {
                 if (data) break;
             }
         }
-        for (std::size_t c = 0; c < row.size(); ++c)
-            if (!row[c].isEmpty()) merged[c] = trim(merged[c] + u' ' + row[c]);
+        header_rows.push_back(i);
         if (!qty_col)
             for (std::size_t c = 0; c < row.size(); ++c)
                 if (role_of_cell(row[c]) == Role::qty) {
@@ -170,10 +170,41 @@ MergedHeader _merge_header(const Table& rows, int start) {
         last = i;
     }
 
+    // A group header's words stand over every column it covers that has a header of its own below.
+    const auto text_below = [&](int i, std::size_t c) {
+        for (int j : header_rows)
+            if (j > i && c < rows[j].size() && !rows[j][c].isEmpty()) return true;
+        return false;
+    };
+    std::vector<QString> merged(width);
+    std::vector<QString> own;  // of the columns under a group header: their texts without its words
+    for (int i : header_rows) {
+        const Row& row = rows[i];
+        for (std::size_t c = 0; c < row.size(); ++c)
+            if (!row[c].isEmpty()) {
+                merged[c] = trim(merged[c] + u' ' + row[c]);
+                if (!own.empty()) own[c] = trim(own[c] + u' ' + row[c]);
+            }
+        for (const CellSpan& s : spans) {
+            if (s.row != i || s.col < 0 || std::size_t(s.col) >= row.size() || row[s.col].isEmpty()) continue;
+            const std::size_t end = std::min(width, std::size_t(s.col) + std::size_t(std::max(s.cols, 1)));
+            for (std::size_t c = std::size_t(s.col) + 1; c < end; ++c) {
+                if (!text_below(i, c)) continue;
+                if (own.empty()) own = merged;
+                merged[c] = trim(merged[c] + u' ' + row[s.col]);
+            }
+        }
+    }
+
     Roles roles;
     std::map<Role, int> taken;
     for (std::size_t c = 0; c < width; ++c) {
-        const auto r = role_of_cell(merged[c]);
+        auto r = role_of_cell(merged[c]);
+        // Under a group header the column's own header keeps its role; the group's words give one
+        // where it has none, and take it where they say the column is never read (traceability, the
+        // country, the unit's code).
+        if (r && !own.empty() && own[c] != merged[c])
+            if (const auto mine = role_of_cell(own[c])) r = mine;
         if (!r) continue;
         const auto it = taken.find(*r);
         if (it == taken.end()) {

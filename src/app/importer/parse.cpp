@@ -32,6 +32,7 @@ struct LastHeader {
 // One goods table as it will be read.
 struct Planned {
     const Table* table;
+    std::size_t index;  // in the content's tables
     Roles roles;
     std::vector<QString> texts;
     int start = 0;
@@ -40,14 +41,17 @@ struct Planned {
 std::vector<Planned> plan_tables(const DocContent& content) {
     std::vector<Planned> out;
     std::optional<LastHeader> last;
-    for (const Table& table : content.tables) {
+    static const std::vector<CellSpan> no_spans;
+    for (std::size_t k = 0; k < content.tables.size(); ++k) {
+        const Table& table = content.tables[k];
         if (table.empty()) continue;
         if (const auto header = _find_header(table)) {
-            MergedHeader merged = _merge_header(table, header->index);
+            const auto& spans = k < content.table_info.size() ? content.table_info[k].spans : no_spans;
+            MergedHeader merged = _merge_header(table, header->index, spans);
             last = LastHeader{merged.roles, merged.texts, table[header->index].size()};
-            out.push_back({&table, std::move(merged.roles), std::move(merged.texts), merged.start});
+            out.push_back({&table, k, std::move(merged.roles), std::move(merged.texts), merged.start});
         } else if (last && table.front().size() == last->cells) {
-            out.push_back({&table, last->roles, last->texts, 0});
+            out.push_back({&table, k, last->roles, last->texts, 0});
         }
     }
     return out;
@@ -161,15 +165,16 @@ std::optional<Decimal> settle_total(const std::vector<ParsedLine>& lines, const 
 ParsedDoc parse_checked(const DocContent& content, const QString& path) {
     ParsedDoc doc{path};
     doc.supplier = find_supplier(content.text);
-    doc.doc_title = find_doc_title(content.text);
     const std::optional<bool> vat = _prices_include_vat(content.text);
 
     const std::vector<Planned> plan = plan_tables(content);
     TableContext ctx = number_context(plan);
     std::vector<TotalFigure> figures;
+    std::optional<std::size_t> goods_table;  // the first that gave lines
     for (const Planned& p : plan) {
         ctx.header_texts = p.texts;
         TableRead got = read_goods_table(*p.table, p.roles, p.start, vat, ctx);
+        if (!got.lines.empty() && !goods_table) goods_table = p.index;
         figures.insert(figures.end(), got.totals.begin(), got.totals.end());
         if (doc.lines.empty()) doc.lines = std::move(got.lines);
         else
@@ -180,6 +185,7 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
     const auto unread = std::count_if(doc.lines.begin(), doc.lines.end(),
                                       [](const ParsedLine& l) { return !l.unread_qty.isEmpty(); });
     if (unread == static_cast<qsizetype>(doc.lines.size())) throw ImportError_(NO_GOODS);
+    doc.doc_title = find_doc_title(content, goods_table);
 
     if (const auto rate = _doc_vat_rate(content.text); rate && !rate->is_zero()) {
         const Decimal divisor = Decimal(1) + *rate / Decimal(100);

@@ -70,7 +70,9 @@ std::optional<Decimal> _num(const QString& text);
 std::optional<Decimal> read_amount(const QString& text, QString* unit = nullptr);
 bool _is_numbering_row(const Row& row);
 std::optional<HeaderRow> _find_header(const Table& rows);
-MergedHeader _merge_header(const Table& rows, int start);
+// `spans` are the table's cells wider than one column, as its reader gave them: a group header's
+// words go to every column it covers that has a header of its own below it.
+MergedHeader _merge_header(const Table& rows, int start, const std::vector<CellSpan>& spans = {});
 
 // The rules' character classes and the hand-written tests that stand for them in hot loops; the tests
 // check that both agree.
@@ -161,5 +163,8 @@ QString _short_org(const QString& name);
 QString _norm_date(const QString& text);
 QString find_supplier(const QString& text);
 QString find_doc_title(const QString& text);
+// The title from the sheet or page that holds the goods table (`goods_table`, an index into the
+// content's tables), before the rest of the document's text.
+QString find_doc_title(const DocContent& content, std::optional<std::size_t> goods_table);
 
 }  // namespace malvek
