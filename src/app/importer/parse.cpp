@@ -105,6 +105,10 @@ std::vector<TotalFigure> text_totals(const QString& text, NumberForm form) {
     const QString t = lowered(text);
     for (QStringView line_view : QStringView(t).split(u'\n')) {
         if (line_view.size() > TOTAL_LINE_MAX) continue;
+        // every word looked for holds one of these: most lines are goods and pass no pattern
+        if (!line_view.contains(u"итог") && !line_view.contains(u"всего") && !line_view.contains(u"оплат") &&
+            !line_view.contains(u"ндс"))
+            continue;
         const QString line = line_view.toString();
         const auto word = TEXT_TOTAL.match(line);
         if (!word.hasMatch()) continue;

@@ -358,12 +358,10 @@ private:
         if (!is_amount(*v)) return {std::nullopt, NUMBER_OUT.arg(text)};
         if (unsure_commas_ && number_shape(trim(text)) == NumberShape::either)
             if (const auto e = _num(text, NumberForm::english))
-                return {v, NUMBER_TWO_WAYS.arg(trim(text), fmt_plain(*v), fmt_plain(*e))};
+                return {v, NUMBER_TWO_WAYS.arg(trim(text), fmt_num(*v), fmt_num(*e))};
         return {v};
     }
     Figure number(Role r) const { return figure(get(r)); }
-
-    static QString fmt_plain(const Decimal& v) { return v.to_plain_string().replace(u'.', u','); }
 
     // A rate is a percentage: a fraction below 1 (a percent-formatted 0.2) is that many per cent,
     // and anything outside 0..100 is a misreading («20/120», and −100 would divide by zero).
@@ -428,7 +426,7 @@ private:
         if (!price) price = number(Role::price);
         if (!price_g) price_g = number(Role::price_gross);
         if (!decided && qs.size() > 1 && !two_ways.isEmpty())
-            l.doubts << NUMBER_TWO_WAYS.arg(trim(two_ways), fmt_plain(qs[0].value), fmt_plain(qs[1].value));
+            l.doubts << NUMBER_TWO_WAYS.arg(trim(two_ways), fmt_num(qs[0].value), fmt_num(qs[1].value));
 
         // A bill with a discount column charges its sum, not the price before the discount.
         bool charged = false;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/importer/parse.h"
 #include "app/importer/parse_internals.h"
 
 using namespace malvek;
@@ -78,4 +79,33 @@ TEST(Numbers, TheStoresBounds) {
     EXPECT_FALSE(is_amount(d("0.001")));
     EXPECT_FALSE(is_amount(Decimal::infinity()));
     EXPECT_FALSE(is_amount(Decimal::nan()));
+}
+
+TEST(Numbers, ADocumentThatDoesNotTellItsFormLetsTheSumDecideOrSaysSo) {
+    const auto parse = [](std::initializer_list<std::initializer_list<const char*>> rows) {
+        DocContent c;
+        Table t;
+        for (const auto& r : rows) {
+            Row row;
+            for (const char* cell : r) row.push_back(QString::fromUtf8(cell));
+            t.push_back(row);
+        }
+        c.tables = {t};
+        c.text = QStringLiteral("Счёт № 5 от 01.03.2024\nПоставщик: ООО «Альфа»");
+        return parse_content(c, QStringLiteral("bill.xlsx"));
+    };
+    // «1,500» beside a sum of 3 000 at 2 each: fifteen hundred
+    const ParsedDoc by_sum = parse({{"Наименование", "Кол-во", "Цена", "Сумма"}, {"Шайба", "1,500", "2", "3000"}});
+    ASSERT_EQ(by_sum.lines.size(), 1u);
+    EXPECT_EQ(by_sum.lines[0].qty, Decimal(1500));
+    EXPECT_TRUE(by_sum.lines[0].doubts.isEmpty());
+    // without a sum it is read as the decimal comma would have it, and the line says so
+    const ParsedDoc unsure = parse({{"Наименование", "Кол-во", "Цена"}, {"Шайба", "1,500", "2"}});
+    ASSERT_EQ(unsure.lines.size(), 1u);
+    EXPECT_EQ(unsure.lines[0].qty.to_string(), QStringLiteral("1.500"));
+    EXPECT_EQ(unsure.lines[0].doubts,
+              QStringList{QStringLiteral("Число «1,500» можно прочесть как 1,5 и как 1500 — проверьте")});
+    // a decimal comma elsewhere in the document tells: no doubt
+    const ParsedDoc usual = parse({{"Наименование", "Кол-во", "Цена"}, {"Шайба", "1,500", "2,50"}});
+    EXPECT_TRUE(usual.lines[0].doubts.isEmpty());
 }
