@@ -16,6 +16,7 @@ const QString NO_GOODS = QStringLiteral(
 const QString NO_SUPPLIER = QStringLiteral("Поставщик не найден — впишите вручную.");
 const QString NO_TITLE = QStringLiteral("Номер документа не найден — впишите вручную.");
 const QString NO_QTY = QStringLiteral("Строк без количества: %1 — впишите количество в таблице или снимите галочку.");
+const QString HIDDEN = QStringLiteral("Скрытых строк в файле не загружено: %1");
 
 // The roles of the last table with a header, for its continuation on the next page.
 struct LastHeader {
@@ -69,6 +70,7 @@ ParsedDoc parse_content(const DocContent& content, const QString& path) {
     if (doc.supplier.isEmpty()) doc.warnings << NO_SUPPLIER;
     if (doc.doc_title.isEmpty()) doc.warnings << NO_TITLE;
     if (unread > 0) doc.warnings << NO_QTY.arg(unread);
+    if (content.hidden_rows > 0) doc.warnings << HIDDEN.arg(content.hidden_rows);
     return doc;
 }
 

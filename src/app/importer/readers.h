@@ -16,10 +16,12 @@ namespace malvek {
 using Row = std::vector<QString>;
 using Table = std::vector<Row>;
 
-// What a reader gives: the tables in the reader's order, and the text, lines joined by "\n".
+// What a reader gives: the tables in the reader's order, the text, lines joined by "\n", and how
+// many rows holding text it left out because the file hides them (hidden rows and sheets).
 struct DocContent {
     std::vector<Table> tables{};
     QString text{};
+    long long hidden_rows = 0;
 };
 
 // A date and time as the readers give it, to the microsecond.
