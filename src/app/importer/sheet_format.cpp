@@ -262,7 +262,9 @@ std::pair<QString, QString> rounded_digits(double x, int decimals) {
     QString digits;
     for (size_t i = 0; i < e; ++i)
         if (s[i] != '.') digits += QLatin1Char(s[i]);
-    int point = std::atoi(s.data() + e + 1) + 1;  // digits before the decimal point
+    int exponent = 0;
+    std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exponent);
+    int point = exponent + 1;  // digits before the decimal point
     const int keep = point + decimals;
     if (keep < 0) {
         digits = QStringLiteral("0");

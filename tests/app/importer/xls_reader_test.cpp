@@ -17,6 +17,7 @@ namespace {
 const QString FIXTURE = QStringLiteral(MALVEK_FIXTURES_DIR "/importer/readers.xls");
 const std::string REFUSAL = "Файл .xls не читается (возможно, это не Excel). Попросите у поставщика .xlsx или PDF.";
 const std::string PREFIX = "Не удалось открыть файл: ";
+const std::string DAMAGED = PREFIX + "книга Excel повреждена — её внутреннее устройство нарушено";
 
 class XlsReader : public ::testing::Test {
 protected:
@@ -121,18 +122,20 @@ void put16(QByteArray& b, qsizetype at, quint16 v) {
     b[at + 1] = char(v >> 8);
 }
 
+// The hidden second sheet is left out; the formula, never computed, is empty.
 const std::string FIXTURE_TABLES =
     "[[[\"Наименование\", \"Кол-во\", \"Цена\"], [\"Фильтр масляный\", \"2\", \"250\"], [\"Свеча\", \"4.5\", \"12.5\"], "
-    "[\"\", \"\", \"\"], [\"45306\", \"1\", \"\"], [\"45306.75\", \"0.5\", \"1 500,00\"], [\"Итого\", \"\", \"\"]], "
-    "[[\"\", \"\"], [\"\", \"скрыто\"]], []]";
+    "[\"\", \"\", \"\"], [\"15.01.2024\", \"1\", \"\"], [\"15.01.2024 18:00\", \"12:00\", \"1 500,00\"], "
+    "[\"Итого\", \"\", \"\"]], []]";
 
 }  // namespace
 
-TEST_F(XlsReader, SheetsCellsAndDatesAsSerialNumbers) {
+TEST_F(XlsReader, SheetsCellsAndDatesAsTheirFormatsShowThem) {
     const DocContent doc = read_in_process(save(fixture(), QStringLiteral("накладная.XLS")));
     EXPECT_EQ(tables_text(doc), FIXTURE_TABLES);
-    EXPECT_EQ(doc.text, QStringLiteral("Наименование Кол-во Цена\nФильтр масляный 2 250\nСвеча 4.5 12.5\n\n45306 1\n"
-                                       "45306.75 0.5 1 500,00\nИтого\n\nскрыто"));
+    EXPECT_EQ(doc.text, QStringLiteral("Наименование Кол-во Цена\nФильтр масляный 2 250\nСвеча 4.5 12.5\n\n15.01.2024 1\n"
+                                       "15.01.2024 18:00 12:00 1 500,00\nИтого"));
+    EXPECT_EQ(doc.hidden_rows, 1);
 }
 
 TEST_F(XlsReader, DeclaredSizeFarBeyondTheCellsEndsAtTheLastCellPresent) {
@@ -181,8 +184,7 @@ TEST_F(XlsReader, TextsThatRunPastTheirRecordAreRefusedBeforeFreeXlReadsThem) {
     for (const Case& c : cases) {
         QByteArray x = b;
         c.craft(x);
-        EXPECT_EQ(c.refused ? refusal_of(save(x)) : tables_text(read_in_process(save(x))),
-                  c.refused ? unreadable_file_text().toStdString() : FIXTURE_TABLES)
+        EXPECT_EQ(c.refused ? refusal_of(save(x)) : tables_text(read_in_process(save(x))), c.refused ? DAMAGED : FIXTURE_TABLES)
             << c.what;
     }
 }

@@ -52,13 +52,14 @@ TEST_F(XlsxReader, ValuesWrittenByTheProgramsOwnWriter) {
     const QString path = dir.filePath(QStringLiteral("товары.XLSX"));
     wb.save(path);
 
+    // dates and times as their formats show them
     const DocContent doc = read_in_process(path);
     EXPECT_EQ(tables_text(doc),
               "[[[\"Наименование\", \"250\", \"12.5\", \"\"], [\"\", \"\", \"\", \"\"], "
-              "[\"1 500,00\", \"2024-01-15 00:00:00\", \"2024-01-15 18:00:00\", \"\"], [\"\", \"\", \"\", \"12:00:00\"], "
+              "[\"1 500,00\", \"15.01.2024\", \"15.01.2024 18:00\", \"\"], [\"\", \"\", \"\", \"12:00\"], "
               "[\"0.1\", \"\", \"\", \"\"], [\"Итого\", \"\", \"\", \"\"]], []]");
-    EXPECT_EQ(doc.text, QStringLiteral("Наименование 250 12.5\n\n1 500,00 2024-01-15 00:00:00 2024-01-15 18:00:00\n"
-                                       "12:00:00\n0.1\nИтого"));
+    EXPECT_EQ(doc.text, QStringLiteral("Наименование 250 12.5\n\n1 500,00 15.01.2024 15.01.2024 18:00\n"
+                                       "12:00\n0.1\nИтого"));
 }
 
 TEST_F(XlsxReader, CellKindsOfHandWrittenParts) {
@@ -86,22 +87,43 @@ TEST_F(XlsxReader, CellKindsOfHandWrittenParts) {
     EXPECT_EQ(tables_text(doc),
               "[[[\"Фильтр\", \"Масло\", \"a\\rb\", \"\"], "
               "[\"500\", \"\", \"#DIV/0!\", \"текст\"], "
-              "[\"True\", \"False\", \"в строке\", \"1234.5\"], "
-              "[\"2024-01-15 00:00:00\", \"2024-01-15 12:00:00\", \"2024-01-15 10:30:00\", \"1e-05\"], "
-              "[\"1900-01-01 00:00:00\", \"1900-03-01 00:00:00\", \"-12\", \"3\"]]]");
+              "[\"True\", \"False\", \"в строке\", \"1 234,50\"], "
+              "[\"15.01.2024\", \"15.01.2024\", \"2024-01-15 10:30:00\", \"1e-05\"], "
+              "[\"01.01.1900\", \"01.03.1900\", \"-12\", \"3\"]]]");
 }
 
-TEST_F(XlsxReader, SheetsInWorkbookOrderHiddenIncludedChartsLeftOut) {
+TEST_F(XlsxReader, SheetsInWorkbookOrderChartsAndHiddenOnesLeftOut) {
     const QString path = save(parts::workbook({
         {"Первый", parts::worksheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>один</t></is></c></row>")},
         {"Диаграмма", {}},
-        {"Скрытый", parts::worksheet("<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>два</t></is></c></row>"), "hidden"},
+        {"Скрытый", parts::worksheet("<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>два</t></is></c></row>"
+                                     "<row r=\"3\"><c r=\"B3\"/></row><row r=\"4\"><c r=\"A4\"><v>4</v></c></row>"),
+         "hidden"},
         {"Пустой", parts::worksheet({})},
+        {"Совсем скрытый", parts::worksheet("<row r=\"1\"><c r=\"A1\"><v>5</v></c></row>"), "veryHidden"},
         {"Третий", parts::worksheet("<row r=\"1\"><c r=\"A1\"><v>3</v></c></row>")},
     }));
+    // a hidden sheet's rows holding text are counted, its empty ones are not
     const DocContent doc = read_in_process(path);
-    EXPECT_EQ(tables_text(doc), "[[[\"один\"]], [[], [\"\", \"два\"]], [], [[\"3\"]]]");
-    EXPECT_EQ(doc.text, QStringLiteral("один\n\nдва\n3"));
+    EXPECT_EQ(tables_text(doc), "[[[\"один\"]], [], [[\"3\"]]]");
+    EXPECT_EQ(doc.text, QStringLiteral("один\n3"));
+    EXPECT_EQ(doc.hidden_rows, 3);
+}
+
+TEST_F(XlsxReader, HiddenRowsAreLeftOutAndCounted) {
+    const QByteArray rows =
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Наименование</t></is></c><c r=\"B1\"><v>1</v></c></row>"
+        "<row r=\"2\" hidden=\"1\"><c r=\"A2\" t=\"inlineStr\"><is><t>скрыто</t></is></c><c r=\"B2\"><v>2</v></c></row>"
+        "<row r=\"3\" hidden=\"true\"><c r=\"A3\"/></row>"
+        "<row r=\"4\" hidden=\"0\"><c r=\"A4\" t=\"inlineStr\"><is><t>видно</t></is></c></row>"
+        "<row r=\"6\" hidden=\"1\" customHeight=\"1\"><c r=\"B6\"><v>6</v></c></row>"
+        "<row r=\"7\"><c r=\"A7\"><v>7</v></c><c r=\"B7\"/></row>";
+    // a merged range over a hidden row still keeps its value in the top-left cell alone
+    const DocContent doc = read_in_process(sheet_file(rows, "<dimension ref=\"A1:B7\"/>",
+                                                      "<mergeCells><mergeCell ref=\"A1:A2\"/></mergeCells>"));
+    EXPECT_EQ(tables_text(doc), "[[[\"Наименование\", \"1\"], [\"видно\", \"\"], [\"\", \"\"], [\"7\", \"\"]]]");
+    EXPECT_EQ(doc.text, QStringLiteral("Наименование 1\nвидно\n\n7"));
+    EXPECT_EQ(doc.hidden_rows, 2);
 }
 
 TEST_F(XlsxReader, MergedRangeKeepsOnlyItsTopLeftValue) {
@@ -167,10 +189,13 @@ TEST_F(XlsxReader, SheetsPastTheFormatsBoundsOrTooSparseAreRefused) {
                                       "<dimension ref=\"A1:XFD1048576\"/>");
     EXPECT_EQ(refusal_of(sparse), (PREFIX + "лист «Лист1» занимает огромную область при немногих заполненных ячейках").toStdString());
 
-    // the last row of the format itself is fine
-    const DocContent doc = read_in_process(sheet_file("<row r=\"1048576\"><c r=\"A1048576\"><v>1</v></c></row>"));
-    ASSERT_EQ(doc.tables.at(0).size(), 1048576u);
-    EXPECT_EQ(doc.tables[0].back(), Row{"1"});
+    // without a recorded size too, the empty rows before a cell far down are laid out: refused at once
+    for (const auto& [row, col] : {std::pair{"1048576", "A"}, {"1048576", "XFD"}, {"70000", "A"}}) {
+        const QByteArray r(row);
+        const QString corner = sheet_file("<row r=\"" + r + "\"><c r=\"" + col + r + "\"><v>1</v></c></row>");
+        EXPECT_EQ(refusal_of(corner), (PREFIX + "лист «Лист1» занимает огромную область при немногих заполненных ячейках").toStdString())
+            << col << row;
+    }
 }
 
 TEST_F(XlsxReader, ArchiveMembersThatInflateTooFarAreRefused) {
