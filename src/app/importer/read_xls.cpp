@@ -25,7 +25,7 @@ namespace {
 
 const QString REFUSAL = QStringLiteral(
     "Файл .xls не читается (возможно, это не Excel). Попросите у поставщика .xlsx или PDF.");
-const QString DAMAGED = QStringLiteral("книга Excel повреждена — её внутреннее устройство нарушено");
+const QString DAMAGED = QStringLiteral("книга Excel повреждена — её внутреннее устройство нарушено.");
 
 // Codes by which FreeXL says the file is no legacy workbook it can read; the others (a missing file,
 // no memory, a misuse of the library) are failures of another kind.
@@ -45,7 +45,7 @@ template <class Refusal>
     const QString detail = QStringLiteral("FreeXL could not read the workbook: error %1").arg(rc);
     if (is_refusal(rc)) refuse<ImportError_>(REFUSAL, detail);
     if (rc == FREEXL_INSUFFICIENT_MEMORY) refuse<ImportError_>(unreadable_file_text(), detail);
-    refuse<Error>(QStringLiteral("книга Excel повреждена и не читается"), detail);
+    refuse<Error>(QStringLiteral("книга Excel повреждена и не читается."), detail);
 }
 
 struct Handle {
@@ -74,7 +74,7 @@ struct NarrowPath {
         } else if (ok) {
             ok = QFile::copy(path, copy);
         }
-        if (!ok) throw Error(QStringLiteral("не удалось сделать временную копию файла"));
+        if (!ok) throw Error(QStringLiteral("не удалось сделать временную копию файла."));
         bytes = QFile::encodeName(copy);
     }
     std::unique_ptr<QTemporaryDir> dir;
@@ -116,7 +116,7 @@ std::optional<xls_scan::Scan> hold_to_cells(QByteArray& file, bool& mended) {
     if (!scan) return scan;  // FreeXL judges what the scan cannot follow
     if (!scan->damage.isEmpty()) refuse<Error>(DAMAGED, scan->damage);
     if (scan->encrypted)
-        throw Error(QStringLiteral("файл защищён паролем — снимите пароль и сохраните заново"));
+        throw Error(QStringLiteral("файл защищён паролем — снимите пароль и сохраните заново."));
     for (size_t i = 0; i < scan->sheets.size(); ++i) {
         const xls_scan::SheetScan& s = scan->sheets[i];
         const QString name = s.name.isEmpty() ? QStringLiteral("№%1").arg(i + 1) : s.name;

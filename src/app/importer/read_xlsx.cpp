@@ -292,7 +292,7 @@ private:
             const long long w = std::min(m.last.col, width) - m.first.col + 1;
             if (h > 0 && w > 0) area += h * w;
             if (area > limit)
-                throw Error(QStringLiteral("объединённые ячейки листа «%1» перекрываются").arg(sheet_.name));
+                throw Error(QStringLiteral("объединённые ячейки листа «%1» перекрываются.").arg(sheet_.name));
         }
         for (const Area& m : merges_) {
             if (m.first.col > width) continue;

@@ -48,15 +48,15 @@ private:
 };
 
 inline QString rows_text(const QString& sheet, long long limit) {
-    return QStringLiteral("на листе «%1» больше %2 строк — столько не бывает в Excel").arg(sheet).arg(limit);
+    return QStringLiteral("на листе «%1» больше %2 строк — столько не бывает в Excel.").arg(sheet).arg(limit);
 }
 
 inline QString cols_text(const QString& sheet, long long limit) {
-    return QStringLiteral("на листе «%1» больше %2 столбцов — столько не бывает в Excel").arg(sheet).arg(limit);
+    return QStringLiteral("на листе «%1» больше %2 столбцов — столько не бывает в Excel.").arg(sheet).arg(limit);
 }
 
 inline QString sparse_text(const QString& sheet) {
-    return QStringLiteral("лист «%1» занимает огромную область при немногих заполненных ячейках").arg(sheet);
+    return QStringLiteral("лист «%1» занимает огромную область при немногих заполненных ячейках.").arg(sheet);
 }
 
 // A column's letters: 1 is A, 27 is AA.
@@ -68,12 +68,12 @@ inline QString column_name(long long col) {
 
 // A row or a cell the file gives twice: a person cannot tell which of them is meant.
 inline QString row_twice_text(const QString& sheet, long long row) {
-    return QStringLiteral("в файле повторяются строки (строка %1 листа «%2» записана дважды) — файл повреждён")
+    return QStringLiteral("в файле повторяются строки (строка %1 листа «%2» записана дважды) — файл повреждён.")
         .arg(row)
         .arg(sheet);
 }
 inline QString cell_twice_text(const QString& sheet, long long row, long long col) {
-    return QStringLiteral("в файле повторяются ячейки (ячейка %1%2 листа «%3» записана дважды) — файл повреждён")
+    return QStringLiteral("в файле повторяются ячейки (ячейка %1%2 листа «%3» записана дважды) — файл повреждён.")
         .arg(column_name(col))
         .arg(row)
         .arg(sheet);

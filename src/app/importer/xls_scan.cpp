@@ -118,6 +118,21 @@ public:
         return Found::unknown;
     }
 
+    // The names of every entry of the directory.
+    Found names(std::vector<QString>& out) {
+        if (!f_.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))) return Found::unknown;
+        const int shift = u16(f_, 0x1E);
+        if (shift != 9 && shift != 12) return Found::unknown;
+        sector_ = qint64(1) << shift;
+        if (const Found f = read_fat(); f != Found::workbook) return f;
+        std::vector<qint64> dir;
+        if (const Found f = chain(u32(f_, 0x30), fat_, dir, "directory"); f != Found::workbook) return f;
+        const QByteArray entries = gather(dir, sector_, qint64(dir.size()) * sector_);
+        for (qint64 at = 0; at + 128 <= entries.size(); at += 128)
+            if (entries[at + 0x42] != 0) out.push_back(utf16(entries, at, std::clamp(u16(entries, at + 0x40) / 2 - 1, 0, 31)));
+        return Found::workbook;
+    }
+
     const QString& damage() const { return damage_; }
 
     // The bytes of a stream laid out in `units` of `unit` bytes.
@@ -403,8 +418,8 @@ private:
             switch (u8(w_, data + 6)) {
             case 0: pending_string_ = qsizetype(sheet_->notes.size()); break;  // in the STRING that follows
             case 1: n.value = (long long)(u8(w_, data + 8) != 0); break;
-            case 2: n.value = (long long)u8(w_, data + 8); break;
             case 3: n.value = QString(); break;
+            // an error (2) stays empty, as FreeXL gives an error cell
             default: break;
             }
         } else {
@@ -496,6 +511,12 @@ std::optional<Scan> scan(const QByteArray& file) {
     const QByteArray w = cf.gather(out.units, out.unit, size);
     Walker(w, out).walk();
     return out;
+}
+
+std::optional<std::vector<QString>> compound_names(const QByteArray& file) {
+    std::vector<QString> names;
+    if (Compound(file).names(names) != Compound::Found::workbook) return std::nullopt;
+    return names;
 }
 
 void shrink_dimension(QByteArray& file, const Scan& scan, const SheetScan& sheet) {

@@ -25,8 +25,8 @@ struct CellNote {
     quint16 col = 0;
     quint16 xf = 0;
     bool formula = false;
-    // the number, or a formula's result: its text, 1 or 0 for a flag, an error's code; nothing for
-    // a result the file does not hold
+    // the number, or a formula's result as a cell of that value gives it: its text, 1 or 0 for a
+    // flag, nothing for an error (as FreeXL gives an error cell) or a result the file does not hold
     CellValue value{};
 };
 
@@ -71,6 +71,9 @@ struct Scan {
 // The scan of a compound file holding a "Workbook" (or "Book") stream; none when the file is not
 // one this scan can follow (FreeXL is then left to judge it).
 std::optional<Scan> scan(const QByteArray& file);
+
+// The names of the streams and storages of a compound file; none when it is none this scan can follow.
+std::optional<std::vector<QString>> compound_names(const QByteArray& file);
 
 // Sets the declared size of `sheet` in `file` to its cells' extent.
 void shrink_dimension(QByteArray& file, const Scan& scan, const SheetScan& sheet);
