@@ -287,6 +287,7 @@ DocContent _read_xls(const QString& path) {
     DocContent out;
     QStringList lines;
     sheet_limits::DocBudget budget;
+    qsizetype text_size = 0;  // of the lines so far, joined
     const unsigned n = sheet_count(book.h);
     for (unsigned i = 0; i < n; ++i) {
         const SheetSize size = select(book.h, i);
@@ -302,11 +303,16 @@ DocContent _read_xls(const QString& path) {
         }
         budget.rows(qsizetype(t.size()));
         budget.cells(qsizetype(t.size()) * (t.empty() ? 0 : qsizetype(t.front().size())));
+        // the sheet's part of the text: its row lines, after the line break that ends the last sheet's
+        TableInfo info{{}, text_size + (lines.isEmpty() ? 0 : 1), std::max<qsizetype>(0, qsizetype(t.size()) - 1)};
         for (const Row& row : t) {
             lines << row_line(row);
+            info.text_size += lines.back().size();
             budget.chars(lines.back().size());
         }
+        if (!t.empty()) text_size = info.text_from + info.text_size;
         out.tables.push_back(std::move(t));
+        out.table_info.push_back(std::move(info));
     }
     out.text = lines.join(u'\n');
     return out;

@@ -149,6 +149,8 @@ public:
         return t;
     }
 
+    // The merged ranges wider than one column, once the table is made.
+    std::vector<CellSpan> spans() const { return spans_; }
     // What the sheet's table holds: grid positions, rows laid out and characters of cell text.
     long long cells() const { return cells_; }
     long long rows() const { return rows_laid_; }
@@ -281,7 +283,7 @@ private:
     // A merged range keeps its value in its top-left cell only. Ranges that do not overlap cover no
     // more than the table, so their clipped areas are summed first: a sum past the table (or past the
     // budget) refuses the sheet before any work is done.
-    void apply_merges(Table& t) const {
+    void apply_merges(Table& t) {
         long long width = 0;
         for (const Row& row : t) width = std::max<long long>(width, qsizetype(row.size()));
         const long long rows = qsizetype(t.size());
@@ -299,25 +301,31 @@ private:
             for (long long r = m.first.row; r <= std::min(m.last.row, rows); ++r) {
                 Row& row = t[size_t(r - 1)];
                 const long long last_col = std::min<long long>(m.last.col, qsizetype(row.size()));
+                if (r == m.first.row && last_col > m.first.col)
+                    spans_.push_back({int(r - 1), int(m.first.col - 1), int(last_col - m.first.col + 1)});
                 for (long long c = m.first.col; c <= last_col; ++c)
                     if (r != m.first.row || c != m.first.col) row[size_t(c - 1)].clear();
             }
         }
     }
 
-    // Hidden rows are laid out until the merged ranges are applied, then taken out.
-    void drop_hidden(Table& t) const {
+    // Hidden rows are laid out until the merged ranges are applied, then taken out, and the spans
+    // move up with the rows below them.
+    void drop_hidden(Table& t) {
         if (std::none_of(rows_.begin(), rows_.end(), [](const SparseRow& r) { return r.hidden; })) return;
-        std::vector<bool> hidden(t.size());
+        std::vector<int> place(t.size());  // each row's index once they are out, -1 for theirs
         for (const SparseRow& r : rows_)
-            if (r.hidden) hidden[size_t(r.number - 1)] = true;
+            if (r.hidden) place[size_t(r.number - 1)] = -1;
         size_t kept = 0;
         for (size_t i = 0; i < t.size(); ++i) {
-            if (hidden[i]) continue;
+            if (place[i] < 0) continue;
+            place[i] = int(kept);
             if (kept != i) t[kept] = std::move(t[i]);
             ++kept;
         }
         t.resize(kept);
+        std::erase_if(spans_, [&](const CellSpan& s) { return place[size_t(s.row)] < 0; });
+        for (CellSpan& s : spans_) s.row = place[size_t(s.row)];
     }
 
     const Book& book_;
@@ -326,6 +334,7 @@ private:
     const bool count_only_;
     std::vector<SparseRow> rows_;
     std::vector<Area> merges_;
+    std::vector<CellSpan> spans_;
     std::vector<int> cols_;  // the columns of the row being read
     std::optional<long long> dim_col_;
     long long max_col_ = 0;
@@ -339,6 +348,7 @@ private:
 // A worksheet member as read: its table, its row lines and what they hold.
 struct ReadSheet {
     Table table{};
+    std::vector<CellSpan> spans{};
     QStringList lines{};
     long long cells = 0;
     long long rows = 0;
@@ -359,6 +369,7 @@ DocContent _read_xlsx(const QString& path) {
     std::map<QString, long long> hidden;
     DocContent out;
     QStringList lines;
+    qsizetype text_size = 0;  // of the lines so far, joined
     for (const SheetEntry& sheet : book.sheets) {
         const QString key = sheet.member.toLower();
         if (sheet.hidden) {
@@ -379,13 +390,21 @@ DocContent _read_xlsx(const QString& path) {
         } else {
             SheetReader reader(book, sheet, budget);
             package.parse(sheet.member, [&](QXmlStreamReader& xml) { reader.read(xml); });
-            ReadSheet r{reader.table(), {}, reader.cells(), reader.rows(), reader.chars(), reader.hidden_rows()};
+            Table table = reader.table();
+            ReadSheet r{std::move(table), reader.spans(), {}, reader.cells(), reader.rows(), reader.chars(),
+                        reader.hidden_rows()};
             for (const Row& row : r.table) r.lines << row_line(row);
             it = read.emplace(key, std::move(r)).first;
         }
+        // the sheet's part of the text: its row lines, after the line break that ends the last sheet's
+        TableInfo info{it->second.spans, text_size + (lines.isEmpty() ? 0 : 1), 0};
+        for (const QString& l : it->second.lines) info.text_size += l.size();
+        info.text_size += std::max<qsizetype>(0, it->second.lines.size() - 1);
+        if (!it->second.lines.isEmpty()) text_size = info.text_from + info.text_size;
         lines << it->second.lines;
         out.hidden_rows += it->second.hidden_rows;
         out.tables.push_back(it->second.table);
+        out.table_info.push_back(std::move(info));
     }
     out.text = lines.join(u'\n');
     return out;

@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace malvek::reader_frame {
@@ -57,6 +58,8 @@ public:
         return chars(s.size());
     }
     bool chars(qint64 n) { return (chars_ += n) <= MAX_CHARS; }
+    // a span is a cell wider than one column
+    bool spans(quint32 n) { return (spans_ += n) <= MAX_CELLS; }
     bool number(quint32& n) {
         if (end_ - at_ < 4) return false;
         n = qFromLittleEndian<quint32>(at_);
@@ -84,6 +87,7 @@ private:
     qint64 cells_ = 0;
     qint64 text_cells_ = 0;
     qint64 chars_ = 0;
+    qint64 spans_ = 0;
 };
 
 bool decode_content(Reader& r, DocContent& out) {
@@ -102,8 +106,27 @@ bool decode_content(Reader& r, DocContent& out) {
                 if (!r.text(c) || !r.cell_text(c)) return false;
         }
     }
+    if (!r.text(out.text) || !r.chars(out.text.size())) return false;
+    quint32 infos = 0;
+    if (!r.count(infos) || !r.tables(infos)) return false;
+    out.table_info.resize(infos);
+    for (TableInfo& info : out.table_info) {
+        quint32 spans = 0;
+        if (!r.count(spans) || !r.spans(spans)) return false;
+        info.spans.resize(spans);
+        for (CellSpan& s : info.spans) {
+            quint32 row = 0, col = 0, cols = 0;
+            if (!r.number(row) || !r.number(col) || !r.number(cols)) return false;
+            if (row > INT_MAX || col > INT_MAX || cols > INT_MAX) return false;
+            s = {int(row), int(col), int(cols)};
+        }
+        quint32 from = 0, size = 0;
+        if (!r.number(from) || !r.number(size)) return false;
+        info.text_from = from;
+        info.text_size = qsizetype(size) - 1;
+    }
     quint32 hidden = 0;
-    if (!r.text(out.text) || !r.chars(out.text.size()) || !r.number(hidden)) return false;
+    if (!r.number(hidden)) return false;
     out.hidden_rows = hidden;
     return true;
 }
@@ -134,12 +157,16 @@ bool within_limits(const DocContent& content) {
             }
         }
     }
-    return rows <= MAX_ROWS && cells <= MAX_CELLS && text_cells <= MAX_TEXT_CELLS && chars <= MAX_CHARS;
+    qint64 spans = 0;
+    for (const TableInfo& info : content.table_info) spans += qint64(info.spans.size());
+    return rows <= MAX_ROWS && cells <= MAX_CELLS && text_cells <= MAX_TEXT_CELLS && chars <= MAX_CHARS &&
+           qint64(content.table_info.size()) <= MAX_TABLES && spans <= MAX_CELLS;
 }
 
 QByteArray encode(const DocContent& content) {
     if (!within_limits(content)) return encode(Refusal{{unreadable_file_text()}});
-    qint64 body = 4 + text_size(content.text) + 4;
+    qint64 body = 4 + text_size(content.text) + 4 + 4;
+    for (const TableInfo& info : content.table_info) body += 4 + 12 * qint64(info.spans.size()) + 8;
     for (const Table& t : content.tables) {
         body += 4;
         for (const Row& row : t) {
@@ -157,6 +184,17 @@ QByteArray encode(const DocContent& content) {
         }
     }
     w.text(content.text);
+    w.count(qsizetype(content.table_info.size()));
+    for (const TableInfo& info : content.table_info) {
+        w.count(qsizetype(info.spans.size()));
+        for (const CellSpan& s : info.spans) {
+            w.count(s.row);
+            w.count(s.col);
+            w.count(s.cols);
+        }
+        w.count(info.text_from);
+        w.count(info.text_size + 1);
+    }
     w.count(qsizetype(std::min<long long>(content.hidden_rows, 0xffffffffLL)));
     return w.done();
 }

@@ -121,12 +121,18 @@ TEST_F(XlsxReader, HiddenRowsAreLeftOutAndCounted) {
         "<row r=\"4\" hidden=\"0\"><c r=\"A4\" t=\"inlineStr\"><is><t>видно</t></is></c></row>"
         "<row r=\"6\" hidden=\"1\" customHeight=\"1\"><c r=\"B6\"><v>6</v></c></row>"
         "<row r=\"7\"><c r=\"A7\"><v>7</v></c><c r=\"B7\"/></row>";
-    // a merged range over a hidden row still keeps its value in the top-left cell alone
+    // a merged range over a hidden row still keeps its value in the top-left cell alone; one across a
+    // row below hidden ones moves up with its row
     const DocContent doc = read_in_process(sheet_file(rows, "<dimension ref=\"A1:B7\"/>",
-                                                      "<mergeCells><mergeCell ref=\"A1:A2\"/></mergeCells>"));
+                                                      "<mergeCells><mergeCell ref=\"A1:A2\"/><mergeCell ref=\"A4:B4\"/>"
+                                                      "<mergeCell ref=\"A6:B6\"/></mergeCells>"));
     EXPECT_EQ(tables_text(doc), "[[[\"Наименование\", \"1\"], [\"видно\", \"\"], [\"\", \"\"], [\"7\", \"\"]]]");
     EXPECT_EQ(doc.text, QStringLiteral("Наименование 1\nвидно\n\n7"));
     EXPECT_EQ(doc.hidden_rows, 2);
+    ASSERT_EQ(doc.table_info.size(), 1u);
+    ASSERT_EQ(doc.table_info[0].spans.size(), 1u);
+    EXPECT_EQ(doc.table_info[0].spans[0].row, 1);
+    EXPECT_EQ(doc.table_info[0].spans[0].cols, 2);
 }
 
 TEST_F(XlsxReader, MergedRangeKeepsOnlyItsTopLeftValue) {
