@@ -289,6 +289,37 @@ std::vector<Word> words_of(TextWordList& list) {
     return out;
 }
 
+// CMaps a CMap may use in a chain before the file counts as damaged: fonts use one, two at most.
+constexpr int kCMapChain = 16;
+// Objects looked at for CMaps, far above any document's.
+constexpr long long kObjectsLooked = 4000000;
+
+// Poppler loads a CMap by loading the CMap it uses first, a call deeper each time: a CMap that
+// uses itself, or a ring of them, would go on until the stack is gone. Every CMap stream of the
+// file is followed down its chain before any font is loaded.
+void refuse_cmap_loops(XRef& xref) {
+    std::unordered_set<int> ending;  // CMaps whose chains are known to end
+    long long looked = 0;
+    for (int num = 0; num < xref.getNumObjects(); ++num) {
+        const XRefEntry* e = xref.getEntry(num, false);
+        if (!e || e->type == xrefEntryFree || e->type == xrefEntryNone || ending.count(num)) continue;
+        if (++looked > kObjectsLooked) over_budget();
+        std::vector<int> chain;  // the CMaps followed from this object
+        int at = num;
+        for (Object cmap = xref.fetch(num, e->type == xrefEntryCompressed ? 0 : e->gen); cmap.isStream();) {
+            const Object next = cmap.streamGetDict()->lookupNF("UseCMap").copy();
+            if (!next.isRef()) break;
+            chain.push_back(at);
+            at = next.getRef().num;
+            if (ending.count(at)) break;
+            if (std::find(chain.begin(), chain.end(), at) != chain.end() || int(chain.size()) > kCMapChain)
+                refuse_damaged(QStringLiteral("a CMap uses itself through its /UseCMap chain (object %1)").arg(at));
+            cmap = xref.fetch(next.getRef());
+        }
+        ending.insert(chain.begin(), chain.end());
+    }
+}
+
 }  // namespace
 
 void over_budget() { throw ImportError_(unreadable_file_text()); }
@@ -339,6 +370,7 @@ PdfFile::PdfFile(const QString& path) : d_(std::make_unique<Poppler>()) {
     const bool listed = kids.isArray() && kids.arrayGetLength() > 0;
     if (count.isNum() ? count.getNum() < 1 && listed : !pages.dictIs("Page"))
         refuse_damaged(QStringLiteral("the page tree has no page count"));
+    refuse_cmap_loops(*d_->doc->getXRef());
 }
 
 PdfFile::~PdfFile() = default;
