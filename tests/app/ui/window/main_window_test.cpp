@@ -59,7 +59,12 @@ public:
     std::unique_ptr<MainWindow> w;
     ScriptedAsker* asker = nullptr;
     QStringList relaunched;
-    MainWindowFixture() { s = std::make_unique<Storage>(dir.filePath(QStringLiteral("data.db"))); }
+    // What the window records in errors.log stays in the fixture's folder.
+    MainWindowFixture() {
+        s = std::make_unique<Storage>(dir.filePath(QStringLiteral("data.db")));
+        set_error_log_dir([this] { return dir.path(); });
+    }
+    ~MainWindowFixture() { set_error_log_dir(nullptr); }
     MainWindow& open(bool demo = false) {
         w = std::make_unique<MainWindow>(*s, demo);
         auto a = std::make_unique<ScriptedAsker>();
