@@ -528,6 +528,7 @@ TEST_F(Backups, ADamagedDatabaseNeverReplacesAGoodCopy) {
 // The worker makes the same copies on a thread of its own while the program's connection writes.
 TEST_F(Backups, TheWorkerCopiesBesideTheProgramsOwnWrites) {
     Db store(db_path());
+    sqlite3_busy_timeout(store.db, 5000);  // as the store's own connection waits for others
     test_support::add_orders(db_path(), 2000);
     DailyCopy copy(DailyCopy::When::Now, db_path(), QString(), std::nullopt);
     bool told = false;

@@ -24,6 +24,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLockFile>
 #include <QMainWindow>
 #include <QProcess>
@@ -208,6 +209,7 @@ struct ProgramCopy {
     ~ProgramCopy() {
         run.kill();
         run.waitForFinished();
+        QLocalServer::removeServer(front_door_key(data));  // the killed program's socket name
     }
     void start() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
