@@ -173,7 +173,10 @@ TEST(BackupKill, AKilledReportExportLeavesNothingAfterTheNextStart) {
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    for (int i = 1; i <= KILLS; ++i) run_child({"export", report, "150000"}, whole * i / (KILLS + 1));
+    // On a loaded machine a child may start late enough for every kill to miss its export: a
+    // few more rounds, spread the same way, until one falls inside.
+    for (int round = 0; round < 4 && unfinished(reports).isEmpty(); ++round)
+        for (int i = 1; i <= KILLS; ++i) run_child({"export", report, "150000"}, whole * i / (KILLS + 1));
     EXPECT_GT(unfinished(reports).size(), 0) << "no kill fell inside an export";
     QFile strangers(reports + "/.~notours.tmp");
     ASSERT_TRUE(strangers.open(QIODevice::WriteOnly));
