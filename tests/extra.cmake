@@ -23,6 +23,12 @@ target_link_libraries(store_open_child PRIVATE malvek_app)
 add_dependencies(storage_kill_test store_open_child)
 target_compile_definitions(storage_kill_test PRIVATE STORE_OPEN_CHILD="$<TARGET_FILE:store_open_child>")
 
+# The child that the backup kill test stops at moments of a copy, a restore and an export.
+add_executable(backup_kill_child ${CMAKE_CURRENT_SOURCE_DIR}/app/backup/backup_kill_child.cpp)
+target_link_libraries(backup_kill_child PRIVATE malvek_app)
+add_dependencies(backup_kill_test backup_kill_child)
+target_compile_definitions(backup_kill_test PRIVATE BACKUP_KILL_CHILD="$<TARGET_FILE:backup_kill_child>")
+
 # The tests and the probes read documents through the program's reading mode, as the program does.
 foreach(t malvek_test_main read_probe parse_probe)
   add_dependencies(${t} malvek)

@@ -1,29 +1,28 @@
 #include "app/backup/backup.h"
 
+#include "app/backup/db_file.h"
 #include "app/base/text.h"
-#include "app/store/storage.h"
+#include "app/store/storage_base.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
-#include <map>
+#include <mutex>
 
 namespace malvek {
+
+using namespace backup_detail;
 
 namespace {
 
 // A daily copy's name; ASCII digits only, so nothing the program did not write is ever pruned.
 const QRegularExpression NAME(QStringLiteral("\\Adata-([0-9]{4}-[0-9]{2}-[0-9]{2})\\.(db|mbak)\\z"));
-
-const QString TMP_RESTORE = QStringLiteral("restore-decrypted.tmp");
 
 const QRegularExpression SAFETY(QStringLiteral("\\Abefore-restore-[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{6}\\.db\\z"));
 
@@ -35,35 +34,10 @@ const QRegularExpression LEFTOVER(QStringLiteral(
 // Beside the daily copies: what the last of them was made from, and which copies it wrote.
 const QString STATE = QStringLiteral("last-copy.txt");
 
-[[noreturn]] void db_fail(sqlite3* db, int rc) {
-    throw DbError(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)), rc);
-}
-
 void make_dir(const QString& folder) {
     if (!QDir().mkpath(folder)) {
         throw FileError(QStringLiteral("не удалось создать папку «%1»").arg(QDir::toNativeSeparators(folder)));
     }
-}
-
-// Closes the connection whatever happened to it.
-struct Connection {
-    sqlite3* db = nullptr;
-    ~Connection() { sqlite3_close(db); }
-};
-
-void open_db(Connection& c, const QString& path, int flags) {
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &c.db, flags, nullptr);
-    if (rc != SQLITE_OK) db_fail(c.db, rc);
-}
-
-// Copies the main database of `from` into the main database of `to`, all pages in one step.
-void backup_all(sqlite3* to, sqlite3* from) {
-    sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
-    if (!b) db_fail(to, sqlite3_errcode(to));
-    const int step = sqlite3_backup_step(b, -1);
-    const int fin = sqlite3_backup_finish(b);
-    if (step != SQLITE_DONE) db_fail(nullptr, step);
-    if (fin != SQLITE_OK) db_fail(to, fin);
 }
 
 // The names in a folder that match the pattern, largest first; none for a missing folder.
@@ -134,44 +108,18 @@ bool attempt(BackupResult& result, const QString& target, const std::function<vo
     } catch (const FileError& e) {
         result.failures.push_back({target, e.text()});
     } catch (const DbError& e) {
-        result.failures.push_back({target, e.text()});
+        result.failures.push_back({target, e.reason(), e.text()});
     }
     return false;
 }
 
-QString restore_plain(sqlite3* dest, const QString& db_path, const QString& source) {
-    const QString reason = check_backup(source);
-    if (!reason.isEmpty()) throw BackupError(reason);
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
-    const QString folder = backup_dir(db_path);
-    const QString safety = copy_db(dest, QDir(folder).filePath(QStringLiteral("before-restore-%1.db").arg(stamp)));
-    const QStringList kept = safety_copies(folder);
-    for (qsizetype i = KEEP_SAFETY; i < kept.size(); ++i) QFile::remove(kept[i]);
+// Pages copied at a step: between steps the program's own connection may write, so a copy made
+// beside it holds its writes back for a moment at most.
+constexpr int COPY_STEP = 1024;
 
-    Connection src;
-    open_db(src, source, SQLITE_OPEN_READONLY);
-    // A statement left mid-step holds a read transaction, which would make the copy fail.
-    for (sqlite3_stmt* st = sqlite3_next_stmt(dest, nullptr); st; st = sqlite3_next_stmt(dest, st)) {
-        if (sqlite3_stmt_busy(st)) sqlite3_reset(st);
-    }
-    backup_all(dest, src.db);
-    return safety;
-}
-
-}  // namespace
-
-QString backup_failures_text(const BackupResult& result) {
-    QStringList lines;
-    for (const BackupFailure& f : result.failures)
-        lines << QDir::toNativeSeparators(f.target) + QStringLiteral(" — ") + f.reason;
-    return lines.join(QLatin1Char('\n'));
-}
-
-QString backup_dir(const QString& db_path) {
-    return QFileInfo(db_path).absoluteDir().filePath(QStringLiteral("backup"));
-}
-
-QString copy_db(sqlite3* source, const QString& target) {
+// A whole copy of the source at target's ".tmp" sibling, on the device; its path. Nothing is left
+// when it fails.
+QString write_tmp(sqlite3* source, const QString& target) {
     make_dir(QFileInfo(target).absolutePath());
     const QString tmp = tmp_sibling(target);
     // A copy interrupted earlier may have left a torn file or a hot journal; either would spoil this one.
@@ -189,13 +137,66 @@ QString copy_db(sqlite3* source, const QString& target) {
             // flush at the end is much quicker than SQLite's own syncs.
             const char* fast = "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF";
             if (const int rc = sqlite3_exec(out.db, fast, nullptr, nullptr, nullptr); rc != SQLITE_OK) db_fail(out.db, rc);
-            backup_all(out.db, source);
+            backup_all(out.db, source, COPY_STEP);
         }
         // The copy is on the device before it gets the final name.
         flush_to_disk(tmp);
-        rename_over(tmp, target);
     } catch (...) {
         // A torn copy is as large as the database: on a nearly full disk it would fill it.
+        QFile::remove(tmp);
+        throw;
+    }
+    return tmp;
+}
+
+// The day's copy at target, unless the copy fails SQLite's quick check: then it goes to
+// `damaged` instead, the copy it would have replaced stays, and the check's answer is noted.
+// Whether target was written.
+bool copy_checked(BackupResult& result, sqlite3* source, const QString& target, const QString& damaged) {
+    const QString tmp = write_tmp(source, target);
+    try {
+        result.damage = quick_check(tmp);
+        if (!result.damage.isEmpty()) {
+            rename_over(tmp, damaged);
+            result.damaged = damaged;
+            return false;
+        }
+        rename_over(tmp, target);
+    } catch (...) {
+        QFile::remove(tmp);
+        throw;
+    }
+    result.written << target;
+    return true;
+}
+
+// One set of copies at a time: the day's first copy may still be under way when the window
+// closes or a copy is asked for, and both write the same files.
+std::mutex& copies_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+QString damaged_name(const QString& stem) { return stem + QStringLiteral("-damaged.db"); }
+
+}  // namespace
+
+QString backup_failures_text(const BackupResult& result) {
+    QStringList lines;
+    for (const BackupFailure& f : result.failures)
+        lines << QDir::toNativeSeparators(f.target) + QStringLiteral(" — ") + f.reason;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString backup_dir(const QString& db_path) {
+    return QFileInfo(db_path).absoluteDir().filePath(QStringLiteral("backup"));
+}
+
+QString copy_db(sqlite3* source, const QString& target) {
+    const QString tmp = write_tmp(source, target);
+    try {
+        rename_over(tmp, target);
+    } catch (...) {
         QFile::remove(tmp);
         throw;
     }
@@ -214,6 +215,18 @@ QStringList safety_copies(const QString& folder) {
     return paths;
 }
 
+QString last_good_copy(const QString& folder) {
+    for (const QString& path : list_backups(folder)) {
+        if (!path.endsWith(QStringLiteral(".db"))) continue;
+        try {
+            if (quick_check(path).isEmpty()) return path;
+        } catch (const Error&) {
+            // A copy that cannot be opened is no good copy either.
+        }
+    }
+    return {};
+}
+
 void _remove_leftovers(const QString& folder) {
     for (const QString& name : matching(folder, LEFTOVER)) QFile::remove(QDir(folder).filePath(name));
 }
@@ -225,6 +238,7 @@ void _prune(const QString& folder, int keep) {
 
 BackupResult make_backup(sqlite3* source, const QString& db_path, const QString& second_dir,
                          std::optional<QDate> day, const std::optional<CryptoPair>& crypto) {
+    const std::lock_guard one_at_a_time(copies_mutex());
     BackupResult result;
     const QString stem = QStringLiteral("data-") + day.value_or(QDate::currentDate()).toString(Qt::ISODate);
     const QString main_dir = backup_dir(db_path);
@@ -236,10 +250,13 @@ BackupResult make_backup(sqlite3* source, const QString& db_path, const QString&
     };
     _remove_leftovers(main_dir);
 
-    const bool main_made = attempt(result, main_copy, [&] {
-        result.written << copy_db(source, main_copy);
-        _prune(main_dir);
+    bool main_made = false;
+    attempt(result, main_copy, [&] {
+        main_made = copy_checked(result, source, main_copy, QDir(main_dir).filePath(damaged_name(stem)));
+        if (main_made) _prune(main_dir);
     });
+    // A damaged database is copied over no good copy, here or in the second folder.
+    if (!result.damage.isEmpty()) return result;
 
     const QString second_text = trim(second_dir);
     if (second_text.isEmpty()) {
@@ -273,8 +290,7 @@ BackupResult make_backup(sqlite3* source, const QString& db_path, const QString&
             return result;
         }
         attempt(result, target, [&] {
-            result.written << copy_db(source, target);
-            _prune(second);
+            if (copy_checked(result, source, target, QDir(second).filePath(damaged_name(stem)))) _prune(second);
         });
     }
     if (main_made) record();
@@ -306,117 +322,6 @@ BackupResult backup_if_needed(sqlite3* source, const QString& db_path, const QSt
         QDir(backup_dir(db_path)).filePath(QStringLiteral("data-") + d.toString(Qt::ISODate) + QStringLiteral(".db"));
     if (QFileInfo::exists(main_copy)) return {};
     return make_backup(source, db_path, second_dir, d, crypto);
-}
-
-namespace {
-
-// The tables and columns the program reads: those of a database it makes itself.
-const std::map<QString, std::vector<QString>>& program_columns() {
-    static const std::map<QString, std::vector<QString>> columns = [] {
-        QTemporaryDir dir;
-        if (!dir.isValid()) throw FileError(QStringLiteral("не удалось создать временную папку"));
-        const Storage fresh(dir.filePath(QStringLiteral("fresh.db")));
-        std::map<QString, std::vector<QString>> out;
-        Statement st = fresh.prepare("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'");
-        while (st.step()) out[st.text(0)] = fresh._columns(st.text(0));
-        return out;
-    }();
-    return columns;
-}
-
-// Opens a copy of the file as the program opens its database (the schema and every upgrade
-// step), then reads what a start reads; the reason it fails, or empty.
-QString open_as_program(sqlite3* candidate) {
-    QTemporaryDir dir;
-    if (!dir.isValid()) throw FileError(QStringLiteral("не удалось создать временную папку"));
-    const QString copy = dir.filePath(QStringLiteral("candidate.db"));
-    {
-        Connection out;
-        open_db(out, copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        backup_all(out.db, candidate);
-    }
-    try {
-        Storage s(copy);
-        for (const auto& [table, wanted] : program_columns()) {
-            const std::vector<QString> have = s._columns(table);
-            for (const QString& column : wanted)
-                if (std::find(have.begin(), have.end(), column) == have.end())
-                    return QStringLiteral("no such column: %1.%2").arg(table, column);
-        }
-        s.settings();
-        std::vector<long long> ids;
-        {
-            Statement st = s.prepare("SELECT id FROM orders");
-            while (st.step()) ids.push_back(st.int64(0));
-        }
-        for (long long id : ids) s.load_order(id);
-        s.items(true);
-    } catch (const Error& e) {
-        return e.text();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return {};
-}
-
-}  // namespace
-
-QString check_backup(const QString& path) {
-    try {
-        Connection c;
-        open_db(c, path, SQLITE_OPEN_READONLY);
-        {
-            Statement st(c.db, "PRAGMA integrity_check");
-            if (!st.step() || st.text(0) != QStringLiteral("ok")) return QStringLiteral("файл повреждён");
-        }
-        bool settings = false;
-        bool orders = false;
-        {
-            Statement st(c.db, "SELECT name FROM sqlite_master WHERE type='table'");
-            while (st.step()) {
-                const QString name = st.text(0);
-                settings = settings || name == QStringLiteral("settings");
-                orders = orders || name == QStringLiteral("orders");
-            }
-        }
-        if (!settings || !orders) return QStringLiteral("это не база программы");
-        // Two tables of those names are not yet the program's: the next start must open it.
-        const QString unfit = open_as_program(c.db);
-        return unfit.isEmpty() ? QString() : QStringLiteral("это не база программы (%1)").arg(unfit);
-    } catch (const DbError& e) {
-        return QStringLiteral("это не база программы (%1)").arg(e.text());
-    }
-}
-
-QString restore(sqlite3* dest, const QString& db_path, const QString& source, const QString& password) {
-    if (!is_encrypted(source)) return restore_plain(dest, db_path, source);
-    const QString folder = backup_dir(db_path);
-    make_dir(folder);
-    const QString tmp = QDir(folder).filePath(TMP_RESTORE);
-    struct Cleanup {
-        QString file;
-        ~Cleanup() {
-            if (QFileInfo::exists(file)) QFile::remove(file);
-        }
-    } cleanup{tmp};
-    decrypt_file(source, password, tmp);
-    return restore_plain(dest, db_path, tmp);
-}
-
-int rewrap_folder(const QString& folder_text, const std::optional<CryptoPair>& crypto) {
-    const QString folder = trim(folder_text);
-    if (!crypto || folder.isEmpty()) return 0;
-    int count = 0;
-    for (const QString& path : list_backups(folder)) {
-        if (!path.endsWith(ENC_SUFFIX)) continue;
-        try {
-            rewrap_file(path, crypto->first, crypto->second);
-            ++count;
-        } catch (...) {
-            // A copy that fails keeps its old key; the others are still re-keyed.
-        }
-    }
-    return count;
 }
 
 }  // namespace malvek

@@ -26,14 +26,20 @@ inline constexpr int KEEP_SAFETY = 5;
 // A copy that could not be made: its intended path and why.
 struct BackupFailure {
     QString target{};
-    QString reason{};
+    QString reason{};  // for the user
+    QString detail{};  // in SQLite's words where it said more, for the log
 };
 
 // What one call wrote, in order (the main copy first), and which copies failed.
 struct BackupResult {
     QStringList written{};
     std::vector<BackupFailure> failures{};
-    bool ok() const { return failures.empty(); }
+    // The database failed SQLite's quick check: the day's copy was set beside the daily copies
+    // under this name, replaced none of them and went to no second folder. Empty when it passed.
+    QString damaged{};
+    // The check's first answer, in SQLite's words, for the log.
+    QString damage{};
+    bool ok() const { return failures.empty() && damaged.isEmpty(); }
 };
 
 // The failures for the user, one line each: the copy's path, a dash, why.
@@ -50,12 +56,15 @@ QStringList list_backups(const QString& folder);
 void _prune(const QString& folder, int keep = KEEP);
 // The safety copies a restore left in the folder, newest first.
 QStringList safety_copies(const QString& folder);
+// The newest plain daily copy of the folder that passes SQLite's quick check; empty when none does.
+QString last_good_copy(const QString& folder);
 // Deletes what killed copies left in the folder: their temporary files, which are whole
 // databases (a decrypted one among them) and are never copies themselves.
 void _remove_leftovers(const QString& folder);
 
 // The day's copies: plain beside the database, and in the second folder when one is named
-// (encrypted while crypto is given). File-system and database failures are not raised: they
+// (encrypted while crypto is given). A copy that fails SQLite's quick check replaces nothing
+// (see BackupResult::damaged). File-system and database failures are not raised: they
 // leave the path out of `written` and are listed in `failures`.
 BackupResult make_backup(sqlite3* source, const QString& db_path, const QString& second_dir = QString(),
                          std::optional<QDate> day = std::nullopt,
@@ -70,18 +79,6 @@ BackupResult backup_if_needed(sqlite3* source, const QString& db_path, const QSt
                               std::optional<QDate> day = std::nullopt,
                               const std::optional<CryptoPair>& crypto = std::nullopt);
 
-// Empty when the file is a sound database of the program, else a lower-case reason. Never throws
-// for a bad file. Beyond SQLite's own check, a temporary copy of it is opened as the program
-// opens its database, and its settings and orders are read: a file that passes starts.
-QString check_backup(const QString& path);
-// Saves the open database as "before-restore-<date_time>.db" in the main backup folder (keeping
-// the newest KEEP_SAFETY of them), then copies
-// the source (decrypted with the password when it is an encrypted copy) into the destination
-// connection. Statements of that connection that are mid-step are reset first. Returns the safety
-// copy's path. Throws BackupError with the reason, FileError or DbError.
-QString restore(sqlite3* dest, const QString& db_path, const QString& source,
-                const QString& password = QString());
-// Re-keys the encrypted copies of the folder with the new header; returns how many succeeded.
-int rewrap_folder(const QString& folder_text, const std::optional<CryptoPair>& crypto);
-
 }  // namespace malvek
+
+#include "app/backup/restore.h"

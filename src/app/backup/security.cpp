@@ -378,23 +378,40 @@ bool is_encrypted(const QString& path) {
     return f.read(MAGIC.size()) == MAGIC;
 }
 
-void decrypt_file(const QString& path, const QString& password, const QString& target) {
-    QFile in(path);
+namespace {
+
+const QString DAMAGED = QStringLiteral("файл повреждён");
+
+// An encrypted copy opened with the password: its parts and the backup key, the file standing
+// at the body. Refuses as decrypt_file does.
+struct Opened {
+    Layout l;
+    QByteArray key;
+};
+
+Opened open_encrypted(QFile& in, const QString& password) {
     open_file(in, QIODevice::ReadOnly);
     if (read_up_to(in, MAGIC.size()) != MAGIC) throw BackupError(QStringLiteral("файл не зашифрован"));
-    const BackupError damaged(QStringLiteral("файл повреждён"));
     // Too short for the key header, the nonce and the tag: cut off, whatever the password.
-    if (in.size() < BODY_AT + TAG_LEN) throw damaged;
-    const Layout l = read_layout(in);
-    QByteArray key;
+    if (in.size() < BODY_AT + TAG_LEN) throw BackupError(DAMAGED);
+    Opened o{read_layout(in), {}};
     try {
-        key = unwrap_key(l.header, password);
+        o.key = unwrap_key(o.l.header, password);
     } catch (...) {
         // A changed byte of the header fails the same check as a wrong password: the file alone
         // cannot tell the two apart.
         throw BackupError(QStringLiteral("неверный пароль владельца или файл повреждён"));
     }
-    if (l.body_len < 0 || key.size() != KEY_LEN) throw damaged;
+    if (o.l.body_len < 0 || o.key.size() != KEY_LEN) throw BackupError(DAMAGED);
+    return o;
+}
+
+}  // namespace
+
+void decrypt_file(const QString& path, const QString& password, const QString& target) {
+    QFile in(path);
+    const auto [l, key] = open_encrypted(in, password);
+    const BackupError damaged(DAMAGED);
     const QByteArray aad = MAGIC + l.header;
 
     // First pass only checks the tag: no plaintext reaches the disk from a copy that fails it.
@@ -415,6 +432,25 @@ void decrypt_file(const QString& path, const QString& password, const QString& t
         discard(out);
         throw;
     }
+}
+
+QByteArray decrypt_bytes(const QString& path, const QString& password) {
+    QFile in(path);
+    const auto [l, key] = open_encrypted(in, password);
+    const BackupError damaged(DAMAGED);
+    // In memory only: the tag is checked before anyone reads what was decrypted.
+    Gcm gcm(false, key, l.nonce, MAGIC + l.header);
+    QByteArray plain(l.body_len, Qt::Uninitialized);
+    qint64 at = 0;
+    while (at < l.body_len) {
+        const qint64 r = in.read(plain.data() + at, std::min(CHUNK, l.body_len - at));
+        if (r < 0) file_fail("не удалось прочитать файл", in);
+        if (r == 0) throw damaged;
+        gcm.update(plain.constData() + at, int(r), plain.data() + at);
+        at += r;
+    }
+    if (!gcm.finish_decrypt(l.tag)) throw damaged;
+    return plain;
 }
 
 void rewrap_file(const QString& path, const QByteArray& key, const QByteArray& header) {

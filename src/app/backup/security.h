@@ -79,6 +79,8 @@ bool is_encrypted(const QString& path);
 // open) or "файл повреждён" (cut short, or the body does not decrypt); nothing is written to
 // target until the body's tag has been verified.
 void decrypt_file(const QString& path, const QString& password, const QString& target);
+// The database held by an encrypted copy, in memory only; the same refusals as decrypt_file.
+QByteArray decrypt_bytes(const QString& path, const QString& password);
 // Re-keys the copy with a new header; throws AuthError (file unchanged) when key does not open it.
 void rewrap_file(const QString& path, const QByteArray& key, const QByteArray& header);
 

@@ -17,6 +17,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+
 #include <algorithm>
 #endif
 
@@ -90,6 +93,28 @@ bool reset_peak_memory() {
     // Linux starts the peak over when 5 is written here.
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+#endif
+}
+
+bool process_running(long long pid) {
+    if (pid <= 0) return false;
+#if defined(_WIN32)
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!h) return GetLastError() == ERROR_ACCESS_DENIED;  // another user's process is still one
+    DWORD code = 0;
+    const bool alive = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+    CloseHandle(h);
+    return alive;
+#else
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+#endif
+}
+
+void allow_foreground(long long pid) {
+#if defined(_WIN32)
+    AllowSetForegroundWindow(static_cast<DWORD>(pid));
+#else
+    (void)pid;  // the window manager decides, and lets a raised window forward
 #endif
 }
 

@@ -23,6 +23,12 @@ std::optional<ProcessMemory> process_memory();
 // Starts the peak over from what is resident now; false where the system cannot.
 bool reset_peak_memory();
 
+// Whether a process of that id is running on this computer (another user's counts).
+bool process_running(long long pid);
+// Lets that process bring its window forward: Windows keeps the foreground for the program the
+// user started last.
+void allow_foreground(long long pid);
+
 // What a process that reads outside files may take before the system ends it.
 struct ProcessLimits {
     long long address_space = 0;  // bytes

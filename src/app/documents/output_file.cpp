@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <filesystem>
@@ -45,6 +46,39 @@ QString sibling_temp_path(const QString& path) {
     const QFileInfo info(path);
     const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(12);
     return info.absoluteDir().filePath(QStringLiteral(".~") + tag + QStringLiteral(".tmp"));
+}
+
+void remove_export_leftovers(const QString& folder) {
+    static const QRegularExpression LEFTOVER(QStringLiteral("\\A\\.~[0-9a-fA-F]{12}\\.tmp\\z"));
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort))
+        if (LEFTOVER.match(name).hasMatch()) QFile::remove(dir.filePath(name));
+}
+
+WriteRefusal write_refusal(const QString& path, const QString& full_text) {
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (!QFileInfo(folder).isDir()) return {QStringLiteral("Папка не создана"), FolderError(path).text()};
+    // A probe of a size any export needs tells a folder closed for writing from a full disk.
+    QFile probe(sibling_temp_path(path));
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return {QStringLiteral("Папка закрыта для записи"),
+                QStringLiteral("Не удалось записать файл: в папку\n%1\nзапись запрещена.\n\nУкажите в настройках другую "
+                               "папку для файлов или разрешите запись в эту и нажмите ещё раз.")
+                    .arg(shown)};
+    const QByteArray block(1 << 20, '\0');
+    const bool full = probe.write(block) != block.size() || !probe.flush();
+    probe.close();
+    QFile::remove(probe.fileName());
+    if (full)
+        return {QStringLiteral("Диск заполнен"),
+                !full_text.isEmpty()
+                    ? full_text
+                    : QStringLiteral("Диск заполнен: освободите место на диске с папкой\n%1\nи нажмите ещё раз.").arg(shown)};
+    return {QStringLiteral("Файл занят"),
+            QStringLiteral("Не удалось записать файл — он открыт в другой программе:\n%1\n\nЗакройте его и нажмите ещё раз.")
+                .arg(QDir::toNativeSeparators(path))};
 }
 
 static std::filesystem::path fs_path(const QString& p) {

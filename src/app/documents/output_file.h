@@ -41,8 +41,25 @@ void check_output_path(const QString& path, const QString& folder);
 // it cannot be made.
 void make_parent_dirs(const QString& path);
 
-// A unique name beside `path` for writing the file before it is moved into place.
+// A unique name beside `path` for writing the file before it is moved into place: hidden,
+// ".~" and 12 hexadecimal digits and ".tmp".
 QString sibling_temp_path(const QString& path);
+// Removes the temporary files of sibling_temp_path that writes killed midway left in the folder;
+// nothing else is touched.
+void remove_export_leftovers(const QString& folder);
+
+// The user's box when a file could not be written: its title and text.
+struct WriteRefusal {
+    QString title;
+    QString text;
+};
+// Looks at the folder that was to hold `path` after writing it failed, and says why: the folder
+// does not exist, nothing can be written there, the disk is full (`full_text` then, when given),
+// or else the file is held open by another program.
+WriteRefusal write_refusal(const QString& path, const QString& full_text = QString());
+// What a full disk means while a work order is on the screen.
+inline const QString DISK_FULL_TEXT =
+    QStringLiteral("Диск заполнен: освободите место — наряд не потерян, он остался в окне");
 
 // Moves a finished temporary file over `target`, replacing it; the temporary file is removed on failure.
 void replace_file(const QString& temp, const QString& target);

@@ -49,6 +49,31 @@ bool changes_data(std::string_view sql) {
 
 }  // namespace
 
+QString DbError::reason() const {
+    switch (code_ & 0xff) {
+    case SQLITE_FULL:
+        return QStringLiteral("диск заполнен");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("база данных занята другой программой");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("файл базы данных повреждён");
+    case SQLITE_NOTADB:
+        return QStringLiteral("файл не является базой данных");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("файл базы данных не открывается");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return QStringLiteral("нет права записи в файл базы данных");
+    case SQLITE_IOERR:
+        return QStringLiteral("ошибка чтения или записи на диске");
+    case SQLITE_NOMEM:
+        return QStringLiteral("не хватает памяти");
+    default:
+        return text();
+    }
+}
+
 void check_sqlite(sqlite3* db, int rc) {
     if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) raise(db, rc);
 }
@@ -252,7 +277,10 @@ void StorageBase::set_row_listener(RowListener* listener) const { changes_->list
 void StorageBase::open_connection(const QString& file) {
     sqlite3* handle = nullptr;
     const QByteArray name = file.toUtf8();
-    const int rc = sqlite3_open_v2(name.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A name beginning "file:" is read as a URI: the backup check opens its in-memory working copy
+    // so. The program's own paths are absolute and never begin so.
+    const int rc = sqlite3_open_v2(name.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                                   nullptr);
     if (rc != SQLITE_OK) {
         DbError err(QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)), rc);
         sqlite3_close_v2(handle);

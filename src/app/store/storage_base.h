@@ -26,6 +26,8 @@ class DbError : public Error {
 public:
     DbError(const QString& text, int code) : Error(text), code_(code) {}
     int code() const noexcept { return code_; }
+    // What the failure means to the user, in Russian, where its kind tells; else text().
+    QString reason() const;
 
 private:
     int code_;

@@ -1,6 +1,11 @@
 #include "app/backup/backup.h"
 
+#include "app/backup/daily_copy.h"
 #include "app/store/storage.h"
+#include "support/damaged_db.h"
+
+#include <QCoreApplication>
+#include <QDate>
 
 #include <QDir>
 #include <QFile>
@@ -304,23 +309,54 @@ TEST_F(Backups, CheckBackupReasons) {
                         "PRAGMA writable_schema=ON;"
                         "UPDATE sqlite_master SET sql='CREATE INDEX i ON orders(note)' WHERE name='i'");
     }
+    {
+        Db stranger(at("trigger.db"));  // a trigger the program never makes would run on every save
+        exec(stranger.db, "CREATE TRIGGER wipe AFTER UPDATE ON orders BEGIN DELETE FROM orders; END");
+        Db disguised(at("disguised.db"));  // one of the program's names, doing something else
+        exec(disguised.db, "DROP TRIGGER order_part_items_del;"
+                           "CREATE TRIGGER order_part_items_del AFTER DELETE ON orders BEGIN DELETE FROM items; END");
+        Db view(at("view.db"));
+        exec(view.db, "CREATE VIEW v AS SELECT * FROM orders");
+    }
+    {
+        sqlite3* wal = nullptr;  // a sound copy kept with a write-ahead log
+        Db make(at("wal.db"));
+        sqlite3_open(at("wal.db").toUtf8().constData(), &wal);
+        exec(wal, "PRAGMA journal_mode=WAL");
+        sqlite3_close(wal);
+    }
+    const QString strangers = QStringLiteral("в копии есть триггеры или представления, которых программа не делает");
+    // Reasons in Russian only; SQLite's own words go to the details, which the log takes.
     const struct {
         const char* file;
         QString reason;
+        QString detail;
     } cases[] = {
-        {"good.db", ""},
-        {"empty.db", QStringLiteral("это не база программы")},
-        {"other.db", QStringLiteral("это не база программы")},
-        {"text.db", QStringLiteral("это не база программы (file is not a database)")},
-        {"missing.db", QStringLiteral("это не база программы (unable to open database file)")},
-        {"broken.db", QStringLiteral("файл повреждён")},
+        {"good.db", "", ""},
+        {"wal.db", "", ""},
+        {"empty.db", QStringLiteral("это не база программы"), "no table settings or orders"},
+        {"other.db", QStringLiteral("это не база программы"), "no table settings or orders"},
+        {"text.db", QStringLiteral("это не база программы"), "file is not a database"},
+        {"missing.db", QStringLiteral("файл не найден"), ""},
+        {"broken.db", QStringLiteral("файл повреждён"), ""},
         // Such a file passed once and the next start failed with "no such column: id".
-        {"foreign.db", QStringLiteral("это не база программы (no such column: id)")},
-        {"no_note.db", QStringLiteral("это не база программы (no such column: items.note)")},
+        {"foreign.db", QStringLiteral("это не база программы"), "no such column: id"},
+        {"no_note.db", QStringLiteral("это не база программы"), "no such column: items.note"},
+        {"bad_order.db", QStringLiteral("файл повреждён"), ""},
+        {"bad_setting.db", QStringLiteral("файл повреждён"), ""},
+        {"trigger.db", strangers, "foreign trigger or view: wipe"},
+        {"disguised.db", strangers, "foreign trigger or view: order_part_items_del"},
+        {"view.db", strangers, "foreign trigger or view: v"},
     };
-    for (const auto& c : cases) EXPECT_EQ(check_backup(at(c.file)), c.reason) << c.file;
-    for (const char* unreadable : {"bad_order.db", "bad_setting.db"})
-        EXPECT_TRUE(check_backup(at(unreadable)).startsWith(QStringLiteral("это не база программы ("))) << unreadable;
+    for (const auto& c : cases) {
+        const BackupCheck check = check_backup(at(c.file), {});
+        EXPECT_EQ(check.reason, c.reason) << c.file;
+        if (!c.detail.isEmpty()) {
+            EXPECT_EQ(check.detail, c.detail) << c.file;
+        }
+        for (const char* english : {"no such", "database", "malformed"})
+            EXPECT_FALSE(check.reason.contains(QLatin1String(english))) << c.file;
+    }
     EXPECT_FALSE(QFile::exists(at("missing.db")));
     // The file checked is left as it was: only a copy of it is opened by the program.
     const QByteArray foreign = read_all(at("foreign.db"));
@@ -338,7 +374,7 @@ TEST_F(Backups, RestoreWhileStatementsAreMidStep) {
     ASSERT_EQ(sqlite3_prepare_v2(store.db, "SELECT client FROM orders", -1, &busy, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(busy), SQLITE_ROW);
 
-    const QString safety = restore(store.db, db_path(), at("copy.db"));
+    const QString safety = restore(store.db, db_path(), at("copy.db")).safety_copy;
     EXPECT_TRUE(QRegularExpression("/before-restore-\\d{4}-\\d{2}-\\d{2}_\\d{6}\\.db$").match(safety).hasMatch())
         << safety.toStdString();
     EXPECT_EQ(QFileInfo(safety).absolutePath(), QFileInfo(main_dir()).absoluteFilePath());
@@ -374,7 +410,7 @@ TEST_F(Backups, RestoreRefusesAForeignFileAndKeepsAFewSafetyCopies) {
     for (int i = 1; i <= 7; ++i)
         write_bytes(main_dir() + QStringLiteral("/before-restore-2025-01-0%1_101010.db").arg(i), "old");
     Db copy(at("copy.db"), "из копии");
-    const QString safety = restore(store.db, db_path(), at("copy.db"));
+    const QString safety = restore(store.db, db_path(), at("copy.db")).safety_copy;
     const QStringList kept = safety_copies(main_dir());
     ASSERT_EQ(kept.size(), KEEP_SAFETY);
     EXPECT_EQ(kept.first(), safety);
@@ -403,7 +439,7 @@ TEST_F(Backups, RestoreOfEncryptedCopies) {
         {enc, QStringLiteral("неверный"), QStringLiteral("неверный пароль владельца или файл повреждён")},
         {enc, QString(), QStringLiteral("неверный пароль владельца или файл повреждён")},
         {at("usb/damaged.mbak"), QStringLiteral("верный"), QStringLiteral("файл повреждён")},
-        {at("usb/notdb.mbak"), QStringLiteral("верный"), QStringLiteral("это не база программы (file is not a database)")},
+        {at("usb/notdb.mbak"), QStringLiteral("верный"), QStringLiteral("это не база программы")},
     };
     for (const auto& c : refusals) {
         try {
@@ -445,4 +481,138 @@ TEST_F(Backups, RewrapFolder) {
     decrypt_file(at("usb/data-2026-03-03.mbak"), QStringLiteral("новый"), at("out.bin"));
     EXPECT_EQ(read_all(at("out.bin")), read_all(at("plain.bin")));
     EXPECT_EQ(read_all(at("usb/data-2026-03-04.db")), QByteArray("plain copies are skipped"));
+}
+
+// A damaged database once replaced the day's sound copy at closing and nobody was told: a copy
+// that fails SQLite's check is set beside the copies, replaces none, and goes to no second folder;
+// the copies of the day's first start are checked the same way.
+TEST_F(Backups, ADamagedDatabaseNeverReplacesAGoodCopy) {
+    QDir().mkpath(at("data"));
+    { const Storage made(db_path()); }
+    test_support::add_orders(db_path(), 400);
+    const QString today = QStringLiteral("data-") + QDate::currentDate().toString(Qt::ISODate);
+    const QString good = main_dir() + "/" + today + ".db";
+    const QString second = at("usb");
+    ASSERT_TRUE(DailyCopy::make_here(DailyCopy::When::Now, db_path(), second, std::nullopt).result.ok());
+    const QByteArray good_bytes = read_all(good);
+    const QByteArray second_bytes = read_all(second + "/" + today + ".db");
+    ASSERT_TRUE(test_support::damage_index(db_path()));
+
+    for (const DailyCopy::When when : {DailyCopy::When::Now, DailyCopy::When::IfChanged}) {
+        {  // the program goes on working on it: the closing copies it again
+            sqlite3* db = nullptr;
+            sqlite3_open(db_path().toUtf8().constData(), &db);
+            exec(db, "INSERT OR REPLACE INTO settings VALUES ('org_name', '\"Сервис\"')");
+            sqlite3_close(db);
+        }
+        const DailyCopy::Outcome made = DailyCopy::make_here(when, db_path(), second, std::nullopt);
+        EXPECT_EQ(made.result.damaged, main_dir() + "/" + today + "-damaged.db");
+        EXPECT_FALSE(made.result.damage.isEmpty());
+        EXPECT_TRUE(made.result.written.isEmpty());
+        EXPECT_FALSE(made.result.ok());
+        EXPECT_EQ(made.last_good, good);
+        EXPECT_EQ(read_all(good), good_bytes);
+        EXPECT_EQ(read_all(second + "/" + today + ".db"), second_bytes);
+        EXPECT_FALSE(QFile::exists(main_dir() + "/" + today + ".tmp"));
+    }
+    EXPECT_EQ(names(list_backups(main_dir())), QStringList{today + ".db"});
+
+    // The first start of a day finds it as well, and names no copy when none is sound.
+    QFile::remove(good);
+    const DailyCopy::Outcome first = DailyCopy::make_here(DailyCopy::When::FirstOfDay, db_path(), QString(), std::nullopt);
+    EXPECT_FALSE(first.result.damaged.isEmpty());
+    EXPECT_TRUE(first.last_good.isEmpty());
+    EXPECT_FALSE(QFile::exists(good));
+}
+
+// The worker makes the same copies on a thread of its own while the program's connection writes.
+TEST_F(Backups, TheWorkerCopiesBesideTheProgramsOwnWrites) {
+    Db store(db_path());
+    sqlite3_busy_timeout(store.db, 5000);  // as the store's own connection waits for others
+    test_support::add_orders(db_path(), 2000);
+    DailyCopy copy(DailyCopy::When::Now, db_path(), QString(), std::nullopt);
+    bool told = false;
+    QObject::connect(&copy, &DailyCopy::finished, [&] { told = true; });
+    EXPECT_FALSE(copy.wait(0));  // not started
+    copy.start();
+    for (int i = 0; i < 20 && !copy.done(); ++i) store.set_client(i % 2 ? "Петров" : "Сидоров");
+    ASSERT_TRUE(copy.wait(60000));
+    EXPECT_TRUE(copy.outcome().result.ok()) << backup_failures_text(copy.outcome().result).toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(told);
+    const QString made = copy.outcome().result.written.value(0);
+    EXPECT_TRUE(check_backup(made).isEmpty());
+}
+
+// A copy kept with a write-ahead log once stayed so when restored, and every closing then made a
+// new copy: a restore leaves the database in the journal mode the program uses.
+TEST_F(Backups, ARestoredCopyTakesTheProgramsJournalMode) {
+    Db store(db_path(), "текущий");
+    {
+        Db copy(at("wal.db"), "из копии");
+        exec(copy.db, "PRAGMA journal_mode=WAL");
+    }
+    restore(store.db, db_path(), at("wal.db"));
+    EXPECT_EQ(client_in(store.db), QStringLiteral("из копии"));
+    const QByteArray header = read_all(db_path()).left(20);
+    EXPECT_EQ(int(header[18]), 1);
+    EXPECT_EQ(int(header[19]), 1);
+    store.set_client("после");
+    EXPECT_EQ(make_backup_if_changed(store.db, db_path()).written.size(), 1);
+    EXPECT_TRUE(make_backup_if_changed(store.db, db_path()).written.isEmpty());
+}
+
+// The second backup folder and the export folder are this computer's: a copy without them once
+// switched the second folder off. Kept where this computer has them; where it has none, the
+// copy's are taken and named.
+TEST_F(Backups, ARestoreKeepsThisComputersFolders) {
+    const auto set = [](sqlite3* db, const char* key, const char* json) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO settings VALUES (?, ?)", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, key, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, json, -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+    };
+    const auto get = [](sqlite3* db, const char* key) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key=?", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, key, -1, SQLITE_TRANSIENT);
+        QString v = sqlite3_step(st) == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                                                   : QStringLiteral("<none>");
+        sqlite3_finalize(st);
+        return v;
+    };
+    Db store(db_path());
+    set(store.db, "backup_dir2", "\"E:/Копии\"");
+    set(store.db, "output_dir", "\"\"");
+    Db copy(at("copy.db"), "из копии");
+    set(copy.db, "output_dir", "\"D:/Наряды\"");
+    set(copy.db, "org_name", "\"Сервис из копии\"");
+
+    const RestoreResult r = restore(store.db, db_path(), at("copy.db"));
+    EXPECT_EQ(get(store.db, "backup_dir2"), QStringLiteral("\"E:/Копии\""));
+    EXPECT_EQ(get(store.db, "output_dir"), QStringLiteral("\"D:/Наряды\""));
+    EXPECT_EQ(get(store.db, "org_name"), QStringLiteral("\"Сервис из копии\""));
+    EXPECT_EQ(r.taken_from_copy, QStringList{QStringLiteral("Папка для файлов: D:/Наряды")});
+    EXPECT_TRUE(r.local_settings_failed.isEmpty());
+}
+
+// The check of a long copy is heard from before its orders are read, and can be stopped.
+TEST_F(Backups, TheCheckTellsHowFarItHasComeAndStops) {
+    { const Storage made(at("big.db")); }
+    test_support::add_orders(at("big.db"), 3000);
+    std::vector<std::pair<int, int>> heard;
+    const BackupCheck whole = check_backup(at("big.db"), [&](int done, int total) {
+        heard.emplace_back(done, total);
+        return true;
+    });
+    EXPECT_TRUE(whole.ok()) << whole.reason.toStdString() << whole.detail.toStdString();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), std::make_pair(0, 0));  // SQLite's own check, its length unknown
+    EXPECT_EQ(heard.back(), std::make_pair(3000, 3000));
+    int calls = 0;
+    const BackupCheck stopped = check_backup(at("big.db"), [&](int, int total) { return total == 0 || ++calls < 3; });
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_TRUE(stopped.reason.isEmpty());
 }

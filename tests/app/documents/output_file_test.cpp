@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTemporaryDir>
+
+#include "support/read_only.h"
+#include "support/small_disk.h"
 
 using namespace malvek;
 
@@ -31,4 +35,31 @@ TEST(OutputPath, OnlyAFileDirectlyInTheFolderPasses) {
     // The folder as the user typed it: a trailing separator or a ".." inside changes nothing.
     EXPECT_NO_THROW(check_output_path(folder + QStringLiteral("/a.pdf"), folder + QStringLiteral("/")));
     EXPECT_NO_THROW(check_output_path(folder + QStringLiteral("/a.pdf"), folder + QStringLiteral("/x/..")));
+}
+
+// An export that could not be written once always read «Файл занят»: the folder is looked at,
+// and a folder closed for writing and a full disk say so.
+TEST(WriteRefusal, SaysWhyAFileCouldNotBeWritten) {
+    QTemporaryDir tmp;
+    const QString open = tmp.filePath("open"), closed = tmp.filePath("closed"), small = tmp.filePath("small");
+    QDir().mkpath(open);
+    QDir().mkpath(closed);
+    EXPECT_EQ(write_refusal(tmp.filePath("missing/a.pdf")).title, QStringLiteral("Папка не создана"));
+    const WriteRefusal busy = write_refusal(open + "/a.pdf");
+    EXPECT_EQ(busy.title, QStringLiteral("Файл занят"));
+    EXPECT_TRUE(busy.text.contains(QDir::toNativeSeparators(open + "/a.pdf")));
+    EXPECT_EQ(QDir(open).entryList(QDir::Files | QDir::Hidden), QStringList());  // the probe is gone
+    {
+        test_support::ReadOnly guard(closed);
+        if (guard.works()) {
+            const WriteRefusal why = write_refusal(closed + "/a.pdf");
+            EXPECT_EQ(why.title, QStringLiteral("Папка закрыта для записи"));
+            EXPECT_TRUE(why.text.contains(QDir::toNativeSeparators(closed)));
+        }
+    }
+    test_support::SmallDisk disk(small, 256);
+    if (!disk.works()) GTEST_SKIP() << "no small disk can be made here";
+    disk.fill();
+    EXPECT_EQ(write_refusal(small + "/a.pdf").title, QStringLiteral("Диск заполнен"));
+    EXPECT_EQ(write_refusal(small + "/a.pdf", DISK_FULL_TEXT).text, DISK_FULL_TEXT);
 }

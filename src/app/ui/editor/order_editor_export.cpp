@@ -52,9 +52,8 @@ void OrderEditor::_export(const QString& ext, const Writer& writer) {
         asker_->warning(this, QStringLiteral("Папка не создана"), e.text());
         return;
     } catch (const PermissionError&) {
-        asker_->warning(this, QStringLiteral("Файл занят"),
-                       QStringLiteral("Не удалось записать файл — он открыт в другой программе:\n") +
-                           QDir::toNativeSeparators(path) + QStringLiteral("\n\nЗакройте его и нажмите ещё раз."));
+        const WriteRefusal why = write_refusal(path, DISK_FULL_TEXT);
+        asker_->warning(this, why.title, why.text);
         return;
     }
     _after_export(path);

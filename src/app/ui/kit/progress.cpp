@@ -1,7 +1,13 @@
 #include "app/ui/kit/progress.h"
 
+#include <QEventLoop>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
+
+#include <atomic>
+#include <exception>
+#include <thread>
 
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/style.h"
@@ -23,6 +29,48 @@ std::unique_ptr<QProgressDialog> progress_box(QWidget* parent, const QString& ti
     box->setRange(0, 0);
     box->setStyleSheet(PROGRESS_BAR_QSS());
     return box;
+}
+
+bool run_with_progress(QWidget* parent, const QString& title, const QString& text, bool can_cancel,
+                       const std::function<void(const Tell& tell)>& work) {
+    std::atomic<int> done{0};
+    std::atomic<int> total{0};
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> over{false};
+    std::exception_ptr failure;
+    const std::unique_ptr<QProgressDialog> box = progress_box(parent, title, text, can_cancel);
+    box->show();
+
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (box->wasCanceled()) stopped = true;
+        if (over) {
+            loop.quit();
+            return;
+        }
+        if (box->maximum() != total) box->setRange(0, total);
+        if (total > 0) box->setValue(std::min<int>(done, total));
+    });
+    std::thread worker([&] {
+        try {
+            work([&](int d, int t) {
+                done = d;
+                total = t;
+                return !stopped;
+            });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        over = true;
+    });
+    poll.start();
+    loop.exec();
+    worker.join();
+    box->hide();
+    if (failure) std::rethrow_exception(failure);
+    return !stopped;
 }
 
 }  // namespace malvek::ui

@@ -121,11 +121,8 @@ void ReportsPage::export_report() {
         asker_->warning(this, QStringLiteral("Папка не создана"), e.text());
         return;
     } catch (const PermissionError&) {
-        asker_->warning(this, QStringLiteral("Файл занят"),
-                QStringLiteral("Не удалось записать отчёт — файл открыт в другой программе или папка закрыта "
-                               "для записи:\n") +
-                    QDir::toNativeSeparators(path) +
-                    QStringLiteral("\n\nЗакройте файл (или выберите другую папку в настройках) и нажмите ещё раз."));
+        const WriteRefusal why = write_refusal(path);
+        asker_->warning(this, why.title, why.text);
         return;
     }
     if (ask_open_fn(this, QDir::toNativeSeparators(path))) open_url_fn(QUrl::fromLocalFile(path));

@@ -6,16 +6,23 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QProgressDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUrl>
 
+#include <sqlite3.h>
+
 #include "app/backup/backup.h"
+#include "app/backup/daily_copy.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/progress.h"
+#include "app/ui/window/error_hook.h"
 #include "app/ui/settings/settings_parts.h"
 
 namespace malvek::ui {
@@ -88,17 +95,25 @@ void SettingsDialog::_pick_backup_dir() {
 
 void SettingsDialog::_backup_now() {
     if (demo) return;
-    WaitCursor wait;
-    const BackupResult result =
-        make_backup(storage.db, storage.path, f_backup2->text(), std::nullopt, storage.backup_crypto());
+    DailyCopy::Outcome made;
+    run_with_progress(this, QStringLiteral("Резервная копия"), QStringLiteral("Копия базы сохраняется…"), false,
+                      [&](const Tell&) {
+                          made = DailyCopy::make_here(DailyCopy::When::Now, storage.path, f_backup2->text(),
+                                                      storage.backup_crypto());
+                      });
+    const BackupResult& result = made.result;
     _show_backups();
-    wait.done();
+    if (!result.damaged.isEmpty()) {
+        asker->warning(this, DAMAGED_TITLE, damaged_copy_text(storage.path, result, made.last_good));
+        return;
+    }
     QStringList lines;
     if (!result.written.isEmpty()) {
         lines << QStringLiteral("Копия сохранена:");
         for (const QString& p : result.written) lines << QDir::toNativeSeparators(p);
     }
     if (!result.failures.empty()) {
+        log_copy_failures(result, QStringLiteral("a copy asked for in the settings"));
         if (!lines.isEmpty()) lines << QString();
         lines << QStringLiteral("Не удалось сохранить копию:") << backup_failures_text(result);
     }
@@ -116,14 +131,44 @@ void SettingsDialog::_open_backups() {
     seams.open_url(QUrl::fromLocalFile(folder));
 }
 
+std::optional<LoadedCopy> SettingsDialog::_load_copy(const QString& file, const QString& password,
+                                                    const QString& refused, const QString& tail) {
+    const QString title = QStringLiteral("Восстановление");
+    std::optional<LoadedCopy> loaded;
+    BackupCheck check;
+    try {
+        const bool let = run_with_progress(this, title, QStringLiteral("Проверка копии…"), true, [&](const Tell& tell) {
+            loaded.emplace(LoadedCopy::load(file, password));
+            check = loaded->check(tell);
+        });
+        if (!let || check.stopped) return std::nullopt;
+    } catch (const BackupError& e) {
+        asker->warning(this, title, refused + e.text() + tail);
+        return std::nullopt;
+    } catch (const DbError& e) {
+        log_error(std::current_exception(), QStringLiteral("reading a copy to restore: ") + file);
+        asker->warning(this, title, refused + e.reason() + tail);
+        return std::nullopt;
+    }
+    if (!check.reason.isEmpty()) {
+        if (!check.detail.isEmpty())
+            log_error(std::make_exception_ptr(Error(check.detail)), QStringLiteral("checking a copy to restore: ") + file);
+        asker->warning(this, title, refused + check.reason + tail);
+        return std::nullopt;
+    }
+    return loaded;
+}
+
 void SettingsDialog::_restore() {
     if (demo) return;
     const QString title = QStringLiteral("Восстановление");
     const QString file = seams.open_file(this, QStringLiteral("Копия базы"), backup_dir(storage.path),
                                          QStringLiteral("Копия базы (*.db *.mbak)"));
     if (file.isEmpty()) return;
+    const bool encrypted = is_encrypted(file);
     QString password;
-    if (is_encrypted(file)) {
+    std::optional<LoadedCopy> copy;
+    if (encrypted) {
         const std::optional<QString> typed = seams.secret(
             this, QStringLiteral("Зашифрованная копия"),
             QStringLiteral("Копия зашифрована. Введите пароль владельца — тот, что был задан, когда копию сделали "
@@ -131,13 +176,9 @@ void SettingsDialog::_restore() {
         if (!typed) return;
         password = *typed;
     } else {
-        WaitCursor wait;
-        const QString reason = check_backup(file);
-        wait.done();
-        if (!reason.isEmpty()) {
-            asker->warning(this, title, QStringLiteral("Этот файл не подходит: ") + reason + QLatin1Char('.'));
-            return;
-        }
+        // A plain copy is checked before anything is asked; what is restored is what was checked.
+        copy = _load_copy(file, password, QStringLiteral("Этот файл не подходит: "), QStringLiteral("."));
+        if (!copy) return;
     }
     if (!asker->question(this, title,
                          QStringLiteral("Заменить текущую базу копией\n") + file +
@@ -146,19 +187,42 @@ void SettingsDialog::_restore() {
                                             "Программа перезапустится.")))
         return;
     if (before_restore) before_restore();
+    if (encrypted) {
+        copy = _load_copy(file, password, QStringLiteral("Не получилось: "), QString());
+        if (!copy) return;
+    }
+    RestoreResult done;
     try {
+        const std::unique_ptr<QProgressDialog> box =
+            progress_box(this, title, QStringLiteral("Копия ставится на место базы…"), false);
+        box->show();
+        QCoreApplication::processEvents();
         WaitCursor wait;
-        restore(storage.db, storage.path, file, password);
-    } catch (const BackupError& e) {
-        asker->warning(this, title, QStringLiteral("Не получилось: ") + e.text());
+        done = put_back(storage.db, storage.path, *copy);
+    } catch (const DbError& e) {
+        log_error(std::current_exception(), QStringLiteral("restoring a copy: ") + file);
+        const bool full = (e.code() & 0xff) == SQLITE_FULL;
+        asker->warning(this, title,
+                       QStringLiteral("Не получилось: ") +
+                           (full ? QStringLiteral("диск заполнен — освободите место и повторите; база осталась прежней")
+                                 : e.reason()));
         return;
     } catch (const FileError& e) {
-        asker->warning(this, title, QStringLiteral("Не получилось: ") + e.text());
-        return;
-    } catch (const DbError& e) {
+        log_error(std::current_exception(), QStringLiteral("restoring a copy: ") + file);
         asker->warning(this, title, QStringLiteral("Не получилось: ") + e.text());
         return;
     }
+    QStringList notes;
+    if (!done.taken_from_copy.isEmpty())
+        notes << QStringLiteral("Вторая папка для копий и папка для файлов — настройки этого компьютера, восстановление "
+                                "их не меняет. Здесь они не были заданы, поэтому взяты из копии:\n") +
+                     done.taken_from_copy.join(QLatin1Char('\n'));
+    if (!done.local_settings_failed.isEmpty())
+        notes << QStringLiteral("Вернуть вторую папку для копий и папку для файлов этого компьютера не удалось (") +
+                     done.local_settings_failed + QStringLiteral("): проверьте их в настройках.");
+    if (!notes.isEmpty())
+        asker->information(this, title,
+                           QStringLiteral("Копия восстановлена.\n\n") + notes.join(QStringLiteral("\n\n")));
     reject();
     if (after_restore) after_restore();
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/backup/restore.h"
 #include "app/model/master.h"
 #include "app/store/settings.h"
 
@@ -134,6 +135,10 @@ private:
     void _backup_now();
     void _open_backups();
     void _restore();
+    // The copy read and checked off the window's thread, with its progress; none when it was
+    // stopped or refused (the reason told between `refused` and `tail`).
+    std::optional<LoadedCopy> _load_copy(const QString& file, const QString& password, const QString& refused,
+                                         const QString& tail);
 
     // Owner password (settings_security.cpp).
     QLabel* sec_state = nullptr;

@@ -54,8 +54,8 @@ void WarehousePage::export_xlsx() {
         ask().warning(this, QStringLiteral("Папка не создана"), e.text());
         return;
     } catch (const PermissionError& e) {
-        ask().warning(this, QStringLiteral("Файл занят"),
-                      QStringLiteral("Закройте файл и повторите:\n") + QDir::toNativeSeparators(e.path()));
+        const WriteRefusal why = write_refusal(e.path());
+        ask().warning(this, why.title, why.text);
         return;
     }
     open_file(path);

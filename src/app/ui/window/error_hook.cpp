@@ -7,9 +7,16 @@
 
 #include <typeinfo>
 
+#include "app/backup/backup.h"
 #include "app/base/errors.h"
 #include "app/base/platform.h"
+#include "app/documents/output_file.h"
 #include "app/model/version.h"
+#include "app/store/storage_base.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <sqlite3.h>
 
 namespace malvek::ui {
 
@@ -17,7 +24,27 @@ namespace {
 
 bool g_installed = false;
 std::function<QString()> g_log_dir;
+std::function<QString()> g_db_path;
 ErrorBox g_box;
+
+// SQLite's primary code when the error is a failure of the store.
+std::optional<int> store_code(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const DbError& e) {
+        return e.code() & 0xff;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QString database_path() {
+    try {
+        return g_db_path ? g_db_path() : QString();
+    } catch (...) {
+        return {};
+    }
+}
 
 struct Described {
     QString full_type;
@@ -90,6 +117,21 @@ void show_box(const QString& title, const QString& text) {
 
 }  // namespace
 
+QString damaged_copy_text(const QString& db_path, const BackupResult& result, const QString& last_good) {
+    const QString log = log_error(std::make_exception_ptr(Error(QStringLiteral("quick_check: ") + result.damage)),
+                                  QStringLiteral("checking the copy of the day"));
+    return damaged_database_text(db_path,
+                                 QStringLiteral("Проверка сегодняшней копии нашла в базе ошибки: на неё нельзя "
+                                                "положиться."),
+                                 result.damaged, last_good, log);
+}
+
+void log_copy_failures(const BackupResult& result, const QString& where) {
+    for (const BackupFailure& f : result.failures)
+        if (!f.detail.isEmpty())
+            log_error(std::make_exception_ptr(Error(f.target + QStringLiteral(": ") + f.detail)), where);
+}
+
 QString error_diagnostic(std::exception_ptr error, const QString& where) {
     // Causes come first, each followed by what it caused, as chained tracebacks are written.
     QString text = traceback(error, where);
@@ -130,7 +172,73 @@ void show_critical(const QString& title, const QString& text) { show_box(title, 
 
 void hook(std::exception_ptr error, const QString& where) {
     const QString path = log_error(error, where);
+    const std::optional<int> code = store_code(error);
+    const QString db = database_path();
+    if ((code == SQLITE_CORRUPT || code == SQLITE_NOTADB) && !db.isEmpty()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);  // the copies are checked before they are named
+        const QString text = damaged_database_text(
+            db, QStringLiteral("Программа прочитала из неё испорченные данные: %1.").arg(user_reason(error)), QString(),
+            std::nullopt, path);
+        QApplication::restoreOverrideCursor();
+        show_box(DAMAGED_TITLE, text);
+        return;
+    }
+    if (code == SQLITE_FULL) {
+        show_box(QStringLiteral("Диск заполнен"), DISK_FULL_TEXT);
+        return;
+    }
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+        show_box(QStringLiteral("База данных занята"),
+                 QStringLiteral("Изменение не записано: базу данных держит другая программа (например, антивирус "
+                                "или программа копирования файлов). Наряд не потерян, он остался в окне — "
+                                "повторите через минуту.\n\nПодробности записаны в файл:\n") +
+                     QDir::toNativeSeparators(path));
+        return;
+    }
     show_box(QStringLiteral("Ошибка программы"), error_box_text(error, path));
+}
+
+QString user_reason(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const DbError& e) {
+        return e.reason();
+    } catch (const Error& e) {
+        return e.text();
+    } catch (...) {
+        return QStringLiteral("внутренняя ошибка программы");
+    }
+}
+
+void set_database_path(std::function<QString()> path) { g_db_path = std::move(path); }
+
+QString copies_to_put_back(const QString& db_path, const std::optional<QString>& last_good) {
+    const QString folder = backup_dir(db_path);
+    const QString good = last_good ? *last_good : last_good_copy(folder);
+    QStringList copies;
+    if (!good.isEmpty()) copies << QStringLiteral("• последняя исправная ежедневная: ") + QDir::toNativeSeparators(good);
+    if (const QStringList safety = safety_copies(folder); !safety.isEmpty())
+        copies << QStringLiteral("• сохранённая перед последним восстановлением: ") +
+                      QDir::toNativeSeparators(safety.first());
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (copies.isEmpty()) {
+        if (list_backups(folder).isEmpty()) return QStringLiteral("Копий базы в папке «%1» нет.").arg(shown);
+        return QStringLiteral("В папке «%1» нет исправных копий базы.").arg(shown);
+    }
+    return QStringLiteral("Данные можно вернуть из копии. Закройте программу, переименуйте файл базы "
+                          "(например, в data-old.db) и положите на его место копию под именем %1:\n")
+               .arg(QFileInfo(db_path).fileName()) +
+           copies.join(QLatin1Char('\n'));
+}
+
+QString damaged_database_text(const QString& db_path, const QString& seen, const QString& set_aside,
+                              const std::optional<QString>& last_good, const QString& log_path) {
+    QString text = QStringLiteral("База данных повреждена:\n%1\n\n%2\n\n").arg(QDir::toNativeSeparators(db_path), seen);
+    if (!set_aside.isEmpty())
+        text += QStringLiteral("Сегодняшняя копия её не заменила: повреждённая база записана рядом с копиями, в файл\n") +
+                QDir::toNativeSeparators(set_aside) + QStringLiteral("\n\n");
+    text += copies_to_put_back(db_path, last_good);
+    return text + QStringLiteral("\n\nПодробности записаны в файл:\n") + QDir::toNativeSeparators(log_path);
 }
 
 QString log_error(std::exception_ptr error, const QString& where) {

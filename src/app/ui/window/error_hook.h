@@ -6,6 +6,9 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
+
+#include "app/backup/backup.h"
 
 namespace malvek::ui {
 
@@ -22,7 +25,9 @@ QString error_record(const QString& diagnostic, const QDateTime& when);
 // The text of the critical box.
 QString error_box_text(std::exception_ptr error, const QString& log_path);
 
-// Records and reports one error. `where` names the place that caught it.
+// Records and reports one error. `where` names the place that caught it. The store's failures
+// that have a cause the user can act on get their own box: a damaged database names its copies,
+// a full disk and a locked file say so.
 void hook(std::exception_ptr error, const QString& where = QString());
 // Only records it in errors.log, for a caller that tells the user itself; returns the log's path.
 QString log_error(std::exception_ptr error, const QString& where = QString());
@@ -30,6 +35,28 @@ QString log_error(std::exception_ptr error, const QString& where = QString());
 // Installs the hook: from now on Application::notify and guarded calls report through it.
 void _install_error_handler();
 bool error_handler_installed();
+
+// What went wrong, in Russian, for a sentence of the caller's: the store's failures by their
+// kind (a full disk, a locked or damaged file), the program's own refusals as they stand.
+QString user_reason(std::exception_ptr error);
+
+// Where the open database lies, for the box that names its copies when it is found damaged;
+// none before it is open.
+void set_database_path(std::function<QString()> path);
+// The copies that can take a damaged database's place and how to put one back: the last daily
+// copy that passes SQLite's check (`last_good`, or looked for now when none is given) and the
+// newest safety copy of a restore. Ends without a line break.
+QString copies_to_put_back(const QString& db_path, const std::optional<QString>& last_good = std::nullopt);
+// The box of a database found damaged while the program runs: its path, what was seen, the
+// copy of the day set aside (when a copy found it), the copies to put back, and the log.
+QString damaged_database_text(const QString& db_path, const QString& seen, const QString& set_aside,
+                              const std::optional<QString>& last_good, const QString& log_path);
+// The same box when the day's copy found the damage (result.damaged); the check's own answer
+// goes to errors.log.
+QString damaged_copy_text(const QString& db_path, const BackupResult& result, const QString& last_good);
+// Records the failed copies' reasons in SQLite's words in errors.log, for whoever reads it.
+void log_copy_failures(const BackupResult& result, const QString& where);
+inline const QString DAMAGED_TITLE = QStringLiteral("База данных повреждена");
 
 // Where errors.log lives; tests point it elsewhere.
 void set_error_log_dir(std::function<QString()> dir);

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPushButton>
@@ -12,7 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/backup/backup.h"
+#include "app/backup/daily_copy.h"
 #include "app/model/paths.h"
 #include "app/store/storage.h"
 #include "app/ui/booking/booking_page.h"
@@ -222,15 +223,19 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (!guarded([this] { autosave(); }, QStringLiteral("while closing the main window"))) {
-        // The reason has been shown; a locked or full disk must not keep the user in the program.
-        // Leaving makes no copy of the day from a state whose last write failed.
-        if (!asker->question(this, QStringLiteral("Закрыть без сохранения?"),
-                             QStringLiteral("Открытый наряд не удалось сохранить. Закрыть программу без сохранения? "
-                                            "Изменения этого наряда пропадут.")))
-            event->ignore();
-        else
-            event->accept();
+    try {
+        autosave();
+    } catch (...) {
+        // One question with its reason: a locked or full disk must not keep the user in the
+        // program. Leaving makes no copy of the day from a state whose last write failed.
+        const QString log = log_error(std::current_exception(), QStringLiteral("while closing the main window"));
+        const bool leave = asker->question(
+            this, QStringLiteral("Закрыть без сохранения?"),
+            QStringLiteral("Открытый наряд не удалось сохранить: %1.\n\nЗакрыть программу без сохранения? "
+                           "Изменения этого наряда пропадут.\n\nПодробности записаны в файл:\n%2")
+                .arg(user_reason(std::current_exception()), QDir::toNativeSeparators(log)));
+        if (leave) event->accept();
+        else event->ignore();
         return;
     }
     // The copy is made by finish_closing, after the window has gone from the screen.
@@ -242,13 +247,20 @@ void MainWindow::finish_closing() {
     if (!_copy_on_exit) return;
     _copy_on_exit = false;
     QGuiApplication::sync();  // the hidden window leaves the screen before the copy holds the program
-    const BackupResult result = make_backup_if_changed(
-        storage.db, storage.path, setting_text(settings, QStringLiteral("backup_dir2")), storage.backup_crypto());
-    if (!result.ok())
+    DailyCopy copy(DailyCopy::When::IfChanged, storage.path, setting_text(settings, QStringLiteral("backup_dir2")),
+                   storage.backup_crypto());
+    copy.start();
+    copy.wait();
+    const BackupResult& result = copy.outcome().result;
+    if (!result.damaged.isEmpty())
+        asker->warning(nullptr, DAMAGED_TITLE, damaged_copy_text(storage.path, result, copy.outcome().last_good));
+    else if (!result.ok()) {
+        log_copy_failures(result, QStringLiteral("copying the database at closing"));
         asker->warning(nullptr, QStringLiteral("Резервная копия"),
                        QStringLiteral("Копия базы при выходе не сделана:\n") + backup_failures_text(result) +
                            QStringLiteral("\n\nДанные в базе целы. Копию можно сделать в настройках, "
                                           "на вкладке «Резервные копии»."));
+    }
 }
 
 void MainWindow::_leave_demo() {

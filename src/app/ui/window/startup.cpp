@@ -8,6 +8,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLockFile>
+#include <QMainWindow>
 #include <QProgressDialog>
 #include <QStatusBar>
 #include <QTimer>
@@ -17,6 +18,9 @@
 #include <cstdio>
 
 #include "app/backup/backup.h"
+#include "app/backup/daily_copy.h"
+#include "app/base/text.h"
+#include "app/documents/output_file.h"
 #include "app/demo/demo.h"
 #include "app/importer/reader_child.h"
 #include "app/model/paths.h"
@@ -43,8 +47,6 @@ CommandLine parse_command_line(const QStringList& args) {
 }
 
 namespace {
-
-const QString LOCK_NAME = QStringLiteral("malvek.lock");
 
 // Runs `then` once the window has painted itself the first time (or after a second, should no
 // paint come): the window is on the screen before the work holds the program.
@@ -75,67 +77,39 @@ private:
 
 }  // namespace
 
-std::unique_ptr<QLockFile> lock_data_folder(const QString& folder, int wait_ms) {
-    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(LOCK_NAME));
-    // Held for the whole run, however long: only a lock whose program is gone counts as stale.
-    lock->setStaleLockTime(0);
-    // A folder where no lock file can be made at all is refused by the store's own opening.
-    if (!lock->tryLock(wait_ms) && lock->error() == QLockFile::LockFailedError) return nullptr;
-    return lock;
-}
-
-std::unique_ptr<QLockFile> wait_for_data_folder(const QString& folder) {
-    // A program just relaunched waits for the one that started it to end.
-    if (auto lock = lock_data_folder(folder, 3000)) return lock;
-    std::unique_ptr<QProgressDialog> dialog;
-    QElapsedTimer waited;
-    waited.start();
-    while (QFileInfo::exists(ClosingMark::path(folder)) && waited.elapsed() < 10 * 60 * 1000) {
-        if (!dialog) {
-            dialog = progress_box(nullptr, PRODUCT_NAME,
-                                  QStringLiteral("Программа закрывается и сохраняет копию базы. Подождите…"), false);
-            dialog->show();
-        }
-        QCoreApplication::processEvents();
-        if (auto lock = lock_data_folder(folder, 200)) return lock;
-    }
-    return nullptr;
-}
-
-ClosingMark::ClosingMark(const QString& folder) : path_(path(folder)) {
-    QFile f(path_);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.close();  // without it a start just waits less
-}
-
-ClosingMark::~ClosingMark() { QFile::remove(path_); }
-
-QString ClosingMark::path(const QString& folder) { return QDir(folder).filePath(QStringLiteral("malvek.closing")); }
-
-QString already_running_text(const QString& folder) {
-    return QStringLiteral(
-               "Программа уже запущена с этой папкой данных:\n%1\n\n"
-               "Две программы на одной базе портят записи друг друга, поэтому вторая не откроется. "
-               "Перейдите в окно, которое уже открыто (оно может быть свёрнуто на панели задач).")
-        .arg(QDir::toNativeSeparators(folder));
-}
-
 QString open_failure_text(const QString& db_path, const QString& error, const QString& log_path) {
-    const QString folder = backup_dir(db_path);
-    QStringList copies;
-    if (const QStringList safety = safety_copies(folder); !safety.isEmpty())
-        copies << QStringLiteral("• сохранённая перед последним восстановлением: ") + QDir::toNativeSeparators(safety.first());
-    if (const QStringList daily = list_backups(folder); !daily.isEmpty())
-        copies << QStringLiteral("• последняя ежедневная: ") + QDir::toNativeSeparators(daily.first());
-    QString text = QStringLiteral("Не удалось открыть базу данных:\n%1\n\n%2\n\n")
-                       .arg(QDir::toNativeSeparators(db_path), error);
-    if (copies.isEmpty()) {
-        text += QStringLiteral("Копий базы в папке «%1» нет.").arg(QDir::toNativeSeparators(folder));
-    } else {
-        text += QStringLiteral("Данные можно вернуть из копии. Закройте программу, переименуйте файл базы "
-                               "(например, в data-old.db) и положите на его место копию под именем data.db:\n") +
-                copies.join(QLatin1Char('\n'));
-    }
-    return text + QStringLiteral("\n\nПодробности записаны в файл:\n") + QDir::toNativeSeparators(log_path);
+    return QStringLiteral("Не удалось открыть базу данных:\n%1\n\n%2\n\n").arg(QDir::toNativeSeparators(db_path), error) +
+           copies_to_put_back(db_path) + QStringLiteral("\n\nПодробности записаны в файл:\n") +
+           QDir::toNativeSeparators(log_path);
+}
+
+void remove_leftovers(const Storage& storage) {
+    const Settings settings = storage.settings();
+    _remove_leftovers(backup_dir(storage.path));
+    if (const QString second = trim(setting_text(settings, QStringLiteral("backup_dir2"))); !second.isEmpty())
+        _remove_leftovers(QDir::cleanPath(second));
+    const QString out = output_dir(settings);
+    remove_export_leftovers(out);
+    remove_export_leftovers(QDir(out).filePath(QStringLiteral("Отчёты")));
+}
+
+DailyCopy* copy_after_first_paint(Storage& storage, QMainWindow& window) {
+    auto* copy = new DailyCopy(DailyCopy::When::FirstOfDay, storage.path,
+                               setting_text(storage.settings(), QStringLiteral("backup_dir2")), storage.backup_crypto(),
+                               &window);
+    QObject::connect(copy, &DailyCopy::finished, &window, [copy, &window, db = storage.path] {
+        const BackupResult& r = copy->outcome().result;
+        if (!r.damaged.isEmpty()) {
+            show_critical(DAMAGED_TITLE, damaged_copy_text(db, r, copy->outcome().last_good));
+        } else if (!r.ok()) {
+            log_copy_failures(r, QStringLiteral("copying the database at start-up"));
+            window.statusBar()->showMessage(QStringLiteral("Копия базы за сегодня не сделана: ") +
+                                                backup_failures_text(r).replace(QLatin1Char('\n'), QStringLiteral("; ")),
+                                            60000);
+        }
+    });
+    new AfterFirstPaint(&window, [copy] { copy->start(); });
+    return copy;
 }
 
 std::unique_ptr<Storage> open_with_progress(const QString& path) {
@@ -225,12 +199,20 @@ int run_program(int argc, char** argv) {
 
         // One program per data folder, held until everything below has ended (it is destroyed last).
         const QString folder = data_dir();
-        const std::unique_ptr<QLockFile> lock = wait_for_data_folder(folder);
+        std::unique_ptr<QLockFile> lock = lock_data_folder(folder);
+        // A program running on the folder comes forward instead of a message behind its window.
+        if (!lock && !QFileInfo::exists(ClosingMark::path(folder)) && knock(folder)) return 0;
+        if (!lock) lock = wait_for_data_folder(folder);
         if (!lock) {
+            if (const QString stuck = stuck_lock(folder); !stuck.isEmpty()) {
+                show_critical(QStringLiteral("Папка данных занята"), stuck_lock_text(stuck));
+                return 1;
+            }
             show_critical(QStringLiteral("Программа уже запущена"), already_running_text(folder));
             return 1;
         }
         QFile::remove(ClosingMark::path(folder));  // left by a closing that was killed
+        FrontDoor front_door(folder);
 
         std::unique_ptr<Storage> storage;
         try {
@@ -240,35 +222,19 @@ int run_program(int argc, char** argv) {
         } catch (...) {
             if (cl.demo) throw;  // the demo is made anew; its copies are never kept
             const QString log = log_error(std::current_exception(), QStringLiteral("opening the database"));
-            QString error;
-            try {
-                throw;
-            } catch (const Error& e) {
-                error = e.text();
-            } catch (const std::exception& e) {
-                error = QString::fromUtf8(e.what());
-            } catch (...) {
-            }
+            const QString error = user_reason(std::current_exception());
             show_critical(QStringLiteral("База данных не открывается"),
                           open_failure_text(QDir(folder).filePath(QStringLiteral("data.db")), error, log));
             return 1;
         }
         if (!storage) return 0;
+        set_database_path([path = storage->path] { return path; });
+        remove_leftovers(*storage);
         MainWindow window(*storage, cl.demo);
+        front_door.set_window(&window);
         window.show();
-        if (!cl.demo) {
-            // The first start of a day copies the database once the window is on the screen.
-            new AfterFirstPaint(&window, [&window, &storage] {
-                const BackupResult copied = backup_if_needed(
-                    storage->db, storage->path, setting_text(storage->settings(), QStringLiteral("backup_dir2")),
-                    std::nullopt, storage->backup_crypto());
-                if (!copied.ok())
-                    window.statusBar()->showMessage(
-                        QStringLiteral("Копия базы за сегодня не сделана: ") +
-                            backup_failures_text(copied).replace(QLatin1Char('\n'), QStringLiteral("; ")),
-                        60000);
-            });
-        }
+        // The first start of a day copies the database once the window is on the screen.
+        if (!cl.demo) copy_after_first_paint(*storage, window);
         const int code = app.exec();
         {
             const ClosingMark closing(folder);

@@ -4,9 +4,12 @@
 
 #include <memory>
 
-class QLockFile;
+#include "app/ui/window/folder_lock.h"
+
+class QMainWindow;
 
 namespace malvek {
+class DailyCopy;
 class Storage;
 }
 
@@ -30,30 +33,19 @@ std::unique_ptr<Storage> open_with_progress(const QString& path = QString());
 // (the first-run wizard was closed, or the demo was chosen and started anew).
 std::unique_ptr<Storage> open_storage(bool demo);
 
-// The lock that keeps a second running program off a data folder (the demo database lies in
-// it too): none when a running program still holds it after wait_ms. A lock left by a run that
-// was killed is taken over.
-std::unique_ptr<QLockFile> lock_data_folder(const QString& folder, int wait_ms = 0);
-// The same, waiting for as long as the program holding it is closing: that one writes the
-// day's copy after its window has gone (see ClosingMark).
-std::unique_ptr<QLockFile> wait_for_data_folder(const QString& folder);
-// Tells a later start, for as long as it lives, that the folder's program is closing.
-class ClosingMark {
-public:
-    explicit ClosingMark(const QString& folder);
-    ~ClosingMark();
-    ClosingMark(const ClosingMark&) = delete;
-    ClosingMark& operator=(const ClosingMark&) = delete;
-    static QString path(const QString& folder);
-
-private:
-    QString path_;
-};
-// What a second start on the folder says.
-QString already_running_text(const QString& folder);
 // What a start says when the database does not open: the error, and the newest copies that
 // can be put in its place.
 QString open_failure_text(const QString& db_path, const QString& error, const QString& log_path);
+
+// Removes what killed runs of the program left in its own folders (the copies' folders, the
+// export folder and its reports): temporary files it recognises by their names. Only while this
+// program holds the data folder's lock.
+void remove_leftovers(const Storage& storage);
+
+// The first start of a day: once the window has painted itself the day's copies are made off its
+// thread, and a database found damaged or a copy that failed is told. The copies are the window's
+// child; wait on them, or on their finished signal, to know when they are done.
+DailyCopy* copy_after_first_paint(Storage& storage, QMainWindow& window);
 
 // The whole start-up; returns the process exit code.
 int run_program(int argc, char** argv);

@@ -419,7 +419,7 @@ TEST_F(ReportsPageTest, UnwritableFolderWarnsAndKeepsGoing) {
     EXPECT_TRUE(export_btn()->isEnabled());
 }
 
-// A read-only reports folder (as a file held open elsewhere): a warning, and the earlier file whole.
+// A read-only reports folder: a warning that says so, and the earlier file whole.
 TEST_F(ReportsPageTest, UnwritableFileKeepsTheEarlierOne) {
     make_page();
     show_period(JAN1, JAN31);
@@ -439,7 +439,9 @@ TEST_F(ReportsPageTest, UnwritableFileKeepsTheEarlierOne) {
     }
 
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].contains(QDir::toNativeSeparators(path))) << warnings[0].toStdString();
+    // The folder is named as closed for writing, not the file as busy.
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Папка закрыта для записи|"))) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains(QDir::toNativeSeparators(reports_dir()))) << warnings[0].toStdString();
     EXPECT_EQ(asked.size(), 1);  // only the first export offered to open
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);

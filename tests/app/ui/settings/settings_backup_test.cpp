@@ -6,9 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QApplication>
+#include <QProgressDialog>
+#include <QTimer>
+
 #include "app/backup/backup.h"
 #include "app/store/storage.h"
 #include "settings_fixture.h"
+#include "support/damaged_db.h"
+#include "support/small_disk.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -265,4 +271,76 @@ TEST(SettingsBackups, DemoDatabaseCannotCopyOrRestore) {
     EXPECT_TRUE(f.asker.infos.isEmpty());
     EXPECT_TRUE(f.asker.questions.isEmpty());
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 1);
+}
+
+// A restored copy without a second folder once switched this computer's off: the second folder
+// and the export folder stay this computer's, and what the copy filled in is said.
+TEST(SettingsBackups, ARestoreKeepsThisComputersFoldersAndSaysWhatItTook) {
+    Fixture f;
+    f.s->save_settings({{QStringLiteral("output_dir"), Json(QStringLiteral("D:/Наряды"))}});
+    const QString copy = make_backup(f.s->db, f.s->path).written.at(0);
+    const QString second = f.dir.filePath("usb");
+    f.s->save_settings({{QStringLiteral("output_dir"), Json(QString())}, {QStringLiteral("backup_dir2"), Json(second)}});
+    f.open();
+    f.files = {copy};
+    f.asker.answers = {true};
+    f.restore();
+    EXPECT_TRUE(f.asker.warnings.isEmpty()) << f.asker.warnings.join(' ').toStdString();
+    EXPECT_EQ(f.s->settings().at("backup_dir2").to_string(), second);
+    EXPECT_EQ(f.s->settings().at("output_dir").to_string(), QStringLiteral("D:/Наряды"));
+    ASSERT_EQ(f.asker.infos.size(), 1);
+    EXPECT_TRUE(f.asker.infos[0].startsWith(QStringLiteral("Восстановление|Копия восстановлена.")));
+    EXPECT_TRUE(f.asker.infos[0].endsWith(QStringLiteral("Папка для файлов: D:/Наряды"))) << f.asker.infos[0].toStdString();
+    EXPECT_EQ(f.restored_after, 1);
+}
+
+// The check of a copy once ran behind a wait cursor for seconds: a progress box with ОТМЕНА
+// shows while it runs, and ОТМЕНА stops it, asking nothing.
+TEST(SettingsBackups, TheCheckOfACopyShowsItsProgressAndCanBeStopped) {
+    Fixture f;
+    test_support::add_orders(f.s->path, 3000);
+    const QString copy = make_backup(f.s->db, f.s->path).written.at(0);
+    f.open();
+    for (const bool stop : {false, true}) {
+        QString label;
+        bool had_cancel = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QProgressDialog*>(w); box && box->isVisible()) {
+                    label = box->labelText();
+                    had_cancel = !box->findChildren<QPushButton*>().isEmpty();
+                    if (stop) box->cancel();
+                }
+        });
+        f.files = {copy};
+        f.restore();  // No to the question when it comes
+        EXPECT_EQ(label, QStringLiteral("Проверка копии…"));
+        EXPECT_TRUE(had_cancel);
+    }
+    EXPECT_EQ(f.asker.questions.size(), 1);  // only the check that ran through asks
+    EXPECT_TRUE(f.asker.warnings.isEmpty());
+}
+
+// A restore on a full disk once said «Unknown error»: it says the disk is full, and the database
+// stays as it was.
+TEST(SettingsBackups, ARestoreOnAFullDiskSaysSo) {
+    QTemporaryDir tmp;
+    Storage source(tmp.filePath("source.db"));
+    add_order(source, QStringLiteral("Из копии"));
+    const QString copy = make_backup(source.db, source.path).written.at(0);
+    Fixture f;
+    test_support::SmallDisk disk(f.dir.filePath("small"), 1024);
+    if (!disk.works()) GTEST_SKIP() << "no small disk can be made here";
+    f.s = std::make_unique<Storage>(f.dir.filePath("small/data.db"));
+    add_order(*f.s, QStringLiteral("Текущий"));
+    disk.fill(16 * 1024);
+    f.open();
+    f.files = {copy};
+    f.asker.answers = {true};
+    f.restore();
+    ASSERT_EQ(f.asker.warnings.size(), 1);
+    EXPECT_EQ(f.asker.warnings[0],
+              QStringLiteral("Восстановление|Не получилось: диск заполнен — освободите место и повторите; база осталась прежней"));
+    EXPECT_EQ(f.s->list_orders(QStringLiteral("open")).at(0).client, QStringLiteral("Текущий"));
+    EXPECT_EQ(f.restored_after, 0);
 }

@@ -22,6 +22,7 @@
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/settings/settings_dialog.h"
+#include "app/ui/window/error_hook.h"
 
 namespace settings_test {
 
@@ -58,7 +59,12 @@ public:
     std::vector<QUrl> urls;
     int restored_before = 0, restored_after = 0;
 
-    SettingsFixture() { s = std::make_unique<malvek::Storage>(dir.filePath(QStringLiteral("data.db"))); }
+    // What the dialog records in errors.log stays in the fixture's folder.
+    SettingsFixture() {
+        s = std::make_unique<malvek::Storage>(dir.filePath(QStringLiteral("data.db")));
+        malvek::ui::set_error_log_dir([this] { return dir.path(); });
+    }
+    ~SettingsFixture() { malvek::ui::set_error_log_dir(nullptr); }
 
     malvek::ui::SettingsDialog& open(bool demo = false) {
         d = std::make_unique<malvek::ui::SettingsDialog>(*s, nullptr, &asker, demo);

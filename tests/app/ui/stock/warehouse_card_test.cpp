@@ -5,6 +5,7 @@
 #include "app/documents/output_file.h"
 #include "app/stock/stock_list_xlsx.h"
 #include "app/ui/stock/movement_dialog.h"
+#include "support/read_only.h"
 #include "support/xlsx_probe.h"
 
 using namespace malvek;
@@ -211,6 +212,22 @@ TEST_F(WarehouseCardTest, AnExportFolderThatCannotBeMadeIsNamed) {
     EXPECT_TRUE(opened.empty());
 }
 
+// A folder that exists but cannot be written once read «Файл занят».
+TEST_F(WarehouseCardTest, AnExportIntoAFolderClosedForWritingSaysSo) {
+    card(QStringLiteral("Фильтр"));
+    const QString folder = dir.filePath(QStringLiteral("closed"));
+    QDir().mkpath(folder);
+    settings[QStringLiteral("output_dir")] = Json(folder);
+    p().reload();
+    test_support::ReadOnly guard(folder);
+    if (!guard.works()) GTEST_SKIP() << "cannot make a folder read-only here";
+    p().export_xlsx();
+    ASSERT_EQ(asker.warnings.size(), 1u);
+    EXPECT_EQ(asker.warnings[0].title, QStringLiteral("Папка закрыта для записи"));
+    EXPECT_TRUE(asker.warnings[0].text.contains(QDir::toNativeSeparators(folder))) << asker.warnings[0].text.toStdString();
+    EXPECT_TRUE(opened.empty());
+}
+
 TEST_F(WarehouseCardTest, AnExportToABusyFileWarnsAndLeavesTheEarlierFileWhole) {
     card(QStringLiteral("Фильтр"));
     const QString folder = dir.filePath(QStringLiteral("out"));
@@ -231,7 +248,8 @@ TEST_F(WarehouseCardTest, AnExportToABusyFileWarnsAndLeavesTheEarlierFileWhole) 
     QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
     ASSERT_EQ(asker.warnings.size(), 1u);
     EXPECT_EQ(asker.warnings[0].title, QStringLiteral("Файл занят"));
-    EXPECT_EQ(asker.warnings[0].text, QStringLiteral("Закройте файл и повторите:\n") + QDir::toNativeSeparators(path));
+    EXPECT_EQ(asker.warnings[0].text, QStringLiteral("Не удалось записать файл — он открыт в другой программе:\n") +
+                                          QDir::toNativeSeparators(path) + QStringLiteral("\n\nЗакройте его и нажмите ещё раз."));
     EXPECT_EQ(opened.size(), 1u);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);

@@ -6,9 +6,14 @@
 #include <QThread>
 #include <QTimer>
 
+#include "app/backup/daily_copy.h"
 #include "app/base/errors.h"
+#include "app/store/storage.h"
 #include "app/ui/window/error_hook.h"
 #include "app/model/version.h"
+#include "support/damaged_db.h"
+
+#include <sqlite3.h>
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -113,5 +118,72 @@ TEST(ErrorHook, ExceptionInATimerSlotReachesTheHookAndTheLoopGoesOn) {
     EXPECT_TRUE(after);
     ASSERT_EQ(box.texts.size(), 1);
     EXPECT_TRUE(box.texts[0].contains(QStringLiteral("UserError: сбой")));
+    set_error_log_dir(nullptr);
+}
+
+namespace {
+
+// The failure the store gives while it reads: the exception of a real query.
+std::exception_ptr store_failure(const std::function<void()>& query) {
+    try {
+        query();
+    } catch (...) {
+        return std::current_exception();
+    }
+    ADD_FAILURE() << "the query ran through";
+    return {};
+}
+
+}  // namespace
+
+// Damage found after the opening once gave the generic box and named no copy: any «malformed» or
+// «not a database» from the store names the last sound copy and how to put it back.
+TEST(ErrorHook, ADamagedDatabaseNamesTheCopiesToPutBack) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data.db");
+    { const Storage made(db); }
+    test_support::add_orders(db, 400);
+    const BackupResult copied = DailyCopy::make_here(DailyCopy::When::Now, db, QString(), std::nullopt).result;
+    ASSERT_TRUE(copied.ok());
+    ASSERT_TRUE(test_support::damage_index(db));
+    set_error_log_dir([&dir] { return dir.path(); });
+    set_database_path([db] { return db; });
+    BoxCatcher box;
+    Storage s(db);
+    hook(store_failure([&] { s.list_orders(QStringLiteral("open")); }));
+    hook(std::make_exception_ptr(DbError(QStringLiteral("file is not a database"), SQLITE_NOTADB)));
+    ASSERT_EQ(box.titles, (QStringList{DAMAGED_TITLE, DAMAGED_TITLE}));
+    for (const QString& text : box.texts) {
+        EXPECT_TRUE(text.startsWith(QStringLiteral("База данных повреждена:\n") + QDir::toNativeSeparators(db)));
+        EXPECT_TRUE(text.contains(QStringLiteral("• последняя исправная ежедневная: ") +
+                                  QDir::toNativeSeparators(copied.written[0])))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("положите на его место копию под именем data.db")));
+        EXPECT_FALSE(text.contains(QLatin1String("malformed")));
+    }
+    EXPECT_TRUE(read_all(dir.filePath("errors.log")).contains(QStringLiteral("malformed")));
+    set_database_path(nullptr);
+    set_error_log_dir(nullptr);
+}
+
+// A full disk and a locked file say what they are, in Russian, where the generic box once said
+// «DbError: database or disk is full».
+TEST(ErrorHook, AFullDiskAndALockedFileSaySo) {
+    QTemporaryDir dir;
+    set_error_log_dir([&dir] { return dir.path(); });
+    BoxCatcher box;
+    Storage s(dir.filePath("data.db"));
+    Statement pages = s.prepare("PRAGMA page_count");
+    ASSERT_TRUE(pages.step());
+    s.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.int64(0)).toUtf8().constData());
+    Order o;
+    o.client = QString(20000, QLatin1Char('x'));
+    hook(store_failure([&] { s.save_order(o); }));
+    hook(std::make_exception_ptr(DbError(QStringLiteral("database is locked"), SQLITE_BUSY)));
+    ASSERT_EQ(box.titles, (QStringList{"Диск заполнен", "База данных занята"}));
+    EXPECT_EQ(box.texts[0], QStringLiteral("Диск заполнен: освободите место — наряд не потерян, он остался в окне"));
+    EXPECT_TRUE(box.texts[1].startsWith(QStringLiteral("Изменение не записано: базу данных держит другая программа")));
+    EXPECT_EQ(user_reason(std::make_exception_ptr(DbError(QStringLiteral("database is locked"), SQLITE_LOCKED))),
+              QStringLiteral("база данных занята другой программой"));
     set_error_log_dir(nullptr);
 }

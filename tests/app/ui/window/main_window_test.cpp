@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/damaged_db.h"
+
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDate>
@@ -31,7 +33,7 @@ namespace {
 // Answers the window's questions from a script and records what it was told.
 struct ScriptedAsker : Asker {
     std::vector<std::optional<QString>> passwords;
-    QStringList warnings, infos;
+    QStringList warnings, infos, questions;
     bool answer = true;
     std::optional<QString> owner_password(QWidget*) override {
         if (passwords.empty()) return std::nullopt;
@@ -41,7 +43,10 @@ struct ScriptedAsker : Asker {
     }
     void warning(QWidget*, const QString& t, const QString& x) override { warnings << t + QLatin1Char('|') + x; }
     void information(QWidget*, const QString& t, const QString& x) override { infos << t + QLatin1Char('|') + x; }
-    bool question(QWidget*, const QString&, const QString&) override { return answer; }
+    bool question(QWidget*, const QString& t, const QString& x) override {
+        questions << t + QLatin1Char('|') + x;
+        return answer;
+    }
 };
 
 }  // namespace
@@ -54,7 +59,12 @@ public:
     std::unique_ptr<MainWindow> w;
     ScriptedAsker* asker = nullptr;
     QStringList relaunched;
-    MainWindowFixture() { s = std::make_unique<Storage>(dir.filePath(QStringLiteral("data.db"))); }
+    // What the window records in errors.log stays in the fixture's folder.
+    MainWindowFixture() {
+        s = std::make_unique<Storage>(dir.filePath(QStringLiteral("data.db")));
+        set_error_log_dir([this] { return dir.path(); });
+    }
+    ~MainWindowFixture() { set_error_log_dir(nullptr); }
     MainWindow& open(bool demo = false) {
         w = std::make_unique<MainWindow>(*s, demo);
         auto a = std::make_unique<ScriptedAsker>();
@@ -94,6 +104,9 @@ public:
     bool require_owner() { return w->require_owner(); }
     void toggle_owner() { w->toggle_owner(); }
     void _leave_demo() { w->_leave_demo(); }
+    void save() { w->editor().save(); }
+    void export_pdf() { w->editor().export_pdf(); }
+    void export_xlsx() { w->editor().export_xlsx(); }
 };
 
 namespace {
@@ -433,6 +446,59 @@ struct HookedBoxes {
 
 }  // namespace
 
+// A full disk once gave the generic error box on save, PDF and EXCEL: it says so, and what was
+// typed stays in the window to be saved once there is room.
+TEST(MainWindow, AFullDiskSaysSoAndKeepsTheEdit) {
+    Fixture f;
+    f.open();
+    HookedBoxes hooked(f.dir);
+    Statement pages = f.s->prepare("PRAGMA page_count");
+    ASSERT_TRUE(pages.step());
+    f.s->exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.int64(0)).toUtf8().constData());
+    const QString typed = QString(20000, QLatin1Char('x'));
+    f.f_client()->setText(typed);
+    f._mark_dirty();
+    guarded([&] { f.save(); });
+    guarded([&] { f.export_pdf(); });
+    guarded([&] { f.export_xlsx(); });
+    EXPECT_EQ(hooked.boxes, QStringList(3, QStringLiteral("Диск заполнен: освободите место — наряд не потерян, он остался в окне")));
+    EXPECT_EQ(f.f_client()->text(), typed);
+    EXPECT_TRUE(f.dirty());
+    EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 0);
+}
+
+// A damaged database once replaced the day's sound copy at closing, silently: the closing copy
+// is checked, sets the damaged one aside and says which copy to put back.
+TEST(MainWindow, ADamagedDatabaseAtClosingKeepsTheGoodCopyAndSaysSo) {
+    Fixture f;
+    test_support::add_orders(f.s->path, 400);
+    f.open();
+    EXPECT_TRUE(f.close_window());
+    f.w->finish_closing();
+    const QString good = QDir(f.dir.filePath(QStringLiteral("backup")))
+                             .filePath(QStringLiteral("data-") + QDate::currentDate().toString(Qt::ISODate) + ".db");
+    ASSERT_TRUE(QFileInfo::exists(good));
+    QFile g(good);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    const QByteArray good_bytes = g.readAll();
+    g.close();
+
+    f.open();
+    ASSERT_TRUE(test_support::damage_index(f.s->path));
+    f.s->exec("INSERT OR REPLACE INTO settings VALUES ('org_name', '\"После\"')");
+    f.s->commit();
+    EXPECT_TRUE(f.close_window());
+    f.w->finish_closing();
+    ASSERT_EQ(f.asker->warnings.size(), 1);
+    EXPECT_TRUE(f.asker->warnings[0].startsWith(QStringLiteral("База данных повреждена|База данных повреждена:\n")));
+    EXPECT_TRUE(f.asker->warnings[0].contains(QStringLiteral("• последняя исправная ежедневная: ") +
+                                              QDir::toNativeSeparators(good)))
+        << f.asker->warnings[0].toStdString();
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    EXPECT_EQ(g.readAll(), good_bytes);
+    EXPECT_TRUE(QFileInfo::exists(QString(good).replace(".db", "-damaged.db")));
+}
+
 // A failed write on closing is shown, then asked about: No (the default) keeps the window and
 // what was typed, to be saved once the disk is free; Yes leaves without the order, and a disk
 // that stays full no longer keeps the user in the program. No copy of the day is made from it.
@@ -447,7 +513,12 @@ TEST(MainWindow, AFailedWriteOnCloseAsksWhetherToLeaveWithoutSaving) {
         f.s->commit();
         f.asker->answer = leave;
         EXPECT_EQ(f.close_window(), leave);
-        EXPECT_EQ(hooked.boxes.size(), 1);
+        // One question that says why, not the error box and then the question.
+        EXPECT_TRUE(hooked.boxes.isEmpty());
+        ASSERT_EQ(f.asker->questions.size(), 1);
+        EXPECT_TRUE(f.asker->questions[0].startsWith(
+            QStringLiteral("Закрыть без сохранения?|Открытый наряд не удалось сохранить: disk full.\n\n")))
+            << f.asker->questions[0].toStdString();
         if (!leave) {
             EXPECT_TRUE(f.dirty());
             f.s->exec("DROP TRIGGER refuse");

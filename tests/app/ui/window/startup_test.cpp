@@ -12,18 +12,25 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "app/backup/daily_copy.h"
 #include "app/base/json.h"
 #include "app/store/storage.h"
+#include "app/ui/window/error_hook.h"
 #include "app/ui/window/first_run.h"
 #include "app/ui/window/startup.h"
+#include "support/damaged_db.h"
 #include "support/old_database.h"
 #include "support/read_only.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLockFile>
+#include <QMainWindow>
 #include <QProcess>
+#include <QSysInfo>
 
+#include <algorithm>
 #include <functional>
 
 using namespace malvek;
@@ -178,6 +185,17 @@ TEST(FirstRun, DemoAndCloseWriteNothing) {
 
 namespace {
 
+// Waits, answering events, until the copies have started (after the first paint) and ended.
+bool copy_wait(DailyCopy* copy) {
+    QElapsedTimer t;
+    t.start();
+    while (!copy->done() && t.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        copy->wait(20);
+    }
+    return copy->done();
+}
+
 // A copy of the program in a folder of its own, its data folder "data" beside it.
 struct ProgramCopy {
     QTemporaryDir tmp;
@@ -191,6 +209,7 @@ struct ProgramCopy {
     ~ProgramCopy() {
         run.kill();
         run.waitForFinished();
+        QLocalServer::removeServer(front_door_key(data));  // the killed program's socket name
     }
     void start() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -364,4 +383,115 @@ TEST(StartUp, AStartWaitsForAProgramThatIsClosing) {
     EXPECT_TRUE(mine && mine->isLocked());
     EXPECT_TRUE(told);
     EXPECT_FALSE(QFileInfo::exists(ClosingMark::path(tmp.path())));
+}
+
+// A lock no program holds that this one cannot take over (another user's, a folder of that name)
+// once read as «already running» on every start: it is told apart and named.
+TEST(StartUp, ALockThatCannotBeTakenOverIsNamed) {
+    QTemporaryDir tmp;
+    const QString lock = QDir(tmp.path()).filePath("malvek.lock");
+    EXPECT_TRUE(stuck_lock(tmp.path()).isEmpty());  // no lock at all
+    {
+        const std::unique_ptr<QLockFile> held = lock_data_folder(tmp.path());
+        ASSERT_TRUE(held);
+        EXPECT_TRUE(stuck_lock(tmp.path()).isEmpty());  // this program runs: a running copy
+    }
+    ASSERT_TRUE(QDir().mkpath(lock));
+    EXPECT_FALSE(lock_data_folder(tmp.path()));
+    EXPECT_EQ(stuck_lock(tmp.path()), lock);
+    EXPECT_TRUE(stuck_lock_text(lock).contains(QDir::toNativeSeparators(lock)));
+    QDir().rmdir(lock);
+    {  // a killed run's file that cannot be removed
+        QFile f(lock);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("999999999\nmalvek\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    test_support::ReadOnly guard(tmp.path());
+    if (!guard.works()) GTEST_SKIP() << "cannot make a folder read-only here";
+    EXPECT_FALSE(lock_data_folder(tmp.path()));
+    EXPECT_EQ(stuck_lock(tmp.path()), lock);
+}
+
+// A second start on a folder whose program runs brings that program's window forward and ends,
+// where a message once opened behind that window.
+TEST(StartUp, ASecondStartBringsTheRunningWindowForward) {
+    ProgramCopy copy;
+    const std::unique_ptr<QLockFile> held = lock_data_folder(copy.data);
+    ASSERT_TRUE(held);
+    FrontDoor door(copy.data);
+    QWidget window;
+    window.show();
+    door.set_window(&window);
+    QWidget* fronted = nullptr;
+    door.on_front = [&](QWidget* w) { fronted = w; };
+    copy.start();
+    ASSERT_TRUE(copy.wait_for([&] {
+        QCoreApplication::processEvents();
+        return copy.run.state() != QProcess::Running;
+    }, 10000));
+    EXPECT_EQ(copy.run.exitCode(), 0);
+    EXPECT_EQ(fronted, &window);
+    EXPECT_FALSE(QFileInfo::exists(QDir(copy.data).filePath("data.db")));
+}
+
+// What killed runs left in the program's folders goes at the next start; nothing else does.
+TEST(StartUp, AStartRemovesWhatKilledRunsLeft) {
+    ProgramCopy copy;
+    const QString out = copy.tmp.filePath("out"), second = copy.tmp.filePath("usb");
+    {
+        Storage s(QDir(copy.data).filePath("data.db"));
+        Settings values;
+        values[QStringLiteral("setup_done")] = Json(true);
+        values[QStringLiteral("output_dir")] = Json(out);
+        values[QStringLiteral("backup_dir2")] = Json(second);
+        s.save_settings(values);
+    }
+    const QString backup = QDir(copy.data).filePath("backup");
+    const QStringList leftovers = {backup + "/data-2026-03-09.tmp", backup + "/restore-decrypted.tmp",
+                                   backup + "/before-restore-2026-03-09_101500.tmp", second + "/data-2026-03-09.tmp",
+                                   out + "/.~0123456789ab.tmp", out + "/Отчёты/.~a1b2c3d4e5f6.tmp"};
+    const QStringList kept = {backup + "/notes.tmp", out + "/.~short.tmp", out + "/Заказ-наряд 0001.pdf",
+                              copy.tmp.filePath("elsewhere/.~0123456789ab.tmp")};
+    for (const QString& path : leftovers + kept) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("left");
+    }
+    copy.start();
+    EXPECT_TRUE(copy.wait_for([&] {
+        return std::none_of(leftovers.begin(), leftovers.end(), [](const QString& p) { return QFileInfo::exists(p); });
+    }, 15000));
+    for (const QString& path : kept) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+}
+
+// The day's first copy is made once the window is on the screen, off its thread; a database
+// found damaged then is told at once, naming the copy to put back.
+TEST(StartUp, TheDaysFirstCopyChecksTheDatabase) {
+    QTemporaryDir tmp;
+    const QString db = tmp.filePath("data.db");
+    auto s = std::make_unique<Storage>(db);
+    test_support::add_orders(db, 400);
+    QStringList titles;
+    set_error_box([&](const QString& t, const QString&) { titles << t; });
+    set_error_log_dir([&tmp] { return tmp.path(); });
+    const auto first_start = [&] {
+        QMainWindow window;
+        window.show();
+        DailyCopy* made = copy_after_first_paint(*s, window);
+        EXPECT_TRUE(copy_wait(made));
+        QCoreApplication::processEvents();
+        return made->outcome().result;
+    };
+    const BackupResult sound = first_start();
+    ASSERT_EQ(sound.written.size(), 1);
+    EXPECT_TRUE(titles.isEmpty());
+    QFile::remove(sound.written[0]);  // the next day
+    ASSERT_TRUE(test_support::damage_index(db));
+    const BackupResult damaged = first_start();
+    EXPECT_TRUE(damaged.written.isEmpty());
+    EXPECT_FALSE(damaged.damaged.isEmpty());
+    EXPECT_EQ(titles, QStringList{QStringLiteral("База данных повреждена")});
+    set_error_box(nullptr);
+    set_error_log_dir(nullptr);
 }

@@ -1,0 +1,63 @@
+#pragma once
+
+// The day's copies made on a thread of their own, from a connection of their own to the database
+// file, with their check: whoever started them goes on answering meanwhile.
+
+#include "app/backup/backup.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace malvek {
+
+class DailyCopy : public QObject {
+    Q_OBJECT
+
+public:
+    enum class When {
+        FirstOfDay,  // backup_if_needed: only when the day's main copy is missing
+        IfChanged,   // make_backup_if_changed: only when the database changed since the last copy
+        Now,         // make_backup: whatever there is
+    };
+
+    // What one run of the copies came to.
+    struct Outcome {
+        BackupResult result;
+        // When the database was found damaged: the newest daily copy that passes the check.
+        QString last_good;
+    };
+    // The same copies made on the calling thread, from a connection of its own. A failure to
+    // reach the database at all is a failure of the main copy.
+    static Outcome make_here(When when, const QString& db_path, const QString& second_dir,
+                             const std::optional<CryptoPair>& crypto);
+
+    DailyCopy(When when, const QString& db_path, const QString& second_dir,
+              const std::optional<CryptoPair>& crypto, QObject* parent = nullptr);
+    // Waits for the copies, should they still be under way.
+    ~DailyCopy() override;
+    DailyCopy(const DailyCopy&) = delete;
+    DailyCopy& operator=(const DailyCopy&) = delete;
+
+    void start();
+    bool started() const;
+    // Blocks until the copies are done, at most ms (-1: for as long as they take); whether they
+    // are (false at once for copies not started). For callers with nothing else to do, and for
+    // measuring what the copies cost.
+    bool wait(int ms = -1);
+    bool done() const;
+    // Once done.
+    const Outcome& outcome() const;
+
+Q_SIGNALS:
+    // On the thread that made the object, once result() holds.
+    void finished();
+
+private:
+    struct Work;
+    std::shared_ptr<Work> work_;
+};
+
+}  // namespace malvek

@@ -1,0 +1,307 @@
+#include "app/backup/restore.h"
+
+#include "app/backup/backup.h"
+#include "app/backup/db_file.h"
+#include "app/base/json.h"
+#include "app/base/text.h"
+#include "app/store/storage.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <map>
+
+namespace malvek {
+
+using namespace backup_detail;
+
+namespace {
+
+const QString DAMAGED = QStringLiteral("файл повреждён");
+const QString FOREIGN = QStringLiteral("это не база программы");
+const QString STRANGERS = QStringLiteral("в копии есть триггеры или представления, которых программа не делает");
+
+// An in-memory database that other connections of this process open by the same name: the
+// check's working copy, which must never reach the disk.
+QString memory_name() {
+    return QStringLiteral("file:/malvek-%1?vfs=memdb").arg(QUuid::createUuid().toString(QUuid::Id128));
+}
+
+// Triggers and views of the main database: name, then its SQL.
+std::map<QString, QString> triggers_and_views(sqlite3* db) {
+    std::map<QString, QString> out;
+    Statement st(db, "SELECT name, sql FROM sqlite_master WHERE type IN ('trigger', 'view')");
+    while (st.step()) out[st.text(0)] = st.text(1);
+    return out;
+}
+
+// What a database the program makes itself holds: the tables with their columns, and the
+// triggers and views.
+struct ProgramSchema {
+    std::map<QString, std::vector<QString>> columns;
+    std::map<QString, QString> objects;
+};
+
+const ProgramSchema& program_schema() {
+    static const ProgramSchema schema = [] {
+        const Storage fresh(memory_name());
+        ProgramSchema out;
+        Statement st = fresh.prepare("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'");
+        while (st.step()) out.columns[st.text(0)] = fresh._columns(st.text(0));
+        out.objects = triggers_and_views(fresh.db);
+        return out;
+    }();
+    return schema;
+}
+
+// Asks the check's listener from inside SQLite's long statements, so that it hears of them
+// and can stop them.
+class Listening {
+public:
+    Listening(sqlite3* db, const std::function<bool()>& go_on) : db_(db), go_on_(go_on) {
+        sqlite3_progress_handler(db_, 20000, &Listening::tick, this);
+    }
+    ~Listening() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+    Listening(const Listening&) = delete;
+    Listening& operator=(const Listening&) = delete;
+
+private:
+    static int tick(void* self) { return static_cast<Listening*>(self)->go_on_() ? 0 : 1; }
+    sqlite3* db_;
+    std::function<bool()> go_on_;
+};
+
+QString reason_of(const DbError& e) { return (e.code() & 0xff) == SQLITE_CORRUPT ? DAMAGED : FOREIGN; }
+
+// A working copy of the candidate opened as the program opens its database (the schema and
+// every upgrade step), then read as a start reads it.
+BackupCheck open_as_program(sqlite3* candidate, const std::function<bool(int, int)>& go_on) {
+    const QString name = memory_name();
+    Connection hold;  // keeps the in-memory copy alive while the store works on it
+    open_db(hold, name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI);
+    backup_all(hold.db, candidate);
+    std::optional<Storage> s;
+    try {
+        s.emplace(name);
+    } catch (const DbError& e) {
+        return {reason_of(e), e.text()};
+    } catch (const Error& e) {
+        return {FOREIGN, e.text()};
+    }
+    try {
+        for (const auto& [table, wanted] : program_schema().columns) {
+            const std::vector<QString> have = s->_columns(table);
+            for (const QString& column : wanted)
+                if (std::find(have.begin(), have.end(), column) == have.end())
+                    return {FOREIGN, QStringLiteral("no such column: %1.%2").arg(table, column)};
+        }
+        // The opening renews the program's own triggers; what else remains is not the program's.
+        for (const auto& [object, sql] : triggers_and_views(s->db)) {
+            const auto mine = program_schema().objects.find(object);
+            if (mine == program_schema().objects.end() || mine->second != sql)
+                return {STRANGERS, QStringLiteral("foreign trigger or view: ") + object};
+        }
+        s->settings();
+        std::vector<long long> ids;
+        {
+            Statement st = s->prepare("SELECT id FROM orders");
+            while (st.step()) ids.push_back(st.int64(0));
+        }
+        const int total = int(ids.size());
+        for (int i = 0; i < total; ++i) {
+            if (i % 64 == 0 && !go_on(i, total)) return {{}, {}, true};
+            s->load_order(ids[std::size_t(i)]);
+        }
+        go_on(total, total);
+        s->items(true);
+    } catch (const DbError& e) {
+        return {reason_of(e), e.text()};
+    } catch (const Error& e) {
+        // The program's own file, with a record it cannot read.
+        return {DAMAGED, e.text()};
+    } catch (const std::exception& e) {
+        return {DAMAGED, QString::fromUtf8(e.what())};
+    }
+    return {};
+}
+
+// What a settings row holds as text: none for a missing row, an empty or a non-text value.
+std::optional<QString> setting_row(sqlite3* db, const QString& key) {
+    Statement st(db, "SELECT value FROM settings WHERE key=?");
+    st.bind_all(key);
+    if (!st.step() || st.is_null(0)) return std::nullopt;
+    try {
+        const Json value = json_loads(st.text(0));
+        if (value.is_string() && !trim(value.to_string()).isEmpty()) return st.text(0);
+    } catch (const JsonError&) {
+    }
+    return std::nullopt;
+}
+
+// How the restore names this computer's settings to the user.
+QString local_setting_title(const QString& key) {
+    return key == QStringLiteral("backup_dir2") ? QStringLiteral("Вторая папка для копий")
+                                                 : QStringLiteral("Папка для файлов");
+}
+
+}  // namespace
+
+LoadedCopy LoadedCopy::load(const QString& path, const QString& password) {
+    LoadedCopy copy;
+    const QFileInfo info(path);
+    if (!info.exists()) throw BackupError(QStringLiteral("файл не найден"));
+    if (is_encrypted(path)) {
+        copy.image_ = decrypt_bytes(path, password);
+    } else {
+        QFile f(path);
+        if (info.isDir() || !f.open(QIODevice::ReadOnly)) throw BackupError(QStringLiteral("файл не читается"));
+        copy.image_ = f.readAll();
+        if (f.error() != QFileDevice::NoError) throw BackupError(QStringLiteral("файл не читается"));
+    }
+    // A copy kept with a write-ahead log is read, and restored, in the journal mode the program
+    // uses: the log's mark in the header (bytes 18 and 19) is the only difference in the file.
+    static const QByteArray SQLITE_MAGIC("SQLite format 3\0", 16);
+    if (copy.image_.size() >= 100 && copy.image_.startsWith(SQLITE_MAGIC)) {
+        char* header = copy.image_.data();
+        if (header[18] == 2 && header[19] == 2) header[18] = header[19] = 1;
+    }
+    if (sqlite3_open_v2(":memory:", &copy.db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) db_fail(copy.db_, SQLITE_NOMEM);
+    auto* bytes = reinterpret_cast<unsigned char*>(copy.image_.data());
+    const auto size = sqlite3_int64(copy.image_.size());
+    if (const int rc = sqlite3_deserialize(copy.db_, "main", bytes, size, size, SQLITE_DESERIALIZE_READONLY);
+        rc != SQLITE_OK)
+        db_fail(copy.db_, rc);
+    return copy;
+}
+
+LoadedCopy::LoadedCopy(LoadedCopy&& other) noexcept : image_(std::move(other.image_)), db_(other.db_) {
+    other.db_ = nullptr;
+}
+
+LoadedCopy& LoadedCopy::operator=(LoadedCopy&& other) noexcept {
+    std::swap(image_, other.image_);
+    std::swap(db_, other.db_);
+    return *this;
+}
+
+LoadedCopy::~LoadedCopy() { sqlite3_close(db_); }
+
+BackupCheck LoadedCopy::check(const CheckProgress& progress) const {
+    bool stopped = false;
+    const auto go_on = [&](int done, int total) {
+        if (!stopped && progress && !progress(done, total)) stopped = true;
+        return !stopped;
+    };
+    try {
+        {
+            const Listening listening(db_, [&] { return go_on(0, 0); });
+            Statement st(db_, "PRAGMA integrity_check");
+            if (!st.step()) return {DAMAGED, QStringLiteral("integrity_check gave no answer")};
+            if (const QString answer = st.text(0); answer != QStringLiteral("ok")) return {DAMAGED, answer};
+        }
+        bool settings = false;
+        bool orders = false;
+        {
+            Statement st(db_, "SELECT name FROM sqlite_master WHERE type='table'");
+            while (st.step()) {
+                const QString name = st.text(0);
+                settings = settings || name == QStringLiteral("settings");
+                orders = orders || name == QStringLiteral("orders");
+            }
+        }
+        if (!settings || !orders) return {FOREIGN, QStringLiteral("no table settings or orders")};
+        // Looked at before anything of the copy runs: a trigger of a name the program never gives
+        // one would fire in the opening below.
+        for (const auto& entry : triggers_and_views(db_))
+            if (!program_schema().objects.count(entry.first))
+                return {STRANGERS, QStringLiteral("foreign trigger or view: ") + entry.first};
+        return open_as_program(db_, go_on);
+    } catch (const DbError& e) {
+        if (stopped) return {{}, {}, true};
+        return {reason_of(e), e.text()};
+    }
+}
+
+QString check_backup(const QString& path) { return check_backup(path, {}).reason; }
+
+BackupCheck check_backup(const QString& path, const CheckProgress& progress) {
+    try {
+        return LoadedCopy::load(path).check(progress);
+    } catch (const BackupError& e) {
+        return {e.text(), {}};
+    } catch (const DbError& e) {
+        return {reason_of(e), e.text()};
+    }
+}
+
+QStringList local_settings() { return {QStringLiteral("backup_dir2"), QStringLiteral("output_dir")}; }
+
+RestoreResult put_back(sqlite3* dest, const QString& db_path, const LoadedCopy& copy) {
+    std::map<QString, std::optional<QString>> here;
+    for (const QString& key : local_settings()) here[key] = setting_row(dest, key);
+
+    RestoreResult result;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+    const QString folder = backup_dir(db_path);
+    result.safety_copy = copy_db(dest, QDir(folder).filePath(QStringLiteral("before-restore-%1.db").arg(stamp)));
+    const QStringList kept = safety_copies(folder);
+    for (qsizetype i = KEEP_SAFETY; i < kept.size(); ++i) QFile::remove(kept[i]);
+
+    // A statement left mid-step holds a read transaction, which would make the copy fail.
+    for (sqlite3_stmt* st = sqlite3_next_stmt(dest, nullptr); st; st = sqlite3_next_stmt(dest, st)) {
+        if (sqlite3_stmt_busy(st)) sqlite3_reset(st);
+    }
+    backup_all(dest, copy.handle());
+
+    // The copy is in place: what follows only sets this computer's own settings back, and a
+    // failure there is told, not undone.
+    try {
+        if (uses_wal(dest)) check_sqlite(dest, sqlite3_exec(dest, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr));
+        WriteScope scope(dest);
+        for (const QString& key : local_settings()) {
+            const std::optional<QString> restored = setting_row(dest, key);
+            if (here[key]) {
+                Statement st(dest, "INSERT OR REPLACE INTO settings VALUES (?, ?)");
+                st.bind_all(key, *here[key]);
+                st.exec();
+            } else if (restored) {
+                result.taken_from_copy << local_setting_title(key) + QStringLiteral(": ") + json_loads(*restored).to_string();
+            }
+        }
+        scope.commit();
+    } catch (const Error& e) {
+        result.local_settings_failed = e.text();
+    }
+    return result;
+}
+
+RestoreResult restore(sqlite3* dest, const QString& db_path, const QString& source, const QString& password) {
+    const LoadedCopy copy = LoadedCopy::load(source, password);
+    const BackupCheck check = copy.check();
+    if (!check.reason.isEmpty()) throw BackupError(check.reason);
+    return put_back(dest, db_path, copy);
+}
+
+int rewrap_folder(const QString& folder_text, const std::optional<CryptoPair>& crypto) {
+    const QString folder = trim(folder_text);
+    if (!crypto || folder.isEmpty()) return 0;
+    int count = 0;
+    for (const QString& path : list_backups(folder)) {
+        if (!path.endsWith(ENC_SUFFIX)) continue;
+        try {
+            rewrap_file(path, crypto->first, crypto->second);
+            ++count;
+        } catch (...) {
+            // A copy that fails keeps its old key; the others are still re-keyed.
+        }
+    }
+    return count;
+}
+
+}  // namespace malvek

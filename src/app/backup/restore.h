@@ -1,0 +1,87 @@
+#pragma once
+
+// Checking a copy of the database, putting it in place of the open one, and re-keying the
+// encrypted copies after the owner password changes.
+
+#include "app/backup/security.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+struct sqlite3;
+
+namespace malvek {
+
+// What a check of a copy found.
+struct BackupCheck {
+    // Empty when the copy can be restored, else a lower-case Russian reason for the user.
+    QString reason{};
+    // What SQLite or the store said, in their words, for the log; may be empty.
+    QString detail{};
+    // The check was stopped before it ended: it says nothing of the copy.
+    bool stopped = false;
+    bool ok() const { return reason.isEmpty() && !stopped; }
+};
+
+// How far a check has come (total 0 while that is not known); returning false stops it.
+using CheckProgress = std::function<bool(int done, int total)>;
+
+// A copy read whole into memory, decrypted there when it is an encrypted one, and opened by a
+// connection of its own: nothing of it is written to disk until it replaces the database, and
+// what is checked is what is restored. Used on one thread at a time.
+class LoadedCopy {
+public:
+    // Throws BackupError: "файл не найден", "файл не читается", or a refusal of decrypt_bytes.
+    static LoadedCopy load(const QString& path, const QString& password = QString());
+    LoadedCopy(LoadedCopy&& other) noexcept;
+    LoadedCopy& operator=(LoadedCopy&& other) noexcept;
+    LoadedCopy(const LoadedCopy&) = delete;
+    ~LoadedCopy();
+
+    // Whether the copy is a sound database of the program: SQLite's integrity check, the tables
+    // and columns the program reads, no triggers or views it does not make, and a working copy
+    // of it opened as the program opens its database, its settings and every order read.
+    BackupCheck check(const CheckProgress& progress = {}) const;
+    sqlite3* handle() const { return db_; }
+
+private:
+    LoadedCopy() = default;
+    QByteArray image_;
+    sqlite3* db_ = nullptr;
+};
+
+// The check of a file: its reason, empty when it can be restored. Never throws for a bad file.
+QString check_backup(const QString& path);
+BackupCheck check_backup(const QString& path, const CheckProgress& progress);
+
+// The settings that belong to this computer rather than to its data: a restore keeps them.
+QStringList local_settings();
+
+struct RestoreResult {
+    QString safety_copy{};
+    // This computer's settings that were empty and that the copy filled, for the user:
+    // "what it is: value" lines.
+    QStringList taken_from_copy{};
+    // This computer's settings could not be written back after the copy was put in place.
+    QString local_settings_failed{};
+};
+
+// Saves the open database as "before-restore-<date_time>.db" in the main backup folder (keeping
+// the newest KEEP_SAFETY of them), copies the loaded copy into the destination connection (its
+// statements that are mid-step are reset first) in the journal mode the program uses, and writes
+// this computer's settings back where it had them. Throws FileError or DbError; the database is
+// then as it was.
+RestoreResult put_back(sqlite3* dest, const QString& db_path, const LoadedCopy& copy);
+// Loads and checks the source (decrypted with the password when it is an encrypted copy), then
+// puts it back. Throws BackupError with the reason, FileError or DbError.
+RestoreResult restore(sqlite3* dest, const QString& db_path, const QString& source,
+                      const QString& password = QString());
+
+// Re-keys the encrypted copies of the folder with the new header; returns how many succeeded.
+int rewrap_folder(const QString& folder_text, const std::optional<CryptoPair>& crypto);
+
+}  // namespace malvek

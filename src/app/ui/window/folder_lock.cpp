@@ -1,0 +1,175 @@
+#include "app/ui/window/folder_lock.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QProgressDialog>
+#include <QSysInfo>
+#include <QWidget>
+
+#include "app/base/platform.h"
+#include "app/model/version.h"
+#include "app/ui/kit/progress.h"
+
+namespace malvek::ui {
+
+namespace {
+
+const QString LOCK_NAME = QStringLiteral("malvek.lock");
+const QByteArray KNOCK = QByteArrayLiteral("front\n");
+const QByteArray DONE = QByteArrayLiteral("done\n");
+
+}  // namespace
+
+std::unique_ptr<QLockFile> lock_data_folder(const QString& folder, int wait_ms) {
+    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(LOCK_NAME));
+    // Held for the whole run, however long: only a lock whose program is gone counts as stale.
+    lock->setStaleLockTime(0);
+    // A folder where no lock file can be made at all is refused by the store's own opening.
+    if (!lock->tryLock(wait_ms) && lock->error() == QLockFile::LockFailedError) return nullptr;
+    return lock;
+}
+
+std::unique_ptr<QLockFile> wait_for_data_folder(const QString& folder) {
+    // A program just relaunched waits for the one that started it to end.
+    if (auto lock = lock_data_folder(folder, 3000)) return lock;
+    std::unique_ptr<QProgressDialog> dialog;
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo::exists(ClosingMark::path(folder)) && waited.elapsed() < 10 * 60 * 1000) {
+        if (!dialog) {
+            dialog = progress_box(nullptr, PRODUCT_NAME,
+                                  QStringLiteral("Программа закрывается и сохраняет копию базы. Подождите…"), false);
+            dialog->show();
+        }
+        QCoreApplication::processEvents();
+        if (auto lock = lock_data_folder(folder, 200)) return lock;
+    }
+    return nullptr;
+}
+
+ClosingMark::ClosingMark(const QString& folder) : path_(path(folder)) {
+    QFile f(path_);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.close();  // without it a start just waits less
+}
+
+ClosingMark::~ClosingMark() { QFile::remove(path_); }
+
+QString ClosingMark::path(const QString& folder) { return QDir(folder).filePath(QStringLiteral("malvek.closing")); }
+
+QString stuck_lock(const QString& folder) {
+    const QString path = QDir(folder).filePath(LOCK_NAME);
+    if (!QFileInfo::exists(path)) return {};
+    if (QFileInfo(path).isDir()) return path;
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    const QLockFile lock(path);
+    if (!lock.getLockInfo(&pid, &host, &app)) return path;
+    // A program on another computer sharing the folder cannot be asked: it counts as running.
+    if (!host.isEmpty() && host != QSysInfo::machineHostName()) return {};
+    return process_running(pid) ? QString() : path;
+}
+
+QString already_running_text(const QString& folder) {
+    return QStringLiteral(
+               "Программа уже запущена с этой папкой данных:\n%1\n\n"
+               "Две программы на одной базе портят записи друг друга, поэтому вторая не откроется. "
+               "Перейдите в окно, которое уже открыто (оно может быть свёрнуто на панели задач).")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
+QString stuck_lock_text(const QString& lock_path) {
+    return QStringLiteral(
+               "Программа не запущена, но в папке данных остался файл блокировки, который она не может "
+               "убрать сама (его оставила программа, запущенная от имени другого пользователя или "
+               "администратора):\n%1\n\n"
+               "Удалите этот %2 (может понадобиться вход администратора) и запустите программу снова. "
+               "Данные он не хранит.")
+        .arg(QDir::toNativeSeparators(lock_path),
+             QFileInfo(lock_path).isDir() ? QStringLiteral("элемент — это папка с таким именем,")
+                                          : QStringLiteral("файл"));
+}
+
+QString front_door_key(const QString& folder) {
+    QString where = QFileInfo(folder).canonicalFilePath();
+    if (where.isEmpty()) where = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+#ifdef Q_OS_WIN
+    where = where.toLower();
+#endif
+    return QStringLiteral("malvek-") +
+           QString::fromLatin1(QCryptographicHash::hash(where.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+bool knock(const QString& folder, int wait_ms) {
+    QLocalSocket socket;
+    socket.connectToServer(front_door_key(folder));
+    if (!socket.waitForConnected(wait_ms)) return false;
+    // The running program may only take the foreground when the one the user just started lets it.
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (QLockFile(QDir(folder).filePath(LOCK_NAME)).getLockInfo(&pid, &host, &app)) allow_foreground(pid);
+    socket.write(KNOCK);
+    if (!socket.waitForBytesWritten(wait_ms)) return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!socket.canReadLine() && waited.elapsed() < wait_ms)
+        if (!socket.waitForReadyRead(int(wait_ms - waited.elapsed()))) break;
+    return socket.canReadLine() && socket.readLine() == DONE;
+}
+
+FrontDoor::FrontDoor(const QString& folder, QObject* parent) : QObject(parent), server_(new QLocalServer(this)) {
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString key = front_door_key(folder);
+    // The folder's lock is held: a name left by a run that was killed belongs to nobody.
+    if (!server_->listen(key)) {
+        QLocalServer::removeServer(key);
+        server_->listen(key);  // without it a later start only shows its message
+    }
+    connect(server_, &QLocalServer::newConnection, this, [this] { answer(); });
+}
+
+FrontDoor::~FrontDoor() { server_->close(); }
+
+void FrontDoor::set_window(QWidget* window) { window_ = window; }
+
+void FrontDoor::answer() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+            if (!socket->canReadLine()) return;
+            if (socket->readLine() != KNOCK) {
+                socket->disconnectFromServer();
+                return;
+            }
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w && window_ && window_->isVisible()) w = window_;
+            if (!w)
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (top->isVisible() && top->isWindow()) {
+                        w = top;
+                        break;
+                    }
+            // With no window shown (the program is ending) the later start tells its own message.
+            if (w) {
+                if (w->isMinimized()) w->showNormal();
+                w->raise();
+                w->activateWindow();
+                if (on_front) on_front(w);
+                socket->write(DONE);
+                socket->flush();
+            }
+            socket->disconnectFromServer();
+        });
+    }
+}
+
+}  // namespace malvek::ui

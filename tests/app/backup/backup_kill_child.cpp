@@ -1,0 +1,49 @@
+// One of the program's long writes, for a parent that kills it meanwhile. Says "ready" on
+// standard output just before it starts and "done" once it has ended.
+//   copy DB SECOND              the day's copies as at closing, from a connection of their own
+//   restore DB SOURCE PASSWORD  an encrypted copy put in place of the database
+//   export PATH ROWS            a report workbook of ROWS rows
+
+#include "app/backup/daily_copy.h"
+#include "app/base/money.h"
+#include "app/reports/report_xlsx.h"
+#include "app/store/storage.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+using namespace malvek;
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments().mid(1);
+    if (a.isEmpty()) return 2;
+    const auto say = [](const char* what) {
+        std::fputs(what, stdout);
+        std::fflush(stdout);
+    };
+    if (a[0] == QLatin1String("copy") && a.size() == 3) {
+        say("ready\n");
+        DailyCopy::make_here(DailyCopy::When::Now, a[1], a[2], std::nullopt);
+    } else if (a[0] == QLatin1String("restore") && a.size() == 4) {
+        Storage s(a[1]);
+        say("ready\n");
+        restore(s.db, s.path, a[2], a[3]);
+    } else if (a[0] == QLatin1String("export") && a.size() == 3) {
+        const std::size_t n = a[2].toULongLong();
+        ReportRows rows{n, [](std::size_t k, ReportRow& row) {
+                            row = {QStringLiteral("Строка отчёта %1").arg(k), static_cast<long long>(k),
+                                   D("1234.56")};
+                        }};
+        say("ready\n");
+        save_table_from(a[1], QStringLiteral("Отчёт"), QStringLiteral("Период"),
+                        {QStringLiteral("Название"), QStringLiteral("Номер"), QStringLiteral("Сумма")}, rows,
+                        std::nullopt, {}, {2}, {});
+    } else {
+        return 2;
+    }
+    say("done\n");
+    return 0;
+}

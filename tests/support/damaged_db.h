@@ -1,0 +1,56 @@
+#pragma once
+
+// A database of the program with many orders, and the damage a failing disk leaves: a few bytes
+// of one index page overwritten, while the file still opens and most of it reads.
+
+#include <QFile>
+#include <QString>
+
+#include <sqlite3.h>
+
+namespace test_support {
+
+// Fills the store's file with `n` orders of client `client`, enough for its indexes to span pages.
+inline void add_orders(const QString& db_path, int n, const char* client = "Клиент") {
+    sqlite3* db = nullptr;
+    sqlite3_open(db_path.toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO orders (number, date, client, phone, plate, total, data, status) "
+                       "VALUES (?, '01.03.2026', ?, '+79001112233', 'А123ВС77', '1500', '{}', 'open')",
+                       -1, &st, nullptr);
+    for (int i = 0; i < n; ++i) {
+        sqlite3_bind_int(st, 1, i + 1);
+        sqlite3_bind_text(st, 2, client, -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// Overwrites the b-tree header of the index's root page; false when the index is not found.
+inline bool damage_index(const QString& db_path, const char* index = "orders_list") {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(db_path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master WHERE name=?",
+                       -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, index, -1, SQLITE_TRANSIENT);
+    long long root = 0;
+    long long page = 0;
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        root = sqlite3_column_int64(st, 0);
+        page = sqlite3_column_int64(st, 1);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (root < 2 || page <= 0) return false;
+    QFile f(db_path);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek((root - 1) * page)) return false;
+    return f.write(QByteArray(8, char(0xff))) == 8;
+}
+
+}  // namespace test_support
