@@ -176,9 +176,8 @@ void ColumnRoom::measure(const QAbstractItemModel* from) {
             }
         }
         if (best >= 0) cells_[size_t(c)] = std::max(cells_[size_t(c)], _text_width(widest, widest_font));
-        // Rows with nothing in this column: no cells to keep room for, whatever their shape.
+        // Rows with nothing in this column: it gives its room before the others.
         empty_[size_t(c)] = best < 0 && from->rowCount() > 0;
-        if (empty_[size_t(c)]) cells_[size_t(c)] = 0;
     }
     fit();
 }

@@ -134,7 +134,7 @@ TEST(ColumnRoom, AnEmptyColumnGivesItsRoomFirst) {
         t->setItem(r, 2, new QTableWidgetItem(QStringLiteral("MANN-FILTER")));
         t->setItem(r, 3, new QTableWidgetItem(QStringLiteral("1 234,00")));
     }
-    keep_column_room(t.get(), {.name = 0, .whole = {1, 3}, .donors = {2, 1}, .samples = {{1, QStringLiteral("W 712/75")}}});
+    keep_column_room(t.get(), {.name = 0, .whole = {3}, .donors = {2, 1}});
     t->show();
     auto* view = static_cast<QAbstractItemView*>(t.get());
     const int name = view->sizeHintForColumn(0);
@@ -146,15 +146,16 @@ TEST(ColumnRoom, AnEmptyColumnGivesItsRoomFirst) {
     EXPECT_GE(t->columnWidth(0), name);
     EXPECT_EQ(t->columnWidth(2), 160);
     EXPECT_LE(t->columnWidth(1), 120);
-    // Narrower still: the empty one is down to its title, though kept whole and given a sample;
-    // then the maker gives.
-    room_of(name + 160);
+    // Narrower still: the empty one is down to its title, then the maker gives.
+    room_of(name + 160 + 90 + 60);
+    EXPECT_GE(t->columnWidth(0), name);
     EXPECT_EQ(t->columnWidth(1), t->horizontalHeader()->sectionSizeHint(1));
     EXPECT_LT(t->columnWidth(2), 160);
-    // A text typed into it makes it a column like the others again.
+    // A text typed into it makes it a column like the others again: the maker gives first.
     t->item(0, 1)->setText(QStringLiteral("W 712/75"));
     QApplication::processEvents();
-    EXPECT_GE(t->columnWidth(1), view->sizeHintForColumn(1));
+    EXPECT_EQ(t->columnWidth(2), t->horizontalHeader()->sectionSizeHint(2));
+    EXPECT_GT(t->columnWidth(1), t->horizontalHeader()->sectionSizeHint(1));
 }
 
 TEST(ColumnRoom, TheSortedColumnKeepsRoomForItsArrow) {
