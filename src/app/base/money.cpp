@@ -84,6 +84,20 @@ QString fmt_num_of(const Decimal& value) {
     return v.to_plain_string().replace(u'.', u',');
 }
 
+QString fmt_num_grouped_of(const Decimal& value) {
+    const QString plain = fmt_num_of(value);
+    const qsizetype sign = plain.startsWith(u'-') ? 1 : 0;
+    qsizetype end = plain.indexOf(u',');
+    if (end < 0) end = plain.size();
+    for (qsizetype i = sign; i < end; ++i)
+        if (!plain[i].isDigit()) return plain;  // NaN
+    return plain.left(sign) + grouped(plain.mid(sign, end - sign)) + plain.mid(end);
+}
+
 QString _qty_unit(const Decimal& qty, const QString& unit) { return trim(fmt_num(qty) + QLatin1Char(' ') + unit); }
+
+QString _qty_unit_grouped(const Decimal& qty, const QString& unit) {
+    return trim(fmt_num_grouped(qty) + QLatin1Char(' ') + unit);
+}
 
 }  // namespace malvek

@@ -48,7 +48,15 @@ QString fmt_num_of(const Decimal& v);
 template <class T>
 QString fmt_num(const T& value) { return fmt_num_of(D(value)); }
 
+// A quantity as fmt_num shows it, its whole part grouped by three as money is ("1 084,4"):
+// for a figure that stands beside sums of money, only where it is shown, never stored.
+QString fmt_num_grouped_of(const Decimal& v);
+template <class T>
+QString fmt_num_grouped(const T& value) { return fmt_num_grouped_of(D(value)); }
+
 // A quantity with its unit: "2 шт", or the bare number when the unit is empty.
 QString _qty_unit(const Decimal& qty, const QString& unit);
+// The same with the quantity grouped (fmt_num_grouped).
+QString _qty_unit_grouped(const Decimal& qty, const QString& unit);
 
 }  // namespace malvek

@@ -97,6 +97,21 @@ TEST(Money, EdgeTable) {
     }
 }
 
+TEST(Money, AGroupedQuantityGroupsItsWholePartAsMoneyDoes) {
+    const QString nb(QChar(0x00a0));
+    const std::pair<const char*, QString> rows[] = {
+        {"1084.4", "1" + nb + "084,4"},
+        {"1234567.891", "1" + nb + "234" + nb + "567,891"},
+        {"-1234", "-1" + nb + "234"},
+        {"999.50", "999,5"},
+        {"0.000", "0"},
+        {"nan", "NaN"},
+    };
+    for (const auto& [in, want] : rows) EXPECT_EQ(fmt_num_grouped(in), want) << in;
+    EXPECT_EQ(fmt_num_grouped("nan"), fmt_num("nan"));
+    EXPECT_EQ(_qty_unit_grouped(D("1500"), QStringLiteral("л")), "1" + nb + "500 л");
+}
+
 TEST(Money, ResultAlwaysHasTwoDecimalPlaces) {
     EXPECT_EQ(money(5).exponent(), -2);
     EXPECT_EQ(KOP.to_string(), "0.01");

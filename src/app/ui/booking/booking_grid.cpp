@@ -95,7 +95,7 @@ void BookingGrid::_paint_header(QPainter& p, const QDate& today) const {
     const double cw = _col_w();
     const double dw = cw * static_cast<double>(posts.size());
     const QFont title_font(HEAD_FONT, 12);
-    const QFont post_font(BODY_FONT, 8);
+    const QFont post_font = _post_font();
     const QFontMetricsF post_metrics(post_font);
     for (int di = 0; di < static_cast<int>(days.size()); ++di) {
         const QDate& d = days[static_cast<std::size_t>(di)];
@@ -108,7 +108,7 @@ void BookingGrid::_paint_header(QPainter& p, const QDate& today) const {
             p.fillRect(QRectF(x0, hh, dw, h - hh), QColor(255, 255, 255, 6));
 
         p.setFont(title_font);
-        p.setPen(pal(is_today ? C.accent : weekend ? C.danger : C.text));
+        p.setPen(pal(is_today ? C.accent : weekend ? WEEKEND_RED : C.text));
         p.drawText(QRectF(x0, 0, dw, DAY_H), Qt::AlignCenter,
                    DAY_NAMES[static_cast<std::size_t>(d.dayOfWeek() - 1)] + QStringLiteral("  ") +
                        d.toString(QStringLiteral("dd.MM")));
@@ -117,12 +117,28 @@ void BookingGrid::_paint_header(QPainter& p, const QDate& today) const {
         if (posts.size() > 1) {
             p.setFont(post_font);
             p.setPen(pal(C.muted));
-            for (int pi = 0; pi < posts.size(); ++pi) {
-                const QString name = post_metrics.elidedText(posts[pi], Qt::ElideRight, static_cast<int>(cw - 4));
-                p.drawText(QRectF(_x(di, pi), DAY_H, cw, POST_H), Qt::AlignCenter, name);
-            }
+            for (int pi = 0; pi < posts.size(); ++pi)
+                p.drawText(QRectF(_x(di, pi), DAY_H, cw, POST_H), Qt::AlignCenter,
+                           _post_title(post_metrics, posts[pi], cw));
         }
     }
+}
+
+QFont BookingGrid::_post_font() { return QFont(BODY_FONT, 8); }
+
+QString BookingGrid::_post_title(const QFontMetricsF& metrics, const QString& post, double col_w) {
+    return metrics.elidedText(post, Qt::ElideRight, static_cast<int>(col_w - 4));
+}
+
+QString BookingGrid::_title_tip(const QPointF& pos) const {
+    // A post's title cut short in the header shows whole under the pointer.
+    if (posts.size() < 2 || pos.y() < DAY_H || pos.y() >= DAY_H + POST_H || pos.x() < _left() + TIME_W) return {};
+    const double cw = _col_w();
+    if (!(cw > 0)) return {};
+    const double c = std::floor((pos.x() - TIME_W) / cw);
+    if (c < 0 || c >= static_cast<double>(days.size() * static_cast<std::size_t>(posts.size()))) return {};
+    const QString& post = posts[static_cast<int>(static_cast<long long>(c) % posts.size())];
+    return _post_title(QFontMetricsF(_post_font()), post, cw) == post ? QString() : post;
 }
 
 void BookingGrid::_paint_lines(QPainter& p) const {
@@ -224,7 +240,21 @@ void BookingGrid::_paint_blocks(QPainter& p) const {
         QString texts[4] = {a.time_text(), plate_or, a.plate.isEmpty() ? a.phone : a.client, reason};
         // Too narrow for both times: the start alone, rather than a start cut short.
         if (metrics[0].horizontalAdvance(texts[0]) > in.width()) texts[0] = hhmm(a.start);
-        const int plate_style = metrics[1].horizontalAdvance(plate_or) > in.width() ? 4 : 1;
+        // The plate at 11 points where it fits, unless that size leaves out a line the smaller
+        // one keeps: a wider block never shows less than a narrower one.
+        const auto lines_shown = [&](int plate_k) {
+            double y = in.top();
+            int shown = 0;
+            for (int line = 0; line < 4; ++line) {
+                const double lh = metrics[line == 1 ? plate_k : line].height();
+                if (texts[line].isEmpty() || y + lh > in.top() + in.height() + 2) continue;
+                ++shown;
+                y += lh;
+            }
+            return shown;
+        };
+        const int plate_style =
+            metrics[1].horizontalAdvance(plate_or) > in.width() || lines_shown(1) < lines_shown(4) ? 4 : 1;
         // A block too short for the time above the plate (half an hour) shows the start beside
         // the plate where both fit, else the plate: whose car it is matters more than the start,
         // which the block's top edge shows against the hours.
@@ -280,10 +310,11 @@ void BookingGrid::_paint_now(QPainter& p, const QDateTime& now_) const {
 
 void BookingGrid::mouseMoveEvent(QMouseEvent* event) {
     const std::optional<GridHit> hit = _hit(event->position());
+    const QString tip = plain_tip(hit ? _tip(hit) : _title_tip(event->position()));
+    if (toolTip() != tip) setToolTip(tip);
     if (hit == hover) return;
     hover = hit;
     setCursor(hit ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setToolTip(plain_tip(_tip(hit)));
     update();
 }
 

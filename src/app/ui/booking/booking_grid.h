@@ -3,11 +3,14 @@
 #include "app/booking/grid_model.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QWidget>
 
 #include <algorithm>
 #include <functional>
 #include <utility>
+
+class QFontMetricsF;
 
 namespace malvek::ui {
 
@@ -34,6 +37,8 @@ public:
 
     // Tool tip text of a hit.
     QString _tip(const std::optional<GridHit>& hit) const;
+    // Tool tip text of a point of the header: a post's whole title where it is drawn cut short.
+    QString _title_tip(const QPointF& pos) const;
 
     // The clock of the today marks; replaceable by tests.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
@@ -54,6 +59,8 @@ protected:
     double _left() const override { return std::max(0, -x()); }
 
 private:
+    static QFont _post_font();
+    static QString _post_title(const QFontMetricsF& metrics, const QString& post, double col_w);
     bool _still_shown(const GridHit& hit) const;
     void _paint_header(QPainter& p, const QDate& today) const;
     void _paint_lines(QPainter& p) const;

@@ -47,6 +47,7 @@ void ClientsPage::_show_card() {
         cars->setItem(i, 2, _cell(_km(car.mileage), true));
     }
     if (!car_list.empty()) cars->selectRow(0);
+    _fit_cars();
 
     const std::vector<HistoryRow> orders = on ? storage.client_history(*client_id) : std::vector<HistoryRow>{};
     history->setRowCount(static_cast<int>(orders.size()));

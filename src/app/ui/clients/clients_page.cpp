@@ -2,8 +2,11 @@
 // The card's filling and its commands are in client_card.cpp.
 #include "app/ui/clients/clients_page.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -170,18 +173,17 @@ QWidget* ClientsPage::_build_card() {
     f_note = new QPlainTextEdit;
     f_note->setPlaceholderText(QStringLiteral("Заметка: скидка постоянного клиента, предпочтения, долг…"));
     f_note->setFixedHeight(56);
-    grid->addWidget(f_note, 3, 0, 1, 2);
-    v->addLayout(grid);
-
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
+    // The card's commands stand beside the note: the height goes to the history.
+    auto* note_row = new QHBoxLayout;
+    note_row->addWidget(f_note, 1);
     merge_btn = _btn(QStringLiteral("ОБЪЕДИНИТЬ…"), [this] { _merge(); }, QStringLiteral("Ghost"),
                      QStringLiteral("Это один и тот же человек, записанный дважды? Объединить с другим "
                                     "клиентом: его машины и наряды перейдут сюда"));
     save_btn = _btn(QStringLiteral("СОХРАНИТЬ КАРТОЧКУ"), [this] { _save(); }, QStringLiteral("Ghost"));
-    actions->addWidget(merge_btn);
-    actions->addWidget(save_btn);
-    v->addLayout(actions);
+    note_row->addWidget(merge_btn, 0, Qt::AlignBottom);
+    note_row->addWidget(save_btn, 0, Qt::AlignBottom);
+    grid->addLayout(note_row, 3, 0, 1, 2);
+    v->addLayout(grid);
 
     v->addWidget(_title(QStringLiteral("АВТОМОБИЛИ")));
     cars = _table({QStringLiteral("Госномер / VIN"), QStringLiteral("Автомобиль"), QStringLiteral("Пробег")},
@@ -190,22 +192,25 @@ QWidget* ClientsPage::_build_card() {
                             .whole = {0, 2},
                             .donors = {0, 2},
                             .samples = {{0, QStringLiteral("А000АА 000")}, {2, QStringLiteral("000 000")}}});
-    cars->setMaximumHeight(150);
     v->addWidget(cars);
 
     v->addWidget(_title(QStringLiteral("ИСТОРИЯ РЕМОНТОВ")));
     history = _table({QStringLiteral("Дата"), QStringLiteral("№"), QStringLiteral("Машина"), QStringLiteral("Пробег"),
                       QStringLiteral("Работы"), QStringLiteral("Сумма, ₽"), QStringLiteral("Статус")},
-                     {92, 60, 150, 80, 0, 100, 86});
-    keep_column_room(history, {.name = 4,
+                     {92, 60, 0, 80, 240, 100, 86});
+    // The car and its plate name the visit and show whole first; the works' list, whole in its
+    // tooltip, gives way after the figures' spare room and widens to its texts where the car
+    // leaves room.
+    keep_column_room(history, {.name = 2,
                                .whole = {0, 1, 3, 5, 6},
-                               .donors = {0, 1, 3, 5, 6, 2},
+                               .donors = {0, 1, 3, 5, 6, 4},
                                .samples = {{0, QStringLiteral("00.00.0000")},
                                            {1, QStringLiteral("00000")},
                                            {3, QStringLiteral("000 000")},
                                            {5, fmt_money(D("999999.99"))},
                                            {6, STATUS.value(QStringLiteral("open"))}}});
     v->addWidget(history, 1);
+    history->installEventFilter(this);
     connect(history, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) { _open_row(row, column); });
 
     auto* foot = new QHBoxLayout;
@@ -218,6 +223,28 @@ QWidget* ClientsPage::_build_card() {
     foot->addWidget(new_btn);
     v->addLayout(foot);
     return card;
+}
+
+void ClientsPage::_fit_cars() {
+    // As high as its cars, up to three rows, more scrolling; on a short card the cars give way,
+    // down to one row, before the history shows fewer than five.
+    const auto chrome = [](QTableWidget* t) {
+        t->ensurePolished();
+        return t->horizontalHeader()->sizeHint().height() + 2 * t->frameWidth();
+    };
+    const int row = cars->verticalHeader()->defaultSectionSize();
+    int rows = std::clamp(cars->rowCount(), 1, CARS_SHOWN);
+    if (history->isVisible()) {
+        const int history_least = chrome(history) + HISTORY_SHOWN * history->verticalHeader()->defaultSectionSize();
+        rows = std::clamp((cars->height() + history->height() - history_least - chrome(cars)) / row, 1, rows);
+    }
+    const int height = chrome(cars) + rows * row;
+    if (cars->height() != height || cars->minimumHeight() != height) cars->setFixedHeight(height);
+}
+
+bool ClientsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == history && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) _fit_cars();
+    return Page::eventFilter(watched, event);
 }
 
 namespace {

@@ -84,6 +84,9 @@ public:
     void _open_selected();
     void _new_order();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     friend struct ClientsPageTest;
 
@@ -92,8 +95,12 @@ private:
     long long read_stamp_ = -1;  // the store's stamp of what the last reload read
     QTimer* _search_timer = nullptr;
 
+    static constexpr int CARS_SHOWN = 3;
+    static constexpr int HISTORY_SHOWN = 5;
+
     QWidget* _build_list();
     QWidget* _build_card();
+    void _fit_cars();
 };
 
 }  // namespace ui

@@ -83,6 +83,7 @@ void OrderEditor::print_() {
     dlg.setWindowTitle(QStringLiteral("Печать заказ-наряда — проверьте лист и нажмите значок принтера"));
     fit_to_screen(&dlg, {1000, 900});
     russian_zoom(dlg);
+    program_icons(dlg);
     // The preview fills its scene with grey of its own, which the sheet cannot reach.
     for (auto* view : dlg.findChildren<QGraphicsView*>())
         if (view->scene()) view->scene()->setBackgroundBrush(QColor(C.panel2));

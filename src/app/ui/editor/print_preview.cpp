@@ -1,13 +1,19 @@
 #include "app/ui/editor/print_preview.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QIcon>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTimer>
+#include <QToolBar>
 
 #include <optional>
 
@@ -16,6 +22,7 @@
 #include "app/documents/documents.h"
 #include "app/documents/output_file.h"
 #include "app/model/models.h"
+#include "app/ui/kit/style.h"
 
 namespace malvek::ui {
 
@@ -103,6 +110,133 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+// The tool bar's pictures, drawn in the program's colours on a 24 px square: lines in the text
+// colour, the print command in the accent; muted where the command is off.
+enum class Glyph { FitWidth, FitPage, ZoomOut, ZoomIn, Portrait, Landscape, First, Previous, Next, Last,
+                   Single, Facing, Overview, PageSetup, Print };
+
+void draw_glyph(QPainter& p, Glyph g) {
+    const auto page = [&p](QRectF r) { p.drawRoundedRect(r, 1.5, 1.5); };
+    const auto arrow = [&p](double x, double dir) {  // a filled triangle pointing by dir
+        p.save();
+        p.setBrush(p.pen().color());
+        const QPointF tri[] = {{x + 5 * dir, 12}, {x - 2 * dir, 6.5}, {x - 2 * dir, 17.5}};
+        p.drawPolygon(tri, 3);
+        p.restore();
+    };
+    switch (g) {
+    case Glyph::FitWidth:
+        page({5, 3, 14, 18});
+        p.drawLine(QPointF(7.5, 12), QPointF(16.5, 12));
+        p.drawLine(QPointF(7.5, 12), QPointF(10, 9.5));
+        p.drawLine(QPointF(7.5, 12), QPointF(10, 14.5));
+        p.drawLine(QPointF(16.5, 12), QPointF(14, 9.5));
+        p.drawLine(QPointF(16.5, 12), QPointF(14, 14.5));
+        break;
+    case Glyph::FitPage:
+        page({5, 3, 14, 18});
+        p.drawRect(QRectF(8.5, 6.5, 7, 11));
+        break;
+    case Glyph::ZoomOut:
+    case Glyph::ZoomIn:
+        p.drawEllipse(QRectF(3.5, 3.5, 12, 12));
+        p.drawLine(QPointF(14, 14), QPointF(20.5, 20.5));
+        p.drawLine(QPointF(6.5, 9.5), QPointF(12.5, 9.5));
+        if (g == Glyph::ZoomIn) p.drawLine(QPointF(9.5, 6.5), QPointF(9.5, 12.5));
+        break;
+    case Glyph::Portrait:
+        page({6.5, 3, 11, 18});
+        break;
+    case Glyph::Landscape:
+        page({3, 6.5, 18, 11});
+        break;
+    case Glyph::First:
+        p.drawLine(QPointF(6, 6), QPointF(6, 18));
+        arrow(10, -1);
+        break;
+    case Glyph::Previous:
+        arrow(10.5, -1);
+        break;
+    case Glyph::Next:
+        arrow(13.5, 1);
+        break;
+    case Glyph::Last:
+        arrow(14, 1);
+        p.drawLine(QPointF(18, 6), QPointF(18, 18));
+        break;
+    case Glyph::Single:
+        page({7, 3, 10, 18});
+        break;
+    case Glyph::Facing:
+        page({2.5, 4, 9, 16});
+        page({12.5, 4, 9, 16});
+        break;
+    case Glyph::Overview:
+        for (double x : {3.5, 13.0})
+            for (double y : {3.0, 13.0}) page({x, y, 7.5, 8});
+        break;
+    case Glyph::PageSetup:
+        page({5, 3, 14, 18});
+        p.save();
+        p.setPen(QPen(p.pen().color(), 1, Qt::DotLine));
+        p.drawRect(QRectF(8, 6, 8, 12));
+        p.restore();
+        break;
+    case Glyph::Print:
+        p.drawRect(QRectF(7, 3.5, 10, 5));
+        p.drawRoundedRect(QRectF(3, 8.5, 18, 8.5), 2, 2);
+        p.save();
+        p.setBrush(p.pen().color());
+        p.drawRect(QRectF(7, 14, 10, 6.5));
+        p.restore();
+        break;
+    }
+}
+
+QIcon glyph_icon(Glyph g) {
+    QIcon icon;
+    const QColor colour(g == Glyph::Print ? C.accent : C.text);
+    for (const auto& [mode, pen] : {std::pair{QIcon::Normal, colour}, std::pair{QIcon::Disabled, QColor(C.line2)}})
+        for (const int scale : {1, 2}) {
+            QPixmap pm(24 * scale, 24 * scale);
+            pm.setDevicePixelRatio(scale);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(pen, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(Qt::NoBrush);
+            draw_glyph(p, g);
+            p.end();
+            icon.addPixmap(pm, mode);
+        }
+    return icon;
+}
+
+}  // namespace
+
+void program_icons(QPrintPreviewDialog& dialog) {
+    // Qt's own commands, known by their texts in its translation (or as they stand without one).
+    static const std::pair<const char*, Glyph> commands[] = {
+        {"Fit width", Glyph::FitWidth},         {"Fit page", Glyph::FitPage},
+        {"Zoom out", Glyph::ZoomOut},           {"Zoom in", Glyph::ZoomIn},
+        {"Portrait", Glyph::Portrait},          {"Landscape", Glyph::Landscape},
+        {"First page", Glyph::First},           {"Previous page", Glyph::Previous},
+        {"Next page", Glyph::Next},             {"Last page", Glyph::Last},
+        {"Show single page", Glyph::Single},    {"Show facing pages", Glyph::Facing},
+        {"Show overview of all pages", Glyph::Overview}, {"Page setup", Glyph::PageSetup},
+        {"Print", Glyph::Print},
+    };
+    for (QToolBar* bar : dialog.findChildren<QToolBar*>())
+        for (QAction* action : bar->actions())
+            for (const auto& [english, glyph] : commands)
+                if (action->text() == QCoreApplication::translate("QPrintPreviewDialog", english)) {
+                    action->setIcon(glyph_icon(glyph));
+                    break;
+                }
+}
 
 void russian_zoom(QPrintPreviewDialog& dialog) {
     auto* preview = dialog.findChild<QPrintPreviewWidget*>();

@@ -24,6 +24,9 @@ void setup_printer(QPrinter& printer);
 // PermissionError for a PDF file, else Error.
 void print_to(QPrinter& printer, const Order& order, const Settings& settings);
 
+// The preview's tool bar in the program's own pictures and colours, Qt's stock ones gone.
+void program_icons(QPrintPreviewDialog& dialog);
+
 // The preview's zoom shown the Russian way, "70,2 %" (a no-break space before the sign); typed
 // either way.
 void russian_zoom(QPrintPreviewDialog& dialog);

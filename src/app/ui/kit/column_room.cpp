@@ -11,7 +11,9 @@
 #include <QHelpEvent>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
 
@@ -56,11 +58,6 @@ private:
     char16_t widest = u'0';
     QHash<char16_t, int> advances;
 };
-
-QFont font_of(const QModelIndex& at, const QFont& base) {
-    const QVariant own = at.data(Qt::FontRole);
-    return own.isValid() ? qvariant_cast<QFont>(own).resolve(base) : base;
-}
 
 // Equal shares of room, except that none falls below its floor while another has more.
 void share(std::vector<int>& width, std::vector<int> columns, const std::vector<int>& floor, int room) {
@@ -150,6 +147,7 @@ void ColumnRoom::measure(const QAbstractItemModel* from) {
     if (!from) from = table_->model();
     const int n = static_cast<int>(design_.size());
     cells_.assign(design_.size(), 0);
+    empty_.assign(design_.size(), false);
     const QFont base = table_->font();
     for (int c = 0; c < n; ++c) {
         // A stretching column other than the name only shares what is left.
@@ -178,6 +176,8 @@ void ColumnRoom::measure(const QAbstractItemModel* from) {
             }
         }
         if (best >= 0) cells_[size_t(c)] = std::max(cells_[size_t(c)], _text_width(widest, widest_font));
+        // Rows with nothing in this column: it gives its room before the others.
+        empty_[size_t(c)] = best < 0 && from->rowCount() > 0;
     }
     fit();
 }
@@ -214,7 +214,11 @@ void ColumnRoom::fit() {
         wanted += want[size_t(c)];
         floor += least[size_t(c)];
     }
-    for (int d : rule_.donors) {
+    // Empty columns give first, then the others in their order.
+    std::vector<int> givers(rule_.donors.begin(), rule_.donors.end());
+    std::stable_partition(givers.begin(), givers.end(),
+                          [this](int d) { return d >= 0 && size_t(d) < empty_.size() && empty_[size_t(d)]; });
+    for (int d : givers) {
         if (rest >= wanted) break;
         if (d < 0 || d >= n || design_[size_t(d)] == 0 || h->isSectionHidden(d)) continue;
         const int give = std::min(wanted - rest, width[size_t(d)] - least[size_t(d)]);
@@ -259,6 +263,48 @@ void ColumnRoom::_later() {
     });
 }
 
+namespace {
+
+// The view's and its delegate's own options for a cell, as they paint it: both hooks are
+// protected, and reached through pointers to their members.
+struct ViewOption : QTableView {
+    using QTableView::initViewItemOption;
+};
+struct DelegateOption : QStyledItemDelegate {
+    using QStyledItemDelegate::initStyleOption;
+};
+
+}  // namespace
+
+bool ColumnRoom::_cut(const QModelIndex& at) const {
+    QStyleOptionViewItem opt;
+    (table_->*&ViewOption::initViewItemOption)(&opt);
+    opt.rect = table_->visualRect(at);
+    if (auto* d = qobject_cast<QStyledItemDelegate*>(table_->itemDelegateForIndex(at)))
+        (d->*&DelegateOption::initStyleOption)(&opt, at);
+    else
+        opt.text = at.data(Qt::DisplayRole).toString();
+    if (opt.features & QStyleOptionViewItem::WrapText) return false;
+    // The style cuts a line longer than the text's rect less a margin on each side, measured
+    // in fractions of a pixel.
+    QStyle* style = table_->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1;
+    const qreal room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, table_).width() - 2 * margin;
+    opt.text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    for (const QString& line : opt.text.split(QChar::LineSeparator)) {
+        QTextLayout layout(line, opt.font);
+        QTextOption how;
+        how.setWrapMode(QTextOption::ManualWrap);
+        layout.setTextOption(how);
+        layout.beginLayout();
+        QTextLine l = layout.createLine();
+        if (l.isValid()) l.setLineWidth(room);
+        layout.endLayout();
+        if (l.isValid() && l.naturalTextWidth() > room) return true;
+    }
+    return false;
+}
+
 bool ColumnRoom::_tip(QEvent* event) {
     // Wrapped texts are never cut; a cell's own tooltip says what it has to say.
     if (table_->wordWrap()) return false;
@@ -267,13 +313,12 @@ bool ColumnRoom::_tip(QEvent* event) {
     if (!at.isValid() || !at.data(Qt::ToolTipRole).toString().isEmpty()) return false;
     const QString text = at.data(Qt::DisplayRole).toString();
     if (text.isEmpty()) return false;
-    const QRect cell = table_->visualRect(at);
-    if (_text_width(text, font_of(at, table_->font())) <= cell.width() + (table_->showGrid() ? 1 : 0)) {
+    if (!_cut(at)) {
         QToolTip::hideText();
         event->ignore();
         return true;
     }
-    QToolTip::showText(help->globalPos(), plain_tip(text), table_->viewport(), cell);
+    QToolTip::showText(help->globalPos(), plain_tip(text), table_->viewport(), table_->visualRect(at));
     return true;
 }
 

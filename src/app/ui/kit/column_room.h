@@ -9,6 +9,7 @@
 #include <vector>
 
 class QAbstractItemModel;
+class QModelIndex;
 class QTableView;
 
 namespace malvek::ui {
@@ -16,9 +17,10 @@ namespace malvek::ui {
 // How a table's columns share its width. The widths the table was set up with are its design: a
 // fixed column keeps its width, a stretching one (set up as stretching) shares what the fixed
 // ones leave, equally, the column naming the row first. On a table too narrow for the design the
-// fixed columns named as donors give up width, in their order, until the stretching ones have
-// what they want, each down to what it must keep: its title (with the sort arrow while the table
-// is sorted by it) and, for a column of figures, its widest cell. A fixed column is never
+// fixed columns named as donors give up width, those with nothing in any row first, then in
+// their order, until the stretching ones have what they want, each down to what it must keep: its
+// title (with the sort arrow while the table is sorted by it) and, for a column of figures, its
+// widest cell. A fixed column is never
 // narrower than that, whatever its design; where the stretching ones leave room, a donor with
 // wider cells widens to them. Texts cut to fit end in "…" and show whole in a tooltip.
 struct ColumnRule {
@@ -63,6 +65,8 @@ private:
     // What a cell text takes in the view, in the given font: the style's padding and the grid line.
     int _text_width(const QString& text, const QFont& font) const;
     void _later();
+    // Whether the view paints the cell's text cut short.
+    bool _cut(const QModelIndex& at) const;
     bool _tip(QEvent* event);
 
     QTableView* table_;
@@ -71,6 +75,7 @@ private:
     std::vector<int> titles_;  // without the sort arrow
     std::vector<int> arrow_;   // what the sort arrow adds to the title
     std::vector<int> cells_;
+    std::vector<bool> empty_;  // rows shown, none with a text in the column
     bool pending_ = false;
 };
 

@@ -70,7 +70,7 @@ void style_calendar(QDateEdit* edit) {
     cal->setMinimumSize(320, 260);
     // Weekends in the theme's red, not Qt's pure one.
     QTextCharFormat weekend = cal->weekdayTextFormat(Qt::Saturday);
-    weekend.setForeground(QColor(C.danger));
+    weekend.setForeground(QColor(WEEKEND_RED));
     for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) cal->setWeekdayTextFormat(day, weekend);
     const std::pair<const char*, QString> buttons[] = {
         {"qt_calendar_prevmonth", QStringLiteral("‹")},

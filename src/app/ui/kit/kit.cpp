@@ -7,14 +7,12 @@
 
 #include <QBoxLayout>
 #include <QButtonGroup>
-#include <QDir>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTextDocument>
 
@@ -83,21 +81,6 @@ QString plain_tip(const QString& text) {
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
 }
 
-QString existing_folder(const QString& path) {
-    if (path.isEmpty()) return QDir::homePath();
-    QString at = QFileInfo(path).absoluteFilePath();
-    while (!QFileInfo(at).isDir()) {
-        const QString up = QFileInfo(at).absolutePath();
-        if (up == at) return QDir::homePath();
-        at = up;
-    }
-    return at;
-}
-
-QString open_file_name(QWidget* parent, const QString& title, const QString& folder, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, title, existing_folder(folder), filter);
-}
-
 QString _refused_number(const QString& typed) {
     return QStringLiteral("Значение «%1» не принято: впишите обычное число. В строке осталось прежнее значение.")
         .arg(typed);
@@ -129,6 +112,22 @@ QTableWidget* _table(const QStringList& headers, const QList<int>& widths) {
     t->setHorizontalHeaderLabels(headers);
     _setup_table(t, widths);
     return t;
+}
+
+namespace {
+
+class CellWidgetDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        editor->setGeometry(option.rect);
+    }
+};
+
+}  // namespace
+
+void widgets_fill_cells(QTableView* table, const QList<int>& columns) {
+    for (int c : columns) table->setItemDelegateForColumn(c, new CellWidgetDelegate(table));
 }
 
 void _fit_columns(QTableWidget* table, const QStringList& samples) {

@@ -61,8 +61,14 @@ QString plain_tip(const QString& text);
 // The nearest folder of the path that exists (the path itself when it does), else the home
 // folder: a file dialog given a missing folder would put its name in the file-name field.
 QString existing_folder(const QString& path);
-// The file dialog for one file to open, starting in the nearest existing folder of folder.
+// The file dialog for one file to open, starting in the nearest existing folder of folder; no
+// text when cancelled. The platform's own where it has one; on Linux Qt's own, sized to show
+// its columns, with sizes, kinds and dates in the program's locale.
 QString open_file_name(QWidget* parent, const QString& title, const QString& folder, const QString& filter);
+// The same dialog for a folder.
+QString folder_name(QWidget* parent, const QString& title, const QString& folder);
+// A file's size as the file dialog shows it: "512 байт", "1,5 КБ", "12 МБ".
+QString file_size_text(qint64 bytes);
 
 // Push button with a pointing-hand cursor; name, tip and slot are applied only when given.
 QPushButton* _btn(const QString& text, std::function<void()> slot = {}, const QString& name = {},
@@ -75,6 +81,10 @@ QString _refused_number(const QString& typed);
 QTableWidget* _table(const QStringList& headers, const QList<int>& widths);
 // The same look for a view over a model of its own (headers come from the model).
 void _setup_table(QTableView* table, const QList<int>& widths);
+
+// The widgets in these columns' cells fill their cells: inset by the items' padding, they
+// would leave strips of the cell's selection beside them.
+void widgets_fill_cells(QTableView* table, const QList<int>& columns);
 
 // Keeps each fixed column of the table, where needed, wide enough for its header and, where
 // a sample text is given (one per column; empty for none), for that text and its cells, in the

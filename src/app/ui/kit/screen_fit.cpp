@@ -31,22 +31,36 @@ QMargins frame_of(const QWidget* parent, const QWidget* window) {
     return {side, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window) + side, side, side};
 }
 
+const QWidget* parent_of(const QWidget* window) {
+    return window->parentWidget() ? window->parentWidget()->window() : nullptr;
+}
+
+QScreen* screen_of(const QWidget* window) {
+    const QWidget* parent = parent_of(window);
+    QScreen* screen = parent ? parent->screen() : window->screen();
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
 }  // namespace
 
+QSize screen_room(const QWidget* window) {
+    QScreen* screen = screen_of(window);
+    if (!screen) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    return screen->availableGeometry().size().shrunkBy(frame_of(parent_of(window), window));
+}
+
 void fit_to_screen(QWidget* window, QSize design) {
-    const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-    QScreen* screen = parent ? parent->screen() : window->screen();
-    if (!screen) screen = QGuiApplication::primaryScreen();
+    QScreen* screen = screen_of(window);
     if (!screen) {
         window->resize(design);
         return;
     }
     const QRect area = screen->availableGeometry();
-    const QSize room = area.size().shrunkBy(frame_of(parent, window));
+    const QSize room = screen_room(window);
     QSize size = design.boundedTo(room).expandedTo(window->minimumSize());
     if (design.height() <= 0) size.setHeight(design.height());
     window->resize(size);
-    if (!parent && size != design) window->move(area.topLeft());
+    if (!parent_of(window) && size != design) window->move(area.topLeft());
 }
 
 }  // namespace malvek::ui

@@ -13,4 +13,7 @@ namespace malvek::ui {
 // leaves the height to the window's layout.
 void fit_to_screen(QWidget* window, QSize design);
 
+// What the free area of the screen the window opens on leaves inside its frame.
+QSize screen_room(const QWidget* window);
+
 }  // namespace malvek::ui

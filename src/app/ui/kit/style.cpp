@@ -108,7 +108,7 @@ QCalendarWidget QAbstractItemView::item { padding: 0; }
 QCalendarWidget QAbstractItemView:disabled { color: #5d5a55; }
 QCalendarWidget QSpinBox { background: {panel2}; padding: 2px 6px; }
 QTableView::indicator { width: 16px; height: 16px; border: 1px solid {line2}; background: {panel2}; border-radius: 2px; }
-QTableView::indicator:checked { background: {accent}; border-color: {accent}; }
+QTableView::indicator:checked { background: {accent}; border-color: {accent}; image: url("{CHECK}"); }
 QTableView::item:selected { background: #3b3328; color: {text}; }
 QTableView::item:focus { outline: none; }
 QHeaderView::section { background: #2e3034; color: {muted}; border: none; border-right: 1px solid {line}; border-bottom: 2px solid {line2}; padding: 6px; font-family: "{HEAD_FONT}"; font-size: 10.5pt; letter-spacing: 1px; }
@@ -193,13 +193,15 @@ QScrollBar:horizontal { height: 0; }
 QStatusBar { background: #0f1011; color: {muted}; }
 QMessageBox QLabel { font-size: 11pt; }
 QCheckBox::indicator { width: 18px; height: 18px; border: 1px solid {line2}; background: {panel2}; }
-QCheckBox::indicator:checked { background: {accent}; border-color: {accent}; }
+QCheckBox::indicator:checked { background: {accent}; border-color: {accent}; image: url("{CHECK}"); }
 
 /* ---------- кнопка-меню без команд ---------- */
 QToolButton:disabled { color: #5d5a55; border-color: #2c2e32; background: #1d1f22; }
 
 /* ---------- окна сообщений и стандартные диалоги: без значков Qt на кнопках ---------- */
 QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
+/* кнопка, которую нажмёт Enter, видна: у вопроса это «НЕТ» */
+QDialogButtonBox QPushButton:default { border-color: {accent}; }
 
 /* ---------- стандартный диалог выбора файла ---------- */
 QFileDialog QToolButton { background: transparent; border: 1px solid transparent; border-radius: 3px; padding: 2px; min-width: 24px; min-height: 24px; }
@@ -225,6 +227,7 @@ QString build_qss() {
         else if (key == u"BODY_FONT") out += BODY_FONT;
         else if (key == u"ARROW") out += ARROW();
         else if (key == u"ARROW_HOT") out += ARROW_HOT();
+        else if (key == u"CHECK") out += CHECK();
         else out += C.at(key);
         pos = m.capturedEnd();
     }
@@ -249,6 +252,11 @@ const QString& ARROW() {
 
 const QString& ARROW_HOT() {
     static const QString path = shipped(QStringLiteral("assets/arrow_down_hot.png"));
+    return path;
+}
+
+const QString& CHECK() {
+    static const QString path = shipped(QStringLiteral("assets/check.png"));
     return path;
 }
 

@@ -29,6 +29,9 @@ inline const Palette C{};
 inline const QString BODY_FONT = QStringLiteral("Bahnschrift");
 inline const QString HEAD_FONT = QStringLiteral("Bahnschrift SemiBold Condensed");
 
+// Weekend days in the calendars: the theme's red lightened to read at 4.5:1 on the panels.
+inline const QString WEEKEND_RED = QStringLiteral("#e8766a");
+
 // Where the two faces are not installed (they come with Windows), open faces drawn for
 // Cyrillic of about the same width stand in, the first one found; the names in the code and
 // the style sheet stay. Call once, before the first widget.
@@ -38,6 +41,8 @@ void substitute_faces();
 // forward slashes, as the style sheet wants them.
 const QString& ARROW();
 const QString& ARROW_HOT();
+// The tick of a checked box, drawn in accent_text to stand on the accent.
+const QString& CHECK();
 
 // The one application style sheet, built once on first use.
 const QString& QSS();
@@ -49,7 +54,7 @@ const QString& SIDEWAYS_BAR_QSS();
 // draws it in the program's colours.
 const QString& PROGRESS_BAR_QSS();
 
-// The sheet before substitution, with {key}, {HEAD_FONT}, {BODY_FONT}, {ARROW}, {ARROW_HOT} markers.
+// The sheet before substitution, with {key}, {HEAD_FONT}, {BODY_FONT}, {ARROW}, {ARROW_HOT}, {CHECK} markers.
 const QString& qss_template();
 
 }  // namespace malvek::ui

@@ -3,7 +3,6 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,9 +39,7 @@ long long whole_setting(const Json& value, long long fallback) {
 SettingsSeams SettingsSeams::desktop() {
     SettingsSeams out;
     out.open_file = &open_file_name;
-    out.existing_dir = [](QWidget* parent, const QString& title, const QString& dir) {
-        return QFileDialog::getExistingDirectory(parent, title, existing_folder(dir));
-    };
+    out.existing_dir = &folder_name;
     out.secret = &ask_secret;
     out.show_code = [](QWidget* parent, const QString& title, const QString& text) {
         QMessageBox box(parent);

@@ -38,6 +38,7 @@ QWidget* SettingsDialog::_tab_masters() {
     }
     mtable->verticalHeader()->setVisible(false);
     mtable->verticalHeader()->setDefaultSectionSize(36);
+    widgets_fill_cells(mtable, {1, 2});
     // The cell editors are narrower than the fields of a form: the pay mode's text must show whole.
     mtable->setStyleSheet(QStringLiteral(
         "QComboBox { padding: 2px 4px 2px 6px; border-radius: 0; } QDoubleSpinBox { padding: 2px 6px; border-radius: 0; }"));

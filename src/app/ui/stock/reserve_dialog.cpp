@@ -58,7 +58,7 @@ ReserveDialog::ReserveDialog(const Storage& storage, const Settings& settings, Q
     lay->addWidget(_title(QStringLiteral("Резерв по нарядам «в работе»")));
     QString summary = report_.empty()
                           ? QStringLiteral("Сейчас ни в одном наряде «в работе» нет позиций со склада.")
-                          : QStringLiteral("Отложено позиций: %1 в нарядах: %2.").arg(total_res_.size()).arg(report_.size());
+                          : QStringLiteral("Отложено позиций: %1, в нарядах: %2.").arg(total_res_.size()).arg(report_.size());
     if (short_count > 0)
         summary += QStringLiteral("  На всех не хватает: %1 поз. — они отмечены красным.").arg(short_count);
     lay->addWidget(_hint(summary));

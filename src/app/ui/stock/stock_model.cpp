@@ -61,10 +61,11 @@ QString StockModel::_text(const WarehouseRow& r, int column) const {
     case NAME: return it.name;
     case ART: return it.article_brand();
     case UNIT: return it.unit;
-    case STOCK: return fmt_num(r.stock);
-    case RESERVE: return r.reserve.is_zero() ? QStringLiteral("—") : fmt_num(r.reserve);
-    case FREE: return fmt_num(r.free);
-    case MIN: return it.min_qty.is_zero() ? QStringLiteral("—") : fmt_num(it.min_qty);
+    // Grouped as the sums beside them.
+    case STOCK: return fmt_num_grouped(r.stock);
+    case RESERVE: return r.reserve.is_zero() ? QStringLiteral("—") : fmt_num_grouped(r.reserve);
+    case FREE: return fmt_num_grouped(r.free);
+    case MIN: return it.min_qty.is_zero() ? QStringLiteral("—") : fmt_num_grouped(it.min_qty);
     case BUY: return fmt_money(it.purchase_price);
     case SALE: return fmt_money(it.sale_price);
     default: return fmt_money(sum_of(r));

@@ -105,7 +105,7 @@ void StockPicker::_load() {
         const auto& [it, free] = rows[static_cast<std::size_t>(i)];
         auto* k = new QTableWidgetItem(it.kind_title());
         k->setForeground(muted);
-        auto* f = new NumItem(fmt_num(free), free);
+        auto* f = new NumItem(fmt_num_grouped(free), free);
         f->setForeground(free > Decimal(0) ? green : red);
         auto* u = new QTableWidgetItem(it.unit);
         u->setTextAlignment(Qt::AlignCenter);

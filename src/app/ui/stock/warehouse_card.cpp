@@ -6,12 +6,15 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -46,24 +49,89 @@ QString markup_text(const Decimal& buy, const Decimal& sale) {
 
 QString html_escaped(const QString& s) { return s.toHtmlEscaped().replace(u'\'', QStringLiteral("&#x27;")); }
 
+// The card splits its height: the item's values and commands take what they need, unless the
+// history would show fewer than five movements; then they scroll, down to a part of their height.
+class CardSplit : public QObject {
+public:
+    CardSplit(QFrame* card, QScrollArea* top, QTableWidget* history)
+        : QObject(card), card_(card), top_(top), history_(history) {
+        card->installEventFilter(this);
+        top->widget()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+            split();
+        return false;
+    }
+
+private:
+    static constexpr int HISTORY_SHOWN = 5;
+    static constexpr int TOP_LEAST = 120;
+    static constexpr int CARD_LEAST = 340;
+    QFrame* card_;
+    QScrollArea* top_;
+    QTableWidget* history_;
+
+    void split() {
+        QWidget* inner = top_->widget();
+        const int width = top_->viewport()->width();
+        const int natural = inner->hasHeightForWidth() ? inner->heightForWidth(width) : inner->sizeHint().height();
+        // What the card holds besides its top: the history's five rows and what stands beside them.
+        const int history = history_->horizontalHeader()->sizeHint().height() + 2 * history_->frameWidth() +
+                            HISTORY_SHOWN * history_->verticalHeader()->defaultSectionSize();
+        const int others = card_->height() - top_->height() - history_->height();
+        const int room = card_->height() - others - history;
+        int height = std::clamp(room, std::min(natural, TOP_LEAST), natural);
+        // Cut between its rows, not through one: the scroll bar says there is more.
+        if (height < natural) {
+            int fits = 0;
+            QLayout* rows = inner->layout();
+            for (int i = 0; i < rows->count(); ++i) {
+                const QRect r = rows->itemAt(i)->geometry();
+                if (!r.isEmpty() && r.bottom() < height) fits = std::max(fits, r.bottom() + 1);
+            }
+            if (fits > 0) height = fits;
+        }
+        if (top_->height() != height || top_->minimumHeight() != height) top_->setFixedHeight(height);
+        // Scrolling, the values and commands keep their width beside the scroll bar.
+        const int bar = height < natural ? top_->verticalScrollBar()->sizeHint().width() : 0;
+        const int least = inner->minimumSizeHint().width() + bar;
+        if (top_->minimumWidth() != least) {
+            top_->setMinimumWidth(least);
+            card_->setMinimumWidth(std::max(CARD_LEAST, card_->layout()->minimumSize().width()));
+        }
+    }
+};
+
 }  // namespace
 
 QFrame* WarehousePage::_build_card() {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("Card"));
-    auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(16, 14, 16, 14);
-    v->setSpacing(8);
+    auto* outer = new QVBoxLayout(card);
+    // Set close, so that the history keeps its five rows beside them on a laptop's screen.
+    outer->setContentsMargins(16, 10, 16, 10);
+    outer->setSpacing(6);
+    auto* top = new QWidget;
+    auto* v = new QVBoxLayout(top);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(5);
+    top->setStyleSheet(QStringLiteral("QPushButton { padding: 5px 12px; } #SumValue { font-size: 13pt; }"));
 
     c_kind = _label(QString(), QStringLiteral("CardNum"));
     c_name = _label(QStringLiteral("Выберите позицию"), QStringLiteral("CardHead"));
     c_name->setWordWrap(true);
     c_art = _label(QString(), QStringLiteral("CardMeta"));
     c_art->setWordWrap(true);
-    for (QLabel* l : {c_kind, c_name, c_art}) {
-        l->setTextFormat(Qt::PlainText);
-        v->addWidget(l);
-    }
+    for (QLabel* l : {c_kind, c_name, c_art}) l->setTextFormat(Qt::PlainText);
+    // The kind stands on the name's line, at its right.
+    auto* head = new QHBoxLayout;
+    head->setSpacing(10);
+    head->addWidget(c_name, 1);
+    head->addWidget(c_kind, 0, Qt::AlignRight | Qt::AlignTop);
+    v->addLayout(head);
+    v->addWidget(c_art);
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
@@ -79,6 +147,7 @@ QFrame* WarehousePage::_build_card() {
     c_reserve = _hint(QString());
     c_reserve->setTextFormat(Qt::RichText);
     connect(c_reserve, &QLabel::linkActivated, this, [this](const QString& link) { _reserve_link(link); });
+    c_reserve->hide();  // shown while the item is held in reserve
     v->addWidget(c_reserve);
 
     auto* row1 = new QHBoxLayout;
@@ -95,13 +164,23 @@ QFrame* WarehousePage::_build_card() {
     for (QPushButton* b : {b_edit, b_arch, b_del}) row2->addWidget(b);
     v->addLayout(row2);
 
-    v->addWidget(_label(QStringLiteral("ДВИЖЕНИЕ")));
+    // On the card's own panel, not the page's background.
+    auto* top_area = new QScrollArea;
+    top_area->setWidget(top);
+    top_area->setWidgetResizable(true);
+    top_area->setFrameShape(QFrame::NoFrame);
+    top_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    top_area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    outer->addWidget(top_area);
+
+    outer->addWidget(_label(QStringLiteral("ДВИЖЕНИЕ")));
+    // A movement a line, cut where it is long: whole in its tooltip, the document a click away.
     moves = _table({QStringLiteral("Дата"), QStringLiteral("Операция"), QStringLiteral("Кол-во")}, {86, 0, 70});
-    moves->setWordWrap(true);
+    moves->verticalHeader()->setDefaultSectionSize(28);
     moves->setCursor(Qt::PointingHandCursor);
     _fit_columns(moves, {QStringLiteral("00.00.0000"), QString(), QStringLiteral("+0000")});
     connect(moves, &QTableWidget::itemClicked, this, [this](QTableWidgetItem* cell) { _open_movement(cell); });
-    v->addWidget(moves, 1);
+    outer->addWidget(moves, 1);
 
     // The buttons keep their whole captions: in a face wider than the designed one the card
     // grows beyond its 340 px rather than cut them.
@@ -109,9 +188,12 @@ QFrame* WarehousePage::_build_card() {
         b->ensurePolished();
         b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     }
-    // Measured on the polished frame, so that its border counts too.
+    // Measured on the polished frame, so that its border counts too; the values and commands
+    // never scroll sideways.
     card->ensurePolished();
+    top_area->setMinimumWidth(top->minimumSizeHint().width());
     card->setMinimumWidth(std::max(340, card->minimumSizeHint().width()));
+    new CardSplit(card, top_area, moves);
     _card_enabled(false);
     return card;
 }
@@ -137,6 +219,7 @@ void WarehousePage::_show_card(std::optional<long long> item_id) {
         c_art->clear();
         for (auto& [caption, label] : c_vals) label->setText(QStringLiteral("—"));
         c_reserve->clear();
+        c_reserve->hide();
         moves->setRowCount(0);
         return;
     }
@@ -151,10 +234,10 @@ void WarehousePage::_show_card(std::optional<long long> item_id) {
         if (!part.isEmpty()) meta << part;
     c_art->setText(meta.join(QStringLiteral(" · ")));
 
-    c_vals[QStringLiteral("ОСТАТОК")]->setText(_qty_unit(row->stock, u));
-    c_vals[QStringLiteral("РЕЗЕРВ")]->setText(_qty_unit(row->reserve, u));
+    c_vals[QStringLiteral("ОСТАТОК")]->setText(_qty_unit_grouped(row->stock, u));
+    c_vals[QStringLiteral("РЕЗЕРВ")]->setText(_qty_unit_grouped(row->reserve, u));
     QLabel* free = c_vals[QStringLiteral("СВОБОДНО")];
-    free->setText(_qty_unit(row->free, u));
+    free->setText(_qty_unit_grouped(row->free, u));
     free->setStyleSheet(QStringLiteral("color: ") + (row->free <= Decimal(0) ? RED : GREEN) + u';');
     c_vals[QStringLiteral("ЗАКУПКА")]->setText(fmt_money(it.purchase_price) + QStringLiteral(" ₽"));
     c_vals[QStringLiteral("ПРОДАЖА")]->setText(fmt_money(it.sale_price) + QStringLiteral(" ₽"));
@@ -169,6 +252,7 @@ void WarehousePage::_show_card(std::optional<long long> item_id) {
                      QStringLiteral(" (") + html_escaped(r.who) + QStringLiteral(") — ") +
                      html_escaped(_qty_unit(r.qty, u));
     c_reserve->setText(links.isEmpty() ? QString() : QStringLiteral("В резерве: ") + links.join(QStringLiteral("; ")));
+    c_reserve->setVisible(!links.isEmpty());
     c_reserve->setToolTip(links.isEmpty() ? QString() : QStringLiteral("Щелчок по номеру — открыть наряд"));
 
     b_arch->setText(it.archived ? QStringLiteral("ИЗ АРХИВА") : QStringLiteral("В АРХИВ"));
@@ -184,17 +268,19 @@ void WarehousePage::_show_card(std::optional<long long> item_id) {
         const Movement& m = history[i];
         const bool out = m.type == QLatin1String("out");
         QString doc;
+        QString line;  // the row's one line: the order's number belongs to its title
         if (out) {
-            doc = m.order_number && *m.order_number != 0
-                      ? QStringLiteral("Наряд № ") + order_title(settings, *m.order_number)
-                      : QStringLiteral("Наряд");
+            const bool numbered = m.order_number && *m.order_number != 0;
+            doc = numbered ? QStringLiteral("Наряд № ") + order_title(settings, *m.order_number) : QStringLiteral("Наряд");
+            line = movement_title(m.type) + (numbered ? QStringLiteral(" № ") + order_title(settings, *m.order_number) : QString());
         } else {
             QStringList parts;
             for (const QString& p : {m.doc, m.comment})
                 if (!p.isEmpty()) parts << p;
             doc = parts.join(QStringLiteral(" · "));
         }
-        const QString op = movement_title(m.type) + (doc.isEmpty() ? QString() : u'\n' + doc);
+        const QString title = movement_title(m.type);
+        const QString op = !line.isEmpty() ? line : title + (doc.isEmpty() ? QString() : QStringLiteral(" · ") + doc);
         const QString hint = out ? QStringLiteral("Щелчок — открыть наряд")
                              : m.type == QLatin1String("in") || m.type == QLatin1String("initial")
                                  ? QStringLiteral("Щелчок — весь документ прихода")
@@ -205,23 +291,13 @@ void WarehousePage::_show_card(std::optional<long long> item_id) {
         if (out) c_op->setForeground(QColor(ORANGE));
         auto* c_qty = new NumItem((plus ? QStringLiteral("+") : QStringLiteral("−")) + fmt_num(m.qty.copy_abs()), m.qty);
         c_qty->setForeground(QColor(plus ? GREEN : RED));
-        const QString tip = plain_tip(op + QStringLiteral("\n\n") + hint);
+        const QString tip = plain_tip(title + (doc.isEmpty() ? QString() : u'\n' + doc) + QStringLiteral("\n\n") + hint);
         int col = 0;
         for (QTableWidgetItem* cell : {c_date, c_op, static_cast<QTableWidgetItem*>(c_qty)}) {
             cell->setToolTip(tip);
             cell->setData(KEY_ROLE, m.id);
             moves->setItem(int(i), col++, cell);
         }
-    }
-    // Rows of one text are as high as each other: each text is measured once, the way the
-    // view measures a row, instead of every row of a long history.
-    QHash<QString, int> heights;
-    auto* view = static_cast<QAbstractItemView*>(moves);
-    for (int r = 0; r < moves->rowCount(); ++r) {
-        const QString& text = moves->item(r, 1)->text();
-        auto h = heights.find(text);
-        if (h == heights.end()) h = heights.insert(text, view->sizeHintForRow(r));
-        moves->setRowHeight(r, *h);
     }
     moves->setUpdatesEnabled(true);
 }

@@ -3,9 +3,9 @@
 #include "app/ui/kit/screen_fit.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -35,6 +35,8 @@ int clamp_int(long long v, int lo, int hi) { return int(std::clamp<long long>(v,
 FirstRunDialog::FirstRunDialog(Storage& storage_, QWidget* parent) : QDialog(parent), storage(storage_) {
     const Settings s = storage.settings();
     setWindowTitle(PRODUCT_NAME + QStringLiteral(" — первый запуск"));
+    // The wizard opens before the main window, which would give the program its icon.
+    setWindowIcon(QIcon(logo_path(s)));
     fit_to_screen(this, {720, 560});
 
     auto* root = new QVBoxLayout(this);
@@ -129,8 +131,8 @@ FirstRunDialog::FirstRunDialog(Storage& storage_, QWidget* parent) : QDialog(par
     root->addLayout(buttons);
 
     pick_file = [](QWidget* parent_widget) {
-        return QFileDialog::getOpenFileName(parent_widget, QStringLiteral("Логотип"), QDir::homePath(),
-                                            QStringLiteral("Картинки (*.png *.jpg *.jpeg *.bmp)"));
+        return open_file_name(parent_widget, QStringLiteral("Логотип"), QDir::homePath(),
+                              QStringLiteral("Картинки (*.png *.jpg *.jpeg *.bmp)"));
     };
     inform = [](QWidget* parent_widget, const QString& title, const QString& text) {
         QMessageBox::information(parent_widget, title, text);

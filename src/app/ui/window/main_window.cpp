@@ -1,5 +1,7 @@
 #include "app/ui/window/main_window.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDialog>
@@ -38,9 +40,6 @@ MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
 
     setWindowTitle(PRODUCT_NAME + QStringLiteral(" ") + APP_VERSION);
     setWindowIcon(QIcon(logo_path(settings)));
-    setMinimumSize(1200, 760);
-    fit_to_screen(this, {1480, 940});
-
     auto* central = new QWidget;
     central->setObjectName(QStringLiteral("Page"));
     auto* v = new QVBoxLayout(central);
@@ -58,9 +57,14 @@ MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
     v->addWidget(stack, 1);
     setCentralWidget(central);
     statusBar();  // made now, so the first message does not push the layout up by its height
+    // A laptop's screen less its taskbar is lower than the drawn minimum: the window takes
+    // what it leaves, down to what its pages need, so the editor's commands and the status bar
+    // stay in view.
+    setMinimumSize(1200, std::max(std::min(760, screen_room(this).height()), minimumSizeHint().height()));
+    fit_to_screen(this, {1480, 940});
 
     connect(&editor(), &OrderEditor::notice, this,
-            [this](const QString& text, int ms) { statusBar()->showMessage(text, ms); });
+            [this](const QString& text, int ms) { notice(text, ms); });
     connect(&editor(), &OrderEditor::title_changed, this, [this](const QString& title) { setWindowTitle(title); });
     editor().owner_check = [this] { return require_owner(); };
     set_asker(std::make_unique<Asker>());
@@ -166,6 +170,36 @@ void MainWindow::_apply_access() {
     _fit_topbar();
 }
 
+void MainWindow::notice(const QString& text, int ms) {
+    const qint64 left = notice_held ? notice_read_ms - notice_shown.elapsed() : 0;
+    if (left <= 0) {
+        _show_notice(text, ms);
+        return;
+    }
+    notices_waiting.emplace_back(text, ms);
+    if (!notice_timer) {
+        notice_timer = new QTimer(this);
+        notice_timer->setSingleShot(true);
+        connect(notice_timer, &QTimer::timeout, this, &MainWindow::_next_notice);
+    }
+    if (!notice_timer->isActive()) notice_timer->start(int(left));
+}
+
+void MainWindow::_show_notice(const QString& text, int ms) {
+    statusBar()->showMessage(text, ms);
+    notice_held = ms >= notice_read_ms;
+    notice_shown.start();
+}
+
+void MainWindow::_next_notice() {
+    while (notices_waiting.size() > 1 && notices_waiting.front().second < notice_read_ms) notices_waiting.pop_front();
+    if (notices_waiting.empty()) return;
+    const auto [text, ms] = notices_waiting.front();
+    notices_waiting.pop_front();
+    _show_notice(text, ms);
+    if (!notices_waiting.empty()) notice_timer->start(notice_held ? notice_read_ms : 0);
+}
+
 bool MainWindow::require_owner() {
     if (owner_unlocked) return true;
     const std::optional<QString> answer = asker->owner_password(this);
@@ -176,7 +210,7 @@ bool MainWindow::require_owner() {
     }
     owner_unlocked = true;
     _apply_access();
-    statusBar()->showMessage(QStringLiteral("Режим владельца открыт до выхода из программы."), 6000);
+    notice(QStringLiteral("Режим владельца открыт до выхода из программы."), 6000);
     return true;
 }
 
@@ -184,7 +218,7 @@ void MainWindow::toggle_owner() {
     if (owner_unlocked) {
         owner_unlocked = false;
         _apply_access();
-        statusBar()->showMessage(QStringLiteral("Режим владельца закрыт."), 4000);
+        notice(QStringLiteral("Режим владельца закрыт."), 4000);
         return;
     }
     require_owner();

@@ -4,9 +4,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <QElapsedTimer>
+
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/store/settings.h"
 #include "app/ui/kit/asker.h"
@@ -18,6 +22,7 @@ class QDialog;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 
 class MainWindowFixture;
 class EditorFixture;
@@ -115,6 +120,19 @@ private:
     void _fit_topbar();
     void _shortcuts();
     void _apply_access();
+
+    // A notice the user must read (one given 5 s or more) keeps the status bar that long; what
+    // comes meanwhile waits for it, and of what waited a short notice with another behind it
+    // is dropped, as it would have been replaced at once.
+    int notice_read_ms = 5000;
+    QElapsedTimer notice_shown;
+    bool notice_held = false;
+    std::deque<std::pair<QString, int>> notices_waiting;
+    QTimer* notice_timer = nullptr;
+    void notice(const QString& text, int ms);
+    void _show_notice(const QString& text, int ms);
+    void _next_notice();
+
     bool require_owner();
     void toggle_owner();
     void open_settings();

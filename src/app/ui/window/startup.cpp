@@ -30,6 +30,7 @@
 #include "app/ui/window/first_run.h"
 #include "app/ui/window/main_window.h"
 #include "app/ui/kit/progress.h"
+#include "app/ui/kit/dialog_look.h"
 #include "app/ui/kit/style.h"
 #include "app/model/version.h"
 
@@ -196,6 +197,7 @@ int run_program(int argc, char** argv) {
         font.setPointSize(11);
         QApplication::setFont(font);
         app.setStyleSheet(QSS());
+        install_dialog_look();
 
         // One program per data folder, held until everything below has ended (it is destroyed last).
         const QString folder = data_dir();

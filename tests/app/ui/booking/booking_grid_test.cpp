@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -10,6 +12,7 @@
 #include "app/ui/booking/booking_grid.h"
 #include "app/ui/kit/style.h"
 #include "support/app_look.h"
+#include "support/drawn_texts.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -254,6 +257,34 @@ TEST(BookingGridPaint, AHalfHourBookingShowsItsPlate) {
     EXPECT_GT(bright, 20);
 }
 
+TEST(BookingGridPaint, AWiderBlockNeverShowsFewerLines) {
+    // An hour's booking from the narrowest post column of a week up to a day's: each wider
+    // block draws at least the lines a narrower one drew, the client's name among them.
+    AppLook look;
+    BookingGrid g;
+    Appointment hour = appt(1, MON, 600, 60, 0);
+    hour.plate = "М555ММ 123";
+    hour.client = "Егоров Андрей";
+    hour.reason = "Замена колодок";
+    int before = 0;
+    for (int col = static_cast<int>(std::ceil(BookingGrid::min_col_w())); col <= 700; col += 7) {
+        SCOPED_TRACE(col);
+        g.resize(GridModel::TIME_W + col * 2, 700);
+        g.set_view({MON}, TWO, 540, 1200, 30, {hour});
+        const QRectF block = *g._appt_rect(hour);
+        int lines = 0;
+        bool client = false;
+        for (const DrawnText& d : drawn_texts(&g)) {
+            if (!block.contains(d.at)) continue;
+            ++lines;
+            client = client || d.text.startsWith(QStringLiteral("Егор"));
+        }
+        EXPECT_TRUE(client);
+        EXPECT_GE(lines, before);
+        before = lines;
+    }
+}
+
 TEST(BookingGridPaint, HoverCellAndNowLine) {
     BookingGrid g;
     g.resize(800, 700);
@@ -329,6 +360,31 @@ TEST(BookingGridPointer, MovesTipsAndRepaints) {
     EXPECT_FALSE(g.hover);
     EXPECT_EQ(g.cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(g.toolTip(), "");
+}
+
+TEST(BookingGridPointer, APostTitleDrawnCutShowsWholeUnderThePointer) {
+    AppLook look;
+    BookingGrid g;
+    const QStringList posts{"Подъёмник 1", "Развал-схождение и балансировка"};
+    g.resize(GridModel::TIME_W + static_cast<int>(std::ceil(BookingGrid::min_col_w())) * 14, 700);
+    g.set_view(week_of(MON), posts, 540, 1200, 30, {});
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    int cut = 0, whole = 0;
+    for (const DrawnText& d : drawn_texts(&g)) {
+        if (d.at.y() < GridModel::DAY_H || d.at.y() > GridModel::DAY_H + GridModel::POST_H) continue;
+        QTest::mouseMove(&g, QPoint(static_cast<int>(d.at.x()) + 3, GridModel::DAY_H + GridModel::POST_H / 2));
+        QCoreApplication::processEvents();
+        if (d.cut()) {
+            ++cut;
+            EXPECT_EQ(g.toolTip(), posts[1]);
+        } else {
+            ++whole;
+            EXPECT_EQ(g.toolTip(), "") << d.text.toStdString();
+        }
+    }
+    EXPECT_GE(cut, 7);
+    EXPECT_GE(whole, 7);
 }
 
 TEST(BookingGridPointer, PressesAndDoubleClicks) {

@@ -4,6 +4,7 @@
 
 #include "app/ui/editor/editor_fixture.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,8 @@
 #include "app/ui/clients/clients_page.h"
 #include "app/ui/editor/order_editor.h"
 #include "app/ui/window/order_list.h"
+#include "support/app_look.h"
+#include "support/drawn_texts.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -22,11 +25,12 @@ namespace {
 struct Window : EditorFixture {
     ClientsPage& clients() { return *qobject_cast<ClientsPage*>(&page(PAGE_CLIENTS)); }
     long long visit(const QString& client, const QString& plate, const QString& status, const QString& date,
-                    const QString& phone = QStringLiteral("+7 900 111-22-33")) {
+                    const QString& phone = QStringLiteral("+7 900 111-22-33"),
+                    const QString& car = QStringLiteral("Kia Rio")) {
         Order o;
         o.client = client;
         o.phone = phone;
-        o.car = QStringLiteral("Kia Rio");
+        o.car = car;
         o.plate_vin = plate;
         o.mileage = QStringLiteral("42000");
         o.date = date;
@@ -125,4 +129,31 @@ TEST(ClientsWindow, ThePageAsksThroughTheWindowsQuestions) {
     EXPECT_TRUE(f.asker->questions[1].text.startsWith(QStringLiteral("Объединить с")));
     EXPECT_EQ(p.list->rowCount(), 1);
     EXPECT_EQ(p.history->rowCount(), 2);
+}
+
+TEST(ClientsWindow, OnALaptopsScreenTheHistoryShowsFiveRowsAndEveryCarWhole) {
+    const AppLook look;
+    Window f;
+    for (int i = 1; i <= 9; ++i)
+        f.visit(QStringLiteral("Медведев Роман"), i % 2 ? QStringLiteral("К001КК99") : QStringLiteral("Е789КМ123"),
+                QStringLiteral("closed"), QStringLiteral("0%1.02.2026").arg(i), QStringLiteral("+7 900 111-22-33"),
+                i % 2 ? QStringLiteral("Renault Logan") : QStringLiteral("Hyundai Solaris"));
+    MainWindow& w = f.open();
+    w.resize(1366, 768);
+    w.show();
+    f.switch_page(PAGE_CLIENTS);
+    QApplication::processEvents();
+    ClientsPage& p = f.clients();
+    ASSERT_EQ(p.history->rowCount(), 9);
+    EXPECT_GE(p.history->viewport()->height(), 5 * p.history->rowHeight(0));
+    // The car beside its plate is never cut, while the works' list is, with its tooltip.
+    const QRect cars = p.history->visualItemRect(p.history->item(0, 2)).united(
+        p.history->visualItemRect(p.history->item(4, 2)));
+    int seen = 0;
+    for (const DrawnText& d : drawn_texts(p.history->viewport()))
+        if (cars.contains(d.at.toPoint())) {
+            ++seen;
+            EXPECT_FALSE(d.cut()) << d.text.toStdString();
+        }
+    EXPECT_GE(seen, 5);
 }

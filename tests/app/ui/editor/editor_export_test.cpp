@@ -7,7 +7,13 @@
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QToolBar>
+#include <QAction>
+#include <QMap>
+#include <QImage>
 #include <QRegularExpression>
 
 #include "editor_fixture.h"
@@ -181,6 +187,41 @@ TEST(EditorExport, PrintPreviewPaintsTheOpenOrder) {
     EXPECT_TRUE(f.order().db_id);
     EXPECT_GE(pages, 1);  // no page when painting failed
     EXPECT_EQ(page_area.name(), malvek::ui::C.panel2);
+}
+
+TEST(EditorExport, ThePreviewsToolBarShowsTheProgramsPicturesAndPrintInTheAccent) {
+    // Every command of the tool bar against Qt's own preview of the same printer.
+    QPrinter printer;
+    QPrintPreviewDialog stock(&printer);
+    QMap<QString, QImage> qt_own;
+    for (QToolBar* bar : stock.findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (!a->text().isEmpty()) qt_own[a->text()] = a->icon().pixmap(24).toImage();
+    ASSERT_GE(qt_own.size(), 15);
+
+    Fixture f;
+    f.open();
+    type_into(f.f_client(), QStringLiteral("Иванов"));
+    int seen = 0, accent = 0;
+    f.on_dialog = [&](QDialog& d) {
+        for (QToolBar* bar : d.findChildren<QToolBar*>())
+            for (QAction* a : bar->actions()) {
+                if (a->text().isEmpty()) continue;
+                ++seen;
+                const QImage own = a->icon().pixmap(24).toImage();
+                EXPECT_FALSE(own.isNull()) << a->text().toStdString();
+                EXPECT_NE(own, qt_own.value(a->text())) << a->text().toStdString();
+                if (a->text() != QCoreApplication::translate("QPrintPreviewDialog", "Print")) continue;
+                for (int y = 0; y < own.height(); ++y)
+                    for (int x = 0; x < own.width(); ++x)
+                        accent += own.pixelColor(x, y).alpha() == 255 &&
+                                  own.pixelColor(x, y).rgb() == QColor(malvek::ui::C.accent).rgb();
+            }
+        return 0;
+    };
+    f.print_();
+    EXPECT_EQ(seen, qt_own.size());
+    EXPECT_GT(accent, 20);
 }
 
 TEST(EditorExport, ThePreviewsZoomReadsTheRussianWayAndIsTypedEitherWay) {

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QIcon>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableWidget>
@@ -14,8 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <numeric>
+#include <optional>
+
+#include "support/app_look.h"
+#include "support/drawn_texts.h"
 
 using namespace malvek::ui;
 
@@ -115,6 +122,42 @@ TEST(ColumnRoom, ADonorWidensToItsCellsWithWhatTheNamesLeave) {
     EXPECT_LT(tb.width(1), tb.cells(1));
 }
 
+TEST(ColumnRoom, AnEmptyColumnGivesItsRoomFirst) {
+    // The article stands empty in every row: it gives way before the maker, whose texts stay.
+    std::unique_ptr<QTableWidget> t(_table({QStringLiteral("Наименование"), QStringLiteral("Артикул"),
+                                            QStringLiteral("Производитель"), QStringLiteral("Сумма")},
+                                           {0, 160, 160, 90}));
+    t->setRowCount(2);
+    for (int r = 0; r < 2; ++r) {
+        t->setItem(r, 0, new QTableWidgetItem(LONG_NAME));
+        t->setItem(r, 1, new QTableWidgetItem(QString()));
+        t->setItem(r, 2, new QTableWidgetItem(QStringLiteral("MANN-FILTER")));
+        t->setItem(r, 3, new QTableWidgetItem(QStringLiteral("1 234,00")));
+    }
+    keep_column_room(t.get(), {.name = 0, .whole = {3}, .donors = {2, 1}});
+    t->show();
+    auto* view = static_cast<QAbstractItemView*>(t.get());
+    const int name = view->sizeHintForColumn(0);
+    const auto room_of = [&](int width) {
+        t->resize(width + t->width() - t->viewport()->width(), 200);
+        QApplication::processEvents();
+    };
+    room_of(name + 160 + 160 + 90 - 40);
+    EXPECT_GE(t->columnWidth(0), name);
+    EXPECT_EQ(t->columnWidth(2), 160);
+    EXPECT_LE(t->columnWidth(1), 120);
+    // Narrower still: the empty one is down to its title, then the maker gives.
+    room_of(name + 160 + 90 + 60);
+    EXPECT_GE(t->columnWidth(0), name);
+    EXPECT_EQ(t->columnWidth(1), t->horizontalHeader()->sectionSizeHint(1));
+    EXPECT_LT(t->columnWidth(2), 160);
+    // A text typed into it makes it a column like the others again: the maker gives first.
+    t->item(0, 1)->setText(QStringLiteral("W 712/75"));
+    QApplication::processEvents();
+    EXPECT_EQ(t->columnWidth(2), t->horizontalHeader()->sectionSizeHint(2));
+    EXPECT_GT(t->columnWidth(1), t->horizontalHeader()->sectionSizeHint(1));
+}
+
 TEST(ColumnRoom, TheSortedColumnKeepsRoomForItsArrow) {
     Table tb;
     QHeaderView* h = tb.t->horizontalHeader();
@@ -163,6 +206,66 @@ TEST(ColumnRoom, ACutCellShowsItsWholeTextInItsTooltipAndAWholeOneNone) {
     // A cell's own tooltip stays its own.
     tb.t->item(0, 0)->setToolTip(QStringLiteral("своя подсказка"));
     EXPECT_EQ(tip_at(0, 0), QStringLiteral("своя подсказка"));
+}
+
+TEST(ColumnRoom, EveryCellDrawnCutHasItsTooltipAndNoWholeOne) {
+    // Pixel by pixel around the widths of the texts, in the plain look and in the program's,
+    // whose sheet pads the cells, on a selected row and the others, beside a picture too: a
+    // tooltip exactly where the view draws the text cut short.
+    const QStringList names{QStringLiteral("Медведев Роман"), QStringLiteral("Сорокин Николай"),
+                            QStringLiteral("Медведев Роман Игоревич"), QStringLiteral("Ёжиков Илья"),
+                            QStringLiteral("Белова Ольга")};
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
+    for (const bool sheet : {false, true}) {
+        SCOPED_TRACE(sheet ? "program's look" : "plain look");
+        std::optional<AppLook> look;
+        if (sheet) look.emplace();
+        std::unique_ptr<QTableWidget> t(_table({QStringLiteral("Клиент"), QStringLiteral("Визитов")}, {0, 80}));
+        t->setRowCount(static_cast<int>(names.size()));
+        for (int r = 0; r < names.size(); ++r) {
+            t->setItem(r, 0, new QTableWidgetItem(names[r]));
+            t->setItem(r, 1, new QTableWidgetItem(QString::number(r + 1)));
+        }
+        t->item(4, 0)->setIcon(QIcon(picture));
+        keep_column_room(t.get(), {.name = 0, .whole = {1}});
+        t->show();
+        t->selectRow(0);
+        QApplication::processEvents();
+        const QFontMetrics fm(t->font());
+        int least = INT_MAX, most = 0;
+        for (const QString& n : names) {
+            least = std::min(least, fm.horizontalAdvance(n));
+            most = std::max(most, fm.horizontalAdvance(n));
+        }
+        int cut = 0, whole = 0;
+        for (int w = least - 4; w <= most + 30; ++w) {
+            t->resize(w + t->columnWidth(1) + t->width() - t->viewport()->width(), 200);
+            QApplication::processEvents();
+            ASSERT_EQ(t->columnWidth(0), w);
+            const std::vector<DrawnText> drawn = drawn_texts(t->viewport());
+            for (int r = 0; r < names.size(); ++r) {
+                const QRect cell = t->visualItemRect(t->item(r, 0));
+                std::optional<bool> drawn_cut;
+                for (const DrawnText& d : drawn)
+                    if (cell.contains(d.at.toPoint() - QPoint(0, 2)) && d.text.startsWith(names[r].left(2)))
+                        drawn_cut = d.cut();
+                ASSERT_TRUE(drawn_cut.has_value()) << w;
+                // A tooltip once shown lingers a moment after it is hidden: whether this one
+                // was shown is read off the event.
+                QHelpEvent help(QEvent::ToolTip, cell.center(), t->viewport()->mapToGlobal(cell.center()));
+                QApplication::sendEvent(t->viewport(), &help);
+                EXPECT_EQ(help.isAccepted(), *drawn_cut) << names[r].toStdString() << ", column " << w << " px";
+                if (*drawn_cut) {
+                    EXPECT_EQ(QToolTip::text(), names[r]);
+                }
+                ++(*drawn_cut ? cut : whole);
+            }
+        }
+        EXPECT_GT(cut, 0);
+        EXPECT_GT(whole, 0);
+        QToolTip::hideText();
+    }
 }
 
 TEST(ColumnRoom, CellsMeasuredFromAnotherModelHoldWhileTheTableShowsFewerRows) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace malvek::ui;
 
 namespace {
@@ -103,8 +105,45 @@ TEST_F(DateFieldTest, CalendarLook) {
     EXPECT_TRUE(next->icon().isNull());
     // Weekends in the theme's red; weekdays left as they were.
     for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday})
-        EXPECT_EQ(cal->weekdayTextFormat(day).foreground().color(), QColor(malvek::ui::C.danger)) << day;
-    EXPECT_NE(cal->weekdayTextFormat(Qt::Friday).foreground().color(), QColor(malvek::ui::C.danger));
+        EXPECT_EQ(cal->weekdayTextFormat(day).foreground().color(), QColor(WEEKEND_RED)) << day;
+    EXPECT_NE(cal->weekdayTextFormat(Qt::Friday).foreground().color(), QColor(WEEKEND_RED));
+}
+
+namespace {
+
+// The contrast ratio of two colours as the accessibility guidelines define it.
+double contrast(const QColor& a, const QColor& b) {
+    const auto lum = [](const QColor& c) {
+        const auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double x = lum(a), y = lum(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+}  // namespace
+
+TEST_F(DateFieldTest, WeekendsReadOnTheirBackground) {
+    // Every weekend cell of the open calendar, the day names' row among them, against the
+    // background it is drawn on.
+    press(Qt::LeftButton, 10);
+    ASSERT_TRUE(calendar_open());
+    auto* view = field->calendarWidget()->findChild<QTableView*>();
+    ASSERT_NE(view, nullptr);
+    QApplication::processEvents();
+    const QImage shot = view->viewport()->grab().toImage();
+    int cells = 0;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        for (int c = 0; c < view->model()->columnCount(); ++c) {
+            const QModelIndex at = view->model()->index(r, c);
+            if (view->selectionModel()->isSelected(at)) continue;
+            const QColor text = at.data(Qt::ForegroundRole).value<QBrush>().color();
+            if (text != QColor(WEEKEND_RED)) continue;
+            const QColor ground = shot.pixelColor(view->visualRect(at).topLeft() + QPoint(2, 2));
+            EXPECT_GE(contrast(text, ground), 4.5) << r << "," << c << " on " << ground.name().toStdString();
+            ++cells;
+        }
+    EXPECT_GE(cells, 2 + 8);
 }
 
 TEST_F(DateFieldTest, ClickOnTheTextItselfOpensCalendar) {

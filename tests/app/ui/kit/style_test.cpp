@@ -33,9 +33,11 @@ TEST(Style, SheetHasEveryRuleAndEveryPlaceholderFilled) {
 
     // 117 rules of the theme, then the disabled tool button, the combo box in a table cell, one
     // look for both kinds of combo box pop-up (4), the compact footer (3), buttons of Qt's own
-    // dialogs without icons and six that give Qt's own file dialog the theme's colours
-    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('{')), 117 + 2 + 4 + 3 + 1 + 6);
-    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('}')), 117 + 2 + 4 + 3 + 1 + 6);
+    // dialogs without icons and with the default one marked (2), and six that give Qt's own file
+    // dialog the theme's colours
+    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('{')), 117 + 2 + 4 + 3 + 2 + 6);
+    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('}')), 117 + 2 + 4 + 3 + 2 + 6);
+    EXPECT_TRUE(sheet.contains(QStringLiteral("QDialogButtonBox QPushButton:default { border-color: #e8892b; }")));
     EXPECT_TRUE(sheet.contains(QStringLiteral("QToolButton:disabled { color: #5d5a55;")));
     EXPECT_TRUE(sheet.contains(QStringLiteral("QComboBox { combobox-popup: 0; }")));
     EXPECT_TRUE(sheet.contains(QStringLiteral("QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }")));
@@ -50,16 +52,16 @@ TEST(Style, SheetHasEveryRuleAndEveryPlaceholderFilled) {
         const QString key = it.next().captured(1);
         if (key == u"HEAD_FONT") ++head;
         else if (key == u"BODY_FONT") ++body;
-        else if (key == u"ARROW" || key == u"ARROW_HOT") ++images;
+        else if (key == u"ARROW" || key == u"ARROW_HOT" || key == u"CHECK") ++images;
         else {
             EXPECT_NO_THROW(C.at(key)) << key.toStdString();
             ++palette;
         }
     }
-    EXPECT_EQ(palette, 131 + 13);
+    EXPECT_EQ(palette, 131 + 14);
     EXPECT_EQ(head, 18);
     EXPECT_EQ(body, 1);
-    EXPECT_EQ(images, 2);
+    EXPECT_EQ(images, 2 + 2);  // the arrows, and the tick of both kinds of check box
 
     EXPECT_FALSE(marker.match(sheet).hasMatch());
     EXPECT_TRUE(sheet.contains(QStringLiteral("font-family: \"Bahnschrift SemiBold Condensed\"; font-size: 30pt; color: #e8892b")));

@@ -352,6 +352,21 @@ TEST(SettingsDialog, MechanicsRowsAndTheirSave) {
     EXPECT_EQ(by_name.at("Новиков").pay_value, D("40.0"));
 }
 
+TEST(SettingsDialog, ThePayComboAndRateBoxFillTheirCells) {
+    AppLook look;
+    Fixture f;
+    std::vector<Master> list(1);
+    list[0].name = QStringLiteral("Петров");
+    f.s->replace_masters(list);
+    SettingsDialog& d = f.open();
+    d.show();
+    f.tabs()->setCurrentWidget(f.mtable()->parentWidget());
+    QApplication::processEvents();
+    QTableWidget* t = f.mtable();
+    for (int c : {1, 2})
+        EXPECT_EQ(t->cellWidget(0, c)->geometry(), t->visualRect(t->model()->index(0, c))) << c;
+}
+
 // A percentage of the works runs 0 to 100; roubles per norm hour keep their range.
 TEST(SettingsDialog, APercentRateStaysWithinAHundred) {
     Fixture f;

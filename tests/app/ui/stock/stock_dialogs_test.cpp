@@ -75,7 +75,7 @@ TEST_F(ReserveDialogTest, TwoOrdersSharingTooLittleStockInBothViews) {
     order_with(QStringLiteral("Петров"), QString(), pad, "2");
 
     ReserveDialog d(s(), width("4"));
-    EXPECT_EQ(summary(d), QStringLiteral("Отложено позиций: 1 в нарядах: 2.  На всех не хватает: 1 поз. — они отмечены красным."));
+    EXPECT_EQ(summary(d), QStringLiteral("Отложено позиций: 1, в нарядах: 2.  На всех не хватает: 1 поз. — они отмечены красным."));
     QTreeWidgetItem* first = tree(d)->topLevelItem(0);
     EXPECT_EQ(first->text(0), QStringLiteral("№ 0007  ·  А123ВС · Иванов"));
     EXPECT_EQ(first->text(1), QStringLiteral("1 поз."));

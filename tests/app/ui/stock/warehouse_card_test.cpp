@@ -86,14 +86,14 @@ TEST_F(WarehouseCardTest, HistoryRowsAndWhatAClickOpens) {
     set_current(id);
     fill();
     ASSERT_EQ(moves()->rowCount(), 3);
-    EXPECT_EQ(moves()->item(0, 1)->text(), QStringLiteral("По наряду\nНаряд № 0009"));
+    EXPECT_EQ(moves()->item(0, 1)->text(), QStringLiteral("По наряду № 0009"));
     EXPECT_EQ(moves()->item(0, 1)->foreground().color(), QColor(ui::ORANGE));
     EXPECT_EQ(moves()->item(0, 2)->text(), QStringLiteral("−2"));
     EXPECT_EQ(moves()->item(0, 0)->toolTip(), QStringLiteral("По наряду\nНаряд № 0009\n\nЩелчок — открыть наряд"));
-    EXPECT_EQ(moves()->item(1, 1)->text(), QStringLiteral("Инвентаризация\nпересчёт"));
+    EXPECT_EQ(moves()->item(1, 1)->text(), QStringLiteral("Инвентаризация · пересчёт"));
     EXPECT_EQ(moves()->item(1, 2)->text(), QStringLiteral("−0"));
     EXPECT_EQ(moves()->item(1, 2)->foreground().color(), QColor(ui::RED));
-    EXPECT_EQ(moves()->item(2, 1)->text(), QStringLiteral("Приход\nТН-7"));
+    EXPECT_EQ(moves()->item(2, 1)->text(), QStringLiteral("Приход · ТН-7"));
     EXPECT_EQ(moves()->item(2, 2)->text(), QStringLiteral("+5"));
     EXPECT_EQ(moves()->item(2, 2)->foreground().color(), QColor(ui::GREEN));
     EXPECT_TRUE(moves()->item(2, 0)->text().contains(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}$"))));

@@ -9,7 +9,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QPushButton>
@@ -153,6 +155,34 @@ TEST(WarehouseWindow, TitlesFiguresAndTheCardShowWholeAtEachWindowSize) {
                 }
             for (QPushButton* b : card->findChildren<QPushButton*>())
                 EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        }
+    }
+}
+
+TEST(WarehouseWindow, TheCardShowsFiveMovementsOnALaptopsScreenAndScrollsNothingOnALargeOne) {
+    AppLook look;
+    EditorFixture f;
+    const Item it = f.add_item(QStringLiteral("Масло моторное 5W-30"), "л", "200", "676");
+    for (int i = 0; i < 8; ++i)
+        f.s->add_movement(*it.id, QStringLiteral("in"), D("10"), D("520"), QStringLiteral("Накладная № %1").arg(100 + i));
+    MainWindow& w = f.open();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    f.switch_page(PAGE_STOCK);
+    QWidget& page = f.page(PAGE_STOCK);
+    auto* card = page.findChild<QFrame*>(QStringLiteral("Card"));
+    auto* history = card->findChild<QTableWidget*>();
+    auto* top = card->findChild<QScrollArea*>();
+    ASSERT_TRUE(history && top);
+    for (const QSize size : {QSize(1480, 940), QSize(1366, 768), QSize(1200, 760)}) {
+        SCOPED_TRACE(size.width());
+        w.resize(size);
+        for (int i = 0; i < 8; ++i) QApplication::processEvents();
+        ASSERT_EQ(history->rowCount(), 9);
+        EXPECT_GE(history->viewport()->height(), 5 * history->rowHeight(0));
+        // Where the window has the height, the values and commands show without scrolling.
+        if (size.height() > 900) {
+            EXPECT_EQ(top->verticalScrollBar()->maximum(), 0);
         }
     }
 }

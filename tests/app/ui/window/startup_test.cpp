@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -94,6 +95,9 @@ TEST(FirstRun, StartValuesOnANewDatabase) {
     EXPECT_TRUE(Db::f_name(w)->text().isEmpty());
     EXPECT_EQ(Db::f_sub(w)->text(), text(db.s->settings(), "org_subtitle"));
     EXPECT_FALSE(Db::logo_preview(w)->pixmap().isNull());  // the shipped logo
+    // The window's own icon, the program having none yet.
+    ASSERT_TRUE(QApplication::windowIcon().isNull());
+    EXPECT_FALSE(w.windowIcon().isNull());
 }
 
 TEST(FirstRun, StartValuesAreClamped) {
