@@ -30,7 +30,7 @@ std::vector<Put> sample() {
     head.fill = Fill{"FF2A2C30"};
     plain.border = Border::all(Side{Line::Thin, "FFBBBBBB"});
     money = plain;
-    money.fmt = "# ##0.00";
+    money.fmt = "#,##0.00";
     whole = plain;
     whole.fmt = "#,##0";
     bold_money = money;
