@@ -161,8 +161,9 @@ struct Place {
     size_t id = 0;
 };
 
-// Reads a <w:tbl> into its rows of cell texts, one text per grid position up to the row's last cell.
-Table read_table(QXmlStreamReader& xml, QStringList& lines, Budget& budget) {
+// Reads a <w:tbl> into its rows of cell texts, one text per grid position up to the row's last cell,
+// and its cells wider than one grid column into `spans`.
+Table read_table(QXmlStreamReader& xml, QStringList& lines, Budget& budget, std::vector<CellSpan>& spans) {
     std::vector<QString> texts;  // by cell identity
     std::vector<Place> above;
     Table table;
@@ -189,8 +190,12 @@ Table read_table(QXmlStreamReader& xml, QStringList& lines, Budget& budget) {
         }
         // one physical cell once per row: several continuations under one wide cell give it once
         Row row(static_cast<size_t>(col));
-        for (size_t i = 0; i < places.size(); ++i)
-            if (i == 0 || places[i - 1].id != places[i].id) row[size_t(places[i].first)] = _cell(texts[places[i].id]);
+        for (size_t i = 0, j = 0; i < places.size(); i = j) {
+            for (j = i + 1; j < places.size() && places[j].id == places[i].id;) ++j;
+            row[size_t(places[i].first)] = _cell(texts[places[i].id]);
+            if (const long long cols = places[j - 1].end - places[i].first; cols > 1)
+                spans.push_back({int(table.size()), int(places[i].first), int(cols)});
+        }
         lines << row_line(row);
         table.push_back(std::move(row));
         above = std::move(places);
@@ -219,7 +224,9 @@ DocContent _read_docx(const QString& path) {
                     budget.chars(1);  // its line break
                     lines << paragraph_text(xml, budget);
                 } else if (is(xml, u"tbl")) {
-                    out.tables.push_back(read_table(xml, table_lines, budget));
+                    TableInfo info;
+                    out.tables.push_back(read_table(xml, table_lines, budget, info.spans));
+                    out.table_info.push_back(std::move(info));
                 } else {
                     xml.skipCurrentElement();
                 }

@@ -16,10 +16,30 @@ namespace malvek {
 using Row = std::vector<QString>;
 using Table = std::vector<Row>;
 
+// A cell that covers further columns of its row to its right: a merged range, a grid cell spanning
+// several columns, a ruled cell wider than one column.
+struct CellSpan {
+    int row = 0;  // in its table
+    int col = 0;
+    int cols = 2;  // the columns it covers, its own included
+};
+
+// What a reader knows of one table beyond its cells.
+struct TableInfo {
+    std::vector<CellSpan> spans{};  // its cells wider than one column
+    // The part of the document's text that the sheet or page holding the table gave, as a start and
+    // a length in `text`; a length below 0 when the reader cannot tell it apart from the rest.
+    qsizetype text_from = 0;
+    qsizetype text_size = -1;
+};
+
 // What a reader gives: the tables in the reader's order, and the text, lines joined by "\n".
 struct DocContent {
     std::vector<Table> tables{};
     QString text{};
+    // One entry per table, in the order of `tables`, from a reader that knows more than the cells;
+    // shorter (or empty) where it knows nothing more.
+    std::vector<TableInfo> table_info{};
 };
 
 // A date and time as the readers give it, to the microsecond.

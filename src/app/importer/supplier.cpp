@@ -1,5 +1,7 @@
 #include "app/importer/parse_internals.h"
 
+#include <algorithm>
+
 #include "app/base/text.h"
 
 namespace malvek {
@@ -160,6 +162,17 @@ QString find_doc_title(const QString& text) {
     QString kind = m.captured(1);
     if (match_at_start(INVOICE_KIND, kind).hasMatch() && found(MENTIONS_UPD, t)) kind = QStringLiteral("УПД");
     return kind + QStringLiteral(" № ") + m.captured(2) + QStringLiteral(" от ") + _norm_date(m.captured(3));
+}
+
+QString find_doc_title(const DocContent& content, std::optional<std::size_t> goods_table) {
+    if (goods_table && *goods_table < content.table_info.size()) {
+        const TableInfo& info = content.table_info[*goods_table];
+        const qsizetype from = std::clamp<qsizetype>(info.text_from, 0, content.text.size());
+        const qsizetype size = std::min(info.text_size, content.text.size() - from);
+        if (size >= 0 && size < content.text.size())
+            if (QString own = find_doc_title(content.text.mid(from, size)); !own.isEmpty()) return own;
+    }
+    return find_doc_title(content.text);
 }
 
 }  // namespace malvek

@@ -239,3 +239,53 @@ TEST(MergeHeader, FormsOfDocuments) {
         EXPECT_EQ(m.start, c.start) << c.what;
     }
 }
+
+TEST(MergeHeader, GroupHeadersStandOverTheColumnsTheyCover) {
+    // the 2021 УПД: the traceability unit «код» / «условное обозначение» right of the document's own
+    Table upd = forms::upd_header();
+    const QStringList trace_top = {
+        "Регистрационный номер декларации на товары или регистрационный номер партии товара, подлежащего "
+        "прослеживаемости",
+        "Количественная единица измерения товара, используемая в целях осуществления прослеживаемости", "",
+        "Количество товара, подлежащего прослеживаемости, в количественной единице измерения товара, используемой в "
+        "целях осуществления прослеживаемости"};
+    const QStringList trace_sub = {"", "код", "условное обозначение", ""};
+    const QStringList trace_numbers = {"11", "12", "12а", "13"};
+    for (int k = 0; k < 4; ++k) {
+        upd[0].push_back(trace_top[k]);
+        upd[1].push_back(trace_sub[k]);
+        upd[2].push_back(trace_numbers[k]);
+    }
+    upd.push_back(forms::upd_goods_row(QStringLiteral("Фильтр")));
+    const std::vector<CellSpan> upd_spans = {{0, 4, 2}, {0, 13, 2}, {0, 16, 2}};
+    EXPECT_EQ(roles_text(_merge_header(upd, 0, upd_spans).roles).toStdString(),
+              "0:num 1:code 2:name 5:unit 6:qty 7:price 8:sum_net 10:vat_rate 11:vat_sum 12:sum_gross");
+    // without the spans the traceability unit took the unit (the last unit column wins)
+    EXPECT_EQ(_merge_header(upd, 0).roles.at(17), Role::unit);
+
+    // ТОРГ-12: «Количество» over the packing counts is no quantity
+    Table torg12 = forms::torg12_header();
+    torg12.push_back(row({"1", "Фильтр", "А-1", "шт", "796", "", "", "", "", "4", "100,00", "400,00", "20%", "80,00",
+                          "480,00"}));
+    EXPECT_EQ(roles_text(_merge_header(torg12, 0, {{0, 1, 2}, {0, 3, 2}, {0, 6, 2}, {0, 12, 2}}).roles).toStdString(),
+              "1:name 2:code 3:unit 9:qty 10:price 11:sum_net 12:vat_rate 13:sum 14:sum_gross");
+
+    // cells merged over columns with nothing of their own below (a program's wide cells) give those
+    // columns nothing: the unit stays where its values are
+    const Table wide = {
+        row({"№", "Наименование", "", "", "Ед.", "", "Кол-во", "Цена", "Сумма"}),
+        row({"1", "Фильтр", "", "", "шт", "", "2", "100", "200"}),
+    };
+    EXPECT_EQ(roles_text(_merge_header(wide, 0, {{0, 1, 3}, {0, 4, 2}, {1, 1, 3}, {1, 4, 2}}).roles).toStdString(),
+              "0:num 1:name 4:unit 6:qty 7:price 8:sum");
+}
+
+TEST(MergeHeader, AColumnsOwnHeaderKeepsItsRoleUnderAGroupHeader) {
+    // «Количество» over the number and its unit: «ед.» stays the unit
+    const Table t = {
+        row({"№", "Наименование товара", "Количество", "", "Цена, руб.", "Сумма, руб."}),
+        row({"", "", "кол.", "ед.", "", ""}),
+        row({"1", "Фильтр", "2", "шт", "100,00", "200,00"}),
+    };
+    EXPECT_EQ(roles_text(_merge_header(t, 0, {{0, 2, 2}}).roles).toStdString(), "0:num 1:name 2:qty 3:unit 4:price 5:sum");
+}

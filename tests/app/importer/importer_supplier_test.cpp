@@ -88,3 +88,23 @@ TEST(FindDocTitle, KindNumberAndDate) {
     };
     for (const Case& c : cases) EXPECT_EQ(find_doc_title(c.text), c.title) << c.text.toStdString();
 }
+
+TEST(FindDocTitle, FromTheSheetOrPageOfTheGoodsTableFirst) {
+    DocContent c;
+    c.tables = {{{"Направляем вам счёт № 77 от 08.04.2024"}}, {{"Расходная накладная № РН-0412 от 10.04.2024"}}};
+    c.text = "Направляем вам счёт № 77 от 08.04.2024\nРасходная накладная № РН-0412 от 10.04.2024";
+    c.table_info = {{{}, 0, 38}, {{}, 39, 44}};
+    EXPECT_EQ(find_doc_title(c, 1), "Расходная накладная № РН-0412 от 10.04.2024");
+    // the goods sheet without a title of its own, a reader that tells no parts, no goods table: the whole text
+    EXPECT_EQ(find_doc_title(c, 0), "счёт № 77 от 08.04.2024");
+    c.tables[1] = {{"Товары"}};
+    c.text = "Направляем вам счёт № 77 от 08.04.2024\nТовары";
+    c.table_info[1].text_size = 6;
+    EXPECT_EQ(find_doc_title(c, 1), "счёт № 77 от 08.04.2024");
+    c.table_info.clear();
+    EXPECT_EQ(find_doc_title(c, 1), "счёт № 77 от 08.04.2024");
+    EXPECT_EQ(find_doc_title(c, std::nullopt), "счёт № 77 от 08.04.2024");
+    // a part past the text is read as far as the text goes
+    c.table_info = {{{}, 0, 38}, {{}, 500, 44}};
+    EXPECT_EQ(find_doc_title(c, 1), "счёт № 77 от 08.04.2024");
+}

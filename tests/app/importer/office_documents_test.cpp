@@ -16,6 +16,7 @@ struct Want {
     const char* unit;
     const char* net;
     const char* gross;
+    const char* brand = "";
 };
 
 struct Document {
@@ -23,6 +24,7 @@ struct Document {
     const char* supplier;
     const char* title;
     std::vector<Want> lines;
+    bool net_and_gross = true;  // else only one of them
 };
 
 QString text(const std::optional<Decimal>& v) { return v ? v->to_string() : QStringLiteral("none"); }
@@ -31,6 +33,13 @@ const std::vector<Want> TORG12_WORD = {
     {"Фильтр масляный W 712/75", "000123", "4", "шт", "450.00", "540.00"},
     {"Колодки тормозные передние", "000456", "2", "компл", "2350.00", "2820.00"},
     {"Масло моторное 5W-40, 4 л", "000789", "3", "шт", "3100.00", "3720.00"},
+};
+
+const std::vector<Want> UPD2021 = {
+    {"Фильтр масляный MANN-FILTER W 712/75", "ЦБ-000871", "4", "шт", "520.00", "624.00"},
+    {"Комплект ремня ГРМ CT1028K2", "ЦБ-001204", "1", "компл", "6350.00", "7620.00"},
+    {"Антифриз G12+ красный", "ЦБ-000415", "10", "л", "185.00", "222.00"},
+    {"Шина летняя 205/55 R16 91V", "ЦБ-002310", "4", "шт", "5900.00", "7080.00"},
 };
 
 const Document DOCUMENTS[] = {
@@ -62,6 +71,8 @@ const Document DOCUMENTS[] = {
      {{"Фильтр топливный WK 842/23", "00-00012", "2", "шт", "1120.00", "1344.00"},
       {"Датчик ABS передний", "00-00013", "1", "шт", "3450.00", "4140.00"},
       {"Лампа H7 12V 55W", "00-00014", "10", "шт", "145.00", "174.00"}}},
+    // the 2021 УПД: the traceability unit under its group header is not the document's unit
+    {"upd2021.xlsx", "ООО «Лямбда-Запчасть»", "УПД № 412 от 16.04.2024", UPD2021},
 };
 
 }  // namespace
@@ -74,7 +85,7 @@ TEST(OfficeDocuments, EveryLineSupplierAndTitle) {
         EXPECT_EQ(d.supplier, QString::fromUtf8(want.supplier));
         EXPECT_EQ(d.doc_title, QString::fromUtf8(want.title));
         EXPECT_TRUE(d.warnings.isEmpty()) << d.warnings.join(u' ').toStdString();
-        EXPECT_TRUE(d.has_net && d.has_gross);
+        EXPECT_EQ(d.has_net && d.has_gross, want.net_and_gross);
         ASSERT_EQ(d.lines.size(), want.lines.size());
         for (std::size_t i = 0; i < want.lines.size(); ++i) {
             const ParsedLine& l = d.lines[i];
@@ -83,7 +94,7 @@ TEST(OfficeDocuments, EveryLineSupplierAndTitle) {
             EXPECT_EQ(l.name, QString::fromUtf8(w.name));
             EXPECT_EQ(l.article, QString::fromUtf8(w.article));
             EXPECT_TRUE(l.alt_articles.isEmpty());
-            EXPECT_TRUE(l.brand.isEmpty());
+            EXPECT_EQ(l.brand, QString::fromUtf8(w.brand));
             EXPECT_EQ(l.qty.to_string(), QString::fromUtf8(w.qty));
             EXPECT_EQ(l.unit, QString::fromUtf8(w.unit));
             EXPECT_EQ(text(l.price_net), QString::fromUtf8(w.net));

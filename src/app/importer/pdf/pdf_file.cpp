@@ -301,7 +301,9 @@ QString PdfPage::text() const {
     return block_text(std::move(all));
 }
 
-std::vector<PdfTable> PdfPage::ruled_tables(FinderBudget& budget) const { return grid_tables(rulings, words, budget); }
+std::vector<PdfTable> PdfPage::ruled_tables(FinderBudget& budget, std::vector<std::vector<CellSpan>>* spans) const {
+    return grid_tables(rulings, words, budget, spans);
+}
 
 std::vector<PdfTable> PdfPage::aligned_tables(FinderBudget& budget) const {
     return grid_tables(normalise(alignment_rulings(words, budget)), words, budget);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/importer/pdf/layout.h"
+#include "app/importer/readers.h"
 
 namespace malvek::pdf {
 
@@ -37,8 +38,8 @@ struct PdfPage {
     // The words as text lines joined by "\n"; the empty text for a page without words.
     QString text() const;
     // Tables whose grids are drawn: lines and the edges of rectangles. The work is spent from the
-    // document's `budget`.
-    std::vector<PdfTable> ruled_tables(FinderBudget& budget) const;
+    // document's `budget`; `spans`, when given, receives each table's cells wider than one column.
+    std::vector<PdfTable> ruled_tables(FinderBudget& budget, std::vector<std::vector<CellSpan>>* spans = nullptr) const;
     // Tables whose grids are inferred from how the words line up.
     std::vector<PdfTable> aligned_tables(FinderBudget& budget) const;
 };

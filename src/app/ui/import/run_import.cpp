@@ -10,6 +10,7 @@
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/progress.h"
+#include "app/ui/window/error_hook.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,6 +84,11 @@ std::optional<PostingResult> run_import(QWidget* parent, Storage& storage, const
         asker.warning(parent, QStringLiteral("Документ не разобран"), refusal_text(file, e.text()));
         return std::nullopt;
     } catch (const std::bad_alloc&) {
+        asker.warning(parent, QStringLiteral("Документ не разобран"), refusal_text(file, unreadable_file_text()));
+        return std::nullopt;
+    } catch (const std::exception&) {
+        // Whatever a file makes go wrong ends in its refusal; the fault itself is recorded.
+        log_error(std::current_exception(), QStringLiteral("Импорт документа поставщика"));
         asker.warning(parent, QStringLiteral("Документ не разобран"), refusal_text(file, unreadable_file_text()));
         return std::nullopt;
     }
