@@ -42,7 +42,7 @@ DocContent _read_pdf(const QString& path) {
     out.text = page_texts.join(u'\n');
     if (trim(out.text).isEmpty()) {
         // a page tree that gave none of its pages is damaged, not a scan
-        if (pages_missing) throw Error(pdf::damaged_text());
+        if (pages_missing) pdf::refuse_damaged(QStringLiteral("the page tree gave none of its pages"));
         throw ImportError_(QStringLiteral("В PDF нет текста — похоже, это скан или фото. Такие документы программа не "
                                           "читает: попросите у поставщика PDF из учётной программы или Excel."));
     }

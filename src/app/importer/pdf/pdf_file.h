@@ -27,8 +27,8 @@ inline constexpr long long kPageChars = 100000;
 inline constexpr long long kDocumentChars = 2000000;
 inline constexpr long long kDocumentWords = 200000;
 
-// The reason given for a file Poppler cannot make a document of.
-QString damaged_text();
+// Refuses a file Poppler cannot make a document of; `detail` says why, for errors.log.
+[[noreturn]] void refuse_damaged(const QString& detail);
 
 // One page as it is shown (its rotation applied).
 struct PdfPage {
@@ -47,8 +47,8 @@ struct PdfPage {
 // An open PDF document; closed when the object goes.
 class PdfFile {
 public:
-    // Throws Error with a reason when the file cannot be read, is not a PDF, is damaged beyond
-    // repair (its page tree without a root or a count included) or needs a password to open.
+    // Refuses (ImportError_) a file that cannot be read, is not a PDF, is damaged beyond repair
+    // (its page tree without a root or a count included) or needs a password to open.
     explicit PdfFile(const QString& path);
     ~PdfFile();
     PdfFile(const PdfFile&) = delete;

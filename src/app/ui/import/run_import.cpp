@@ -36,7 +36,7 @@ QString ask_for_file(QWidget* parent, const QString& folder) {
 
 // A file that could not be read at all is named: the sentence alone does not say which.
 QString refusal_text(const QString& file, const QString& text) {
-    if (text != unreadable_file_text()) return text;
+    if (text != unreadable_file_text() && text != slow_file_text()) return text;
     return QStringLiteral("«%1»\n\n%2").arg(QFileInfo(file).fileName(), text);
 }
 
@@ -81,6 +81,8 @@ std::optional<PostingResult> run_import(QWidget* parent, Storage& storage, const
         if (!content) return std::nullopt;
         doc = parse_content(*content, file);
     } catch (const ImportError_& e) {
+        // The user reads the sentence; what the system or a library said of it goes to errors.log.
+        if (!refusal_detail(e).isEmpty()) log_error(std::current_exception(), QStringLiteral("reading ") + file);
         asker.warning(parent, QStringLiteral("Документ не разобран"), refusal_text(file, e.text()));
         return std::nullopt;
     } catch (const std::bad_alloc&) {
