@@ -21,10 +21,13 @@ const QRegularExpression IGNORED = rx(QStringLiteral("страна|деклар�
 // The packing count of a ТОРГ-12 («в одном месте», «мест, штук») stands left of the real quantity
 // and would take its role.
 const QRegularExpression PER_PLACE = rx(QStringLiteral("в одном месте|\\bмест\\b"));
-const QRegularExpression ARTICLE = rx(QStringLiteral("артикул|каталожн|кат\\.? ?номер|номер детали|парт.?номер|part ?n"));
+const QRegularExpression ARTICLE = rx(QStringLiteral(
+    "артикул|каталожн|кат\\.? ?(?:номер|№)|номер детали|№ детали|код производител|парт.?номер|part ?n|^номер\\.?$|"
+    "\\bарт\\b"));
 const QRegularExpression CODE = rx(QStringLiteral("код товара|код номенклатур|код$"));
-const QRegularExpression QTY = rx(QStringLiteral("кол-?во|количеств|^кол\\.?$"));
-const QRegularExpression PRICE = rx(QStringLiteral("цена"));
+const QRegularExpression QTY = rx(QStringLiteral("кол-?во|количеств|\\bкол\\b|\\bк-?во\\b"));
+// «Стоимость единицы» is the price of one, not a line's sum.
+const QRegularExpression PRICE = rx(QStringLiteral("цена|стоимость (?:за )?ед"));
 const QRegularExpression PRICE_WITH_VAT = rx(QStringLiteral("с ндс|с налог|с учетом ндс"));
 const QRegularExpression RATE = rx(QStringLiteral("ставк"));
 const QRegularExpression VAT_SUM = rx(QStringLiteral("сумма (ндс|налога)|сумма на ?лога|^ндс"));
@@ -33,7 +36,7 @@ const QRegularExpression SUM_WITH_VAT = rx(QStringLiteral("с налог|с нд
 // "без учета ндс" is how a ТОРГ-12 names its net sum.
 const QRegularExpression SUM_WITHOUT_VAT = rx(QStringLiteral("без налог|без ндс|без учета ндс"));
 const QRegularExpression UNIT = rx(QStringLiteral("условн|^ед\\.?|ед\\. ?изм|единиц"));
-const QRegularExpression BRAND = rx(QStringLiteral("производител|бренд|марка|фирма|изготовител"));
+const QRegularExpression BRAND = rx(QStringLiteral("производител|\\bпроизв\\b|бренд|марка|фирма|изготовител"));
 const QRegularExpression NAME = rx(QStringLiteral("наименован|товар|номенклатур|описани|^название"));
 const QRegularExpression NUM = rx_whole(QStringLiteral("№|n|no|№ ?п/п|п/п|№ п\\.п\\."));
 
@@ -55,15 +58,69 @@ bool is_price_or_sum(Role r) {
     return r == Role::price || r == Role::price_gross || r == Role::sum || r == Role::sum_net || r == Role::sum_gross;
 }
 
-// A word broken inside a narrow cell without a hyphen («Количес», a line break, «тво»).
-const QRegularExpression LINE_BREAK = rx(QStringLiteral("\\s*\\n\\s*"));
+// The words the header rules know, as the rules find them (stems). A word that a narrow cell broke
+// at any letter, with or without a hyphen, is joined where neither piece holds such a word and
+// the join holds one, or begins one that the next line may finish («Ко», «ли», «чество»).
+const QString HEADER_WORDS[] = {
+    "наименован", "номенклатур", "описани", "название", "товар", "артикул", "каталожн", "номер", "детали",
+    "производител", "изготовител", "бренд", "марка", "фирма", "количеств", "цена", "стоимост", "сумма",
+    "всего", "ставк", "налог", "ндс", "учетом", "учета", "единиц", "измерени", "условн", "обозначени", "код",
+    "страна", "происхожд", "декларац", "акциз", "прослеживаем", "месте", "штук", "упаковк", "масса",
+    "брутто", "нетто"};
+// The shortest join that may begin a header word broken over more than two lines.
+constexpr qsizetype WORD_START_MIN = 4;
+
+bool holds_header_word(QStringView w) {
+    for (const QString& s : HEADER_WORDS)
+        if (w.contains(s)) return true;
+    return false;
+}
+
+bool begins_header_word(QStringView w) {
+    if (w.size() < WORD_START_MIN) return false;
+    for (const QString& s : HEADER_WORDS)
+        if (s.size() > w.size() && s.startsWith(w)) return true;
+    return false;
+}
+
+bool is_letter(QChar c) { return c.isLetter(); }
+
+// `t` with the white space around each of its line breaks taken out where the words on either side
+// join into a header word; elsewhere the break stays white space.
+QString joined_header_words(const QString& t) {
+    QString out;
+    out.reserve(t.size());
+    qsizetype i = 0;
+    while (i < t.size()) {
+        const qsizetype nl = t.indexOf(u'\n', i);
+        if (nl < 0) {
+            out += QStringView(t).mid(i);
+            break;
+        }
+        qsizetype gap_start = nl, gap_end = nl + 1;  // the white space around the break
+        while (gap_start > i && is_space(t[gap_start - 1].unicode())) --gap_start;
+        while (gap_end < t.size() && is_space(t[gap_end].unicode())) ++gap_end;
+        out += QStringView(t).mid(i, gap_start - i);
+        // the letters before the break (what is already joined) and after it
+        qsizetype a = out.size();
+        while (a > 0 && is_letter(out[a - 1])) --a;
+        qsizetype b = gap_end;
+        while (b < t.size() && is_letter(t[b])) ++b;
+        const QStringView before = QStringView(out).mid(a), after = QStringView(t).mid(gap_end, b - gap_end);
+        bool join = false;
+        if (!before.isEmpty() && !after.isEmpty() && !holds_header_word(before) && !holds_header_word(after)) {
+            const QString both = before.toString() + after.toString();
+            join = holds_header_word(both) || begins_header_word(both);
+        }
+        if (!join) out += QStringView(t).mid(gap_start, gap_end - gap_start);
+        i = gap_end;
+    }
+    return out;
+}
 
 }  // namespace
 
-std::optional<Role> role_of_cell(const QString& cell) {
-    if (const auto r = column_role(_h(cell)); r || !cell.contains(u'\n')) return r;
-    return column_role(_h(QString(cell).remove(LINE_BREAK)));
-}
+std::optional<Role> role_of_cell(const QString& cell) { return column_role(_h(cell)); }
 
 QString role_name(Role r) {
     static const char* const names[] = {"name",  "article",  "code",    "qty", "unit",    "brand",     "price",
@@ -75,6 +132,7 @@ QString _h(const QString& text) {
     QString t = text.toLower();
     t.replace(u'ё', u'е');
     t.remove(HYPHEN_BREAK);
+    if (t.contains(u'\n')) t = joined_header_words(t);
     return trim(squeeze_ws(t));
 }
 

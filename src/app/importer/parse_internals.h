@@ -61,8 +61,7 @@ struct MergedHeader {
 
 QString _h(const QString& text);
 std::optional<Role> column_role(const QString& h);
-// The role of a header cell as it stands: by column_role, and when that finds none in a cell of
-// several lines, by the cell with its line breaks taken out (a word broken in a narrow cell).
+// The role of a header cell as it stands: column_role of its header text.
 std::optional<Role> role_of_cell(const QString& cell);
 std::optional<Decimal> _num(const QString& text);
 // A quantity or an amount as people write them: _num, also when a unit of measure or the rouble

@@ -64,6 +64,16 @@ TEST(ColumnRole, HeaderTextsOfTheForms) {
         {"№ заказа", std::nullopt}, {"Итого", std::nullopt}, {"", std::nullopt},
         // the packing count of a ТОРГ-12, whatever it is called around it
         {"Количество в одном месте", std::nullopt}, {"в одном месте", std::nullopt},
+        {"Количество мест, штук", std::nullopt}, {"мест, штук", std::nullopt},
+        // the shapes of suppliers' own bills and price lists
+        {"Кат. №", Role::article}, {"Каталожный номер", Role::article}, {"Номер", Role::article},
+        {"Номер детали", Role::article}, {"Код производителя", Role::article}, {"Арт.", Role::article},
+        {"Арт", Role::article}, {"Арт./Кат. №", Role::article},
+        {"Произв.", Role::brand}, {"Производитель", Role::brand}, {"Бренд", Role::brand}, {"Марка", Role::brand},
+        {"Цена, руб.", Role::price}, {"Цена за ед.", Role::price}, {"Стоимость единицы", Role::price},
+        {"Стоимость, руб.", Role::sum},
+        {"Кол.", Role::qty}, {"Кол-во", Role::qty}, {"К-во", Role::qty}, {"Кол., шт", Role::qty},
+        {"Номер по порядку", std::nullopt}, {"Стартер", std::nullopt}, {"Колесо", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(role(c.header), c.role) << c.header;
 }
@@ -124,14 +134,38 @@ TEST(ReadAmount, NumbersFollowedByAUnitOrTheRouble) {
 }
 
 TEST(RoleOfCell, WordsBrokenInsideNarrowCells) {
-    // the rule alone knows no «количес тво»; the cell read without its line breaks does
-    EXPECT_EQ(role("Количес\nтво (объем)"), std::nullopt);
-    EXPECT_EQ(role_of_cell(QStringLiteral("Количес\nтво (объем)")), Role::qty);
-    EXPECT_EQ(role_of_cell(QStringLiteral("Стоимо\n сть")), Role::sum);
-    EXPECT_EQ(role_of_cell(QStringLiteral("Коли-\nчество")), Role::qty);
-    // a cell the rule reads as it stands keeps that reading: «Сумма» above «НДС» is the VAT amount
-    EXPECT_EQ(role_of_cell(QStringLiteral("Сумма\nНДС")), Role::vat_sum);
-    EXPECT_EQ(role_of_cell(QStringLiteral("Номер\nстроки")), std::nullopt);
+    struct Case {
+        const char* cell;
+        const char* text;  // the header text
+        std::optional<Role> role;
+    };
+    const Case cases[] = {
+        // broken at any letter, joined where the pieces make a word the rules know
+        {"Количес\nтво (объем)", "количество (объем)", Role::qty},
+        {"Стоимо\n сть", "стоимость", Role::sum},
+        {"Коли-\nчество", "количество", Role::qty},
+        {"Ко\nли\nчество", "количество", Role::qty},
+        {"Наимено\nвание товара", "наименование товара", Role::name},
+        {"наименов\nание", "наименование", Role::name},
+        {"Це\nна", "цена", Role::price},
+        {"Количеств\nо (масса\nнетто)", "количеств о (масса нетто)", Role::qty},
+        {"Единица\nизмере\nния", "единица измерения", Role::unit},
+        {"Сумма без\nучета НДС,\nруб. коп.", "сумма без учета ндс, руб. коп.", Role::sum_net},
+        // two words of their own stay two: «Сумма» above «НДС» is the VAT amount
+        {"Сумма\nНДС", "сумма ндс", Role::vat_sum},
+        {"Код\nтовара", "код товара", Role::code},
+        {"Номер\nстроки", "номер строки", std::nullopt},
+        // a ТОРГ-12's packing count stays one, not «одномместе»
+        {"в одном\nместе", "в одном месте", std::nullopt},
+        {"Количество в одном\nместе", "количество в одном месте", std::nullopt},
+        {"Ед.\nизм.", "ед. изм.", Role::unit},
+        {"К-\nво", "кво", Role::qty},
+    };
+    for (const Case& c : cases) {
+        const QString cell = QString::fromUtf8(c.cell);
+        EXPECT_EQ(_h(cell), QString::fromUtf8(c.text)) << c.cell;
+        EXPECT_EQ(role_of_cell(cell), c.role) << c.cell;
+    }
 }
 
 TEST(NumberingRow, ColumnNumbersUnderAHeader) {
