@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "app/reports/report_facts.h"
+#include "app/reports/report_job.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/date_field.h"
@@ -41,6 +42,8 @@ QTableView* report_table(QAbstractItemModel* model, const QList<int>& widths) {
 constexpr std::chrono::milliseconds READ_SLICE{30};
 // A pause this long in typing or stepping a date ends the edit.
 constexpr int DATE_PAUSE_MS = 700;
+// How often the writing of a workbook is looked at, its progress shown from the first look on.
+constexpr int EXPORT_LOOK_MS = 150;
 
 // A date field wide enough for its whole date beside the calendar arrow.
 void fit_date(QDateEdit* d) {
@@ -152,6 +155,22 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     progress->setStyleSheet(PROGRESS_BAR_QSS());
     progress->hide();
     root->addWidget(progress);
+    export_row_ = new QWidget;
+    auto* er = new QHBoxLayout(export_row_);
+    er->setContentsMargins(0, 0, 0, 0);
+    export_bar_ = new QProgressBar;
+    export_bar_->setFormat(QStringLiteral("Отчёт сохраняется в Excel… %p%"));
+    export_bar_->setStyleSheet(PROGRESS_BAR_QSS());
+    er->addWidget(export_bar_, 1);
+    export_cancel_ = _btn(QStringLiteral("ОТМЕНА"), [this] { cancel_export(); }, QStringLiteral("Ghost"),
+                          QStringLiteral("Не сохранять отчёт"));
+    er->addWidget(export_cancel_);
+    export_row_->hide();
+    root->addWidget(export_row_);
+    // The row comes up at the first look at the writing, which a small report never waits for.
+    export_timer_ = new QTimer(this);
+    export_timer_->setInterval(EXPORT_LOOK_MS);
+    connect(export_timer_, &QTimer::timeout, this, [this] { _export_progress(); });
     read_timer_ = new QTimer(this);
     read_timer_->setSingleShot(true);
     connect(read_timer_, &QTimer::timeout, this, [this] { _read_on(); });
@@ -197,6 +216,7 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
 }
 
 ReportsPage::~ReportsPage() {
+    export_.reset();  // a workbook still being written is given up, and its thread waited for
     // The tables go with the page's children, after the reports they point into: they let go of
     // them first, or hiding them on the way would read freed rows.
     const QSignalBlocker block(masters_t->selectionModel());
@@ -257,7 +277,7 @@ void ReportsPage::reload() {
     const long long stamp = reports_stamp(storage);
     if (_is_shown(p, stamp)) return;
     // Until the new report is on screen, what the page holds belongs to another period or view.
-    export_btn->setEnabled(false);
+    _set_exportable(false);
     if (facts_ && facts_->period == p && facts_stamp_ == stamp) {
         reader_.reset();
         read_timer_->stop();
@@ -320,7 +340,7 @@ void ReportsPage::_show_facts() {
     else
         _show_sales(sales_of(*facts_, group->currentData().toString()), facts_->period);
     _report->stamp = facts_stamp_;
-    export_btn->setEnabled(true);
+    _set_exportable(true);
 }
 
 void ReportsPage::_clear_views() {

@@ -31,6 +31,7 @@ class ReportsBench;
 namespace malvek {
 class Storage;
 class FactsReader;
+class WorkbookJob;
 struct ReportFacts;
 }
 
@@ -84,8 +85,14 @@ public:
     void reload() override;
     // The period in the date fields, earlier day first.
     ReportPeriod period() const;
-    // Saves the report on screen to a workbook in the reports folder and offers to open it.
+    // Saves the report on screen to a workbook in the reports folder and offers to open it. The
+    // workbook is written by a thread of its own from a copy of the report, the window answering
+    // meanwhile with the writing's progress and «ОТМЕНА» under the tiles.
     void export_report();
+    // A workbook is being written.
+    bool exporting() const { return export_ != nullptr; }
+    // Stops the writing: no file is left, an earlier one of that name stays as it was.
+    void cancel_export();
 
     // The warning when a workbook cannot be written goes through the window's asker.
     void set_asker(Asker* asker) override;
@@ -96,6 +103,8 @@ public:
     static bool _ask_open(QWidget* parent, const QString& path);
     std::function<void(const QUrl&)> open_url_fn = &ReportsPage::_open_url;
     std::function<bool(QWidget*, const QString&)> ask_open_fn = &ReportsPage::_ask_open;
+    // Run on the writing thread before each row of a workbook (tests hold the writing there).
+    std::function<void()> export_row_fn;
 
     // Periods of more orders than this are read a slice at a time (tests make every one so).
     int read_at_once = 3000;
@@ -125,6 +134,11 @@ private:
     // Empty tables and tiles while a long reading goes on.
     void _clear_views();
     bool _is_shown(const ReportPeriod& p, long long stamp) const;
+    // Whether the report shown is the one the dates name, so that it may be saved (not while a
+    // workbook is being written).
+    void _set_exportable(bool on);
+    void _export_progress();
+    void _export_done();
     // The views (reports_views.cpp).
     void _show_output(OutputReport r, const ReportPeriod& p);
     void _filter_details();
@@ -153,6 +167,12 @@ private:
     // The works table's columns are measured once per report, by its widest texts.
     ColumnRoom* details_room_ = nullptr;
     QLabel* note = nullptr;
+    QWidget* export_row_ = nullptr;
+    QProgressBar* export_bar_ = nullptr;
+    QPushButton* export_cancel_ = nullptr;
+    QTimer* export_timer_ = nullptr;
+    std::unique_ptr<WorkbookJob> export_;
+    bool exportable_ = false;
     std::optional<Shown> _report;
     // The last report of each kind, which its tables show (also while hidden).
     std::unique_ptr<OutputReport> output_;
