@@ -264,6 +264,16 @@ Coef coef_of_digits(std::string_view s) {
     return c;
 }
 
+// The length of to_std_string's text of a finite value of n coefficient digits.
+long long text_length(bool negative, long long n, long long exp) {
+    const long long a = exp + n - 1;
+    const long long sign = negative ? 1 : 0;
+    if (exp <= 0 && a >= -6) return sign + (exp == 0 ? n : -exp >= n ? 2 - exp : n + 1);
+    long long len = sign + n + (n > 1 ? 1 : 0) + 2;  // "d.ddd" and "E+"
+    for (long long e = a < 0 ? -a : a; e >= 10; e /= 10) ++len;
+    return len + 1;
+}
+
 }  // namespace
 
 std::optional<Decimal> Decimal::parse(std::string_view s) {
@@ -345,7 +355,10 @@ std::optional<Decimal> Decimal::parse(std::string_view s) {
     // beyond it the text is no number.
     constexpr long long max_e = 999999999999999999LL, tiny = -max_e - (max_e - 1);
     exp -= static_cast<long long>(frac_len);
-    if (exp < tiny || exp + digits(c) - 1 > max_e) return std::nullopt;
+    const long long n = digits(c);
+    if (exp < tiny || exp + n - 1 > max_e) return std::nullopt;
+    // What the value is written as must read back: its text may be longer than the one read.
+    if (text_length(neg, n, exp) > static_cast<long long>(MAX_TEXT)) return std::nullopt;
     return Ops::make(Kind::Finite, neg, std::move(c), exp);
 }
 

@@ -68,7 +68,8 @@ public:
     // file rightly holds comes near, and a million digits would take seconds to read and to show.
     static constexpr std::size_t MAX_TEXT = 1000;
 
-    // The decimal string syntax, exact up to MAX_TEXT characters. Underscores are ignored and
+    // The decimal string syntax, exact up to MAX_TEXT characters, of a value whose to_string is no
+    // longer than that, so that what is written of it reads back. Underscores are ignored and
     // decimal digits of any script count; no surrounding white space is allowed.
     static std::optional<Decimal> parse(QStringView text);
     // Same, from ASCII/UTF-8 bytes.

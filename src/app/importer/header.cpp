@@ -1,7 +1,5 @@
 #include "app/importer/parse_internals.h"
 
-#include <QVarLengthArray>
-
 #include <algorithm>
 
 #include "app/base/text.h"
@@ -20,12 +18,16 @@ const QRegularExpression HYPHEN_BREAK = rx(QStringLiteral("-\\s*\\n\\s*"));
 
 // column_role, in the order tried
 const QRegularExpression IGNORED = rx(QStringLiteral("страна|декларац|акциз|код вида|прослеживаем"));
-// The packing count of a ТОРГ-12 stands left of the real quantity and would take its role.
-const QRegularExpression PER_PLACE = rx(QStringLiteral("в одном месте"));
-const QRegularExpression ARTICLE = rx(QStringLiteral("артикул|каталожн|кат\\.? ?номер|номер детали|парт.?номер|part ?n"));
+// The packing count of a ТОРГ-12 («в одном месте», «мест, штук») stands left of the real quantity
+// and would take its role.
+const QRegularExpression PER_PLACE = rx(QStringLiteral("в одном месте|\\bмест\\b"));
+const QRegularExpression ARTICLE = rx(QStringLiteral(
+    "артикул|каталожн|кат\\.? ?(?:номер|№)|номер детали|№ детали|код производител|парт.?номер|part ?n|^номер\\.?$|"
+    "\\bарт\\b"));
 const QRegularExpression CODE = rx(QStringLiteral("код товара|код номенклатур|код$"));
-const QRegularExpression QTY = rx(QStringLiteral("кол-?во|количеств|^кол\\.?$"));
-const QRegularExpression PRICE = rx(QStringLiteral("цена"));
+const QRegularExpression QTY = rx(QStringLiteral("кол-?во|количеств|\\bкол\\b|\\bк-?во\\b"));
+// «Стоимость единицы» is the price of one, not a line's sum.
+const QRegularExpression PRICE = rx(QStringLiteral("цена|стоимость (?:за )?ед"));
 const QRegularExpression PRICE_WITH_VAT = rx(QStringLiteral("с ндс|с налог|с учетом ндс"));
 const QRegularExpression RATE = rx(QStringLiteral("ставк"));
 const QRegularExpression VAT_SUM = rx(QStringLiteral("сумма (ндс|налога)|сумма на ?лога|^ндс"));
@@ -34,7 +36,7 @@ const QRegularExpression SUM_WITH_VAT = rx(QStringLiteral("с налог|с нд
 // "без учета ндс" is how a ТОРГ-12 names its net sum.
 const QRegularExpression SUM_WITHOUT_VAT = rx(QStringLiteral("без налог|без ндс|без учета ндс"));
 const QRegularExpression UNIT = rx(QStringLiteral("условн|^ед\\.?|ед\\. ?изм|единиц"));
-const QRegularExpression BRAND = rx(QStringLiteral("производител|бренд|марка|фирма|изготовител"));
+const QRegularExpression BRAND = rx(QStringLiteral("производител|\\bпроизв\\b|бренд|марка|фирма|изготовител"));
 const QRegularExpression NAME = rx(QStringLiteral("наименован|товар|номенклатур|описани|^название"));
 const QRegularExpression NUM = rx_whole(QStringLiteral("№|n|no|№ ?п/п|п/п|№ п\\.п\\."));
 
@@ -46,12 +48,6 @@ const QRegularExpression NUMBERING_CELL = rx_whole(QStringLiteral("[АAа-я]?\\
 
 }  // namespace
 
-// _num keeps what this class takes; is_number_char is the same test, code point by code point, since
-// every amount of every row passes here.
-const QRegularExpression NOT_NUMBER_CHAR = rx(QStringLiteral("[^\\d.\\-]"));
-
-bool is_number_char(char32_t c) { return c == u'.' || c == u'-' || QChar::isDigit(c); }
-
 namespace {
 
 const QString UNIT_WORD = QStringLiteral("единиц");
@@ -62,15 +58,69 @@ bool is_price_or_sum(Role r) {
     return r == Role::price || r == Role::price_gross || r == Role::sum || r == Role::sum_net || r == Role::sum_gross;
 }
 
-// A word broken inside a narrow cell without a hyphen («Количес», a line break, «тво»).
-const QRegularExpression LINE_BREAK = rx(QStringLiteral("\\s*\\n\\s*"));
+// The words the header rules know, as the rules find them (stems). A word that a narrow cell broke
+// at any letter, with or without a hyphen, is joined where neither piece holds such a word and
+// the join holds one, or begins one that the next line may finish («Ко», «ли», «чество»).
+const QString HEADER_WORDS[] = {
+    "наименован", "номенклатур", "описани", "название", "товар", "артикул", "каталожн", "номер", "детали",
+    "производител", "изготовител", "бренд", "марка", "фирма", "количеств", "цена", "стоимост", "сумма",
+    "всего", "ставк", "налог", "ндс", "учетом", "учета", "единиц", "измерени", "условн", "обозначени", "код",
+    "страна", "происхожд", "декларац", "акциз", "прослеживаем", "месте", "штук", "упаковк", "масса",
+    "брутто", "нетто"};
+// The shortest join that may begin a header word broken over more than two lines.
+constexpr qsizetype WORD_START_MIN = 4;
+
+bool holds_header_word(QStringView w) {
+    for (const QString& s : HEADER_WORDS)
+        if (w.contains(s)) return true;
+    return false;
+}
+
+bool begins_header_word(QStringView w) {
+    if (w.size() < WORD_START_MIN) return false;
+    for (const QString& s : HEADER_WORDS)
+        if (s.size() > w.size() && s.startsWith(w)) return true;
+    return false;
+}
+
+bool is_letter(QChar c) { return c.isLetter(); }
+
+// `t` with the white space around each of its line breaks taken out where the words on either side
+// join into a header word; elsewhere the break stays white space.
+QString joined_header_words(const QString& t) {
+    QString out;
+    out.reserve(t.size());
+    qsizetype i = 0;
+    while (i < t.size()) {
+        const qsizetype nl = t.indexOf(u'\n', i);
+        if (nl < 0) {
+            out += QStringView(t).mid(i);
+            break;
+        }
+        qsizetype gap_start = nl, gap_end = nl + 1;  // the white space around the break
+        while (gap_start > i && is_space(t[gap_start - 1].unicode())) --gap_start;
+        while (gap_end < t.size() && is_space(t[gap_end].unicode())) ++gap_end;
+        out += QStringView(t).mid(i, gap_start - i);
+        // the letters before the break (what is already joined) and after it
+        qsizetype a = out.size();
+        while (a > 0 && is_letter(out[a - 1])) --a;
+        qsizetype b = gap_end;
+        while (b < t.size() && is_letter(t[b])) ++b;
+        const QStringView before = QStringView(out).mid(a), after = QStringView(t).mid(gap_end, b - gap_end);
+        bool join = false;
+        if (!before.isEmpty() && !after.isEmpty() && !holds_header_word(before) && !holds_header_word(after)) {
+            const QString both = before.toString() + after.toString();
+            join = holds_header_word(both) || begins_header_word(both);
+        }
+        if (!join) out += QStringView(t).mid(gap_start, gap_end - gap_start);
+        i = gap_end;
+    }
+    return out;
+}
 
 }  // namespace
 
-std::optional<Role> role_of_cell(const QString& cell) {
-    if (const auto r = column_role(_h(cell)); r || !cell.contains(u'\n')) return r;
-    return column_role(_h(QString(cell).remove(LINE_BREAK)));
-}
+std::optional<Role> role_of_cell(const QString& cell) { return column_role(_h(cell)); }
 
 QString role_name(Role r) {
     static const char* const names[] = {"name",  "article",  "code",    "qty", "unit",    "brand",     "price",
@@ -82,6 +132,7 @@ QString _h(const QString& text) {
     QString t = text.toLower();
     t.replace(u'ё', u'е');
     t.remove(HYPHEN_BREAK);
+    if (t.contains(u'\n')) t = joined_header_words(t);
     return trim(squeeze_ws(t));
 }
 
@@ -105,53 +156,6 @@ std::optional<Role> column_role(const QString& h) {
     if (found(NAME, h)) return Role::name;
     if (found(NUM, h)) return Role::num;
     return std::nullopt;
-}
-
-std::optional<Decimal> _num(const QString& text) {
-    // Spaces go, a comma is a point, and only digits, points and hyphens stay; what is left is a
-    // number only in the form -?(\d+\.?\d*|\.\d+).
-    QVarLengthArray<QChar, 32> t;
-    int points = 0;
-    bool digit = false, misplaced_minus = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        QChar c = text[i];
-        if (c == u',') c = u'.';
-        char32_t cp = c.unicode();
-        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        if (pair) cp = QChar::surrogateToUcs4(c, text[i + 1]);
-        if (!is_number_char(cp)) {
-            i += pair;
-            continue;
-        }
-        if (cp == u'.') ++points;
-        else if (cp == u'-') misplaced_minus = misplaced_minus || !t.isEmpty();
-        else digit = true;
-        t.append(c);
-        if (pair) t.append(text[++i]);
-    }
-    if (!digit || points > 1 || misplaced_minus) return std::nullopt;
-    return Decimal::parse(QStringView(t.constData(), t.size()));
-}
-
-namespace {
-
-// A unit of measure or the rouble written after the number: «2,5 л.», «1 015,00 руб.», «95 р.».
-const QRegularExpression WORD_AFTER_NUMBER = rx(
-    QStringLiteral("^(.*\\d)\\s*(") + UNIT_OF_MEASURE + QStringLiteral("|руб|рубл[ейья]+|р|₽)\\.?\\s*$"), true);
-const QRegularExpression CURRENCY = rx_whole(QStringLiteral("руб|рубл[ейья]+|р|₽"), true);
-
-}  // namespace
-
-std::optional<Decimal> read_amount(const QString& text, QString* unit) {
-    qsizetype end = text.size();
-    while (end > 0 && is_space(text[end - 1].unicode())) --end;
-    // only a letter, a dot or the rouble sign can end the word looked for; most cells end in a digit
-    if (end == 0 || !(text[end - 1].isLetter() || text[end - 1] == u'.' || text[end - 1] == u'₽')) return _num(text);
-    const auto m = WORD_AFTER_NUMBER.match(text);
-    if (!m.hasMatch()) return _num(text);
-    const auto value = _num(m.captured(1));
-    if (value && unit && !found(CURRENCY, m.captured(2))) *unit = m.captured(2);
-    return value;
 }
 
 bool _is_numbering_row(const Row& row) {
@@ -185,10 +189,10 @@ std::optional<HeaderRow> _find_header(const Table& rows) {
     return std::nullopt;
 }
 
-MergedHeader _merge_header(const Table& rows, int start) {
+MergedHeader _merge_header(const Table& rows, int start, const std::vector<CellSpan>& spans) {
     std::size_t width = 0;
     for (const Row& r : rows) width = std::max(width, r.size());
-    std::vector<QString> merged(width);
+    std::vector<int> header_rows;  // those whose cells are merged
     std::optional<int> qty_col;
     int last = start;
 
@@ -214,8 +218,7 @@ MergedHeader _merge_header(const Table& rows, int start) {
                 if (data) break;
             }
         }
-        for (std::size_t c = 0; c < row.size(); ++c)
-            if (!row[c].isEmpty()) merged[c] = trim(merged[c] + u' ' + row[c]);
+        header_rows.push_back(i);
         if (!qty_col)
             for (std::size_t c = 0; c < row.size(); ++c)
                 if (role_of_cell(row[c]) == Role::qty) {
@@ -225,10 +228,41 @@ MergedHeader _merge_header(const Table& rows, int start) {
         last = i;
     }
 
+    // A group header's words stand over every column it covers that has a header of its own below.
+    const auto text_below = [&](int i, std::size_t c) {
+        for (int j : header_rows)
+            if (j > i && c < rows[j].size() && !rows[j][c].isEmpty()) return true;
+        return false;
+    };
+    std::vector<QString> merged(width);
+    std::vector<QString> own;  // of the columns under a group header: their texts without its words
+    for (int i : header_rows) {
+        const Row& row = rows[i];
+        for (std::size_t c = 0; c < row.size(); ++c)
+            if (!row[c].isEmpty()) {
+                merged[c] = trim(merged[c] + u' ' + row[c]);
+                if (!own.empty()) own[c] = trim(own[c] + u' ' + row[c]);
+            }
+        for (const CellSpan& s : spans) {
+            if (s.row != i || s.col < 0 || std::size_t(s.col) >= row.size() || row[s.col].isEmpty()) continue;
+            const std::size_t end = std::min(width, std::size_t(s.col) + std::size_t(std::max(s.cols, 1)));
+            for (std::size_t c = std::size_t(s.col) + 1; c < end; ++c) {
+                if (!text_below(i, c)) continue;
+                if (own.empty()) own = merged;
+                merged[c] = trim(merged[c] + u' ' + row[s.col]);
+            }
+        }
+    }
+
     Roles roles;
     std::map<Role, int> taken;
     for (std::size_t c = 0; c < width; ++c) {
-        const auto r = role_of_cell(merged[c]);
+        auto r = role_of_cell(merged[c]);
+        // Under a group header the column's own header keeps its role; the group's words give one
+        // where it has none, and take it where they say the column is never read (traceability, the
+        // country, the unit's code).
+        if (r && !own.empty() && own[c] != merged[c])
+            if (const auto mine = role_of_cell(own[c])) r = mine;
         if (!r) continue;
         const auto it = taken.find(*r);
         if (it == taken.end()) {
@@ -248,7 +282,7 @@ MergedHeader _merge_header(const Table& rows, int start) {
                 r = Role::name;
                 break;
             }
-    return {roles, last + 1};
+    return {roles, last + 1, std::move(merged)};
 }
 
 }  // namespace malvek

@@ -40,6 +40,87 @@ bool is_pack_size(const QRegularExpressionMatch& m) {
     if (found(ONLY_UNIT, rest) || found(NUMBER_WITH_UNIT, article)) return true;
     return m.capturedStart(3) < 0 && found(PLAIN_NUMBER, article) && found(UNIT_FIRST, rest);
 }
+
+// A technical figure is a short number with its unit glued on, whatever the unit: «12V», «55W»,
+// «60/55W», «60Ач», «1,5мм», «100mAh». A unit written apart after a number is a short word of
+// letters alone («60 Ач», «12 В») or one of the units of measure.
+const QRegularExpression FIGURE = rx_whole(QStringLiteral("\\d{1,4}(?:[.,/]\\d+)*\\p{L}{1,4}\\.?"));
+const QRegularExpression UNIT_WORD_FIRST =
+    rx(QStringLiteral("^(?:\\p{L}{1,3}|") + UNIT_OF_MEASURE + QStringLiteral(")\\.?(?![\\w\\-])"), true);
+// The digits an article made of digits alone has at least: fewer are a count, a size or a year.
+constexpr int ARTICLE_DIGITS_MIN = 5;
+
+// Whether what the comma rule took for an article looks like one: letters and digits mixed, or a
+// long run of digits, and no unit after a number.
+bool looks_like_article(const QString& run, const QString& rest) {
+    if (found(FIGURE, run)) return false;
+    int digits = 0;
+    bool letter = false;
+    for (const QChar c : run) {
+        digits += c.isDigit();
+        letter = letter || c.isLetter();
+    }
+    if (letter) return true;
+    return digits >= ARTICLE_DIGITS_MIN && !found(UNIT_WORD_FIRST, rest);
+}
+
+// What the comma rule found: an article and not a pack size or a technical figure.
+bool is_comma_article(const QRegularExpressionMatch& m) {
+    if (is_pack_size(m) || !looks_like_article(m.captured(2), trim(m.captured(4)))) return false;
+    return m.capturedStart(3) < 0 || !found(FIGURE, m.captured(3));
+}
+
+// An article the name itself marks: «(арт. 0 986 452 041)», «арт. BKR6E», «артикул: 5W40-4L».
+// Within brackets it runs to the closing one; without, it is one run holding a digit, or digits
+// in groups of three after the first («0 986 452 041»).
+const QString ARTICLE_MARK = QStringLiteral("(?<!\\w)(?:арт(?:икул)?|art)(?!\\w)\\.?\\s*(?:[:№#]\\s*)?");
+const QRegularExpression MARKED_IN_BRACKETS =
+    rx(QStringLiteral("\\(\\s*") + ARTICLE_MARK + QStringLiteral("([^()]*?\\w[^()]*?)\\s*\\)"), true);
+const QRegularExpression MARKED =
+    rx(ARTICLE_MARK + QStringLiteral("(\\d+(?:\\s\\d{3})+(?![^\\s,;()])|[^\\s,;()]*\\d[^\\s,;()]*)"), true);
+// What taking the marked article out may leave: empty brackets, a comma before a closing one.
+const QRegularExpression EMPTY_BRACKETS = rx(QStringLiteral("\\(\\s*[,;]?\\s*\\)"));
+const QRegularExpression COMMA_BEFORE_CLOSING = rx(QStringLiteral("\\s*[,;]\\s*\\)"));
+const QRegularExpression SPACE_BEFORE_COMMA = rx(QStringLiteral("\\s+(?=[,;])"));
+
+// Takes the first article marked in the lines out of them; empty when there is none. Its white
+// space goes, as the article key drops it.
+QString take_marked_article(QStringList& lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString& line = lines[i];
+        if (!line.contains(QStringLiteral("рт"), Qt::CaseInsensitive) && !line.contains(QStringLiteral("rt"), Qt::CaseInsensitive))
+            continue;
+        auto m = MARKED_IN_BRACKETS.match(line);
+        if (!m.hasMatch()) m = MARKED.match(line);
+        if (!m.hasMatch()) continue;
+        QString article = m.captured(1);
+        article.removeIf([](QChar c) { return is_space(c.unicode()); });
+        line = line.left(m.capturedStart(0)) + u' ' + line.mid(m.capturedEnd(0));
+        line.replace(EMPTY_BRACKETS, QStringLiteral(" "))
+            .replace(COMMA_BEFORE_CLOSING, QStringLiteral(")"))
+            .replace(SPACE_BEFORE_COMMA, QString());
+        line = trim(squeeze_ws(line));
+        if (line.isEmpty()) lines.removeAt(i);
+        return article;
+    }
+    return {};
+}
+
+// A name that a cell wrapped after a hyphen («MANN-» over «FILTER») is one word again; a name
+// wrapped at a space stays two lines, joined later with a space.
+void join_hyphen_wraps(QStringList& lines) {
+    for (qsizetype i = 0; i + 1 < lines.size();) {
+        const QString& l = lines[i];
+        const bool wrapped = l.size() >= 2 && l.back() == u'-' && l[l.size() - 2].isLetterOrNumber() &&
+                             lines[i + 1].front().isLetterOrNumber();
+        if (!wrapped) {
+            ++i;
+            continue;
+        }
+        lines[i] += lines[i + 1];
+        lines.removeAt(i + 1);
+    }
+}
 const QRegularExpression SERVICE_AT = rx(QStringLiteral("@[!@#*]+"));
 const QRegularExpression BRACKETED = rx(QStringLiteral("\\[([^\\]]{1,30})\\]"));
 const QRegularExpression HASH_TAG = rx(QStringLiteral("#\\S+"));
@@ -142,6 +223,7 @@ QString _n(const QString& text) {
 
 NameParts split_name(const QString& name_cell, const QString& article_cell, const QString& brand_cell) {
     QStringList lines = trimmed_lines(name_cell);
+    if (lines.size() > 1) join_hyphen_wraps(lines);
     NameParts out{QString(), QString(), {}, trim(brand_cell)};
 
     const QStringList parts = trimmed_lines(article_cell);
@@ -151,9 +233,14 @@ NameParts split_name(const QString& name_cell, const QString& article_cell, cons
         out.article = wrapped ? glued : parts.join(u' ');
     }
 
+    if (const QString marked = take_marked_article(lines); !marked.isEmpty()) {
+        if (out.article.isEmpty()) out.article = marked;
+        else if (_n(marked) != _n(out.article) && out.alt_articles.isEmpty()) out.alt_articles << marked;
+    }
+
     if (out.article.isEmpty()) {
         const auto m = match_at_start(NAME_PATTERN, lines.join(u' '));
-        if (m.hasMatch() && !is_pack_size(m)) {
+        if (m.hasMatch() && is_comma_article(m)) {
             if (out.brand.isEmpty()) out.brand = trim(m.captured(1));
             out.article = trim(m.captured(2));
             if (m.capturedStart(3) >= 0) out.alt_articles << trim(m.captured(3));

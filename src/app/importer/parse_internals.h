@@ -54,12 +54,14 @@ struct HeaderRow {
 struct MergedHeader {
     Roles roles{};
     int start = 0;  // the first data row
+    // The merged header text of every column, also of those whose role another column took: the
+    // goods rows choose among columns of one role by the line's sums.
+    std::vector<QString> texts{};
 };
 
 QString _h(const QString& text);
 std::optional<Role> column_role(const QString& h);
-// The role of a header cell as it stands: by column_role, and when that finds none in a cell of
-// several lines, by the cell with its line breaks taken out (a word broken in a narrow cell).
+// The role of a header cell as it stands: column_role of its header text.
 std::optional<Role> role_of_cell(const QString& cell);
 std::optional<Decimal> _num(const QString& text);
 // A quantity or an amount as people write them: _num, also when a unit of measure or the rouble
@@ -67,7 +69,9 @@ std::optional<Decimal> _num(const QString& text);
 std::optional<Decimal> read_amount(const QString& text, QString* unit = nullptr);
 bool _is_numbering_row(const Row& row);
 std::optional<HeaderRow> _find_header(const Table& rows);
-MergedHeader _merge_header(const Table& rows, int start);
+// `spans` are the table's cells wider than one column, as its reader gave them: a group header's
+// words go to every column it covers that has a header of its own below it.
+MergedHeader _merge_header(const Table& rows, int start, const std::vector<CellSpan>& spans = {});
 
 // The rules' character classes and the hand-written tests that stand for them in hot loops; the tests
 // check that both agree.
@@ -81,6 +85,35 @@ bool is_key_junk(char32_t c);
 inline const QString UNIT_OF_MEASURE = QStringLiteral(
     "(?:шт|штук[аи]?|л|литр[аов]*|мл|кг|г|гр|т|м|мм|см|м2|м3|м²|м³|пог\\.\\s?м|компл|комплект[аов]*|к-т|кт|пар[аы]?|"
     "уп|упак|упаковк[аи]|бут|флак|фл|кан|рул|рулон[аов]*|лист[аов]*|наб|набор[аов]*|l|ml|kg|pcs)");
+
+// ---- numbers (numbers.cpp) ----
+
+// How a document writes its numbers: the usual form with a decimal comma («1 234,50»), or the
+// English one, a comma grouping thousands before a decimal point («2,408.33»).
+enum class NumberForm { usual, english };
+// The same readers in the document's form. An exponent form («1,5E+03») is that number; a word or
+// a sign inside a number («1/2», «1 уп. (10 шт)») leaves none.
+std::optional<Decimal> _num(const QString& text, NumberForm form);
+std::optional<Decimal> read_amount(const QString& text, NumberForm form, QString* unit = nullptr);
+
+// One reading of a quantity cell, with the unit written beside it.
+struct Reading {
+    Decimal value;
+    QString unit{};
+};
+// A quantity cell's readings, most likely first: one, or for «1 уп. (10 шт)» the packs and the
+// pieces; none when it holds no number.
+std::vector<Reading> quantity_readings(const QString& text, NumberForm form);
+
+// Within the store's bounds: a quantity below 10^9 that keeps a thousandth, an amount below 10^15
+// that keeps a kopeck (zero is both).
+bool is_quantity(const Decimal& v);
+bool is_amount(const Decimal& v);
+
+// What a cell tells of the document's form: «2,408.33» English, «1,5» or «1 234,50» usual,
+// «1,500» either, «1500» or «2408.33» neither (plain), and a text no number at all (other).
+enum class NumberShape { other, plain, usual, english, either };
+NumberShape number_shape(QStringView cell);
 
 // ---- goods name cell ----
 
@@ -102,11 +135,35 @@ std::optional<bool> _prices_include_vat(const QString& text);
 std::optional<Decimal> _doc_vat_rate(const QString& text);
 std::vector<ParsedLine> _parse_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price);
 
+// A figure of a document's totals: with VAT, without, either (a plain «Итого»), or the VAT itself.
+enum class TotalKind { gross, net, plain, vat };
+struct TotalFigure {
+    Decimal value;
+    TotalKind kind;
+};
+// What the reading of a table knows of the document beyond its header.
+struct TableContext {
+    std::vector<QString> header_texts{};  // the merged header's text of every column
+    NumberForm form = NumberForm::usual;
+    // The document writes no decimal comma nor English number: «1,500» may be 1.5 or 1500.
+    bool unsure_commas = false;
+};
+struct TableRead {
+    std::vector<ParsedLine> lines;
+    std::vector<TotalFigure> totals;  // the figures of the totals rows that end the table
+};
+// _parse_table with the whole header and the document's number form, and the table's totals.
+TableRead read_goods_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price,
+                           const TableContext& context);
+
 // ---- supplier and title ----
 
 QString _short_org(const QString& name);
 QString _norm_date(const QString& text);
 QString find_supplier(const QString& text);
 QString find_doc_title(const QString& text);
+// The title from the sheet or page that holds the goods table (`goods_table`, an index into the
+// content's tables), before the rest of the document's text.
+QString find_doc_title(const DocContent& content, std::optional<std::size_t> goods_table);
 
 }  // namespace malvek

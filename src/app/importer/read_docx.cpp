@@ -1,4 +1,5 @@
-// DOCX documents: the body's own paragraphs and tables, streamed once. Table cells are laid on the
+// DOCX documents: the body's own paragraphs and tables, those inside content controls too, streamed
+// once. Table cells are laid on the
 // table's grid: each stands at the grid column where it starts, the columns it spans over are empty
 // (as a sheet's merged cells are), and a cell continuing a vertical merge stands as the cell the
 // merge starts with. What the body expands to is held to a budget while it streams.
@@ -6,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "app/importer/ooxml.h"
@@ -42,6 +44,30 @@ private:
     long long chars_ = 0;
 };
 
+// Elements whose content Word shows in their place: content controls, custom XML, smart tags and
+// hyperlinks, around paragraphs and tables in the body and in cells, around rows and cells in a
+// table, and around runs in a paragraph.
+bool is_wrapper(const QXmlStreamReader& xml) {
+    return is(xml, u"sdt") || is(xml, u"sdtContent") || is(xml, u"customXml") || is(xml, u"smartTag") ||
+           is(xml, u"hyperlink");
+}
+
+// Calls `take` for each child element of the current one, the content of wrappers as if it stood
+// in their place; `take` reads or skips the element it is given. A loop, not a descent: wrappers
+// nested a million deep take no stack.
+template <typename Take>
+void children(QXmlStreamReader& xml, Take&& take) {
+    long long depth = 0;  // wrappers entered
+    while (!xml.atEnd()) {
+        if (!xml.readNextStartElement()) {
+            if (depth-- == 0) return;  // the current element's end
+            continue;                   // a wrapper's
+        }
+        if (is_wrapper(xml)) ++depth;
+        else take();
+    }
+}
+
 // The character data of a <w:t>, counted as it comes.
 void text_of(QXmlStreamReader& xml, QString& out, Budget& budget) {
     while (!xml.atEnd()) {
@@ -75,21 +101,13 @@ void run_text(QXmlStreamReader& xml, QString& out, Budget& budget) {
     }
 }
 
-// The text of a <w:p>: its runs, those inside hyperlinks too.
+// The text of a <w:p>: its runs, those inside hyperlinks and other wrappers too.
 QString paragraph_text(QXmlStreamReader& xml, Budget& budget) {
     QString out;
-    while (xml.readNextStartElement()) {
-        if (is(xml, u"r")) {
-            run_text(xml, out, budget);
-        } else if (is(xml, u"hyperlink")) {
-            while (xml.readNextStartElement()) {
-                if (is(xml, u"r")) run_text(xml, out, budget);
-                else xml.skipCurrentElement();
-            }
-        } else {
-            xml.skipCurrentElement();
-        }
-    }
+    children(xml, [&] {
+        if (is(xml, u"r")) run_text(xml, out, budget);
+        else xml.skipCurrentElement();
+    });
     return out;
 }
 
@@ -112,11 +130,23 @@ struct GridRow {
     std::vector<GridCell> cells;
 };
 
-void read_cell_props(QXmlStreamReader& xml, GridCell& cell) {
+// Where a cell stands on the grid, given twice and differently, would put its text in one column or
+// another: neither is surely what the document shows.
+template <typename T>
+void set_once(std::optional<T>& slot, T value, const char* element) {
+    if (slot && *slot != value)
+        refuse(open_failed_text(QStringLiteral("в таблице документа разметка ячейки задана дважды по-разному, и неясно, "
+                                               "какая из них верна.")),
+               QStringLiteral("w:%1 given twice with different values").arg(QLatin1String(element)));
+    slot = value;
+}
+
+// Cell properties may come in more than one <w:tcPr>: `span` and `merge` keep what each said.
+void read_cell_props(QXmlStreamReader& xml, std::optional<long long>& span, std::optional<Merge>& merge) {
     while (xml.readNextStartElement()) {
-        if (is(xml, u"gridSpan")) cell.span = std::max(1LL, count_of(attr(xml, u"val")));
+        if (is(xml, u"gridSpan")) set_once(span, std::max(1LL, count_of(attr(xml, u"val"))), "gridSpan");
         else if (is(xml, u"vMerge"))
-            cell.merge = attr(xml, u"val") == u"restart" ? Merge::Restart : Merge::Continue;
+            set_once(merge, attr(xml, u"val") == u"restart" ? Merge::Restart : Merge::Continue, "vMerge");
         xml.skipCurrentElement();
     }
 }
@@ -124,11 +154,15 @@ void read_cell_props(QXmlStreamReader& xml, GridCell& cell) {
 GridCell read_cell(QXmlStreamReader& xml, Budget& budget) {
     GridCell cell;
     QStringList paragraphs;
-    while (xml.readNextStartElement()) {
-        if (is(xml, u"tcPr")) read_cell_props(xml, cell);
+    std::optional<long long> span;
+    std::optional<Merge> merge;
+    children(xml, [&] {
+        if (is(xml, u"tcPr")) read_cell_props(xml, span, merge);
         else if (is(xml, u"p")) paragraphs << paragraph_text(xml, budget);
         else xml.skipCurrentElement();  // a nested table is not read
-    }
+    });
+    cell.span = span.value_or(1);
+    cell.merge = merge.value_or(Merge::None);
     budget.chars(std::max<qsizetype>(paragraphs.size() - 1, 0));
     cell.text = paragraphs.join(u'\n');
     return cell;
@@ -137,20 +171,25 @@ GridCell read_cell(QXmlStreamReader& xml, Budget& budget) {
 // A <w:tr>, its grid positions counted as its cells come.
 GridRow read_row(QXmlStreamReader& xml, Budget& budget) {
     GridRow row;
-    while (xml.readNextStartElement()) {
+    std::optional<long long> before;
+    children(xml, [&] {
         if (is(xml, u"trPr")) {
             while (xml.readNextStartElement()) {
-                if (is(xml, u"gridBefore")) row.before = count_of(attr(xml, u"val"));
+                if (is(xml, u"gridBefore")) {
+                    const long long n = count_of(attr(xml, u"val"));
+                    set_once(before, n, "gridBefore");
+                    budget.cells(n);
+                }
                 xml.skipCurrentElement();
             }
-            budget.cells(row.before);
+            row.before = before.value_or(0);
         } else if (is(xml, u"tc")) {
             row.cells.push_back(read_cell(xml, budget));
             budget.cells(row.cells.back().span);
         } else {
             xml.skipCurrentElement();
         }
-    }
+    });
     return row;
 }
 
@@ -161,15 +200,16 @@ struct Place {
     size_t id = 0;
 };
 
-// Reads a <w:tbl> into its rows of cell texts, one text per grid position up to the row's last cell.
-Table read_table(QXmlStreamReader& xml, QStringList& lines, Budget& budget) {
+// Reads a <w:tbl> into its rows of cell texts, one text per grid position up to the row's last cell,
+// and its cells wider than one grid column into `spans`.
+Table read_table(QXmlStreamReader& xml, QStringList& lines, Budget& budget, std::vector<CellSpan>& spans) {
     std::vector<QString> texts;  // by cell identity
     std::vector<Place> above;
     Table table;
-    while (xml.readNextStartElement()) {
+    children(xml, [&] {
         if (!is(xml, u"tr")) {
             xml.skipCurrentElement();
-            continue;
+            return;
         }
         GridRow gr = read_row(xml, budget);
         std::vector<Place> places;
@@ -189,12 +229,16 @@ Table read_table(QXmlStreamReader& xml, QStringList& lines, Budget& budget) {
         }
         // one physical cell once per row: several continuations under one wide cell give it once
         Row row(static_cast<size_t>(col));
-        for (size_t i = 0; i < places.size(); ++i)
-            if (i == 0 || places[i - 1].id != places[i].id) row[size_t(places[i].first)] = _cell(texts[places[i].id]);
+        for (size_t i = 0, j = 0; i < places.size(); i = j) {
+            for (j = i + 1; j < places.size() && places[j].id == places[i].id;) ++j;
+            row[size_t(places[i].first)] = _cell(texts[places[i].id]);
+            if (const long long cols = places[j - 1].end - places[i].first; cols > 1)
+                spans.push_back({int(table.size()), int(places[i].first), int(cols)});
+        }
         lines << row_line(row);
         table.push_back(std::move(row));
         above = std::move(places);
-    }
+    });
     return table;
 }
 
@@ -213,17 +257,19 @@ DocContent _read_docx(const QString& path) {
                 xml.skipCurrentElement();
                 continue;
             }
-            while (xml.readNextStartElement()) {
+            children(xml, [&] {
                 if (is(xml, u"p")) {
                     budget.cells(1);
                     budget.chars(1);  // its line break
                     lines << paragraph_text(xml, budget);
                 } else if (is(xml, u"tbl")) {
-                    out.tables.push_back(read_table(xml, table_lines, budget));
+                    TableInfo info;
+                    out.tables.push_back(read_table(xml, table_lines, budget, info.spans));
+                    out.table_info.push_back(std::move(info));
                 } else {
                     xml.skipCurrentElement();
                 }
-            }
+            });
         }
     });
     lines << table_lines;

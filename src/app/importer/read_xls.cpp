@@ -191,6 +191,7 @@ DocContent _read_xls(const QString& path) {
 
     DocContent out;
     QStringList lines;
+    qsizetype text_size = 0;  // of the lines so far, joined
     const unsigned n = sheet_count(book.h);
     for (unsigned i = 0; i < n; ++i) {
         const SheetSize size = select(book.h, i);
@@ -214,8 +215,15 @@ DocContent _read_xls(const QString& path) {
             throw Error(sheet_limits::sparse_text(sheet_name(book.h, i)));
         Table t(last_row, Row(last_col));
         for (Found& f : found) t[f.row][f.col] = std::move(f.text);
-        for (const Row& row : t) lines << row_line(row);
+        // the sheet's part of the text: its row lines, after the line break that ends the last sheet's
+        TableInfo info{{}, text_size + (lines.isEmpty() ? 0 : 1), std::max<qsizetype>(0, qsizetype(t.size()) - 1)};
+        for (const Row& row : t) {
+            lines << row_line(row);
+            info.text_size += lines.back().size();
+        }
+        if (!t.empty()) text_size = info.text_from + info.text_size;
         out.tables.push_back(std::move(t));
+        out.table_info.push_back(std::move(info));
     }
     out.text = lines.join(u'\n');
     return out;

@@ -130,6 +130,8 @@ public:
         return t;
     }
 
+    // The merged ranges wider than one column, once the table is made.
+    std::vector<CellSpan> spans() const { return spans_; }
     // What the sheet's table holds: grid positions, and characters of cell text.
     long long cells() const { return cells_; }
     long long chars() const { return chars_; }
@@ -238,7 +240,7 @@ private:
     // A merged range keeps its value in its top-left cell only. Ranges that do not overlap cover no
     // more than the table, so their clipped areas are summed first: a sum past the table (or past the
     // budget) refuses the sheet before any work is done.
-    void apply_merges(Table& t) const {
+    void apply_merges(Table& t) {
         long long width = 0;
         for (const Row& row : t) width = std::max<long long>(width, qsizetype(row.size()));
         const long long rows = qsizetype(t.size());
@@ -256,6 +258,8 @@ private:
             for (long long r = m.first.row; r <= std::min(m.last.row, rows); ++r) {
                 Row& row = t[size_t(r - 1)];
                 const long long last_col = std::min<long long>(m.last.col, qsizetype(row.size()));
+                if (r == m.first.row && last_col > m.first.col)
+                    spans_.push_back({int(r - 1), int(m.first.col - 1), int(last_col - m.first.col + 1)});
                 for (long long c = m.first.col; c <= last_col; ++c)
                     if (r != m.first.row || c != m.first.col) row[size_t(c - 1)].clear();
             }
@@ -267,6 +271,7 @@ private:
     sheet_limits::DocBudget& budget_;
     std::vector<SparseRow> rows_;
     std::vector<Area> merges_;
+    std::vector<CellSpan> spans_;
     std::optional<long long> dim_col_;
     long long max_col_ = 0;
     long long next_row_ = 1;
@@ -278,6 +283,7 @@ private:
 // A worksheet member as read: its table, its row lines and what they hold.
 struct ReadSheet {
     Table table{};
+    std::vector<CellSpan> spans{};
     QStringList lines{};
     long long cells = 0;
     long long chars = 0;
@@ -294,6 +300,7 @@ DocContent _read_xlsx(const QString& path) {
     std::map<QString, ReadSheet> read;
     DocContent out;
     QStringList lines;
+    qsizetype text_size = 0;  // of the lines so far, joined
     for (const SheetEntry& sheet : book.sheets) {
         const QString key = sheet.member.toLower();
         auto it = read.find(key);
@@ -303,12 +310,18 @@ DocContent _read_xlsx(const QString& path) {
         } else {
             SheetReader reader(book, sheet, budget);
             package.parse(sheet.member, [&](QXmlStreamReader& xml) { reader.read(xml); });
-            ReadSheet r{reader.table(), {}, reader.cells(), reader.chars()};
+            ReadSheet r{reader.table(), reader.spans(), {}, reader.cells(), reader.chars()};
             for (const Row& row : r.table) r.lines << row_line(row);
             it = read.emplace(key, std::move(r)).first;
         }
+        // the sheet's part of the text: its row lines, after the line break that ends the last sheet's
+        TableInfo info{it->second.spans, text_size + (lines.isEmpty() ? 0 : 1), 0};
+        for (const QString& l : it->second.lines) info.text_size += l.size();
+        info.text_size += std::max<qsizetype>(0, it->second.lines.size() - 1);
+        if (!it->second.lines.isEmpty()) text_size = info.text_from + info.text_size;
         lines << it->second.lines;
         out.tables.push_back(it->second.table);
+        out.table_info.push_back(std::move(info));
     }
     out.text = lines.join(u'\n');
     return out;

@@ -36,7 +36,8 @@ QString program() {
     return QCoreApplication::applicationFilePath();
 }
 
-[[noreturn]] void unreadable() { throw ImportError_(unreadable_file_text()); }
+// The child gave no content and no refusal of its own: `detail` says why, for errors.log.
+[[noreturn]] void unreadable(const QString& detail) { refuse(unreadable_file_text(), detail); }
 
 // The refusal as the child raised it: texts[i] (an ImportError_ first, the causes as errors) with
 // the texts after it nested in it.
@@ -87,7 +88,7 @@ QByteArray child_frame(const QString& path) {
         collect(e, r.texts);
         return reader_frame::encode(r);
     } catch (...) {
-        return reader_frame::encode(reader_frame::Refusal{{unreadable_file_text()}});
+        return reader_frame::encode(reader_frame::Refusal{{unreadable_file_text(), QStringLiteral("an error of no known kind")}});
     }
 }
 
@@ -113,7 +114,8 @@ std::optional<DocContent> ReadingChild::read(const QString& path, const ReadWait
     // One that has gone meanwhile, or was never started, is started now.
     if (p.state() == QProcess::NotRunning) p.start(reader, {QString::fromLatin1(MODE)});
     if (!p.waitForStarted(deadline_ms))
-        throw ImportError_(QStringLiteral("Не удалось открыть файл: чтение файла не запустилось (%1)").arg(p.errorString()));
+        refuse(open_failed_text(QStringLiteral("программа не смогла начать его чтение.")),
+               QStringLiteral("the reading child did not start: %1 (%2)").arg(p.errorString(), reader));
     p.write(QFileInfo(path).absoluteFilePath().toUtf8());
     p.closeWriteChannel();
 
@@ -122,18 +124,23 @@ std::optional<DocContent> ReadingChild::read(const QString& path, const ReadWait
     while (p.state() != QProcess::NotRunning) {
         p.waitForFinished(SLICE_MS);
         if (p.state() == QProcess::NotRunning) break;
-        if (p.bytesAvailable() > reader_frame::MAX_FRAME || clock.elapsed() > deadline_ms) {
+        if (p.bytesAvailable() > reader_frame::MAX_FRAME) {
             stop(p);
-            unreadable();
+            unreadable(QStringLiteral("the reading child wrote more than %1 bytes").arg(reader_frame::MAX_FRAME));
+        }
+        if (clock.elapsed() > deadline_ms) {
+            stop(p);
+            refuse(slow_file_text(), QStringLiteral("the reading child ran past its deadline of %1 ms").arg(deadline_ms));
         }
         if (wait && !wait(clock.elapsed())) {
             stop(p);
             return std::nullopt;
         }
     }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) unreadable();
+    if (p.exitStatus() != QProcess::NormalExit) unreadable(QStringLiteral("the reading child crashed (signal or status %1)").arg(p.exitCode()));
+    if (p.exitCode() != 0) unreadable(QStringLiteral("the reading child ended with exit code %1").arg(p.exitCode()));
     auto frame = reader_frame::decode(p.readAllStandardOutput());
-    if (!frame) unreadable();
+    if (!frame) unreadable(QStringLiteral("the reading child handed back no whole frame"));
     if (auto* content = std::get_if<DocContent>(&*frame)) return std::move(*content);
     raise(std::get<reader_frame::Refusal>(*frame).texts);
 }
@@ -151,8 +158,10 @@ std::optional<int> run_reader_child(int argc, char** argv) {
     // A child started ahead waits for its file as long as the user chooses: the limits count from it.
     const QByteArray path = read_all_input();
     limit_this_process({READ_ADDRESS_SPACE, READ_CPU_SECONDS, READ_DEADLINE_MS / 1000 + 2});
-    const QByteArray frame = path.size() <= qsizetype(MAX_PATH_BYTES) ? child_frame(QString::fromUtf8(path))
-                                                                      : reader_frame::encode(reader_frame::Refusal{{unreadable_file_text()}});
+    const QByteArray frame =
+        path.size() <= qsizetype(MAX_PATH_BYTES)
+            ? child_frame(QString::fromUtf8(path))
+            : reader_frame::encode(reader_frame::Refusal{{unreadable_file_text(), QStringLiteral("the path given is too long")}});
     const bool written = std::fwrite(frame.constData(), 1, std::size_t(frame.size()), stdout) == std::size_t(frame.size()) &&
                          std::fflush(stdout) == 0;
     return written ? 0 : 1;

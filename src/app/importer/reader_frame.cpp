@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <climits>
 #include <cstring>
 
 namespace malvek::reader_frame {
@@ -53,6 +54,12 @@ public:
         entries_ += n;
         return entries_ <= MAX_ENTRIES;
     }
+    bool number(quint32& n) {
+        if (end_ - at_ < 4) return false;
+        n = qFromLittleEndian<quint32>(at_);
+        at_ += 4;
+        return true;
+    }
     bool text(QString& s) {
         if (end_ - at_ < 4) return false;
         const quint32 units = qFromLittleEndian<quint32>(at_);
@@ -89,7 +96,26 @@ bool decode_content(Reader& r, DocContent& out) {
                 if (!r.text(c)) return false;
         }
     }
-    return r.text(out.text);
+    if (!r.text(out.text)) return false;
+    quint32 infos = 0;
+    if (!r.count(infos) || !r.entries(infos)) return false;
+    out.table_info.resize(infos);
+    for (TableInfo& info : out.table_info) {
+        quint32 spans = 0;
+        if (!r.count(spans) || !r.entries(spans)) return false;
+        info.spans.resize(spans);
+        for (CellSpan& s : info.spans) {
+            quint32 row = 0, col = 0, cols = 0;
+            if (!r.number(row) || !r.number(col) || !r.number(cols)) return false;
+            if (row > INT_MAX || col > INT_MAX || cols > INT_MAX) return false;
+            s = {int(row), int(col), int(cols)};
+        }
+        quint32 from = 0, size = 0;
+        if (!r.number(from) || !r.number(size)) return false;
+        info.text_from = from;
+        info.text_size = qsizetype(size) - 1;
+    }
+    return true;
 }
 
 bool decode_refusal(Reader& r, Refusal& out) {
@@ -106,7 +132,8 @@ bool decode_refusal(Reader& r, Refusal& out) {
 }  // namespace
 
 QByteArray encode(const DocContent& content) {
-    qint64 body = 4 + text_size(content.text);
+    qint64 body = 4 + text_size(content.text) + 4;
+    for (const TableInfo& info : content.table_info) body += 4 + 12 * qint64(info.spans.size()) + 8;
     for (const Table& t : content.tables) {
         body += 4;
         for (const Row& row : t) {
@@ -124,6 +151,17 @@ QByteArray encode(const DocContent& content) {
         }
     }
     w.text(content.text);
+    w.count(qsizetype(content.table_info.size()));
+    for (const TableInfo& info : content.table_info) {
+        w.count(qsizetype(info.spans.size()));
+        for (const CellSpan& s : info.spans) {
+            w.count(s.row);
+            w.count(s.col);
+            w.count(s.cols);
+        }
+        w.count(info.text_from);
+        w.count(info.text_size + 1);
+    }
     return w.done();
 }
 

@@ -1,5 +1,6 @@
 #include "app/importer/readers.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -61,7 +62,54 @@ Reader reader_of(const QString& path) {
     return it->second;
 }
 
+// A path that names no regular file is refused before any reader opens it: a FIFO would keep the
+// reader waiting for a writer and a device would never end.
+void check_file(const QString& path) {
+    QFile f(path);
+    const QFileInfo info(path);
+    if ((info.exists() && !info.isFile()) || !f.open(QIODevice::ReadOnly)) refuse_unopened(f);
+}
+
+void cause_texts(const std::exception& e, QStringList& out) {
+    try {
+        std::rethrow_if_nested(e);
+    } catch (const std::exception& cause) {
+        const auto* own = dynamic_cast<const Error*>(&cause);
+        out << (own ? own->text() : QString::fromUtf8(cause.what()));
+        cause_texts(cause, out);
+    } catch (...) {
+        out << QStringLiteral("an error of no known kind");
+    }
+}
+
 }  // namespace
+
+void refuse(const QString& sentence, const QString& detail) {
+    if (detail.isEmpty()) throw ImportError_(sentence);
+    try {
+        throw Error(detail);
+    } catch (const Error&) {
+        std::throw_with_nested(ImportError_(sentence));
+    }
+}
+
+QString refusal_detail(const std::exception& refusal) {
+    QStringList texts;
+    cause_texts(refusal, texts);
+    return texts.join(u'\n');
+}
+
+void refuse_unopened(const QFileDevice& f) {
+    const QFileInfo info(f.fileName());
+    QString what;
+    if (!info.exists()) what = QStringLiteral("такого файла нет — возможно, его переместили или удалили");
+    else if (info.isDir()) what = QStringLiteral("это папка, а не файл");
+    else if (!info.isFile()) what = QStringLiteral("это не файл документа, а устройство или канал");
+    else if (f.error() == QFileDevice::ReadError) what = QStringLiteral("он не читается с диска");
+    else what = QStringLiteral("нет доступа к файлу — возможно, он открыт в другой программе");
+    const QString detail = f.error() != QFileDevice::NoError ? f.errorString() : QStringLiteral("not a regular file");
+    refuse(open_failed_text(what + u'.'), detail + QStringLiteral(": ") + f.fileName());
+}
 
 QString _cell(const CellValue& v) {
     QString t;
@@ -95,12 +143,13 @@ std::optional<DocContent> read_document(const QString& path, const ReadWait& wai
 
 DocContent read_in_process(const QString& path) {
     const Reader reader = reader_of(path);
+    check_file(path);
     try {
         return reader(path);
     } catch (const ImportError_&) {
         throw;
     } catch (const Error& e) {
-        std::throw_with_nested(ImportError_(QStringLiteral("Не удалось открыть файл: ") + e.text()));
+        std::throw_with_nested(ImportError_(open_failed_text(e.text())));
     } catch (const std::exception&) {
         // What such an error says (std::bad_alloc) means nothing to the user.
         std::throw_with_nested(ImportError_(unreadable_file_text()));

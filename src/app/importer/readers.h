@@ -4,8 +4,10 @@
 // kind of file. Nothing here knows of goods or suppliers.
 
 #include <QDate>
+#include <QFileDevice>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -16,10 +18,30 @@ namespace malvek {
 using Row = std::vector<QString>;
 using Table = std::vector<Row>;
 
+// A cell that covers further columns of its row to its right: a merged range, a grid cell spanning
+// several columns, a ruled cell wider than one column.
+struct CellSpan {
+    int row = 0;  // in its table
+    int col = 0;
+    int cols = 2;  // the columns it covers, its own included
+};
+
+// What a reader knows of one table beyond its cells.
+struct TableInfo {
+    std::vector<CellSpan> spans{};  // its cells wider than one column
+    // The part of the document's text that the sheet or page holding the table gave, as a start and
+    // a length in `text`; a length below 0 when the reader cannot tell it apart from the rest.
+    qsizetype text_from = 0;
+    qsizetype text_size = -1;
+};
+
 // What a reader gives: the tables in the reader's order, and the text, lines joined by "\n".
 struct DocContent {
     std::vector<Table> tables{};
     QString text{};
+    // One entry per table, in the order of `tables`, from a reader that knows more than the cells;
+    // shorter (or empty) where it knows nothing more.
+    std::vector<TableInfo> table_info{};
 };
 
 // A date and time as the readers give it, to the microsecond.
@@ -54,6 +76,25 @@ QString row_line(const Row& row);
 inline QString unreadable_file_text() {
     return QStringLiteral("Файл не удалось прочитать: он слишком большой или повреждён");
 }
+
+// The refusal for a file whose reading was stopped at the deadline.
+inline QString slow_file_text() {
+    return QStringLiteral("Файл не удалось прочитать: он читается слишком долго — похоже, он повреждён или слишком сложен");
+}
+
+// The sentence for a file a reader could not open or read: "Не удалось открыть файл: " and the
+// reason, a clause in Russian ending in a point.
+inline QString open_failed_text(const QString& reason) { return QStringLiteral("Не удалось открыть файл: ") + reason; }
+
+// Raises ImportError_ with the sentence the user reads and, attached as its cause, the detail: what
+// the system or a library said of it in their own words, for errors.log.
+[[noreturn]] void refuse(const QString& sentence, const QString& detail);
+// The detail of a refusal: the texts of the causes attached to it, outermost first, one a line;
+// empty when it has none.
+QString refusal_detail(const std::exception& refusal);
+// Refuses a file that the system would not open or read, saying in Russian what is wrong with it
+// (not there, a folder, a device, no access); `f` is the file that failed, its own words the detail.
+[[noreturn]] void refuse_unopened(const QFileDevice& f);
 
 // Called while a file is read, about every ten milliseconds, with the milliseconds since reading
 // began; false stops the reading.

@@ -24,6 +24,22 @@ Decimal ParsedLine::price(bool with_vat) const {
     return money(Decimal(0));
 }
 
+std::optional<Decimal> ParsedLine::own_sum(bool with_vat) const {
+    const bool gross = with_vat ? (price_gross || !price_net) : (!price_net && price_gross);
+    return gross ? sum_gross : sum_net;
+}
+
+bool ParsedLine::price_rounded(bool with_vat) const {
+    const bool gross = with_vat ? (price_gross || !price_net) : (!price_net && price_gross);
+    return gross ? gross_rounded : net_rounded;
+}
+
+Decimal line_slack(const Decimal& qty, bool rounded) {
+    static const Decimal kopeck = Decimal::from_parts(false, 1, -2);
+    static const Decimal half_kopeck = Decimal::from_parts(false, 5, -3);
+    return rounded ? kopeck + qty.copy_abs() * half_kopeck : kopeck;
+}
+
 QString ParsedDoc::doc_ref() const {
     QStringList parts;
     if (!supplier.isEmpty()) parts << supplier;

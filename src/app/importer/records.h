@@ -43,11 +43,27 @@ struct ParsedLine {
     // The quantity cell as the document wrote it when no number could be read from it (qty is then
     // 0): the line is shown for the user to complete. Empty for every readable line.
     QString unread_qty{};
+    // The line's own sums as the document gives them, without and with VAT.
+    std::optional<Decimal> sum_net{};
+    std::optional<Decimal> sum_gross{};
+    // The price is a quotient (of a sum by the quantity, or by the VAT rate) rounded to kopecks.
+    bool net_rounded = false;
+    bool gross_rounded = false;
+    // What the reading of the line is unsure of («Число вне допустимого: 1E+30»), for the review.
+    QStringList doubts{};
 
     // The unit purchase price under the chosen VAT treatment, in kopecks: the chosen price when
     // present, else the other one unchanged, else 0.
     Decimal price(bool with_vat) const;
+    // The document's own line sum for the price that price(with_vat) takes; none where it has none.
+    std::optional<Decimal> own_sum(bool with_vat) const;
+    // Whether the price that price(with_vat) takes was rounded from a quotient.
+    bool price_rounded(bool with_vat) const;
 };
+
+// How far a line's quantity × price may stand from a sum and still agree: a kopeck, and half a
+// kopeck a unit where the price is rounded from a quotient.
+Decimal line_slack(const Decimal& qty, bool rounded);
 
 // One parsed document.
 struct ParsedDoc {
@@ -58,6 +74,10 @@ struct ParsedDoc {
     bool has_net = false;
     bool has_gross = false;
     QStringList warnings{};
+    // The document's own totals, without and with VAT, that its lines are held against; none
+    // where it states none.
+    std::optional<Decimal> total_net{};
+    std::optional<Decimal> total_gross{};
 
     // Supplier and title, those not empty, joined by ", ".
     QString doc_ref() const;

@@ -1,5 +1,7 @@
 #include "app/importer/parse_internals.h"
 
+#include <algorithm>
+
 #include "app/base/text.h"
 
 namespace malvek {
@@ -14,7 +16,17 @@ const QRegularExpression ROLE_WORD = rx(
     QStringLiteral("продавец|поставщик|исполнитель|получатель|покупатель|плательщик|грузополучатель|заказчик"), true);
 const QString SELLER_WORDS = QStringLiteral("продавец|поставщик|исполнитель|получатель");
 const QString BUYER_WORDS = QStringLiteral("покупатель|плательщик|грузополучатель|заказчик");
-const QRegularExpression _SELLER = rx(SELLER_WORDS, true);
+// On a neighbouring line: «получатель» only as a word of its own, not inside «Грузополучатель».
+const QRegularExpression SELLER_NEAR = rx(QStringLiteral("продавец|поставщик|исполнитель|(?<![а-яё])получатель"), true);
+const QRegularExpression RECIPIENT_WHOLE = rx_whole(QStringLiteral("получатель"), true);
+// «Получатель» names the seller only in a bill's bank box: near «Банк получателя», or beside the
+// tax numbers and accounts on a document that is no waybill (there the recipient is the buyer).
+const QRegularExpression BANK_OF_RECIPIENT = rx(QStringLiteral("банк\\s+получателя"), true);
+const QRegularExpression BANK_DETAILS = rx(QStringLiteral("\\bинн\\b|\\bкпп\\b|\\bсч[её]т\\b|\\bсч\\.|р/с|расч[её]тный"), true);
+const QRegularExpression WAYBILL_WORDS = rx(
+    QStringLiteral("накладн|торг-12|передаточн|\\bупд\\b|сч[её]т-фактур|грузоотправител|грузополучател"), true);
+// Lines around an organisation in which its bank box's «Банк получателя» may stand.
+constexpr qsizetype BANK_BOX_LINES = 4;
 const QRegularExpression _BUYER = rx(BUYER_WORDS, true);
 const QRegularExpression SELLER_WHOLE = rx_whole(SELLER_WORDS, true);
 const QRegularExpression BUYER_WHOLE = rx_whole(BUYER_WORDS, true);
@@ -35,11 +47,15 @@ const QString DATE = QStringLiteral(
     "(\\d{1,2}[.\\-/]\\d{1,2}[.\\-/]\\d{2,4}|\\d{4}-\\d{2}-\\d{2}|[\"«]?\\d{1,2}[\"»]?\\s+[а-яё]+\\s+\\d{4})");
 const QRegularExpression TITLE = rx(QStringLiteral(
     "(УПД|Универсальный передаточный документ|Сч[её]т-фактура|Товарная накладная|Расходная накладная|Накладная|"
-    "ТОРГ-12|Сч[её]т на оплату|Сч[её]т)[\\s,]*№\\s*([^\\s,]+)\\s*от\\s*") + DATE,
+    "ТОРГ-12|Сч[её]т на оплату|Сч[её]т-договор|Сч[её]т-оферта|Товарный чек|Заказ покупателя|Сч[её]т)"
+    "[\\s,]*№\\s*([^\\s,]+)\\s*от\\s*") + DATE,
                                   true);
 // A waybill's own number box: «Номер документа», «Дата составления», and below them the number and
 // the date, which may follow the title on their line («ТОВАРНАЯ НАКЛАДНАЯ 15 03.04.2024»).
-const QRegularExpression NUMBER_BOX = rx(QStringLiteral("номер\\s+документа\\s+дата\\s+составления(?:[^\\d\\n]*\\n){0,2}"
+// Printed in narrow cells, the box's two words may each break over two lines («Номер Дата»,
+// «документа составления»).
+const QRegularExpression NUMBER_BOX = rx(QStringLiteral("номер\\s+(?:документа\\s+дата|дата\\s+документа)\\s+составления"
+                                                        "(?:[^\\d\\n]*\\n){0,2}"
                                                         "[^\\d\\n]*?([^\\s,]*\\d[^\\s,]*)\\s+") + DATE,
                                          true);
 const QRegularExpression WAYBILL = rx(QStringLiteral("товарная\\s+накладная"), true);
@@ -62,11 +78,26 @@ QString label_of(const QStringList& lines, qsizetype i, qsizetype org_start) {
     const QString next = i + 1 < lines.size() ? lines[i + 1] : QString();
     const QString prev = i > 0 ? lines[i - 1] : QString();
     for (const QString* l : {&next, &prev})
-        for (const QRegularExpression* re : {&_SELLER, &_BUYER}) {
+        for (const QRegularExpression* re : {&SELLER_NEAR, &_BUYER}) {
             const auto m = re->match(*l);
             if (m.hasMatch()) return m.captured(0);
         }
     return {};
+}
+
+bool in_bank_box(const QStringList& lines, qsizetype i, bool waybill) {
+    for (qsizetype j = std::max<qsizetype>(0, i - BANK_BOX_LINES); j <= i + BANK_BOX_LINES && j < lines.size(); ++j)
+        if (found(BANK_OF_RECIPIENT, lines[j])) return true;
+    if (waybill) return false;
+    for (qsizetype j = std::max<qsizetype>(0, i - 1); j <= i + 1 && j < lines.size(); ++j)
+        if (found(BANK_DETAILS, lines[j])) return true;
+    return false;
+}
+
+// Whether the organisation on line i, labelled so, is the seller.
+bool names_seller(const QString& label, const QStringList& lines, qsizetype i, bool waybill) {
+    if (!found(SELLER_WHOLE, label) || found(BUYER_WHOLE, label)) return false;
+    return !found(RECIPIENT_WHOLE, label) || in_bank_box(lines, i, waybill);
 }
 
 // Every run of spaces and tabs as one space; line breaks stay.
@@ -107,12 +138,14 @@ QString _short_org(const QString& name) {
 
 QString find_supplier(const QString& text) {
     const QStringList lines = text.split(u'\n');
+    std::optional<bool> waybill;  // looked for once, when a recipient is met
     for (qsizetype i = 0; i < lines.size(); ++i) {
         auto orgs = _ORG.globalMatch(lines[i]);
         while (orgs.hasNext()) {
             const auto m = orgs.next();
             const QString label = label_of(lines, i, m.capturedStart(0));
-            if (found(SELLER_WHOLE, label) && !found(BUYER_WHOLE, label)) return _short_org(m.captured(0));
+            if (found(RECIPIENT_WHOLE, label) && !waybill) waybill = found(WAYBILL_WORDS, text);
+            if (names_seller(label, lines, i, waybill.value_or(false))) return _short_org(m.captured(0));
         }
     }
     const auto any = _ORG.match(text);
@@ -160,6 +193,17 @@ QString find_doc_title(const QString& text) {
     QString kind = m.captured(1);
     if (match_at_start(INVOICE_KIND, kind).hasMatch() && found(MENTIONS_UPD, t)) kind = QStringLiteral("УПД");
     return kind + QStringLiteral(" № ") + m.captured(2) + QStringLiteral(" от ") + _norm_date(m.captured(3));
+}
+
+QString find_doc_title(const DocContent& content, std::optional<std::size_t> goods_table) {
+    if (goods_table && *goods_table < content.table_info.size()) {
+        const TableInfo& info = content.table_info[*goods_table];
+        const qsizetype from = std::clamp<qsizetype>(info.text_from, 0, content.text.size());
+        const qsizetype size = std::min(info.text_size, content.text.size() - from);
+        if (size >= 0 && size < content.text.size())
+            if (QString own = find_doc_title(content.text.mid(from, size)); !own.isEmpty()) return own;
+    }
+    return find_doc_title(content.text);
 }
 
 }  // namespace malvek

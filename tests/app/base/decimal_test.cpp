@@ -72,6 +72,34 @@ TEST(Decimal, ParseRefusesATextPastItsLength) {
     }
 }
 
+// Whatever parse reads is written as a text that reads back as the same value: a text whose value
+// would be written longer than parse reads is no number.
+TEST(Decimal, WhatParseReadsIsWrittenAsATextThatReadsBack) {
+    const std::string sevens(997, '7');
+    struct Case {
+        std::string text;
+        bool read;
+    };
+    const Case cases[] = {
+        {sevens + "E10", false},                       // 7.77…E+1006
+        {"-" + sevens.substr(1) + "e+5", false},       // -7.77…E+1000
+        {sevens.substr(3) + "E-1000", true},           // the same digits after a point
+        {"0.0000000" + sevens.substr(6), true},        // 7.77…E-8
+        {sevens + ".00", true},                        // as it stands
+        {"1" + std::string(996, '0') + "E-1", true},   // a point inside the digits
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.text.size(), Decimal::MAX_TEXT) << c.text;
+        const std::optional<Decimal> d = Decimal::parse(std::string_view(c.text));
+        ASSERT_EQ(d.has_value(), c.read) << c.text;
+        if (!d) continue;
+        const std::string written = d->to_std_string();
+        const std::optional<Decimal> again = Decimal::parse(std::string_view(written));
+        ASSERT_TRUE(again) << written.size();
+        EXPECT_EQ(again->to_std_string(), written);
+    }
+}
+
 TEST(Decimal, ArithmeticRoundsTo28DigitsHalfEven) {
     struct Case {
         const char* a;

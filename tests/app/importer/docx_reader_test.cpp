@@ -121,6 +121,67 @@ TEST_F(DocxReader, WhatADocumentExpandsToIsHeldToABudget) {
     EXPECT_EQ(read(tbl(fine, 2) + p(QByteArray(100000, 'y'))).tables.front().size(), 201u);
 }
 
+// Content controls, custom XML and smart tags, as Word templates put them around the supplier's name,
+// the goods table, its rows, its cells, a cell's paragraphs and the whole body: read as Word shows
+// them, their content in their place and their properties not.
+TEST_F(DocxReader, ContentControlsAndCustomXmlAreReadThrough) {
+    auto sdt = [](const QByteArray& content) {
+        return "<w:sdt><w:sdtPr><w:alias w:val=\"Поле\"/><w:placeholder><w:docPart w:val=\"Подсказка\"/></w:placeholder>"
+               "</w:sdtPr><w:sdtEndPr/><w:sdtContent>" + content + "</w:sdtContent></w:sdt>";
+    };
+    auto custom = [](const QByteArray& content) {
+        return "<w:customXml w:element=\"goods\"><w:customXmlPr><w:attr w:name=\"id\" w:val=\"7\"/></w:customXmlPr>" +
+               content + "</w:customXml>";
+    };
+    const QByteArray supplier =
+        "<w:p><w:r><w:t xml:space=\"preserve\">Поставщик: </w:t></w:r>" +
+        sdt("<w:r><w:t>ООО «Ромашка»</w:t></w:r>") +
+        "<w:smartTag w:uri=\"urn:schemas-microsoft-com:office:smarttags\" w:element=\"address\"><w:smartTagPr/>"
+        "<w:r><w:t xml:space=\"preserve\">, г. Тверь</w:t></w:r></w:smartTag></w:p>";
+    const QByteArray rows =
+        tr(tc({}, p("Наименование")) + sdt(tc({}, p("Кол-во")))) +
+        sdt(tr(tc({}, sdt(p("Фильтр"))) + tc({}, custom(p("2"))))) +
+        custom(sdt(tr(tc("<w:gridSpan w:val=\"2\"/>", p("Итого") + sdt(tbl(tr(tc({}, p("вложенная"))), 1))))));
+    const DocContent doc = read(sdt(supplier + custom(tbl(rows, 2))) + p("Конец"));
+    EXPECT_EQ(tables_text(doc), "[[[\"Наименование\", \"Кол-во\"], [\"Фильтр\", \"2\"], [\"Итого\", \"\"]]]");
+    EXPECT_EQ(doc.text, QStringLiteral("Поставщик: ООО «Ромашка», г. Тверь\nКонец\nНаименование Кол-во\nФильтр 2\nИтого"));
+
+    // wrappers nested far deeper than any template are walked, not descended into
+    const QByteArray deep = QByteArray("<w:sdt><w:sdtContent>").repeated(20000) + p("глубоко") +
+                            QByteArray("</w:sdtContent></w:sdt>").repeated(20000);
+    const QString path = dir.filePath(QStringLiteral("глубоко.docx"));
+    std::vector<ZipPart> parts = ooxml_parts::document(deep);
+    for (ZipPart& part : parts) part.stored = true;
+    ASSERT_TRUE(write_zip(path, parts));
+    EXPECT_EQ(read_in_process(path).text, QStringLiteral("глубоко"));
+}
+
+// Where a cell stands on the grid, given twice and differently, would put its text in one column or
+// another: the document is refused. Given twice alike, it reads.
+TEST_F(DocxReader, ACellsPlaceGivenTwiceDifferentlyIsRefused) {
+    const QString refusal = QStringLiteral(
+        "Не удалось открыть файл: в таблице документа разметка ячейки задана дважды по-разному, и неясно, какая из "
+        "них верна.");
+    const QByteArray row = tc({}, p("a")) + tc({}, p("b")) + tc({}, p("c"));
+    const QByteArray cases[] = {
+        tr(tc("<w:gridSpan w:val=\"2\"/><w:gridSpan w:val=\"1\"/>", p("x")) + row),
+        tr("<w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr><w:tcPr><w:gridSpan w:val=\"3\"/></w:tcPr>" + p("x") + "</w:tc>" + row),
+        tr(tc("<w:vMerge w:val=\"restart\"/><w:vMerge/>", p("x")) + row),
+        tr(tc({}, p("x")) + row, "<w:gridBefore w:val=\"1\"/><w:gridBefore w:val=\"2\"/>"),
+    };
+    for (const QByteArray& bad : cases) {
+        try {
+            read(tbl(tr(row) + bad, 6));
+            ADD_FAILURE() << bad.toStdString();
+        } catch (const ImportError_& e) {
+            EXPECT_EQ(e.text(), refusal) << bad.toStdString();
+            EXPECT_TRUE(refusal_detail(e).contains(QStringLiteral("given twice with different values")));
+        }
+    }
+    const DocContent alike = read(tbl(tr(tc("<w:gridSpan w:val=\"2\"/><w:gridSpan w:val=\"2\"/>", p("x")) + row), 5));
+    EXPECT_EQ(tables_text(alike), "[[[\"x\", \"\", \"a\", \"b\", \"c\"]]]");
+}
+
 TEST_F(DocxReader, NestedTablesAndTheirParagraphsAreNotRead) {
     const QByteArray inner = tbl(tr(tc({}, p("вложенная"))), 1);
     const DocContent doc =

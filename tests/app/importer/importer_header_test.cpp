@@ -64,6 +64,16 @@ TEST(ColumnRole, HeaderTextsOfTheForms) {
         {"№ заказа", std::nullopt}, {"Итого", std::nullopt}, {"", std::nullopt},
         // the packing count of a ТОРГ-12, whatever it is called around it
         {"Количество в одном месте", std::nullopt}, {"в одном месте", std::nullopt},
+        {"Количество мест, штук", std::nullopt}, {"мест, штук", std::nullopt},
+        // the shapes of suppliers' own bills and price lists
+        {"Кат. №", Role::article}, {"Каталожный номер", Role::article}, {"Номер", Role::article},
+        {"Номер детали", Role::article}, {"Код производителя", Role::article}, {"Арт.", Role::article},
+        {"Арт", Role::article}, {"Арт./Кат. №", Role::article},
+        {"Произв.", Role::brand}, {"Производитель", Role::brand}, {"Бренд", Role::brand}, {"Марка", Role::brand},
+        {"Цена, руб.", Role::price}, {"Цена за ед.", Role::price}, {"Стоимость единицы", Role::price},
+        {"Стоимость, руб.", Role::sum},
+        {"Кол.", Role::qty}, {"Кол-во", Role::qty}, {"К-во", Role::qty}, {"Кол., шт", Role::qty},
+        {"Номер по порядку", std::nullopt}, {"Стартер", std::nullopt}, {"Колесо", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(role(c.header), c.role) << c.header;
 }
@@ -124,14 +134,38 @@ TEST(ReadAmount, NumbersFollowedByAUnitOrTheRouble) {
 }
 
 TEST(RoleOfCell, WordsBrokenInsideNarrowCells) {
-    // the rule alone knows no «количес тво»; the cell read without its line breaks does
-    EXPECT_EQ(role("Количес\nтво (объем)"), std::nullopt);
-    EXPECT_EQ(role_of_cell(QStringLiteral("Количес\nтво (объем)")), Role::qty);
-    EXPECT_EQ(role_of_cell(QStringLiteral("Стоимо\n сть")), Role::sum);
-    EXPECT_EQ(role_of_cell(QStringLiteral("Коли-\nчество")), Role::qty);
-    // a cell the rule reads as it stands keeps that reading: «Сумма» above «НДС» is the VAT amount
-    EXPECT_EQ(role_of_cell(QStringLiteral("Сумма\nНДС")), Role::vat_sum);
-    EXPECT_EQ(role_of_cell(QStringLiteral("Номер\nстроки")), std::nullopt);
+    struct Case {
+        const char* cell;
+        const char* text;  // the header text
+        std::optional<Role> role;
+    };
+    const Case cases[] = {
+        // broken at any letter, joined where the pieces make a word the rules know
+        {"Количес\nтво (объем)", "количество (объем)", Role::qty},
+        {"Стоимо\n сть", "стоимость", Role::sum},
+        {"Коли-\nчество", "количество", Role::qty},
+        {"Ко\nли\nчество", "количество", Role::qty},
+        {"Наимено\nвание товара", "наименование товара", Role::name},
+        {"наименов\nание", "наименование", Role::name},
+        {"Це\nна", "цена", Role::price},
+        {"Количеств\nо (масса\nнетто)", "количеств о (масса нетто)", Role::qty},
+        {"Единица\nизмере\nния", "единица измерения", Role::unit},
+        {"Сумма без\nучета НДС,\nруб. коп.", "сумма без учета ндс, руб. коп.", Role::sum_net},
+        // two words of their own stay two: «Сумма» above «НДС» is the VAT amount
+        {"Сумма\nНДС", "сумма ндс", Role::vat_sum},
+        {"Код\nтовара", "код товара", Role::code},
+        {"Номер\nстроки", "номер строки", std::nullopt},
+        // a ТОРГ-12's packing count stays one, not «одномместе»
+        {"в одном\nместе", "в одном месте", std::nullopt},
+        {"Количество в одном\nместе", "количество в одном месте", std::nullopt},
+        {"Ед.\nизм.", "ед. изм.", Role::unit},
+        {"К-\nво", "кво", Role::qty},
+    };
+    for (const Case& c : cases) {
+        const QString cell = QString::fromUtf8(c.cell);
+        EXPECT_EQ(_h(cell), QString::fromUtf8(c.text)) << c.cell;
+        EXPECT_EQ(role_of_cell(cell), c.role) << c.cell;
+    }
 }
 
 TEST(NumberingRow, ColumnNumbersUnderAHeader) {
@@ -238,4 +272,54 @@ TEST(MergeHeader, FormsOfDocuments) {
         EXPECT_EQ(got, want) << c.what;
         EXPECT_EQ(m.start, c.start) << c.what;
     }
+}
+
+TEST(MergeHeader, GroupHeadersStandOverTheColumnsTheyCover) {
+    // the 2021 УПД: the traceability unit «код» / «условное обозначение» right of the document's own
+    Table upd = forms::upd_header();
+    const QStringList trace_top = {
+        "Регистрационный номер декларации на товары или регистрационный номер партии товара, подлежащего "
+        "прослеживаемости",
+        "Количественная единица измерения товара, используемая в целях осуществления прослеживаемости", "",
+        "Количество товара, подлежащего прослеживаемости, в количественной единице измерения товара, используемой в "
+        "целях осуществления прослеживаемости"};
+    const QStringList trace_sub = {"", "код", "условное обозначение", ""};
+    const QStringList trace_numbers = {"11", "12", "12а", "13"};
+    for (int k = 0; k < 4; ++k) {
+        upd[0].push_back(trace_top[k]);
+        upd[1].push_back(trace_sub[k]);
+        upd[2].push_back(trace_numbers[k]);
+    }
+    upd.push_back(forms::upd_goods_row(QStringLiteral("Фильтр")));
+    const std::vector<CellSpan> upd_spans = {{0, 4, 2}, {0, 13, 2}, {0, 16, 2}};
+    EXPECT_EQ(roles_text(_merge_header(upd, 0, upd_spans).roles).toStdString(),
+              "0:num 1:code 2:name 5:unit 6:qty 7:price 8:sum_net 10:vat_rate 11:vat_sum 12:sum_gross");
+    // without the spans the traceability unit took the unit (the last unit column wins)
+    EXPECT_EQ(_merge_header(upd, 0).roles.at(17), Role::unit);
+
+    // ТОРГ-12: «Количество» over the packing counts is no quantity
+    Table torg12 = forms::torg12_header();
+    torg12.push_back(row({"1", "Фильтр", "А-1", "шт", "796", "", "", "", "", "4", "100,00", "400,00", "20%", "80,00",
+                          "480,00"}));
+    EXPECT_EQ(roles_text(_merge_header(torg12, 0, {{0, 1, 2}, {0, 3, 2}, {0, 6, 2}, {0, 12, 2}}).roles).toStdString(),
+              "1:name 2:code 3:unit 9:qty 10:price 11:sum_net 12:vat_rate 13:sum 14:sum_gross");
+
+    // cells merged over columns with nothing of their own below (a program's wide cells) give those
+    // columns nothing: the unit stays where its values are
+    const Table wide = {
+        row({"№", "Наименование", "", "", "Ед.", "", "Кол-во", "Цена", "Сумма"}),
+        row({"1", "Фильтр", "", "", "шт", "", "2", "100", "200"}),
+    };
+    EXPECT_EQ(roles_text(_merge_header(wide, 0, {{0, 1, 3}, {0, 4, 2}, {1, 1, 3}, {1, 4, 2}}).roles).toStdString(),
+              "0:num 1:name 4:unit 6:qty 7:price 8:sum");
+}
+
+TEST(MergeHeader, AColumnsOwnHeaderKeepsItsRoleUnderAGroupHeader) {
+    // «Количество» over the number and its unit: «ед.» stays the unit
+    const Table t = {
+        row({"№", "Наименование товара", "Количество", "", "Цена, руб.", "Сумма, руб."}),
+        row({"", "", "кол.", "ед.", "", ""}),
+        row({"1", "Фильтр", "2", "шт", "100,00", "200,00"}),
+    };
+    EXPECT_EQ(roles_text(_merge_header(t, 0, {{0, 2, 2}}).roles).toStdString(), "0:num 1:name 2:qty 3:unit 4:price 5:sum");
 }

@@ -55,8 +55,8 @@ TEST(GoodsRows, SkippedRowsAndTheTotalsRow) {
     const Table t = {
         row({"№", "Наименование", "Кол-во", "Цена"}),
         row({"1", "2", "3", "4"}),  // column numbers
-        row({"1", "Фильтр", "0", "10"}),
-        row({"2", "Фильтр", "-1", "10"}),
+        row({"1", "Фильтр", "0", "10"}),    // no quantity: shown for the user to complete
+        row({"2", "Ремень", "-1", "10"}),
         row({"3", "Щётка", "много", "10"}),  // unreadable: shown for the user to complete
         row({"3", "Хомут", "--", "10"}),     // no quantity written
         row({"4", "", "2", "10"}),
@@ -68,12 +68,14 @@ TEST(GoodsRows, SkippedRowsAndTheTotalsRow) {
         row({"", "Сдал", "подпись", ""}),
     };
     const auto lines = read(t);
-    EXPECT_EQ(names(lines), (QStringList{"Щётка", "Лампа", "Свеча"}));
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].unread_qty, QStringLiteral("много"));
-    EXPECT_EQ(lines[0].qty, Decimal(0));
-    EXPECT_EQ(text(lines[0].price_gross), QStringLiteral("10.00"));
-    EXPECT_TRUE(lines[1].unread_qty.isEmpty());
+    EXPECT_EQ(names(lines), (QStringList{"Фильтр", "Ремень", "Щётка", "Лампа", "Свеча"}));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].unread_qty, QStringLiteral("0"));
+    EXPECT_EQ(lines[1].unread_qty, QStringLiteral("-1"));
+    EXPECT_EQ(lines[2].unread_qty, QStringLiteral("много"));
+    EXPECT_EQ(lines[2].qty, Decimal(0));
+    EXPECT_EQ(text(lines[2].price_gross), QStringLiteral("10.00"));
+    EXPECT_TRUE(lines[3].unread_qty.isEmpty());
 }
 
 TEST(GoodsRows, SubtotalsOfPartsAndTheRepeatedHeader) {

@@ -28,6 +28,21 @@ TEST(FindSupplier, TheSellerNotTheBuyer) {
         {"ООО «Бета»\nПОКУПАТЕЛЬ\n\nООО «Альфа»\nПРОДАВЕЦ", "ООО «Альфа»"},
         // a no-break space between the form and the name is white space
         {"Покупатель: ООО «Бета»\nПродавец: ООО\u00a0«Альфа»", "ООО «Альфа»"},
+        // «Получатель» is the seller in a bill's bank box
+        {"Банк получателя Сч. № 30101810200000000593\nИНН 7702223344 КПП 770201001 Сч. № 40702810010000012345\n"
+         "ООО «Каппа»\nПолучатель\n\nСчет на оплату № 1045 от 15.04.2024\nПлательщик: ООО «Бета»",
+         "ООО «Каппа»"},
+        {"Счет на оплату № 5 от 01.02.2024\nПолучатель: ООО «Каппа», ИНН 7702223344, р/с 40702810010000012345\n"
+         "Плательщик: ООО «Бета»",
+         "ООО «Каппа»"},
+        // on a waybill the recipient is the buyer, with its bank details or without
+        {"Расходная накладная № 4 от 10.04.2024\nПолучатель: ООО «Бета», ИНН 6901234567\nПоставщик: ООО «Сигма»",
+         "ООО «Сигма»"},
+        {"ТОРГ-12\nПолучатель ООО «Бета», р/с 40702810000000000001\nООО «Сигма»\nПродавец", "ООО «Сигма»"},
+        // a recipient named nowhere near a bank box is not the seller
+        {"Получатель: ООО «Бета»\nИсполнитель: ООО «Сигма»", "ООО «Сигма»"},
+        // «Грузополучатель» below an organisation is no «получатель»
+        {"ООО «Бета»\nгрузополучатель, адрес\nПоставщик: ООО «Сигма»", "ООО «Сигма»"},
     };
     for (const Case& c : cases) EXPECT_EQ(find_supplier(c.text), c.supplier) << c.text.toStdString();
 }
@@ -85,6 +100,34 @@ TEST(FindDocTitle, KindNumberAndDate) {
         {"Основание:\nСчет № 880 от 13.03.2024\nНакладная № 15 от 14.03.2024", "Накладная № 15 от 14.03.2024"},
         // without a number of its own the document keeps the one it was given
         {"ТОВАРНАЯ НАКЛАДНАЯ\nОснование: Счет № 880 от 13.03.2024", "Счет № 880 от 13.03.2024"},
+        // the number box's words broken in narrow cells
+        {"Основание Счет № 590 от 18.04.2024\nНомер Дата\nдокумента составления\nТОВАРНАЯ НАКЛАДНАЯ 218 19.04.2024",
+         "ТОВАРНАЯ НАКЛАДНАЯ № 218 от 19.04.2024"},
+        // more kinds of documents
+        {"Товарный чек № 58 от 12.04.2024", "Товарный чек № 58 от 12.04.2024"},
+        {"Счёт-договор № 12 от 3.4.2024", "Счёт-договор № 12 от 03.04.2024"},
+        {"Счет-оферта № 7/24 от 01.04.2024", "Счет-оферта № 7/24 от 01.04.2024"},
+        {"Заказ покупателя № ЗК-115 от 2 апреля 2024", "Заказ покупателя № ЗК-115 от 02.04.2024"},
     };
     for (const Case& c : cases) EXPECT_EQ(find_doc_title(c.text), c.title) << c.text.toStdString();
+}
+
+TEST(FindDocTitle, FromTheSheetOrPageOfTheGoodsTableFirst) {
+    DocContent c;
+    c.tables = {{{"Направляем вам счёт № 77 от 08.04.2024"}}, {{"Расходная накладная № РН-0412 от 10.04.2024"}}};
+    c.text = "Направляем вам счёт № 77 от 08.04.2024\nРасходная накладная № РН-0412 от 10.04.2024";
+    c.table_info = {{{}, 0, 38}, {{}, 39, 44}};
+    EXPECT_EQ(find_doc_title(c, 1), "Расходная накладная № РН-0412 от 10.04.2024");
+    // the goods sheet without a title of its own, a reader that tells no parts, no goods table: the whole text
+    EXPECT_EQ(find_doc_title(c, 0), "счёт № 77 от 08.04.2024");
+    c.tables[1] = {{"Товары"}};
+    c.text = "Направляем вам счёт № 77 от 08.04.2024\nТовары";
+    c.table_info[1].text_size = 6;
+    EXPECT_EQ(find_doc_title(c, 1), "счёт № 77 от 08.04.2024");
+    c.table_info.clear();
+    EXPECT_EQ(find_doc_title(c, 1), "счёт № 77 от 08.04.2024");
+    EXPECT_EQ(find_doc_title(c, std::nullopt), "счёт № 77 от 08.04.2024");
+    // a part past the text is read as far as the text goes
+    c.table_info = {{{}, 0, 38}, {{}, 500, 44}};
+    EXPECT_EQ(find_doc_title(c, 1), "счёт № 77 от 08.04.2024");
 }

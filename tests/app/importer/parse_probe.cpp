@@ -26,7 +26,10 @@ Json line_json(const ParsedLine& l) {
                          {"unit", l.unit},
                          {"price_net", price(l.price_net)},
                          {"price_gross", price(l.price_gross)},
-                         {"raw_name", l.raw_name}});
+                         {"raw_name", l.raw_name},
+                         {"sum_net", price(l.sum_net)},
+                         {"sum_gross", price(l.sum_gross)},
+                         {"doubts", texts(l.doubts)}});
 }
 
 }  // namespace
@@ -41,6 +44,8 @@ int main(int argc, char** argv) {
                              {"has_net", doc.has_net},
                              {"has_gross", doc.has_gross},
                              {"warnings", texts(doc.warnings)},
+                             {"total_net", price(doc.total_net)},
+                             {"total_gross", price(doc.total_gross)},
                              {"lines", lines}});
     });
 }

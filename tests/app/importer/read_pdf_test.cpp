@@ -32,6 +32,15 @@ QString refusal(const QString& path) {
     return QStringLiteral("(read)");
 }
 
+QString detail_of(const QString& path) {
+    try {
+        read_in_process(path);
+    } catch (const ImportError_& e) {
+        return refusal_detail(e);
+    }
+    return QStringLiteral("(read)");
+}
+
 class ReadPdf : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -213,13 +222,15 @@ TEST_F(ReadPdf, NoTextRefused) {
 TEST_F(ReadPdf, BadFilesRefusedThroughTheGeneralSentence) {
     // make_encrypted_pdf.sh beside the file made it; it opens only with a password.
     EXPECT_EQ(refusal(QStringLiteral(MALVEK_FIXTURES_DIR "/encrypted.pdf")),
-              kOpenFailed + QStringLiteral("PDF защищён паролем. Попросите у поставщика файл без пароля."));
+              kOpenFailed + QStringLiteral("PDF защищён паролем — попросите у поставщика файл без пароля."));
     const QString damaged = kOpenFailed + QStringLiteral("файл повреждён или это не PDF.");
     ASSERT_TRUE(sketch::write_file(path("empty.pdf"), {}));
     EXPECT_EQ(refusal(path("empty.pdf")), damaged);
     ASSERT_TRUE(sketch::write_file(path("junk.pdf"), QByteArray("%PDF-1.4\n") + QByteArray(4000, '\x9c')));
     EXPECT_EQ(refusal(path("junk.pdf")), damaged);
-    EXPECT_TRUE(refusal(path("missing.pdf")).startsWith(kOpenFailed + QStringLiteral("No such file")));
+    EXPECT_TRUE(detail_of(path("junk.pdf")).startsWith(QStringLiteral("Poppler could not open the document")));
+    EXPECT_EQ(refusal(path("missing.pdf")),
+              kOpenFailed + QStringLiteral("такого файла нет — возможно, его переместили или удалили."));
 }
 
 // Files that draw far more than they hold end in the readers' refusal, within the budget.

@@ -1,5 +1,6 @@
 #include "app/importer/readers.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -96,7 +97,9 @@ TEST(ReadDocument, RefusesBySuffixBeforeOpening) {
     for (const Case& c : cases) EXPECT_EQ(refusal_of(QString::fromUtf8(c.name)), c.text.toStdString()) << c.name;
 }
 
-TEST(ReadDocument, MissingOrDamagedFilesAreWrappedWithTheCauseInTheChildAsHere) {
+// What the user reads is a Russian sentence that says what is wrong with the path; the system's own
+// words come attached, for errors.log, through the child as here.
+TEST(ReadDocument, MissingOrOddPathsAreSaidInRussianWithTheSystemsWordsAttached) {
     QTemporaryDir dir;
     const QString prefix = QStringLiteral("Не удалось открыть файл: ");
     const QString junk = dir.filePath(QStringLiteral("счёт.XLSX"));
@@ -104,13 +107,34 @@ TEST(ReadDocument, MissingOrDamagedFilesAreWrappedWithTheCauseInTheChildAsHere) 
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not a zip at all");
     f.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("папка.pdf")));
+    struct Case {
+        QString name;
+        QString text;
+        QString detail;  // how the attached detail starts
+    };
+    std::vector<Case> cases;
+    for (const char* name : {"нет.pdf", "нет.xlsx", "нет.XLSM", "нет.docx", "нет.xls"})
+        cases.push_back({QString::fromUtf8(name), prefix + "такого файла нет — возможно, его переместили или удалили.",
+                         QStringLiteral("No such file or directory: ")});
+    cases.push_back({QStringLiteral("папка.pdf"), prefix + "это папка, а не файл.", QStringLiteral("not a regular file: ")});
+#if defined(Q_OS_UNIX)
+    // a device, and a FIFO that no one writes to, which a reader opening it would wait on for ever
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("нули.xlsx"))));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("mkfifo"), {dir.filePath(QStringLiteral("канал.pdf"))}), 0);
+    for (const char* name : {"нули.xlsx", "канал.pdf"})
+        cases.push_back({QString::fromUtf8(name), prefix + "это не файл документа, а устройство или канал.",
+                         QStringLiteral("not a regular file: ")});
+#endif
     for (const auto read : {&read_in_process, static_cast<DocContent (*)(const QString&)>(&read_document)}) {
-        for (const char* name : {"нет.pdf", "нет.xlsx", "нет.XLSM", "нет.docx", "нет.xls"}) {
+        for (const Case& c : cases) {
             try {
-                read(dir.filePath(QString::fromUtf8(name)));
-                ADD_FAILURE() << "read " << name;
+                read(dir.filePath(c.name));
+                ADD_FAILURE() << "read " << c.name.toStdString();
             } catch (const ImportError_& e) {
-                EXPECT_EQ(e.text(), prefix + "No such file or directory") << name;
+                EXPECT_EQ(e.text().toStdString(), c.text.toStdString());
+                EXPECT_TRUE(refusal_detail(e).startsWith(c.detail)) << refusal_detail(e).toStdString();
+                EXPECT_TRUE(refusal_detail(e).endsWith(c.name)) << refusal_detail(e).toStdString();
             }
         }
         try {
@@ -156,8 +180,8 @@ TEST(ReadDocument, RefusesBySuffixBeforeAnyChildIsStarted) {
         read_document(QStringLiteral("накладная.pdf"));
         ADD_FAILURE() << "read";
     } catch (const ImportError_& e) {
-        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Не удалось открыть файл: чтение файла не запустилось")))
-            << e.text().toStdString();
+        EXPECT_EQ(e.text(), QStringLiteral("Не удалось открыть файл: программа не смогла начать его чтение."));
+        EXPECT_TRUE(refusal_detail(e).startsWith(QStringLiteral("the reading child did not start: ")));
     }
     set_reader_program(QStringLiteral(MALVEK_PROGRAM));
 }
@@ -223,7 +247,7 @@ TEST_F(WaitingForTheChild, AChildThatFailsGivesTheRefusalAndTheNextReadGoesOn) {
 TEST_F(WaitingForTheChild, AChildPastItsDeadlineIsStopped) {
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(outcome("hang", {}, 300), unreadable_file_text().toStdString());
+    EXPECT_EQ(outcome("hang", {}, 300), slow_file_text().toStdString());
     EXPECT_LT(clock.elapsed(), 10000);
 }
 

@@ -209,5 +209,6 @@ TEST_F(XlsReader, FilesThatAreNoLegacyWorkbookAreRefusedWithTheCause) {
             }
         }
     }
-    EXPECT_EQ(refusal_of(dir.filePath(QStringLiteral("нет.xls"))), PREFIX + "No such file or directory");
+    EXPECT_EQ(refusal_of(dir.filePath(QStringLiteral("нет.xls"))),
+              PREFIX + "такого файла нет — возможно, его переместили или удалили.");
 }

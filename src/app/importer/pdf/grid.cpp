@@ -90,6 +90,7 @@ struct PlacedTable {
     double top = 0;
     double left = 0;
     PdfTable table{};
+    std::vector<CellSpan> spans{};
 };
 
 // One group's grid made into a table; none when no area of it is closed on four sides.
@@ -152,17 +153,28 @@ std::optional<PlacedTable> table_of(const Rulings& g, const std::vector<Word>& w
     size_t n_rows = 0, n_cols = 0;
     for (size_t r = 0; r < R; ++r) row_at[r] = starts_row[r] ? n_rows++ : 0;
     for (size_t c = 0; c < C; ++c) col_at[c] = starts_col[c] ? n_cols++ : 0;
-    PlacedTable out{ys.front(), xs.front(), PdfTable(n_rows, std::vector<Cell>(n_cols))};
+    PlacedTable out{ys.front(), xs.front(), PdfTable(n_rows, std::vector<Cell>(n_cols)), {}};
+    // A cell wider than one column covers the table columns that start under it.
+    std::vector<size_t> last_col(R * C, 0), starts_before(C + 1, 0);
+    for (size_t r = 0; r < R; ++r)
+        for (size_t c = 0; c < C; ++c) {
+            size_t& last = last_col[areas.find(sq(r, c))];
+            last = std::max(last, c);
+        }
+    for (size_t c = 0; c < C; ++c) starts_before[c + 1] = starts_before[c] + size_t(starts_col[c]);
     for (const auto& [root, rc] : anchor) {
         const auto it = inside.find(root);
         out.table[row_at[rc.first]][col_at[rc.second]] = it == inside.end() ? QString() : block_text(it->second);
+        if (const size_t cols = starts_before[last_col[root] + 1] - starts_before[rc.second]; cols > 1)
+            out.spans.push_back({int(row_at[rc.first]), int(col_at[rc.second]), int(cols)});
     }
     return out;
 }
 
 }  // namespace
 
-std::vector<PdfTable> grid_tables(const Rulings& rulings, const std::vector<Word>& words, FinderBudget& budget) {
+std::vector<PdfTable> grid_tables(const Rulings& rulings, const std::vector<Word>& words, FinderBudget& budget,
+                                  std::vector<std::vector<CellSpan>>* spans) {
     std::vector<PlacedTable> placed;
     for (const Rulings& g : connected_groups(rulings, budget))
         if (std::optional<PlacedTable> t = table_of(g, words, budget)) placed.push_back(std::move(*t));
@@ -170,7 +182,11 @@ std::vector<PdfTable> grid_tables(const Rulings& rulings, const std::vector<Word
         return a.top != b.top ? a.top < b.top : a.left < b.left;
     });
     std::vector<PdfTable> out;
-    for (PlacedTable& p : placed) out.push_back(std::move(p.table));
+    if (spans) spans->clear();
+    for (PlacedTable& p : placed) {
+        out.push_back(std::move(p.table));
+        if (spans) spans->push_back(std::move(p.spans));
+    }
     return out;
 }
 

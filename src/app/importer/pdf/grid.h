@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/importer/pdf/layout.h"
+#include "app/importer/readers.h"
 
 namespace malvek::pdf {
 
@@ -14,7 +15,9 @@ namespace malvek::pdf {
 // starts; a position without a cell of its own (inside a merged area) is absent. A cell holds the
 // words whose centres lie inside it, read as text lines joined by "\n". `rulings` comes from
 // normalise(); tables come top to bottom, then left to right. The squares laid out and the steps of
-// finding which lines meet are spent from `budget`.
-std::vector<PdfTable> grid_tables(const Rulings& rulings, const std::vector<Word>& words, FinderBudget& budget);
+// finding which lines meet are spent from `budget`. `spans`, when given, receives each table's cells
+// wider than one of its columns.
+std::vector<PdfTable> grid_tables(const Rulings& rulings, const std::vector<Word>& words, FinderBudget& budget,
+                                  std::vector<std::vector<CellSpan>>* spans = nullptr);
 
 }  // namespace malvek::pdf

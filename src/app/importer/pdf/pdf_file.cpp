@@ -293,7 +293,7 @@ std::vector<Word> words_of(TextWordList& list) {
 
 void over_budget() { throw ImportError_(unreadable_file_text()); }
 
-QString damaged_text() { return QStringLiteral("файл повреждён или это не PDF."); }
+void refuse_damaged(const QString& detail) { refuse(open_failed_text(QStringLiteral("файл повреждён или это не PDF.")), detail); }
 
 QString PdfPage::text() const {
     std::vector<const Word*> all;
@@ -301,7 +301,9 @@ QString PdfPage::text() const {
     return block_text(std::move(all));
 }
 
-std::vector<PdfTable> PdfPage::ruled_tables(FinderBudget& budget) const { return grid_tables(rulings, words, budget); }
+std::vector<PdfTable> PdfPage::ruled_tables(FinderBudget& budget, std::vector<std::vector<CellSpan>>* spans) const {
+    return grid_tables(rulings, words, budget, spans);
+}
 
 std::vector<PdfTable> PdfPage::aligned_tables(FinderBudget& budget) const {
     return grid_tables(normalise(alignment_rulings(words, budget)), words, budget);
@@ -317,23 +319,26 @@ struct PdfFile::Poppler {
 
 PdfFile::PdfFile(const QString& path) : d_(std::make_unique<Poppler>()) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw Error(f.errorString());
+    if (!f.open(QIODevice::ReadOnly)) refuse_unopened(f);
     d_->bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) throw Error(f.errorString());
+    if (f.error() != QFileDevice::NoError) refuse_unopened(f);
     d_->doc = std::make_unique<PDFDoc>(new MemStream(d_->bytes.constData(), 0, d_->bytes.size(), Object(objNull)));
     if (!d_->doc->isOk()) {
-        if (d_->doc->getErrorCode() == errEncrypted)
-            throw Error(QStringLiteral("PDF защищён паролем. Попросите у поставщика файл без пароля."));
-        throw Error(damaged_text());
+        const int code = d_->doc->getErrorCode();
+        if (code == errEncrypted)
+            refuse(open_failed_text(QStringLiteral("PDF защищён паролем — попросите у поставщика файл без пароля.")),
+                   QStringLiteral("Poppler: the document is encrypted"));
+        refuse_damaged(QStringLiteral("Poppler could not open the document (error code %1)").arg(code));
     }
     // A page tree without its root, or whose count is missing or none while it lists pages, reads
     // as no pages at all: say the file is damaged rather than that it holds no text.
     const Object pages = d_->doc->getXRef()->getCatalog().dictLookup("Pages");
-    if (!pages.isDict()) throw Error(damaged_text());
+    if (!pages.isDict()) refuse_damaged(QStringLiteral("the catalogue has no page tree"));
     const Object count = pages.dictLookup("Count");
     const Object kids = pages.dictLookup("Kids");
     const bool listed = kids.isArray() && kids.arrayGetLength() > 0;
-    if (count.isNum() ? count.getNum() < 1 && listed : !pages.dictIs("Page")) throw Error(damaged_text());
+    if (count.isNum() ? count.getNum() < 1 && listed : !pages.dictIs("Page"))
+        refuse_damaged(QStringLiteral("the page tree has no page count"));
 }
 
 PdfFile::~PdfFile() = default;

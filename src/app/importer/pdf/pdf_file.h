@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/importer/pdf/layout.h"
+#include "app/importer/readers.h"
 
 namespace malvek::pdf {
 
@@ -26,8 +27,8 @@ inline constexpr long long kPageChars = 100000;
 inline constexpr long long kDocumentChars = 2000000;
 inline constexpr long long kDocumentWords = 200000;
 
-// The reason given for a file Poppler cannot make a document of.
-QString damaged_text();
+// Refuses a file Poppler cannot make a document of; `detail` says why, for errors.log.
+[[noreturn]] void refuse_damaged(const QString& detail);
 
 // One page as it is shown (its rotation applied).
 struct PdfPage {
@@ -37,8 +38,8 @@ struct PdfPage {
     // The words as text lines joined by "\n"; the empty text for a page without words.
     QString text() const;
     // Tables whose grids are drawn: lines and the edges of rectangles. The work is spent from the
-    // document's `budget`.
-    std::vector<PdfTable> ruled_tables(FinderBudget& budget) const;
+    // document's `budget`; `spans`, when given, receives each table's cells wider than one column.
+    std::vector<PdfTable> ruled_tables(FinderBudget& budget, std::vector<std::vector<CellSpan>>* spans = nullptr) const;
     // Tables whose grids are inferred from how the words line up.
     std::vector<PdfTable> aligned_tables(FinderBudget& budget) const;
 };
@@ -46,8 +47,8 @@ struct PdfPage {
 // An open PDF document; closed when the object goes.
 class PdfFile {
 public:
-    // Throws Error with a reason when the file cannot be read, is not a PDF, is damaged beyond
-    // repair (its page tree without a root or a count included) or needs a password to open.
+    // Refuses (ImportError_) a file that cannot be read, is not a PDF, is damaged beyond repair
+    // (its page tree without a root or a count included) or needs a password to open.
     explicit PdfFile(const QString& path);
     ~PdfFile();
     PdfFile(const PdfFile&) = delete;

@@ -128,6 +128,11 @@ void ImportDialog::_build(const Settings& settings) {
     warn->setStyleSheet(QStringLiteral("color: ") + ORANGE + QLatin1Char(';'));
     root->addWidget(warn);
 
+    check = plain(new QLabel);
+    check->setObjectName(QStringLiteral("SumsCheck"));
+    check->setWordWrap(true);
+    root->addWidget(check);
+
     table = _table({QString(), QStringLiteral("Наименование"), QStringLiteral("Артикул"),
                     QStringLiteral("Производитель"), QStringLiteral("Кол-во"), QStringLiteral("Ед."),
                     QStringLiteral("Цена, ₽"), QStringLiteral("Сумма, ₽"), QStringLiteral("Позиция на складе"),
@@ -158,7 +163,8 @@ void ImportDialog::_build(const Settings& settings) {
     total->setObjectName(QStringLiteral("SumValue"));
     bottom->addWidget(total);
     bottom->addSpacing(16);
-    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { QDialog::reject(); }, QStringLiteral("Ghost"));
+    // ОТМЕНА asks as Escape does before typed lines are dropped
+    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
     post_btn = _btn(QStringLiteral("ПРОВЕСТИ ПРИХОД"), [this] { _post(); }, QStringLiteral("Primary"));
     bottom->addWidget(cancel);
     bottom->addWidget(post_btn);
@@ -204,6 +210,33 @@ void ImportDialog::_show_warnings() {
     for (const QString& n : notes) pieces << QStringLiteral("⚠ ") + n;
     warn->setText(pieces.join(QStringLiteral("  ")));
     warn->setVisible(!notes.isEmpty());
+}
+
+ImportDialog::SumsCheck ImportDialog::_sums_check() const {
+    // the document's total for the prices chosen, else the other one with the other prices
+    bool with_vat = _with_vat();
+    std::optional<Decimal> total = with_vat ? doc.total_gross : doc.total_net;
+    if (!total) {
+        with_vat = !with_vat;
+        total = with_vat ? doc.total_gross : doc.total_net;
+    }
+    if (!total) return {QStringLiteral("В документе нет итоговой суммы — сумму строк сверить не с чем."), false};
+    Decimal lines, slack;
+    for (const ReviewRow& r : rows) {
+        lines += money(D(r.qty) * _price(r, with_vat));
+        slack += line_slack(r.qty, !r.price && r.line.price_rounded(with_vat));
+    }
+    if ((lines - *total).copy_abs() <= slack)
+        return {QStringLiteral("Сумма строк %1 ₽ сходится с итогом документа.").arg(kopecks(lines)), false};
+    return {QStringLiteral("Сумма строк %1 ₽ не сходится с итогом документа %2 ₽ — проверьте строки")
+                .arg(kopecks(lines), kopecks(*total)),
+            true};
+}
+
+void ImportDialog::_show_sums_check() {
+    const SumsCheck c = _sums_check();
+    check->setText(c.text);
+    check->setStyleSheet(QStringLiteral("color: ") + (c.disagree ? ORANGE : MUTED) + QLatin1Char(';'));
 }
 
 QString ImportDialog::_doc_ref() const {

@@ -95,6 +95,7 @@ private:
     QComboBox* f_kind = nullptr;
     QDoubleSpinBox* f_markup = nullptr;
     QLabel* warn = nullptr;
+    QLabel* check = nullptr;  // the lines' sum against the document's total
     QTableWidget* table = nullptr;
     QLabel* summary = nullptr;
     QLabel* total = nullptr;
@@ -109,6 +110,14 @@ private:
     static Decimal _price(const ReviewRow& r, bool with_vat);
     void _show_warnings();
     QString _doc_ref() const;
+
+    // The lines' sum held against the document's own total, as the line above the table says it.
+    struct SumsCheck {
+        QString text;
+        bool disagree = false;
+    };
+    SumsCheck _sums_check() const;
+    void _show_sums_check();
 
     // The table (import_table.cpp).
     void _init_row_buttons();

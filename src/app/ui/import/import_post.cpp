@@ -60,6 +60,11 @@ void ImportDialog::_post() {
                        QStringLiteral("Укажите количество больше нуля:\n• ") + zero.join(QStringLiteral("\n• ")));
         return;
     }
+    // A document its own total contradicts is posted only when the user says so.
+    if (const SumsCheck sums = _sums_check();
+        sums.disagree && !asker->question(this, QStringLiteral("Приход"),
+                                          sums.text + QStringLiteral(".\nПровести приход всё равно?")))
+        return;
     const QString ref = _doc_ref();
     // The asker's question answers No on Enter: a reflex must not add a delivery twice.
     if (storage.doc_imported(ref) &&

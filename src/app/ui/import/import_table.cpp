@@ -128,25 +128,36 @@ void ImportDialog::_render() {
         table->setItem(i, 0, check);
 
         auto* name = cell(r.name);
-        name->setToolTip(plain_tip(QStringLiteral("В документе: ") + r.line.raw_name));
+        QString name_tip = QStringLiteral("В документе: ") + r.line.raw_name;
+        for (const QString& d : r.line.doubts) name_tip += QStringLiteral("\n⚠ ") + d;
+        name->setToolTip(plain_tip(name_tip));
         auto* qty = cell(fmt_num(r.qty), right);
         // a quantity the parser could not read shows as the document wrote it until one is typed
-        if (r.qty.is_zero() && !r.line.unread_qty.isEmpty()) {
+        const bool unread = r.qty.is_zero() && !r.line.unread_qty.isEmpty();
+        if (unread) {
             qty->setText(r.line.unread_qty);
             qty->setForeground(QColor(ORANGE));
             qty->setToolTip(plain_tip(QStringLiteral("В документе: ") + r.line.unread_qty +
                                       QStringLiteral("\nКоличество не прочитано — впишите число")));
         }
-        QTableWidgetItem* texts[] = {name,
-                                     cell(r.article),
-                                     cell(r.brand),
-                                     qty,
-                                     cell(r.unit, Qt::AlignCenter),
-                                     cell(fmt_money(price), right),
-                                     cell(fmt_money(line_sum), right, false)};
+        auto* price_cell = cell(fmt_money(price), right);
+        auto* sum_cell = cell(fmt_money(line_sum), right, false);
+        // quantity × price held against the line's own sum in the document
+        const std::optional<Decimal> own = unread ? std::nullopt : r.line.own_sum(with_vat);
+        const bool off = own && (line_sum - *own).copy_abs() > line_slack(r.qty, true);
+        if (off) {
+            const QString tip = QStringLiteral("Количество × цена: %1 ₽\nСумма строки в документе: %2 ₽")
+                                    .arg(kopecks(line_sum), kopecks(*own));
+            price_cell->setToolTip(tip);
+            sum_cell->setToolTip(tip);
+        }
+        QTableWidgetItem* texts[] = {name,     cell(r.article), cell(r.brand), qty, cell(r.unit, Qt::AlignCenter),
+                                     price_cell, sum_cell};
+        const bool doubtful = off || !r.line.doubts.isEmpty();
         for (int c = C_NAME; c <= C_SUM; ++c) {
             QTableWidgetItem* it = texts[c - C_NAME];
             if (!r.include) it->setForeground(muted);
+            else if (doubtful) it->setForeground(orange);
             table->setItem(i, c, it);
         }
 
@@ -185,6 +196,7 @@ void ImportDialog::_render() {
     table->viewport()->update();
 
     total->setText(fmt_money(sum_total) + QStringLiteral(" ₽"));
+    _show_sums_check();
     summary->setText(QStringLiteral("Строк в документе: %1.  Найдено на складе: %2.  Новых карточек: %3.  "
                                     "Не загружать: %4.  Правка ячейки — двойной щелчок.")
                          .arg(rows.size())

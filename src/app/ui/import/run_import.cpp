@@ -10,6 +10,7 @@
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/progress.h"
+#include "app/ui/window/error_hook.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,7 +36,7 @@ QString ask_for_file(QWidget* parent, const QString& folder) {
 
 // A file that could not be read at all is named: the sentence alone does not say which.
 QString refusal_text(const QString& file, const QString& text) {
-    if (text != unreadable_file_text()) return text;
+    if (text != unreadable_file_text() && text != slow_file_text()) return text;
     return QStringLiteral("«%1»\n\n%2").arg(QFileInfo(file).fileName(), text);
 }
 
@@ -80,9 +81,16 @@ std::optional<PostingResult> run_import(QWidget* parent, Storage& storage, const
         if (!content) return std::nullopt;
         doc = parse_content(*content, file);
     } catch (const ImportError_& e) {
+        // The user reads the sentence; what the system or a library said of it goes to errors.log.
+        if (!refusal_detail(e).isEmpty()) log_error(std::current_exception(), QStringLiteral("reading ") + file);
         asker.warning(parent, QStringLiteral("Документ не разобран"), refusal_text(file, e.text()));
         return std::nullopt;
     } catch (const std::bad_alloc&) {
+        asker.warning(parent, QStringLiteral("Документ не разобран"), refusal_text(file, unreadable_file_text()));
+        return std::nullopt;
+    } catch (const std::exception&) {
+        // Whatever a file makes go wrong ends in its refusal; the fault itself is recorded.
+        log_error(std::current_exception(), QStringLiteral("Импорт документа поставщика"));
         asker.warning(parent, QStringLiteral("Документ не разобран"), refusal_text(file, unreadable_file_text()));
         return std::nullopt;
     }

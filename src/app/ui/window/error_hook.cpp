@@ -25,16 +25,56 @@ struct Described {
     QString message;
 };
 
+// An error with a cause attached is of a type the library makes around the error's own
+// ("std::_Nested_exception<malvek::ImportError_>"): it is named by the error's own type.
+Described described(const std::exception& e, const QString& message) {
+    QString name = type_full_name(typeid(e));
+    const qsizetype open = name.indexOf(u'<');
+    if (!dynamic_cast<const std::nested_exception*>(&e) || open < 0) return {name, type_short_name(typeid(e)), message};
+    qsizetype end = open + 1;
+    for (int depth = 0; end < name.size(); ++end) {
+        const QChar c = name[end];
+        if (depth == 0 && (c == u'>' || c == u',')) break;
+        if (c == u'<') ++depth;
+        if (c == u'>') --depth;
+    }
+    name = name.mid(open + 1, end - open - 1).trimmed();
+    for (const char* kind : {"class ", "struct "})
+        if (name.startsWith(QLatin1String(kind))) name = name.mid(qsizetype(qstrlen(kind)));
+    return {name, name.section(QStringLiteral("::"), -1), message};
+}
+
 Described describe(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const Error& e) {
-        return {type_full_name(typeid(e)), type_short_name(typeid(e)), e.text()};
+        return described(e, e.text());
     } catch (const std::exception& e) {
-        return {type_full_name(typeid(e)), type_short_name(typeid(e)), QString::fromUtf8(e.what())};
+        return described(e, QString::fromUtf8(e.what()));
     } catch (...) {
         return {QStringLiteral("unknown exception"), QStringLiteral("unknown exception"), QString()};
     }
+}
+
+// The cause attached to an error, or none.
+std::exception_ptr cause_of(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::nested_exception& e) {
+        return e.nested_ptr();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+QString traceback(std::exception_ptr error, const QString& where) {
+    const Described d = describe(error);
+    QString text = QStringLiteral("Traceback (most recent call last):\n");
+    text += QStringLiteral("  ") + (where.isEmpty() ? QStringLiteral("in the event loop") : where) + QLatin1Char('\n');
+    text += d.full_type;
+    if (!d.message.isEmpty()) text += QStringLiteral(": ") + d.message;
+    text += QLatin1Char('\n');
+    return text;
 }
 
 void show_box(const QString& title, const QString& text) {
@@ -51,12 +91,11 @@ void show_box(const QString& title, const QString& text) {
 }  // namespace
 
 QString error_diagnostic(std::exception_ptr error, const QString& where) {
-    Described d = describe(error);
-    QString text = QStringLiteral("Traceback (most recent call last):\n");
-    text += QStringLiteral("  ") + (where.isEmpty() ? QStringLiteral("in the event loop") : where) + QLatin1Char('\n');
-    text += d.full_type;
-    if (!d.message.isEmpty()) text += QStringLiteral(": ") + d.message;
-    text += QLatin1Char('\n');
+    // Causes come first, each followed by what it caused, as chained tracebacks are written.
+    QString text = traceback(error, where);
+    for (std::exception_ptr cause = cause_of(error); cause; cause = cause_of(cause))
+        text = traceback(cause, where) +
+               QStringLiteral("\nThe above exception was the direct cause of the following exception:\n\n") + text;
     return text;
 }
 

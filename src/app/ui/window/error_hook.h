@@ -12,7 +12,8 @@ namespace malvek::ui {
 // The program has no console: every error no code handles is logged to errors.log
 // in the data folder and shown in one critical box, and the program goes on.
 
-// The diagnostic text of an error: where it was caught, then "type: message".
+// The diagnostic text of an error: where it was caught, then "type: message"; the causes attached
+// to it (std::throw_with_nested) come before it, each in the same form.
 QString error_diagnostic(std::exception_ptr error, const QString& where);
 
 // One record of errors.log, exactly as appended (starts and ends with a line break).

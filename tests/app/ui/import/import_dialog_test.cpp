@@ -334,8 +334,8 @@ TEST(ImportDialog, DocumentTextsAreShownAsPlainText) {
         }
 }
 
-// Escape and the window's close button drop the review's edits only after a Yes; an untouched
-// review closes at once, and so does its cancel button.
+// Escape, the window's close button and ОТМЕНА drop the review's edits only after a Yes; an
+// untouched review closes at once.
 TEST(ImportDialog, EscapeAndCloseAskOnlyWhenSomethingWasEdited) {
     Fixture f;
     f.open_default(two_lines()).show();
@@ -361,6 +361,7 @@ TEST(ImportDialog, EscapeAndCloseAskOnlyWhenSomethingWasEdited) {
     QTest::sendKeyEvent(QTest::Click, f.f_comment(), Qt::Key_unknown, QStringLiteral("к"), Qt::NoModifier);
     for (QPushButton* b : f.d->findChildren<QPushButton*>())
         if (b->text() == QStringLiteral("ОТМЕНА")) b->click();
-    EXPECT_FALSE(f.d->isVisible());
-    EXPECT_EQ(f.asker.questions.size(), 2u);
+    EXPECT_TRUE(f.d->isVisible());  // answered No
+    ASSERT_EQ(f.asker.questions.size(), 3u);
+    EXPECT_EQ(f.asker.questions[2].text, QStringLiteral("Закрыть без сохранения?"));
 }

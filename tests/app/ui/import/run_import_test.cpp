@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QListWidget>
 #include <QProgressDialog>
 
@@ -12,6 +13,7 @@
 #include "app/importer/docx_writer.h"
 #include "app/importer/reader_child.h"
 #include "app/ui/import/run_import.h"
+#include "app/ui/window/error_hook.h"
 #include "import_fixture.h"
 #include "support/pdf_sketch.h"
 
@@ -244,6 +246,36 @@ TEST(RunImportEntry, CancelRefusalAndAClosedReview) {
     EXPECT_TRUE(f.asker.infos.empty());
     EXPECT_TRUE(f.s->items().empty());
     set_open_file_fn(nullptr);
+}
+
+// The user reads the refusal's Russian sentence; what the system said of it goes to errors.log in
+// the form of the error hook's records, and no box of its own is shown.
+TEST(RunImportEntry, ARefusalsOwnWordsGoToTheErrorLog) {
+    Fixture f;
+    set_error_log_dir([&f] { return f.dir.path(); });
+    const QString missing = f.dir.filePath(QStringLiteral("нет.pdf"));
+    EXPECT_FALSE(run_import(nullptr, *f.s, f.s->settings(), missing, &f.asker));
+    ASSERT_EQ(f.asker.warnings.size(), 1u);
+    const QString sentence = QStringLiteral("Не удалось открыть файл: такого файла нет — возможно, его переместили или удалили.");
+    EXPECT_EQ(f.asker.warnings[0].text, sentence);
+    auto log = [&f] {
+        QFile file(f.dir.filePath(QStringLiteral("errors.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                              : QString();
+    };
+    const QString written = log();
+    EXPECT_TRUE(written.startsWith(QStringLiteral("\n=== "))) << written.toStdString();
+    const qsizetype cause = written.indexOf(QStringLiteral("\nmalvek::Error: No such file or directory: ") + missing + u'\n');
+    const qsizetype then = written.indexOf(QStringLiteral("\nThe above exception was the direct cause of the following exception:\n"));
+    const qsizetype refusal = written.indexOf(QStringLiteral("\nmalvek::ImportError_: ") + sentence + u'\n');
+    EXPECT_TRUE(cause > 0 && then > cause && refusal > then) << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("  reading ") + missing + u'\n'));
+
+    // a refusal that carries no words of the system's is the user's alone
+    EXPECT_FALSE(run_import(nullptr, *f.s, f.s->settings(), f.dir.filePath(QStringLiteral("old.doc")), &f.asker));
+    EXPECT_EQ(f.asker.warnings.size(), 2u);
+    EXPECT_EQ(log(), written);
+    set_error_log_dir(nullptr);
 }
 
 // Against a stand-in of the reading child that fails on purpose (by the file's name).

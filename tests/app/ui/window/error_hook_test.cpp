@@ -50,6 +50,26 @@ TEST(ErrorHook, RecordHeaderAndLastLine) {
                              "Подробности записаны в файл:\n") + QDir::toNativeSeparators(QStringLiteral("/x/errors.log")));
 }
 
+// An error with its cause attached is recorded as chained tracebacks are: the cause first, then
+// what it caused, each named by its own type.
+TEST(ErrorHook, ACauseIsRecordedBeforeWhatItCaused) {
+    std::exception_ptr chained;
+    try {
+        try {
+            throw std::runtime_error("disk gone");
+        } catch (...) {
+            std::throw_with_nested(UserError(QStringLiteral("нет диска")));
+        }
+    } catch (...) {
+        chained = std::current_exception();
+    }
+    EXPECT_EQ(error_diagnostic(chained, QStringLiteral("here")),
+              QStringLiteral("Traceback (most recent call last):\n  here\nstd::runtime_error: disk gone\n\n"
+                             "The above exception was the direct cause of the following exception:\n\n"
+                             "Traceback (most recent call last):\n  here\nmalvek::UserError: нет диска\n"));
+    EXPECT_TRUE(error_box_text(chained, QStringLiteral("/x/errors.log")).contains(QStringLiteral("\n\nUserError: нет диска\n\n")));
+}
+
 TEST(ErrorHook, TwoRecordsAppendedInOrderAndBoxShown) {
     QTemporaryDir dir;
     const QString sub = dir.filePath(QStringLiteral("данные"));

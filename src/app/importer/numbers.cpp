@@ -1,0 +1,235 @@
+#include "app/importer/parse_internals.h"
+
+#include <QVarLengthArray>
+
+#include "app/base/text.h"
+
+namespace malvek {
+
+// _num keeps what this class takes; is_number_char is the same test, code point by code point, since
+// every amount of every row passes here.
+const QRegularExpression NOT_NUMBER_CHAR = rx(QStringLiteral("[^\\d.\\-]"));
+
+bool is_number_char(char32_t c) { return c == u'.' || c == u'-' || QChar::isDigit(c); }
+
+namespace {
+
+// The longest exponent read: past it a number is beyond any amount a document can mean, and is
+// not read at all.
+constexpr int EXPONENT_DIGITS = 4;
+
+bool is_blank(QChar c) { return c == u' ' || c == QChar(0x00A0); }
+
+// «1,5E+03», «2e3», «-3.5e-2»: a mantissa of digits with at most one decimal point or comma,
+// then e or E, a sign and a few digits; spaces are already gone. Gives the number's text for
+// Decimal::parse, or an empty text when `t` is not of this form.
+QString exponent_form(QStringView t) {
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    QString out;
+    if (i < n && (t[i] == u'-' || t[i] == u'+')) out += t[i++] == u'-' ? QStringLiteral("-") : QString();
+    int digits = 0, points = 0;
+    for (; i < n && t[i] != u'e' && t[i] != u'E'; ++i) {
+        const QChar c = t[i];
+        if (c >= u'0' && c <= u'9') {
+            ++digits;
+            out += c;
+        } else if ((c == u'.' || c == u',') && ++points == 1) {
+            out += u'.';
+        } else {
+            return {};
+        }
+    }
+    if (!digits || i == n) return {};
+    out += u'E';
+    ++i;
+    if (i < n && (t[i] == u'-' || t[i] == u'+')) out += t[i++];
+    const qsizetype exp_start = i;
+    for (; i < n; ++i) {
+        if (t[i] < u'0' || t[i] > u'9') return {};
+        out += t[i];
+    }
+    const qsizetype exp_digits = i - exp_start;
+    if (exp_digits == 0 || exp_digits > EXPONENT_DIGITS) return {};
+    return out;
+}
+
+// Whether the text, spaces gone, holds an e between digits: an exponent form, read or refused as one.
+bool looks_exponent(QStringView t) {
+    for (qsizetype i = 1; i + 1 < t.size(); ++i)
+        if ((t[i] == u'e' || t[i] == u'E') && (t[i - 1].isDigit() || t[i - 1] == u'.' || t[i - 1] == u',') &&
+            (t[i + 1].isDigit() || t[i + 1] == u'+' || t[i + 1] == u'-'))
+            return true;
+    return false;
+}
+
+// A comma of English grouping: a digit before it, exactly three digits after it and then no digit.
+bool group_comma(QStringView t, qsizetype i) {
+    if (i == 0 || !t[i - 1].isDigit()) return false;
+    for (qsizetype k = 1; k <= 3; ++k)
+        if (i + k >= t.size() || !t[i + k].isDigit()) return false;
+    return i + 4 >= t.size() || !t[i + 4].isDigit();
+}
+
+}  // namespace
+
+std::optional<Decimal> _num(const QString& text) { return _num(text, NumberForm::usual); }
+
+std::optional<Decimal> _num(const QString& text, NumberForm form) {
+    // Spaces go; in the usual form a comma is a point, in the English one a comma groups thousands.
+    QVarLengthArray<QChar, 32> s;
+    for (QChar c : text)
+        if (!is_blank(c)) s.append(c);
+    const QStringView t(s.constData(), s.size());
+    if (looks_exponent(t)) {
+        const QString e = exponent_form(t);
+        if (e.isEmpty()) return std::nullopt;
+        return Decimal::parse(e);
+    }
+    // Then only digits, points and hyphens stay; what is left is a number only in the form
+    // -?(\d+\.?\d*|\.\d+). Anything taken out between two of them (a letter, a slash, a bracket)
+    // leaves no number: «1/2» or «1 уп. (10 шт)» is not 12 or 1.10.
+    QVarLengthArray<QChar, 32> out;
+    int points = 0;
+    bool digit = false, misplaced_minus = false, gap = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        QChar c = t[i];
+        if (c == u',') {
+            if (form == NumberForm::english) {
+                if (!group_comma(t, i)) return std::nullopt;
+                continue;
+            }
+            c = u'.';
+        }
+        char32_t cp = c.unicode();
+        const bool pair = c.isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate();
+        if (pair) cp = QChar::surrogateToUcs4(c, t[i + 1]);
+        if (!is_number_char(cp)) {
+            i += pair;
+            gap = gap || !out.isEmpty();
+            continue;
+        }
+        // after a word only the point that ends an abbreviation («5 шт.») may follow
+        if (gap && (QChar::isDigit(cp) || (cp == u'.' && i + 1 < t.size() && t[i + 1].isDigit())))
+            return std::nullopt;
+        if (cp == u'.') ++points;
+        else if (cp == u'-') misplaced_minus = misplaced_minus || !out.isEmpty();
+        else digit = true;
+        out.append(c);
+        if (pair) out.append(t[++i]);
+    }
+    if (!digit || points > 1 || misplaced_minus) return std::nullopt;
+    return Decimal::parse(QStringView(out.constData(), out.size()));
+}
+
+namespace {
+
+// A unit of measure or the rouble written after the number: «2,5 л.», «1 015,00 руб.», «95 р.».
+const QRegularExpression WORD_AFTER_NUMBER = rx(
+    QStringLiteral("^(.*\\d)\\s*(") + UNIT_OF_MEASURE + QStringLiteral("|руб|рубл[ейья]+|р|₽)\\.?\\s*$"), true);
+const QRegularExpression CURRENCY = rx_whole(QStringLiteral("руб|рубл[ейья]+|р|₽"), true);
+
+}  // namespace
+
+std::optional<Decimal> read_amount(const QString& text, QString* unit) {
+    return read_amount(text, NumberForm::usual, unit);
+}
+
+std::optional<Decimal> read_amount(const QString& text, NumberForm form, QString* unit) {
+    qsizetype end = text.size();
+    while (end > 0 && is_space(text[end - 1].unicode())) --end;
+    // only a letter, a dot or the rouble sign can end the word looked for; most cells end in a digit
+    if (end == 0 || !(text[end - 1].isLetter() || text[end - 1] == u'.' || text[end - 1] == u'₽'))
+        return _num(text, form);
+    const auto m = WORD_AFTER_NUMBER.match(text);
+    if (!m.hasMatch()) return _num(text, form);
+    const auto value = _num(m.captured(1), form);
+    if (value && unit && !found(CURRENCY, m.captured(2))) *unit = m.captured(2);
+    return value;
+}
+
+namespace {
+
+// «1 уп. (10 шт)»: a count of packs and, in brackets, the pieces in them.
+const QRegularExpression PACKS = rx_whole(QStringLiteral("\\s*(\\d+(?:[.,]\\d+)?)\\s*(") + UNIT_OF_MEASURE +
+                                              QStringLiteral(")\\.?\\s*\\(\\s*(\\d+(?:[.,]\\d+)?)\\s*(") +
+                                              UNIT_OF_MEASURE + QStringLiteral(")\\.?\\s*\\)\\s*"),
+                                          true);
+
+}  // namespace
+
+std::vector<Reading> quantity_readings(const QString& text, NumberForm form) {
+    QString unit;
+    if (const auto v = read_amount(text, form, &unit)) return {{*v, unit}};
+    if (!text.contains(u'(')) return {};
+    const auto m = PACKS.match(text);
+    if (!m.hasMatch()) return {};
+    std::vector<Reading> out;
+    for (int g : {1, 3})
+        if (const auto v = _num(m.captured(g), form)) out.push_back({*v, m.captured(g + 1)});
+    return out;
+}
+
+namespace {
+
+// The store's bounds: no workshop receives a billion of anything, and no amount reaches 10^15.
+const Decimal QTY_BOUND = Decimal(1000000000);
+const Decimal MONEY_BOUND = Decimal::from_parts(false, 1, 15);
+const Decimal HALF_MILLI = Decimal::from_parts(false, 5, -4);
+const Decimal HALF_KOPECK = Decimal::from_parts(false, 5, -3);
+
+}  // namespace
+
+bool is_quantity(const Decimal& v) {
+    if (!v.is_finite()) return false;
+    const Decimal a = v.copy_abs();
+    return a < QTY_BOUND && (a.is_zero() || a >= HALF_MILLI);
+}
+
+bool is_amount(const Decimal& v) {
+    if (!v.is_finite()) return false;
+    const Decimal a = v.copy_abs();
+    return a < MONEY_BOUND && (a.is_zero() || a >= HALF_KOPECK);
+}
+
+NumberShape number_shape(QStringView cell) {
+    // digits, spaces, one comma or point groups: only short cells are numbers at all
+    if (cell.size() > 24) return NumberShape::other;
+    int commas = 0, points = 0, digits_after_comma = 0, digits = 0;
+    bool after_comma = false, spaced_groups = false;
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        const QChar c = cell[i];
+        if (c.isDigit()) {
+            ++digits;
+            if (after_comma) ++digits_after_comma;
+        } else if (c == u',') {
+            ++commas;
+            after_comma = true;
+            digits_after_comma = 0;
+        } else if (c == u'.') {
+            // the point of an abbreviation («руб.») is no decimal point
+            if (i + 1 < cell.size() && cell[i + 1].isDigit()) ++points;
+            after_comma = false;
+        } else if (is_blank(c)) {
+            spaced_groups = spaced_groups || (digits > 0 && i + 1 < cell.size() && cell[i + 1].isDigit());
+        } else if (c != u'-' && !c.isLetter() && c != u'₽' && c != u'%') {
+            return NumberShape::other;
+        }
+    }
+    if (!digits) return NumberShape::other;
+    if (commas >= 1 && points == 1) {
+        // «2,408.33»: commas before the point, each followed by three digits
+        qsizetype point = cell.indexOf(u'.');
+        while (point >= 0 && !(point + 1 < cell.size() && cell[point + 1].isDigit())) point = cell.indexOf(u'.', point + 1);
+        if (cell.lastIndexOf(u',') < point && _num(cell.toString(), NumberForm::english)) return NumberShape::english;
+        return NumberShape::other;
+    }
+    if (commas == 1 && points == 0) {
+        if (digits_after_comma != 3 || spaced_groups) return NumberShape::usual;
+        return NumberShape::either;
+    }
+    if (commas > 1 && points == 0 && _num(cell.toString(), NumberForm::english)) return NumberShape::english;
+    return NumberShape::plain;
+}
+
+}  // namespace malvek
