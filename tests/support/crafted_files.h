@@ -117,4 +117,28 @@ inline QByteArray many_words(int pages, int words_per_line) {
     return sketch::raw_pdf(out);
 }
 
+// A page in a CID font whose encoding is the first of `chain` CMaps, each using the next; the last
+// uses the first (itself when `chain` is 1), so that loading the font never ends. With `loop` false
+// the last uses none.
+inline QByteArray cmap_chain(int chain, bool loop = true) {
+    // 1 catalogue, 2 pages, 3 the font, 4 page, 5 its content, 6 the descendant font, 7.. the CMaps
+    const QByteArray system = "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>";
+    std::vector<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Loop /Encoding 7 0 R /DescendantFonts [6 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> /Contents 5 0 R >>",
+        sketch::stream_object("BT /F1 12 Tf 72 720 Td <0001> Tj ET"),
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Loop " + system + " /DW 500 >>"};
+    const QByteArray body = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Loop def "
+                            "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 begincidrange <0000> <FFFF> 0 "
+                            "endcidrange endcmap CMapName currentdict /CMap defineresource pop end end";
+    for (int i = 0; i < chain; ++i) {
+        const bool last = i + 1 == chain;
+        const QByteArray next = last ? (loop ? QByteArray("7") : QByteArray()) : QByteArray::number(8 + i);
+        objects.push_back(sketch::stream_object(body, "/Type /CMap /CMapName /Loop " + system +
+                                                          (next.isEmpty() ? QByteArray() : " /UseCMap " + next + " 0 R")));
+    }
+    return sketch::pdf_of(objects);
+}
+
 }  // namespace crafted

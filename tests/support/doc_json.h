@@ -1,6 +1,6 @@
 #pragma once
 
-// What the document readers give, as JSON: {"tables": [[[cell, ...], ...], ...], "text": "..."}.
+// What the document readers give, as JSON: {"tables": [[[cell, ...], ...], ...], "text": "...", "hidden_rows": N}.
 
 #include "app/base/json.h"
 #include "app/importer/readers.h"
@@ -21,8 +21,11 @@ inline malvek::Json tables_json(const std::vector<malvek::Table>& tables) {
     return out;
 }
 
+// "hidden_rows" follows only when the reader left some out.
 inline malvek::Json content_json(const malvek::DocContent& doc) {
-    return malvek::Json::object({{QStringLiteral("tables"), tables_json(doc.tables)}, {QStringLiteral("text"), doc.text}});
+    malvek::Json out = malvek::Json::object({{QStringLiteral("tables"), tables_json(doc.tables)}, {QStringLiteral("text"), doc.text}});
+    if (doc.hidden_rows > 0) out.set(QStringLiteral("hidden_rows"), doc.hidden_rows);
+    return out;
 }
 
 // The tables alone as compact JSON text, for comparing in tests.

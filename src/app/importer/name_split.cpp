@@ -83,13 +83,24 @@ const QRegularExpression EMPTY_BRACKETS = rx(QStringLiteral("\\(\\s*[,;]?\\s*\\)
 const QRegularExpression COMMA_BEFORE_CLOSING = rx(QStringLiteral("\\s*[,;]\\s*\\)"));
 const QRegularExpression SPACE_BEFORE_COMMA = rx(QStringLiteral("\\s+(?=[,;])"));
 
+// Whether the text holds «рт» or «rt» in any letter case, as every mark of an article does: most
+// names do not, and are passed over without a pattern being tried.
+bool may_mark_article(const QString& text) {
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const char16_t c = lower_letter(text[i].unicode());
+        if (c != u'т' && c != u't') continue;
+        const char16_t b = lower_letter(text[i - 1].unicode());
+        if (b == u'р' || b == u'r') return true;
+    }
+    return false;
+}
+
 // Takes the first article marked in the lines out of them; empty when there is none. Its white
 // space goes, as the article key drops it.
 QString take_marked_article(QStringList& lines) {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString& line = lines[i];
-        if (!line.contains(QStringLiteral("рт"), Qt::CaseInsensitive) && !line.contains(QStringLiteral("rt"), Qt::CaseInsensitive))
-            continue;
+        if (!may_mark_article(line)) continue;
         auto m = MARKED_IN_BRACKETS.match(line);
         if (!m.hasMatch()) m = MARKED.match(line);
         if (!m.hasMatch()) continue;

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/base/errors.h"
+#include "app/importer/xls_scan.h"
 
 namespace malvek::ooxml {
 
@@ -74,6 +75,35 @@ QString resolve(const QString& dir, QStringView target) {
 
 QString size_text(qint64 bytes) { return QString::number(bytes / (1024 * 1024)); }
 
+// Throws Error with the Russian reason and, nested in it, the English detail for the log.
+[[noreturn]] void fail(const QString& reason, const QString& detail) {
+    try {
+        throw Error(detail);
+    } catch (const Error&) {
+        std::throw_with_nested(Error(reason));
+    }
+}
+
+// A file that opens as no zip archive: an Office file encrypted with a password is a compound file
+// holding the encrypted package, and so is a document of the old formats under a new suffix.
+[[noreturn]] void refuse_not_zip(const QString& path, int zip_error) {
+    QFile f(path);
+    QByteArray head;
+    if (f.open(QIODevice::ReadOnly)) head = f.read(8);
+    if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
+        f.seek(0);
+        const auto names = xls_scan::compound_names(f.readAll());
+        if (names && std::find(names->begin(), names->end(), QStringLiteral("EncryptedPackage")) != names->end())
+            fail(QStringLiteral("файл защищён паролем — снимите пароль и сохраните заново."),
+                 QStringLiteral("an encrypted Office package (a compound file holding EncryptedPackage)"));
+        fail(QStringLiteral("это документ старого формата Office под новым расширением — откройте его и сохраните "
+                            "заново как .xlsx или .docx."),
+             QStringLiteral("a compound file, not a zip archive"));
+    }
+    fail(QStringLiteral("файл повреждён или это не документ Office."),
+         QStringLiteral("not a zip archive (zip error %1)").arg(zip_error));
+}
+
 }  // namespace
 
 bool is_type(const Relation& rel, QStringView kind) {
@@ -112,8 +142,15 @@ void require_readable(const QString& path) {
 Package::Package(const QString& path, qint64 max_member)
     : zip_(std::make_unique<QuaZip>(path)), max_member_(max_member) {
     require_readable(path);
-    if (!zip_->open(QuaZip::mdUnzip))
-        throw Error(QStringLiteral("файл повреждён или это не документ Office (не zip-архив)"));
+    if (!zip_->open(QuaZip::mdUnzip)) refuse_not_zip(path, zip_->getZipError());
+    // members are looked up whatever their letter case: two of one name leave it unknown which is meant
+    QStringList names = zip_->getFileNameList();
+    for (QString& n : names) n = n.toLower();
+    names.sort();
+    for (qsizetype i = 1; i < names.size(); ++i)
+        if (names[i] == names[i - 1])
+            throw Error(QStringLiteral("в файле повторяются части (часть «%1» записана дважды) — файл повреждён.")
+                            .arg(names[i]));
 }
 
 Package::~Package() = default;
@@ -121,26 +158,31 @@ Package::~Package() = default;
 bool Package::contains(const QString& member) { return zip_->setCurrentFile(member, QuaZip::csInsensitive); }
 
 void Package::parse(const QString& member, const std::function<void(QXmlStreamReader&)>& body) {
-    if (!contains(member)) throw Error(QStringLiteral("в архиве нет части «%1»").arg(member));
+    if (!contains(member)) throw Error(QStringLiteral("в архиве нет части «%1».").arg(member));
     QuaZipFileInfo64 info;
     zip_->getCurrentFileInfo(&info);
     const qint64 by_ratio = std::max<qint64>(RATIO_GRACE_BYTES, qint64(info.compressedSize) * MAX_INFLATE_RATIO);
     const qint64 limit = std::min(max_member_, by_ratio);
     BoundedMember dev(zip_.get(), limit);
-    if (!dev.start()) throw Error(QStringLiteral("часть архива «%1» не читается").arg(member));
+    if (!dev.start()) throw Error(QStringLiteral("часть архива «%1» не читается.").arg(member));
     QXmlStreamReader xml(&dev);
     body(xml);
     if (dev.over()) {
         if (limit == max_member_)
-            throw Error(QStringLiteral("часть архива «%1» распаковывается больше чем в %2 МБ")
+            throw Error(QStringLiteral("часть архива «%1» распаковывается больше чем в %2 МБ.")
                             .arg(member, size_text(max_member_)));
-        throw Error(QStringLiteral("часть архива «%1» распаковывается больше чем в %2 раз от сжатого размера")
+        throw Error(QStringLiteral("часть архива «%1» распаковывается больше чем в %2 раз от сжатого размера.")
                         .arg(member)
                         .arg(MAX_INFLATE_RATIO));
     }
-    if (dev.damaged()) throw Error(QStringLiteral("часть архива «%1» повреждена").arg(member));
+    if (dev.damaged()) throw Error(QStringLiteral("часть архива «%1» повреждена.").arg(member));
     if (xml.hasError())
-        throw Error(QStringLiteral("часть «%1» не читается как XML: %2").arg(member, xml.errorString()));
+        fail(QStringLiteral("часть «%1» повреждена — её разметка не читается.").arg(member),
+             QStringLiteral("%1, line %2, column %3: %4")
+                 .arg(member)
+                 .arg(xml.lineNumber())
+                 .arg(xml.columnNumber())
+                 .arg(xml.errorString()));
 }
 
 std::vector<Relation> Package::relations(const QString& part) {

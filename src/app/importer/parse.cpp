@@ -16,6 +16,7 @@ const QString NO_GOODS = QStringLiteral(
 const QString NO_SUPPLIER = QStringLiteral("Поставщик не найден — впишите вручную.");
 const QString NO_TITLE = QStringLiteral("Номер документа не найден — впишите вручную.");
 const QString NO_QTY = QStringLiteral("Строк без количества: %1 — впишите количество в таблице или снимите галочку.");
+const QString HIDDEN = QStringLiteral("Скрытых строк в файле не загружено: %1");
 const QString DOUBTS = QStringLiteral("Строк с сомнительными числами: %1 — они выделены оранжевым, проверьте их.");
 const QString ENGLISH = QStringLiteral("Числа в документе записаны по-английски (1,234.50) и прочитаны так.");
 const QString UNREADABLE_VALUE = QStringLiteral(
@@ -216,6 +217,7 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
     });
     if (doubtful > 0) doc.warnings << DOUBTS.arg(doubtful);
     if (ctx.form == NumberForm::english) doc.warnings << ENGLISH;
+    if (content.hidden_rows > 0) doc.warnings << HIDDEN.arg(content.hidden_rows);
     return doc;
 }
 

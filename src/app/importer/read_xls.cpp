@@ -25,19 +25,27 @@ namespace {
 
 const QString REFUSAL = QStringLiteral(
     "Файл .xls не читается (возможно, это не Excel). Попросите у поставщика .xlsx или PDF.");
+const QString DAMAGED = QStringLiteral("книга Excel повреждена — её внутреннее устройство нарушено.");
 
 // Codes by which FreeXL says the file is no legacy workbook it can read; the others (a missing file,
 // no memory, a misuse of the library) are failures of another kind.
 bool is_refusal(int rc) { return rc <= FREEXL_INVALID_CFBF_HEADER && rc != FREEXL_ILLEGAL_CELL_ROW_COL; }
 
-[[noreturn]] void fail(int rc) {
-    const Error cause(QStringLiteral("ошибка чтения книги Excel (код FreeXL %1)").arg(rc));
-    if (!is_refusal(rc)) throw cause;
+// Throws `refusal` with the English detail for the log nested in it.
+template <class Refusal>
+[[noreturn]] void refuse(const QString& text, const QString& detail) {
     try {
-        throw cause;
+        throw Error(detail);
     } catch (const Error&) {
-        std::throw_with_nested(ImportError_(REFUSAL));
+        std::throw_with_nested(Refusal(text));
     }
+}
+
+[[noreturn]] void fail(int rc) {
+    const QString detail = QStringLiteral("FreeXL could not read the workbook: error %1").arg(rc);
+    if (is_refusal(rc)) refuse<ImportError_>(REFUSAL, detail);
+    if (rc == FREEXL_INSUFFICIENT_MEMORY) refuse<ImportError_>(unreadable_file_text(), detail);
+    refuse<Error>(QStringLiteral("книга Excel повреждена и не читается."), detail);
 }
 
 struct Handle {
@@ -66,7 +74,7 @@ struct NarrowPath {
         } else if (ok) {
             ok = QFile::copy(path, copy);
         }
-        if (!ok) throw Error(QStringLiteral("не удалось сделать временную копию файла"));
+        if (!ok) throw Error(QStringLiteral("не удалось сделать временную копию файла."));
         bytes = QFile::encodeName(copy);
     }
     std::unique_ptr<QTemporaryDir> dir;
@@ -101,18 +109,21 @@ QString sheet_name(const void* h, unsigned sheet) {
 // FreeXL reads past a record or sets aside room for its declared sizes:
 // a sheet declared far beyond its cells is read to the last cell present (its declared size mended in
 // the copy FreeXL reads), a sheet whose cells lie past the format or spread thinly over a huge area is
-// refused. True when `file` was mended.
-bool hold_to_cells(QByteArray& file) {
-    const auto scan = xls_scan::scan(file);
-    if (!scan) return false;  // FreeXL judges what the scan cannot follow
-    if (!scan->records_whole) throw ImportError_(unreadable_file_text());
-    bool mended = false;
+// refused. Sets `mended` when `file` was mended.
+std::optional<xls_scan::Scan> hold_to_cells(QByteArray& file, bool& mended) {
+    auto scan = xls_scan::scan(file);
+    mended = false;
+    if (!scan) return scan;  // FreeXL judges what the scan cannot follow
+    if (!scan->damage.isEmpty()) refuse<Error>(DAMAGED, scan->damage);
+    if (scan->encrypted)
+        throw Error(QStringLiteral("файл защищён паролем — снимите пароль и сохраните заново."));
     for (size_t i = 0; i < scan->sheets.size(); ++i) {
         const xls_scan::SheetScan& s = scan->sheets[i];
         const QString name = s.name.isEmpty() ? QStringLiteral("№%1").arg(i + 1) : s.name;
         if (s.cols > sheet_limits::XLS_COLS) throw Error(sheet_limits::cols_text(name, sheet_limits::XLS_COLS));
         const long long budget = sheet_limits::grid_budget(s.cells);
         if (s.rows * s.cols > budget) throw Error(sheet_limits::sparse_text(name));
+        if (s.twice) throw Error(sheet_limits::cell_twice_text(name, s.twice->first + 1, s.twice->second + 1));
         const bool far = s.declared_rows > sheet_limits::XLS_ROWS || s.declared_cols > sheet_limits::XLS_COLS ||
                          s.declared_rows * s.declared_cols > budget;
         if (far && s.dimension_at >= 0) {
@@ -120,7 +131,7 @@ bool hold_to_cells(QByteArray& file) {
             mended = true;
         }
     }
-    return mended;
+    return scan;
 }
 
 // FreeXL gives dates as text; the serial day number is counted back from it (a 29 February 1900,
@@ -171,6 +182,89 @@ CellValue value_at(const void* h, unsigned row, unsigned short col, bool date190
     }
 }
 
+// The scan of the sheet FreeXL lists at `index` under `name`: the worksheet substream of that name,
+// else the one at that place.
+const xls_scan::SheetScan* scan_of(const std::optional<xls_scan::Scan>& scan, unsigned index, const QString& name) {
+    if (!scan) return nullptr;
+    std::vector<const xls_scan::SheetScan*> worksheets;
+    for (const xls_scan::SheetScan& s : scan->sheets)
+        if (s.worksheet) worksheets.push_back(&s);
+    if (index < worksheets.size() && worksheets[index]->name == name) return worksheets[index];
+    for (const xls_scan::SheetScan* s : worksheets)
+        if (s->name == name) return s;
+    return index < worksheets.size() ? worksheets[index] : nullptr;
+}
+
+// One sheet as FreeXL gives it and as the scan completes it: formulas by their last result, numbers
+// as their formats show them, hidden rows left out.
+class SheetReading {
+public:
+    SheetReading(const void* book, const xls_scan::Scan* scan, const xls_scan::SheetScan* sheet, bool date1904)
+        : book_(book), scan_(scan), sheet_(sheet), date1904_(date1904) {}
+
+    // The table of the rows a person sees; hidden ones holding text are counted in hidden_rows().
+    Table read(const SheetSize& size, const QString& name) {
+        static const std::vector<xls_scan::CellNote> no_notes;
+        static const std::vector<quint32> no_rows;
+        const std::vector<xls_scan::CellNote>& notes = sheet_ ? sheet_->notes : no_notes;
+        const std::vector<quint32>& hidden = sheet_ ? sheet_->hidden_rows : no_rows;
+        size_t note = 0, next_hidden = 0;
+        // The declared size may run past the cells present: the table ends at the last of them.
+        struct Found {
+            unsigned row;  // in the table, hidden rows taken out
+            unsigned short col;
+            QString text;
+        };
+        std::vector<Found> found;
+        unsigned last_row = 0, last_col = 0, dropped = 0;
+        for (unsigned r = 0; r < size.rows; ++r) {
+            while (next_hidden < hidden.size() && hidden[next_hidden] < r) ++next_hidden;
+            const bool is_hidden = next_hidden < hidden.size() && hidden[next_hidden] == r;
+            bool has_text = false;
+            for (unsigned short c = 0; c < size.cols; ++c) {
+                while (note < notes.size() && (notes[note].row < r || (notes[note].row == r && notes[note].col < c))) ++note;
+                const xls_scan::CellNote* n = note < notes.size() && notes[note].row == r && notes[note].col == c ? &notes[note] : nullptr;
+                QString text = _cell(value(r, c, n));
+                if (text.isEmpty()) continue;
+                has_text = true;
+                if (is_hidden) continue;
+                last_row = std::max(last_row, r - dropped + 1);
+                last_col = std::max(last_col, unsigned(c) + 1);
+                found.push_back({r - dropped, c, std::move(text)});
+            }
+            if (is_hidden) {
+                ++dropped;
+                hidden_rows_ += has_text ? 1 : 0;
+            }
+        }
+        if (static_cast<long long>(last_row) * last_col > sheet_limits::grid_budget(qsizetype(found.size())))
+            throw Error(sheet_limits::sparse_text(name));
+        Table t(last_row, Row(last_col));
+        for (Found& f : found) t[f.row][f.col] = std::move(f.text);
+        return t;
+    }
+
+    long long hidden_rows() const { return hidden_rows_; }
+
+private:
+    CellValue value(unsigned r, unsigned short c, const xls_scan::CellNote* note) const {
+        CellValue v = value_at(book_, r, c, date1904_);
+        if (!note) return v;
+        if (note->formula && std::holds_alternative<std::monostate>(v)) v = note->value;
+        const auto* number = std::get_if<double>(&note->value);
+        const sheet_format::Format* format = scan_->format_of(note->xf);
+        if (number && format && (note->formula ? std::holds_alternative<double>(v) : true))
+            if (auto shown = sheet_format::show(*format, *number, date1904_)) return *shown;
+        return v;
+    }
+
+    const void* book_;
+    const xls_scan::Scan* scan_;
+    const xls_scan::SheetScan* sheet_;
+    bool date1904_;
+    long long hidden_rows_ = 0;
+};
+
 }  // namespace
 
 DocContent _read_xls(const QString& path) {
@@ -178,7 +272,8 @@ DocContent _read_xls(const QString& path) {
     if (!f.open(QIODevice::ReadOnly)) throw Error(f.errorString());
     QByteArray file = f.readAll();
     f.close();
-    const bool mended = hold_to_cells(file);
+    bool mended = false;
+    const std::optional<xls_scan::Scan> scan = hold_to_cells(file, mended);
     const NarrowPath narrow(path, mended ? &file : nullptr);
     file.clear();
     Handle book;
@@ -191,35 +286,29 @@ DocContent _read_xls(const QString& path) {
 
     DocContent out;
     QStringList lines;
+    sheet_limits::DocBudget budget;
     qsizetype text_size = 0;  // of the lines so far, joined
     const unsigned n = sheet_count(book.h);
     for (unsigned i = 0; i < n; ++i) {
         const SheetSize size = select(book.h, i);
-        // The declared size may run past the cells present: the table ends at the last of them.
-        struct Found {
-            unsigned row;
-            unsigned short col;
-            QString text;
-        };
-        std::vector<Found> found;
-        unsigned last_row = 0, last_col = 0;
-        for (unsigned r = 0; r < size.rows; ++r)
-            for (unsigned short c = 0; c < size.cols; ++c) {
-                QString text = _cell(value_at(book.h, r, c, date1904));
-                if (text.isEmpty()) continue;
-                last_row = std::max(last_row, r + 1);
-                last_col = std::max(last_col, unsigned(c) + 1);
-                found.push_back({r, c, std::move(text)});
-            }
-        if (static_cast<long long>(last_row) * last_col > sheet_limits::grid_budget(qsizetype(found.size())))
-            throw Error(sheet_limits::sparse_text(sheet_name(book.h, i)));
-        Table t(last_row, Row(last_col));
-        for (Found& f : found) t[f.row][f.col] = std::move(f.text);
+        const QString name = sheet_name(book.h, i);
+        const xls_scan::SheetScan* sheet = scan_of(scan, i, name);
+        SheetReading reading(book.h, scan ? &*scan : nullptr, sheet, date1904);
+        Table t = reading.read(size, name);
+        out.hidden_rows += reading.hidden_rows();
+        if (sheet && sheet->hidden) {
+            // a person does not see the sheet: its rows holding text are counted
+            out.hidden_rows += std::count_if(t.begin(), t.end(), [](const Row& row) { return !row_line(row).isEmpty(); });
+            continue;
+        }
+        budget.rows(qsizetype(t.size()));
+        budget.cells(qsizetype(t.size()) * (t.empty() ? 0 : qsizetype(t.front().size())));
         // the sheet's part of the text: its row lines, after the line break that ends the last sheet's
         TableInfo info{{}, text_size + (lines.isEmpty() ? 0 : 1), std::max<qsizetype>(0, qsizetype(t.size()) - 1)};
         for (const Row& row : t) {
             lines << row_line(row);
             info.text_size += lines.back().size();
+            budget.chars(lines.back().size());
         }
         if (!t.empty()) text_size = info.text_from + info.text_size;
         out.tables.push_back(std::move(t));

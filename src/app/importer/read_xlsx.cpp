@@ -72,12 +72,21 @@ struct SparseRow {
     int number = 0;
     int last_col = 0;  // the column of its last cell, empty ones included
     std::vector<Cell> cells;  // those with text
+    bool hidden = false;      // laid out for the merged ranges, then left out
+    bool has_text = false;
 };
+
+// The serial day number of a date and time stored as text, for a cell whose format shows it.
+double serial_of(const DateTimeValue& v, bool date1904) {
+    const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, v.date < QDate(1900, 3, 1) ? 31 : 30);
+    return double(base.daysTo(v.date)) + (v.hour * 3600 + v.minute * 60 + v.second + v.microsecond / 1e6) / 86400;
+}
 
 class SheetReader {
 public:
-    SheetReader(const Book& book, const SheetEntry& sheet, sheet_limits::DocBudget& budget)
-        : book_(book), sheet_(sheet), budget_(budget) {}
+    // A sheet to `count_only` is not laid out: only its rows holding text are counted.
+    SheetReader(const Book& book, const SheetEntry& sheet, sheet_limits::DocBudget& budget, bool count_only = false)
+        : book_(book), sheet_(sheet), budget_(budget), count_only_(count_only) {}
 
     void read(QXmlStreamReader& xml) {
         if (!xml.readNextStartElement()) return;
@@ -100,23 +109,32 @@ public:
                 xml.skipCurrentElement();
             }
         }
+        order_rows();
     }
 
+    // The rows of the sheet a person sees; hidden rows holding text are counted in hidden_rows().
     Table table() {
-        order_rows();
         const long long rows = rows_.empty() ? 0 : rows_.back().number;
         // Padding to the recorded size is kept unless that size is far beyond the cells present.
         long long width = max_col_;
         if (dim_col_ && *dim_col_ > max_col_ && *dim_col_ - max_col_ <= std::max<long long>(max_col_, 16))
             width = *dim_col_;
         const bool fixed = dim_col_.has_value();
+        // every row laid out costs, an empty one too
         long long grid = 0;
-        if (fixed) grid = rows * width;
-        else
-            for (const SparseRow& r : rows_) grid += r.last_col;
-        if (grid > sheet_limits::grid_budget(present_)) throw Error(sheet_limits::sparse_text(sheet_.name));
+        if (fixed) {
+            grid = rows * std::max<long long>(width, 1);
+        } else {
+            grid = rows - qsizetype(rows_.size());
+            for (const SparseRow& r : rows_) grid += std::max(r.last_col, 1);
+        }
+        const bool few_rows = 16 * qsizetype(rows_.size()) < rows;
+        if (grid > sheet_limits::grid_budget(present_) || (rows > sheet_limits::DOC_ROWS && few_rows))
+            throw Error(sheet_limits::sparse_text(sheet_.name));
+        budget_.rows(rows);
         budget_.cells(grid);
         cells_ = grid;
+        rows_laid_ = rows;
 
         Table t;
         t.reserve(size_t(rows));
@@ -127,25 +145,37 @@ public:
             t.push_back(std::move(row));
         }
         apply_merges(t);
+        drop_hidden(t);
         return t;
     }
 
     // The merged ranges wider than one column, once the table is made.
     std::vector<CellSpan> spans() const { return spans_; }
-    // What the sheet's table holds: grid positions, and characters of cell text.
+    // What the sheet's table holds: grid positions, rows laid out and characters of cell text.
     long long cells() const { return cells_; }
+    long long rows() const { return rows_laid_; }
     long long chars() const { return chars_; }
+    // Rows holding text that a person does not see: hidden ones, or every one of a sheet read to count.
+    long long hidden_rows() const {
+        return std::count_if(rows_.begin(), rows_.end(),
+                             [&](const SparseRow& r) { return r.has_text && (r.hidden || count_only_); });
+    }
 
 private:
     void read_row(QXmlStreamReader& xml) {
         long long number = next_row_;
-        if (const QString r = attr(xml, u"r"); !r.isEmpty()) number = r.toLongLong();
+        const QXmlStreamAttributes row_attrs = xml.attributes();
+        if (const QStringView r = attr(row_attrs, u"r"); !r.isEmpty()) number = r.toLongLong();
         if (number < 1) number = next_row_;
         if (number > sheet_limits::XLSX_ROWS) throw Error(sheet_limits::rows_text(sheet_.name, sheet_limits::XLSX_ROWS));
         next_row_ = number + 1;
-        rows_.push_back({int(number), 0, {}});
+        const QStringView hidden = attr(row_attrs, u"hidden");
+        rows_.push_back({int(number), 0, {}, hidden == u"1" || hidden == u"true"});
+        SparseRow& row = rows_.back();
         ++present_;
         long long next_col = 1;
+        cols_.clear();
+        bool ascending = true;
         while (xml.readNextStartElement()) {
             if (!named(xml, u"c")) {
                 xml.skipCurrentElement();
@@ -156,16 +186,27 @@ private:
             long long col = next_col;
             if (const auto ref = parse_ref(attr(attrs, u"r")); ref && ref->col > 0) col = ref->col;
             if (col > sheet_limits::XLSX_COLS) throw Error(sheet_limits::cols_text(sheet_.name, sheet_limits::XLSX_COLS));
+            ascending = ascending && (cols_.empty() || col > cols_.back());
+            cols_.push_back(int(col));
             next_col = col + 1;
-            SparseRow& row = rows_.back();
-            row.last_col = std::max(row.last_col, int(col));
-            max_col_ = std::max<long long>(max_col_, col);
             ++present_;
             QString text = _cell(cell_value(xml, attr(attrs, u"t"), attr(attrs, u"s").toInt()));
+            if (row.hidden || count_only_) {
+                row.has_text = row.has_text || !text.isEmpty();
+                continue;
+            }
+            row.last_col = std::max(row.last_col, int(col));
+            max_col_ = std::max<long long>(max_col_, col);
             if (text.isEmpty()) continue;
+            row.has_text = true;
             chars_ += text.size();
             budget_.chars(text.size());
             row.cells.push_back({int(col), std::move(text)});
+        }
+        if (!ascending) {
+            std::sort(cols_.begin(), cols_.end());
+            if (const auto d = std::adjacent_find(cols_.begin(), cols_.end()); d != cols_.end())
+                throw Error(sheet_limits::cell_twice_text(sheet_.name, number, *d));
         }
     }
 
@@ -190,12 +231,17 @@ private:
         }
         if (type == u"b") return *v == u"1" || *v == u"true";
         if (type == u"str" || type == u"e") return *v;
-        if (type == u"d") return iso_value(*v);
+        if (type == u"d") {
+            CellValue d = iso_value(*v);
+            const sheet_format::Format* f = book_.format_of(style);
+            if (const auto* dt = std::get_if<DateTimeValue>(&d); dt && f && f->kind == sheet_format::Format::date)
+                if (auto shown = sheet_format::show(*f, serial_of(*dt, book_.date1904), book_.date1904)) return *shown;
+            return d;
+        }
         return number(*v, style);
     }
 
     CellValue number(const QString& v, int style) const {
-        const bool date = style >= 0 && style < qsizetype(book_.date_styles.size()) && book_.date_styles[size_t(style)];
         // the number's text is ASCII in any locale: read it with from_chars, which is exact and quick
         char buf[64];
         if (v.isEmpty() || v.size() >= qsizetype(sizeof buf)) return v;
@@ -207,34 +253,31 @@ private:
             digits = digits && ((c >= u'0' && c <= u'9') || (i == 0 && c == u'-' && v.size() > 1));
         }
         const char* end = buf + v.size();
+        const sheet_format::Format* format = book_.format_of(style);
         if (digits) {
             long long i = 0;
             if (const auto r = std::from_chars(buf, end, i); r.ec == std::errc() && r.ptr == end)
-                return date ? serial_value(double(i), book_.date1904) : CellValue(i);
+                return format ? shown(*format, double(i), CellValue(i)) : CellValue(i);
         }
         double d = 0;
         const auto r = std::from_chars(buf + (buf[0] == '+' ? 1 : 0), end, d);
         if (r.ec != std::errc() || r.ptr != end) return v;
-        return date ? serial_value(d, book_.date1904) : CellValue(d);
+        return format ? shown(*format, d, CellValue(d)) : CellValue(d);
     }
 
+    // The text a number shows under its format, or the number itself where the format shows none.
+    CellValue shown(const sheet_format::Format& format, double value, CellValue plain) const {
+        if (auto text = sheet_format::show(format, value, book_.date1904)) return *text;
+        return plain;
+    }
+
+    // Rows in order of their numbers; a number given twice leaves it unknown which row is meant.
     void order_rows() {
         const auto by_number = [](const SparseRow& a, const SparseRow& b) { return a.number < b.number; };
-        if (std::is_sorted(rows_.begin(), rows_.end(), by_number) &&
-            std::adjacent_find(rows_.begin(), rows_.end(), [](auto& a, auto& b) { return a.number == b.number; }) ==
-                rows_.end())
-            return;
-        std::stable_sort(rows_.begin(), rows_.end(), by_number);
-        std::vector<SparseRow> merged;
-        for (SparseRow& r : rows_) {
-            if (!merged.empty() && merged.back().number == r.number) {
-                merged.back().last_col = std::max(merged.back().last_col, r.last_col);
-                for (Cell& c : r.cells) merged.back().cells.push_back(std::move(c));
-            } else {
-                merged.push_back(std::move(r));
-            }
-        }
-        rows_ = std::move(merged);
+        const auto same = [](const SparseRow& a, const SparseRow& b) { return a.number == b.number; };
+        if (!std::is_sorted(rows_.begin(), rows_.end(), by_number)) std::stable_sort(rows_.begin(), rows_.end(), by_number);
+        if (const auto d = std::adjacent_find(rows_.begin(), rows_.end(), same); d != rows_.end())
+            throw Error(sheet_limits::row_twice_text(sheet_.name, d->number));
     }
 
     // A merged range keeps its value in its top-left cell only. Ranges that do not overlap cover no
@@ -251,7 +294,7 @@ private:
             const long long w = std::min(m.last.col, width) - m.first.col + 1;
             if (h > 0 && w > 0) area += h * w;
             if (area > limit)
-                throw Error(QStringLiteral("объединённые ячейки листа «%1» перекрываются").arg(sheet_.name));
+                throw Error(QStringLiteral("объединённые ячейки листа «%1» перекрываются.").arg(sheet_.name));
         }
         for (const Area& m : merges_) {
             if (m.first.col > width) continue;
@@ -266,17 +309,39 @@ private:
         }
     }
 
+    // Hidden rows are laid out until the merged ranges are applied, then taken out, and the spans
+    // move up with the rows below them.
+    void drop_hidden(Table& t) {
+        if (std::none_of(rows_.begin(), rows_.end(), [](const SparseRow& r) { return r.hidden; })) return;
+        std::vector<int> place(t.size());  // each row's index once they are out, -1 for theirs
+        for (const SparseRow& r : rows_)
+            if (r.hidden) place[size_t(r.number - 1)] = -1;
+        size_t kept = 0;
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (place[i] < 0) continue;
+            place[i] = int(kept);
+            if (kept != i) t[kept] = std::move(t[i]);
+            ++kept;
+        }
+        t.resize(kept);
+        std::erase_if(spans_, [&](const CellSpan& s) { return place[size_t(s.row)] < 0; });
+        for (CellSpan& s : spans_) s.row = place[size_t(s.row)];
+    }
+
     const Book& book_;
     const SheetEntry& sheet_;
     sheet_limits::DocBudget& budget_;
+    const bool count_only_;
     std::vector<SparseRow> rows_;
     std::vector<Area> merges_;
     std::vector<CellSpan> spans_;
+    std::vector<int> cols_;  // the columns of the row being read
     std::optional<long long> dim_col_;
     long long max_col_ = 0;
     long long next_row_ = 1;
     long long present_ = 0;
     long long cells_ = 0;
+    long long rows_laid_ = 0;
     long long chars_ = 0;
 };
 
@@ -286,7 +351,9 @@ struct ReadSheet {
     std::vector<CellSpan> spans{};
     QStringList lines{};
     long long cells = 0;
+    long long rows = 0;
     long long chars = 0;
+    long long hidden_rows = 0;
 };
 
 }  // namespace
@@ -298,19 +365,34 @@ DocContent _read_xlsx(const QString& path) {
     // Sheets listed more than once over one member (the archive's names ignore letter case) read
     // it once; each listing still counts against the budget.
     std::map<QString, ReadSheet> read;
+    // A hidden sheet is read only to count its rows holding text.
+    std::map<QString, long long> hidden;
     DocContent out;
     QStringList lines;
     qsizetype text_size = 0;  // of the lines so far, joined
     for (const SheetEntry& sheet : book.sheets) {
         const QString key = sheet.member.toLower();
+        if (sheet.hidden) {
+            auto h = hidden.find(key);
+            if (h == hidden.end()) {
+                SheetReader reader(book, sheet, budget, true);
+                package.parse(sheet.member, [&](QXmlStreamReader& xml) { reader.read(xml); });
+                h = hidden.emplace(key, reader.hidden_rows()).first;
+            }
+            out.hidden_rows += h->second;
+            continue;
+        }
         auto it = read.find(key);
         if (it != read.end()) {
+            budget.rows(it->second.rows);
             budget.cells(it->second.cells);
             budget.chars(it->second.chars);
         } else {
             SheetReader reader(book, sheet, budget);
             package.parse(sheet.member, [&](QXmlStreamReader& xml) { reader.read(xml); });
-            ReadSheet r{reader.table(), reader.spans(), {}, reader.cells(), reader.chars()};
+            Table table = reader.table();
+            ReadSheet r{std::move(table), reader.spans(), {}, reader.cells(), reader.rows(), reader.chars(),
+                        reader.hidden_rows()};
             for (const Row& row : r.table) r.lines << row_line(row);
             it = read.emplace(key, std::move(r)).first;
         }
@@ -320,6 +402,7 @@ DocContent _read_xlsx(const QString& path) {
         info.text_size += std::max<qsizetype>(0, it->second.lines.size() - 1);
         if (!it->second.lines.isEmpty()) text_size = info.text_from + info.text_size;
         lines << it->second.lines;
+        out.hidden_rows += it->second.hidden_rows;
         out.tables.push_back(it->second.table);
         out.table_info.push_back(std::move(info));
     }

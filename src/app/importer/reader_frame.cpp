@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -11,8 +12,6 @@ namespace {
 
 constexpr char MAGIC[4] = {'M', 'L', 'V', 'R'};
 constexpr qint64 HEAD = 4 + 1 + 8;
-// Rows and cells a frame may hold in all: each costs this process far more than its four bytes.
-constexpr qint64 MAX_ENTRIES = qint64(4) << 20;
 
 qint64 text_size(const QString& s) { return 4 + 2 * qint64(s.size()); }
 
@@ -50,10 +49,17 @@ public:
         // every entry counted takes at least four bytes of what follows
         return qint64(n) <= (end_ - at_) / 4;
     }
-    bool entries(quint32 n) {
-        entries_ += n;
-        return entries_ <= MAX_ENTRIES;
+    // Counts what a content holds against the limits as it is read: false past any of them.
+    bool tables(quint32 n) { return qint64(n) <= MAX_TABLES; }
+    bool rows(quint32 n) { return (rows_ += n) <= MAX_ROWS; }
+    bool cells(quint32 n) { return (cells_ += n) <= MAX_CELLS; }
+    bool cell_text(const QString& s) {
+        if (!s.isEmpty() && ++text_cells_ > MAX_TEXT_CELLS) return false;
+        return chars(s.size());
     }
+    bool chars(qint64 n) { return (chars_ += n) <= MAX_CHARS; }
+    // a span is a cell wider than one column
+    bool spans(quint32 n) { return (spans_ += n) <= MAX_CELLS; }
     bool number(quint32& n) {
         if (end_ - at_ < 4) return false;
         n = qFromLittleEndian<quint32>(at_);
@@ -77,32 +83,36 @@ public:
 private:
     const char* at_;
     const char* end_;
-    qint64 entries_ = 0;
+    qint64 rows_ = 0;
+    qint64 cells_ = 0;
+    qint64 text_cells_ = 0;
+    qint64 chars_ = 0;
+    qint64 spans_ = 0;
 };
 
 bool decode_content(Reader& r, DocContent& out) {
     quint32 tables = 0;
-    if (!r.count(tables)) return false;
+    if (!r.count(tables) || !r.tables(tables)) return false;
     out.tables.resize(tables);
     for (Table& t : out.tables) {
         quint32 rows = 0;
-        if (!r.count(rows) || !r.entries(rows)) return false;
+        if (!r.count(rows) || !r.rows(rows)) return false;
         t.resize(rows);
         for (Row& row : t) {
             quint32 cells = 0;
-            if (!r.count(cells) || !r.entries(cells)) return false;
+            if (!r.count(cells) || !r.cells(cells)) return false;
             row.resize(cells);
             for (QString& c : row)
-                if (!r.text(c)) return false;
+                if (!r.text(c) || !r.cell_text(c)) return false;
         }
     }
-    if (!r.text(out.text)) return false;
+    if (!r.text(out.text) || !r.chars(out.text.size())) return false;
     quint32 infos = 0;
-    if (!r.count(infos) || !r.entries(infos)) return false;
+    if (!r.count(infos) || !r.tables(infos)) return false;
     out.table_info.resize(infos);
     for (TableInfo& info : out.table_info) {
         quint32 spans = 0;
-        if (!r.count(spans) || !r.entries(spans)) return false;
+        if (!r.count(spans) || !r.spans(spans)) return false;
         info.spans.resize(spans);
         for (CellSpan& s : info.spans) {
             quint32 row = 0, col = 0, cols = 0;
@@ -115,6 +125,9 @@ bool decode_content(Reader& r, DocContent& out) {
         info.text_from = from;
         info.text_size = qsizetype(size) - 1;
     }
+    quint32 hidden = 0;
+    if (!r.number(hidden)) return false;
+    out.hidden_rows = hidden;
     return true;
 }
 
@@ -131,8 +144,28 @@ bool decode_refusal(Reader& r, Refusal& out) {
 
 }  // namespace
 
+bool within_limits(const DocContent& content) {
+    if (qint64(content.tables.size()) > MAX_TABLES) return false;
+    qint64 rows = 0, cells = 0, text_cells = 0, chars = content.text.size();
+    for (const Table& t : content.tables) {
+        rows += qint64(t.size());
+        for (const Row& row : t) {
+            cells += qint64(row.size());
+            for (const QString& c : row) {
+                text_cells += c.isEmpty() ? 0 : 1;
+                chars += c.size();
+            }
+        }
+    }
+    qint64 spans = 0;
+    for (const TableInfo& info : content.table_info) spans += qint64(info.spans.size());
+    return rows <= MAX_ROWS && cells <= MAX_CELLS && text_cells <= MAX_TEXT_CELLS && chars <= MAX_CHARS &&
+           qint64(content.table_info.size()) <= MAX_TABLES && spans <= MAX_CELLS;
+}
+
 QByteArray encode(const DocContent& content) {
-    qint64 body = 4 + text_size(content.text) + 4;
+    if (!within_limits(content)) return encode(Refusal{{unreadable_file_text()}});
+    qint64 body = 4 + text_size(content.text) + 4 + 4;
     for (const TableInfo& info : content.table_info) body += 4 + 12 * qint64(info.spans.size()) + 8;
     for (const Table& t : content.tables) {
         body += 4;
@@ -162,6 +195,7 @@ QByteArray encode(const DocContent& content) {
         w.count(info.text_from);
         w.count(info.text_size + 1);
     }
+    w.count(qsizetype(std::min<long long>(content.hidden_rows, 0xffffffffLL)));
     return w.done();
 }
 

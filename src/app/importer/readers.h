@@ -35,13 +35,15 @@ struct TableInfo {
     qsizetype text_size = -1;
 };
 
-// What a reader gives: the tables in the reader's order, and the text, lines joined by "\n".
+// What a reader gives: the tables in the reader's order, the text, lines joined by "\n", and how
+// many rows holding text it left out because the file hides them (hidden rows and sheets).
 struct DocContent {
     std::vector<Table> tables{};
     QString text{};
     // One entry per table, in the order of `tables`, from a reader that knows more than the cells;
     // shorter (or empty) where it knows nothing more.
     std::vector<TableInfo> table_info{};
+    long long hidden_rows = 0;
 };
 
 // A date and time as the readers give it, to the microsecond.

@@ -68,27 +68,33 @@ std::vector<QString> read_strings(ooxml::Package& package, const QString& member
     return out;
 }
 
-bool builtin_date(int id) { return (id >= 14 && id <= 22) || (id >= 45 && id <= 47); }
-
-std::vector<bool> read_date_styles(ooxml::Package& package, const QString& member) {
-    std::map<int, bool> custom;
-    std::vector<bool> out;
+// Each cell style's number format, compiled once per format id.
+void read_styles(ooxml::Package& package, const QString& member, Book& book) {
+    std::map<int, QString> custom;
+    std::map<int, int> compiled;  // format id to its index in book.formats, or -1
+    const auto format_index = [&](int id) {
+        if (const auto it = compiled.find(id); it != compiled.end()) return it->second;
+        const auto c = custom.find(id);
+        const auto f = sheet_format::compile(c != custom.end() ? c->second : sheet_format::builtin_code(id));
+        int index = -1;
+        if (f) {
+            index = int(book.formats.size());
+            book.formats.push_back(*f);
+        }
+        compiled[id] = index;
+        return index;
+    };
     package.parse(member, [&](QXmlStreamReader& xml) {
         if (!xml.readNextStartElement()) return;
         while (xml.readNextStartElement()) {
             if (is(xml, u"numFmts")) {
                 while (xml.readNextStartElement()) {
-                    if (is(xml, u"numFmt"))
-                        custom[attr(xml, u"numFmtId").toInt()] = is_date_format(attr(xml, u"formatCode"));
+                    if (is(xml, u"numFmt")) custom[attr(xml, u"numFmtId").toInt()] = attr(xml, u"formatCode");
                     xml.skipCurrentElement();
                 }
             } else if (is(xml, u"cellXfs")) {
                 while (xml.readNextStartElement()) {
-                    if (is(xml, u"xf")) {
-                        const int id = attr(xml, u"numFmtId").toInt();
-                        const auto it = custom.find(id);
-                        out.push_back(it != custom.end() ? it->second : builtin_date(id));
-                    }
+                    if (is(xml, u"xf")) book.style_formats.push_back(format_index(attr(xml, u"numFmtId").toInt()));
                     xml.skipCurrentElement();
                 }
             } else {
@@ -96,7 +102,6 @@ std::vector<bool> read_date_styles(ooxml::Package& package, const QString& membe
             }
         }
     });
-    return out;
 }
 
 bool flag(QStringView v) { return v == u"1" || v == u"true"; }
@@ -107,48 +112,6 @@ QString rich_text(QXmlStreamReader& xml) {
     QString out;
     read_texts(xml, out, true);
     return unescape(std::move(out));
-}
-
-bool is_date_format(QStringView code) {
-    bool letters = false;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar c = code[i];
-        if (c == u'"') {
-            const qsizetype end = code.indexOf(u'"', i + 1);
-            i = end < 0 ? code.size() : end;
-        } else if (c == u'\\' || c == u'_' || c == u'*') {
-            ++i;
-        } else if (c == u'[') {
-            const qsizetype end = code.indexOf(u']', i + 1);
-            const QStringView inner = code.mid(i + 1, (end < 0 ? code.size() : end) - i - 1);
-            // [h], [mm], [ss]: elapsed time; anything else in brackets is a colour, a condition or a locale
-            if (!inner.isEmpty() && (inner.count(inner[0]) == inner.size()) &&
-                QStringView(u"hHmMsS").contains(inner[0]))
-                return true;
-            i = end < 0 ? code.size() : end;
-        } else if (QStringView(u"dDmMyYhHsS").contains(c)) {
-            letters = true;
-        }
-    }
-    return letters;
-}
-
-CellValue serial_value(double serial, bool date1904) {
-    if (!std::isfinite(serial) || serial < 0 || serial >= 2958466) return serial;
-    double whole = std::floor(serial);
-    long long us = std::llround((serial - whole) * 86400e6);
-    if (us >= 86400LL * 1000000) {
-        whole += 1;
-        us = 0;
-    }
-    const int hour = int(us / 3600000000LL), minute = int(us / 60000000LL % 60), second = int(us / 1000000 % 60),
-              micro = int(us % 1000000);
-    if (whole == 0) return TimeValue{hour, minute, second, micro};
-    // The 1900 system counts a 29 February 1900 that never was: days before it start a day later.
-    const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, whole < 60 ? 31 : 30);
-    const QDate day = base.addDays(qint64(whole));
-    if (!day.isValid() || day.year() > 9999) return serial;
-    return DateTimeValue{day, hour, minute, second, micro};
 }
 
 CellValue iso_value(QStringView text) {
@@ -183,7 +146,7 @@ Book read_book(ooxml::Package& package) {
     for (const ooxml::Relation& r : package.relations(workbook)) {
         if (ooxml::is_type(r, u"worksheet")) sheet_members[r.id] = r.target;
         else if (ooxml::is_type(r, u"sharedStrings")) book.strings = read_strings(package, r.target);
-        else if (ooxml::is_type(r, u"styles")) book.date_styles = read_date_styles(package, r.target);
+        else if (ooxml::is_type(r, u"styles")) read_styles(package, r.target, book);
     }
     package.parse(workbook, [&](QXmlStreamReader& xml) {
         if (!xml.readNextStartElement()) return;
@@ -196,7 +159,10 @@ Book read_book(ooxml::Package& package) {
                     if (is(xml, u"sheet")) {
                         // chart sheets and macro sheets have relations of other types and are passed by
                         const auto it = sheet_members.find(ooxml::rel_attr(xml.attributes(), u"id").toString());
-                        if (it != sheet_members.end()) book.sheets.push_back({attr(xml, u"name"), it->second});
+                        const QString state = attr(xml, u"state");
+                        if (it != sheet_members.end())
+                            book.sheets.push_back({attr(xml, u"name"), it->second,
+                                                   state == u"hidden" || state == u"veryHidden"});
                     }
                     xml.skipCurrentElement();
                 }

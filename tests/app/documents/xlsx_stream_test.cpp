@@ -128,8 +128,8 @@ TEST(StreamBookTest, SameWorkbookAsTheLibraryWrites) {
     const DocContent read = _read_xlsx(streamed);
     DocContent expected = _read_xlsx(library);
     ASSERT_EQ(read.tables.size(), 2u);
-    // The library writes 16 digits, which do not always give the number back; the shortest text does.
-    EXPECT_EQ(read.tables[0].at(6).at(2).toStdString(), "123456789012345680");
+    // A money cell reads as the sheet shows it, to the fifteen digits a spreadsheet keeps.
+    EXPECT_EQ(read.tables[0].at(6).at(2).toStdString(), "123456789012346000,00");
     expected.tables[0].at(6).at(2) = read.tables[0][6][2];
     EXPECT_EQ(read.tables, expected.tables);
     EXPECT_EQ(read.tables[0][0][0], "Выработка & <итоги>");

@@ -197,7 +197,7 @@ TEST_F(DocxReader, DocumentWithoutItsMainPartIsWrapped) {
         read_in_process(path);
         FAIL() << "read";
     } catch (const ImportError_& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("Не удалось открыть файл: в архиве нет части «word/document.xml»"));
+        EXPECT_EQ(e.text(), QStringLiteral("Не удалось открыть файл: в архиве нет части «word/document.xml»."));
     }
 }
 

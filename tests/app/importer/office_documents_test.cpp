@@ -24,6 +24,7 @@ struct Document {
     const char* supplier;
     const char* title;
     std::vector<Want> lines;
+    const char* warning = "";   // the one warning of the review, if any
     bool net_and_gross = true;  // else only one of them
 };
 
@@ -74,6 +75,22 @@ const Document DOCUMENTS[] = {
     // the 2021 УПД: the traceability unit under its group header is not the document's unit; printed,
     // a name wrapped after its hyphen is one word
     {"upd2021.xlsx", "ООО «Лямбда-Запчасть»", "УПД № 412 от 16.04.2024", UPD2021},
+    // prices, sums and totals as formulas of an .xls, read by their last results; a line hidden
+    {"bill_formulas.xls", "ИП Кузнецов Андрей Петрович", "Счёт на оплату № 45 от 17.03.2026",
+     {{"Фильтр масляный MANN W 712/75", "", "2", "шт", "517.50", "621.00"},
+      {"Свеча зажигания NGK BKR6E", "", "4", "шт", "373.75", "448.50"},
+      {"Колодки тормозные передние", "", "1", "шт", "2252.08", "2702.50"}},
+     "Скрытых строк в файле не загружено: 1"},
+    // the title's date a date cell, a percent column, prices of two decimals, a line hidden
+    {"bill_formats.xlsx", "ООО «Сигма-Деталь»", "Счёт № 12 от 17.03.2026",
+     {{"Амортизатор передний", "334841", "2", "шт", "4120.00", "4944.00"},
+      {"Опора амортизатора", "802403", "2", "шт", "1015.00", "1218.00"},
+      {"Отбойник амортизатора", "BC116", "2", "шт", "260.00", "312.00"}},
+     "Скрытых строк в файле не загружено: 1"},
+    // a hidden sheet of the supplier's own prices beside the delivery note
+    {"hidden_sheet.xlsx", "ООО «Гамма-Авто»", "Расходная накладная № 318 от 24.03.2026",
+     {{"Ремень ГРМ", "CT1028", "1", "шт", "2408.33", "2890.00"}, {"Ролик натяжной", "VKM11018", "1", "шт", "1633.33", "1960.00"}},
+     "Скрытых строк в файле не загружено: 3"},
     {"upd2021.pdf", "ООО «Лямбда-Запчасть»", "УПД № 412 от 16.04.2024", UPD2021},
     // header words broken at any letter by narrow cells, the number box's words too
     {"torg12_narrow.pdf", "ООО «Эпсилон-Деталь»", "ТОВАРНАЯ НАКЛАДНАЯ № 218 от 19.04.2024",
@@ -87,6 +104,7 @@ const Document DOCUMENTS[] = {
       {"Фара противотуманная, 12V 55W, левая", "", "1", "шт", "none", "1750.00"},
       {"Колодки тормозные передние", "0986452041", "1", "компл", "none", "2640.00"},
       {"Свеча зажигания", "BKR6E", "4", "шт", "none", "310.00"}},
+     "",
      false},
     // a letter on the first sheet naming a bill; the waybill's «Получатель» is the buyer
     {"cover_letter.xlsx", "ООО «Сигма-Трейд»", "Расходная накладная № РН-0412 от 10.04.2024",
@@ -114,7 +132,7 @@ TEST(OfficeDocuments, EveryLineSupplierAndTitle) {
             parse_document(QStringLiteral(MALVEK_FIXTURES_DIR "/importer/office/") + QString::fromUtf8(want.file));
         EXPECT_EQ(d.supplier, QString::fromUtf8(want.supplier));
         EXPECT_EQ(d.doc_title, QString::fromUtf8(want.title));
-        EXPECT_TRUE(d.warnings.isEmpty()) << d.warnings.join(u' ').toStdString();
+        EXPECT_EQ(d.warnings, *want.warning ? QStringList{QString::fromUtf8(want.warning)} : QStringList());
         EXPECT_EQ(d.has_net && d.has_gross, want.net_and_gross);
         ASSERT_EQ(d.lines.size(), want.lines.size());
         for (std::size_t i = 0; i < want.lines.size(); ++i) {

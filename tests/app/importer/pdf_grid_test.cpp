@@ -1,4 +1,6 @@
+#include "app/importer/pdf/alignment.h"
 #include "app/importer/pdf/grid.h"
+#include "app/importer/pdf/row_rules.h"
 #include "app/importer/pdf/rulings.h"
 #include "app/importer/pdf/text_lines.h"
 
@@ -93,6 +95,102 @@ TEST(PdfGrid, GridsPastTheDocumentsBudgetAreRefused) {
     ASSERT_EQ(fine.size(), 1u);
     EXPECT_EQ(fine[0].size(), 299u);
     EXPECT_THROW(for (int i = 0; i < 100; ++i) grid_tables(page, {}, document), malvek::ImportError_);
+}
+
+// The cells of the table alignment finds in the words.
+PdfTable aligned(const std::vector<Word>& words) {
+    FinderBudget budget;
+    const std::vector<PdfTable> tables = grid_tables(normalise(alignment_rulings(words, budget)), words, budget);
+    return tables.size() == 1 ? tables[0] : PdfTable{};
+}
+
+// Numbers set by their decimal points, as a tab stop sets them, make a column of their own; so do
+// numbers standing flush right close beside a left-aligned neighbour, and a header standing close
+// over two columns is read apart.
+TEST(PdfAlignment, NumbersByTheirPointsOrRightEdgesMakeColumns) {
+    auto number = [](const char* text, double x0, double top, double x1, double point) {
+        Word w = word(text, x0, top, x1);
+        w.point = point;
+        return w;
+    };
+    const std::vector<Word> points = {word("Наименование", 10, 0, 80), word("Кол-во", 100, 0, 130),
+                                      word("Фильтр", 10, 14, 45),       number("2,5", 112, 14, 127, 117),
+                                      word("Свеча", 10, 28, 40),        number("10,25", 107, 28, 132, 117),
+                                      word("Ремень", 10, 42, 48),       number("100", 102, 42, 117, -1)};
+    EXPECT_EQ(aligned(points), (PdfTable{{QStringLiteral("Наименование"), QStringLiteral("Кол-во")},
+                                         {QStringLiteral("Фильтр"), QStringLiteral("2,5")},
+                                         {QStringLiteral("Свеча"), QStringLiteral("10,25")},
+                                         {QStringLiteral("Ремень"), QStringLiteral("100")}}));
+    // quantities flush right at 130 a word space before units flush left at 133; prices after them
+    const std::vector<Word> close = {
+        word("Товар", 10, 0, 40),   word("Кол-во", 104, 0, 130), word("Ед.", 133, 0, 148), word("Цена", 170, 0, 190),
+        word("Фильтр", 10, 14, 45), word("4", 125, 14, 130),     word("шт", 133, 14, 145), word("1", 166, 14, 171),
+        word("184,00", 173, 14, 200), word("Колодки", 10, 28, 50), word("1", 125, 28, 130), word("компл", 133, 28, 162),
+        word("2", 166, 28, 171),    word("890,00", 173, 28, 200), word("Лампа", 10, 42, 40),  word("12", 120, 42, 130),
+        word("шт", 133, 42, 145),   word("415,00", 173, 42, 200)};
+    EXPECT_EQ(aligned(close), (PdfTable{{QStringLiteral("Товар"), QStringLiteral("Кол-во"), QStringLiteral("Ед."), QStringLiteral("Цена")},
+                                        {QStringLiteral("Фильтр"), QStringLiteral("4"), QStringLiteral("шт"), QStringLiteral("1 184,00")},
+                                        {QStringLiteral("Колодки"), QStringLiteral("1"), QStringLiteral("компл"), QStringLiteral("2 890,00")},
+                                        {QStringLiteral("Лампа"), QStringLiteral("12"), QStringLiteral("шт"), QStringLiteral("415,00")}}));
+}
+
+// Like names ending in figures that line up ("Антифриз G12 5 кг" three times over) stay whole in a
+// long list: so few numbers in line are no column.
+TEST(PdfAlignment, FiguresOfLikeNamesInALongListAreNoColumn) {
+    std::vector<Word> words = {word("Товар", 10, 0, 40), word("Кол-во", 200, 0, 230)};
+    for (int r = 1; r <= 10; ++r) {
+        const double top = 14.0 * r;
+        if (r % 3 == 0) {
+            words.push_back(word("Антифриз", 10, top, 60));
+            words.push_back(word("G12", 63, top, 80));
+            words.push_back(word("5", 83, top, 88));
+            words.push_back(word("кг", 91, top, 103));
+        } else {
+            words.push_back(word("Фильтр", 10, top, 45));
+            words.push_back(word(QByteArray::number(r).constData(), 50, top, 50 + 5.0 * r));
+        }
+        words.push_back(word("1", 225, top, 230));
+    }
+    const PdfTable t = aligned(words);
+    ASSERT_EQ(t.size(), 11u);
+    for (const auto& row : t) EXPECT_EQ(row.size(), 2u);
+    EXPECT_EQ(t[3], (std::vector<Cell>{QStringLiteral("Антифриз G12 5 кг"), QStringLiteral("1")}));
+}
+
+// Rules between rows take the columns of the header drawn in boxes over them, or of the text where
+// no line crosses any row; a drawn grid with a row merged across is left as it is.
+TEST(PdfRowRules, RowsDrawnWithRulesOnlyTakeTheirColumnsFromTheHeaderOrTheText) {
+    const std::vector<Word> words = {word("Товар", 5, 5, 40),    word("Кол-во", 105, 5, 140), word("Цена", 205, 5, 240),
+                                     word("Фильтр", 5, 25, 40),  word("4", 135, 25, 140),     word("450,00", 215, 25, 240),
+                                     word("Свеча", 5, 45, 40),   word("12", 130, 45, 140),    word("90,00", 220, 45, 240),
+                                     word("Ремень", 5, 65, 40),  word("1", 135, 65, 140),     word("1 250,00", 205, 65, 240)};
+    auto rules = [](bool boxed_header, bool edges) {
+        Rulings r;
+        for (double y : {0, 20, 40, 60, 80}) r.horizontal.push_back({y, 0, 300});
+        if (boxed_header)
+            for (double x : {0, 100, 200, 300}) r.vertical.push_back({x, 0, 20});
+        if (edges)
+            for (double x : {0, 300}) r.vertical.push_back({x, 0, 80});
+        return normalise(r);
+    };
+    const PdfTable want = {{QStringLiteral("Товар"), QStringLiteral("Кол-во"), QStringLiteral("Цена")},
+                           {QStringLiteral("Фильтр"), QStringLiteral("4"), QStringLiteral("450,00")},
+                           {QStringLiteral("Свеча"), QStringLiteral("12"), QStringLiteral("90,00")},
+                           {QStringLiteral("Ремень"), QStringLiteral("1"), QStringLiteral("1 250,00")}};
+    for (const auto& [boxed, edges] : {std::pair{false, false}, {false, true}, {true, false}}) {
+        FinderBudget budget;
+        const std::vector<PdfTable> tables = grid_tables(complete_row_rulings(rules(boxed, edges), words, budget), words, budget);
+        ASSERT_EQ(tables.size(), 1u) << boxed << edges;
+        EXPECT_EQ(tables[0], want) << boxed << edges;
+    }
+    // a grid drawn whole but for one row merged across: nothing to add
+    Rulings grid_lines = grid({0, 100, 200, 300}, {0, 20, 40, 60, 80});
+    grid_lines.vertical = {{0, 0, 80}, {100, 0, 20}, {100, 40, 80}, {200, 0, 20}, {200, 40, 80}, {300, 0, 80}};
+    const Rulings whole = normalise(grid_lines);
+    FinderBudget budget;
+    const Rulings same = complete_row_rulings(whole, words, budget);
+    EXPECT_EQ(same.vertical.size(), whole.vertical.size());
+    EXPECT_EQ(same.horizontal.size(), whole.horizontal.size());
 }
 
 TEST(PdfTextLines, WordsByLineLeftToRightSpacesWhereApart) {

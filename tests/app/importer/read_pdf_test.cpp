@@ -323,6 +323,19 @@ TEST_F(ReadPdf, BrokenPageTreeIsDamagedNotAScan) {
     }
 }
 
+// A CMap that uses itself, or a ring of them, would have Poppler load the font until its stack is
+// gone: the file is refused as damaged before any font is loaded. A chain that ends is read.
+TEST_F(ReadPdf, CMapsUsingThemselvesAreRefusedBeforeAnyFontLoads) {
+    const QString damaged = kOpenFailed + QStringLiteral("файл повреждён или это не PDF.");
+    for (int chain : {1, 3, 40}) {
+        const QString file = raw_file(QStringLiteral("loop%1.pdf").arg(chain), crafted::cmap_chain(chain));
+        EXPECT_EQ(refusal(file).toStdString(), damaged.toStdString()) << chain;
+        EXPECT_TRUE(detail_of(file).contains(QStringLiteral("/UseCMap"))) << chain;
+    }
+    // its glyph maps to no character: read, and refused only for having no text
+    EXPECT_EQ(refusal(raw_file(QStringLiteral("chain.pdf"), crafted::cmap_chain(3, false))), kNoText);
+}
+
 // A file cut short reads what Poppler can recover, or is refused; it never crashes.
 TEST_F(ReadPdf, TruncatedFileGivesResultOrRefusal) {
     sketch::draw_upd(path("whole.pdf"));

@@ -66,10 +66,75 @@ TEST(ReaderFrame, AnyFrameThatIsNotExactlyWholeIsNoFrame) {
     for (const Case& c : cases) EXPECT_FALSE(decode(c.bytes())) << c.what;
 }
 
-TEST(ReaderFrame, AFrameOfMoreRowsAndCellsThanAnyDocumentIsRefused) {
-    DocContent empty_rows;
-    empty_rows.tables.push_back(Table(size_t(4) << 20, Row()));
-    EXPECT_TRUE(decode(encode(empty_rows)));
-    empty_rows.tables.push_back(Table(1, Row()));
-    EXPECT_FALSE(decode(encode(empty_rows)));
+TEST(ReaderFrame, TheHiddenRowsLeftOutComeBackWithTheContent) {
+    DocContent c = sample();
+    c.hidden_rows = 7;
+    const auto back = decode(encode(c));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(std::get<DocContent>(*back).hidden_rows, 7);
+}
+
+// A content the recognition could not go through in a moment is no frame the receiver takes, and
+// the child writes the refusal in its place: however few bytes its empty rows or cells take.
+TEST(ReaderFrame, AContentPastWhatTheRecognitionTakesIsTheRefusal) {
+    struct Case {
+        const char* what;
+        std::function<DocContent(qint64 over)> content;
+        qint64 limit;
+    };
+    const Case cases[] = {
+        {"tables", [](qint64 over) { DocContent c; c.tables.resize(size_t(MAX_TABLES + over)); return c; }, MAX_TABLES},
+        {"rows laid out, empty ones too",
+         [](qint64 over) {
+             DocContent c;
+             c.tables = {Table(size_t(MAX_ROWS / 2)), Table(size_t(MAX_ROWS / 2 + over))};
+             return c;
+         }, MAX_ROWS},
+        {"cells", [](qint64 over) { DocContent c; c.tables = {Table(1, Row(size_t(MAX_CELLS + over)))}; return c; }, MAX_CELLS},
+        {"cells holding text",
+         [](qint64 over) {
+             DocContent c;
+             c.tables = {Table(16, Row(size_t(MAX_TEXT_CELLS / 16), QStringLiteral("x")))};
+             c.tables[0].push_back(Row(size_t(over), QStringLiteral("x")));
+             return c;
+         }, MAX_TEXT_CELLS},
+        {"characters of cells and text together",
+         [](qint64 over) {
+             DocContent c;
+             c.tables = {{{QString(int(MAX_CHARS / 2), u'a')}}};
+             c.text = QString(int(MAX_CHARS / 2 + over), u'b');
+             return c;
+         }, MAX_CHARS},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(within_limits(c.content(0))) << c.what;
+        const auto at = decode(encode(c.content(0)));
+        ASSERT_TRUE(at) << c.what;
+        EXPECT_TRUE(std::holds_alternative<DocContent>(*at)) << c.what;
+
+        const DocContent over = c.content(1);
+        EXPECT_FALSE(within_limits(over)) << c.what;
+        const auto refused = decode(encode(over));
+        ASSERT_TRUE(refused) << c.what;
+        ASSERT_TRUE(std::holds_alternative<Refusal>(*refused)) << c.what;
+        EXPECT_EQ(std::get<Refusal>(*refused).texts, QStringList{unreadable_file_text()}) << c.what;
+    }
+}
+
+// The receiver holds a frame to the same limits, whoever wrote it.
+TEST(ReaderFrame, AFramePastTheLimitsIsNoFrame) {
+    // a frame of `rows` empty rows written by hand from one of a row fewer
+    const auto frame_of = [](qint64 rows) {
+        DocContent c;
+        c.tables = {Table(size_t(rows - 1))};
+        QByteArray b = encode(c);
+        put32(b, 13 + 4, quint32(rows));
+        b.insert(b.size() - 8, QByteArray(4, '\0'));
+        qToLittleEndian<quint64>(quint64(b.size() - 13), b.data() + 5);
+        return b;
+    };
+    const auto at = decode(frame_of(MAX_ROWS));
+    ASSERT_TRUE(at);
+    EXPECT_EQ(std::get<DocContent>(*at).tables.at(0).size(), size_t(MAX_ROWS));
+    EXPECT_FALSE(decode(frame_of(MAX_ROWS + 1)));
 }

@@ -8,6 +8,7 @@
 
 #include "app/importer/readers.h"
 #include "app/importer/records.h"
+#include "support/compound_file.h"
 #include "support/doc_json.h"
 
 using namespace malvek;
@@ -17,6 +18,7 @@ namespace {
 const QString FIXTURE = QStringLiteral(MALVEK_FIXTURES_DIR "/importer/readers.xls");
 const std::string REFUSAL = "Файл .xls не читается (возможно, это не Excel). Попросите у поставщика .xlsx или PDF.";
 const std::string PREFIX = "Не удалось открыть файл: ";
+const std::string DAMAGED = PREFIX + "книга Excel повреждена — её внутреннее устройство нарушено.";
 
 class XlsReader : public ::testing::Test {
 protected:
@@ -54,55 +56,8 @@ protected:
     QTemporaryDir dir;
 };
 
-void put32(QByteArray& b, qsizetype at, quint32 v) {
-    for (int k = 0; k < 4; ++k) b[at + k] = char((v >> (8 * k)) & 0xff);
-}
-
-void put_name(QByteArray& b, qsizetype at, const QString& name) {
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        b[at + 2 * i] = char(name[i].unicode() & 0xff);
-        b[at + 2 * i + 1] = char(name[i].unicode() >> 8);
-    }
-    b[at + 0x40] = char((name.size() + 1) * 2);
-}
-
-// A compound file holding `stream` as its Workbook stream, small enough to live in the mini stream:
-// sector 0 the allocation table, 1 the directory, 2 the mini table, then the mini stream itself.
-QByteArray mini_compound(const QByteArray& stream) {
-    constexpr quint32 END = 0xFFFFFFFE, FREE = 0xFFFFFFFF;
-    QByteArray mini = stream + QByteArray((64 - stream.size() % 64) % 64, '\0');
-    const int container = int((mini.size() + 511) / 512);
-    QByteArray f(512 * (4 + container), '\0');
-    f.replace(0, 8, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
-    f[0x18] = 0x3E; f[0x1A] = 3; f[0x1C] = char(0xFE); f[0x1D] = char(0xFF); f[0x1E] = 9; f[0x20] = 6;
-    put32(f, 0x2C, 1);
-    put32(f, 0x30, 1);
-    put32(f, 0x38, 4096);
-    put32(f, 0x3C, 2);
-    put32(f, 0x40, 1);
-    put32(f, 0x44, END);
-    for (int i = 0; i < 109; ++i) put32(f, 0x4C + 4 * i, i == 0 ? 0 : FREE);
-    for (int i = 0; i < 128; ++i) {
-        const quint32 next = i == 0 ? 0xFFFFFFFD : i < 3 ? END : i < 3 + container - 1 ? quint32(i + 1) : i == 2 + container ? END : FREE;
-        put32(f, 512 + 4 * i, next);
-    }
-    const qsizetype dir = 1024;
-    for (int e = 0; e < 4; ++e)
-        for (int k : {0x44, 0x48, 0x4C}) put32(f, dir + 128 * e + k, FREE);
-    put_name(f, dir, QStringLiteral("Root Entry"));
-    f[dir + 0x42] = 5;
-    put32(f, dir + 0x4C, 1);
-    put32(f, dir + 0x74, 3);
-    put32(f, dir + 0x78, quint32(mini.size()));
-    put_name(f, dir + 128, QStringLiteral("Workbook"));
-    f[dir + 128 + 0x42] = 2;
-    put32(f, dir + 128 + 0x74, 0);
-    put32(f, dir + 128 + 0x78, quint32(stream.size()));
-    const int sectors = int(mini.size() / 64);
-    for (int i = 0; i < 128; ++i) put32(f, 1536 + 4 * i, i < sectors - 1 ? quint32(i + 1) : i == sectors - 1 ? END : FREE);
-    f.replace(2048, mini.size(), mini);
-    return f;
-}
+using compound::mini_compound;
+using compound::put32;
 
 // The offset of the n-th record of a kind in the fixture, whose workbook stream lies whole from the
 // first sector on.
@@ -121,18 +76,48 @@ void put16(QByteArray& b, qsizetype at, quint16 v) {
     b[at + 1] = char(v >> 8);
 }
 
+quint16 get16(const QByteArray& b, qsizetype at) { return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8); }
+
+QByteArray record(quint16 id, const QByteArray& data) {
+    QByteArray r(4, '\0');
+    put16(r, 0, id);
+    put16(r, 2, quint16(data.size()));
+    return r + data;
+}
+
+QByteArray utf16_bytes(const QString& s) {
+    QByteArray out;
+    for (const QChar c : s) out += char(c.unicode() & 0xff), out += char(c.unicode() >> 8);
+    return out;
+}
+
+// The fixture with `bytes` put into its workbook stream before the record at file offset `at`: as
+// many bytes of the padding after the last EOF go, and the sheet list's offsets move with them.
+QByteArray with_inserted(QByteArray b, qsizetype at, const QByteArray& bytes) {
+    const qsizetype stream_end = 512 + 4096;
+    b.insert(at, bytes);
+    b.remove(stream_end, bytes.size());
+    for (qsizetype i = 0, sheet = 0; (sheet = record_at(b, 0x0085, int(i))) > 0; ++i) {
+        const quint32 offset = quint32(get16(b, sheet + 4)) | quint32(get16(b, sheet + 6)) << 16;
+        if (offset + 512 >= quint32(at)) put32(b, sheet + 4, offset + quint32(bytes.size()));
+    }
+    return b;
+}
+
+// The hidden second sheet is left out; the formula, never computed, is empty.
 const std::string FIXTURE_TABLES =
     "[[[\"Наименование\", \"Кол-во\", \"Цена\"], [\"Фильтр масляный\", \"2\", \"250\"], [\"Свеча\", \"4.5\", \"12.5\"], "
-    "[\"\", \"\", \"\"], [\"45306\", \"1\", \"\"], [\"45306.75\", \"0.5\", \"1 500,00\"], [\"Итого\", \"\", \"\"]], "
-    "[[\"\", \"\"], [\"\", \"скрыто\"]], []]";
+    "[\"\", \"\", \"\"], [\"15.01.2024\", \"1\", \"\"], [\"15.01.2024 18:00\", \"12:00\", \"1 500,00\"], "
+    "[\"Итого\", \"\", \"\"]], []]";
 
 }  // namespace
 
-TEST_F(XlsReader, SheetsCellsAndDatesAsSerialNumbers) {
+TEST_F(XlsReader, SheetsCellsAndDatesAsTheirFormatsShowThem) {
     const DocContent doc = read_in_process(save(fixture(), QStringLiteral("накладная.XLS")));
     EXPECT_EQ(tables_text(doc), FIXTURE_TABLES);
-    EXPECT_EQ(doc.text, QStringLiteral("Наименование Кол-во Цена\nФильтр масляный 2 250\nСвеча 4.5 12.5\n\n45306 1\n"
-                                       "45306.75 0.5 1 500,00\nИтого\n\nскрыто"));
+    EXPECT_EQ(doc.text, QStringLiteral("Наименование Кол-во Цена\nФильтр масляный 2 250\nСвеча 4.5 12.5\n\n15.01.2024 1\n"
+                                       "15.01.2024 18:00 12:00 1 500,00\nИтого"));
+    EXPECT_EQ(doc.hidden_rows, 1);
 }
 
 TEST_F(XlsReader, DeclaredSizeFarBeyondTheCellsEndsAtTheLastCellPresent) {
@@ -181,15 +166,14 @@ TEST_F(XlsReader, TextsThatRunPastTheirRecordAreRefusedBeforeFreeXlReadsThem) {
     for (const Case& c : cases) {
         QByteArray x = b;
         c.craft(x);
-        EXPECT_EQ(c.refused ? refusal_of(save(x)) : tables_text(read_in_process(save(x))),
-                  c.refused ? unreadable_file_text().toStdString() : FIXTURE_TABLES)
+        EXPECT_EQ(c.refused ? refusal_of(save(x)) : tables_text(read_in_process(save(x))), c.refused ? DAMAGED : FIXTURE_TABLES)
             << c.what;
     }
 }
 
 TEST_F(XlsReader, CellsSpreadThinOverAHugeAreaAreRefused) {
     EXPECT_EQ(refusal_of(QStringLiteral(MALVEK_FIXTURES_DIR "/importer/sparse.xls")),
-              PREFIX + "лист «Углы» занимает огромную область при немногих заполненных ячейках");
+              PREFIX + "лист «Углы» занимает огромную область при немногих заполненных ячейках.");
 }
 
 TEST_F(XlsReader, FilesThatAreNoLegacyWorkbookAreRefusedWithTheCause) {
@@ -211,4 +195,137 @@ TEST_F(XlsReader, FilesThatAreNoLegacyWorkbookAreRefusedWithTheCause) {
     }
     EXPECT_EQ(refusal_of(dir.filePath(QStringLiteral("нет.xls"))),
               PREFIX + "такого файла нет — возможно, его переместили или удалили.");
+}
+
+TEST_F(XlsReader, FormulasGiveTheirLastResultsAsCellsOfThatValueWouldBe) {
+    const QByteArray b = fixture();
+    const qsizetype formula = record_at(b, 0x0006);  // row 5, column C: B2*C2, never computed
+    const qsizetype date = record_at(b, 0x027E);  // row 5, column A: a number under a date format
+    ASSERT_GT(formula, 0);
+    ASSERT_EQ(get16(b, date + 4), 4);
+    const auto result = [](quint64 bits) {
+        QByteArray r(8, '\0');
+        for (int k = 0; k < 8; ++k) r[k] = char((bits >> (8 * k)) & 0xff);
+        return r;
+    };
+    const auto special = [&](int kind, int value) { return result(0xFFFF000000000000ULL | quint64(value) << 16 | quint64(kind)); };
+    const auto text_record = [](const QString& text, int cut) {
+        // the characters past `cut` follow in a CONTINUE record, which begins with their width
+        QByteArray head(3, '\0');
+        put16(head, 0, quint16(text.size()));
+        head[2] = 1;
+        return record(0x0207, head + utf16_bytes(text.left(cut))) + record(0x003C, QByteArray(1, '\0') + text.mid(cut).toLatin1());
+    };
+    struct Case {
+        const char* what;
+        QByteArray result;
+        QByteArray after{};
+        bool date_format = false;
+        const char* text = "";
+    };
+    const Case cases[] = {
+        {"a whole number", result(0x407F400000000000ULL), {}, false, "500"},
+        {"a fraction", result(0x4029000000000000ULL), {}, false, "12.5"},
+        {"a number under a date format", result(0x40E61F4000000000ULL), {}, true, "15.01.2024"},
+        {"a flag", special(1, 1), {}, false, "1"},
+        {"an error, as FreeXL gives an error cell", special(2, 7), {}, false, ""},
+        {"an empty text", special(3, 0), {}, false, ""},
+        {"a text in the record after it", special(0, 0), text_record(QStringLiteral("итого"), 5), false, "итого"},
+        {"a text continued", special(0, 0), text_record(QStringLiteral("СуммаSUM"), 5), false, "СуммаSUM"},
+        {"a text that never came", special(0, 0), {}, false, ""},
+    };
+    for (const Case& c : cases) {
+        QByteArray x = b;
+        x.replace(formula + 10, 8, c.result);
+        if (c.date_format) put16(x, formula + 8, get16(x, date + 8));
+        if (!c.after.isEmpty()) x = with_inserted(x, formula + 4 + get16(x, formula + 2), c.after);
+        const DocContent doc = read_in_process(save(x));
+        ASSERT_GE(doc.tables.at(0).size(), 5u) << c.what;
+        EXPECT_EQ(doc.tables[0][4][2], QString::fromUtf8(c.text)) << c.what;
+    }
+}
+
+TEST_F(XlsReader, HiddenRowsAreLeftOutAndCounted) {
+    QByteArray b = fixture();
+    for (int i = 0;; ++i) {
+        const qsizetype row = record_at(b, 0x0208, i);
+        if (row < 0) break;
+        const quint16 number = get16(b, row + 4);
+        if (number == 2) put16(b, row + 16, get16(b, row + 16) | 0x0020);  // «Свеча»
+    }
+    const DocContent doc = read_in_process(save(b));
+    EXPECT_EQ(tables_text(doc),
+              "[[[\"Наименование\", \"Кол-во\", \"Цена\"], [\"Фильтр масляный\", \"2\", \"250\"], [\"\", \"\", \"\"], "
+              "[\"15.01.2024\", \"1\", \"\"], [\"15.01.2024 18:00\", \"12:00\", \"1 500,00\"], [\"Итого\", \"\", \"\"]], []]");
+    EXPECT_EQ(doc.hidden_rows, 2);  // «Свеча» and the hidden sheet's one row of text
+}
+
+TEST_F(XlsReader, ACellGivenTwiceOrAPasswordIsRefused) {
+    QByteArray twice = fixture();
+    const qsizetype text = record_at(twice, 0x00FD, 4);  // row 3, column A: «Свеча»
+    ASSERT_EQ(get16(twice, text + 4), 2);
+    put16(twice, text + 4, 1);  // now row 2, column A, where «Фильтр масляный» stands
+    EXPECT_EQ(refusal_of(save(twice)),
+              PREFIX + "в файле повторяются ячейки (ячейка A2 листа «Товары» записана дважды) — файл повреждён.");
+
+    const QByteArray b = fixture();
+    const qsizetype after_bof = 512 + 4 + get16(b, 512 + 2);
+    const QByteArray locked = with_inserted(b, after_bof, record(0x002F, QByteArray(6, '\1')));
+    EXPECT_EQ(refusal_of(save(locked)), PREFIX + "файл защищён паролем — снимите пароль и сохраните заново.");
+}
+
+// FreeXL follows the compound file's sector chains without looking back, and copies each directory
+// entry's name by the length the entry gives: these are refused before it opens the file.
+TEST_F(XlsReader, LoopingSectorChainsAndOverlongNamesAreRefusedBeforeFreeXlOpensTheFile) {
+    const QByteArray b = fixture();  // sectors 0..7 the workbook stream, 8 the allocation table, 9 the directory
+    struct Case {
+        const char* what;
+        std::function<QByteArray()> craft;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"a DIFAT sector that names itself next, FreeXL's allocation without end",
+         [&] {
+             QByteArray x = b + QByteArray(512, '\0');
+             for (int k = 0; k < 127; ++k) put32(x, 5632 + 4 * k, 8);
+             put32(x, 5632 + 508, 10);
+             put32(x, 0x2C, 200);
+             put32(x, 0x44, 10);
+             put32(x, 0x48, 0x7FFFFFFF);
+             return x;
+         }, "the DIFAT's sector chain loops"},
+        {"a directory whose sector is its own next", [&] { QByteArray x = b; put32(x, 512 * 9 + 4 * 9, 9); return x; },
+         "the directory's sector chain loops"},
+        {"a workbook stream turning back", [&] { QByteArray x = b; put32(x, 512 * 9 + 4 * 7, 3); return x; },
+         "the workbook stream's sector chain loops"},
+        {"a mini stream turning back",
+         [&] {
+             QByteArray x = mini_compound(b.mid(512, 2679));
+             put32(x, 1536 + 4 * 5, 2);
+             return x;
+         }, "the workbook stream's sector chain loops"},
+        {"the root entry's name 65,535 bytes long, read past its field by iconv",
+         [&] { QByteArray x = b; put16(x, 512 * 10 + 0x40, 0xFFFF); return x; },
+         "a directory entry's name is 65535 bytes long, its field 64"},
+    };
+    for (const Case& c : cases) {
+        const QString path = save(c.craft());
+        try {
+            read_in_process(path);
+            ADD_FAILURE() << c.what;
+        } catch (const ImportError_& e) {
+            EXPECT_EQ(e.text().toStdString(), DAMAGED) << c.what;
+            std::string innermost;
+            std::function<void(const std::exception&)> walk = [&](const std::exception& x) {
+                try {
+                    std::rethrow_if_nested(x);
+                } catch (const Error& cause) {
+                    innermost = cause.text().toStdString();
+                    walk(cause);
+                }
+            };
+            walk(e);
+            EXPECT_EQ(innermost, c.detail) << c.what;
+        }
+    }
 }

@@ -1,6 +1,8 @@
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include "app/importer/readers.h"
 #include "app/importer/records.h"
 #include "app/importer/sheet_limits.h"
+#include "support/compound_file.h"
 #include "support/crafted_files.h"
 #include "support/doc_json.h"
 #include "support/zip_maker.h"
@@ -52,13 +55,14 @@ TEST_F(XlsxReader, ValuesWrittenByTheProgramsOwnWriter) {
     const QString path = dir.filePath(QStringLiteral("товары.XLSX"));
     wb.save(path);
 
+    // dates and times as their formats show them
     const DocContent doc = read_in_process(path);
     EXPECT_EQ(tables_text(doc),
               "[[[\"Наименование\", \"250\", \"12.5\", \"\"], [\"\", \"\", \"\", \"\"], "
-              "[\"1 500,00\", \"2024-01-15 00:00:00\", \"2024-01-15 18:00:00\", \"\"], [\"\", \"\", \"\", \"12:00:00\"], "
+              "[\"1 500,00\", \"15.01.2024\", \"15.01.2024 18:00\", \"\"], [\"\", \"\", \"\", \"12:00\"], "
               "[\"0.1\", \"\", \"\", \"\"], [\"Итого\", \"\", \"\", \"\"]], []]");
-    EXPECT_EQ(doc.text, QStringLiteral("Наименование 250 12.5\n\n1 500,00 2024-01-15 00:00:00 2024-01-15 18:00:00\n"
-                                       "12:00:00\n0.1\nИтого"));
+    EXPECT_EQ(doc.text, QStringLiteral("Наименование 250 12.5\n\n1 500,00 15.01.2024 15.01.2024 18:00\n"
+                                       "12:00\n0.1\nИтого"));
 }
 
 TEST_F(XlsxReader, CellKindsOfHandWrittenParts) {
@@ -86,22 +90,49 @@ TEST_F(XlsxReader, CellKindsOfHandWrittenParts) {
     EXPECT_EQ(tables_text(doc),
               "[[[\"Фильтр\", \"Масло\", \"a\\rb\", \"\"], "
               "[\"500\", \"\", \"#DIV/0!\", \"текст\"], "
-              "[\"True\", \"False\", \"в строке\", \"1234.5\"], "
-              "[\"2024-01-15 00:00:00\", \"2024-01-15 12:00:00\", \"2024-01-15 10:30:00\", \"1e-05\"], "
-              "[\"1900-01-01 00:00:00\", \"1900-03-01 00:00:00\", \"-12\", \"3\"]]]");
+              "[\"True\", \"False\", \"в строке\", \"1 234,50\"], "
+              "[\"15.01.2024\", \"15.01.2024\", \"2024-01-15 10:30:00\", \"1e-05\"], "
+              "[\"01.01.1900\", \"01.03.1900\", \"-12\", \"3\"]]]");
 }
 
-TEST_F(XlsxReader, SheetsInWorkbookOrderHiddenIncludedChartsLeftOut) {
+TEST_F(XlsxReader, SheetsInWorkbookOrderChartsAndHiddenOnesLeftOut) {
     const QString path = save(parts::workbook({
         {"Первый", parts::worksheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>один</t></is></c></row>")},
         {"Диаграмма", {}},
-        {"Скрытый", parts::worksheet("<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>два</t></is></c></row>"), "hidden"},
+        {"Скрытый", parts::worksheet("<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>два</t></is></c></row>"
+                                     "<row r=\"3\"><c r=\"B3\"/></row><row r=\"4\"><c r=\"A4\"><v>4</v></c></row>"),
+         "hidden"},
         {"Пустой", parts::worksheet({})},
+        {"Совсем скрытый", parts::worksheet("<row r=\"1\"><c r=\"A1\"><v>5</v></c></row>"), "veryHidden"},
         {"Третий", parts::worksheet("<row r=\"1\"><c r=\"A1\"><v>3</v></c></row>")},
     }));
+    // a hidden sheet's rows holding text are counted, its empty ones are not
     const DocContent doc = read_in_process(path);
-    EXPECT_EQ(tables_text(doc), "[[[\"один\"]], [[], [\"\", \"два\"]], [], [[\"3\"]]]");
-    EXPECT_EQ(doc.text, QStringLiteral("один\n\nдва\n3"));
+    EXPECT_EQ(tables_text(doc), "[[[\"один\"]], [], [[\"3\"]]]");
+    EXPECT_EQ(doc.text, QStringLiteral("один\n3"));
+    EXPECT_EQ(doc.hidden_rows, 3);
+}
+
+TEST_F(XlsxReader, HiddenRowsAreLeftOutAndCounted) {
+    const QByteArray rows =
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Наименование</t></is></c><c r=\"B1\"><v>1</v></c></row>"
+        "<row r=\"2\" hidden=\"1\"><c r=\"A2\" t=\"inlineStr\"><is><t>скрыто</t></is></c><c r=\"B2\"><v>2</v></c></row>"
+        "<row r=\"3\" hidden=\"true\"><c r=\"A3\"/></row>"
+        "<row r=\"4\" hidden=\"0\"><c r=\"A4\" t=\"inlineStr\"><is><t>видно</t></is></c></row>"
+        "<row r=\"6\" hidden=\"1\" customHeight=\"1\"><c r=\"B6\"><v>6</v></c></row>"
+        "<row r=\"7\"><c r=\"A7\"><v>7</v></c><c r=\"B7\"/></row>";
+    // a merged range over a hidden row still keeps its value in the top-left cell alone; one across a
+    // row below hidden ones moves up with its row
+    const DocContent doc = read_in_process(sheet_file(rows, "<dimension ref=\"A1:B7\"/>",
+                                                      "<mergeCells><mergeCell ref=\"A1:A2\"/><mergeCell ref=\"A4:B4\"/>"
+                                                      "<mergeCell ref=\"A6:B6\"/></mergeCells>"));
+    EXPECT_EQ(tables_text(doc), "[[[\"Наименование\", \"1\"], [\"видно\", \"\"], [\"\", \"\"], [\"7\", \"\"]]]");
+    EXPECT_EQ(doc.text, QStringLiteral("Наименование 1\nвидно\n\n7"));
+    EXPECT_EQ(doc.hidden_rows, 2);
+    ASSERT_EQ(doc.table_info.size(), 1u);
+    ASSERT_EQ(doc.table_info[0].spans.size(), 1u);
+    EXPECT_EQ(doc.table_info[0].spans[0].row, 1);
+    EXPECT_EQ(doc.table_info[0].spans[0].cols, 2);
 }
 
 TEST_F(XlsxReader, MergedRangeKeepsOnlyItsTopLeftValue) {
@@ -116,7 +147,7 @@ TEST_F(XlsxReader, MergedRangeKeepsOnlyItsTopLeftValue) {
     QByteArray merges;
     for (int i = 0; i < 20; ++i) merges += "<mergeCell ref=\"A1:XFD1048576\"/>";
     const QString overlapping = sheet_file(rows, {}, "<mergeCells>" + merges + "</mergeCells>");
-    EXPECT_EQ(refusal_of(overlapping), (PREFIX + "объединённые ячейки листа «Лист1» перекрываются").toStdString());
+    EXPECT_EQ(refusal_of(overlapping), (PREFIX + "объединённые ячейки листа «Лист1» перекрываются.").toStdString());
 }
 
 TEST_F(XlsxReader, RowsRunToTheRecordedSizeOrTheirOwnLastCell) {
@@ -155,22 +186,25 @@ TEST_F(XlsxReader, SheetsPastTheFormatsBoundsOrTooSparseAreRefused) {
         std::string text;
     };
     const Case cases[] = {
-        {"<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>", "на листе «Лист1» больше 16384 столбцов — столько не бывает в Excel"},
+        {"<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>", "на листе «Лист1» больше 16384 столбцов — столько не бывает в Excel."},
         {"<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>",
-         "на листе «Лист1» больше 16384 столбцов — столько не бывает в Excel"},
+         "на листе «Лист1» больше 16384 столбцов — столько не бывает в Excel."},
         {"<row r=\"1048577\"><c r=\"A1048577\"><v>1</v></c></row>",
-         "на листе «Лист1» больше 1048576 строк — столько не бывает в Excel"},
-        {"<row r=\"1048576\"/><row/>", "на листе «Лист1» больше 1048576 строк — столько не бывает в Excel"},
+         "на листе «Лист1» больше 1048576 строк — столько не бывает в Excel."},
+        {"<row r=\"1048576\"/><row/>", "на листе «Лист1» больше 1048576 строк — столько не бывает в Excel."},
     };
     for (const Case& c : cases) EXPECT_EQ(refusal_of(sheet_file(c.rows)), (PREFIX + c.text.c_str()).toStdString());
     const QString sparse = sheet_file("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>",
                                       "<dimension ref=\"A1:XFD1048576\"/>");
-    EXPECT_EQ(refusal_of(sparse), (PREFIX + "лист «Лист1» занимает огромную область при немногих заполненных ячейках").toStdString());
+    EXPECT_EQ(refusal_of(sparse), (PREFIX + "лист «Лист1» занимает огромную область при немногих заполненных ячейках.").toStdString());
 
-    // the last row of the format itself is fine
-    const DocContent doc = read_in_process(sheet_file("<row r=\"1048576\"><c r=\"A1048576\"><v>1</v></c></row>"));
-    ASSERT_EQ(doc.tables.at(0).size(), 1048576u);
-    EXPECT_EQ(doc.tables[0].back(), Row{"1"});
+    // without a recorded size too, the empty rows before a cell far down are laid out: refused at once
+    for (const auto& [row, col] : {std::pair{"1048576", "A"}, {"1048576", "XFD"}, {"70000", "A"}}) {
+        const QByteArray r(row);
+        const QString corner = sheet_file("<row r=\"" + r + "\"><c r=\"" + col + r + "\"><v>1</v></c></row>");
+        EXPECT_EQ(refusal_of(corner), (PREFIX + "лист «Лист1» занимает огромную область при немногих заполненных ячейках.").toStdString())
+            << col << row;
+    }
 }
 
 TEST_F(XlsxReader, ArchiveMembersThatInflateTooFarAreRefused) {
@@ -178,7 +212,7 @@ TEST_F(XlsxReader, ArchiveMembersThatInflateTooFarAreRefused) {
     const QByteArray padding(3 * 1024 * 1024, ' ');
     const QString bomb = sheet_file("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + padding);
     EXPECT_EQ(refusal_of(bomb), (PREFIX + "часть архива «xl/worksheets/sheet1.xml» распаковывается больше чем в 100 раз "
-                                       "от сжатого размера").toStdString());
+                                       "от сжатого размера.").toStdString());
 
     // the same kept uncompressed reads, and a stored member past the absolute bound is refused
     std::vector<ZipPart> zip = parts::workbook({{"Лист1", parts::worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + padding)}});
@@ -191,20 +225,117 @@ TEST_F(XlsxReader, ArchiveMembersThatInflateTooFarAreRefused) {
     }), Error);
 }
 
-TEST_F(XlsxReader, DamagedPackagesAreWrapped) {
+// The innermost cause attached to a refusal: what a library said, for the log.
+std::string detail_of(const QString& path) {
+    try {
+        read_in_process(path);
+    } catch (const ImportError_& e) {
+        std::string detail;
+        std::function<void(const std::exception&)> walk = [&](const std::exception& x) {
+            try {
+                std::rethrow_if_nested(x);
+            } catch (const Error& cause) {
+                detail = cause.text().toStdString();
+                walk(cause);
+            }
+        };
+        walk(e);
+        return detail;
+    }
+    return "<read>";
+}
+
+TEST_F(XlsxReader, DamagedPackagesAreSaidInRussianWithWhatTheLibrarySaidAttached) {
     struct Case {
         std::vector<ZipPart> zip;
         std::string text;
+        std::string detail;  // how the attached detail starts; empty for none
     };
     std::vector<ZipPart> bad_xml = parts::workbook({{"Лист1", "<worksheet><sheetData><row>"}});
+    std::vector<ZipPart> mismatched = parts::workbook({{"Лист1", parts::worksheet("<row></c></row>")}});
+    // an entity that expands a thousandfold at every level
+    QByteArray dtd = "<!DOCTYPE worksheet [<!ENTITY a0 \"aaaaaaaaaa\">";
+    for (int i = 1; i < 8; ++i)
+        dtd += "<!ENTITY a" + QByteArray::number(i) + " \"" + QByteArray("&a").append(QByteArray::number(i - 1)).append(";").repeated(10) + "\">";
+    dtd += "]>";
+    std::vector<ZipPart> entities = parts::workbook(
+        {{"Лист1", QByteArray(parts::XML) + dtd + "<worksheet xmlns=\"" + parts::MAIN_NS +
+                       "\"><sheetData><row><c t=\"inlineStr\"><is><t>&a7;</t></is></c></row></sheetData></worksheet>"}});
     std::vector<ZipPart> no_sheet = parts::workbook({{"Лист1", parts::worksheet({})}});
     std::erase_if(no_sheet, [](const ZipPart& p) { return p.name == "xl/worksheets/sheet1.xml"; });
+    const std::string damaged = "часть «xl/worksheets/sheet1.xml» повреждена — её разметка не читается.";
     const Case cases[] = {
-        {bad_xml, "часть «xl/worksheets/sheet1.xml» не читается как XML: Premature end of document."},
-        {no_sheet, "в архиве нет части «xl/worksheets/sheet1.xml»"},
-        {{{"word/document.xml", "<x/>"}}, "в архиве нет части «xl/workbook.xml»"},
+        {bad_xml, damaged, "xl/worksheets/sheet1.xml, line 1, column 27: Premature end of document."},
+        {mismatched, damaged, "xl/worksheets/sheet1.xml, line 2, column"},
+        {entities, damaged, "xl/worksheets/sheet1.xml, line 2, column"},
+        {no_sheet, "в архиве нет части «xl/worksheets/sheet1.xml».", ""},
+        {{{"word/document.xml", "<x/>"}}, "в архиве нет части «xl/workbook.xml».", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(refusal_of(save(c.zip, QStringLiteral("x.xlsm"))), (PREFIX + c.text.c_str()).toStdString());
+    for (const Case& c : cases) {
+        const QString path = save(c.zip, QStringLiteral("x.xlsm"));
+        EXPECT_EQ(refusal_of(path), (PREFIX + c.text.c_str()).toStdString());
+        if (c.detail.empty()) continue;
+        EXPECT_EQ(detail_of(path).substr(0, c.detail.size()), c.detail);
+    }
+}
+
+// A password-protected workbook or document is a compound file holding the encrypted package; a
+// legacy one under the new suffix is a compound file too, without it.
+TEST_F(XlsxReader, APasswordOrAnOldFormatUnderTheNewSuffixIsSaidSo) {
+    struct Case {
+        QByteArray bytes;
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {compound::mini_compound(QByteArray(300, 'x'), QStringLiteral("EncryptedPackage")), "счёт.xlsx",
+         "файл защищён паролем — снимите пароль и сохраните заново."},
+        {compound::mini_compound(QByteArray(300, 'x'), QStringLiteral("EncryptedPackage")), "договор.docx",
+         "файл защищён паролем — снимите пароль и сохраните заново."},
+        {compound::mini_compound(QByteArray(300, 'x')), "счёт.xlsx",
+         "это документ старого формата Office под новым расширением — откройте его и сохраните заново как .xlsx "
+         "или .docx."},
+        {"PK\x03\x04 not a zip after all", "счёт.xlsx", "файл повреждён или это не документ Office."},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QString::fromUtf8(c.name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        EXPECT_EQ(refusal_of(path), (PREFIX + c.text.c_str()).toStdString()) << c.name;
+        EXPECT_NE(detail_of(path), "") << c.name;
+    }
+}
+
+// A person cannot tell which of two rows, cells or parts of one name is meant.
+TEST_F(XlsxReader, WhatTheFileGivesTwiceIsRefusedAsDamaged) {
+    struct Case {
+        QByteArray rows;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"<row r=\"2\"><c r=\"A2\"><v>1</v></c></row><row r=\"2\"><c r=\"B2\"><v>2</v></c></row>",
+         "в файле повторяются строки (строка 2 листа «Лист1» записана дважды) — файл повреждён."},
+        {"<row r=\"3\"/><row r=\"1\"/><row r=\"3\"/>",
+         "в файле повторяются строки (строка 3 листа «Лист1» записана дважды) — файл повреждён."},
+        {"<row r=\"1\"><c r=\"B1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>",
+         "в файле повторяются ячейки (ячейка B1 листа «Лист1» записана дважды) — файл повреждён."},
+        {"<row r=\"4\"><c r=\"C4\"><v>1</v></c><c r=\"B4\"/><c><v>2</v></c></row>",
+         "в файле повторяются ячейки (ячейка C4 листа «Лист1» записана дважды) — файл повреждён."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(refusal_of(sheet_file(c.rows)), (PREFIX + c.text.c_str()).toStdString());
+    // rows and cells out of order, each once, are read in their places
+    EXPECT_EQ(tables_text(read_in_process(sheet_file("<row r=\"2\"><c r=\"B2\"><v>2</v></c><c r=\"A2\"><v>1</v></c></row>"
+                                                     "<row r=\"1\"><c r=\"A1\"><v>0</v></c></row>"))),
+              "[[[\"0\"], [\"1\", \"2\"]]]");
+
+    for (const QString& second : {QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("XL/Worksheets/Sheet1.XML")}) {
+        std::vector<ZipPart> zip = parts::workbook({{"Лист1", parts::worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}});
+        zip.push_back({second, parts::worksheet("<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>")});
+        EXPECT_EQ(refusal_of(save(zip)), (PREFIX + "в файле повторяются части (часть «xl/worksheets/sheet1.xml» "
+                                                    "записана дважды) — файл повреждён.").toStdString());
+    }
 }
 
 // A shared-string cell whose reference is no number, or names no string of the book, holds

@@ -1,7 +1,8 @@
 #include "app/importer/pdf/alignment.h"
 
 #include <algorithm>
-#include <functional>
+#include <limits>
+#include <utility>
 
 #include "app/importer/pdf/text_lines.h"
 
@@ -21,36 +22,31 @@ Box bounds(const Run& run) {
     return b;
 }
 
-// The boxes of a line's words that stand no further apart than a word space: a cell's text
-// lines up as a whole, not word by word.
-std::vector<Box> phrases(const std::vector<Word>& words) {
-    std::vector<const Word*> all;
-    for (const Word& w : words) all.push_back(&w);
-    std::vector<Box> out;
-    for (const WordLine& line : text_lines(std::move(all))) {
-        const Word* prev = nullptr;
-        for (const Word* w : line) {
-            if (prev && w->box.x0 - prev->box.x1 <= kPhraseGap * std::min(w->box.height(), prev->box.height()))
-                out.back() = bounds(out.back(), w->box);
-            else
-                out.push_back(w->box);
-            prev = w;
-        }
-    }
-    return out;
-}
-
-// Boxes whose value lies within kAlign of the first box of their run.
-std::vector<Run> runs_by(const std::vector<Box>& boxes, const std::function<double(const Box&)>& value) {
-    std::vector<const Box*> sorted;
-    for (const Box& b : boxes) sorted.push_back(&b);
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const Box* a, const Box* b) { return value(*a) < value(*b); });
-    std::vector<Run> runs;
-    for (const Box* b : sorted) {
-        if (runs.empty() || value(*b) - value(*runs.back().front()) > kAlign) runs.emplace_back();
-        runs.back().push_back(b);
+// The indices of values that lie within kAlign of the first value of their run, run by run.
+std::vector<std::vector<size_t>> runs_by(const std::vector<double>& values) {
+    std::vector<size_t> order(values.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return values[a] < values[b]; });
+    std::vector<std::vector<size_t>> runs;
+    for (size_t i : order) {
+        if (runs.empty() || values[i] - values[runs.back().front()] > kAlign) runs.emplace_back();
+        runs.back().push_back(i);
     }
     return runs;
+}
+
+// The runs of at least kMinColumnWords boxes whose `edge` lines up.
+template <typename Edge>
+std::vector<Run> column_runs(const std::vector<Box>& boxes, Edge edge) {
+    std::vector<double> values;
+    for (const Box& b : boxes) values.push_back(edge(b));
+    std::vector<Run> out;
+    for (const std::vector<size_t>& run : runs_by(values)) {
+        if (run.size() < size_t(kMinColumnWords)) continue;
+        out.emplace_back();
+        for (size_t i : run) out.back().push_back(&boxes[i]);
+    }
+    return out;
 }
 
 // Areas that share more than a single point.
@@ -70,17 +66,123 @@ Box core(const Run& run) {
     return b;
 }
 
+// A number as documents print it: digits, with points, commas, a sign or a percent sign.
+bool is_number(const QString& t) {
+    bool digit = false;
+    for (const QChar c : t) {
+        if (c.isDigit()) digit = true;
+        else if (c != u',' && c != u'.' && c != u'-' && c != u'+' && c != u'%') return false;
+    }
+    return digit;
+}
+
+bool all_digits(QStringView t) {
+    return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// Three digits, decimals after them or not: a group of a number whose thousands stand apart.
+bool is_group(const QString& t) {
+    if (t.size() < 3 || !all_digits(QStringView(t).left(3))) return false;
+    return t.size() == 3 || ((t[3] == u',' || t[3] == u'.') && all_digits(QStringView(t).mid(4)));
+}
+
+bool close_enough(const Word& a, const Word& b) {
+    return b.box.x0 - a.box.x1 <= kPhraseGap * std::min(a.box.height(), b.box.height());
+}
+
+// A run of a line's words, [first, end).
+struct Part {
+    size_t line = 0;
+    size_t first = 0;
+    size_t end = 0;
+    Box box{};
+};
+
+// A number of one or more words ("1 184,00"), and where its decimal point stands (its right edge
+// when it has none).
+struct Number {
+    Part part;
+    double point = 0;
+};
+
+std::vector<Number> numbers_of(const std::vector<WordLine>& lines) {
+    std::vector<Number> out;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        const WordLine& line = lines[l];
+        for (size_t i = 0; i < line.size();) {
+            if (!is_number(line[i]->text)) {
+                ++i;
+                continue;
+            }
+            size_t end = i + 1;
+            while (end < line.size() && all_digits(line[end - 1]->text) && line[end - 1]->text.size() <= 3 &&
+                   is_group(line[end]->text) && close_enough(*line[end - 1], *line[end]))
+                ++end;
+            Number n{{l, i, end, line[i]->box}, 0};
+            for (size_t k = i; k < end; ++k) n.part.box = bounds(n.part.box, line[k]->box);
+            n.point = line[end - 1]->point >= 0 ? line[end - 1]->point : n.part.box.x1;
+            out.push_back(n);
+            i = end;
+        }
+    }
+    return out;
+}
+
 struct Column {
     Box area;  // all the run's texts
     Box core;
 };
 
-std::vector<Column> columns_of(const std::vector<Box>& texts, FinderBudget& budget) {
-    std::vector<Run> runs;
-    for (auto value : {+[](const Box& b) { return b.x0; }, +[](const Box& b) { return b.x1; },
-                       +[](const Box& b) { return b.cx(); }})
-        for (Run& run : runs_by(texts, value))
-            if (run.size() >= size_t(kMinColumnWords)) runs.push_back(std::move(run));
+// Numbers that line up by their right edges or their decimal points, at least half as many as the
+// longest run of whole texts (`longest`): the values of a column, each a text of its own however
+// close its neighbours stand (`value`). Fewer are likelier the figures of like names ("… G12 1 кг",
+// "… G12 5 кг") than a column. Their runs are columns too; they point into `boxes`, the numbers'.
+std::vector<Run> number_runs(const std::vector<Number>& numbers, const std::vector<Box>& boxes, size_t longest,
+                             std::vector<char>& value) {
+    std::vector<Run> out;
+    for (std::vector<Run> runs : {column_runs(boxes, [](const Box& b) { return b.x1; }),
+                                  column_runs(boxes, [&](const Box& b) { return numbers[size_t(&b - boxes.data())].point; })})
+        for (Run& run : runs)
+            if (run.size() * 2 >= longest) out.push_back(std::move(run));
+    for (const Run& run : out)
+        for (const Box* b : run) value[size_t(b - boxes.data())] = 1;
+    return out;
+}
+
+// The size of the longest run of texts lining up by their left edges, right edges or centres.
+size_t longest_run(const std::vector<Box>& texts) {
+    size_t out = 0;
+    for (auto edge : {+[](const Box& b) { return b.x0; }, +[](const Box& b) { return b.x1; },
+                      +[](const Box& b) { return b.cx(); }})
+        for (const Run& run : column_runs(texts, edge)) out = std::max(out, run.size());
+    return out;
+}
+
+// The texts of the lines: words no further apart than a word space, never joined across a number
+// that is a column's value.
+std::vector<Part> phrases(const std::vector<WordLine>& lines, const std::vector<Number>& numbers,
+                          const std::vector<char>& value) {
+    std::vector<std::vector<char>> cut(lines.size());  // before word i of a line
+    for (size_t l = 0; l < lines.size(); ++l) cut[l].assign(lines[l].size() + 1, 0);
+    for (size_t k = 0; k < numbers.size(); ++k)
+        if (value[k]) cut[numbers[k].part.line][numbers[k].part.first] = cut[numbers[k].part.line][numbers[k].part.end] = 1;
+    std::vector<Part> out;
+    for (size_t l = 0; l < lines.size(); ++l)
+        for (size_t i = 0; i < lines[l].size(); ++i) {
+            if (i > 0 && !cut[l][i] && close_enough(*lines[l][i - 1], *lines[l][i])) {
+                out.back().end = i + 1;
+                out.back().box = bounds(out.back().box, lines[l][i]->box);
+            } else {
+                out.push_back({l, i, i + 1, lines[l][i]->box});
+            }
+        }
+    return out;
+}
+
+std::vector<Column> columns_of(const std::vector<Box>& texts, std::vector<Run> runs, FinderBudget& budget) {
+    for (auto edge : {+[](const Box& b) { return b.x0; }, +[](const Box& b) { return b.x1; },
+                      +[](const Box& b) { return b.cx(); }})
+        for (Run& run : column_runs(texts, edge)) runs.push_back(std::move(run));
     // The longest runs first; a run whose strip overlaps a longer one's is the same column seen
     // by another edge, or text running across columns.
     std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.size() > b.size(); });
@@ -91,24 +193,153 @@ std::vector<Column> columns_of(const std::vector<Box>& texts, FinderBudget& budg
         if (std::none_of(out.begin(), out.end(), [&](const Column& k) { return overlap(c.core, k.core); }))
             out.push_back(c);
     }
+    std::stable_sort(out.begin(), out.end(), [](const Column& a, const Column& b) { return a.core.x0 < b.core.x0; });
     return out;
+}
+
+bool across(const Box& b, const Box& core) { return b.x1 > core.x0 && b.x0 < core.x1; }
+
+// The columns' strips, looked up by where they are across: columns come sorted by where their
+// strips begin; strips of one table do not overlap across, those of tables above one another may.
+class Strips {
+public:
+    explicit Strips(const std::vector<Column>& columns) : columns_(columns) {
+        double reach = std::numeric_limits<double>::lowest();
+        for (const Column& c : columns) {
+            starts_.push_back(c.core.x0);
+            reach_.push_back(reach = std::max(reach, c.core.x1));
+            ends_.push_back({c.core.x1, ends_.size()});
+        }
+        std::sort(ends_.begin(), ends_.end());
+    }
+
+    // The columns whose strips `b` stands over, each spent from `budget`.
+    std::vector<size_t> under(const Box& b, FinderBudget& budget) const {
+        std::vector<size_t> out;
+        // from the last strip beginning before b ends, back while some strip still reaches past b's start
+        for (size_t k = first_after(b.x1); k-- > 0 && reach_[k] > b.x0;) {
+            budget.spend(1);
+            if (across(b, columns_[k].core)) out.push_back(k);
+        }
+        return out;
+    }
+
+    // The first column whose strip begins at or after x, or the number of columns.
+    size_t first_after(double x) const { return size_t(std::lower_bound(starts_.begin(), starts_.end(), x) - starts_.begin()); }
+
+    // True when a strip of a column that `piece` does not stand over begins or ends within [a, b].
+    bool edge_between(double a, double b, const Box& piece, FinderBudget& budget) const {
+        for (size_t k = first_after(a); k < starts_.size() && starts_[k] <= b; ++k) {
+            budget.spend(1);
+            if (!across(piece, columns_[k].core)) return true;
+        }
+        const auto from = std::lower_bound(ends_.begin(), ends_.end(), std::pair{a, size_t(0)});
+        for (auto it = from; it != ends_.end() && it->first <= b; ++it) {
+            budget.spend(1);
+            if (!across(piece, columns_[it->second].core)) return true;
+        }
+        return false;
+    }
+
+private:
+    const std::vector<Column>& columns_;
+    std::vector<double> starts_;
+    std::vector<double> reach_;                   // the furthest any strip so far reaches
+    std::vector<std::pair<double, size_t>> ends_;  // where each strip ends, in order
+};
+
+// How far each column's texts reach to the left, a header's words among them: every text of the
+// columns' height that stands over one column's strip alone, and on the highest line of as many
+// texts as there are columns, each over no strip but its own (a header whose words are set apart
+// from the numbers under them), its texts in order. A text is first cut where the strip of a column
+// it does not stand over begins or ends between two of its words, so that a header's words standing
+// close over two columns count apart.
+std::vector<double> reach(const std::vector<WordLine>& lines, const std::vector<Part>& texts,
+                          const std::vector<Column>& columns, const Box& span, FinderBudget& budget) {
+    const Strips strips(columns);
+    std::vector<double> left;
+    for (const Column& c : columns) left.push_back(c.area.x0);
+    std::vector<std::vector<Box>> pieces(lines.size());  // by line, left to right
+    for (const Part& t : texts) {
+        const WordLine& line = lines[t.line];
+        Box piece = line[t.first]->box;
+        for (size_t i = t.first + 1; i < t.end; ++i) {
+            if (strips.edge_between(line[i - 1]->box.x1 - kAlign, line[i]->box.x0 + kAlign, piece, budget)) {
+                pieces[t.line].push_back(piece);
+                piece = line[i]->box;
+            } else {
+                piece = bounds(piece, line[i]->box);
+            }
+        }
+        pieces[t.line].push_back(piece);
+    }
+    bool header = false;
+    for (const std::vector<Box>& line : pieces) {
+        if (line.empty() || line.front().cy() < span.top || line.front().cy() > span.bottom) continue;
+        std::vector<std::vector<size_t>> over;
+        for (const Box& b : line) {
+            over.push_back(strips.under(b, budget));
+            if (over.back().size() == 1) left[over.back()[0]] = std::min(left[over.back()[0]], b.x0);
+        }
+        if (header || line.size() != columns.size()) continue;
+        bool own = true;
+        for (size_t k = 0; k < line.size() && own; ++k)
+            own = over[k].empty() || (over[k].size() == 1 && over[k][0] == k);
+        if (!own) continue;
+        header = true;
+        for (size_t k = 0; k < line.size(); ++k) left[k] = std::min(left[k], line[k].x0);
+    }
+    return left;
 }
 
 }  // namespace
 
+std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBudget& budget) {
+    std::vector<const Word*> all;
+    for (const Word& w : words) all.push_back(&w);
+    const std::vector<WordLine> lines = text_lines(std::move(all));
+    const std::vector<Number> numbers = numbers_of(lines);
+    std::vector<Box> number_boxes;
+    for (const Number& n : numbers) number_boxes.push_back(n.part.box);
+    // the texts as they stand, numbers and all
+    std::vector<Box> whole;
+    for (const Part& t : phrases(lines, numbers, std::vector<char>(numbers.size(), 0))) whole.push_back(t.box);
+    std::vector<char> value(numbers.size(), 0);
+    std::vector<Run> runs = number_runs(numbers, number_boxes, longest_run(whole), value);
+    const std::vector<Part> texts = phrases(lines, numbers, value);
+    std::vector<Box> boxes;
+    for (const Part& t : texts) boxes.push_back(t.box);
+    const std::vector<Column> columns = columns_of(boxes, std::move(runs), budget);
+    if (columns.empty()) return std::nullopt;
+    TextColumns out;
+    out.span = columns.front().area;
+    for (const Column& c : columns) out.span = bounds(out.span, c.area);
+    out.all = out.span;
+    for (const Box& b : boxes) out.all = bounds(out.all, b);
+    const std::vector<double> left = reach(lines, texts, columns, out.span, budget);
+    for (size_t k = 0; k < columns.size(); ++k) {
+        double at = left[k];
+        // never into the strip of the column before
+        if (k > 0 && columns[k - 1].core.x1 <= columns[k].core.x0) at = std::max(at, columns[k - 1].core.x1);
+        out.lefts.push_back(at);
+    }
+    out.right = out.span.x1;
+    // rows by the texts as they stand: a value in a smaller font starts no row
+    std::vector<double> tops;
+    for (const Box& b : whole) tops.push_back(b.top);
+    for (const std::vector<size_t>& row : runs_by(tops)) out.row_tops.push_back(tops[row.front()]);
+    return out;
+}
+
 Rulings alignment_rulings(const std::vector<Word>& words, FinderBudget& budget) {
-    const std::vector<Box> texts = phrases(words);
-    const std::vector<Column> columns = columns_of(texts, budget);
-    if (columns.empty()) return {};
-    Box span = columns.front().area;  // where the columns reach
-    for (const Column& c : columns) span = bounds(span, c.area);
-    Box all = span;  // where the rows reach
-    for (const Box& t : texts) all = bounds(all, t);
+    const std::optional<TextColumns> columns = text_columns(words, budget);
+    if (!columns) return {};
+    const Box& span = columns->span;
+    const Box& all = columns->all;
     Rulings out;
-    for (const Column& c : columns) out.vertical.push_back({c.area.x0, span.top, span.bottom});
-    out.vertical.push_back({span.x1, span.top, span.bottom});
-    for (const Run& row : runs_by(texts, [](const Box& b) { return b.top; }))
-        out.horizontal.push_back({row.front()->top, all.x0, all.x1});
+    for (double x : columns->lefts) out.vertical.push_back({x, span.top, span.bottom});
+    out.vertical.push_back({columns->right, span.top, span.bottom});
+    for (double top : columns->row_tops) out.horizontal.push_back({top, all.x0, all.x1});
     out.horizontal.push_back({span.bottom, all.x0, all.x1});  // closes the lowest row of the columns
     return out;
 }

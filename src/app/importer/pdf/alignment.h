@@ -1,21 +1,40 @@
 #pragma once
 
-// Ruling lines inferred from how the words of a page line up, for tables drawn without lines.
+// Columns and rows inferred from how the words of a page line up, for tables drawn without lines
+// or with lines between their rows only.
 
+#include <optional>
 #include <vector>
 
 #include "app/importer/pdf/layout.h"
 
 namespace malvek::pdf {
 
-// The words of a line that stand no further apart than kPhraseGap line up as one text. Column
-// boundaries: among the runs of at least kMinColumnWords texts whose left edges, right edges or
-// centres agree within kAlign, the largest runs whose areas do not overlap, each giving
-// a vertical line at its left, and one more at the right of the rightmost; they reach from the
-// highest of these texts to the lowest. Row boundaries: a horizontal line along the tops of each
-// row of texts (tops within kAlign) and one under the lowest, across all of them. The
-// lines still want normalise(). Each comparison of a run with the columns kept is spent from
-// `budget`.
+// How a block of words lines up in columns.
+struct TextColumns {
+    std::vector<double> lefts{};     // where each column begins, left to right
+    double right = 0;                // where the last one ends
+    Box span{};                      // where the columns' texts reach
+    Box all{};                       // where any text reaches
+    std::vector<double> row_tops{};  // the tops of the rows of texts, top to bottom
+};
+
+// The words of a line that stand no further apart than kPhraseGap make one text, except that a
+// number lining up with at least kMinColumnWords others by its right edge or its decimal point, in
+// a run at least half as long as the longest run of whole texts, is a text of its own (a column's
+// value standing close to its neighbour's). Columns: among the runs
+// of at least kMinColumnWords texts whose left edges, right edges or centres agree within kAlign,
+// and those numbers' runs, the largest runs whose areas do not overlap. A column begins at the left
+// of its texts, or further left where a text of the columns' height (a header's word) stands over
+// its strip alone or nearer it than the strip on its left, but never inside that strip. Rows begin
+// at the tops of each row of texts (tops within kAlign). None when no column is found. Each
+// comparison of a run or a text with the columns kept is spent from `budget`.
+std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBudget& budget);
+
+// Ruling lines for the words' columns and rows: a vertical line where each column begins and one
+// where the last ends, reaching from the highest of the columns' texts to the lowest; a horizontal
+// line along the top of each row, and one under the lowest of the columns' texts, across all
+// texts. The lines still want normalise().
 Rulings alignment_rulings(const std::vector<Word>& words, FinderBudget& budget);
 
 }  // namespace malvek::pdf

@@ -15,6 +15,7 @@ inline constexpr double kAxisSlack = 0.5;   // a straight piece drifting no more
 inline constexpr double kSnap = 3.0;        // rulings of one direction this close across their run are one line
 inline constexpr double kJoin = 3.0;        // pieces of one line with gaps no wider than this are one line
 inline constexpr double kMinRuling = 3.0;   // shorter joined lines are dots, ticks or glyph parts, never rulings
+inline constexpr double kBar = kSnap;       // a filled shape thicker both ways is a background, not a line
 inline constexpr double kCross = 3.0;       // a line ending this short of another still meets it
 inline constexpr double kSameLine = 0.5;    // words whose centres differ by less than this share of a word's height stand on one line
 inline constexpr double kWordGap = 0.15;    // characters further apart than this share of their height are two words
@@ -55,6 +56,7 @@ struct Box {
 struct Word {
     QString text;
     Box box{};
+    double point = -1;  // where its last decimal point or comma begins; -1 when it has none
 };
 
 // A straight ruling: a horizontal one runs along y = at from x = from to x = to, a vertical one

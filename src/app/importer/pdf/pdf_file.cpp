@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,6 +19,7 @@
 #include "app/importer/records.h"
 #include "app/importer/pdf/alignment.h"
 #include "app/importer/pdf/grid.h"
+#include "app/importer/pdf/row_rules.h"
 #include "app/importer/pdf/rulings.h"
 #include "app/importer/pdf/text_lines.h"
 
@@ -117,10 +119,45 @@ private:
         return !over_;
     }
 
+    static Box extent(const GfxState* state, const GfxSubpath* sub) {
+        Box b{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+              std::numeric_limits<double>::lowest()};
+        for (int i = 0; i < sub->getNumPoints(); ++i) {
+            double x = 0, y = 0;
+            state->transform(sub->getX(i), sub->getY(i), &x, &y);
+            b = {std::min(b.x0, x), std::min(b.top, y), std::max(b.x1, x), std::max(b.bottom, y)};
+        }
+        return b;
+    }
+    // One box inside the other, no further than a line's width from it on every side: the two
+    // outlines of a stroke that was filled.
+    static bool ring(const Box& a, const Box& b) {
+        auto inside = [](const Box& outer, const Box& inner) {
+            return inner.x0 >= outer.x0 && inner.top >= outer.top && inner.x1 <= outer.x1 &&
+                   inner.bottom <= outer.bottom && inner.x0 - outer.x0 <= kBar && inner.top - outer.top <= kBar &&
+                   outer.x1 - inner.x1 <= kBar && outer.bottom - inner.bottom <= kBar;
+        };
+        return inside(a, b) || inside(b, a);
+    }
+
+    // The straight pieces of the path. A filled area thicker than a line both ways is a background
+    // (a shaded header, a zebra stripe, a page's colour), whose edges rule no cells, unless it is
+    // the outline of a stroke drawn as a fill: a thin bar, or a ring of an outer and an inner
+    // outline one after the other.
     void take_path(GfxState* state, bool filled) {
         const GfxPath* path = state->getPath();
+        std::vector<Box> boxes;
+        if (filled)
+            for (int s = 0; s < path->getNumSubpaths(); ++s) boxes.push_back(extent(state, path->getSubpath(s)));
         for (int s = 0; s < path->getNumSubpaths(); ++s) {
             const GfxSubpath* sub = path->getSubpath(s);
+            if (filled) {
+                const Box& b = boxes[size_t(s)];
+                const bool thin = b.x1 - b.x0 <= kBar || b.bottom - b.top <= kBar;
+                const bool outline = (s > 0 && ring(b, boxes[size_t(s - 1)])) ||
+                                     (s + 1 < path->getNumSubpaths() && ring(b, boxes[size_t(s + 1)]));
+                if (!thin && !outline) continue;
+            }
             const int n = sub->getNumPoints();
             double px = 0, py = 0;
             for (int i = 0; i < n; ++i) {
@@ -243,6 +280,7 @@ public:
             cur_.box.x1 = std::max(cur_.box.x1, b.x1);
             cur_.box.bottom = std::max(cur_.box.bottom, b.bottom);
             cur_.text += QString::fromUcs4(&u, 1);
+            if (u == U',' || u == U'.') cur_.point = b.x0;
             last_x1_ = b.x1;
         }
         prev_ = &tw;
@@ -289,6 +327,37 @@ std::vector<Word> words_of(TextWordList& list) {
     return out;
 }
 
+// CMaps a CMap may use in a chain before the file counts as damaged: fonts use one, two at most.
+constexpr int kCMapChain = 16;
+// Objects looked at for CMaps, far above any document's.
+constexpr long long kObjectsLooked = 4000000;
+
+// Poppler loads a CMap by loading the CMap it uses first, a call deeper each time: a CMap that
+// uses itself, or a ring of them, would go on until the stack is gone. Every CMap stream of the
+// file is followed down its chain before any font is loaded.
+void refuse_cmap_loops(XRef& xref) {
+    std::unordered_set<int> ending;  // CMaps whose chains are known to end
+    long long looked = 0;
+    for (int num = 0; num < xref.getNumObjects(); ++num) {
+        const XRefEntry* e = xref.getEntry(num, false);
+        if (!e || e->type == xrefEntryFree || e->type == xrefEntryNone || ending.count(num)) continue;
+        if (++looked > kObjectsLooked) over_budget();
+        std::vector<int> chain;  // the CMaps followed from this object
+        int at = num;
+        for (Object cmap = xref.fetch(num, e->type == xrefEntryCompressed ? 0 : e->gen); cmap.isStream();) {
+            const Object next = cmap.streamGetDict()->lookupNF("UseCMap").copy();
+            if (!next.isRef()) break;
+            chain.push_back(at);
+            at = next.getRef().num;
+            if (ending.count(at)) break;
+            if (std::find(chain.begin(), chain.end(), at) != chain.end() || int(chain.size()) > kCMapChain)
+                refuse_damaged(QStringLiteral("a CMap uses itself through its /UseCMap chain (object %1)").arg(at));
+            cmap = xref.fetch(next.getRef());
+        }
+        ending.insert(chain.begin(), chain.end());
+    }
+}
+
 }  // namespace
 
 void over_budget() { throw ImportError_(unreadable_file_text()); }
@@ -302,7 +371,7 @@ QString PdfPage::text() const {
 }
 
 std::vector<PdfTable> PdfPage::ruled_tables(FinderBudget& budget, std::vector<std::vector<CellSpan>>* spans) const {
-    return grid_tables(rulings, words, budget, spans);
+    return grid_tables(complete_row_rulings(rulings, words, budget), words, budget, spans);
 }
 
 std::vector<PdfTable> PdfPage::aligned_tables(FinderBudget& budget) const {
@@ -339,6 +408,7 @@ PdfFile::PdfFile(const QString& path) : d_(std::make_unique<Poppler>()) {
     const bool listed = kids.isArray() && kids.arrayGetLength() > 0;
     if (count.isNum() ? count.getNum() < 1 && listed : !pages.dictIs("Page"))
         refuse_damaged(QStringLiteral("the page tree has no page count"));
+    refuse_cmap_loops(*d_->doc->getXRef());
 }
 
 PdfFile::~PdfFile() = default;

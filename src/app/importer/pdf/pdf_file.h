@@ -37,7 +37,8 @@ struct PdfPage {
 
     // The words as text lines joined by "\n"; the empty text for a page without words.
     QString text() const;
-    // Tables whose grids are drawn: lines and the edges of rectangles. The work is spent from the
+    // Tables whose grids are drawn: lines and the edges of rectangles, and between rows drawn with
+    // lines only, the columns of their header or their text (row_rules.h). The work is spent from the
     // document's `budget`; `spans`, when given, receives each table's cells wider than one column.
     std::vector<PdfTable> ruled_tables(FinderBudget& budget, std::vector<std::vector<CellSpan>>* spans = nullptr) const;
     // Tables whose grids are inferred from how the words line up.

@@ -1,0 +1,130 @@
+#include "app/importer/pdf/row_rules.h"
+
+#include <algorithm>
+#include <set>
+
+#include "app/importer/pdf/alignment.h"
+#include "app/importer/pdf/rulings.h"
+#include "app/importer/pdf/text_lines.h"
+
+namespace malvek::pdf {
+
+namespace {
+
+// Horizontal lines of one extent, top to bottom.
+struct Stack {
+    double from = 0;
+    double to = 0;
+    std::vector<double> ys{};
+};
+
+// Lines whose starts lie within kSnap of the first start of their group, then whose ends do.
+std::vector<Stack> stacks_of(const std::vector<Line>& lines) {
+    std::vector<const Line*> order;
+    for (const Line& l : lines) order.push_back(&l);
+    std::sort(order.begin(), order.end(), [](const Line* a, const Line* b) { return a->from < b->from; });
+    std::vector<Stack> out;
+    for (size_t first = 0; first < order.size();) {
+        size_t end = first;
+        while (end < order.size() && order[end]->from - order[first]->from <= kSnap) ++end;
+        std::vector<const Line*> same(order.begin() + std::ptrdiff_t(first), order.begin() + std::ptrdiff_t(end));
+        std::sort(same.begin(), same.end(), [](const Line* a, const Line* b) { return a->to < b->to; });
+        for (size_t i = 0; i < same.size();) {
+            size_t j = i;
+            Stack s{same[i]->from, same[i]->to, {}};
+            while (j < same.size() && same[j]->to - same[i]->to <= kSnap) {
+                s.from = std::min(s.from, same[j]->from);
+                s.to = std::max(s.to, same[j]->to);
+                s.ys.push_back(same[j++]->at);
+            }
+            std::sort(s.ys.begin(), s.ys.end());
+            s.ys.erase(std::unique(s.ys.begin(), s.ys.end()), s.ys.end());
+            if (s.ys.size() >= 3) out.push_back(std::move(s));
+            i = j;
+        }
+        first = end;
+    }
+    return out;
+}
+
+// The words whose centres lie inside the box.
+std::vector<Word> words_in(const std::vector<Word>& words, double x0, double top, double x1, double bottom) {
+    std::vector<Word> out;
+    for (const Word& w : words)
+        if (w.box.cx() > x0 && w.box.cx() < x1 && w.box.cy() > top && w.box.cy() < bottom) out.push_back(w);
+    return out;
+}
+
+// How many of the columns between the edges `xs` hold words of the band on two or more text
+// lines; the tops of those lines come in `tops`.
+size_t columns_over_lines(const std::vector<Word>& band, const std::vector<double>& xs, std::vector<double>& tops) {
+    std::vector<const Word*> all;
+    for (const Word& w : band) all.push_back(&w);
+    std::vector<std::set<size_t>> lines_of(xs.size() + 1);  // by column: the text lines it has words on
+    const std::vector<WordLine> lines = text_lines(std::move(all));
+    for (size_t l = 0; l < lines.size(); ++l) {
+        double top = lines[l].front()->box.top;
+        for (const Word* w : lines[l]) {
+            top = std::min(top, w->box.top);
+            lines_of[size_t(std::upper_bound(xs.begin(), xs.end(), w->box.cx()) - xs.begin())].insert(l);
+        }
+        tops.push_back(top);
+    }
+    return size_t(std::count_if(lines_of.begin(), lines_of.end(), [](const std::set<size_t>& s) { return s.size() >= 2; }));
+}
+
+}  // namespace
+
+Rulings complete_row_rulings(const Rulings& rulings, const std::vector<Word>& words, FinderBudget& budget) {
+    Rulings added;
+    for (const Stack& s : stacks_of(rulings.horizontal)) {
+        const size_t bands = s.ys.size() - 1;
+        budget.spend(qsizetype(bands + rulings.vertical.size()));
+        // which bands a line inside the extent crosses, and where those lines stand
+        std::vector<char> crossed(bands, 0);
+        std::vector<double> inner;
+        for (const Line& v : rulings.vertical) {
+            if (v.at <= s.from + kCross || v.at >= s.to - kCross) continue;
+            const auto first = std::lower_bound(s.ys.begin(), s.ys.end(), v.from - kCross);
+            const auto last = std::upper_bound(s.ys.begin(), s.ys.end(), v.to + kCross);
+            bool any = false;
+            for (auto y = first; y != last && y + 1 != last; ++y) crossed[size_t(y - s.ys.begin())] = any = true;
+            if (any && (inner.empty() || inner.back() != v.at)) inner.push_back(v.at);
+        }
+        const auto bare = size_t(std::count(crossed.begin(), crossed.end(), 0));
+        if (bare * 2 <= bands) continue;
+        std::vector<double> xs = inner;  // the columns' edges inside the extent
+        if (xs.empty()) {
+            const std::vector<Word> region = words_in(words, s.from, s.ys.front(), s.to, s.ys.back());
+            const std::optional<TextColumns> columns = text_columns(region, budget);
+            if (!columns || columns->lefts.size() < 2) continue;
+            xs.assign(columns->lefts.begin() + 1, columns->lefts.end());
+            // a table's rows hold words in two columns or more, a header and a row at least
+            size_t rows = 0;
+            for (size_t b = 0; b < bands; ++b) {
+                std::set<size_t> filled;
+                for (const Word& w : words_in(region, s.from, s.ys[b], s.to, s.ys[b + 1]))
+                    filled.insert(size_t(std::upper_bound(xs.begin(), xs.end(), w.box.cx()) - xs.begin()));
+                rows += filled.size() >= 2;
+            }
+            if (rows < 2) continue;
+        }
+        for (size_t b = 0; b < bands; ++b) {
+            if (crossed[b]) continue;
+            const double top = s.ys[b], bottom = s.ys[b + 1];
+            for (double x : {s.from, s.to}) added.vertical.push_back({x, top, bottom});
+            for (double x : xs) added.vertical.push_back({x, top, bottom});
+            std::vector<double> tops;
+            const std::vector<Word> band = words_in(words, s.from, top, s.to, bottom);
+            budget.spend(qsizetype(band.size()));
+            if (columns_over_lines(band, xs, tops) >= 2)
+                for (size_t l = 1; l < tops.size(); ++l) added.horizontal.push_back({tops[l], s.from, s.to});
+        }
+    }
+    if (added.vertical.empty()) return rulings;
+    added.horizontal.insert(added.horizontal.end(), rulings.horizontal.begin(), rulings.horizontal.end());
+    added.vertical.insert(added.vertical.end(), rulings.vertical.begin(), rulings.vertical.end());
+    return normalise(std::move(added));
+}
+
+}  // namespace malvek::pdf
