@@ -174,6 +174,9 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     read_timer_ = new QTimer(this);
     read_timer_->setSingleShot(true);
     connect(read_timer_, &QTimer::timeout, this, [this] { _read_on(); });
+    count_timer_ = new QTimer(this);
+    count_timer_->setSingleShot(true);
+    connect(count_timer_, &QTimer::timeout, this, [this] { _count_on(READ_SLICE); });
 
     stack = new QStackedWidget;
     auto* output_page = new QWidget;
@@ -217,6 +220,7 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
 
 ReportsPage::~ReportsPage() {
     export_.reset();  // a workbook still being written is given up, and its thread waited for
+    _stop_counting();
     // The tables go with the page's children, after the reports they point into: they let go of
     // them first, or hiding them on the way would read freed rows.
     const QSignalBlocker block(masters_t->selectionModel());
@@ -276,6 +280,10 @@ void ReportsPage::reload() {
     const ReportPeriod p = period();
     const long long stamp = reports_stamp(storage);
     if (_is_shown(p, stamp)) return;
+    // The output of these very facts is on its way to the screen.
+    if ((counting_ || widest_) && stack->currentIndex() == 0 && facts_ && facts_->period == p && facts_stamp_ == stamp)
+        return;
+    _stop_counting();
     // Until the new report is on screen, what the page holds belongs to another period or view.
     _set_exportable(false);
     if (facts_ && facts_->period == p && facts_stamp_ == stamp) {
@@ -330,20 +338,66 @@ void ReportsPage::_read_done() {
     // Nothing has been written since the last slice checked the data: this is its stamp.
     facts_stamp_ = reports_stamp(storage);
     reader_.reset();
-    progress->hide();
     _show_facts();
 }
 
 void ReportsPage::_show_facts() {
-    if (stack->currentIndex() == 0)
-        _show_output(output_of(facts_), facts_->period);
-    else
+    _stop_counting();
+    if (stack->currentIndex() != 0) {
+        progress->hide();
         _show_sales(sales_of(*facts_, group->currentData().toString()), facts_->period);
+        _report->stamp = facts_stamp_;
+        _set_exportable(true);
+        return;
+    }
+    if (facts_->works.size() <= count_at_once) {
+        counting_ = std::make_unique<OutputCounter>(facts_);
+        _count_on(std::chrono::hours(1));
+        return;
+    }
+    // Nothing of another report stays on screen meanwhile; the bar stands full.
+    _clear_views();
+    counting_ = std::make_unique<OutputCounter>(facts_);
+    progress->setRange(0, 1);
+    progress->setValue(1);
+    progress->show();
+    count_timer_->start(0);
+}
+
+void ReportsPage::_count_on(std::chrono::milliseconds budget) {
+    const auto again = [this] { count_timer_->start(0); };
+    try {
+        if (counting_) {
+            if (!counting_->step(budget)) return again();
+            counted_ = std::make_unique<OutputReport>(counting_->result());
+            counting_.reset();
+            widest_ = std::make_unique<WidestWorkTexts>(counted_->details);
+            if (budget < std::chrono::hours(1)) return again();
+        }
+        if (!widest_->step(budget)) return again();
+    } catch (...) {
+        _stop_counting();
+        progress->hide();
+        throw;
+    }
+    const std::vector<QStringList> texts = widest_->result();
+    widest_.reset();
+    const std::unique_ptr<OutputReport> counted = std::move(counted_);
+    progress->hide();
+    _show_output(std::move(*counted), facts_->period, texts);
     _report->stamp = facts_stamp_;
     _set_exportable(true);
 }
 
+void ReportsPage::_stop_counting() {
+    count_timer_->stop();
+    widest_.reset();
+    counted_.reset();
+    counting_.reset();
+}
+
 void ReportsPage::_clear_views() {
+    _stop_counting();
     const QSignalBlocker block(masters_t->selectionModel());
     masters_m->set_rows(nullptr);
     details_m->set_works(nullptr, std::nullopt);

@@ -11,9 +11,11 @@
 
 #include <QFrame>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QButtonGroup;
 class QComboBox;
@@ -31,6 +33,7 @@ class ReportsBench;
 namespace malvek {
 class Storage;
 class FactsReader;
+class OutputCounter;
 class WorkbookJob;
 struct ReportFacts;
 }
@@ -54,6 +57,7 @@ inline const QStringList SALES_TITLES{
 
 class DateField;
 class MastersModel;
+class WidestWorkTexts;
 class SalesModel;
 class WorksModel;
 
@@ -108,6 +112,8 @@ public:
 
     // Periods of more orders than this are read a slice at a time (tests make every one so).
     int read_at_once = 3000;
+    // Output reports of more works than this are counted and measured a slice at a time.
+    size_t count_at_once = 20000;
 
 private:
     friend class ReportsPageTest;
@@ -129,8 +135,12 @@ private:
     // One slice of a long reading; the report is shown once it is all read.
     void _read_on();
     void _read_done();
-    // The report on screen for the facts read, as the stack and the grouping ask.
+    // The report on screen for the facts read, as the stack and the grouping ask: a long output
+    // report is counted and its columns measured a slice at a time first.
     void _show_facts();
+    // One slice of that; the report is shown once it is all counted.
+    void _count_on(std::chrono::milliseconds budget);
+    void _stop_counting();
     // Empty tables and tiles while a long reading goes on.
     void _clear_views();
     bool _is_shown(const ReportPeriod& p, long long stamp) const;
@@ -140,7 +150,7 @@ private:
     void _export_progress();
     void _export_done();
     // The views (reports_views.cpp).
-    void _show_output(OutputReport r, const ReportPeriod& p);
+    void _show_output(OutputReport r, const ReportPeriod& p, const std::vector<QStringList>& widest);
     void _filter_details();
     void _show_sales(SalesReport r, const ReportPeriod& p);
 
@@ -185,6 +195,11 @@ private:
     std::unique_ptr<FactsReader> reader_;
     ReportPeriod reader_period_;
     QTimer* read_timer_ = nullptr;
+    // The output report of facts_ being counted, then its works' widest texts being gathered.
+    std::unique_ptr<OutputCounter> counting_;
+    std::unique_ptr<OutputReport> counted_;
+    std::unique_ptr<WidestWorkTexts> widest_;
+    QTimer* count_timer_ = nullptr;
     // A date typed or stepped is counted once the edit ends: the field left, Enter, or a pause.
     QTimer* date_timer_ = nullptr;
 };

@@ -636,6 +636,34 @@ TEST_F(ReportsPageTest, LongPeriodIsReadInSlicesWithProgress) {
     EXPECT_EQ(tile(0)->note->text(), QStringLiteral("нарядов: 19, средний чек 1\u00a0200 ₽"));
 }
 
+// A long output report is counted and its columns measured a slice at a time once read, its
+// tables empty and the bar up meanwhile; then it is the report counted at once.
+TEST_F(ReportsPageTest, LongOutputIsCountedInSlicesWithProgress) {
+    mechanic("Иван", PAY_PERCENT, "10");
+    for (int day = 1; day <= 20; ++day)
+        closed(order(day, {work("А", day % 2 ? "Иван" : "Пётр", "1.5", "1", "1000"), work("Б", "", "1", "1", "7")}),
+               QStringLiteral("%1.01.2025").arg(day, 2, 10, QLatin1Char('0')));
+    make_page();
+    show_period(JAN1, JAN31);
+    const QStringList masters_at_once = column(masters(), 6), works_at_once = column(details(), 3);
+    const QString hours_at_once = tile(1)->value->text();
+    const QList<int> widths = {details()->columnWidth(0), details()->columnWidth(6)};
+
+    p().count_at_once = 0;
+    click_kind(1);
+    click_kind(0);  // the same facts, counted anew for the output view
+    EXPECT_FALSE(progress()->isHidden());
+    EXPECT_FALSE(export_btn()->isEnabled());
+    EXPECT_EQ(rows(masters()), 0);
+    EXPECT_EQ(rows(details()), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress()->isHidden(); }, 5000));
+    EXPECT_TRUE(export_btn()->isEnabled());
+    EXPECT_EQ(column(masters(), 6), masters_at_once);
+    EXPECT_EQ(column(details(), 3), works_at_once);
+    EXPECT_EQ(tile(1)->value->text(), hours_at_once);
+    EXPECT_EQ((QList<int>{details()->columnWidth(0), details()->columnWidth(6)}), widths);
+}
+
 // What is written while the reading goes on is in the report shown at its end.
 TEST_F(ReportsPageTest, ChangeDuringReadingIsCounted) {
     for (int day = 1; day <= 5; ++day)
