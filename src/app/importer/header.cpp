@@ -58,15 +58,16 @@ bool is_price_or_sum(Role r) {
     return r == Role::price || r == Role::price_gross || r == Role::sum || r == Role::sum_net || r == Role::sum_gross;
 }
 
-// The words the header rules know, as the rules find them (stems). A word that a narrow cell broke
-// at any letter, with or without a hyphen, is joined where neither piece holds such a word and
-// the join holds one, or begins one that the next line may finish («Ко», «ли», «чество»).
+// The words the header rules know, as long as the rules need them («стоимость», not «стоимост»:
+// «Стоимост» over «ь» must join). A word that a narrow cell broke at any letter, with or without a
+// hyphen, is joined where neither piece holds such a word and the join holds one, or begins one
+// that the next line may finish («Ко», «ли», «чество»).
 const QString HEADER_WORDS[] = {
     "наименован", "номенклатур", "описани", "название", "товар", "артикул", "каталожн", "номер", "детали",
-    "производител", "изготовител", "бренд", "марка", "фирма", "количеств", "цена", "стоимост", "сумма",
-    "всего", "ставк", "налог", "ндс", "учетом", "учета", "единиц", "измерени", "условн", "обозначени", "код",
-    "страна", "происхожд", "декларац", "акциз", "прослеживаем", "месте", "штук", "упаковк", "масса",
-    "брутто", "нетто"};
+    "производител", "изготовител", "бренд", "марка", "фирма", "количеств", "цена", "стоимость", "сумма",
+    "всего", "ставк", "налога", "налогом", "ндс", "учетом", "учета", "единиц", "измерени", "условн",
+    "обозначени", "код", "вида", "страна", "происхожд", "декларац", "акциз", "прослеживаем", "месте", "штук",
+    "упаковк", "масса", "брутто", "нетто"};
 // The shortest join that may begin a header word broken over more than two lines.
 constexpr qsizetype WORD_START_MIN = 4;
 
@@ -236,10 +237,12 @@ MergedHeader _merge_header(const Table& rows, int start, const std::vector<CellS
     };
     std::vector<QString> merged(width);
     std::vector<QString> own;  // of the columns under a group header: their texts without its words
+    const Row* above = nullptr;  // the header row merged before this one
     for (int i : header_rows) {
         const Row& row = rows[i];
         for (std::size_t c = 0; c < row.size(); ++c)
-            if (!row[c].isEmpty()) {
+            // a Word cell merged down over the header rows stands in each of them: its words count once
+            if (!row[c].isEmpty() && !(above && c < above->size() && (*above)[c] == row[c])) {
                 merged[c] = trim(merged[c] + u' ' + row[c]);
                 if (!own.empty()) own[c] = trim(own[c] + u' ' + row[c]);
             }
@@ -252,6 +255,7 @@ MergedHeader _merge_header(const Table& rows, int start, const std::vector<CellS
                 merged[c] = trim(merged[c] + u' ' + row[s.col]);
             }
         }
+        above = &row;
     }
 
     Roles roles;

@@ -160,6 +160,12 @@ TEST(RoleOfCell, WordsBrokenInsideNarrowCells) {
         {"Количество в одном\nместе", "количество в одном месте", std::nullopt},
         {"Ед.\nизм.", "ед. изм.", Role::unit},
         {"К-\nво", "кво", Role::qty},
+        // a break before a word's last letters, where the piece above is already a stem the rules know
+        {"Стоимост\nь", "стоимость", Role::sum},
+        {"Стоимост\nь единицы", "стоимость единицы", Role::price},
+        {"Сумма налог\nа, предъявляемая покупателю", "сумма налога, предъявляемая покупателю", Role::vat_sum},
+        {"Стоимость с налого\nм - всего", "стоимость с налогом - всего", Role::sum_gross},
+        {"Код ви\nда товара", "код вида товара", std::nullopt},
     };
     for (const Case& c : cases) {
         const QString cell = QString::fromUtf8(c.cell);
@@ -322,4 +328,18 @@ TEST(MergeHeader, AColumnsOwnHeaderKeepsItsRoleUnderAGroupHeader) {
         row({"1", "Фильтр", "2", "шт", "100,00", "200,00"}),
     };
     EXPECT_EQ(roles_text(_merge_header(t, 0, {{0, 2, 2}}).roles).toStdString(), "0:num 1:name 2:qty 3:unit 4:price 5:sum");
+}
+
+TEST(MergeHeader, AWordCellMergedDownCountsOnce) {
+    // Word gives a cell merged down over both header rows in each: «… без налога - всего» twice read
+    // «всего с…», a sum with VAT, and «№ п/п № п/п» no number column
+    const QString net = QStringLiteral("Стоимость товаров (работ, услуг), имущественных прав без налога - всего");
+    const QString gross = QStringLiteral("Стоимость товаров (работ, услуг), имущественных прав с налогом - всего");
+    const Table t = {
+        row({"№ п/п", "Наименование товара", "Единица измерения", "", "Количество (объем)", "Цена", net, gross}),
+        row({"№ п/п", "Наименование товара", "код", "условное обозначение", "Количество (объем)", "Цена", net, gross}),
+        row({"1", "Фильтр", "796", "шт", "4", "520,00", "2 080,00", "2 496,00"}),
+    };
+    EXPECT_EQ(roles_text(_merge_header(t, 0, {{0, 2, 2}}).roles).toStdString(),
+              "0:num 1:name 3:unit 4:qty 5:price 6:sum_net 7:sum_gross");
 }

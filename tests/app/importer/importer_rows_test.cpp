@@ -157,6 +157,37 @@ TEST(GoodsRows, ArticleCodeAndBrandColumns) {
     EXPECT_EQ(lines[3].alt_articles, QStringList{QStringLiteral("77-905")});
 }
 
+TEST(GoodsRows, OfTwoPriceColumnsTheSumChoosesElseTheLeftOne) {
+    // the header rules give one role to the leftmost column that takes it (only the unit goes to the
+    // rightmost); a sum column chooses among the rest
+    struct Case {
+        const char* what;
+        Table t;
+        const char* gross;
+    };
+    const Case cases[] = {
+        {"no sum column",
+         {row({"Наименование", "Кол-во", "Цена", "Цена со скидкой"}), row({"Фильтр", "2", "100,00", "90,00"})},
+         "100.00"},
+        {"the sum is the second price's",
+         {row({"Наименование", "Кол-во", "Цена", "Цена со скидкой", "Сумма"}),
+          row({"Фильтр", "2", "100,00", "90,00", "180,00"})},
+         "90.00"},
+        {"the sum is the first price's",
+         {row({"Наименование", "Кол-во", "Цена без скидки", "Цена", "Сумма"}),
+          row({"Фильтр", "2", "100,00", "90,00", "200,00"})},
+         "100.00"},
+    };
+    for (const Case& c : cases) {
+        const auto h = _find_header(c.t);
+        ASSERT_TRUE(h.has_value()) << c.what;
+        const MergedHeader m = _merge_header(c.t, h->index);
+        const TableRead r = read_goods_table(c.t, m.roles, m.start, std::nullopt, {m.texts});
+        ASSERT_EQ(r.lines.size(), 1u) << c.what;
+        EXPECT_EQ(text(r.lines[0].price_gross), QString::fromUtf8(c.gross)) << c.what;
+    }
+}
+
 TEST(RowShift, AWholeRowOffItsHeader) {
     const Roles roles = {{0, Role::num}, {1, Role::name}, {2, Role::qty}, {3, Role::price}};
     // shift 0 finds 3 values, shift +1 finds 4

@@ -92,6 +92,8 @@ const Document DOCUMENTS[] = {
      {{"Ремень ГРМ", "CT1028", "1", "шт", "2408.33", "2890.00"}, {"Ролик натяжной", "VKM11018", "1", "шт", "1633.33", "1960.00"}},
      "Скрытых строк в файле не загружено: 3"},
     {"upd2021.pdf", "ООО «Лямбда-Запчасть»", "УПД № 412 от 16.04.2024", UPD2021},
+    // typed in Word: the group headers over grid columns, the other header cells merged down
+    {"upd2021_word.docx", "ООО «Лямбда-Запчасть»", "УПД № 412 от 16.04.2024", UPD2021},
     // header words broken at any letter by narrow cells, the number box's words too
     {"torg12_narrow.pdf", "ООО «Эпсилон-Деталь»", "ТОВАРНАЯ НАКЛАДНАЯ № 218 от 19.04.2024",
      {{"Подшипник ступицы передний VKBA 3637", "200101", "2", "шт", "2650.00", "3180.00"},

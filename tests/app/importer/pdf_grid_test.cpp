@@ -193,6 +193,24 @@ TEST(PdfRowRules, RowsDrawnWithRulesOnlyTakeTheirColumnsFromTheHeaderOrTheText) 
     EXPECT_EQ(same.horizontal.size(), whole.horizontal.size());
 }
 
+// A page of scattered short strokes has hundreds of short stacks of rules and thousands of
+// vertical pieces; each stack looks only at the pieces inside its extent, within the budget.
+TEST(PdfRowRules, ManyStacksAndScatteredPiecesStayWithinTheBudget) {
+    Rulings r;
+    for (int k = 0; k < 800; ++k) {
+        const double from = 5.0 * (k % 100), to = from + 10 + 5.0 * (k / 100);
+        for (double dy : {0, 5, 10}) r.horizontal.push_back({20.0 * k + dy, from, to});
+    }
+    for (int i = 0; i < 6000; ++i) {
+        const double top = -10.0 * (i / 125) - 5;
+        r.vertical.push_back({4.0 * (i % 125), top, top + 4});
+    }
+    const Rulings lines = normalise(r);
+    ASSERT_GT(lines.vertical.size(), 5000u);
+    FinderBudget budget;
+    EXPECT_NO_THROW(complete_row_rulings(lines, {}, budget));
+}
+
 TEST(PdfTextLines, WordsByLineLeftToRightSpacesWhereApart) {
     const std::vector<Word> words = {word("мир", 40, 0.5), word("Привет,", 0, 0, 38), word("ниже", 0, 14, 15),
                                      word("слитно", 20, 14, 40), word("-часть", 40.5, 14.2, 60)};

@@ -77,14 +77,23 @@ size_t columns_over_lines(const std::vector<Word>& band, const std::vector<doubl
 
 Rulings complete_row_rulings(const Rulings& rulings, const std::vector<Word>& words, FinderBudget& budget) {
     Rulings added;
+    // by where they stand, so that a stack looks only at the lines inside its extent: a page of
+    // scattered strokes has hundreds of stacks and thousands of lines
+    std::vector<const Line*> verticals;
+    for (const Line& v : rulings.vertical) verticals.push_back(&v);
+    std::sort(verticals.begin(), verticals.end(), [](const Line* a, const Line* b) { return a->at < b->at; });
+    const auto at_least = [](const Line* v, double x) { return v->at < x; };
+    const auto beyond = [](double x, const Line* v) { return x < v->at; };
     for (const Stack& s : stacks_of(rulings.horizontal)) {
         const size_t bands = s.ys.size() - 1;
-        budget.spend(qsizetype(bands + rulings.vertical.size()));
+        const auto lo = std::upper_bound(verticals.begin(), verticals.end(), s.from + kCross, beyond);
+        const auto hi = std::max(lo, std::lower_bound(verticals.begin(), verticals.end(), s.to - kCross, at_least));
+        budget.spend(qsizetype(bands) + (hi - lo));
         // which bands a line inside the extent crosses, and where those lines stand
         std::vector<char> crossed(bands, 0);
         std::vector<double> inner;
-        for (const Line& v : rulings.vertical) {
-            if (v.at <= s.from + kCross || v.at >= s.to - kCross) continue;
+        for (auto it = lo; it != hi; ++it) {
+            const Line& v = **it;
             const auto first = std::lower_bound(s.ys.begin(), s.ys.end(), v.from - kCross);
             const auto last = std::upper_bound(s.ys.begin(), s.ys.end(), v.to + kCross);
             bool any = false;
