@@ -2,13 +2,18 @@
 
 #include "app/base/text.h"
 
+#include <QStringList>
+
 #include <string>
 
 namespace malvek {
 
 const Decimal KOP = Decimal::from_parts(false, 1, -2);
 
-Decimal D(QStringView text) {
+namespace {
+
+// The decimal of a text by D's rule, none for text that is not one (empty text included).
+std::optional<Decimal> read_decimal(QStringView text) {
     qsizetype b = 0, e = text.size();
     while (b < e && is_space(text[b].unicode())) ++b;
     while (e > b && is_space(text[e - 1].unicode())) --e;
@@ -28,12 +33,36 @@ Decimal D(QStringView text) {
             u = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
             ++i;
         }
-        if (QChar::category(u) != QChar::Number_DecimalDigit) return Decimal();
+        if (QChar::category(u) != QChar::Number_DecimalDigit) return std::nullopt;
         ascii.push_back(static_cast<char>('0' + QChar::digitValue(u)));
     }
-    if (ascii.empty()) return Decimal();
-    if (auto d = Decimal::parse(std::string_view(ascii))) return *d;
-    return Decimal();
+    if (ascii.empty()) return std::nullopt;
+    return Decimal::parse(std::string_view(ascii));
+}
+
+// The ways a rouble amount is signed after its number, longest first.
+const QStringList ROUBLE_SIGNS = {QStringLiteral("рублей"), QStringLiteral("рубля"), QStringLiteral("рубль"),
+                                  QStringLiteral("руб."),   QStringLiteral("руб"),   QStringLiteral("р."),
+                                  QStringLiteral("р"),      QStringLiteral("₽")};
+
+}  // namespace
+
+Decimal D(QStringView text) { return read_decimal(text).value_or(Decimal()); }
+
+QString without_rouble(QStringView text) {
+    const QString t = trim(text);
+    const QString lower = t.toLower();
+    for (const QString& sign : ROUBLE_SIGNS)
+        if (lower.endsWith(sign)) return trim(QStringView(t).left(t.size() - sign.size()));
+    return text.toString();
+}
+
+std::optional<Decimal> typed_number(QStringView text) {
+    const QString t = trim(text);
+    if (t.isEmpty()) return Decimal();
+    const QString bare = without_rouble(t);
+    if (bare.isEmpty()) return std::nullopt;  // a sign with no number
+    return read_decimal(bare);
 }
 
 Decimal D(const char* utf8) { return utf8 ? D(QString::fromUtf8(utf8)) : Decimal(); }

@@ -30,6 +30,14 @@ inline Decimal D(unsigned long long v) { return Decimal(v); }
 Decimal D(double v);
 inline Decimal D(bool) { return Decimal(); }  // "True"/"False" are no numbers
 
+// A number as a person types it into a money or quantity cell: what D reads, also with the
+// rouble written after it ("1 500,50 руб.", "1500руб", "1 500 р.", "1 500 ₽"). Empty text is 0;
+// any other text that is no number gives none, so that the cell keeps the value it had.
+std::optional<Decimal> typed_number(QStringView text);
+// The text without the rouble written after a number and the blanks before it; as it was when it
+// ends in none.
+QString without_rouble(QStringView text);
+
 // Rounded to kopecks, ties away from zero; always two decimal places.
 // Throws InvalidOperation for infinities, sNaN and from 10^26 upwards; NaN stays NaN.
 Decimal money_of(const Decimal& v);

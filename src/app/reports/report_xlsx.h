@@ -22,7 +22,8 @@ using ReportCell = std::variant<std::monostate, QString, long long, Decimal>;
 using ReportRow = std::vector<ReportCell>;
 
 // The number format of money columns.
-inline const QString MONEY_FORMAT = QStringLiteral("# ##0.00");
+// A grouping format: a spreadsheet shows it with its own group and decimal separators.
+inline const QString MONEY_FORMAT = QStringLiteral("#,##0.00");
 
 // Rows handed over one at a time, for tables too long to copy first: count rows, row k put by
 // fill(k, row) into a row that is reused from one call to the next.

@@ -5,9 +5,13 @@
 #include "app/model/models.h"
 #include "app/base/text.h"
 
+#include <QDate>
+
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <compare>
+#include <limits>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -60,9 +64,12 @@ CREATE INDEX IF NOT EXISTS client_keys_client ON client_keys(client_id);
 // every merge would otherwise read the whole orders table (whose added columns lie behind
 // the JSON text) once per client. status and total ride along so the sum of closed orders
 // is read from the index alone.
+// A car's orders are looked up, with their dates and numbers, whenever one of them is written:
+// only its newest order moves the car to its client.
 const char* const CLIENT_INDEXES = R"SQL(
 CREATE INDEX IF NOT EXISTS orders_client ON orders(client_id, status, total);
 CREATE INDEX IF NOT EXISTS cars_client ON cars(client_id);
+CREATE INDEX IF NOT EXISTS orders_car ON orders(car_id, date, number);
 )SQL";
 
 // Name keys of the clients, kept on this connection only (nothing is added to the file):
@@ -99,6 +106,38 @@ void sql_name_key(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text(ctx, key.constData(), int(key.size()), SQLITE_TRANSIENT);
 }
 
+// Where an order stands among a car's orders: by date, then number, then id (the one saved later).
+// A date that cannot be read stands before every other.
+struct OrderPlace {
+    long long day = 0;  // yyyymmdd
+    long long number = 0;
+    long long id = 0;
+    auto operator<=>(const OrderPlace&) const = default;
+};
+
+long long day_of(const QString& date) {
+    const QString t = trim(date);
+    // The program writes dd.MM.yyyy: read without a date parser, which every order of a large
+    // database would otherwise go through when it is linked.
+    if (t.size() == 10 && t[2] == u'.' && t[5] == u'.') {
+        long long v[3] = {0, 0, 0};
+        bool digits = true;
+        const int at[3][2] = {{6, 4}, {3, 2}, {0, 2}};
+        for (int k = 0; k < 3 && digits; ++k)
+            for (int i = at[k][0]; i < at[k][0] + at[k][1]; ++i) {
+                if (t[i] < u'0' || t[i] > u'9') digits = false;
+                v[k] = v[k] * 10 + (t[i].unicode() - u'0');
+            }
+        if (digits) return QDate(int(v[0]), int(v[1]), int(v[2])).isValid() ? v[0] * 10000 + v[1] * 100 + v[2] : 0;
+    }
+    const QDate d = QDate::fromString(t, QStringLiteral("d.M.yyyy"));
+    return d.isValid() ? d.year() * 10000LL + d.month() * 100 + d.day() : 0;
+}
+
+OrderPlace place_of(const Order& order) {
+    return {day_of(order.date), order.number, order.db_id.value_or(std::numeric_limits<long long>::max())};
+}
+
 // A statement prepared on first use and reused after that: the linking of a whole database
 // runs the same few statements for every order.
 class Reused {
@@ -132,6 +171,7 @@ struct Mirror {
     std::unordered_map<QString, long long> last_by_plate;  // plate key: highest id
     std::unordered_map<QString, long long> former_phone;              // former phone key: lowest id
     std::unordered_map<QString, std::vector<long long>> former_name;  // former name key: ascending ids
+    std::unordered_map<long long, OrderPlace> newest_of_car;          // car: its newest order linked
 
     // A client read or made, in ascending id.
     void add_client(const ClientRecord& c) {
@@ -154,6 +194,25 @@ struct Mirror {
             c.phone_norm = phone_key;
             auto [it, added] = first_by_phone.try_emplace(phone_key, id);
             if (!added && id < it->second) it->second = id;
+        }
+    }
+    // The client's card takes a new phone; the old key becomes a former one. Rare enough for the
+    // old key's first holder to be looked for anew among all clients.
+    void new_phone(long long id, const QString& phone, const QString& phone_key) {
+        ClientRecord& c = clients.at(id);
+        const QString old_key = c.phone_norm;
+        auto [former, fresh] = former_phone.try_emplace(old_key, id);
+        if (!fresh && id < former->second) former->second = id;
+        c.phone = phone;
+        c.phone_norm = phone_key;
+        auto [it, added] = first_by_phone.try_emplace(phone_key, id);
+        if (!added && id < it->second) it->second = id;
+        if (const auto first = first_by_phone.find(old_key); first != first_by_phone.end() && first->second == id) {
+            std::optional<long long> next;
+            for (const auto& [other, record] : clients)
+                if (record.phone_norm == old_key && (!next || other < *next)) next = other;
+            if (next) first->second = *next;
+            else first_by_phone.erase(first);
         }
     }
 };
@@ -179,6 +238,12 @@ public:
                 mirror_->former_phone.try_emplace(former.text(1), former.int64(2));
             else
                 mirror_->former_name[former.text(1)].push_back(former.int64(2));
+        }
+        Statement linked(db_, "SELECT car_id, date, number, id FROM orders WHERE car_id IS NOT NULL");
+        while (linked.step()) {
+            const OrderPlace at{day_of(linked.text(1)), linked.opt_int64(2).value_or(0), linked.int64(3)};
+            auto [it, added] = mirror_->newest_of_car.try_emplace(linked.int64(0), at);
+            if (!added && it->second < at) it->second = at;
         }
     }
 
@@ -235,12 +300,13 @@ public:
         return id;
     }
 
-    void link(const Order& order) {
+    // The phone the client's card had, when the order gave it a new one.
+    std::optional<QString> link(const Order& order) {
         const QString plate_key = norm_plate(order.plate_vin);
         const QString name = trim(order.client);
         const QString phone = trim(order.phone);
         const QString phone_key = norm_phone(phone);
-        if (plate_key.isEmpty() && phone_key.isEmpty()) return;
+        if (plate_key.isEmpty() && phone_key.isEmpty()) return std::nullopt;
 
         std::optional<long long> car_id;
         std::optional<ClientRecord> owner;
@@ -249,9 +315,27 @@ public:
             car_id = car_by_key(plate_key, owner_id);
             if (car_id && owner_id && *owner_id != 0) owner = client_by_id(*owner_id);
         }
-        // A known car brought with another phone than its owner's has been sold.
-        if (owner && !phone_key.isEmpty() && !owner->phone_norm.isEmpty() && owner->phone_norm != phone_key)
-            owner.reset();
+        const OrderPlace place = place_of(order);
+        // An older order of the car is linked to its own client but leaves the car, its owner and
+        // its texts as its newest order left them: a car sold stays sold.
+        const bool newest = !car_id || is_newest(*car_id, place);
+
+        // A known car brought with another phone than its owner's has been sold, unless the owner
+        // brought it himself (the same name): then his card takes the new phone.
+        std::optional<QString> replaced;
+        if (owner && !phone_key.isEmpty() && !owner->phone_norm.isEmpty() && owner->phone_norm != phone_key) {
+            const QString name_key = norm_name(name);
+            if (name_key.isEmpty() || name_key != norm_name(owner->name)) {
+                owner.reset();
+            } else if (newest) {
+                replaced = owner->phone;
+                new_phone_().bind_all(phone, phone_key, owner->id).exec();
+                keep_former_phone_().bind_all(owner->id, owner->phone_norm).exec();
+                if (mirror_) mirror_->new_phone(owner->id, phone, phone_key);
+                owner->phone = phone;
+                owner->phone_norm = phone_key;
+            }
+        }
 
         ClientRecord client;
         if (owner) client = *owner;
@@ -270,7 +354,9 @@ public:
             const QString plate = trim(order.plate_vin).toUpper();
             const QString model = trim(order.car);
             const QString mileage = trim(order.mileage);
-            if (car_id && mirror_) {
+            if (car_id && !newest) {
+                // linked below, the car left as it is
+            } else if (car_id && mirror_) {
                 Mirror::Car& car = mirror_->cars.at(*car_id);
                 car.client_id = client.id;
                 car.plate = plate;
@@ -287,8 +373,13 @@ public:
                     mirror_->last_by_plate[plate_key] = *car_id;
                 }
             }
+            if (mirror_) {
+                auto [it, added] = mirror_->newest_of_car.try_emplace(*car_id, place);
+                if (!added && it->second < place) it->second = place;
+            }
         }
         if (order.db_id) link_row_().bind_all(client.id, car_id, *order.db_id).exec();
+        return replaced;
     }
 
 private:
@@ -315,6 +406,20 @@ private:
         }
         st.reset();
         return id;
+    }
+
+    // Whether no other order linked to the car stands after this place.
+    bool is_newest(long long car_id, const OrderPlace& place) {
+        if (mirror_) {
+            const auto it = mirror_->newest_of_car.find(car_id);
+            return it == mirror_->newest_of_car.end() || !(place < it->second);
+        }
+        Statement& st = car_orders_().bind_all(car_id, place.id);
+        bool newest = true;
+        while (newest && st.step())
+            newest = !(place < OrderPlace{day_of(st.text(0)), st.opt_int64(1).value_or(0), st.int64(2)});
+        st.reset();
+        return newest;
     }
 
     std::optional<ClientRecord> client_by_id(long long id) {
@@ -354,6 +459,9 @@ private:
                        // A car as it was is not written again: saving an order writes no more than it changes.
                        "AND NOT (client_id IS ?1 AND plate IS ?2 AND (?3 = '' OR model IS ?3) AND (?4 = '' OR mileage IS ?4))"};
     Reused insert_car_{db_, "INSERT INTO cars (client_id, plate, plate_norm, model, mileage) VALUES (?, ?, ?, ?, ?)"};
+    Reused car_orders_{db_, "SELECT date, number, id FROM orders WHERE car_id = ?1 AND id <> ?2"};
+    Reused new_phone_{db_, "UPDATE clients SET phone = ?1, phone_norm = ?2 WHERE id = ?3"};
+    Reused keep_former_phone_{db_, "INSERT OR IGNORE INTO client_keys (client_id, kind, key) VALUES (?, 'phone', ?)"};
     Reused link_row_{db_, "UPDATE orders SET client_id = ?1, car_id = ?2 WHERE id = ?3 "
                           "AND (client_id IS NOT ?1 OR car_id IS NOT ?2)"};
 };
@@ -423,7 +531,7 @@ std::optional<ClientRecord> CrmMixin::_client_by_name(const QString& name, const
 
 long long CrmMixin::_new_client(const QString& name, const QString& phone) { return Linker(db).create(name, phone); }
 
-void CrmMixin::link_order(const Order& order) { Linker(db).link(order); }
+void CrmMixin::link_order(const Order& order) { last_link_ = LinkOutcome{Linker(db).link(order)}; }
 
 void CrmMixin::relink_all_orders(const Progress& progress) {
     // Every order's texts are read before the first one is linked; linking changes none of them.
@@ -432,14 +540,17 @@ void CrmMixin::relink_all_orders(const Progress& progress) {
     struct Row {
         long long id = 0;
         std::optional<PlainOrder> fields;
+        QString date;
+        long long number = 0;
     };
     std::vector<Row> rows;
     {
-        Statement st = prepare("SELECT id, data FROM orders ORDER BY id");
+        Statement st = prepare("SELECT id, data, date, number FROM orders ORDER BY id");
         while (st.step()) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.handle(), 1));
             const auto size = static_cast<size_t>(sqlite3_column_bytes(st.handle(), 1));
-            rows.push_back({st.int64(0), text ? read_plain_order(std::string_view(text, size)) : std::nullopt});
+            rows.push_back({st.int64(0), text ? read_plain_order(std::string_view(text, size)) : std::nullopt,
+                            st.text(2), st.opt_int64(3).value_or(0)});
         }
     }
     const int total = static_cast<int>(rows.size());
@@ -456,10 +567,16 @@ void CrmMixin::relink_all_orders(const Progress& progress) {
             o.car = r.fields->car;
             o.plate_vin = r.fields->plate_vin;
             o.mileage = r.fields->mileage;
+            o.date = r.date;
+            o.number = r.number;
             o.db_id = r.id;
             linker.link(o);
         } else {
-            linker.link(crm_rows::load_order(data, r.id));
+            // Its place among the car's orders by the columns, as every other order's is read.
+            Order o = crm_rows::load_order(data, r.id);
+            o.date = r.date;
+            o.number = r.number;
+            linker.link(o);
         }
         if (progress && ((i + 1) % 500 == 0 || i + 1 == total)) progress(i + 1, total);
     }

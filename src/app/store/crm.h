@@ -66,6 +66,13 @@ struct HistoryRow {
     Decimal total;
 };
 
+// What writing an order did to its client beyond linking it.
+struct LinkOutcome {
+    // The phone the client's card had before the order gave it a new one: the car's owner came
+    // under his own name with another phone. The old phone is kept as a former key.
+    std::optional<QString> replaced_phone;
+};
+
 class CrmMixin : public virtual StorageBase {
 public:
     // ---- linking orders to clients and cars ----
@@ -76,8 +83,10 @@ public:
     std::optional<ClientRecord> _client_by_name(const QString& name, const QString& phone) const;
     long long _new_client(const QString& name, const QString& phone);
     // Finds or creates the order's client and car and writes the row's links; runs inside
-    // the caller's transaction.
+    // the caller's transaction. The car passes to the order's client only when the order is the
+    // car's newest (by date, then number). What it did is last_link() until the next one.
     void link_order(const Order& order);
+    const LinkOutcome& last_link() const { return last_link_; }
     // Links every stored order, oldest first; no transaction of its own. Reports the orders done.
     void relink_all_orders(const Progress& progress = {});
 
@@ -107,6 +116,7 @@ protected:
     CrmMixin() = default;
 
 private:
+    LinkOutcome last_link_;
     void _prepare_name_keys();
     // Keeps the phone key and name key that `before` had and the client's new name and phone key
     // no longer give as the client's former keys.

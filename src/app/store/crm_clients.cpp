@@ -105,9 +105,22 @@ std::vector<ClientRow> CrmMixin::clients(const QString& query) const {
 
     const QString text_key = search_text(trim(query));
     const QString plate_key = norm_plate(query);
-    const QString prefixed = phone_query(query);
-    const QString phone_key = norm_phone(prefixed.isNull() ? query : prefixed);
-    const bool phone_search = code_points(phone_key) >= 3;
+    const QString phone_key = phone_search_key(query);
+    const bool phone_search = !phone_key.isNull();
+    // A phone the card no longer has still finds it, as it finds the orders that carry it.
+    std::unordered_map<long long, QStringList> former_phones;
+    if (phone_search) {
+        Statement st = prepare("SELECT client_id, key FROM client_keys WHERE kind = ?");
+        st.bind_all(FORMER_PHONE);
+        while (st.step()) former_phones[st.int64(0)] << st.text(1);
+    }
+    const auto former_phone_found = [&](long long id) {
+        const auto it = former_phones.find(id);
+        if (it == former_phones.end()) return false;
+        for (const QString& key : it->second)
+            if (key.contains(phone_key)) return true;
+        return false;
+    };
 
     std::vector<ClientRow> out;
     out.reserve(text_key.isEmpty() ? rows.size() : 0);
@@ -116,7 +129,7 @@ std::vector<ClientRow> CrmMixin::clients(const QString& query) const {
         const bool keep = text_key.isEmpty() || search_text(r.name).contains(text_key) ||
                           search_text(r.models.value_or(QString())).contains(text_key) ||
                           (!plate_key.isEmpty() && norm_plate(r.plates.value_or(QString())).contains(plate_key)) ||
-                          (phone_search && norm_phone(r.phone).contains(phone_key));
+                          (phone_search && (norm_phone(r.phone).contains(phone_key) || former_phone_found(r.id)));
         if (keep) out.push_back(std::move(r));
     }
     return out;

@@ -52,6 +52,18 @@ QString phone_query(const QString& query) {
     return digits >= 3 ? rest : QString();
 }
 
+QString phone_search_key(const QString& query) {
+    const QString q = trim(query);
+    const QString prefixed = phone_query(q);
+    const QString key = norm_phone(prefixed.isNull() ? q : prefixed);
+    const qsizetype digits = code_points(key);
+    if (digits >= 5) return key;
+    if (digits < 3) return {};
+    for (const QChar c : q)
+        if (!c.isDigit() && !QStringLiteral(" -().+").contains(c)) return {};
+    return key;
+}
+
 QString norm_plate(const QString& s) {
     static const QString latin = QStringLiteral("ABEKMHOPCTYX");
     static const QString cyrillic = QStringLiteral("АВЕКМНОРСТУХ");

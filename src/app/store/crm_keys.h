@@ -22,5 +22,10 @@ QString search_text(const QString& s);
 // the prefix, which is what the stored phones are searched by. A null text for any other query,
 // and for one with fewer than three digits after the prefix (an order number such as 80).
 QString phone_query(const QString& query);
+// The digits a search query is looked for by among phones, the same on the clients page and in the
+// order list: those of a query written as a phone (digits and " -().+" only, an 8 or +7 in front
+// dropped) when there are three or more, those of any other query when there are five or more (a
+// plate such as А123ВС is no phone); a null text otherwise.
+QString phone_search_key(const QString& query);
 
 }  // namespace malvek

@@ -11,6 +11,8 @@ namespace malvek {
 
 // lower_contains(x, q): 1 when the text of x, lower-cased exactly as QString::toLower does it and
 // with "ё" as "е", contains q (the query, already made so by search_text), else 0; NULL x gives 0.
+// phone_contains(x, q): 1 when the phone key of x (norm_phone) contains the digits q.
+// plate_contains(x, q): 1 when the plate key of x (norm_plate) contains q, itself a plate key.
 // Registered once on each connection of the store.
 void register_search_functions(sqlite3* db);
 

@@ -152,9 +152,15 @@ QString logo_path(const Settings& settings) {
 
 bool is_setting_number(const Decimal& v) {
     // 10^15 at the highest rate the settings allow (10^6) keeps a price within 28 digits in kopecks.
-    return v.is_finite() && (v.is_zero() || (v.adjusted() <= 14 && v.adjusted() >= Decimal::EMIN));
+    if (!v.is_finite()) return false;
+    if (v.is_zero()) return true;
+    return !v.is_signed() && v.adjusted() <= 14 && v.adjusted() >= Decimal::EMIN;
 }
 
 Decimal setting_number(const Decimal& v) { return is_setting_number(v) ? v : Decimal(); }
+
+bool is_norm_hours(const Decimal& v) { return is_setting_number(v) && v <= Decimal(MAX_NORM_HOURS); }
+
+Decimal norm_hours(const Decimal& v) { return is_norm_hours(v) ? v : Decimal(); }
 
 }  // namespace malvek

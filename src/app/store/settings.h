@@ -78,12 +78,19 @@ QString order_title(const Settings& settings, long long number);
 // The logo file the setting logo_path names when it is an existing file, else the shipped logo.
 QString logo_path(const Settings& settings);
 
-// A decimal of the settings or a norm-hours value of the catalogue that the program can show and
-// price at any rate: finite and below 10^15 in size. Such a value beyond (an exponent past any
-// range, Infinity, NaN, twenty-odd digits) is refused where it is typed.
+// A decimal of the settings (a rate, a markup, a mechanic's pay) that the program can show and
+// price at any rate: finite, not negative and below 10^15 in size. Such a value beyond (an
+// exponent past any range, Infinity, NaN, twenty-odd digits, a minus) is refused where it is typed.
 bool is_setting_number(const Decimal& v);
 // The value, or 0 for one beyond: a stored one then reads as 0 and its row stays editable.
 Decimal setting_number(const Decimal& v);
+
+// The most norm hours one work may take, in the catalogue and in an order's line.
+inline constexpr int MAX_NORM_HOURS = 1000;
+// Norm hours from 0 to MAX_NORM_HOURS.
+bool is_norm_hours(const Decimal& v);
+// The value, or 0 for one outside: stored hours of the catalogue read so.
+Decimal norm_hours(const Decimal& v);
 
 // What an earlier version's defaults showed for three keys; written into upgraded databases.
 inline const std::vector<std::pair<QString, QString>> LEGACY_DEFAULTS{

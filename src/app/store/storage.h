@@ -70,7 +70,7 @@ struct CatalogEntry {
 
 // One work handed to replace_catalog; any part may be missing. Hours are a decimal, or a
 // text read like any typed number (a decimal comma allowed, unreadable text as 0); hours that
-// are no setting_number are stored as 0.
+// are no norm_hours (below 0, above 1000, not finite) are stored as 0.
 struct CatalogItem {
     std::optional<QString> category{};
     std::optional<QString> name{};

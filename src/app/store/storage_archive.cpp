@@ -3,6 +3,7 @@
 #include "app/store/storage.h"
 
 #include "app/base/text.h"
+#include "app/store/crm_keys.h"
 
 #include <string>
 
@@ -12,11 +13,17 @@ namespace {
 
 // A row is kept when the query (?2, already trimmed and made a search text) occurs in one of
 // these, each lower-cased; the query is plain text to the function, never a pattern. A phone
-// typed with its prefix is also looked for without it (?3).
+// typed with its prefix is also looked for without it (?3); the query's digits among the phones'
+// digits, however either was written (?4, phone_search_key: a phone's three digits, any query's
+// five); and the query's plate
+// key among the plates' keys, so that a plate typed in Latin letters finds the Cyrillic one (?5).
+// The clients page finds its clients by the same keys.
 constexpr const char* SEARCH =
     "(lower_contains(number, ?2) OR lower_contains(date, ?2) OR lower_contains(client, ?2)"
     " OR lower_contains(phone, ?2) OR lower_contains(car, ?2) OR lower_contains(plate, ?2)"
-    " OR (?3 IS NOT NULL AND lower_contains(phone, ?3)))";
+    " OR (?3 IS NOT NULL AND lower_contains(phone, ?3))"
+    " OR (?4 IS NOT NULL AND phone_contains(phone, ?4))"
+    " OR (?5 IS NOT NULL AND plate_contains(plate, ?5)))";
 
 // The listing statement for these columns: the SQL is put together from constant texts, the
 // status and the query are bound values.
@@ -35,6 +42,12 @@ Statement listing(const Storage& s, const char* columns, const std::optional<QSt
         const QString phone = phone_query(query);
         if (phone.isNull()) st.bind(3, nullptr);
         else st.bind(3, phone);
+        const QString digits = phone_search_key(query);
+        if (digits.isNull()) st.bind(4, nullptr);
+        else st.bind(4, digits);
+        const QString plate = norm_plate(trim(query));
+        if (plate.isEmpty()) st.bind(5, nullptr);
+        else st.bind(5, plate);
     }
     return st;
 }

@@ -51,10 +51,10 @@ void Storage::_update_catalog() {
 std::vector<CatalogEntry> Storage::catalog() const {
     Statement st = prepare("SELECT id, category, name, hours FROM catalog ORDER BY category, name");
     std::vector<CatalogEntry> out;
-    // Hours no price can be made of (Infinity, an exponent past any range) read as 0: the row stays
-    // in the settings and the picker, to be mended.
+    // Hours no work takes (a minus, more than a thousand, Infinity) read as 0: the row stays in the
+    // settings and the picker, to be mended, and prices no order line from them.
     while (st.step())
-        out.push_back(CatalogEntry{st.int64(0), st.text(1), st.text(2), setting_number(D(st.text(3)))});
+        out.push_back(CatalogEntry{st.int64(0), st.text(1), st.text(2), norm_hours(D(st.text(3)))});
     return out;
 }
 
@@ -72,7 +72,7 @@ void Storage::replace_catalog(const std::vector<CatalogItem>& items) {
             hours = *dec;
         else
             hours = D(std::nullopt);
-        insert.bind_all(trim(item.category.value_or(QString())), name, setting_number(hours).to_string());
+        insert.bind_all(trim(item.category.value_or(QString())), name, norm_hours(hours).to_string());
         insert.exec();
     }
     scope.commit();

@@ -121,3 +121,31 @@ TEST(Money, ANumberTextPastAnySaneLengthReadsAsZero) {
     EXPECT_EQ(fmt_money(digits), "0");
     EXPECT_EQ(fmt_num(QStringLiteral("1,") + digits), "0");
 }
+
+// What a person types into a money or quantity cell: the rouble after the number is no reason to
+// lose the number, and text that is no number is told apart from 0.
+TEST(Money, TypedNumberReadsTheRoubleAfterItAndTellsTextFromZero) {
+    const struct {
+        const char* typed;
+        const char* value;  // nullptr: none
+    } cases[] = {
+        {"1 500,50 руб.", "1500.50"}, {"1500руб", "1500"},   {"1 500 р.", "1500"},     {"1 500 ₽", "1500"},
+        {"1500₽", "1500"},            {"12,5 РУБ", "12.5"},  {"300 рублей", "300"},    {"\u00a01\u00a0500 р ", "1500"},
+        {"-20 руб.", "-20"},          {"", "0"},             {"   ", "0"},              {"2,5", "2.5"},
+        {"abc", nullptr},             {"руб.", nullptr},     {"₽", nullptr},           {"1 500 $", nullptr},
+        {"12%", nullptr},             {"₽ 1500", nullptr},   {"1 500 руб. 50 коп.", nullptr},
+        {"1.234,56", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::optional<Decimal> got = typed_number(QString::fromUtf8(c.typed));
+        if (!c.value) {
+            EXPECT_FALSE(got);
+            continue;
+        }
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->to_string(), c.value);
+    }
+    // D itself stays as it was: a stored text with a sign in it reads as 0.
+    EXPECT_TRUE(D(QString::fromUtf8("1 234 ₽")).is_zero());
+}

@@ -30,7 +30,7 @@ std::vector<Put> sample() {
     head.fill = Fill{"FF2A2C30"};
     plain.border = Border::all(Side{Line::Thin, "FFBBBBBB"});
     money = plain;
-    money.fmt = "# ##0.00";
+    money.fmt = "#,##0.00";
     whole = plain;
     whole.fmt = "#,##0";
     bold_money = money;
@@ -128,8 +128,8 @@ TEST(StreamBookTest, SameWorkbookAsTheLibraryWrites) {
     const DocContent read = _read_xlsx(streamed);
     DocContent expected = _read_xlsx(library);
     ASSERT_EQ(read.tables.size(), 2u);
-    // A money cell reads as the sheet shows it, to the fifteen digits a spreadsheet keeps.
-    EXPECT_EQ(read.tables[0].at(6).at(2).toStdString(), "123456789012346000,00");
+    // A money cell reads as the sheet shows it, grouped, to the fifteen digits a spreadsheet keeps.
+    EXPECT_EQ(read.tables[0].at(6).at(2).toStdString(), "123 456 789 012 346 000,00");
     expected.tables[0].at(6).at(2) = read.tables[0][6][2];
     EXPECT_EQ(read.tables, expected.tables);
     EXPECT_EQ(read.tables[0][0][0], "Выработка & <итоги>");

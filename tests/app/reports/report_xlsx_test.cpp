@@ -77,7 +77,11 @@ TEST(ReportWorkbook, LayoutValuesAndLooks) {
     EXPECT_EQ(x.cell("B5").type, "");
     EXPECT_EQ(x.cell("B5").value, "3");
     EXPECT_EQ(x.cell("C5").value, "12345.5");
-    EXPECT_EQ(x.style("C5").num_format, "# ##0.00");
+    // The grouping format, which a spreadsheet shows with its own separators: "# ##0.00" held a
+    // literal space and showed 1 234 567,89 as "1234 567.89".
+    EXPECT_EQ(x.style("C5").num_format, "#,##0.00");
+    EXPECT_TRUE(x.entry("xl/styles.xml").contains(QStringLiteral("formatCode=\"#,##0.00\"")));
+    EXPECT_FALSE(x.entry("xl/styles.xml").contains(QStringLiteral("# ##0")));
     EXPECT_EQ(x.style("D5").num_format, "General");  // hours: a plain number
     EXPECT_EQ(x.cell("C6").value, "1500");
     EXPECT_FALSE(x.cell("D6").has_value);
@@ -85,7 +89,7 @@ TEST(ReportWorkbook, LayoutValuesAndLooks) {
     EXPECT_FALSE(x.style("A6").font.bold);
     EXPECT_TRUE(x.style("A7").font.bold);
     EXPECT_TRUE(x.style("C7").font.bold);
-    EXPECT_EQ(x.style("C7").num_format, "# ##0.00");
+    EXPECT_EQ(x.style("C7").num_format, "#,##0.00");
     for (const char* ref : {"A5", "C6", "D7"}) {
         const ProbeStyle st = x.style(ref);
         EXPECT_EQ(st.left + st.right + st.top + st.bottom, "thinthinthinthin") << ref;
@@ -100,7 +104,7 @@ TEST(ReportWorkbook, LayoutValuesAndLooks) {
     EXPECT_EQ(works.cell("A1").value, "Выработка");
     EXPECT_EQ(works.cell("B4").value, "Сумма, ₽");
     EXPECT_EQ(works.cell("A5").value, "01.12.2026");
-    EXPECT_EQ(works.style("B5").num_format, "# ##0.00");
+    EXPECT_EQ(works.style("B5").num_format, "#,##0.00");
     EXPECT_FALSE(works.style("B5").font.bold);  // no total on extra sheets
     EXPECT_EQ(works.pane(), "frozen A5 x y4");
 }
@@ -130,7 +134,7 @@ TEST(ReportWorkbook, TotalsWidthsAndNames) {
     save_table(path, "T", "S", {"Короткий", "Заголовок длиной 20ч"}, {row({QStringLiteral("текст")})}, {}, {},
                {0, 5});
     x = XlsxProbe(path);
-    EXPECT_EQ(x.style("A5").num_format, "# ##0.00");  // a text in a money column still gets the format
+    EXPECT_EQ(x.style("A5").num_format, "#,##0.00");  // a text in a money column still gets the format
     EXPECT_FALSE(x.cells.count("B5"));
     EXPECT_EQ(widths(x), (std::map<int, int>{{1, 10}, {2, 22}}));
 }

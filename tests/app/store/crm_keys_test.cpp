@@ -71,3 +71,23 @@ TEST(CrmKeys, PlateTurnsLookAlikesCyrillic) {
     }
     EXPECT_EQ(norm_plate(QString()), QString(""));
 }
+
+// The digits both searches look for among phones: a phone's three or more, with its 8 or +7 in
+// front dropped, any other query's five or more; a plate's few digits are no phone.
+TEST(CrmKeys, PhoneSearchKeyOfAQuery) {
+    const struct {
+        const char* query;
+        const char* key;  // nullptr: no phone search
+    } cases[] = {
+        {"+7 (900) 111", "900111"}, {"89001112233", "9001112233"}, {"8 900 111-22-33", "9001112233"},
+        {" 2233 ", "2233"},         {"111", "111"},               {"(900)", "900"},
+        {"8 90", "890"},            {"12", nullptr},              {"a123bc", nullptr},
+        {"Иванов 2233", nullptr},   {"a123bc77", "12377"},        {"тел. 89001112233", "9001112233"},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString got = phone_search_key(QString::fromUtf8(c.query));
+        if (c.key) EXPECT_EQ(got, QString::fromUtf8(c.key)) << c.query;
+        else EXPECT_TRUE(got.isNull()) << c.query;
+    }
+}

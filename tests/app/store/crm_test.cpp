@@ -7,6 +7,7 @@
 #include "app/model/models.h"
 #include "app/store/storage.h"
 
+#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -181,6 +182,120 @@ TEST_F(CrmTest, NewPhoneOnAKnownCarMovesTheCar) {
     Order c = order(QString(), QStringLiteral("9000000011"), QStringLiteral("A123BC"));
     save(c);
     EXPECT_EQ(car(*order_car(*c.db_id)).client_id, order_client(*a.db_id));
+}
+
+// Re-saving, closing or reopening an older order of the former owner once gave a sold car back
+// to him, and the new owner's next visit was filled in with the former owner's name and phone.
+TEST_F(CrmTest, ASoldCarStaysWithTheClientOfItsNewestOrder) {
+    open();
+    const auto dated = [this](const char* client, const char* phone, const char* date, long long number) {
+        Order o = order(QString::fromUtf8(client), QString::fromUtf8(phone), QStringLiteral("A123BC"),
+                        QStringLiteral("Лада"), QStringLiteral("50000"));
+        o.date = QString::fromLatin1(date);
+        o.number = number;
+        return o;
+    };
+    Order old = dated("Иванов", "+7 900 000-00-11", "01.03.2024", 10);
+    save(old);
+    Order sold = dated("Петров", "+7 900 000-00-22", "10.05.2024", 20);
+    sold.mileage = QStringLiteral("61000");
+    save(sold);
+    const long long car_id = *order_car(*sold.db_id);
+    const auto ivanov = order_client(*old.db_id), petrov = order_client(*sold.db_id);
+    ASSERT_NE(ivanov, petrov);
+    ASSERT_EQ(car(car_id).client_id, petrov);
+
+    old.reason = QStringLiteral("гарантия");
+    old.mileage = QStringLiteral("40000");
+    save(old);
+    EXPECT_EQ(store->close_order(old, QStringLiteral("02.03.2024")).size(), 0u);
+    store->reopen_order(old);
+    EXPECT_EQ(order_client(*old.db_id), ivanov);  // the old order stays his
+    EXPECT_EQ(order_car(*old.db_id), car_id);
+    EXPECT_EQ(car(car_id).client_id, petrov);
+    EXPECT_EQ(car(car_id).mileage, QStringLiteral("61000"));  // nor does it write its texts over the car's
+    const std::optional<PlateContact> next = plate_contact(*store, QStringLiteral("А123ВС"));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->client, QStringLiteral("Петров"));
+    EXPECT_EQ(next->phone, QStringLiteral("+7 900 000-00-22"));
+
+    // Typed in later but dated before the sale, or on the sale's day with a lower number: older.
+    Order late = dated("Иванов", "89000000011", "01.04.2024", 30);
+    save(late);
+    Order same_day = dated("Иванов", "89000000011", "10.05.2024", 19);
+    save(same_day);
+    EXPECT_EQ(car(car_id).client_id, petrov);
+    EXPECT_EQ(order_client(*late.db_id), ivanov);
+    // A newer order moves the car: Иванов has bought it back.
+    Order back = dated("Иванов", "89000000011", "1.6.2024", 5);
+    save(back);
+    EXPECT_EQ(car(car_id).client_id, ivanov);
+    EXPECT_EQ(count("SELECT count(*) FROM cars"), 1);
+}
+
+// The car's owner under his own name with a new phone is the same client: his card takes the
+// phone and keeps the car, and the old phone still finds him. Another name stays a sale.
+TEST_F(CrmTest, TheOwnerWithANewPhoneKeepsHisCardAndHisCar) {
+    open();
+    Order first = order(QStringLiteral("Сидоров Олег"), QStringLiteral("+7 900 111-22-33"), QStringLiteral("В456ОР99"));
+    save(first);
+    const auto sidorov = order_client(*first.db_id);
+    EXPECT_FALSE(store->last_link().replaced_phone);
+    Order next = order(QStringLiteral("  сидоров   олег"), QStringLiteral("8 900 999-88-77"), QStringLiteral("b456op99"));
+    save(next);
+    EXPECT_EQ(store->last_link().replaced_phone, QStringLiteral("+7 900 111-22-33"));
+    EXPECT_EQ(order_client(*next.db_id), sidorov);
+    EXPECT_EQ(car(*order_car(*next.db_id)).client_id, sidorov);
+    EXPECT_EQ(store->client(*sidorov)->phone, QStringLiteral("8 900 999-88-77"));
+    EXPECT_EQ(store->client(*sidorov)->phone_norm, QStringLiteral("9009998877"));
+    EXPECT_EQ(count("SELECT count(*) FROM clients"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM client_keys WHERE kind = 'phone' AND key = '9001112233'"), 1);
+    // The old phone finds him; his older order, saved again, gives his card no phone back.
+    Order call = order(QString(), QStringLiteral("89001112233"), QString());
+    save(call);
+    EXPECT_EQ(order_client(*call.db_id), sidorov);
+    save(first);
+    EXPECT_FALSE(store->last_link().replaced_phone);
+    EXPECT_EQ(order_client(*first.db_id), sidorov);
+    EXPECT_EQ(store->client(*sidorov)->phone_norm, QStringLiteral("9009998877"));
+
+    Order sale = order(QStringLiteral("Кузнецов"), QStringLiteral("+7 900 444-55-66"), QStringLiteral("В456ОР99"));
+    save(sale);
+    EXPECT_FALSE(store->last_link().replaced_phone);
+    EXPECT_NE(order_client(*sale.db_id), sidorov);
+    EXPECT_EQ(car(*order_car(*sale.db_id)).client_id, order_client(*sale.db_id));
+    EXPECT_EQ(store->client(*sidorov)->phone_norm, QStringLiteral("9009998877"));
+}
+
+// An older file is linked by the same rule: the order dated last decides the car's owner, whatever
+// order the orders were typed in.
+TEST_F(CrmTest, AnOlderFileGivesEachCarToItsNewestOrdersClient) {
+    raw_exec(db_path(), OLD_ORDERS);
+    const auto add = [this](const char* client, const char* phone, const char* date, long long number) {
+        Order o = order(QString::fromUtf8(client), QString::fromUtf8(phone), QStringLiteral("Е001КХ"));
+        o.date = QString::fromLatin1(date);
+        o.number = number;
+        raw_insert_order(db_path(), o);
+        raw_exec(db_path(), QStringLiteral("UPDATE orders SET date = '%1' WHERE id = (SELECT max(id) FROM orders)")
+                                .arg(QString::fromLatin1(date))
+                                .toUtf8()
+                                .constData());
+    };
+    add("Иванов", "9000000011", "10.05.2024", 2);
+    add("Петров", "9000000022", "01.03.2024", 1);  // typed in after, dated before
+    add("Иванов", "9000000011", "11.05.2024", 3);  // the owner himself again
+    add("иванов", "9000000033", "12.05.2024", 4);  // and with a new phone
+    add("Иванов", "9000000011", "01.01.2024", 5);  // an old order with his old one
+    open();
+    EXPECT_EQ(count("SELECT count(*) FROM cars"), 1);
+    EXPECT_EQ(car(*order_car(2)).client_id, order_client(1));
+    EXPECT_NE(order_client(2), order_client(1));
+    EXPECT_EQ(order_client(3), order_client(1));
+    EXPECT_EQ(order_client(4), order_client(1));
+    EXPECT_EQ(order_client(5), order_client(1));
+    EXPECT_EQ(store->client(*order_client(1))->phone_norm, QStringLiteral("9000000033"));
+    EXPECT_EQ(count("SELECT count(*) FROM clients"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM client_keys WHERE kind = 'phone' AND key = '9000000011'"), 1);
 }
 
 TEST_F(CrmTest, OwnerWithoutPhoneKeepsTheCarAndGetsThePhone) {
@@ -489,12 +604,16 @@ void raw_insert_orders(const QString& path, const std::vector<QString>& datas) {
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO orders (number, date, total, data, updated) VALUES (1, '', '0', ?, '')",
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO orders (number, date, total, data, updated) VALUES (?, ?, '0', ?, '')",
                                  -1, &st, nullptr),
               SQLITE_OK);
     for (const QString& d : datas) {
-        const QByteArray json = d.toUtf8();
-        sqlite3_bind_text(st, 1, json.constData(), -1, SQLITE_TRANSIENT);
+        // The number and date columns hold what the order holds, as the program writes them.
+        const Order o = Order::from_json(d, 0);
+        const QByteArray json = d.toUtf8(), date = o.date.toUtf8();
+        sqlite3_bind_int64(st, 1, o.number);
+        sqlite3_bind_text(st, 2, date.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 3, json.constData(), -1, SQLITE_TRANSIENT);
         EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
         sqlite3_reset(st);
     }
@@ -503,9 +622,10 @@ void raw_insert_orders(const QString& path, const std::vector<QString>& datas) {
     sqlite3_close(db);
 }
 
-// A few hundred orders drawn from small sets of names, phones, plates, models and mileages, so
-// that same names meet different phones, plates come back typed otherwise and change owners,
-// and later orders leave model or mileage empty; some in forms an older writer left.
+// A few hundred orders drawn from small sets of names, phones, plates, models, mileages, dates
+// and numbers, so that same names meet different phones, plates come back typed otherwise and
+// change owners, later orders leave model or mileage empty and orders are typed in out of their
+// dates' order; some in forms an older writer left.
 std::vector<QString> tricky_orders() {
     const QStringList names{"Иван Петров", "иван  петров", "ИВАН ПЕТРОВ ", "Пётр", "Петр", "", "  ", "Анна"};
     const QStringList phones{"+7 900 000-00-11", "89000000011", "9000000022", "1234", "", "доб.",
@@ -519,7 +639,13 @@ std::vector<QString> tricky_orders() {
     std::vector<QString> out;
     for (int i = 0; i < 400; ++i) {
         Order o;
-        o.number = i + 1;
+        // Mostly in the order of their days, a few typed in a month late, some dates in other forms.
+        QDate day = QDate(2024, 1, 1).addDays(i / 3);
+        if (rng() % 5 == 0) day = day.addDays(-30);
+        o.date = day.toString(i % 11 == 0 ? QStringLiteral("d.M.yyyy") : QStringLiteral("dd.MM.yyyy"));
+        if (i % 23 == 0) o.date.clear();
+        if (i % 29 == 0) o.date = QStringLiteral("32.01.2024");
+        o.number = 1 + static_cast<long long>(rng() % 5);
         o.client = pick(names);
         o.phone = pick(phones);
         o.plate_vin = pick(plates);

@@ -6,8 +6,10 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <set>
 
 #include "app/base/text.h"
+#include "app/store/crm_keys.h"
 
 using namespace malvek;
 
@@ -56,11 +58,14 @@ protected:
     }
 
     // The rule as the list kept it in memory: every column's text lower-cased by Qt with ё as е
-    // (the number by its column's text, which is a text where a file holds one), and a phone
-    // typed with its prefix also looked for without it.
+    // (the number by its column's text, which is a text where a file holds one), a phone typed
+    // with its prefix also looked for without it, the query's phone digits among the phones' keys
+    // (phone_search_key), and the query's plate key among the plates' keys.
     std::vector<long long> reference(const std::vector<OrderRow>& rows, const QString& query) const {
         const QString q = trim(query).toLower().replace(u'ё', u'е');
         const QString phone = phone_query(query);
+        const QString digits = phone_search_key(query);
+        const QString plate = norm_plate(trim(query));
         std::map<long long, QString> numbers;
         Statement st = s.prepare("SELECT id, number FROM orders");
         while (st.step()) numbers[st.int64(0)] = st.text(1);
@@ -71,6 +76,8 @@ protected:
             for (const QString* f : {&number, &r.date, &r.client, &r.phone, &r.car, &r.plate})
                 hit = hit || f->toLower().replace(u'ё', u'е').contains(q);
             hit = hit || (!phone.isNull() && r.phone.toLower().contains(phone));
+            hit = hit || (!digits.isNull() && norm_phone(r.phone).contains(digits));
+            hit = hit || (!plate.isEmpty() && norm_plate(r.plate).contains(plate));
             if (hit) out.push_back(r.id);
         }
         return out;
@@ -103,7 +110,9 @@ TEST_F(SearchRule, SqlFilterEqualsTheFilterInMemory) {
         "ǅ", "σ", "Σοφ", "ß", "ẞ", "ｂ", "ⅻ", "ω-", "7", "12", "012", "0012", "20", "2024", "05.03", "1.4",
         "+7 912", "79123456789", "(900)", "б7", "Б7", "сег", "«рога", "уаз патриот", "уаз\u00a0пат", "е 001",
         "ее\t99", " лада ", "лада веста", "ЛАДА  ВЕСТА", "o'b", "' OR 1=1 --", "\")", "zzz", "еж", "елкина",
-        "8 912 345", "+7 900", "+7 (900)", "8 (900) 111", "80", "8", "+7", "8 9"};
+        "8 912 345", "+7 900", "+7 (900)", "8 (900) 111", "80", "8", "+7", "8 9", "+7 (900) 111",
+        "89001112233", "9001112233", "900-111", "345 67", "12345", "a123bc", "А123ВС", "e001ee", "E 001", "k001kk",
+        "xta", "XTA21", "ee\t99", "Ω", "ẞ ａ", "ǅ", "ѐ", "ЀЁ", "aБ", "a1"};
     for (const std::optional<QString>& status :
          {std::optional<QString>(QStringLiteral("open")), std::optional<QString>(QStringLiteral("closed")),
           std::optional<QString>(), std::optional<QString>(QString())}) {
@@ -138,6 +147,16 @@ TEST_F(SearchRule, SqlFilterEqualsTheFilterInMemory) {
     EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("ß"))), std::vector<long long>{6});
     EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("O'B"))), std::vector<long long>{3});
     EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("' OR 1=1 --"))), std::vector<long long>{});
+    // A phone in any form, with its prefix or without, in work and in the archive alike.
+    for (const char* q : {"+7 (900) 111", "89001112233", "9001112233", "900-111-22"})
+        EXPECT_EQ(ids(s.list_orders(std::nullopt, QString::fromUtf8(q))), std::vector<long long>{3}) << q;
+    EXPECT_EQ(ids(s.list_orders(QStringLiteral("open"), QStringLiteral("+7 (912) 345"))), std::vector<long long>{1});
+    EXPECT_EQ(ids(s.list_orders(QStringLiteral("closed"), QStringLiteral("+7 (912) 345"))), std::vector<long long>{});
+    // A plate typed in Latin letters finds the Cyrillic one, and the other way round.
+    EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("a123bc"))), (std::vector<long long>{2, 1}));
+    EXPECT_EQ(ids(s.list_orders(QStringLiteral("closed"), QStringLiteral("А123ВС"))), std::vector<long long>{2});
+    EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("e001ee"))), std::vector<long long>{7});
+    EXPECT_EQ(ids(s.list_orders(std::nullopt, QStringLiteral("k001kk"))), std::vector<long long>{3});
 }
 
 TEST_F(SearchRule, RowsByIdKeepTheAskedOrder) {
@@ -152,4 +171,51 @@ TEST_F(SearchRule, RowsByIdKeepTheAskedOrder) {
     EXPECT_EQ(rows[0].status, QStringLiteral("closed"));
     EXPECT_EQ(rows[1].car, QStringLiteral("Лада"));
     EXPECT_EQ(rows[1].number, 1);
+}
+
+// The clients page and the order list find the same clients for the same query: a phone in any
+// form, a plate in either alphabet, a name with ё or е, and a phone a card no longer has.
+TEST(OrderSearch, ClientsPageAndOrderListFindTheSameClients) {
+    QTemporaryDir tmp;
+    Storage s(tmp.filePath("data.db"));
+    const auto save = [&s](const char* client, const char* phone, const char* plate, const char* car) {
+        Order o;
+        o.client = QString::fromUtf8(client);
+        o.phone = QString::fromUtf8(phone);
+        o.plate_vin = QString::fromUtf8(plate);
+        o.car = QString::fromUtf8(car);
+        s.save_order(o);
+        return o;
+    };
+    save("Ёлкин Пётр", "8 (900) 111-22-33", "А123ВС 77", "Лада Веста");
+    Order closed = save("Семенова Анна", "+7 912 345 67 89", "e789km", "Киа Рио");
+    s.close_order(closed, QStringLiteral("01.03.2024"));
+    save("Гусев", "89005554433", "Х001ХХ", "");
+    save("гусев", "8 900 777-66-55", "x001xx", "");  // the same man with a new phone: his card takes it
+
+    const auto by_clients_page = [&s](const QString& q) {
+        std::set<long long> out;
+        for (const ClientRow& r : s.clients(q)) out.insert(r.id);
+        return out;
+    };
+    const auto by_order_list = [&s](const QString& q) {
+        std::set<long long> out;
+        for (const OrderRow& r : s.list_orders(std::nullopt, q)) {
+            Statement st = s.prepare("SELECT client_id FROM orders WHERE id = ?");
+            st.bind_all(r.id);
+            if (st.step() && !st.is_null(0)) out.insert(st.int64(0));
+        }
+        return out;
+    };
+    const QStringList queries{"+7 (900) 111", "89001112233", "900 111 22 33", "9001112233", "+7 912 345",
+                              "89123456789", "a123bc", "А123ВС", "а123 вс 77", "e789km", "Е789КМ", "x001",
+                              "ёлкин", "елкин", "ЁЛКИН ПЁТР", "семёнова", "лада", "89005554433", "900 777 66 55",
+                              "гусев"};
+    for (const QString& q : queries) {
+        const std::set<long long> page = by_clients_page(q);
+        EXPECT_FALSE(page.empty()) << q.toStdString();
+        EXPECT_EQ(by_order_list(q), page) << q.toStdString();
+    }
+    EXPECT_EQ(by_clients_page(QStringLiteral("89005554433")), by_clients_page(QStringLiteral("900 777 66 55")));
+    EXPECT_EQ(s.clients().size(), 3u);
 }

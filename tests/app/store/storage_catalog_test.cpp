@@ -8,6 +8,8 @@
 
 #include <QTemporaryDir>
 
+#include <map>
+
 using namespace malvek;
 
 namespace {
@@ -156,4 +158,26 @@ TEST_F(CatalogStore, FailedReplaceKeepsTheOldCatalogue) {
     EXPECT_THROW(s.replace_catalog(items), DbError);
     EXPECT_FALSE(s.in_transaction());
     EXPECT_EQ(s.catalog().size(), 427u);
+}
+
+// No work takes a negative time or more than a thousand hours: such hours, stored by an earlier
+// version or by hand, read as 0 and are written as 0, so that no order line is priced from them.
+TEST_F(CatalogStore, HoursOutsideZeroToAThousandReadAndAreStoredAsZero) {
+    make_old({{"А", "Минус", "-1"}, {"А", "Много", "1e9"}, {"А", "Край", "1000"}, {"А", "Чуть больше", "1000.01"},
+              {"А", "Ноль", "-0"}},
+             "1", true);
+    Storage s(file());
+    std::map<QString, QString> hours;
+    for (const CatalogEntry& e : s.catalog()) hours[e.name] = e.hours.to_string();
+    EXPECT_EQ(hours.at("Минус"), "0");
+    EXPECT_EQ(hours.at("Много"), "0");
+    EXPECT_EQ(hours.at("Край"), "1000");
+    EXPECT_EQ(hours.at("Чуть больше"), "0");
+    EXPECT_TRUE(D(hours.at("Ноль")).is_zero());
+    s.replace_catalog({{QStringLiteral("Б"), QStringLiteral("Минус"), QStringLiteral("-2,5")},
+                       {QStringLiteral("Б"), QStringLiteral("Тысяча"), D("1000")}});
+    Statement st = s.prepare("SELECT name, hours FROM catalog ORDER BY id");
+    QStringList got;
+    while (st.step()) got << st.text(0) + "=" + st.text(1);
+    EXPECT_EQ(got, (QStringList{"Минус=0", "Тысяча=1000"}));
 }

@@ -64,13 +64,16 @@ TEST_F(OrderList, Search) {
         {" \u00a0петров\t", {a}},
         {"0012", {}},
         {"12", {a, b}},  // "+7 912 …" holds 12 as well
-        {"79123456789", {}},
+        {"79123456789", {a}},  // a phone in any form: its digits
+        {"89123456789", {a}},
+        {"+7 (912) 345", {a}},
         {"ёлк", {b}},
         {"ЁЛК", {b}},
         {"vesta", {a, b}},
         {"100.00", {}},  // the total is not searched
         {"05.03", {a, b}},
         {"а123", {a}},
+        {"a123bc", {a}},  // a plate typed in Latin letters
     };
     for (const auto& [q, want] : cases)
         EXPECT_EQ(ids(s.list_orders(QStringLiteral("open"), QString::fromUtf8(q))), want) << q;

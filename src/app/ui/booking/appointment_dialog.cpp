@@ -33,8 +33,9 @@ int data_of(const QComboBox* box, int fallback) {
 AppointmentDialog::AppointmentDialog(Storage& storage_, Settings settings_, Appointment& appt_, QWidget* parent,
                                      Asker* asker)
     : QDialog(parent), storage(storage_), settings(std::move(settings_)), appt(appt_),
-      asker_(asker ? asker : &default_asker()) {
-    const bool is_new = !appt.id.has_value();
+      asker_(asker ? asker : &default_asker()), is_new_(!appt.id.has_value()), opened_client_(trim(appt.client)),
+      opened_phone_(trim(appt.phone)) {
+    const bool is_new = is_new_;
     setWindowTitle(is_new ? QStringLiteral("Новая запись") : QStringLiteral("Запись на ремонт"));
     resize(680, 0);
     const WorkHours wh = work_hours(settings);
@@ -63,7 +64,15 @@ AppointmentDialog::AppointmentDialog(Storage& storage_, Settings settings_, Appo
     // A typed time is read, not added to the list of slot starts.
     f_time->setInsertPolicy(QComboBox::NoInsert);
     for (int m = wh.start; m < wh.end; m += wh.slot) f_time->addItem(hhmm(m), m);
-    f_time->setCurrentText(hhmm(appt.start));
+    // The stored time is the list's current entry, so that the wheel and the arrows step from it;
+    // a time between the slots or outside the day is put in its place among them.
+    int time_index = f_time->findData(appt.start);
+    if (time_index < 0) {
+        time_index = 0;
+        while (time_index < f_time->count() && f_time->itemData(time_index).toInt() < appt.start) ++time_index;
+        f_time->insertItem(time_index, hhmm(appt.start), appt.start);
+    }
+    f_time->setCurrentIndex(time_index);
 
     f_len = new QComboBox;
     int len_index = -1;
@@ -146,6 +155,16 @@ AppointmentDialog::AppointmentDialog(Storage& storage_, Settings settings_, Appo
 }
 
 AppointmentDialog::~AppointmentDialog() = default;
+
+void AppointmentDialog::reject() {
+    // A new booking with a name or phone typed in is not dropped without a word.
+    const QString client = trim(f_client->text());
+    const QString phone = trim(f_phone->text());
+    const bool typed = is_new_ && (!client.isEmpty() || !phone.isEmpty()) &&
+                       (client != opened_client_ || phone != opened_phone_);
+    if (typed && !asker_->question(this, windowTitle(), QStringLiteral("Закрыть без сохранения?"))) return;
+    QDialog::reject();
+}
 
 void AppointmentDialog::_lookup() {
     if (!trim(f_client->text()).isEmpty()) return;

@@ -59,6 +59,10 @@ public:
     QPushButton* b_cancel = nullptr;
     QPushButton* b_save = nullptr;
 
+    // ОТМЕНА, Escape and the window's close button: a new booking with a name or phone typed in
+    // asks first.
+    void reject() override;
+
     void _lookup();
     Appointment& _collect();
     std::vector<Appointment> _check();
@@ -67,6 +71,10 @@ public:
 
 private:
     Asker* asker_;
+    const bool is_new_;
+    // The name and phone the dialog opened with.
+    const QString opened_client_;
+    const QString opened_phone_;
     // The day and start the fields give; the start stays when the time text does not parse.
     void _fill_when(Appointment& a) const;
 };

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 namespace malvek::ui {
@@ -67,8 +68,8 @@ CatalogPicker::CatalogPicker(std::vector<CatalogPick> catalog, const Decimal& ra
             tree->addTopLevelItem(group);
             order.emplace_back(group, cat);
         }
-        // A stored value no price can be made of reads as 0, as in the settings.
-        const Decimal hours = setting_number(row.hours);
+        // Stored hours no work takes read as 0, as in the settings.
+        const Decimal hours = norm_hours(row.hours);
         auto* work = new QTreeWidgetItem({row.name, fmt_num(hours), fmt_money(hours * setting_number(rate))});
         work->setTextAlignment(1, Qt::AlignCenter);
         work->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
@@ -98,14 +99,15 @@ CatalogPicker::CatalogPicker(std::vector<CatalogPick> catalog, const Decimal& ra
     buttons->addStretch();
     auto* cancel = new QPushButton(QStringLiteral("ОТМЕНА"));
     cancel->setObjectName(QStringLiteral("Ghost"));
-    auto* add = new QPushButton(QStringLiteral("ДОБАВИТЬ ВЫБРАННЫЕ"));
-    add->setObjectName(QStringLiteral("Primary"));
+    add_btn = new QPushButton(QStringLiteral("ДОБАВИТЬ ВЫБРАННЫЕ"));
+    add_btn->setObjectName(QStringLiteral("Primary"));
     buttons->addWidget(cancel);
-    buttons->addWidget(add);
+    buttons->addWidget(add_btn);
     lay->addLayout(buttons);
 
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(add, &QPushButton::clicked, this, [this] { _accept(); });
+    connect(add_btn, &QPushButton::clicked, this, [this] { _accept(); });
+    connect(tree, &QTreeWidget::itemSelectionChanged, this, &CatalogPicker::_selection_changed);
     connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) { _accept({item}); });
     connect(search, &QLineEdit::textChanged, this, &CatalogPicker::_filter);
     search->setFocus();
@@ -130,10 +132,29 @@ void CatalogPicker::_filter(const QString& text) {
     filtering_ = false;
 }
 
+void CatalogPicker::_selection_changed() {
+    // The tree's own selection, hidden rows included (a search hides rows without deselecting
+    // them); the order is kept from before, newly selected works come last.
+    std::vector<int> now;
+    for (int g = 0; g < tree->topLevelItemCount(); ++g) {
+        QTreeWidgetItem* group = tree->topLevelItem(g);
+        for (int c = 0; c < group->childCount(); ++c)
+            if (group->child(c)->isSelected()) now.push_back(group->child(c)->data(0, Qt::UserRole).toInt());
+    }
+    std::vector<int> kept;
+    for (int i : picked_)
+        if (std::find(now.begin(), now.end(), i) != now.end()) kept.push_back(i);
+    for (int i : now)
+        if (std::find(kept.begin(), kept.end(), i) == kept.end()) kept.push_back(i);
+    picked_ = std::move(kept);
+    add_btn->setText(picked_.empty() ? QStringLiteral("ДОБАВИТЬ ВЫБРАННЫЕ")
+                                     : QStringLiteral("ДОБАВИТЬ ВЫБРАННЫЕ (%1)").arg(picked_.size()));
+}
+
 void CatalogPicker::_accept(const QList<QTreeWidgetItem*>& items) {
-    const QList<QTreeWidgetItem*> rows = items.isEmpty() ? tree->selectedItems() : items;
     chosen.clear();
-    for (QTreeWidgetItem* row : rows) {
+    if (items.isEmpty()) chosen = picked_;
+    for (QTreeWidgetItem* row : items) {
         const QVariant v = row->data(0, Qt::UserRole);
         if (v.isValid()) chosen.push_back(v.toInt());
     }

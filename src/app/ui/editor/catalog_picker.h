@@ -9,6 +9,7 @@
 #include <vector>
 
 class QLineEdit;
+class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -39,16 +40,21 @@ public:
         return out;
     }
 
-    // Positions in the catalogue given to the constructor of the chosen works, in pick order;
-    // empty until the dialog is accepted.
+    // Positions in the catalogue given to the constructor of the chosen works, in the order they
+    // were selected; empty until the dialog is accepted.
     std::vector<int> chosen;
 
 private:
     friend class ::CatalogPickerTest;
     QLineEdit* search = nullptr;
     QTreeWidget* tree = nullptr;
+    QPushButton* add_btn = nullptr;
     bool filtering_ = false;
+    // The selected works in the order they were selected, those a search hides included: a work
+    // chosen before the search changed stays chosen.
+    std::vector<int> picked_;
     void _filter(const QString& text);
+    void _selection_changed();
     void _accept(const QList<QTreeWidgetItem*>& items = {});
 
     std::vector<CatalogPick> catalog_;

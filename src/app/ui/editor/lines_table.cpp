@@ -2,6 +2,7 @@
 
 #include "app/base/money.h"
 #include "app/base/text.h"
+#include "app/store/settings.h"
 #include "app/ui/kit/column_room.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/wheel_guard.h"
@@ -134,13 +135,11 @@ void set_text(PartLine& l, const QString& a, const QString& v) {
     else if (a == u"unit") l.unit = v;
 }
 
-// The edited line as it would be after storing value v in a numeric cell, or nothing when v,
-// or a figure the line derives from it, cannot be held in kopecks.
+// The edited line as it would be after storing value v (finite, not negative) in a numeric cell,
+// or nothing when v, or a figure the line derives from it, cannot be held in kopecks.
 template <class L>
-std::optional<L> with_number(const L& line, const Col& col, Decimal v, const Decimal& rate) {
-    if (!v.is_finite()) return std::nullopt;
+std::optional<L> with_number(const L& line, const Col& col, const Decimal& v, const Decimal& rate) {
     try {
-        if (v.is_signed()) v = -v;
         const Decimal rounded = money(v);  // also refuses magnitudes beyond kopeck precision
         L out = line;
         set_dec(out, col.attr, col.kind == ColKind::Money ? rounded : v);
@@ -480,20 +479,24 @@ void LinesTable::_on_item_changed(QTableWidgetItem* item) {
     const Col& col = cols[static_cast<size_t>(c)];
     const QString typed = trim(item->text());
 
-    if (col.kind != ColKind::Text && typed.size() > MAX_NUMBER_CHARS) {
-        _refuse(item, QStringLiteral("Число длиннее %1 знаков не принято. В строке осталось прежнее значение.")
-                          .arg(MAX_NUMBER_CHARS));
-        return;
-    }
-    bool stored = true;
+    QString refusal;
     auto apply = [&](auto& line) {
         if (col.kind == ColKind::Text) {
             set_text(line, col.attr, typed);
             return;
         }
-        auto next = with_number(line, col, D(typed), rate);
+        const CellNumber typed_value = read_cell_number(typed);
+        if (!typed_value.value) {
+            refusal = typed_value.refusal;
+            return;
+        }
+        if (col.attr == u"hours" && !is_norm_hours(*typed_value.value)) {
+            refusal = _refused_hours(typed);
+            return;
+        }
+        auto next = with_number(line, col, *typed_value.value, rate);
         if (!next) {
-            stored = false;
+            refusal = _refused_number(typed);
             return;
         }
         line = *next;
@@ -501,8 +504,8 @@ void LinesTable::_on_item_changed(QTableWidgetItem* item) {
     if (works_) apply((*works_)[static_cast<size_t>(r)]);
     else apply((*parts_)[static_cast<size_t>(r)]);
 
-    if (!stored) {
-        _refuse(item, _refused_number(typed));
+    if (!refusal.isEmpty()) {
+        _refuse(item, refusal);
         return;
     }
     if (has_avail()) {

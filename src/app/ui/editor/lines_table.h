@@ -99,8 +99,8 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // A typed number was refused (not finite, or too large to be counted in kopecks); the
-    // line kept its value. Carries the message for the user.
+    // A typed number was refused (no number, a negative, norm hours past 0 to 1000, or too large
+    // to be counted in kopecks); the line kept its value. Carries the message for the user.
     void input_refused(const QString& message);
 
 private:

@@ -223,6 +223,9 @@ private:
     // order_editor_commands.cpp
     // The save command with the write given: the form collected, an empty order refused.
     bool _save_with(const std::function<void()>& write);
+    // " Телефон клиента обновлён (был …)." when the write just made gave the client's card the
+    // order's new phone, else empty.
+    QString _phone_note() const;
     // The first order of a view ("open" or "closed") as its list shows it without a search.
     void copy_order(long long order_id);
     void delete_order(long long order_id);

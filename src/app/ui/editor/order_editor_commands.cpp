@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "app/base/money.h"
+#include "app/base/text.h"
 #include "app/model/paths.h"
 #include "app/store/storage.h"
 #include "app/ui/editor/lines_table.h"
@@ -18,6 +19,14 @@ void OrderEditor::autosave() {
     if (!order.db_id && order.is_empty()) return;
     storage.save_order(order);
     dirty = false;
+    if (const QString note = _phone_note(); !note.isEmpty()) Q_EMIT notice(trim(note), 8000);
+}
+
+QString OrderEditor::_phone_note() const {
+    const std::optional<QString>& was = storage.last_link().replaced_phone;
+    if (!was) return {};
+    return QStringLiteral(" Телефон клиента обновлён") +
+           (was->isEmpty() ? QString() : QStringLiteral(" (был ") + *was + QLatin1Char(')')) + QLatin1Char('.');
 }
 
 void OrderEditor::new_order(std::optional<Order> tmpl) {
@@ -109,8 +118,10 @@ bool OrderEditor::_save_with(const std::function<void()>& write) {
     orders.reload_after_write(added);
     orders.mark_current(order.db_id);
     _refresh();
-    Q_EMIT notice(
-        QStringLiteral("Наряд № ") + order_title(settings(), order.number) + QStringLiteral(" сохранён"), 4000);
+    const QString note = _phone_note();
+    Q_EMIT notice(QStringLiteral("Наряд № ") + order_title(settings(), order.number) + QStringLiteral(" сохранён") +
+                      (note.isEmpty() ? QString() : QLatin1Char('.') + note),
+                  note.isEmpty() ? 4000 : 8000);
     return true;
 }
 
@@ -137,7 +148,10 @@ void OrderEditor::close_order() {
     if (!asker_->question(this, QStringLiteral("Закрыть наряд"), text)) return;
     if (_show_shortages(storage.close_order(order, _today()))) return;
     dirty = false;
-    Q_EMIT notice(QStringLiteral("Наряд № ") + number + QStringLiteral(" закрыт и перенесён в архив"), 6000);
+    const QString note = _phone_note();
+    Q_EMIT notice(QStringLiteral("Наряд № ") + number + QStringLiteral(" закрыт и перенесён в архив") +
+                      (note.isEmpty() ? QString() : QLatin1Char('.') + note),
+                  note.isEmpty() ? 6000 : 8000);
     orders.show_status(QStringLiteral("open"));
     open_first(QStringLiteral("open"));
 }

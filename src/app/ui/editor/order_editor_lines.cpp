@@ -30,6 +30,17 @@ Decimal need_of(const Order& o, const std::optional<long long>& id) {
     return Decimal(0);
 }
 
+// Units written alike: letter case, blanks around and a closing point aside ("шт." is "шт"). A unit
+// left out on either side is taken to agree.
+bool same_unit(const QString& a, const QString& b) {
+    const auto key = [](const QString& u) {
+        QString k = trim(u).toLower();
+        if (k.endsWith(u'.')) k.chop(1);
+        return k;
+    };
+    return key(a).isEmpty() || key(b).isEmpty() || key(a) == key(b);
+}
+
 }  // namespace
 
 // ---- stock figures
@@ -272,18 +283,24 @@ void OrderEditor::_offer_related(const QString& work_name) {
             if (have_parts.contains(e.name.toLower())) continue;
             const std::vector<Item> found = find_items(e.name, items, &_items_by_key);
             QString place;
+            QString amount = fmt_num(qty) + QLatin1Char(' ') + e.unit;
             if (!found.empty()) {
                 choice.item = found.front();
                 place = QStringLiteral("со склада: ") + found.front().name + QStringLiteral(", ") +
                         fmt_money(found.front().sale_price) + QStringLiteral(" ₽");
+                // 4,5 л of oil is no 4,5 cans: in a unit of its own the card is offered once, to be counted.
+                if (!same_unit(e.unit, found.front().unit)) {
+                    choice.qty = Decimal(1);
+                    amount += QStringLiteral(" → 1 ") + found.front().unit + QStringLiteral(": проверьте количество");
+                }
             } else {
                 place = QStringLiteral("нет на складе — цену впишете в строке");
             }
             choice.tag = P;
             choice.name = e.name;
             choice.unit = e.unit;
-            options.append({QStringLiteral("Запчасть: ") + e.name + QStringLiteral(" — ") + fmt_num(qty) +
-                                QLatin1Char(' ') + e.unit + QStringLiteral(" (") + place + QLatin1Char(')'),
+            options.append({QStringLiteral("Запчасть: ") + e.name + QStringLiteral(" — ") + amount +
+                                QStringLiteral(" (") + place + QLatin1Char(')'),
                             QVariant::fromValue(choice)});
         }
     }

@@ -221,16 +221,20 @@ void ImportDialog::_cell_changed(QTableWidgetItem* changed) {
     case C_QTY:
     case C_PRICE: {
         ReviewRow typed = r;
-        const Decimal v = D(changed->text()).abs();
-        if (changed->column() == C_QTY) typed.qty = v;
-        else typed.price = v;
-        // A number the sums cannot carry (infinite, not a number, beyond any amount) would stop
-        // every later redraw: the row keeps its value and the user is told.
-        if (!_sums_carry(typed)) {
-            const QString shown = changed->text();
-            QTimer::singleShot(0, this, [this, shown] {
+        // "1 500 руб." is 1500; letters or a minus keep the value the row had.
+        const CellNumber read = read_cell_number(text);
+        QString refusal = read.refusal;
+        if (read.value) {
+            if (changed->column() == C_QTY) typed.qty = *read.value;
+            else typed.price = *read.value;
+            // A number the sums cannot carry (infinite, not a number, beyond any amount) would stop
+            // every later redraw: the row keeps its value and the user is told.
+            if (!_sums_carry(typed)) refusal = _refused_number(changed->text());
+        }
+        if (!refusal.isEmpty()) {
+            QTimer::singleShot(0, this, [this, refusal] {
                 _render();
-                asker->warning(this, QStringLiteral("Приход"), _refused_number(shown));
+                asker->warning(this, QStringLiteral("Приход"), refusal);
             });
             return;
         }

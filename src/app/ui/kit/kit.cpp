@@ -18,6 +18,8 @@
 #include <QTableWidget>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace malvek::ui {
 
 QLabel* _title(const QString& text) {
@@ -64,8 +66,37 @@ QDoubleSpinBox* _qty_spin(int decimals, double maximum) {
     return s;
 }
 
+namespace {
+
+// A money box that takes an amount typed or pasted with the rouble after it ("1 500 ₽"): the sign is
+// no part of the number, and the box shows the amount alone once the editing ends.
+class MoneySpinBox : public QDoubleSpinBox {
+public:
+    QValidator::State validate(QString& text, int& pos) const override {
+        const QString bare = without_rouble(text);
+        if (bare.size() == text.size() || bare.isEmpty()) return QDoubleSpinBox::validate(text, pos);
+        QString number = bare;
+        int at = std::min(pos, int(number.size()));
+        return QDoubleSpinBox::validate(number, at) == QValidator::Invalid ? QValidator::Invalid
+                                                                           : QValidator::Intermediate;
+    }
+    void fixup(QString& text) const override {
+        text = without_rouble(text);
+        QDoubleSpinBox::fixup(text);
+    }
+    double valueFromText(const QString& text) const override {
+        return QDoubleSpinBox::valueFromText(without_rouble(text));
+    }
+};
+
+}  // namespace
+
 QDoubleSpinBox* _money_spin() {
-    auto* s = _qty_spin(2, 100000000);
+    auto* s = new MoneySpinBox;
+    s->setRange(0, 100000000);
+    s->setDecimals(2);
+    s->setGroupSeparatorShown(true);
+    s->setAlignment(Qt::AlignRight);
     s->setSingleStep(10);
     return s;
 }
@@ -101,6 +132,29 @@ QString open_file_name(QWidget* parent, const QString& title, const QString& fol
 QString _refused_number(const QString& typed) {
     return QStringLiteral("Значение «%1» не принято: впишите обычное число. В строке осталось прежнее значение.")
         .arg(typed);
+}
+
+QString _refused_negative(const QString& typed) {
+    return QStringLiteral("Значение «%1» не принято: число не может быть отрицательным. В строке осталось "
+                          "прежнее значение.")
+        .arg(typed);
+}
+
+QString _refused_hours(const QString& typed) {
+    return QStringLiteral("Нормочасы «%1» не приняты: впишите число от 0 до 1000, например 1,5. В строке осталось "
+                          "прежнее значение.")
+        .arg(typed);
+}
+
+CellNumber read_cell_number(const QString& typed) {
+    const QString t = trim(typed);
+    if (t.size() > MAX_NUMBER_CHARS)
+        return {std::nullopt, QStringLiteral("Число длиннее %1 знаков не принято. В строке осталось прежнее значение.")
+                                  .arg(MAX_NUMBER_CHARS)};
+    const std::optional<Decimal> v = typed_number(t);
+    if (!v || !v->is_finite()) return {std::nullopt, _refused_number(t)};
+    if (v->is_signed() && !v->is_zero()) return {std::nullopt, _refused_negative(t)};
+    return {v->copy_abs(), QString()};
 }
 
 void _setup_table(QTableView* t, const QList<int>& widths) {

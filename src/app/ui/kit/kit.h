@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QBoxLayout;
@@ -52,7 +53,7 @@ void _show_logo(QLabel* preview, const QString& setting_value);
 
 // Non-negative decimal spin box with thousands grouping, right-aligned, step 1.
 QDoubleSpinBox* _qty_spin(int decimals = 2, double maximum = 1000000);
-// Money spin box: 2 decimals, up to 100 000 000, step 10.
+// Money spin box: 2 decimals, up to 100 000 000, step 10; a rouble typed after the amount is read past.
 QDoubleSpinBox* _money_spin();
 
 // A tool tip that shows the text as typed, also when it looks like markup.
@@ -70,6 +71,19 @@ QPushButton* _btn(const QString& text, std::function<void()> slot = {}, const QS
 
 // The message for a number typed into a cell that cannot be kept (not finite, or too large).
 QString _refused_number(const QString& typed);
+// The message for a negative typed where a count or an amount of money is asked.
+QString _refused_negative(const QString& typed);
+// The message for norm hours outside 0 to 1000.
+QString _refused_hours(const QString& typed);
+
+// A number typed into a money or quantity cell (the rouble may follow it): its value, never
+// negative (-0 reads as 0), or none with the message that refuses it and says the cell kept
+// what it had: text that is no finite number, a negative, a text too long to read.
+struct CellNumber {
+    std::optional<Decimal> value;
+    QString refusal;
+};
+CellNumber read_cell_number(const QString& typed);
 
 // Read-only list table: rows 34 px, whole-row single selection; a width of 0 stretches.
 QTableWidget* _table(const QStringList& headers, const QList<int>& widths);

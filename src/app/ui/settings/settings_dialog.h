@@ -122,6 +122,9 @@ private:
     QWidget* _tab_masters();
     void _add_master_row(const Master& m);
     std::vector<Master> _collect_masters() const;
+    // A mechanic whose way of paying was switched and whose rate was left at 0 is asked about
+    // before the save; false when the owner goes back to type it.
+    bool _switched_rates_confirmed();
 
     // Backups (settings_backup.cpp).
     QLineEdit* f_backup2 = nullptr;

@@ -7,15 +7,25 @@
 #include <QLabel>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "app/base/text.h"
 #include "app/store/storage.h"
+#include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/settings/settings_parts.h"
 
 namespace malvek::ui {
+
+namespace {
+
+// Set on a rate box whose way of paying was switched in this dialog.
+constexpr const char* PAY_SWITCHED = "pay_switched";
+
+}  // namespace
 
 QWidget* SettingsDialog::_tab_masters() {
     auto* page = new QWidget;
@@ -77,7 +87,20 @@ void SettingsDialog::_add_master_row(const Master& m) {
     };
     fit_range();
     value->setValue(setting_number(D(m.pay_value)).to_double());
-    connect(mode, &QComboBox::currentIndexChanged, value, fit_range);
+    // A rate means nothing in the other way of paying (500 ₽ an hour is no percentage): it is
+    // cleared and asked for, never carried over or cut to the new range.
+    connect(mode, &QComboBox::currentIndexChanged, value, [mode, value, fit_range] {
+        fit_range();
+        value->setValue(0);
+        value->setProperty(PAY_SWITCHED, true);
+        const QString ask = mode->currentData().toString() == PAY_PERCENT
+                                ? QStringLiteral("Способ оплаты сменился: впишите ставку — процент от суммы работ.")
+                                : QStringLiteral("Способ оплаты сменился: впишите ставку — рублей за нормочас.");
+        value->setToolTip(ask);
+        value->setFocus();
+        value->selectAll();
+        if (value->isVisible()) QToolTip::showText(value->mapToGlobal(QPoint(0, value->height())), ask, value);
+    });
     mtable->setCellWidget(r, 2, value);
 
     auto* works = new QTableWidgetItem;
@@ -86,6 +109,27 @@ void SettingsDialog::_add_master_row(const Master& m) {
     mtable->setItem(r, 3, works);
 
     if (m.name.isEmpty()) mtable->editItem(mtable->item(r, 0));
+}
+
+bool SettingsDialog::_switched_rates_confirmed() {
+    QStringList names;
+    QDoubleSpinBox* first = nullptr;
+    for (int r = 0; r < mtable->rowCount(); ++r) {
+        auto* value = static_cast<QDoubleSpinBox*>(mtable->cellWidget(r, 2));
+        const QString name = trim(mtable->item(r, 0)->text());
+        if (name.isEmpty() || !value->property(PAY_SWITCHED).toBool() || value->value() != 0) continue;
+        names << QStringLiteral("• ") + name;
+        if (!first) first = value;
+    }
+    if (names.isEmpty()) return true;
+    if (asker->question(this, QStringLiteral("Ставка мастера"),
+                        QStringLiteral("Способ оплаты сменился, а ставка не вписана:\n") + names.join(QLatin1Char('\n')) +
+                            QStringLiteral("\n\nСохранить со ставкой 0?")))
+        return true;
+    tabs->setCurrentWidget(mtable->parentWidget());
+    first->setFocus();
+    first->selectAll();
+    return false;
 }
 
 std::vector<Master> SettingsDialog::_collect_masters() const {

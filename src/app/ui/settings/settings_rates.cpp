@@ -29,7 +29,8 @@ QWidget* SettingsDialog::_tab_rates() {
 
     auto* top = new QHBoxLayout;
     top->addWidget(_label(QStringLiteral("Стоимость нормочаса, ₽")));
-    rate = new QDoubleSpinBox;
+    rate = _money_spin();  // takes "1 500 ₽" as 1500
+    rate->setAlignment(Qt::AlignLeft);
     rate->setRange(0, 1000000);
     rate->setDecimals(2);
     rate->setSingleStep(100);
@@ -90,7 +91,7 @@ int SettingsDialog::_add_cat_row(const QString& category, const QString& name, c
     cat->insertRow(r);
     cat->setItem(r, 0, new QTableWidgetItem(category));
     cat->setItem(r, 1, new QTableWidgetItem(name));
-    auto* h = new QTableWidgetItem(fmt_num(setting_number(hours)));
+    auto* h = new QTableWidgetItem(fmt_num(norm_hours(hours)));
     h->setData(Qt::UserRole, h->text());  // the value an edit that is refused goes back to
     h->setTextAlignment(Qt::AlignCenter);
     cat->setItem(r, 2, h);
@@ -120,23 +121,23 @@ void SettingsDialog::_remove_cat_row() {
 
 void SettingsDialog::_cat_changed(QTableWidgetItem* item) {
     if (item->column() != 2) return;
-    const QString typed = item->text();
-    const Decimal hours = D(typed);
+    const QString typed = trim(item->text());
+    const CellNumber read = read_cell_number(typed);
+    QString refusal = read.refusal;
+    // No work takes a negative time or a thousand hours: such a row would price lines that lower
+    // the order's sum or run to billions.
+    if (read.value && !is_norm_hours(*read.value)) refusal = _refused_hours(typed);
     {
         const QSignalBlocker block(cat);
-        // Such a value, once stored, would stop this dialog and the catalogue picker from opening.
-        if (!is_setting_number(hours)) {
+        if (!refusal.isEmpty()) {
             item->setText(item->data(Qt::UserRole).toString());
             // After the cell's editor has closed, so that the box is not shown over it.
-            QTimer::singleShot(0, this, [this, typed] {
-                asker->warning(this, QStringLiteral("Справочник работ"),
-                               QStringLiteral("Значение «%1» не принято: нормочасы пишутся обычным числом, "
-                                              "например 1,5. В ячейке осталось прежнее значение.")
-                                   .arg(typed));
+            QTimer::singleShot(0, this, [this, refusal] {
+                asker->warning(this, QStringLiteral("Справочник работ"), refusal);
             });
             return;
         }
-        item->setText(fmt_num(hours));
+        item->setText(fmt_num(*read.value));
         item->setData(Qt::UserRole, item->text());
     }
     _update_prices(item->row());
@@ -148,7 +149,7 @@ void SettingsDialog::_update_prices(std::optional<int> only_row) {
     const int first = only_row.value_or(0);
     const int last = only_row ? *only_row + 1 : cat->rowCount();
     for (int row = first; row < last; ++row)
-        cat->item(row, 3)->setText(fmt_money(setting_number(D(cat->item(row, 2)->text())) * r));
+        cat->item(row, 3)->setText(fmt_money(norm_hours(D(cat->item(row, 2)->text())) * r));
 }
 
 void SettingsDialog::_filter_cat(const QString& text) {

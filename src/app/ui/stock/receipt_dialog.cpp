@@ -100,7 +100,7 @@ ReceiptDialog::ReceiptDialog(Storage& storage_, const Decimal& markup_, const st
     total->setObjectName(QStringLiteral("SumValue"));
     bottom->addWidget(total);
     bottom->addStretch(1);
-    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { QDialog::reject(); }, QStringLiteral("Ghost"));
+    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
     QPushButton* post = _btn(QStringLiteral("ПРОВЕСТИ ПРИХОД"), [this] { _save(); }, QStringLiteral("Primary"));
     // Enter in the search field adds a line; it must never post or close.
     for (QPushButton* b : {add_new, from_file, cancel, post}) b->setAutoDefault(false);
@@ -121,6 +121,15 @@ ReceiptDialog::ReceiptDialog(Storage& storage_, const Decimal& markup_, const st
 
 void ReceiptDialog::reject() {
     if (edited_ && !asker->question(this, windowTitle(), QStringLiteral("Закрыть без сохранения?"))) return;
+    // A card made for this receipt only goes with it, unless something already holds it.
+    created_items = false;
+    for (long long id : created_ids_) {
+        if (storage.item_in_use(id))
+            created_items = true;
+        else
+            storage.delete_item(id);
+    }
+    created_ids_.clear();
     QDialog::reject();
 }
 
@@ -167,6 +176,7 @@ void ReceiptDialog::_new_item(const QString& name) {
     const bool accepted = exec_dialog(card) == QDialog::Accepted;
     if (card.item.id) {
         created_items = true;
+        created_ids_.push_back(*card.item.id);
         _reload_search();  // a stored card is found by the next search, whatever the answer
     }
     if (!accepted) return;
@@ -229,16 +239,16 @@ void ReceiptDialog::_cell_changed(QTableWidgetItem* cell) {
     if (r < 0 || r >= static_cast<int>(lines.size())) return;
     edited_ = true;
     Line& line = lines[static_cast<std::size_t>(r)];
-    const QString typed = cell->text();
-    const Decimal v = D(typed).abs();
+    const QString typed = trim(cell->text());
     if (c == QTY_COL || c == PRICE_COL) {
         Decimal qty = line.qty;
         Decimal price = line.price;
-        QString refused = v.is_finite() ? QString() : _refused_number(typed);
-        if (refused.isEmpty()) {
+        const CellNumber typed_value = read_cell_number(typed);
+        QString refused = typed_value.refusal;
+        if (typed_value.value) {
             try {
-                if (c == QTY_COL) qty = v;
-                else price = money(v);
+                if (c == QTY_COL) qty = *typed_value.value;
+                else price = money(*typed_value.value);
                 refused = refusal(qty, price, typed);
             } catch (const DecimalError&) {
                 refused = _refused_number(typed);

@@ -37,13 +37,14 @@ public:
     // Shows the "from file" button, which hands the receipt to the import.
     void set_import(ImportFn fn);
 
-    // A card was created from here: the opener reloads even when the receipt is cancelled.
+    // A card created from here is kept: the opener reloads even when the receipt is cancelled.
     bool created_items = false;
     Asker* asker;
     // Runs the new-item card modally; tests answer it.
     std::function<int(QDialog&)> exec_dialog = [](QDialog& d) { return d.exec(); };
 
-    // Escape and the window's close button: with lines typed or edited, asks first.
+    // ОТМЕНА, Escape and the window's close button: with lines typed or edited, asks first. The
+    // cards made here that nothing refers to are removed again.
     void reject() override;
 
 private:
@@ -68,6 +69,7 @@ private:
     Decimal markup;
     std::vector<Line> lines;
     bool edited_ = false;  // a line added, edited or removed, or a field typed in
+    std::vector<long long> created_ids_;  // the cards "+ НОВАЯ ПОЗИЦИЯ" made
     ItemsByKey by_key;
     std::vector<Item> cards;  // the cards the suggestions were made from, read with them
     ImportFn import_fn;

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QKeyEvent>
 #include <QStandardItemModel>
 #include <QTimer>
 
@@ -39,6 +40,25 @@ void SearchBox::set_pairs(const SuggestionPairs& pairs) {
         row->setEditable(false);
         model->appendRow(row);
     }
+}
+
+void SearchBox::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    QAbstractItemView* list = comp->popup();
+    if (enter && list->isVisible()) {
+        // The typed fragment is a free text only when the list points at nothing.
+        QModelIndex at = list->currentIndex();
+        if (!at.isValid() && comp->completionCount() == 1) at = comp->completionModel()->index(0, 0);
+        if (at.isValid()) {
+            const QString key = at.data(comp->completionRole()).toString();
+            list->hide();
+            setText(key);
+            _submit(key);
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 void SearchBox::_submit(const QString& t) {

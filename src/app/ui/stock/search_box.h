@@ -8,6 +8,7 @@
 #include "app/stock/item_search.h"
 
 class QCompleter;
+class QKeyEvent;
 class QStandardItemModel;
 
 namespace malvek::ui {
@@ -29,6 +30,10 @@ public:
 
 Q_SIGNALS:
     void picked(const QString& text);
+
+protected:
+    // Enter while the list is open takes the suggestion it highlights, or its only one.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace malvek::ui

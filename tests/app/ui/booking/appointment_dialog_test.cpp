@@ -50,10 +50,11 @@ TEST_F(DialogTest, NewAndExistingBookings) {
     // 680 wide, or wider where the plate field's hint would not show whole.
     EXPECT_GE(d->width(), 680);
     EXPECT_LE(d->f_plate->fontMetrics().horizontalAdvance(d->f_plate->placeholderText()), d->f_plate->width() - 20);
-    // Slot starts 09:00 to 19:30; the booking's 10:15 shows though no item has it.
-    ASSERT_EQ(d->f_time->count(), 22);
-    EXPECT_EQ(d->f_time->itemText(21), "19:30");
+    // Slot starts 09:00 to 19:30, and the booking's 10:15 in its place among them, current.
+    ASSERT_EQ(d->f_time->count(), 23);
+    EXPECT_EQ(d->f_time->itemText(22), "19:30");
     EXPECT_EQ(d->f_time->currentText(), "10:15");
+    EXPECT_EQ(d->f_time->currentIndex(), 3);
     // 45 minutes: a ninth length, selected; post 3 of two opens on the second.
     EXPECT_EQ(d->f_len->count(), 9);
     EXPECT_EQ(d->f_len->currentText(), "45 мин");
@@ -80,6 +81,82 @@ TEST_F(DialogTest, NewAndExistingBookings) {
     EXPECT_EQ(e->f_len->currentText(), "2 ч");
     ASSERT_NE(e->b_delete, nullptr);
     EXPECT_EQ(QApplication::focusWidget(), e->f_reason);
+}
+
+// One wheel step once turned 19:00 into 09:30: the list stood on its first slot while the field
+// showed the stored time.
+TEST_F(DialogTest, TheStoredTimeIsTheListsCurrentEntry) {
+    Appointment late = book(DAY, 19 * 60, 60, 0, "А1");
+    auto d = open(late);
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    EXPECT_EQ(d->f_time->currentText(), "19:00");
+    EXPECT_EQ(d->f_time->currentData().toInt(), 19 * 60);
+    d->f_time->setFocus();
+    QTest::keyClick(d->f_time, Qt::Key_Up);
+    EXPECT_EQ(d->f_time->currentText(), "18:30");
+    QTest::keyClick(d->f_time, Qt::Key_Down);
+    QTest::keyClick(d->f_time, Qt::Key_Down);
+    EXPECT_EQ(d->f_time->currentText(), "19:30");
+    d->_save();
+    EXPECT_EQ(s->get_appointment(*late.id)->start, 19 * 60 + 30);
+
+    // Between the slots and before the day: in its place, one step from its neighbours.
+    Appointment odd = book(DAY.addDays(1), 10 * 60 + 15, 30, 0, "А2");
+    auto e = open(odd);
+    EXPECT_EQ(e->f_time->currentText(), "10:15");
+    e->f_time->setFocus();
+    QTest::keyClick(e->f_time, Qt::Key_Down);
+    EXPECT_EQ(e->f_time->currentText(), "10:30");
+    Appointment early = book(DAY.addDays(2), 7 * 60, 30, 0, "А3");
+    auto g = open(early);
+    EXPECT_EQ(g->f_time->currentIndex(), 0);
+    EXPECT_EQ(g->f_time->currentText(), "07:00");
+    EXPECT_EQ(g->f_time->itemText(1), "09:00");
+}
+
+// Escape or ОТМЕНА on a new booking with a name or phone typed in asks first, as the receipt does.
+TEST_F(DialogTest, ANewBookingWithANameOrPhoneAsksBeforeItIsDropped) {
+    Appointment untouched = fresh();
+    auto d = open(untouched);
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    QTest::keyClick(d.get(), Qt::Key_Escape);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(asker.questions.isEmpty());
+
+    for (QLineEdit* AppointmentDialog::*field : {&AppointmentDialog::f_client, &AppointmentDialog::f_phone}) {
+        Appointment a = fresh();
+        auto e = open(a);
+        e->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(e.get()));
+        asker.questions.clear();
+        for (QChar ch : QStringLiteral("Иванов 8900"))
+            QTest::sendKeyEvent(QTest::Click, (*e).*field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        asker.answer = false;
+        QTest::keyClick(e.get(), Qt::Key_Escape);
+        EXPECT_EQ(asker.questions, QStringList{"Новая запись|Закрыть без сохранения?"});
+        EXPECT_TRUE(e->isVisible());
+        e->b_cancel->click();
+        EXPECT_EQ(asker.questions.size(), 2);
+        EXPECT_TRUE(e->isVisible());
+        asker.answer = true;
+        e->b_cancel->click();
+        EXPECT_FALSE(e->isVisible());
+        EXPECT_EQ(e->result(), QDialog::Rejected);
+        EXPECT_FALSE(a.id);
+    }
+    EXPECT_TRUE(s->appointments(DAY, DAY).empty());
+
+    // A booking already stored closes as it is: nothing typed is lost that was not saved before.
+    Appointment stored = book(DAY, 600, 60, 0, "А1");
+    auto g = open(stored);
+    g->show();
+    asker.questions.clear();
+    g->f_client->setText("Петров");
+    g->b_cancel->click();
+    EXPECT_FALSE(g->isVisible());
+    EXPECT_TRUE(asker.questions.isEmpty());
 }
 
 TEST_F(DialogTest, RefusesWithoutContact) {

@@ -114,24 +114,48 @@ TEST_F(CatalogPickerTest, DoubleClickOnGroupAndEmptySelectionLeaveItOpen) {
     EXPECT_TRUE(dlg->chosen.empty());
 }
 
-TEST_F(CatalogPickerTest, AddSelectedReturnsWorksOfSeveralGroupsButNotHiddenOnes) {
+// The hint invites choosing with Ctrl across searches: a work chosen before the search changed
+// once was dropped from the result. The button counts what will be added.
+TEST_F(CatalogPickerTest, TheSelectionHoldsAcrossSearchesAndTheButtonCountsIt) {
+    QPushButton* add = button(QStringLiteral("ДОБАВИТЬ ВЫБРАННЫЕ"));
+    ASSERT_NE(add, nullptr);
     group(1)->setExpanded(true);
     group(2)->setExpanded(true);
     click(group(1)->child(0));
     click(group(2)->child(0), Qt::ControlModifier);
     click(group(2)->child(1), Qt::ControlModifier);
-    ASSERT_EQ(tree()->selectedItems().size(), 3);
+    EXPECT_EQ(add->text(), QStringLiteral("ДОБАВИТЬ ВЫБРАННЫЕ (3)"));
 
-
-    for (QChar ch : QStringLiteral("  ЗАМЕНА "))
+    for (QChar ch : QStringLiteral("  ПРОКАЧ "))
         QTest::sendKeyEvent(QTest::Click, search(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    EXPECT_TRUE(group(2)->child(1)->isHidden());  // "Проверка ёмкости АКБ" is hidden now
-    QTest::mouseClick(button(QStringLiteral("ДОБАВИТЬ ВЫБРАННЫЕ")), Qt::LeftButton);
+    ASSERT_TRUE(group(2)->child(1)->isHidden());  // "Проверка ёмкости АКБ" is out of sight now
+    click(group(1)->child(1), Qt::ControlModifier);  // "Прокачка тормозов"
+    EXPECT_EQ(add->text(), QStringLiteral("ДОБАВИТЬ ВЫБРАННЫЕ (4)"));
+    search()->setText(QStringLiteral("мойка"));
+    click(group(0)->child(0), Qt::ControlModifier);
+    click(group(0)->child(0), Qt::ControlModifier);  // and out again
+    EXPECT_EQ(add->text(), QStringLiteral("ДОБАВИТЬ ВЫБРАННЫЕ (4)"));
+    search()->clear();
+    EXPECT_TRUE(group(2)->child(1)->isSelected());  // shown again as chosen
+
+    QTest::mouseClick(add, Qt::LeftButton);
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
     std::vector<long long> ids;
     for (int i : dlg->chosen) ids.push_back(rows[static_cast<size_t>(i)].id);
-    std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(ids, (std::vector<long long>{2, 4}));
+    EXPECT_EQ(ids, (std::vector<long long>{2, 4, 5, 3}));  // in the order they were chosen
+}
+
+// A plain click chooses that work alone, whatever the searches before had chosen.
+TEST_F(CatalogPickerTest, APlainClickStartsTheChoiceAnew) {
+    group(2)->setExpanded(true);
+    click(group(2)->child(0));
+    search()->setText(QStringLiteral("колод"));
+    click(group(1)->child(0));
+    EXPECT_EQ(button(QStringLiteral("ДОБАВИТЬ ВЫБРАННЫЕ (1)")) != nullptr, true);
+    search()->clear();
+    QTest::mouseClick(button(QStringLiteral("ДОБАВИТЬ ВЫБРАННЫЕ (1)")), Qt::LeftButton);
+    ASSERT_EQ(dlg->chosen.size(), 1u);
+    EXPECT_EQ(rows[static_cast<size_t>(dlg->chosen[0])].id, 2);
 }
 
 TEST_F(CatalogPickerTest, SearchIsCaseInsensitiveTrimmedAndReadsYoAsYe) {

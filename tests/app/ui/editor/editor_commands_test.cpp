@@ -205,3 +205,27 @@ TEST(EditorDelete, ClosedOrderWithStockItemsSaysTheyReturn) {
     EXPECT_EQ(f.s->stock().at(*oil.id), D("10"));
     EXPECT_EQ(f.s->count_orders(QStringLiteral("closed")), 0);
 }
+
+// The car's owner under his own name with a new phone keeps his card, which takes the phone; the
+// editor says so when it saves.
+TEST(EditorSave, TheOwnersNewPhoneGoesToHisCardAndTheEditorSaysSo) {
+    Fixture f;
+    Order first;
+    first.client = QStringLiteral("Сидоров Олег");
+    first.phone = QStringLiteral("+7 900 111-22-33");
+    first.plate_vin = QStringLiteral("В456ОР99");
+    f.store(first);
+    f.open();
+    f.new_order();
+    type_into(f.f_client(), QStringLiteral("Сидоров Олег"));
+    type_into(f.f_phone(), QStringLiteral("8 900 999-88-77"));
+    type_into(f.f_plate(), QStringLiteral("В456ОР99"));
+    ASSERT_TRUE(f.save());
+    EXPECT_TRUE(f.status_text().contains(QStringLiteral("Телефон клиента обновлён (был +7 900 111-22-33)")))
+        << f.status_text().toStdString();
+    ASSERT_EQ(f.s->clients().size(), 1u);
+    EXPECT_EQ(f.s->clients()[0].phone, QStringLiteral("8 900 999-88-77"));
+    type_into(f.f_reason(), QStringLiteral("ТО"));
+    ASSERT_TRUE(f.save());
+    EXPECT_FALSE(f.status_text().contains(QStringLiteral("Телефон")));
+}

@@ -107,6 +107,8 @@ public:
     QAbstractItemModel* parts_suggestions() { return ed().parts_bar->model; }
     // The parts bar's field, where a part is typed and Enter adds it.
     QLineEdit* parts_entry() { return ed().parts_bar->edit; }
+    // The works bar's field and its suggestion list.
+    malvek::ui::SearchBox* works_entry() { return ed().works_bar->edit; }
     // A suggestion's shown text and its text to insert.
     QString parts_shown(int row) { return parts_suggestions()->index(row, 0).data().toString(); }
     QString works_shown(int row) { return ed().works_bar->model->index(row, 0).data().toString(); }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QStandardItemModel>
 
 #include "app/model/catalog_links.h"
 #include "app/ui/editor/catalog_picker.h"
 #include "app/ui/editor/lines_table.h"
+#include "app/ui/stock/search_box.h"
 #include "editor_fixture.h"
 
 using namespace editor_test;
@@ -257,4 +260,88 @@ TEST(EditorSuggestions, FollowTheOpenOrderWithoutReadingTheStoreAgain) {
     ASSERT_EQ(f.parts_suggestions()->rowCount(), 2);
     EXPECT_TRUE(f.parts_shown(0).startsWith(QStringLiteral("Антифриз"))) << f.parts_shown(0).toStdString();
     EXPECT_TRUE(f.parts_shown(0).contains(QStringLiteral("нет в наличии")));
+}
+
+// «Масло моторное — 4,5 л» from a 4-litre can once added 4,5 cans: a card in a unit of its own
+// comes once, and the offer says so; a card in the entry's unit takes the entry's quantity.
+TEST(EditorWorks, ARelatedPartInAnotherUnitThanItsCardComesOnceToBeCounted) {
+    Fixture f;
+    const Item can = f.add_item(QStringLiteral("Масло моторное 5W-40, 4 л"), QStringLiteral("шт"), QStringLiteral("10"),
+                                QStringLiteral("4836"));
+    const Item filter = f.add_item(QStringLiteral("Фильтр масляный"), QStringLiteral("шт."), QStringLiteral("10"),
+                                   QStringLiteral("450"));
+    f.open();
+    f.new_order();
+    f._add_work(QStringLiteral("Замена масла ДВС и масляного фильтра"));
+    ASSERT_FALSE(f.related()->isHidden());
+    QString oil, filt;
+    QVariantList chosen;
+    for (const auto& [label, value] : f.related_options()) {
+        if (label.startsWith(QStringLiteral("Запчасть: Масло моторное"))) {
+            oil = label;
+            chosen << value;
+        }
+        if (label.startsWith(QStringLiteral("Запчасть: Фильтр масляный"))) {
+            filt = label;
+            chosen << value;
+        }
+    }
+    EXPECT_EQ(oil, QStringLiteral("Запчасть: Масло моторное — 4,5 л → 1 шт: проверьте количество (со склада: "
+                                  "Масло моторное 5W-40, 4 л, 4\u00a0836 ₽)"));
+    EXPECT_EQ(filt, QStringLiteral("Запчасть: Фильтр масляный — 1 шт (со склада: Фильтр масляный, 450 ₽)"));
+    ASSERT_EQ(chosen.size(), 2);
+    const Decimal before = f.order().total();
+    f._add_related(chosen);
+    ASSERT_EQ(f.order().parts.size(), 2u);
+    EXPECT_EQ(f.order().parts[0].item_id, can.id);
+    EXPECT_EQ(f.order().parts[0].qty, D("1"));
+    EXPECT_EQ(f.order().parts[1].item_id, filter.id);
+    EXPECT_EQ(f.order().total(), before + D("4836") + D("450"));
+}
+
+// Enter in the works bar with a catalogue suggestion showing once only closed the list, and the
+// next Enter added the typed fragment as a free line at 0 ₽: it takes the highlighted suggestion,
+// or the only one; a free line only when nothing is highlighted among several.
+TEST(EditorWorks, EnterInTheWorksBarTakesTheSuggestionShown) {
+    Fixture f;
+    f.open();
+    f.w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.w.get()));
+    f.new_order();
+    SearchBox* field = f.works_entry();
+    field->setFocus();
+    QCompleter* comp = field->comp;
+
+    type_into(field, QStringLiteral("масла ДВС и"));
+    ASSERT_TRUE(comp->popup()->isVisible());
+    ASSERT_EQ(comp->completionCount(), 1);
+    QTest::keyClick(comp->popup(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.order().works.size(), 1u);
+    EXPECT_EQ(f.order().works[0].name, QStringLiteral("Замена масла ДВС и масляного фильтра"));
+    EXPECT_GT(f.order().works[0].price, D("0"));
+    EXPECT_TRUE(field->text().isEmpty());
+
+    field->setFocus();
+    type_into(field, QStringLiteral("замена масла"));
+    ASSERT_TRUE(comp->popup()->isVisible());
+    ASSERT_GT(comp->completionCount(), 1);
+    QTest::keyClick(comp->popup(), Qt::Key_Down);
+    const QString highlighted = comp->popup()->currentIndex().data(COMPLETE_ROLE).toString();
+    QTest::keyClick(comp->popup(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.order().works.size(), 2u);
+    EXPECT_EQ(f.order().works[1].name, highlighted);
+
+    field->setFocus();
+    type_into(field, QStringLiteral("замена масла"));
+    ASSERT_TRUE(comp->popup()->isVisible());
+    QTest::keyClick(comp->popup(), Qt::Key_Return);  // several, none highlighted: the list closes
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(comp->popup()->isVisible());
+    EXPECT_EQ(f.order().works.size(), 2u);
+    QTest::keyClick(field, Qt::Key_Return);  // and what was typed goes in as it stands
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.order().works.size(), 3u);
+    EXPECT_EQ(f.order().works[2].name, QStringLiteral("замена масла"));
 }

@@ -162,15 +162,18 @@ TEST_F(WorksTable, SetRateRepricesOnlyLinesThatFollowTheRateAndEmitsNothing) {
     EXPECT_TRUE(spy->isEmpty());
 }
 
-TEST_F(WorksTable, NumericCellsTakeAbsoluteValueZeroForLettersAndShowTheStoredValue) {
+TEST_F(WorksTable, NumericCellsReadTheRoubleTypedAfterANumberAndShowTheStoredValue) {
     struct Case { const char* attr; QString typed; const char* stored; QString shown; };
     const std::vector<Case> cases = {
-        {"qty", QStringLiteral("-3"), "3", QStringLiteral("3")},
-        {"qty", QStringLiteral("abc"), "0", QStringLiteral("0")},
         {"qty", QStringLiteral("-0"), "0", QStringLiteral("0")},
         {"qty", QStringLiteral("2.50"), "2.50", QStringLiteral("2,5")},
         {"price", QStringLiteral("2.50"), "2.50", QStringLiteral("2,50")},
         {"hours", QStringLiteral("0,25"), "0.25", QStringLiteral("0,25")},
+        {"hours", QStringLiteral("1000"), "1000", QStringLiteral("1000")},
+        {"price", QStringLiteral("1 500,50 руб."), "1500.50", QStringLiteral("1\u00a0500,50")},
+        {"price", QStringLiteral("1500руб"), "1500.00", QStringLiteral("1\u00a0500")},
+        {"price", QStringLiteral("1 500 р."), "1500.00", QStringLiteral("1\u00a0500")},
+        {"price", QStringLiteral("1 500 ₽"), "1500.00", QStringLiteral("1\u00a0500")},
     };
     for (const Case& c : cases) {
         type_into(*table, 0, col_of(*table, c.attr), c.typed);
@@ -179,6 +182,39 @@ TEST_F(WorksTable, NumericCellsTakeAbsoluteValueZeroForLettersAndShowTheStoredVa
         EXPECT_EQ(got, dec(c.stored)) << c.attr << " " << c.typed.toStdString();
         EXPECT_EQ(cell(0, c.attr)->text(), c.shown) << c.attr << " " << c.typed.toStdString();
     }
+}
+
+// Text that is no number once made a price 0 and lost the old one without a word; a minus was
+// dropped in silence; -1 or 1e9 norm hours priced lines that lowered or exploded the sum.
+TEST_F(WorksTable, LettersNegativesAndAbsurdHoursAreRefusedAndTheLineKeepsItsValue) {
+    type_into(*table, 0, col_of(*table, "price"), QStringLiteral("3 200"));
+    QSignalSpy refused(table.get(), &LinesTable::input_refused);
+    spy->clear();
+    const WorkLine before = lines[0];
+    struct Case { const char* attr; QString typed; const char* reason; };
+    const std::vector<Case> cases = {
+        {"price", QStringLiteral("три тысячи"), "впишите обычное число"},
+        {"price", QStringLiteral("1 500 $"), "впишите обычное число"},
+        {"qty", QStringLiteral("abc"), "впишите обычное число"},
+        {"qty", QStringLiteral("-3"), "не может быть отрицательным"},
+        {"price", QStringLiteral("-100"), "не может быть отрицательным"},
+        {"hours", QStringLiteral("-1"), "не может быть отрицательным"},
+        {"hours", QStringLiteral("1000,5"), "от 0 до 1000"},
+        {"hours", QStringLiteral("1e9"), "от 0 до 1000"},
+    };
+    for (const Case& c : cases) {
+        type_into(*table, 0, col_of(*table, c.attr), c.typed);
+        EXPECT_EQ(lines[0], before) << c.attr << " " << c.typed.toStdString();
+    }
+    ASSERT_EQ(refused.count(), static_cast<int>(cases.size()));
+    for (int i = 0; i < refused.count(); ++i) {
+        const QString message = refused.at(i).at(0).toString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(cases[size_t(i)].reason))) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(QStringLiteral("В строке осталось прежнее значение."))) << message.toStdString();
+    }
+    EXPECT_TRUE(spy->isEmpty());
+    EXPECT_EQ(cell(0, "price")->text(), QStringLiteral("3\u00a0200"));
+    EXPECT_EQ(cell(0, "hours")->text(), QStringLiteral("1,5"));
 }
 
 TEST_F(WorksTable, NonFiniteOrHugeNumbersAreRefusedAndTheLineKeepsItsValue) {

@@ -167,14 +167,12 @@ TEST(ImportDialog, CellEditsAreWrittenBack) {
     Fixture f;
     f.open_default(two_lines());
     f.d->show();
-    f.key_cell(0, C_QTY, QStringLiteral("-3"));
+    f.key_cell(0, C_QTY, QStringLiteral("3"));
     EXPECT_EQ(f.rows()[0].qty, Decimal(3));
     EXPECT_EQ(f.cell(0, C_QTY), QStringLiteral("3"));
     f.type_cell(0, C_QTY, QStringLiteral("1,25"));
     EXPECT_EQ(f.rows()[0].qty, dec("1.25"));
     EXPECT_EQ(f.cell(0, C_SUM), QStringLiteral("150"));
-    f.type_cell(0, C_QTY, QStringLiteral("много"));
-    EXPECT_EQ(f.rows()[0].qty, Decimal(0));
     f.type_cell(0, C_NAME, QStringLiteral("  "));
     EXPECT_EQ(f.rows()[0].name, QStringLiteral("Фильтр масляный"));
     EXPECT_EQ(f.cell(0, C_NAME), QStringLiteral("Фильтр масляный"));
@@ -210,6 +208,32 @@ TEST(ImportDialog, ANumberTheSumsCannotCarryKeepsThePreviousValue) {
     EXPECT_EQ(f.asker.warnings[0].text,
               QStringLiteral("Значение «inf» не принято: впишите обычное число. В строке осталось прежнее значение."));
     EXPECT_EQ(f.total()->text(), QStringLiteral("480 ₽"));
+}
+
+// "1 500 руб." in a price cell once became 0 and "-3" a quantity of 3: the rouble is read past,
+// letters and a minus keep the row's value with a word.
+TEST(ImportDialog, ACellReadsTheRoubleAfterANumberAndKeepsItsValueForAnythingElse) {
+    Fixture f;
+    f.open_default(two_lines());
+    f.d->show();
+    f.type_cell(1, C_PRICE, QStringLiteral("1 500,50 руб."));
+    Fixture::settle();
+    EXPECT_EQ(f.rows()[1].price, dec("1500.50"));
+    f.type_cell(1, C_PRICE, QStringLiteral("1500₽"));
+    Fixture::settle();
+    EXPECT_EQ(f.rows()[1].price, dec("1500"));
+    EXPECT_TRUE(f.asker.warnings.empty());
+    f.type_cell(1, C_PRICE, QStringLiteral("дорого"));
+    Fixture::settle();
+    EXPECT_EQ(f.rows()[1].price, dec("1500"));
+    f.type_cell(0, C_QTY, QStringLiteral("-3"));
+    Fixture::settle();
+    EXPECT_EQ(f.rows()[0].qty, Decimal(2));
+    EXPECT_EQ(f.cell(0, C_QTY), QStringLiteral("2"));
+    ASSERT_EQ(f.asker.warnings.size(), 2u);
+    EXPECT_TRUE(f.asker.warnings[0].text.endsWith(QStringLiteral("В строке осталось прежнее значение.")));
+    EXPECT_EQ(f.asker.warnings[1].text, QStringLiteral("Значение «-3» не принято: число не может быть "
+                                                       "отрицательным. В строке осталось прежнее значение."));
 }
 
 TEST(ImportDialog, ALineWithoutAReadableQuantityWaitsForOne) {

@@ -228,3 +228,39 @@ TEST(Kit, PlainTipShowsMarkupCharacters) {
         EXPECT_EQ(doc.toPlainText(), t) << t.toStdString();
     }
 }
+
+// A cell reads the rouble typed after a number; text that is no number, and a negative where a
+// count or an amount is asked, are refused with the message that the old value stays.
+TEST(Kit, ACellNumberIsReadWithItsRoubleOrRefusedWithTheReason) {
+    const struct {
+        QString typed;
+        const char* value;      // nullptr: refused
+        const char* refusal;    // a piece of the message
+    } cases[] = {
+        {QStringLiteral("1 500,50 руб."), "1500.50", nullptr},
+        {QStringLiteral("1500руб"), "1500", nullptr},
+        {QStringLiteral(" 2 "), "2", nullptr},
+        {QStringLiteral(""), "0", nullptr},
+        {QStringLiteral("-0"), "0", nullptr},
+        {QStringLiteral("пятьсот"), nullptr, "впишите обычное число"},
+        {QStringLiteral("nan"), nullptr, "впишите обычное число"},
+        {QStringLiteral("-inf"), nullptr, "впишите обычное число"},
+        {QStringLiteral("-3"), nullptr, "не может быть отрицательным"},
+        {QStringLiteral("-1 500 ₽"), nullptr, "не может быть отрицательным"},
+        {QString(101, u'1'), nullptr, "длиннее 100 знаков"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const CellNumber got = read_cell_number(c.typed);
+        if (c.value) {
+            ASSERT_TRUE(got.value);
+            EXPECT_EQ(got.value->to_string(), c.value);
+            EXPECT_FALSE(got.value->is_signed());
+            EXPECT_TRUE(got.refusal.isEmpty());
+        } else {
+            EXPECT_FALSE(got.value);
+            EXPECT_TRUE(got.refusal.contains(QString::fromUtf8(c.refusal))) << got.refusal.toStdString();
+            EXPECT_TRUE(got.refusal.endsWith(QStringLiteral("В строке осталось прежнее значение.")));
+        }
+    }
+}

@@ -320,7 +320,7 @@ TEST_F(ReportsPageTest, ExportOutputWorkbook) {
     EXPECT_EQ(x.cell("E5").value, "1.5");
     EXPECT_EQ(x.style("E5").num_format, "General");
     EXPECT_EQ(x.cell("G5").value, "100");
-    EXPECT_EQ(x.style("G5").num_format, "# ##0.00");
+    EXPECT_EQ(x.style("G5").num_format, "#,##0.00");
     EXPECT_EQ(x.cell("A6").value, "Гость");
     EXPECT_FALSE(x.cell("B6").has_value);  // no rule: an empty cell, not the screen's text
     EXPECT_EQ(x.cell("A7").value, "Итого");
@@ -334,7 +334,7 @@ TEST_F(ReportsPageTest, ExportOutputWorkbook) {
     EXPECT_EQ(w.cell("B5").value, "1");
     EXPECT_EQ(w.cell("C5").value, "Kia Rio А123ВС77");
     EXPECT_EQ(w.cell("E6").value, "Гость");
-    EXPECT_EQ(w.style("G6").num_format, "# ##0.00");
+    EXPECT_EQ(w.style("G6").num_format, "#,##0.00");
     EXPECT_FALSE(w.cells.count("A7"));
 
     // The same report again replaces the file without a question; "ЗАКРЫТЬ" opens nothing.
@@ -474,7 +474,7 @@ TEST_F(ReportsPageTest, ExportSalesWorkbook) {
     EXPECT_EQ(x.cell("F5").value, "1500");
     EXPECT_EQ(x.cell("H5").value, "0");  // markup only on stock parts
     EXPECT_EQ(x.cell("J5").value, "1500");
-    EXPECT_EQ(x.style("J5").num_format, "# ##0.00");
+    EXPECT_EQ(x.style("J5").num_format, "#,##0.00");
     EXPECT_EQ(x.style("B5").num_format, "General");
     EXPECT_EQ(x.cell("A6").value, "Итого");
     EXPECT_TRUE(x.style("J6").font.bold);

@@ -259,7 +259,7 @@ TEST(SettingsDialog, CataloguePricesHoursAndSearch) {
     EXPECT_EQ(t->item(0, 3)->text(), QStringLiteral("1\u00a0851,84"));
 
     const std::pair<QString, QString> typed[] = {{" 1,50 ", "1,5"}, {"1.5", "1,5"}, {"100", "100"},
-                                                 {"2,0", "2"},      {"",     "0"},   {"два", "0"}};
+                                                 {"2,0", "2"},      {"два",  "2"},   {"",    "0"}};
     for (const auto& [in, shown] : typed) {
         t->item(1, 2)->setText(in);
         EXPECT_EQ(t->item(1, 2)->text(), shown) << in.toStdString();
@@ -352,27 +352,50 @@ TEST(SettingsDialog, MechanicsRowsAndTheirSave) {
     EXPECT_EQ(by_name.at("Новиков").pay_value, D("40.0"));
 }
 
-// A percentage of the works runs 0 to 100; roubles per norm hour keep their range.
-TEST(SettingsDialog, APercentRateStaysWithinAHundred) {
+// 500 ₽ an hour switched to a percentage once became 100 % in silence: a switch of the way of
+// paying clears the rate and asks for it, and a save with the rate left at 0 asks first.
+TEST(SettingsDialog, SwitchingThePayTypeClearsTheRateAndAsksForIt) {
     Fixture f;
-    std::vector<Master> list(1);
+    std::vector<Master> list(2);
     list[0].name = QStringLiteral("Петров");
-    list[0].pay_value = D("99999");
+    list[0].pay_mode = PAY_HOUR;
+    list[0].pay_value = D("500");
+    list[1].name = QStringLiteral("Сидоров");
+    list[1].pay_value = D("99999");
     f.s->replace_masters(list);
     f.open();
+    f.d->show();
+    f.d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.d.get()));
+    f.tabs()->setCurrentIndex(4);
     QTableWidget* t = f.mtable();
     auto* mode = static_cast<QComboBox*>(t->cellWidget(0, 1));
     auto* value = static_cast<QDoubleSpinBox*>(t->cellWidget(0, 2));
-    EXPECT_EQ(mode->currentIndex(), 0);
+    EXPECT_EQ(value->value(), 500);
+    EXPECT_EQ(static_cast<QDoubleSpinBox*>(t->cellWidget(1, 2))->value(), 100);  // a percentage is at most all
+    mode->setCurrentIndex(0);  // to "% от суммы работ"
+    EXPECT_EQ(value->value(), 0);
     EXPECT_EQ(value->maximum(), 100);
-    EXPECT_EQ(value->value(), 100);
-    mode->setCurrentIndex(1);
-    value->setValue(600);
-    EXPECT_EQ(value->value(), 600);
-    mode->setCurrentIndex(0);
-    EXPECT_EQ(value->value(), 100);
+    EXPECT_TRUE(value->toolTip().contains(QStringLiteral("впишите ставку")));
+    EXPECT_EQ(QApplication::focusWidget(), value);
+
+    f.asker.answers = {false};
+    f.tabs()->setCurrentIndex(0);
     f.save();
-    EXPECT_EQ(f.s->master_by_name().at("Петров").pay_value, D("100.0"));
+    ASSERT_EQ(f.asker.questions.size(), 1);
+    EXPECT_EQ(f.asker.questions[0], QStringLiteral("Ставка мастера|Способ оплаты сменился, а ставка не вписана:\n"
+                                                   "• Петров\n\nСохранить со ставкой 0?"));
+    EXPECT_NE(f.d->result(), QDialog::Accepted);
+    EXPECT_EQ(f.s->master_by_name().at("Петров").pay_value, D("500"));
+    EXPECT_EQ(f.tabs()->currentIndex(), 4);  // back where the rate is to be typed
+    EXPECT_EQ(QApplication::focusWidget(), value);
+
+    value->setValue(35);
+    f.save();
+    EXPECT_EQ(f.asker.questions.size(), 1);
+    const Master petrov = f.s->master_by_name().at("Петров");
+    EXPECT_EQ(petrov.pay_mode, PAY_PERCENT);
+    EXPECT_EQ(petrov.pay_value, D("35.0"));
 }
 
 TEST(SettingsDialog, ReadyConditionTextsAskBeforeReplacingAnother) {
@@ -445,6 +468,39 @@ TEST(SettingsDialog, AFailedSaveStoresNothingAndStaysOpen) {
 // Once such a value was stored, this dialog (and so backups and restore) and the catalogue
 // picker failed with "Overflow" at every opening. Typed, it is refused and the cell keeps its
 // value; already stored, it reads as 0 and its row can be mended.
+// -1 norm hours once made lines that lowered the order's sum, 1e9 a line of billions.
+TEST(SettingsDialog, CatalogueHoursRunFromZeroToAThousand) {
+    Fixture f;
+    f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), D("1.5")}});
+    for (const char* h : {"-1", "1001"})
+        f.s->exec("INSERT INTO catalog (category, name, hours) VALUES ('Старое', ?, ?)",
+                  QStringLiteral("Работа ") + QString::fromLatin1(h), QString::fromLatin1(h));
+    f.s->commit();
+    f.open();
+    QTableWidget* t = f.cat();
+    ASSERT_EQ(t->rowCount(), 3);
+    EXPECT_EQ(t->item(1, 2)->text(), QStringLiteral("0"));  // stored outside: read as 0
+    EXPECT_EQ(t->item(2, 2)->text(), QStringLiteral("0"));
+    const std::pair<const char*, const char*> refused[] = {
+        {"-1", "не может быть отрицательным"}, {"-0,5", "не может быть отрицательным"},
+        {"1e9", "от 0 до 1000"}, {"1000,5", "от 0 до 1000"}, {"полтора", "впишите обычное число"}};
+    for (const auto& [typed, reason] : refused) {
+        t->item(0, 2)->setText(QString::fromUtf8(typed));
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(t->item(0, 2)->text(), QStringLiteral("1,5")) << typed;
+        ASSERT_FALSE(f.asker.warnings.isEmpty());
+        EXPECT_TRUE(f.asker.warnings.last().contains(QString::fromUtf8(reason))) << f.asker.warnings.last().toStdString();
+    }
+    EXPECT_EQ(f.asker.warnings.size(), 5);
+    t->item(0, 2)->setText(QStringLiteral("1000"));
+    EXPECT_EQ(t->item(0, 2)->text(), QStringLiteral("1000"));
+    f.save();
+    Statement st = f.s->prepare("SELECT name, hours FROM catalog ORDER BY name");
+    QStringList kept;
+    while (st.step()) kept << st.text(0) + QLatin1Char('=') + st.text(1);
+    EXPECT_EQ(kept, (QStringList{"Замена масла=1000", "Работа -1=0", "Работа 1001=0"}));
+}
+
 TEST(SettingsDialog, HoursNoPriceCanBeMadeOfAreRefusedAndStoredOnesReadAsZero) {
     Fixture f;
     // The refusal's box comes once the cell's editor has closed.
@@ -485,8 +541,8 @@ TEST(SettingsDialog, HoursNoPriceCanBeMadeOfAreRefusedAndStoredOnesReadAsZero) {
     EXPECT_EQ(t->item(0, 2)->text(), QStringLiteral("1,5"));
     EXPECT_EQ(t->item(0, 3)->text(), QStringLiteral("2\u00a0250"));
     ASSERT_EQ(f.asker.warnings.size(), 1);
-    EXPECT_EQ(f.asker.warnings[0], QStringLiteral("Справочник работ|Значение «1e999999999» не принято: нормочасы "
-                                                  "пишутся обычным числом, например 1,5. В ячейке осталось прежнее "
+    EXPECT_EQ(f.asker.warnings[0], QStringLiteral("Справочник работ|Нормочасы «1e999999999» не приняты: впишите "
+                                                  "число от 0 до 1000, например 1,5. В строке осталось прежнее "
                                                   "значение."));
     for (const char* typed : {"Infinity", "-inf", "sNaN", "NaN", "123456789012345678901234567", "1e15", "1e-9999999"}) {
         t->item(0, 2)->setText(QString::fromLatin1(typed));
@@ -494,8 +550,8 @@ TEST(SettingsDialog, HoursNoPriceCanBeMadeOfAreRefusedAndStoredOnesReadAsZero) {
         EXPECT_EQ(t->item(0, 2)->text(), QStringLiteral("1,5")) << typed;
     }
     EXPECT_EQ(f.asker.warnings.size(), 8);
-    t->item(0, 2)->setText(QStringLiteral("999999999999999"));  // the largest that is taken
-    EXPECT_EQ(t->item(0, 2)->text(), QStringLiteral("999999999999999"));
+    t->item(0, 2)->setText(QStringLiteral("1000"));  // the largest that is taken
+    EXPECT_EQ(t->item(0, 2)->text(), QStringLiteral("1000"));
     t->item(0, 2)->setText(QStringLiteral("2"));
     t->item(2, 2)->setText(QStringLiteral("0,7"));  // a stored broken row mended
 

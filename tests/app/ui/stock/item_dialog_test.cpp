@@ -1,6 +1,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QLocale>
+#include <QTest>
 
 #include "../../stock/stock_fixture.h"
 #include "app/ui/stock/item_dialog.h"
@@ -155,4 +157,42 @@ TEST_F(ItemDialogTest, EditingKeepsTheCardAndMendsAnUnknownKind) {
 }
 
 }  // namespace
+// Money typed with its rouble into the card's prices: the sign is no part of the number and the
+// number is kept, never turned into 0.
+TEST_F(ItemDialogTest, PricesTypedWithTheirRoubleKeepTheNumber) {
+    // The program's own locale: a decimal comma, no-break spaces between the thousands.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    auto d = dialog();
+    QLocale::setDefault(before);
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    const struct {
+        QString typed;
+        double value;
+    } cases[] = {{QStringLiteral("1 500,50 руб."), 1500.5}, {QStringLiteral("1500руб"), 1500},
+                 {QStringLiteral("1 500 р."), 1500},       {QStringLiteral("1 500 ₽"), 1500}};
+    for (const auto& c : cases) {
+        QLineEdit* field = buy(*d)->findChild<QLineEdit*>();
+        field->setFocus();
+        field->selectAll();
+        for (QChar ch : c.typed) QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_DOUBLE_EQ(buy(*d)->value(), c.value) << c.typed.toStdString();
+    }
+    // Pasted whole: with its rouble it is read; text that is no amount leaves the price as it was.
+    const std::pair<QString, double> pasted[] = {{QStringLiteral("2 500,50 руб."), 2500.5},
+                                                 {QStringLiteral("3500₽"), 3500},
+                                                 {QStringLiteral("две тысячи"), 3500}};
+    for (const auto& [text, value] : pasted) {
+        QLineEdit* field = buy(*d)->findChild<QLineEdit*>();
+        field->setFocus();
+        field->selectAll();
+        field->insert(text);
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_DOUBLE_EQ(buy(*d)->value(), value) << text.toStdString();
+        EXPECT_FALSE(field->text().contains(u'₽'));
+    }
+}
+
 }  // namespace malvek::ui

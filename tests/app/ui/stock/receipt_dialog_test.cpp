@@ -64,7 +64,7 @@ TEST_F(ReceiptDialogTest, ThreeLinesSummedAndPostedAsOneReceipt) {
     ASSERT_EQ(lines(*d), 3u);
     EXPECT_EQ(table(*d)->item(0, 3)->text(), QStringLiteral("2"));
     EXPECT_EQ(table(*d)->item(0, 1)->text(), QStringLiteral("W 712/75 / MANN"));
-    type(*d, 0, 3, QStringLiteral("-2,5"));
+    type(*d, 0, 3, QStringLiteral("2,5"));
     type(*d, 1, 4, QStringLiteral("1 450,555"));
     type(*d, 2, 3, QStringLiteral("4,5"));
     type(*d, 2, 4, QStringLiteral("612,344"));
@@ -118,7 +118,7 @@ TEST_F(ReceiptDialogTest, RefusalsListEveryZeroLineAndWriteNothing) {
     pick(*d, QStringLiteral("Колодки"));
     pick(*d, QStringLiteral("Масло"));
     pick(*d, QStringLiteral("Фильтр"));
-    type(*d, 0, 3, QStringLiteral("букв"));     // unreadable: 0
+    type(*d, 0, 3, QStringLiteral("0"));
     type(*d, 2, 3, QStringLiteral("0,0004"));   // nothing in thousandths
     EXPECT_EQ(table(*d)->item(0, 3)->text(), QStringLiteral("0"));
     save(*d);
@@ -213,18 +213,64 @@ TEST_F(ReceiptDialogTest, UnknownTextOffersANewCardAndChoosingAmongSeveral) {
     EXPECT_EQ(table(*d)->item(1, 0)->text(), QStringLiteral("Колодки задние"));
 }
 
-TEST_F(ReceiptDialogTest, ACardMadeHereIsReportedEvenWhenTheReceiptIsCancelled) {
+// Letters in a price once made it 0 and a minus was dropped; the rouble typed after a price is read.
+TEST_F(ReceiptDialogTest, CellsReadTheRoubleAndRefuseLettersAndNegativesKeepingTheValue) {
+    stocked();
+    auto d = dialog(*s().get_item(pads_id));
+    type(*d, 0, 4, QStringLiteral("1 450,50 руб."));
+    EXPECT_EQ(table(*d)->item(0, 4)->text(), QStringLiteral("1\u00A0450,50"));
+    type(*d, 0, 4, QStringLiteral("1500₽"));
+    type(*d, 0, 3, QStringLiteral("2"));
+    EXPECT_EQ(total(*d), QStringLiteral("3\u00A0000 ₽"));
+    EXPECT_TRUE(asker.warnings.empty());
+    const std::pair<int, const char*> bad[] = {{4, "полторы тысячи"}, {3, "два"}, {3, "-2"}, {4, "-1 500 р."}};
+    for (const auto& [col, t] : bad) {
+        SCOPED_TRACE(t);
+        const std::size_t before = asker.warnings.size();
+        type(*d, 0, col, QString::fromUtf8(t));
+        ASSERT_EQ(asker.warnings.size(), before + 1);
+        EXPECT_TRUE(asker.warnings.back().text.endsWith(QStringLiteral("В строке осталось прежнее значение.")));
+        EXPECT_EQ(table(*d)->item(0, 3)->text(), QStringLiteral("2"));
+        EXPECT_EQ(table(*d)->item(0, 4)->text(), QStringLiteral("1\u00A0500"));
+    }
+    EXPECT_TRUE(asker.warnings.back().text.contains(QStringLiteral("не может быть отрицательным")));
+}
+
+// A card made for a receipt that is then cancelled goes with it; one that something already holds
+// stays, and the opener is told to reload.
+TEST_F(ReceiptDialogTest, ACardMadeHereGoesWithACancelledReceiptUnlessItIsHeld) {
     auto d = dialog();
     EXPECT_FALSE(d->created_items);
-    d->exec_dialog = [](QDialog& dlg) {
-        dlg.findChild<QLineEdit*>()->setText(QStringLiteral("Хомут"));
+    QString name = QStringLiteral("Хомут");
+    d->exec_dialog = [&name](QDialog& dlg) {
+        dlg.findChild<QLineEdit*>()->setText(name);
         dlg.findChildren<QPushButton*>().last()->click();
         return dlg.result();
     };
     new_item(*d);
-    d->reject();
+    name = QStringLiteral("Шланг");
+    new_item(*d);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM items"), 2);
     EXPECT_TRUE(d->created_items);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM items"), 1);
+    asker.answers = {false, true};
+    d->reject();  // No: the receipt and its cards stay
+    EXPECT_EQ(count("SELECT COUNT(*) FROM items"), 2);
+    s().add_movement(*s().items().back().id, QStringLiteral("in"), Decimal(1));  // "Шланг" is held now
+    d->reject();
+    EXPECT_EQ(d->result(), QDialog::Rejected);
+    EXPECT_EQ(scalar("SELECT group_concat(name) FROM items"), QStringLiteral("Шланг"));
+    EXPECT_TRUE(d->created_items);
+
+    auto other = dialog();
+    other->exec_dialog = d->exec_dialog;
+    name = QStringLiteral("Клапан");
+    new_item(*other);
+    asker.answers = {true};
+    for (QPushButton* b : other->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("ОТМЕНА")) b->click();
+    EXPECT_EQ(other->result(), QDialog::Rejected);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM items WHERE name = 'Клапан'"), 0);
+    EXPECT_FALSE(other->created_items);
 }
 
 TEST_F(ReceiptDialogTest, FromFileAsksBeforeDroppingLinesAndClosesOnlyAfterAPosting) {
@@ -252,8 +298,8 @@ TEST_F(ReceiptDialogTest, FromFileAsksBeforeDroppingLinesAndClosesOnlyAfterAPost
     EXPECT_EQ(count("SELECT COUNT(*) FROM movements"), 0);  // the hand-made lines are not posted
 }
 
-// Escape and the window's close button drop typed lines only after a Yes; an untouched dialog
-// closes at once, and so does the cancel button.
+// Escape, the window's close button and ОТМЕНА drop typed lines only after a Yes; an untouched
+// dialog closes at once.
 TEST_F(ReceiptDialogTest, EscapeAndCloseAskBeforeDroppingTypedLines) {
     stocked();
     auto untouched = dialog(*s().get_item(pads_id));  // the opener's line is nobody's typing
@@ -283,14 +329,46 @@ TEST_F(ReceiptDialogTest, EscapeAndCloseAskBeforeDroppingTypedLines) {
     auto typed = dialog();
     typed->show();
     QTest::sendKeyEvent(QTest::Click, doc(*typed), Qt::Key_unknown, QStringLiteral("У"), Qt::NoModifier);
-    asker.answers = {false};
+    asker.answers = {false, false, true};
     QTest::keyClick(typed.get(), Qt::Key_Escape);
     EXPECT_EQ(asker.questions.size(), 3u);
     EXPECT_TRUE(typed->isVisible());
+    QPushButton* cancel = nullptr;
     for (QPushButton* b : typed->findChildren<QPushButton*>())
-        if (b->text() == QStringLiteral("ОТМЕНА")) b->click();
+        if (b->text() == QStringLiteral("ОТМЕНА")) cancel = b;
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();  // the question Escape asks, and No keeps the dialog
+    ASSERT_EQ(asker.questions.size(), 4u);
+    EXPECT_EQ(asker.questions[3].text, QStringLiteral("Закрыть без сохранения?"));
+    EXPECT_TRUE(typed->isVisible());
+    cancel->click();
+    EXPECT_EQ(asker.questions.size(), 5u);
     EXPECT_FALSE(typed->isVisible());
-    EXPECT_EQ(asker.questions.size(), 3u);
+
+    auto clean = dialog();
+    clean->show();
+    for (QPushButton* b : clean->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("ОТМЕНА")) b->click();
+    EXPECT_FALSE(clean->isVisible());
+    EXPECT_EQ(asker.questions.size(), 5u);
+}
+
+// Enter in the receipt's search takes the one suggestion shown, not the fragment typed.
+TEST_F(ReceiptDialogTest, EnterInTheSearchTakesTheOnlySuggestion) {
+    stocked();
+    auto d = dialog();
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    SearchBox* box = search(*d);
+    box->setFocus();
+    for (QChar ch : QStringLiteral("gdb"))
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    ASSERT_TRUE(box->comp->popup()->isVisible());
+    QTest::keyClick(box->comp->popup(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(lines(*d), 1u);
+    EXPECT_EQ(table(*d)->item(0, 0)->text(), QStringLiteral("Колодки"));
+    EXPECT_TRUE(asker.questions.empty());
 }
 
 TEST_F(ReceiptDialogTest, NamesStayPlainTextInCellsAndCompleterLines) {

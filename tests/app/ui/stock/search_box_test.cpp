@@ -76,6 +76,40 @@ TEST_F(Box, TheListFiltersByKeyOnlyAndAChoiceSubmitsItsKeyOnce) {
     EXPECT_TRUE(box.text().isEmpty());
 }
 
+// Enter with the list open once only closed it (and the next Enter sent the fragment typed): it
+// takes the suggestion highlighted, or the only one; among several with none highlighted it closes
+// the list, and only then does Enter send what was typed.
+TEST_F(Box, EnterTakesTheHighlightedOrOnlySuggestion) {
+    QAbstractItemView* popup = box.comp->popup();
+    type_into(&box, QStringLiteral("gdb"));
+    ASSERT_TRUE(popup->isVisible());
+    QTest::keyClick(popup, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_EQ(picked.at(0).at(0).toString(), QStringLiteral("Колодки · GDB1550"));
+    EXPECT_TRUE(box.text().isEmpty());
+
+    type_into(&box, QStringLiteral(" · "));
+    ASSERT_TRUE(popup->isVisible());
+    ASSERT_EQ(box.comp->completionCount(), 2);
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(picked.count(), 2);
+    EXPECT_EQ(picked.at(1).at(0).toString(), QStringLiteral("Колодки · GDB1550"));
+
+    type_into(&box, QStringLiteral(" · "));
+    ASSERT_TRUE(popup->isVisible());
+    QTest::keyClick(popup, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(picked.count(), 2);
+    QTest::keyClick(&box, Qt::Key_Return);
+    ASSERT_EQ(picked.count(), 3);
+    EXPECT_EQ(picked.at(2).at(0).toString(), QStringLiteral("·"));
+}
+
 TEST_F(Box, WithoutSuggestionsTypedTextsAreStillSubmitted) {
     box.set_pairs({});
     EXPECT_EQ(box.model->rowCount(), 0);
