@@ -61,7 +61,7 @@ void BM_page_reload_all(benchmark::State& state) {
         p.reload();
         bench::settle();
     }
-    state.counters["rows"] = double(p.list->rowCount());
+    state.counters["rows"] = double(p.list->model()->rowCount());
 }
 BENCHMARK(BM_page_reload_all)->Unit(benchmark::kMillisecond);
 
@@ -85,7 +85,7 @@ void page_query(benchmark::State& state, const QString& query) {
         p.reload();
         bench::settle();
     }
-    state.counters["rows"] = double(p.list->rowCount());
+    state.counters["rows"] = double(p.list->model()->rowCount());
     p.search->clear();
 }
 

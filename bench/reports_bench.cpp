@@ -218,7 +218,8 @@ void BM_DateKeyStep_Bare(benchmark::State& state) {
 }
 BENCHMARK(BM_DateKeyStep_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// "В EXCEL" with ten years on screen: both sheets written; the memory it adds.
+// "В EXCEL" with ten years on screen: both sheets written (by the page's writing thread, until the
+// page has heard it ended); the memory it adds.
 void BM_ExportTenYears(benchmark::State& state) {
     ReportsBench& f = fixture();
     f.show_period(period(2));
@@ -226,6 +227,7 @@ void BM_ExportTenYears(benchmark::State& state) {
     for (auto _ : state) {
         const PeakMemory memory;
         f.page->export_report();
+        while (f.page->exporting()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         peak = std::max(peak, memory.added_mb());
     }
     state.counters["peak_MB"] = peak;

@@ -38,6 +38,13 @@ reports, a key step in a date|reports_bench|BM_DateKeyStep|BM_DateKeyStep_Bare|5
 start-up, warm, to the first paint|main_window_bench|BM_StartupToFirstPaint|BM_StartupToFirstPaint_Bare|250|-
 stock page on switching to it|main_window_bench|BM_SwitchToStock|BM_SwitchToStock_Bare|50|-
 clients page on switching to it|main_window_bench|BM_SwitchToClients|BM_SwitchToClients_Bare|50|-
+first switch to СКЛАД, to its rows painted|freeze_bench|BM_FirstSwitchToStock|BM_FirstSwitch_Bare|100|-
+first switch to КЛИЕНТЫ, to its rows painted|freeze_bench|BM_FirstSwitchToClients|BM_FirstSwitch_Bare|100|-
+first switch to СКЛАД, longest stall|freeze_bench|BM_FirstSwitchToStock:stall_ms|BM_Idle:stall_ms|100|-
+first switch to КЛИЕНТЫ, longest stall|freeze_bench|BM_FirstSwitchToClients:stall_ms|BM_Idle:stall_ms|100|-
+back to ЗАКАЗ-НАРЯДЫ, longest stall|freeze_bench|BM_BackToOrders:stall_ms|BM_Idle:stall_ms|100|-
+reports, ten years, longest stall|freeze_bench|BM_ReportsTenYears:stall_ms|BM_Idle:stall_ms|100|-
+reports, ten years, В EXCEL, longest stall|freeze_bench|BM_ExportTenYears:stall_ms|BM_Idle:stall_ms|100|-
 closing: the window gone (copy after it)|closing_bench|BM_CloseWindow|BM_CopyDatabase_Bare|100|-
 a 5,000-line XLSX to the review|import_dialog_bench|BM_ReviewXlsx5000|BM_ReviewXlsx5000_Bare|400|-
 a 63-page PDF to the review|import_dialog_bench|BM_ReviewPdf63|BM_ReviewPdf63_Bare|700|-

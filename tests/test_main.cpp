@@ -1,3 +1,4 @@
+#include "app/backup/secret_rounds.h"
 #include "app/importer/reader_child.h"
 #include "app/ui/window/error_hook.h"
 
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     // A test is no program that reads documents for itself.
     malvek::set_reader_program(QStringLiteral(MALVEK_PROGRAM));
+    // Password forms of few rounds: the tests check what a form does, not what it costs to guess;
+    // the one test of the program's own count sets it back.
+    malvek::set_secret_rounds(1000);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,5 @@
 #include "app/backup/security.h"
+#include "app/backup/secret_rounds.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -262,11 +265,24 @@ QByteArray pbkdf2_sha256(const QByteArray& secret, const QByteArray& salt, int i
     return out;
 }
 
+namespace {
+std::atomic<int> rounds_of_new_forms{ITERATIONS};
+}
+
+int secret_rounds() {
+    return rounds_of_new_forms.load();
+}
+
+void set_secret_rounds(int rounds) {
+    rounds_of_new_forms = int(std::clamp<long long>(rounds, 1, MAX_ITERATIONS));
+}
+
 QString hash_secret(const QString& text, const QByteArray& salt) {
     const QByteArray s = salt.isEmpty() ? random_bytes(SALT_LEN) : salt;
-    const QByteArray h = pbkdf2_sha256(text.toUtf8(), s, ITERATIONS);
+    const int rounds = secret_rounds();
+    const QByteArray h = pbkdf2_sha256(text.toUtf8(), s, rounds);
     return QStringLiteral("pbkdf2$%1$%2$%3")
-        .arg(ITERATIONS)
+        .arg(rounds)
         .arg(QString::fromLatin1(s.toHex()), QString::fromLatin1(h.toHex()));
 }
 

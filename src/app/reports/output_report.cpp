@@ -28,18 +28,21 @@ WorkDetail WorkDetails::operator[](std::size_t i) const {
             f.texts[size_t(c.plate)]};
 }
 
-OutputReport output_of(const std::shared_ptr<const ReportFacts>& facts) {
-    const ReportFacts& f = *facts;
-    using report_numbers::Sum;
+struct OutputCounter::State {
+    using Sum = report_numbers::Sum;
     struct Row {
         Sum hours, works;
         long long lines = 0;
         std::vector<long long> orders;  // as met, one entry per order
     };
+    std::shared_ptr<const ReportFacts> facts;
+    size_t next = 0;  // the next work to count
     // Performers in order of first appearance.
     std::vector<int> who;
     std::unordered_map<int, Row> rows;
-    for (const ReportFacts::Work& w : f.works) {
+
+    void count(const ReportFacts::Work& w) {
+        const ReportFacts& f = *facts;
         auto it = rows.find(w.master);
         if (it == rows.end()) {
             it = rows.emplace(w.master, Row{}).first;
@@ -57,11 +60,35 @@ OutputReport output_of(const std::shared_ptr<const ReportFacts>& facts) {
         const long long id = f.closed[size_t(w.order)].id;
         if (row.orders.empty() || row.orders.back() != id) row.orders.push_back(id);
     }
+};
 
+OutputCounter::OutputCounter(std::shared_ptr<const ReportFacts> facts) : s_(std::make_unique<State>()) {
+    s_->facts = std::move(facts);
+}
+
+OutputCounter::~OutputCounter() = default;
+
+bool OutputCounter::step(std::chrono::milliseconds budget) {
+    State& s = *s_;
+    const std::vector<ReportFacts::Work>& works = s.facts->works;
+    const auto until = std::chrono::steady_clock::now() + budget;
+    // The clock is read once per run of works: counting one takes far less than reading it.
+    constexpr size_t RUN = 2048;
+    while (s.next < works.size()) {
+        const size_t end = std::min(works.size(), s.next + RUN);
+        for (; s.next < end; ++s.next) s.count(works[s.next]);
+        if (std::chrono::steady_clock::now() >= until) break;
+    }
+    return s.next == works.size();
+}
+
+OutputReport OutputCounter::result() {
+    State& s = *s_;
+    const ReportFacts& f = *s.facts;
     OutputReport r;
-    r.rows.reserve(who.size());
-    for (int text : who) {
-        Row& row = rows[text];
+    r.rows.reserve(s.who.size());
+    for (int text : s.who) {
+        State::Row& row = s.rows[text];
         MasterRow m{f.texts[size_t(text)], row.hours.value(), row.works.value()};
         m.lines = row.lines;
         std::sort(row.orders.begin(), row.orders.end());
@@ -83,12 +110,19 @@ OutputReport output_of(const std::shared_ptr<const ReportFacts>& facts) {
         works += row.works_sum;
         pay += row.pay;
     }
-    r.details = WorkDetails(facts);
+    r.details = WorkDetails(s.facts);
     r.hours = hours;
     r.works_sum = money(works);
     r.pay = money(pay);
     r.orders = static_cast<long long>(f.closed.size());
     return r;
+}
+
+OutputReport output_of(const std::shared_ptr<const ReportFacts>& facts) {
+    OutputCounter c(facts);
+    while (!c.step(std::chrono::hours(1))) {
+    }
+    return c.result();
 }
 
 OutputReport workshop_output(const Storage& st, const QDate& first, const QDate& last) {

@@ -84,6 +84,25 @@ private:
 // The whole reading at once.
 std::shared_ptr<const ReportFacts> read_facts(const Storage& st, const QDate& first, const QDate& last);
 
+// The output report of the facts, counted a slice at a time, so that years of works leave the
+// event loop room between slices.
+class OutputCounter {
+public:
+    explicit OutputCounter(std::shared_ptr<const ReportFacts> facts);
+    ~OutputCounter();
+    OutputCounter(const OutputCounter&) = delete;
+    OutputCounter& operator=(const OutputCounter&) = delete;
+
+    // Counts on for about `budget` (at least a few works); true once every work is counted.
+    bool step(std::chrono::milliseconds budget);
+    // The report, once step said true.
+    OutputReport result();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
 // The two reports from the facts.
 OutputReport output_of(const std::shared_ptr<const ReportFacts>& facts);
 SalesReport sales_of(const ReportFacts& facts, const QString& group);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 namespace malvek {
 
@@ -57,7 +58,8 @@ void number_and_length(const Decimal& d, double& number, qsizetype& length) {
 // and the widths are set then.
 void write_sheet(xlsx::StreamBook& book, const QString& name, const QString& title, const QString& subtitle,
                  const QStringList& headers, const ReportRows& rows, const std::optional<ReportRow>& total,
-                 const std::vector<int>& widths, const std::set<int>& money_cols) {
+                 const std::vector<int>& widths, const std::set<int>& money_cols,
+                 const std::function<void()>& row_written) {
     book.add_sheet(first_code_points(name, 31));
     Look title_look;
     title_look.font = Font{{}, true, 14, {}};
@@ -117,6 +119,7 @@ void write_sheet(xlsx::StreamBook& book, const QString& name, const QString& tit
             book.write(sheet_row, int(j) + 1, value, look);
             if (j < longest.size()) longest[j] = std::max(longest[j], length);
         }
+        if (row_written && !is_total) row_written();
     }
     for (int col = 1; col <= headers.size(); ++col) {
         const size_t i = size_t(col - 1);
@@ -130,19 +133,44 @@ ReportRows rows_of(const std::vector<ReportRow>& rows) {
     return {rows.size(), [&rows](size_t k, ReportRow& row) { row = rows[k]; }};
 }
 
+// Every sheet of the workbook, with row_written after each data row.
+QString write_book(const QString& path, const QString& title, const QString& subtitle, const QStringList& headers,
+                   const ReportRows& rows, const std::optional<ReportRow>& total, const std::vector<int>& widths,
+                   const std::set<int>& money_cols, const std::vector<ReportSheet>& sheets,
+                   const std::function<void()>& row_written) {
+    make_parent_dirs(path);
+    xlsx::StreamBook book(path);
+    write_sheet(book, QStringLiteral("Отчёт"), title, subtitle, headers, rows, total, widths, money_cols, row_written);
+    for (const ReportSheet& extra : sheets)
+        write_sheet(book, extra.name, title, subtitle, extra.headers,
+                    extra.source.fill ? extra.source : rows_of(extra.rows), std::nullopt, {}, extra.money_cols,
+                    row_written);
+    book.close();
+    return path;
+}
+
 }  // namespace
 
 QString save_table_from(const QString& path, const QString& title, const QString& subtitle, const QStringList& headers,
                    const ReportRows& rows, const std::optional<ReportRow>& total, const std::vector<int>& widths,
                    const std::set<int>& money_cols, const std::vector<ReportSheet>& sheets) {
-    make_parent_dirs(path);
-    xlsx::StreamBook book(path);
-    write_sheet(book, QStringLiteral("Отчёт"), title, subtitle, headers, rows, total, widths, money_cols);
-    for (const ReportSheet& extra : sheets)
-        write_sheet(book, extra.name, title, subtitle, extra.headers,
-                    extra.source.fill ? extra.source : rows_of(extra.rows), std::nullopt, {}, extra.money_cols);
-    book.close();
-    return path;
+    return write_book(path, title, subtitle, headers, rows, total, widths, money_cols, sheets, {});
+}
+
+std::size_t ReportBook::row_count() const {
+    std::size_t n = rows.count;
+    for (const ReportSheet& s : sheets) n += s.source.fill ? s.source.count : s.rows.size();
+    return n;
+}
+
+QString save_book(const QString& path, const ReportBook& book, const std::function<void()>& row_written) {
+    return write_book(path, book.title, book.subtitle, book.headers, book.rows, book.total, {}, book.money_cols,
+                      book.sheets, row_written);
+}
+
+ReportRows held_rows(std::vector<ReportRow> rows) {
+    auto held = std::make_shared<const std::vector<ReportRow>>(std::move(rows));
+    return {held->size(), [held](size_t k, ReportRow& row) { row = (*held)[k]; }};
 }
 
 QString save_table(const QString& path, const QString& title, const QString& subtitle, const QStringList& headers,

@@ -56,4 +56,24 @@ QString save_table_from(const QString& path, const QString& title, const QString
                    const ReportRows& rows, const std::optional<ReportRow>& total, const std::vector<int>& widths,
                    const std::set<int>& money_cols, const std::vector<ReportSheet>& sheets);
 
+// A whole workbook as save_table_from takes it, holding what its rows are made from, so that it
+// can be written away from where it was put together.
+struct ReportBook {
+    QString title;
+    QString subtitle;
+    QStringList headers;
+    ReportRows rows;
+    std::optional<ReportRow> total;
+    std::set<int> money_cols;
+    std::vector<ReportSheet> sheets;
+
+    // The data rows of every sheet, totals left out.
+    std::size_t row_count() const;
+};
+// Writes the book as save_table_from does; `row_written`, when given, is called after each data
+// row of every sheet, and an exception from it ends the writing with nothing left at path.
+QString save_book(const QString& path, const ReportBook& book, const std::function<void()>& row_written = {});
+// Rows handed over from a table the source holds itself.
+ReportRows held_rows(std::vector<ReportRow> rows);
+
 }  // namespace malvek

@@ -158,21 +158,37 @@ std::vector<ReserveReportRow> Storage::reserve_report() const {
     return out;
 }
 
+namespace {
+
+WarehouseRow warehouse_row(Item it, const StockMap& balances, const StockMap& held) {
+    WarehouseRow r;
+    if (const auto b = balances.find(*it.id); b != balances.end()) r.stock = b->second;
+    if (const auto h = held.find(*it.id); h != held.end()) r.reserve = h->second;
+    r.free = r.stock - r.reserve;
+    r.low = it.min_qty > Decimal() && r.free <= it.min_qty;
+    r.item = std::move(it);
+    return r;
+}
+
+}  // namespace
+
 std::vector<WarehouseRow> Storage::stock_table(bool include_archived) const {
     const StockMap balances = stock();
     const StockMap held = reserves();
     std::vector<Item> cards = items(include_archived);
     std::vector<WarehouseRow> out;
     out.reserve(cards.size());
-    for (Item& it : cards) {
-        WarehouseRow r;
-        if (const auto b = balances.find(*it.id); b != balances.end()) r.stock = b->second;
-        if (const auto h = held.find(*it.id); h != held.end()) r.reserve = h->second;
-        r.free = r.stock - r.reserve;
-        r.low = it.min_qty > Decimal() && r.free <= it.min_qty;
-        r.item = std::move(it);
-        out.push_back(std::move(r));
-    }
+    for (Item& it : cards) out.push_back(warehouse_row(std::move(it), balances, held));
+    return out;
+}
+
+std::vector<WarehouseRow> Storage::stock_rows(const std::vector<long long>& item_ids) const {
+    const StockMap balances = stock_of(item_ids);
+    const StockMap held = reserves();
+    std::vector<WarehouseRow> out;
+    out.reserve(item_ids.size());
+    for (long long id : item_ids)
+        if (std::optional<Item> it = get_item(id)) out.push_back(warehouse_row(std::move(*it), balances, held));
     return out;
 }
 

@@ -100,6 +100,9 @@ public:
 
     // ---- client records ----
     std::vector<ClientRow> clients(const QString& query = QString()) const;
+    // The first n rows of clients() without a search, read through the orders' and cars' client
+    // indexes instead of the whole tables: what a screen shows first.
+    std::vector<ClientRow> first_clients(int n) const;
     std::optional<ClientRecord> client(long long client_id) const;
     void update_client(long long client_id, const QString& name, const QString& phone, const QString& note);
     std::vector<CarRecord> client_cars(long long client_id) const;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace malvek {
 
@@ -19,6 +20,38 @@ using crm_rows::read_car;
 using crm_rows::read_client;
 
 namespace {
+
+// A car of the client's, in the cars' order.
+void add_car(ClientRow& r, const QString& plate, const QString& model) {
+    if (r.plates) {
+        *r.plates += QStringLiteral(", ") + plate;
+        *r.models += QStringLiteral(", ") + model;
+    } else {
+        r.plates = plate;
+        r.models = model;
+    }
+}
+
+// An order of the client's, from the statement's columns id, status and total at `col`.
+void add_order(ClientRow& r, Statement& st, int col) {
+    sqlite3_stmt* raw = st.handle();
+    ++r.visits;
+    const long long id = st.int64(col);
+    if (!r.last_id || *r.last_id < id) r.last_id = id;
+    const auto* status = reinterpret_cast<const char*>(sqlite3_column_text(raw, col + 1));
+    if (!status || std::string_view(status, size_t(sqlite3_column_bytes(raw, col + 1))) != "closed") return;
+    const auto* total = reinterpret_cast<const char*>(sqlite3_column_text(raw, col + 2));
+    const std::string_view bytes(total ? total : "", size_t(sqlite3_column_bytes(raw, col + 2)));
+    // Text the decimal syntax reads as it stands is what D makes of it too.
+    const std::optional<Decimal> plain = Decimal::parse(bytes);
+    r.spent = r.spent + (plain ? *plain : D(QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))));
+}
+
+// The list's order: the latest visit first, then the newest card.
+bool listed_before(const ClientRow& a, const ClientRow& b) {
+    if (a.last_id != b.last_id) return !b.last_id || (a.last_id && *a.last_id > *b.last_id);
+    return a.id > b.id;
+}
 
 QString join_notes(const QString& a, const QString& b) {
     if (a.isEmpty()) return b;
@@ -55,45 +88,20 @@ std::vector<ClientRow> CrmMixin::clients(const QString& query) const {
         while (st.step()) {
             const auto it = at.find(st.int64(0));
             if (it == at.end()) continue;
-            ClientRow& r = rows[it->second];
-            const QString plate = st.text(1), model = st.text(2);
-            if (r.plates) {
-                *r.plates += QStringLiteral(", ") + plate;
-                *r.models += QStringLiteral(", ") + model;
-            } else {
-                r.plates = plate;
-                r.models = model;
-            }
+            add_car(rows[it->second], st.text(1), st.text(2));
         }
     }
     {
         Statement st = prepare("SELECT client_id, id, status, total FROM orders WHERE client_id IS NOT NULL");
-        sqlite3_stmt* raw = st.handle();
         while (st.step()) {
             const auto it = at.find(st.int64(0));
-            if (it == at.end()) continue;
-            ClientRow& r = rows[it->second];
-            ++r.visits;
-            const long long id = st.int64(1);
-            if (!r.last_id || *r.last_id < id) r.last_id = id;
-            const auto* status = reinterpret_cast<const char*>(sqlite3_column_text(raw, 2));
-            if (!status || std::string_view(status, size_t(sqlite3_column_bytes(raw, 2))) != "closed") continue;
-            const auto* total = reinterpret_cast<const char*>(sqlite3_column_text(raw, 3));
-            const std::string_view bytes(total ? total : "", size_t(sqlite3_column_bytes(raw, 3)));
-            // Text the decimal syntax reads as it stands is what D makes of it too.
-            const std::optional<Decimal> plain = Decimal::parse(bytes);
-            r.spent = r.spent + (plain ? *plain : D(QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))));
+            if (it != at.end()) add_order(rows[it->second], st, 1);
         }
     }
     // Rows are large (a decimal each): sort their positions, move each row once.
     std::vector<size_t> order(rows.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&rows](size_t x, size_t y) {
-        const ClientRow& a = rows[x];
-        const ClientRow& b = rows[y];
-        if (a.last_id != b.last_id) return !b.last_id || (a.last_id && *a.last_id > *b.last_id);
-        return a.id > b.id;
-    });
+    std::sort(order.begin(), order.end(), [&rows](size_t x, size_t y) { return listed_before(rows[x], rows[y]); });
 
     const QString text_key = search_text(trim(query));
     const QString plate_key = norm_plate(query);
@@ -125,6 +133,47 @@ std::vector<ClientRow> CrmMixin::clients(const QString& query) const {
         if (keep) out.push_back(std::move(r));
     }
     return out;
+}
+
+std::vector<ClientRow> CrmMixin::first_clients(int n) const {
+    // Newest orders first: a client is met first at its latest visit, so the clients come in the
+    // list's order. Only a small database runs out of orders before n clients.
+    std::vector<long long> ids;
+    {
+        Statement st = prepare("SELECT o.client_id FROM orders o JOIN clients c ON c.id = o.client_id ORDER BY o.id DESC");
+        std::unordered_set<long long> seen;
+        while (int(ids.size()) < n && st.step())
+            if (seen.insert(st.int64(0)).second) ids.push_back(st.int64(0));
+    }
+    if (int(ids.size()) < n) {
+        Statement st = prepare("SELECT id FROM clients WHERE id NOT IN (SELECT client_id FROM orders WHERE client_id "
+                               "IS NOT NULL) ORDER BY id DESC LIMIT ?");
+        st.bind_all(n - int(ids.size()));
+        while (st.step()) ids.push_back(st.int64(0));
+    }
+    std::vector<ClientRow> rows;
+    Statement card = prepare("SELECT id, name, phone, note FROM clients WHERE id = ?");
+    Statement cars = prepare("SELECT plate, model FROM cars WHERE client_id = ? ORDER BY id");
+    Statement orders = prepare("SELECT id, status, total FROM orders WHERE client_id = ?");
+    for (long long id : ids) {
+        card.bind_all(id);
+        if (!card.step()) continue;
+        ClientRow r;
+        r.id = id;
+        r.name = card.text(1);
+        r.phone = card.text(2);
+        r.note = card.text(3);
+        card.reset();
+        cars.bind_all(id);
+        while (cars.step()) add_car(r, cars.text(0), cars.text(1));
+        cars.reset();
+        orders.bind_all(id);
+        while (orders.step()) add_order(r, orders, 0);
+        orders.reset();
+        rows.push_back(std::move(r));
+    }
+    std::stable_sort(rows.begin(), rows.end(), listed_before);
+    return rows;
 }
 
 std::optional<ClientRecord> CrmMixin::client(long long client_id) const {

@@ -181,6 +181,8 @@ public:
     std::vector<ReserveDetail> reserve_details(long long item_id) const;
     std::vector<ReserveReportRow> reserve_report() const;
     std::vector<WarehouseRow> stock_table(bool include_archived = false) const;
+    // The rows of stock_table for these cards only, in the order given; a card that is gone is left out.
+    std::vector<WarehouseRow> stock_rows(const std::vector<long long>& item_ids) const;
     // Shortages and the write-off of a closed order.
     std::vector<Shortage> shortages(const Order& order) const;
     WriteOffPlan _prepare_write_off(const Order& order) const;  // before the closing transaction

@@ -1,14 +1,17 @@
 #include "app/backup/security.h"
+#include "app/backup/secret_rounds.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <limits>
 #include <set>
 
 using namespace malvek;
@@ -53,7 +56,28 @@ TEST(Pbkdf2, KnownAnswersOfRfc7914) {
               "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56");
 }
 
+// A form records the rounds in force when it was made and stays readable under any other count.
+TEST(HashSecret, FormKeepsTheRoundsItWasMadeWith) {
+    const int tests_rounds = secret_rounds();
+    const auto restore = qScopeGuard([&] { set_secret_rounds(tests_rounds); });
+    set_secret_rounds(1234);
+    const QString form = hash_secret(QStringLiteral("ключ"));
+    EXPECT_TRUE(form.startsWith(QStringLiteral("pbkdf2$1234$"))) << form.toStdString();
+    set_secret_rounds(ITERATIONS);
+    EXPECT_TRUE(verify_secret(QStringLiteral("ключ"), form));
+    EXPECT_FALSE(verify_secret(QStringLiteral("ключи"), form));
+    // Beyond what a stored form may ask for, in either direction.
+    set_secret_rounds(0);
+    EXPECT_EQ(secret_rounds(), 1);
+    set_secret_rounds(std::numeric_limits<int>::max());
+    EXPECT_EQ(secret_rounds(), MAX_ITERATIONS);
+}
+
 TEST(HashSecret, StoredFormShapeAndFreshSalt) {
+    // The program's own count, not the tests' few rounds.
+    const int tests_rounds = secret_rounds();
+    set_secret_rounds(ITERATIONS);
+    const auto restore = qScopeGuard([&] { set_secret_rounds(tests_rounds); });
     const QString a = hash_secret(QStringLiteral("Мастер Петров"));
     const QString b = hash_secret(QStringLiteral("Мастер Петров"));
     EXPECT_NE(a, b);

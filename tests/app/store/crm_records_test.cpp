@@ -240,6 +240,40 @@ TEST_F(CrmRecords, ClientListSummariesOrderAndSearch) {
     }
 }
 
+// The first rows of the list, read through the indexes, are the list's own first rows: the same
+// clients in the same order with the same summaries, however many are asked for.
+TEST_F(CrmRecords, FirstClientsAreTheListsFirstRows) {
+    const long long ivan = client("Иван", "+7 900 000-00-11");
+    car(ivan, "A123BC", "Lada Vesta");
+    car(ivan, "В777ОР");
+    const long long petr = client("Пётр");
+    client("Без заказов");
+    const long long gone = client("Удалённый");
+    client("Тоже без");
+    order_row(ivan, "1500.00", "closed");
+    order_row(petr, "700.00", "closed");
+    order_row(gone, "1.00", "closed");
+    order_row(std::nullopt, "1000.00", "closed");  // reaches nobody
+    order_row(ivan, "12.345", "closed");
+    order_row(petr, "abc", "closed");  // unreadable: counts 0
+    order_row(petr, "10.00", "open");
+    store->exec("DELETE FROM clients WHERE id = ?", gone);  // its order is nobody's now
+    store->commit();
+
+    const std::vector<ClientRow> all = store->clients();
+    ASSERT_EQ(all.size(), 4u);
+    const auto same = [](const ClientRow& a, const ClientRow& b) {
+        return a.id == b.id && a.name == b.name && a.phone == b.phone && a.note == b.note && a.plates == b.plates &&
+               a.models == b.models && a.visits == b.visits && a.last_id == b.last_id &&
+               a.spent.to_string() == b.spent.to_string();
+    };
+    for (int n : {1, 2, 3, 4, 6}) {
+        const std::vector<ClientRow> first = store->first_clients(n);
+        ASSERT_EQ(first.size(), std::min<size_t>(size_t(n), all.size())) << n;
+        for (size_t i = 0; i < first.size(); ++i) EXPECT_TRUE(same(first[i], all[i])) << n << " row " << i;
+    }
+}
+
 TEST_F(CrmRecords, MergeMovesCarsAndOrdersAndFillsTheKeeper) {
     const long long keep = client("", "", "a");
     const long long other = client("Пётр", "9000000022", "b");

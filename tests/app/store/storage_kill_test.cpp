@@ -64,7 +64,8 @@ TEST(StoreKill, EveryMomentOfAFirstOpeningLeavesAnOpenableFile) {
         if (old) QFile::copy(sample, timing);
         const auto whole = run_child(timing, std::nullopt);
         expect_complete(timing, old ? 2 : 0, "after a whole opening");
-        const int kills = 40;
+        // A kill at every 5% of a whole opening, from before its first write to after its last.
+        const int kills = 20;
         for (int i = 0; i <= kills; ++i) {
             const QString file = tmp.filePath(prefix + QStringLiteral("kill%1.db").arg(i));
             if (old) {

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -24,6 +26,7 @@
 #include "app/ui/kit/column_room.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/asker.h"
+#include "app/ui/clients/clients_model.h"
 
 namespace malvek::ui {
 
@@ -111,7 +114,7 @@ ClientsPage::ClientsPage(Storage& storage_)
     connect(_search_timer, &QTimer::timeout, this, &ClientsPage::reload);
     // A keystroke only restarts the pause; the store is asked once the typing stops.
     connect(search, &QLineEdit::textChanged, _search_timer, [this] { _search_timer->start(); });
-    connect(list, &QTableWidget::itemSelectionChanged, this, &ClientsPage::_picked);
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ClientsPage::_picked);
 
     split->addWidget(_build_card());
     split->setSizes({640, 860});
@@ -132,9 +135,10 @@ QWidget* ClientsPage::_build_list() {
     search->setPlaceholderText(QStringLiteral("Поиск: имя, телефон, госномер, марка…"));
     search->setClearButtonEnabled(true);
     v->addWidget(search);
-    list = _table({QStringLiteral("Клиент"), QStringLiteral("Телефон"), QStringLiteral("Машины"),
-                   QStringLiteral("Визитов"), QStringLiteral("Потратил, ₽")},
-                  {0, 140, 110, 62, 100});
+    list = new QTableView;
+    model_ = new ClientsModel(list);
+    list->setModel(model_);
+    _setup_table(list, {0, 140, 110, 62, 100});
     // On a narrow page the figures' spare width gives way to the client's name; the plates keep
     // room for one plate whole (a client's further cars are cut, whole in the tooltip).
     keep_column_room(list, {.name = 0,
@@ -257,48 +261,71 @@ void ClientsPage::refresh() {
     if (clients_stamp(storage) != read_stamp_) reload();
 }
 
+namespace {
+
+// Rows enough for the tallest screen, read before the rest.
+constexpr int FIRST_ROWS = 60;
+
+}  // namespace
+
 void ClientsPage::reload() {
     const long long stamp = clients_stamp(storage);
-    const std::optional<long long> keep = client_id;
     // Read first: a failing store leaves the list and the card as they were.
-    std::vector<ClientRow> rows = storage.clients(search->text());
-    _rows = std::move(rows);
-    read_stamp_ = stamp;
-
-    std::optional<int> select;
-    {
-        const QSignalBlocker quiet(list);
-        list->setUpdatesEnabled(false);
-        list->setRowCount(static_cast<int>(_rows.size()));
-        // The rows exist now; a change notice per cell costs more than the cell itself, so
-        // the view is told once, by repainting it below.
-        const QSignalBlocker mute(list->model());
-        for (int i = 0; i < static_cast<int>(_rows.size()); ++i) {
-            const ClientRow& r = _rows[size_t(i)];
-            list->setItem(i, 0, _cell(r.name.isEmpty() ? QStringLiteral("без имени") : r.name, false, r.id));
-            list->setItem(i, 1, _cell(r.phone));
-            list->setItem(i, 2, _cell(r.plates.value_or(QString()).toUpper()));
-            list->setItem(i, 3, _cell(r.visits, true));
-            list->setItem(i, 4, _cell(fmt_money(r.spent), true));
-            if (keep && r.id == *keep) select = i;
-        }
-        list->setUpdatesEnabled(true);
+    if (read_stamp_ == -1 && search->text().isEmpty()) {
+        std::vector<ClientRow> first = storage.first_clients(FIRST_ROWS);
+        // Fewer than asked for: that is every client.
+        partial_ = first.size() == size_t(FIRST_ROWS);
+        read_stamp_ = stamp;
+        _show_rows(std::move(first), false);
+        if (partial_) after_next_paint(list->viewport(), [this] { _read_rest(); });
+        return;
     }
-    list->viewport()->update();
-    count->setText(QStringLiteral("Клиентов: ") + QString::number(_rows.size()));
+    std::vector<ClientRow> rows = storage.clients(search->text());
+    read_stamp_ = stamp;
+    partial_ = false;
+    _show_rows(std::move(rows), false);
+}
+
+void ClientsPage::_read_rest() {
+    // A search or a change read since has made the list whole.
+    if (!partial_) return;
+    const long long stamp = clients_stamp(storage);
+    std::vector<ClientRow> rows = storage.clients(search->text());
+    read_stamp_ = stamp;
+    partial_ = false;
+    _show_rows(std::move(rows), true);
+}
+
+void ClientsPage::_show_rows(std::vector<ClientRow> rows, bool keep_card) {
+    const std::optional<long long> keep = client_id;
+    // The model points into the rows: it lets go of the old ones before they are replaced.
+    {
+        const QSignalBlocker quiet(list->selectionModel());
+        model_->set_rows(nullptr);
+        _rows = std::move(rows);
+        model_->set_rows(&_rows);
+    }
+    count->setText(partial_ ? QString() : QStringLiteral("Клиентов: ") + QString::number(_rows.size()));
+    std::optional<int> select;
+    for (int i = 0; keep && i < int(_rows.size()); ++i)
+        if (_rows[size_t(i)].id == *keep) select = i;
     if (!select && !_rows.empty()) select = 0;
     if (select) {
         // The card is shown once below, whether or not the selection moved.
-        const QSignalBlocker quiet(list);
+        const QSignalBlocker quiet(list->selectionModel());
         list->selectRow(*select);
-    } else {
-        client_id.reset();
     }
+    if (keep_card && select && _rows[size_t(*select)].id == keep) return;
     _picked();
 }
 
+int ClientsPage::_current_row() const {
+    const QModelIndexList chosen = list->selectionModel()->selectedRows();
+    return chosen.isEmpty() ? -1 : chosen.front().row();
+}
+
 void ClientsPage::_picked() {
-    const int r = list->currentRow();
+    const int r = _current_row();
     if (r >= 0 && r < static_cast<int>(_rows.size()))
         client_id = _rows[size_t(r)].id;
     else

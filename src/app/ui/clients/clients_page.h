@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTableView;
 class QTableWidget;
 class QTableWidgetItem;
 class QTimer;
@@ -30,6 +31,7 @@ class Storage;
 namespace ui {
 
 struct Asker;
+class ClientsModel;
 
 // Titles of the work-order statuses in the history.
 inline const QMap<QString, QString> STATUS{{QStringLiteral("open"), QStringLiteral("в работе")},
@@ -56,7 +58,7 @@ public:
     void set_asker(Asker* asker) override;
 
     QLineEdit* search = nullptr;
-    QTableWidget* list = nullptr;
+    QTableView* list = nullptr;
     QLabel* count = nullptr;
 
     QLabel* card_title = nullptr;
@@ -72,6 +74,8 @@ public:
     QPushButton* new_btn = nullptr;
 
     // Reads the clients for the search text again; the shown client stays chosen while listed.
+    // The first reading of the whole list reads the rows a screen shows first and the rest once
+    // they are painted.
     void reload() override;
     // Shown again: read again only when clients, cars or orders changed since the last reading.
     void refresh() override;
@@ -92,12 +96,19 @@ private:
 
     Asker* asker_ = nullptr;
     std::vector<ClientRow> _rows;
+    ClientsModel* model_ = nullptr;
     long long read_stamp_ = -1;  // the store's stamp of what the last reload read
+    bool partial_ = false;       // only the first rows are read, the rest is on its way
     QTimer* _search_timer = nullptr;
 
     static constexpr int CARS_SHOWN = 3;
     static constexpr int HISTORY_SHOWN = 5;
 
+    // Shows the rows read: the shown client stays chosen while listed; its card is shown anew
+    // unless `keep_card` and it stays the one shown.
+    void _show_rows(std::vector<ClientRow> rows, bool keep_card);
+    void _read_rest();
+    int _current_row() const;
     QWidget* _build_list();
     QWidget* _build_card();
     void _fit_cars();

@@ -2,15 +2,20 @@
 #include "app/ui/reports/reports_page.h"
 
 #include <QDesktopServices>
+#include <QProgressBar>
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <climits>
+
 #include "app/base/text.h"
 #include "app/documents/output_file.h"
 #include "app/reports/report_facts.h"
+#include "app/reports/report_job.h"
 #include "app/reports/report_xlsx.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
@@ -23,34 +28,29 @@ QString stamp(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd"));
 
 struct Book {
     QString prefix;
-    QString title;
-    QStringList headers;
-    std::vector<ReportRow> rows;
-    std::optional<ReportRow> total;
-    std::set<int> money;
-    std::vector<ReportSheet> sheets;
+    ReportBook book;
 };
 
-// The works sheet takes its rows from the report one at a time: years of works are never copied.
-Book output_book(const OutputReport& r) {
-    Book b{QStringLiteral("Выработка_"), QStringLiteral("Выработка ремзоны"), OUTPUT_TITLES, {}, {}, {5, 6}, {}};
+// The workbook's own copy of the report: the first sheet's rows, and the works sheet's reading of
+// the works one at a time from the report's reading (years of works are never copied).
+Book output_book(const OutputReport& r, const QString& subtitle) {
+    std::vector<ReportRow> rows;
     long long lines = 0;
     for (const MasterRow& m : r.rows) {
-        b.rows.push_back({m.master, m.pay_text, (long long)m.orders.size(), m.lines, m.hours, m.works_sum, m.pay});
+        rows.push_back({m.master, m.pay_text, (long long)m.orders.size(), m.lines, m.hours, m.works_sum, m.pay});
         lines += m.lines;
     }
-    b.total = ReportRow{QStringLiteral("Итого"), QString(), r.orders, lines, r.hours, r.works_sum, r.pay};
     ReportSheet works{QStringLiteral("Работы"), WORK_TITLES, {}, {6}};
     // An order's lines follow each other: its date and car are made once for all of them.
     struct Order {
         int index = -1;
         QString date, car;
     };
-    works.source = {r.details.size(), [&r, order = Order{}](size_t k, ReportRow& row) mutable {
-                        const ReportFacts& f = *r.details.facts();
+    works.source = {r.details.size(), [details = r.details, order = Order{}](size_t k, ReportRow& row) mutable {
+                        const ReportFacts& f = *details.facts();
                         const ReportFacts::Work& w = f.works[k];
                         if (w.order != order.index) {
-                            const WorkDetail d = r.details[k];
+                            const WorkDetail d = details[k];
                             order = {w.order, ru_date(d.date), car_and_plate(d)};
                         }
                         row.resize(7);
@@ -62,8 +62,11 @@ Book output_book(const OutputReport& r) {
                         row[5] = f.value(w.hours);
                         row[6] = f.value(w.sum);
                     }};
+    ReportBook b{QStringLiteral("Выработка ремзоны"), subtitle, OUTPUT_TITLES, held_rows(std::move(rows)),
+                 ReportRow{QStringLiteral("Итого"), QString(), r.orders, lines, r.hours, r.works_sum, r.pay},
+                 {5, 6}, {}};
     b.sheets.push_back(std::move(works));
-    return b;
+    return {QStringLiteral("Выработка_"), std::move(b)};
 }
 
 ReportRow sales_values(const SalesRow& s) {
@@ -71,12 +74,14 @@ ReportRow sales_values(const SalesRow& s) {
             s.revenue, s.parts_cost, s.parts_margin(), s.master_pay, s.earned()};
 }
 
-Book sales_book(const SalesReport& r) {
-    Book b{QStringLiteral("Продажи_"), QStringLiteral("Продажи"),
-           SALES_TITLES, {}, {}, {2, 3, 4, 5, 6, 7, 8, 9}, {}};
-    for (const SalesRow& s : r.rows) b.rows.push_back(sales_values(s));
-    if (!r.rows.empty()) b.total = sales_values(r.total);
-    return b;
+Book sales_book(const SalesReport& r, const QString& subtitle) {
+    std::vector<ReportRow> rows;
+    for (const SalesRow& s : r.rows) rows.push_back(sales_values(s));
+    std::optional<ReportRow> total;
+    if (!r.rows.empty()) total = sales_values(r.total);
+    return {QStringLiteral("Продажи_"),
+            {QStringLiteral("Продажи"), subtitle, SALES_TITLES, held_rows(std::move(rows)), std::move(total),
+             {2, 3, 4, 5, 6, 7, 8, 9}, {}}};
 }
 
 }  // namespace
@@ -101,27 +106,64 @@ void ReportsPage::export_report() {
     // A date still being edited is counted first; a report whose recomputation failed, or that is
     // still being read, is not the one the dates name: nothing to save.
     if (date_timer_->isActive()) reload();
-    if (!_report || !export_btn->isEnabled()) return;
+    if (!_report || !exportable_ || export_) return;
     const ReportPeriod& p = _report->period;
     const Settings& s = settings_fn();
     const QString subtitle = QStringLiteral("Период: ") + ru_date(p.first) + QStringLiteral(" — ") + ru_date(p.last) +
                              QStringLiteral(". ") + setting_text(s, QStringLiteral("org_name"));
     const QString folder = QDir(output_dir(s)).filePath(QStringLiteral("Отчёты"));
 
-    const Book b = _report->output ? output_book(*output_) : sales_book(*sales_);
+    Book b = _report->output ? output_book(*output_, subtitle) : sales_book(*sales_, subtitle);
     const QString path =
         QDir(folder).filePath(b.prefix + stamp(p.first) + u'_' + stamp(p.last) + QStringLiteral(".xlsx"));
     try {
         check_output_path(path, folder);
-        save_table(path, b.title, subtitle, b.headers, b.rows, b.total, {}, b.money, b.sheets);
     } catch (const OutputPathError& e) {
         asker_->warning(this, QStringLiteral("Файл не записан"), e.text());
+        return;
+    }
+    export_ = std::make_unique<WorkbookJob>(path, std::move(b.book), this, [this] { _export_done(); }, export_row_fn);
+    _set_exportable(exportable_);
+    export_bar_->setRange(0, std::max<int>(1, int(std::min<std::size_t>(export_->total(), INT_MAX))));
+    export_bar_->setValue(0);
+    export_cancel_->setEnabled(true);
+    export_timer_->start();
+}
+
+void ReportsPage::cancel_export() {
+    if (!export_) return;
+    export_->cancel();
+    export_cancel_->setEnabled(false);
+}
+
+void ReportsPage::_set_exportable(bool on) {
+    exportable_ = on;
+    export_btn->setEnabled(on && !export_);
+}
+
+void ReportsPage::_export_progress() {
+    if (!export_) return;
+    export_bar_->setValue(int(std::min<std::size_t>(export_->done(), std::size_t(export_bar_->maximum()))));
+    export_row_->show();
+}
+
+void ReportsPage::_export_done() {
+    // An answer of a job given up since then, or one still writing, is no answer to this one.
+    if (!export_ || export_->running()) return;
+    const std::unique_ptr<WorkbookJob> job = std::move(export_);
+    export_timer_->stop();
+    export_row_->hide();
+    _set_exportable(exportable_);
+    QString path;
+    try {
+        path = job->result();
+    } catch (const WritingCancelled&) {
         return;
     } catch (const FolderError& e) {
         asker_->warning(this, QStringLiteral("Папка не создана"), e.text());
         return;
     } catch (const PermissionError&) {
-        const WriteRefusal why = write_refusal(path);
+        const WriteRefusal why = write_refusal(job->path());
         asker_->warning(this, why.title, why.text);
         return;
     }

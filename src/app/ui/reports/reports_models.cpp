@@ -160,15 +160,24 @@ std::optional<Shape> money_shape(const ReportFacts::Num& n) {
 
 }  // namespace
 
-std::vector<QStringList> widest_work_texts(const WorkDetails& details) {
-    std::vector<QStringList> out(WORK_TITLES.size());
-    const ReportFacts* f = details.facts();
-    if (!f || f->works.empty()) return out;
-    std::vector<char> name_seen(f->texts.size()), master_seen(f->texts.size());
+struct WidestWorkTexts::State {
+    const WorkDetails& details;
+    const ReportFacts* f = nullptr;
+    std::vector<QStringList> out = std::vector<QStringList>(WORK_TITLES.size());
+    std::vector<char> name_seen, master_seen;
     std::unordered_set<std::uint64_t> cars;
     std::map<Shape, size_t> hours, sums;
     size_t low = 0, high = 0;  // the works with the least and the greatest order number
-    for (size_t i = 0; i < f->works.size(); ++i) {
+    size_t next = 0;
+
+    explicit State(const WorkDetails& d) : details(d), f(d.facts()) {
+        if (!f) return;
+        name_seen.assign(f->texts.size(), 0);
+        master_seen.assign(f->texts.size(), 0);
+    }
+    size_t size() const { return f ? f->works.size() : 0; }
+
+    void see(size_t i) {
         const ReportFacts::Work& w = f->works[i];
         const ReportFacts::Closed& c = f->closed[size_t(w.order)];
         if (!name_seen[size_t(w.name)]) name_seen[size_t(w.name)] = 1, out[3] << f->texts[size_t(w.name)];
@@ -181,10 +190,40 @@ std::vector<QStringList> widest_work_texts(const WorkDetails& details) {
         if (const auto s = money_shape(w.sum)) sums.try_emplace(*s, i);
         else out[6] << fmt_money(f->value(w.sum));
     }
-    for (const size_t i : {low, high}) out[1] << QString::number(f->closed[size_t(f->works[i].order)].number);
-    for (const auto& [shape, i] : hours) out[5] << fmt_num(f->value(f->works[i].hours));
-    for (const auto& [shape, i] : sums) out[6] << fmt_money(f->value(f->works[i].sum));
-    return out;
+};
+
+WidestWorkTexts::WidestWorkTexts(const WorkDetails& details) : s_(std::make_unique<State>(details)) {}
+
+WidestWorkTexts::~WidestWorkTexts() = default;
+
+bool WidestWorkTexts::step(std::chrono::milliseconds budget) {
+    State& s = *s_;
+    const auto until = std::chrono::steady_clock::now() + budget;
+    // The clock is read once per run of works: seeing one takes far less than reading it.
+    constexpr size_t RUN = 2048;
+    while (s.next < s.size()) {
+        const size_t end = std::min(s.size(), s.next + RUN);
+        for (; s.next < end; ++s.next) s.see(s.next);
+        if (std::chrono::steady_clock::now() >= until) break;
+    }
+    return s.next == s.size();
+}
+
+std::vector<QStringList> WidestWorkTexts::result() {
+    State& s = *s_;
+    if (s.size() == 0) return std::move(s.out);
+    const ReportFacts* f = s.f;
+    for (const size_t i : {s.low, s.high}) s.out[1] << QString::number(f->closed[size_t(f->works[i].order)].number);
+    for (const auto& [shape, i] : s.hours) s.out[5] << fmt_num(f->value(f->works[i].hours));
+    for (const auto& [shape, i] : s.sums) s.out[6] << fmt_money(f->value(f->works[i].sum));
+    return std::move(s.out);
+}
+
+std::vector<QStringList> widest_work_texts(const WorkDetails& details) {
+    WidestWorkTexts w(details);
+    while (!w.step(std::chrono::hours(1))) {
+    }
+    return w.result();
 }
 
 SalesModel::SalesModel(QObject* parent) : ReportModel(SALES_TITLES, parent) {}

@@ -8,6 +8,8 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -90,6 +92,22 @@ private:
 // every car, work and performer once, and one hours and one sum of each shape their texts take
 // (sign, digits, fraction). A table of years of works is measured by these instead of its rows.
 std::vector<QStringList> widest_work_texts(const WorkDetails& details);
+// The same gathered a slice at a time; `details` must outlive it.
+class WidestWorkTexts {
+public:
+    explicit WidestWorkTexts(const WorkDetails& details);
+    ~WidestWorkTexts();
+    WidestWorkTexts(const WidestWorkTexts&) = delete;
+    WidestWorkTexts& operator=(const WidestWorkTexts&) = delete;
+    // Gathers on for about `budget`; true once every work is seen.
+    bool step(std::chrono::milliseconds budget);
+    // The texts, once step said true.
+    std::vector<QStringList> result();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 
 // The sales rows of a period and their total.
 class SalesModel : public ReportModel {

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "app/reports/report_facts.h"
+#include "app/reports/report_job.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/date_field.h"
@@ -41,6 +42,8 @@ QTableView* report_table(QAbstractItemModel* model, const QList<int>& widths) {
 constexpr std::chrono::milliseconds READ_SLICE{30};
 // A pause this long in typing or stepping a date ends the edit.
 constexpr int DATE_PAUSE_MS = 700;
+// How often the writing of a workbook is looked at, its progress shown from the first look on.
+constexpr int EXPORT_LOOK_MS = 150;
 
 // A date field wide enough for its whole date beside the calendar arrow.
 void fit_date(QDateEdit* d) {
@@ -152,9 +155,28 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     progress->setStyleSheet(PROGRESS_BAR_QSS());
     progress->hide();
     root->addWidget(progress);
+    export_row_ = new QWidget;
+    auto* er = new QHBoxLayout(export_row_);
+    er->setContentsMargins(0, 0, 0, 0);
+    export_bar_ = new QProgressBar;
+    export_bar_->setFormat(QStringLiteral("Отчёт сохраняется в Excel… %p%"));
+    export_bar_->setStyleSheet(PROGRESS_BAR_QSS());
+    er->addWidget(export_bar_, 1);
+    export_cancel_ = _btn(QStringLiteral("ОТМЕНА"), [this] { cancel_export(); }, QStringLiteral("Ghost"),
+                          QStringLiteral("Не сохранять отчёт"));
+    er->addWidget(export_cancel_);
+    export_row_->hide();
+    root->addWidget(export_row_);
+    // The row comes up at the first look at the writing, which a small report never waits for.
+    export_timer_ = new QTimer(this);
+    export_timer_->setInterval(EXPORT_LOOK_MS);
+    connect(export_timer_, &QTimer::timeout, this, [this] { _export_progress(); });
     read_timer_ = new QTimer(this);
     read_timer_->setSingleShot(true);
     connect(read_timer_, &QTimer::timeout, this, [this] { _read_on(); });
+    count_timer_ = new QTimer(this);
+    count_timer_->setSingleShot(true);
+    connect(count_timer_, &QTimer::timeout, this, [this] { _count_on(READ_SLICE); });
 
     stack = new QStackedWidget;
     auto* output_page = new QWidget;
@@ -197,6 +219,8 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
 }
 
 ReportsPage::~ReportsPage() {
+    export_.reset();  // a workbook still being written is given up, and its thread waited for
+    _stop_counting();
     // The tables go with the page's children, after the reports they point into: they let go of
     // them first, or hiding them on the way would read freed rows.
     const QSignalBlocker block(masters_t->selectionModel());
@@ -256,8 +280,12 @@ void ReportsPage::reload() {
     const ReportPeriod p = period();
     const long long stamp = reports_stamp(storage);
     if (_is_shown(p, stamp)) return;
+    // The output of these very facts is on its way to the screen.
+    if ((counting_ || widest_) && stack->currentIndex() == 0 && facts_ && facts_->period == p && facts_stamp_ == stamp)
+        return;
+    _stop_counting();
     // Until the new report is on screen, what the page holds belongs to another period or view.
-    export_btn->setEnabled(false);
+    _set_exportable(false);
     if (facts_ && facts_->period == p && facts_stamp_ == stamp) {
         reader_.reset();
         read_timer_->stop();
@@ -310,20 +338,66 @@ void ReportsPage::_read_done() {
     // Nothing has been written since the last slice checked the data: this is its stamp.
     facts_stamp_ = reports_stamp(storage);
     reader_.reset();
-    progress->hide();
     _show_facts();
 }
 
 void ReportsPage::_show_facts() {
-    if (stack->currentIndex() == 0)
-        _show_output(output_of(facts_), facts_->period);
-    else
+    _stop_counting();
+    if (stack->currentIndex() != 0) {
+        progress->hide();
         _show_sales(sales_of(*facts_, group->currentData().toString()), facts_->period);
+        _report->stamp = facts_stamp_;
+        _set_exportable(true);
+        return;
+    }
+    if (facts_->works.size() <= count_at_once) {
+        counting_ = std::make_unique<OutputCounter>(facts_);
+        _count_on(std::chrono::hours(1));
+        return;
+    }
+    // Nothing of another report stays on screen meanwhile; the bar stands full.
+    _clear_views();
+    counting_ = std::make_unique<OutputCounter>(facts_);
+    progress->setRange(0, 1);
+    progress->setValue(1);
+    progress->show();
+    count_timer_->start(0);
+}
+
+void ReportsPage::_count_on(std::chrono::milliseconds budget) {
+    const auto again = [this] { count_timer_->start(0); };
+    try {
+        if (counting_) {
+            if (!counting_->step(budget)) return again();
+            counted_ = std::make_unique<OutputReport>(counting_->result());
+            counting_.reset();
+            widest_ = std::make_unique<WidestWorkTexts>(counted_->details);
+            if (budget < std::chrono::hours(1)) return again();
+        }
+        if (!widest_->step(budget)) return again();
+    } catch (...) {
+        _stop_counting();
+        progress->hide();
+        throw;
+    }
+    const std::vector<QStringList> texts = widest_->result();
+    widest_.reset();
+    const std::unique_ptr<OutputReport> counted = std::move(counted_);
+    progress->hide();
+    _show_output(std::move(*counted), facts_->period, texts);
     _report->stamp = facts_stamp_;
-    export_btn->setEnabled(true);
+    _set_exportable(true);
+}
+
+void ReportsPage::_stop_counting() {
+    count_timer_->stop();
+    widest_.reset();
+    counted_.reset();
+    counting_.reset();
 }
 
 void ReportsPage::_clear_views() {
+    _stop_counting();
     const QSignalBlocker block(masters_t->selectionModel());
     masters_m->set_rows(nullptr);
     details_m->set_works(nullptr, std::nullopt);

@@ -11,9 +11,11 @@
 
 #include <QFrame>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QButtonGroup;
 class QComboBox;
@@ -31,6 +33,8 @@ class ReportsBench;
 namespace malvek {
 class Storage;
 class FactsReader;
+class OutputCounter;
+class WorkbookJob;
 struct ReportFacts;
 }
 
@@ -53,6 +57,7 @@ inline const QStringList SALES_TITLES{
 
 class DateField;
 class MastersModel;
+class WidestWorkTexts;
 class SalesModel;
 class WorksModel;
 
@@ -84,8 +89,14 @@ public:
     void reload() override;
     // The period in the date fields, earlier day first.
     ReportPeriod period() const;
-    // Saves the report on screen to a workbook in the reports folder and offers to open it.
+    // Saves the report on screen to a workbook in the reports folder and offers to open it. The
+    // workbook is written by a thread of its own from a copy of the report, the window answering
+    // meanwhile with the writing's progress and «ОТМЕНА» under the tiles.
     void export_report();
+    // A workbook is being written.
+    bool exporting() const { return export_ != nullptr; }
+    // Stops the writing: no file is left, an earlier one of that name stays as it was.
+    void cancel_export();
 
     // The warning when a workbook cannot be written goes through the window's asker.
     void set_asker(Asker* asker) override;
@@ -96,9 +107,13 @@ public:
     static bool _ask_open(QWidget* parent, const QString& path);
     std::function<void(const QUrl&)> open_url_fn = &ReportsPage::_open_url;
     std::function<bool(QWidget*, const QString&)> ask_open_fn = &ReportsPage::_ask_open;
+    // Run on the writing thread before each row of a workbook (tests hold the writing there).
+    std::function<void()> export_row_fn;
 
     // Periods of more orders than this are read a slice at a time (tests make every one so).
     int read_at_once = 3000;
+    // Output reports of more works than this are counted and measured a slice at a time.
+    size_t count_at_once = 20000;
 
 private:
     friend class ReportsPageTest;
@@ -120,13 +135,22 @@ private:
     // One slice of a long reading; the report is shown once it is all read.
     void _read_on();
     void _read_done();
-    // The report on screen for the facts read, as the stack and the grouping ask.
+    // The report on screen for the facts read, as the stack and the grouping ask: a long output
+    // report is counted and its columns measured a slice at a time first.
     void _show_facts();
+    // One slice of that; the report is shown once it is all counted.
+    void _count_on(std::chrono::milliseconds budget);
+    void _stop_counting();
     // Empty tables and tiles while a long reading goes on.
     void _clear_views();
     bool _is_shown(const ReportPeriod& p, long long stamp) const;
+    // Whether the report shown is the one the dates name, so that it may be saved (not while a
+    // workbook is being written).
+    void _set_exportable(bool on);
+    void _export_progress();
+    void _export_done();
     // The views (reports_views.cpp).
-    void _show_output(OutputReport r, const ReportPeriod& p);
+    void _show_output(OutputReport r, const ReportPeriod& p, const std::vector<QStringList>& widest);
     void _filter_details();
     void _show_sales(SalesReport r, const ReportPeriod& p);
 
@@ -153,6 +177,12 @@ private:
     // The works table's columns are measured once per report, by its widest texts.
     ColumnRoom* details_room_ = nullptr;
     QLabel* note = nullptr;
+    QWidget* export_row_ = nullptr;
+    QProgressBar* export_bar_ = nullptr;
+    QPushButton* export_cancel_ = nullptr;
+    QTimer* export_timer_ = nullptr;
+    std::unique_ptr<WorkbookJob> export_;
+    bool exportable_ = false;
     std::optional<Shown> _report;
     // The last report of each kind, which its tables show (also while hidden).
     std::unique_ptr<OutputReport> output_;
@@ -165,6 +195,11 @@ private:
     std::unique_ptr<FactsReader> reader_;
     ReportPeriod reader_period_;
     QTimer* read_timer_ = nullptr;
+    // The output report of facts_ being counted, then its works' widest texts being gathered.
+    std::unique_ptr<OutputCounter> counting_;
+    std::unique_ptr<OutputReport> counted_;
+    std::unique_ptr<WidestWorkTexts> widest_;
+    QTimer* count_timer_ = nullptr;
     // A date typed or stepped is counted once the edit ends: the field left, Enter, or a pause.
     QTimer* date_timer_ = nullptr;
 };

@@ -13,7 +13,7 @@
 
 namespace malvek::ui {
 
-void ReportsPage::_show_output(OutputReport report, const ReportPeriod& p) {
+void ReportsPage::_show_output(OutputReport report, const ReportPeriod& p, const std::vector<QStringList>& widest_texts) {
     _report = Shown{true, p, QString(), 0};
     // The tables take the new rows before the old ones go.
     auto fresh = std::make_unique<OutputReport>(std::move(report));
@@ -32,7 +32,7 @@ void ReportsPage::_show_output(OutputReport report, const ReportPeriod& p) {
         masters_t->clearSelection();
     }
     details_m->set_works(&r.details, std::nullopt);
-    const ColumnTexts widest(widest_work_texts(r.details));
+    const ColumnTexts widest(widest_texts);
     details_room_->measure(&widest);
     output_ = std::move(fresh);
     note->setText(QStringLiteral("Выработка — по закрытым нарядам за период. Выберите мастера в таблице, чтобы "

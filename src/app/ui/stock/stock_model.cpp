@@ -127,7 +127,7 @@ void StockModel::sort(int column, Qt::SortOrder order) {
         const WarehouseRow& x = (*rows_)[std::size_t(a)];
         const WarehouseRow& y = (*rows_)[std::size_t(b)];
         if (column >= STOCK) return number_of(x, column) < number_of(y, column);
-        return QString::compare(_text(x, column), _text(y, column), Qt::CaseInsensitive) < 0;
+        return text_less(_text(x, column), _text(y, column));
     };
     if (order == Qt::AscendingOrder)
         std::stable_sort(shown_.begin(), shown_.end(), less);
@@ -142,6 +142,10 @@ void StockModel::sort(int column, Qt::SortOrder order) {
     for (const QModelIndex& ix : old) now.append(index(place[std::size_t(before[std::size_t(ix.row())])], ix.column()));
     changePersistentIndexList(old, now);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+bool StockModel::text_less(const QString& a, const QString& b) {
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
 }
 
 std::optional<int> StockModel::row_of(long long item_id) const {

@@ -31,6 +31,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // Exact decimals for the numbers, texts without regard to case; equal rows keep their order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // How the texts of a column are ordered.
+    static bool text_less(const QString& a, const QString& b);
 
     const WarehouseRow& row_at(int row) const { return (*rows_)[std::size_t(shown_[std::size_t(row)])]; }
     // The table row showing this item; no value when it is not shown.

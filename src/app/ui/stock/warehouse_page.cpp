@@ -1,6 +1,7 @@
 #include "app/ui/stock/warehouse_page.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -27,6 +29,7 @@
 #include "app/stock/item_search.h"
 #include "app/ui/stock/reserve_dialog.h"
 #include "app/ui/stock/stock_model.h"
+#include "app/ui/window/page.h"
 
 namespace malvek::ui {
 
@@ -163,12 +166,72 @@ void WarehousePage::refresh() {
     if (stock_stamp(storage) != read_stamp_) reload();
 }
 
+namespace {
+
+// Rows enough for the tallest screen, read before the rest.
+constexpr int FIRST_ROWS = 60;
+
+}  // namespace
+
 void WarehousePage::reload() {
+    const bool everything_by_name = trim(search->text()).isEmpty() && !kind->checkedButton()->property("value").isValid() &&
+                                    !f_low->isChecked() && !f_arch->isChecked() &&
+                                    table->horizontalHeader()->sortIndicatorSection() == 0 &&
+                                    table->horizontalHeader()->sortIndicatorOrder() == Qt::AscendingOrder;
+    if (read_stamp_ == -1 && everything_by_name && _read_first()) return;
+    _read_all(false, false);
+}
+
+bool WarehousePage::_read_first() {
+    const long long stamp = stock_stamp(storage);
+    // The cards as the table orders them: by name as the store lists them, then as the table
+    // sorts its names, so that the first rows are the first rows of the whole reading.
+    std::vector<long long> all;
+    std::vector<QString> names;
+    {
+        Statement st = storage.prepare("SELECT id, name FROM items WHERE archived = 0");
+        while (st.step()) {
+            all.push_back(st.int64(0));
+            names.push_back(st.text(1));
+        }
+    }
+    if (all.size() <= size_t(FIRST_ROWS)) return false;
+    std::vector<QString> keys;
+    keys.reserve(names.size());
+    for (const QString& n : names) keys.push_back(code_point_key(n.toLower()));
+    std::vector<size_t> order(all.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&names](size_t a, size_t b) { return StockModel::text_less(names[a], names[b]); });
+    std::vector<long long> ids;
+    for (int i = 0; i < FIRST_ROWS; ++i) ids.push_back(all[order[size_t(i)]]);
+    std::vector<WarehouseRow> first = storage.stock_rows(ids);
+
+    read_stamp_ = stamp;
+    partial_ = true;
+    model->set_rows(nullptr, {});
+    rows = std::move(first);
+    _measure_cells();
+    t_count->setText(QString::number(all.size()));
+    for (QLabel* t : {t_value, t_low, t_res}) t->setText(QStringLiteral("…"));
+    _fill(true);
+    after_next_paint(table->viewport(), [this] { _read_rest(); });
+    return true;
+}
+
+void WarehousePage::_read_rest() {
+    // A reading since (a filter, a change) has read every card.
+    if (partial_) _read_all(true, true);
+}
+
+void WarehousePage::_read_all(bool keep_card, bool measure_later) {
     const long long stamp = stock_stamp(storage);
     // One reading serves both: the stock value counts archived cards too, the rows only
     // while "Архив" is ticked.
     std::vector<WarehouseRow> fresh = storage.stock_table(true);
     read_stamp_ = stamp;
+    partial_ = false;
     Decimal value;
     for (const WarehouseRow& r : fresh) value += r.stock * r.item.purchase_price;
     if (!f_arch->isChecked())
@@ -177,7 +240,10 @@ void WarehousePage::reload() {
     // The model points into rows: it lets go of the old ones before they are replaced.
     model->set_rows(nullptr, {});
     rows = std::move(fresh);
-    _measure_cells();
+    if (measure_later)
+        QTimer::singleShot(0, this, [this] { _measure_cells(); });
+    else
+        _measure_cells();
     int count = 0, low = 0, reserved = 0;
     for (const WarehouseRow& r : rows) {
         if (r.item.archived) continue;
@@ -189,7 +255,7 @@ void WarehousePage::reload() {
     t_value->setText(fmt_money(money(value)));
     t_low->setText(QString::number(low));
     t_res->setText(QString::number(reserved));
-    _fill(true);
+    _fill(!keep_card);
 }
 
 void WarehousePage::_fill(bool refresh_card) {

@@ -64,6 +64,8 @@ public:
     WarehousePage(Storage& storage, SettingsSource settings_fn);
     ~WarehousePage() override;
 
+    // The first reading of a page that shows every card by name reads the rows a screen shows
+    // first, and the rest (with the tiles' figures) once they are painted.
     void reload() override;
     // Shown again: read again only when the cards, the journal, the orders or the settings
     // changed since the last reading.
@@ -107,6 +109,7 @@ private:
     std::vector<WarehouseRow> rows;
     std::optional<long long> current_id;
     long long read_stamp_ = -1;  // the store's stamp of what the last reload read
+    bool partial_ = false;       // only the first rows are read, the rest is on its way
     // The item the card shows now (none for the empty card).
     std::optional<long long> card_id_;
     bool filling_ = false;
@@ -144,6 +147,12 @@ private:
     QPushButton* b_del = nullptr;
     QTableWidget* moves = nullptr;
 
+    // The whole reading; the card is shown anew unless `keep_card` and its item stays chosen, and
+    // the columns are measured at once or, with `measure_later`, at the loop's next turn.
+    void _read_all(bool keep_card, bool measure_later);
+    // The first rows of every card by name; false when that is every card (nothing was shown).
+    bool _read_first();
+    void _read_rest();
     QLabel* _tile(QBoxLayout* layout, const QString& title, const QString& sub = {}, bool accent = false,
                   std::function<void()> on_click = {}, const QString& tip = {});
     QWidget* _build_table();

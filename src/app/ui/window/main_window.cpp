@@ -75,6 +75,7 @@ MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
     editor().hold_suggestions(true);
     editor().open_first(QStringLiteral("open"));
     editor().hold_suggestions(false);
+    orders_page->mark_read();
     central->installEventFilter(this);
 }
 
@@ -141,7 +142,7 @@ void MainWindow::switch_page(int index) {
     Page* page = _page(index);
     // Leaving the orders page writes the open order before the next page reads the store.
     if (page != orders_page) autosave();
-    if (page->reloads_order_list()) orders().reload();
+    if (page->reloads_order_list()) orders_page->refresh_list();
     page->refresh();
     if (auto* b = nav->button(index)) b->setChecked(true);
     stack->setCurrentIndex(index);

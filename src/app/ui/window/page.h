@@ -56,4 +56,9 @@ Q_SIGNALS:
     void arrive_requested(const Appointment& appointment);
 };
 
+// Runs `then` from the event loop once `watched` has been painted (the frame on the screen), or
+// after a moment when no paint comes: a page shows what it read first before it reads the rest.
+// Nothing runs once `watched` is gone.
+void after_next_paint(QWidget* watched, std::function<void()> then);
+
 }  // namespace malvek::ui

@@ -119,7 +119,7 @@ TEST_F(ClientsPageTest, NamesNotesCarsAndWorksAreShownAsPlainText) {
     p.reload();
     EXPECT_EQ(p.card_title->textFormat(), Qt::PlainText);
     EXPECT_EQ(p.card_title->text(), QStringLiteral("КЛИЕНТ: <B>ЖИРНЫЙ</B> &AMP;"));
-    EXPECT_EQ(p.list->item(0, 0)->text(), QStringLiteral("<b>Жирный</b> &amp;"));
+    EXPECT_EQ(cell(p.list, 0, 0).toString(), QStringLiteral("<b>Жирный</b> &amp;"));
     // A tool tip that looks like markup would be read as markup: it is given escaped.
     const QString tip = p.history->item(0, 4)->toolTip();
     EXPECT_TRUE(tip.contains(QStringLiteral("&lt;b&gt;Масло&lt;/b&gt;"))) << tip.toStdString();
@@ -163,7 +163,7 @@ TEST_F(ClientsPageTest, SaveWritesTheCardTrimmedAndKeepsTheOrdersAsTyped) {
     ASSERT_EQ(p.client_id, ivan);
     p.f_name->setText(QStringLiteral("Пётр"));
     p._save();
-    EXPECT_EQ(p.list->rowCount(), 0);
+    EXPECT_EQ(list_rows(), 0);
     EXPECT_FALSE(p.client_id);
 }
 
@@ -207,7 +207,7 @@ TEST_F(ClientsPageTest, MergeMovesOrdersAndCarsOfThePickedClientAndRemovesIt) {
     EXPECT_EQ(rec->note, QStringLiteral("первая\nвторая"));
     EXPECT_EQ(s->load_order(other_order).client, QStringLiteral("Анна Петрова"));
 
-    EXPECT_EQ(p.list->rowCount(), 1);
+    EXPECT_EQ(list_rows(), 1);
     EXPECT_EQ(p.client_id, keep);
     EXPECT_EQ(p.history->rowCount(), 2);
     EXPECT_EQ(p.cars->rowCount(), 2);
@@ -357,5 +357,5 @@ TEST_F(ClientsPageTest, AFailedSaveOrMergeChangesNothingAndKeepsTheTypedCard) {
     EXPECT_EQ(client_of(other_order), other);
     EXPECT_EQ(s->client_cars(ivan).size(), 1u);
     EXPECT_EQ(p.f_name->text(), QStringLiteral("Иван Иванович"));
-    EXPECT_EQ(p.list->rowCount(), 2);
+    EXPECT_EQ(list_rows(), 2);
 }

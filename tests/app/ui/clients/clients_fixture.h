@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,10 +106,20 @@ struct ClientsPageTest : ::testing::Test {
         for (int r = 0; r < t->rowCount(); ++r) out << (t->item(r, col) ? t->item(r, col)->text() : QString());
         return out;
     }
+    static QVariant cell(const QTableView* t, int row, int col, int role = Qt::DisplayRole) {
+        return t->model()->index(row, col).data(role);
+    }
+    static QStringList column(const QTableView* t, int col) {
+        QStringList out;
+        for (int r = 0; r < t->model()->rowCount(); ++r) out << cell(t, r, col).toString();
+        return out;
+    }
+    int list_rows() const { return page->list->model()->rowCount(); }
+    int current_row() const { return page->list->currentIndex().row(); }
     QStringList names() const { return column(page->list, 0); }
     QString current_name() const {
-        const int r = page->list->currentRow();
-        return r < 0 ? QString() : page->list->item(r, 0)->text();
+        const int r = current_row();
+        return r < 0 ? QString() : cell(page->list, r, 0).toString();
     }
 
     // Typed as key events, so that Cyrillic reaches the field as it does from a keyboard.

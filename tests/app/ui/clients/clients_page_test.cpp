@@ -44,7 +44,7 @@ TEST_F(ClientsPageTest, FreshPageIsEmptyUntilTheFirstReloadPicksTheNewestClient)
     visit({"Петров Иван", "+7 900 111-22-33", "Лада Веста", "А123ВС77", "1000"});
     visit({"Сидоров Пётр", "+7 900 444-55-66", "Kia Rio", "В456ОР99", "2000"});
     auto& p = open();
-    EXPECT_EQ(p.list->rowCount(), 0);
+    EXPECT_EQ(list_rows(), 0);
     EXPECT_EQ(p.count->text(), QString());
     EXPECT_FALSE(p.client_id);
     EXPECT_EQ(p.card_title->text(), QStringLiteral("КАРТОЧКА КЛИЕНТА"));
@@ -56,7 +56,7 @@ TEST_F(ClientsPageTest, FreshPageIsEmptyUntilTheFirstReloadPicksTheNewestClient)
 
     p.reload();
     EXPECT_EQ(names(), (QStringList{"Сидоров Пётр", "Петров Иван"}));
-    EXPECT_EQ(p.list->currentRow(), 0);
+    EXPECT_EQ(current_row(), 0);
     EXPECT_EQ(p.card_title->text(), QStringLiteral("КЛИЕНТ: СИДОРОВ ПЁТР"));
     EXPECT_EQ(p.count->text(), QStringLiteral("Клиентов: 2"));
 }
@@ -69,14 +69,14 @@ TEST_F(ClientsPageTest, ListCellsShowFallbacksUpperCasedPlatesAndSums) {
     s->delete_order(gone);  // the client stays, without orders
     auto& p = open();
     p.reload();
-    ASSERT_EQ(p.list->rowCount(), 3);
+    ASSERT_EQ(list_rows(), 3);
     EXPECT_EQ(column(p.list, 0), (QStringList{"без имени", "Кузнецов", "Без визитов"}));
     EXPECT_EQ(column(p.list, 1), (QStringList{"+7 912 000-00-02", "+7 912 000-00-01", "+7 912 000-00-03"}));
     EXPECT_EQ(column(p.list, 2), (QStringList{"", "A123BC77", ""}));
     EXPECT_EQ(column(p.list, 3), (QStringList{"1", "1", ""}));
     EXPECT_EQ(column(p.list, 4), (QStringList{"2\u00a0000", "12\u00a0345,50", "0"}));
-    EXPECT_EQ(p.list->item(1, 0)->data(Qt::UserRole).toLongLong(), client_of(paid));
-    EXPECT_EQ(p.list->item(1, 3)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(cell(p.list, 1, 0, Qt::UserRole).toLongLong(), client_of(paid));
+    EXPECT_EQ(cell(p.list, 1, 3, Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
     EXPECT_EQ(p.count->text(), QStringLiteral("Клиентов: 3"));
 }
 
@@ -164,7 +164,7 @@ TEST_F(ClientsPageTest, ChosenClientStaysWhileListedWhateverItsRow) {
 
     search_for(QStringLiteral("петров"));  // still listed, now on row 1
     EXPECT_EQ(names(), (QStringList{"Борис Петров", "Анна Петрова"}));
-    EXPECT_EQ(p.list->currentRow(), 1);
+    EXPECT_EQ(current_row(), 1);
     EXPECT_EQ(p.client_id, anna);
 
     search_for(QStringLiteral("ceed"));  // no longer listed: the first match is chosen
@@ -172,15 +172,15 @@ TEST_F(ClientsPageTest, ChosenClientStaysWhileListedWhateverItsRow) {
     EXPECT_EQ(p.card_title->text(), QStringLiteral("КЛИЕНТ: БОРИС ПЕТРОВ"));
 
     search_for(QStringLiteral("никого"));
-    EXPECT_EQ(p.list->rowCount(), 0);
+    EXPECT_EQ(list_rows(), 0);
     EXPECT_EQ(p.count->text(), QStringLiteral("Клиентов: 0"));
     EXPECT_FALSE(p.client_id);
     EXPECT_EQ(p.card_title->text(), QStringLiteral("КАРТОЧКА КЛИЕНТА"));
     EXPECT_FALSE(p.f_name->isEnabled());
 
     p.search->clear();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return page->list->rowCount() == 3; }, 2000));
-    EXPECT_EQ(p.list->currentRow(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return list_rows() == 3; }, 2000));
+    EXPECT_EQ(current_row(), 0);
     EXPECT_EQ(current_name(), QStringLiteral("Вера Смирнова"));
 }
 
@@ -189,8 +189,8 @@ TEST_F(ClientsPageTest, PickingARowShowsThatClientsCard) {
     visit({"Борис Петров", "+7 900 000-00-02", "Kia Ceed", "К002КК99", ""});
     auto& p = open();
     p.reload();
-    QTest::mouseClick(p.list->viewport(), Qt::LeftButton, {}, p.list->visualItemRect(p.list->item(1, 2)).center());
-    EXPECT_EQ(p.list->currentRow(), 1);
+    QTest::mouseClick(p.list->viewport(), Qt::LeftButton, {}, p.list->visualRect(p.list->model()->index(1, 2)).center());
+    EXPECT_EQ(current_row(), 1);
     EXPECT_EQ(p.f_name->text(), QStringLiteral("Анна Петрова"));
     EXPECT_EQ(p.cars->item(0, 0)->text(), QStringLiteral("К001КК99"));
 }
@@ -207,7 +207,7 @@ TEST_F(ClientsPageTest, ColumnTitlesStayWholeAtTheSmallestWindow) {
     p.reload();
     QCoreApplication::processEvents();
     ASSERT_EQ(p.f_name->text(), QStringLiteral("Постоянный Клиент"));
-    for (QTableWidget* t : {p.list, p.history}) {
+    for (QTableView* t : {static_cast<QTableView*>(p.list), static_cast<QTableView*>(p.history)}) {
         ASSERT_TRUE(t->verticalScrollBar()->isVisible());
         const QHeaderView* h = t->horizontalHeader();
         int total = 0;
@@ -243,4 +243,33 @@ TEST_F(ClientsPageTest, ShownAgainReadsOnlyAfterAChange) {
     page->refresh();
     EXPECT_EQ(names().size(), 2);
     EXPECT_EQ(page->f_name->text(), QStringLiteral("Иванов"));
+}
+
+// The first reading of a long list shows the rows a screen holds at once and the rest once they
+// are painted: the same rows as one whole reading, the chosen client and what is typed on its
+// card untouched by the rest coming.
+TEST_F(ClientsPageTest, FirstReadingShowsTheFirstRowsThenTheRest) {
+    {
+        WriteScope batch(s->db);
+        for (int i = 0; i < 70; ++i)
+            visit({QStringLiteral("Клиент %1").arg(i), QStringLiteral("+7 900 000-%1").arg(i, 4, 10, QLatin1Char('0')),
+                   "Kia Rio", QStringLiteral("А%1ВС77").arg(i, 3, 10, QLatin1Char('0')), ""});
+        batch.commit();
+    }
+    QStringList all;
+    for (const ClientRow& r : s->clients()) all << r.name;
+    ASSERT_EQ(all.size(), 70);
+    auto& p = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
+    p.reload();
+    const int first = list_rows();
+    EXPECT_LT(first, 70);
+    EXPECT_EQ(names(), all.mid(0, first));
+    EXPECT_EQ(current_name(), QStringLiteral("Клиент 69"));
+    p.f_note->setPlainText(QStringLiteral("пишу"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return list_rows() == 70; }, 5000));
+    EXPECT_EQ(names(), all);
+    EXPECT_EQ(current_name(), QStringLiteral("Клиент 69"));
+    EXPECT_EQ(p.f_note->toPlainText(), QStringLiteral("пишу"));
+    EXPECT_EQ(p.count->text(), QStringLiteral("Клиентов: 70"));
 }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTableWidget>
 
 #include "app/ui/clients/clients_page.h"
@@ -49,7 +50,7 @@ TEST(ClientsWindow, ThePageIsShownFromItsButtonAndReadAnewEachTime) {
     w.show();
     ClientsPage& p = f.clients();
     EXPECT_EQ(p.requested_order_view(), Page::ListView::Holding);
-    EXPECT_EQ(p.list->rowCount(), 0);  // nothing read before it is shown
+    EXPECT_EQ(p.list->model()->rowCount(), 0);  // nothing read before it is shown
 
     QAbstractButton* button = w.findChild<QButtonGroup*>()->button(PAGE_CLIENTS);
     ASSERT_TRUE(button);
@@ -57,13 +58,13 @@ TEST(ClientsWindow, ThePageIsShownFromItsButtonAndReadAnewEachTime) {
     EXPECT_EQ(button->text(), QStringLiteral("КЛИЕНТЫ"));
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(w.findChild<QStackedWidget*>()->currentWidget(), &p);
-    EXPECT_EQ(p.list->rowCount(), 1);
+    EXPECT_EQ(p.list->model()->rowCount(), 1);
 
     f.visit(QStringLiteral("Петров"), QStringLiteral("А002АА77"), QStringLiteral("open"), QStringLiteral("02.02.2026"),
             QStringLiteral("+7 900 444-55-66"));
     f.switch_page(PAGE_ORDERS);
     f.switch_page(PAGE_CLIENTS);
-    EXPECT_EQ(p.list->rowCount(), 2);
+    EXPECT_EQ(p.list->model()->rowCount(), 2);
 }
 
 TEST(ClientsWindow, AnOrderOpenedFromTheHistoryReachesTheEditor) {
@@ -127,7 +128,7 @@ TEST(ClientsWindow, ThePageAsksThroughTheWindowsQuestions) {
     ASSERT_EQ(f.asker->questions.size(), 2u);
     EXPECT_TRUE(f.asker->questions[0].text.startsWith(QStringLiteral("С кем объединить")));
     EXPECT_TRUE(f.asker->questions[1].text.startsWith(QStringLiteral("Объединить с")));
-    EXPECT_EQ(p.list->rowCount(), 1);
+    EXPECT_EQ(p.list->model()->rowCount(), 1);
     EXPECT_EQ(p.history->rowCount(), 2);
 }
 

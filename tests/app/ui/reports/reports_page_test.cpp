@@ -25,6 +25,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "app/ui/kit/date_field.h"
 
 namespace malvek::ui {
@@ -85,6 +90,15 @@ protected:
     Tile* tile(int i) { return std::array{p().t1, p().t2, p().t3, p().t4}[size_t(i)]; }
     QLabel* note() { return p().note; }
     QPushButton* export_btn() { return p().export_btn; }
+    QWidget* export_row() { return p().export_row_; }
+    QPushButton* export_cancel() { return p().export_cancel_; }
+
+    // Until the workbook asked for is written or refused, the window's loop running meanwhile.
+    void wait_export() { EXPECT_TRUE(QTest::qWaitFor([this] { return !p().exporting(); }, 30000)); }
+    void export_now() {
+        p().export_report();
+        wait_export();
+    }
 
     static int rows(QTableView* t) { return t->model()->rowCount(); }
     static QVariant cell(QTableView* t, int row, int col, int role = Qt::DisplayRole) {
@@ -291,6 +305,7 @@ TEST_F(ReportsPageTest, ExportOutputWorkbook) {
     masters()->selectRow(0);   // the works sheet lists every mechanic's works all the same
     open_choice = true;
     QTest::mouseClick(export_btn(), Qt::LeftButton);
+    wait_export();
 
     const QString path = QDir(reports_dir()).filePath("Выработка_2025-01-01_2025-01-31.xlsx");
     ASSERT_EQ(asked, QStringList{QDir::toNativeSeparators(path)});
@@ -324,9 +339,116 @@ TEST_F(ReportsPageTest, ExportOutputWorkbook) {
 
     // The same report again replaces the file without a question; "ЗАКРЫТЬ" opens nothing.
     open_choice = false;
-    p().export_report();
+    export_now();
     EXPECT_EQ(report_files(), QStringList{"Выработка_2025-01-01_2025-01-31.xlsx"});
     EXPECT_EQ(opened.size(), 1);
+}
+
+namespace {
+
+// Where the writing thread waits before each row past the ones let through (ten seconds at most).
+struct Gate {
+    std::atomic<int> let_through{0};
+    std::atomic<int> waited{0};
+    void wait() {
+        const int row = ++waited;
+        for (int i = 0; row > let_through && i < 10000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void open() { let_through = 1 << 30; }
+};
+
+}  // namespace
+
+// The workbook is written away from the window, which answers meanwhile and shows how far the
+// writing has come; the file is the report of the click, whatever the page shows since.
+TEST_F(ReportsPageTest, WorkbookIsWrittenWhileTheWindowAnswers) {
+    mechanic("Иван", PAY_PERCENT, "10");
+    closed(order(1, {work("Масло", "Иван", "1.5", "1", "1000"), work("Мойка", "Иван", "1", "1", "300")}),
+           "10.01.2025");
+    make_page();
+    show_period(JAN1, JAN31);
+    auto gate = std::make_shared<Gate>();
+    p().export_row_fn = [gate] { gate->wait(); };
+    QTest::mouseClick(export_btn(), Qt::LeftButton);
+    ASSERT_TRUE(p().exporting());
+    EXPECT_FALSE(export_btn()->isEnabled());  // one workbook at a time
+    ASSERT_TRUE(QTest::qWaitFor([&] { return export_row()->isVisible(); }, 5000));
+    EXPECT_TRUE(export_cancel()->isEnabled());
+
+    click_kind(1);
+    show_period(QDate(2025, 2, 1), QDate(2025, 2, 28));
+    EXPECT_EQ(stack()->currentIndex(), 1);
+    EXPECT_FALSE(export_btn()->isEnabled());
+    gate->open();
+    wait_export();
+    EXPECT_FALSE(export_row()->isVisible());
+    EXPECT_TRUE(export_btn()->isEnabled());  // for the sales of February now
+    EXPECT_EQ(gate->waited, 3);               // a mechanic's row and two works
+    const QString path = QDir(reports_dir()).filePath("Выработка_2025-01-01_2025-01-31.xlsx");
+    ASSERT_EQ(asked, QStringList{QDir::toNativeSeparators(path)});
+    const XlsxProbe x(path);
+    EXPECT_EQ(x.cell("A2").value, "Период: 01.01.2025 — 31.01.2025. Мастерская");
+    EXPECT_EQ(x.cell("A5").value, "Иван");
+    const XlsxProbe w(path, 2);
+    EXPECT_EQ(w.cell("D5").value, "Масло");
+    EXPECT_EQ(w.cell("D6").value, "Мойка");
+}
+
+// «ОТМЕНА» leaves no file and the earlier one of that name as it was; the next export writes.
+TEST_F(ReportsPageTest, CancelledWorkbookLeavesNoFile) {
+    closed(order(1, {work("Масло", "", "1", "1", "1000")}), "10.01.2025");
+    make_page();
+    show_period(JAN1, JAN31);
+    export_now();
+    const QString path = QDir(reports_dir()).filePath("Выработка_2025-01-01_2025-01-31.xlsx");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    closed(order(2, {work("Новая", "", "1", "1", "100")}), "15.01.2025");
+    p().reload();
+    asked.clear();
+
+    auto gate = std::make_shared<Gate>();
+    gate->let_through = 2;
+    p().export_row_fn = [gate] { gate->wait(); };
+    QTest::mouseClick(export_btn(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return export_row()->isVisible() && gate->waited == 3; }, 5000));
+    QTest::mouseClick(export_cancel(), Qt::LeftButton);
+    EXPECT_FALSE(export_cancel()->isEnabled());
+    gate->open();
+    wait_export();
+    EXPECT_FALSE(export_row()->isVisible());
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_EQ(report_files(), QStringList{"Выработка_2025-01-01_2025-01-31.xlsx"});  // nothing half-written beside it
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    f.close();
+
+    EXPECT_TRUE(export_btn()->isEnabled());
+    p().export_row_fn = {};
+    export_now();
+    EXPECT_EQ(XlsxProbe(path, 2).cell("D6").value, "Новая");
+}
+
+// Leaving the page while its workbook is written gives the writing up, and leaves no file.
+TEST_F(ReportsPageTest, PageGoneWhileWritingLeavesNoFile) {
+    closed(order(1, {work("Масло", "", "1", "1", "1000")}), "10.01.2025");
+    make_page();
+    show_period(JAN1, JAN31);
+    auto gate = std::make_shared<Gate>();
+    p().export_row_fn = [gate] { gate->wait(); };
+    p().export_report();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate->waited == 1; }, 5000));
+    std::thread opener([gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate->open();
+    });
+    page.reset();
+    opener.join();
+    EXPECT_TRUE(report_files().isEmpty());
+    EXPECT_TRUE(asked.isEmpty());
 }
 
 TEST_F(ReportsPageTest, ExportSalesWorkbook) {
@@ -334,7 +456,7 @@ TEST_F(ReportsPageTest, ExportSalesWorkbook) {
     make_page();
     click_kind(1);
     show_period(QDate(2026, 12, 1), QDate(2026, 12, 31));
-    p().export_report();
+    export_now();
     const QString path = QDir(reports_dir()).filePath("Продажи_2026-12-01_2026-12-31.xlsx");
     XlsxProbe x(path);
     ASSERT_TRUE(x.ok);
@@ -345,7 +467,7 @@ TEST_F(ReportsPageTest, ExportSalesWorkbook) {
 
     closed(order(1, {work("А", "", "1", "1", "1000")}, {part("Свой", "2", "250")}), "05.12.2026");
     p().reload();
-    p().export_report();
+    export_now();
     x = XlsxProbe(path);
     EXPECT_EQ(x.cell("A5").value, "05.12.2026");
     EXPECT_EQ(x.cell("B5").value, "1");
@@ -384,21 +506,22 @@ TEST_F(ReportsPageTest, FailedRecomputationExportsNothingStale) {
     EXPECT_EQ(boxes, QStringList{"Ошибка программы"});
     EXPECT_FALSE(export_btn()->isEnabled());
     QTest::mouseClick(export_btn(), Qt::LeftButton);
-    p().export_report();
+    wait_export();
+    export_now();
     EXPECT_TRUE(report_files().isEmpty());
     EXPECT_TRUE(asked.isEmpty());
 
     // Nor the other view: switching to sales fails the same way, the output report stays unsaved.
     click_kind(1);
     EXPECT_EQ(boxes.size(), 2);
-    p().export_report();
+    export_now();
     EXPECT_TRUE(report_files().isEmpty());
 
     // Once the data reads again, the next recomputation brings the export back, for the dates shown.
     s().exec("DELETE FROM orders WHERE id=?", bad);
     s().commit();
     p().reload();
-    p().export_report();
+    export_now();
     EXPECT_EQ(report_files(), QStringList{"Продажи_2025-01-01_2025-02-28.xlsx"});
     set_error_box(nullptr);
 }
@@ -410,7 +533,7 @@ TEST_F(ReportsPageTest, UnwritableFolderWarnsAndKeepsGoing) {
     blocker.close();
     make_page();
     show_period(JAN1, JAN31);
-    p().export_report();
+    export_now();
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].startsWith("Папка не создана|Не удалось создать папку для файла:\n" +
                                        QDir::toNativeSeparators(reports_dir()) + "\n\n"))
@@ -423,7 +546,7 @@ TEST_F(ReportsPageTest, UnwritableFolderWarnsAndKeepsGoing) {
 TEST_F(ReportsPageTest, UnwritableFileKeepsTheEarlierOne) {
     make_page();
     show_period(JAN1, JAN31);
-    p().export_report();
+    export_now();
     const QString path = QDir(reports_dir()).filePath("Выработка_2025-01-01_2025-01-31.xlsx");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -435,7 +558,7 @@ TEST_F(ReportsPageTest, UnwritableFileKeepsTheEarlierOne) {
         if (!locked.works()) GTEST_SKIP() << "no way to make a folder read-only here";
         closed(order(1, {work("Новая", "", "1", "1", "100")}), "15.01.2025");
         p().reload();
-        p().export_report();
+        export_now();
     }
 
     ASSERT_EQ(warnings.size(), 1);
@@ -515,6 +638,34 @@ TEST_F(ReportsPageTest, LongPeriodIsReadInSlicesWithProgress) {
     EXPECT_EQ(tile(0)->note->text(), QStringLiteral("нарядов: 19, средний чек 1\u00a0200 ₽"));
 }
 
+// A long output report is counted and its columns measured a slice at a time once read, its
+// tables empty and the bar up meanwhile; then it is the report counted at once.
+TEST_F(ReportsPageTest, LongOutputIsCountedInSlicesWithProgress) {
+    mechanic("Иван", PAY_PERCENT, "10");
+    for (int day = 1; day <= 20; ++day)
+        closed(order(day, {work("А", day % 2 ? "Иван" : "Пётр", "1.5", "1", "1000"), work("Б", "", "1", "1", "7")}),
+               QStringLiteral("%1.01.2025").arg(day, 2, 10, QLatin1Char('0')));
+    make_page();
+    show_period(JAN1, JAN31);
+    const QStringList masters_at_once = column(masters(), 6), works_at_once = column(details(), 3);
+    const QString hours_at_once = tile(1)->value->text();
+    const QList<int> widths = {details()->columnWidth(0), details()->columnWidth(6)};
+
+    p().count_at_once = 0;
+    click_kind(1);
+    click_kind(0);  // the same facts, counted anew for the output view
+    EXPECT_FALSE(progress()->isHidden());
+    EXPECT_FALSE(export_btn()->isEnabled());
+    EXPECT_EQ(rows(masters()), 0);
+    EXPECT_EQ(rows(details()), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress()->isHidden(); }, 5000));
+    EXPECT_TRUE(export_btn()->isEnabled());
+    EXPECT_EQ(column(masters(), 6), masters_at_once);
+    EXPECT_EQ(column(details(), 3), works_at_once);
+    EXPECT_EQ(tile(1)->value->text(), hours_at_once);
+    EXPECT_EQ((QList<int>{details()->columnWidth(0), details()->columnWidth(6)}), widths);
+}
+
 // What is written while the reading goes on is in the report shown at its end.
 TEST_F(ReportsPageTest, ChangeDuringReadingIsCounted) {
     for (int day = 1; day <= 5; ++day)
@@ -570,7 +721,7 @@ TEST_F(ReportsPageTest, KeyboardDateStepsCountOnceTheEditEnds) {
 
     // A pause ends the edit too, and an export while it is pending saves the period typed.
     QTest::keyClick(d2(), Qt::Key_Down);
-    p().export_report();
+    export_now();
     EXPECT_EQ(tile(0)->value->text(), "1");
     EXPECT_EQ(report_files(), QStringList{"Выработка_2025-01-01_2025-02-28.xlsx"});
     QTest::keyClick(d2(), Qt::Key_Up);

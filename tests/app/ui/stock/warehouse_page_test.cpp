@@ -296,3 +296,47 @@ TEST_F(WarehousePageTest, AWideFigureWidensItsColumnAndColumnsKeepStillWhileSear
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_EQ(h->sectionSize(9), sum);
 }
+
+// The first reading of a long stock shows the rows a screen holds at once and the rest, with the
+// tiles' figures, once they are painted: the same rows in the same order as the whole reading
+// (names in either case, with ё, alike twice, archived cards left out), with their own figures,
+// and the chosen card untouched by the rest coming.
+TEST_F(WarehousePageTest, FirstReadingShowsTheFirstRowsThenTheRest) {
+    {
+        WriteScope batch(s->db);
+        const char* stems[] = {"фильтр", "Фильтр", "ФИЛЬТР", "ёмкость", "Емкость", "масло", "Масло", "свеча", "А", "я"};
+        for (int i = 0; i < 90; ++i) {
+            const QByteArray name = QByteArray(stems[i % 10]) + QByteArray::number(i / 30);
+            const long long id = named(name.constData(), "10", i % 4 == 0 ? "5" : "0", QStringLiteral("part"), i % 9 == 4);
+            move(id, QByteArray::number(i % 7).constData());
+            if (i % 5 == 0) order(100 + i, id, "1");
+        }
+        batch.commit();
+    }
+    p().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p()));
+    p().reload();
+    const int first = model()->rowCount();
+    EXPECT_LT(first, 80);
+    std::vector<QStringList> early;
+    for (int r = 0; r < first; ++r) {
+        QStringList row;
+        for (int c = 0; c < model()->columnCount(); ++c) row << cell(r, c);
+        early.push_back(row);
+    }
+    EXPECT_EQ(tile(1)->text(), QStringLiteral("…"));
+    const std::optional<long long> chosen = selected();
+    ASSERT_TRUE(chosen);
+    const QString card_name = c_name()->text();
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return model()->rowCount() == 80; }, 5000));
+    for (int r = 0; r < first; ++r) {
+        QStringList row;
+        for (int c = 0; c < model()->columnCount(); ++c) row << cell(r, c);
+        EXPECT_EQ(row, early[size_t(r)]) << r;
+    }
+    EXPECT_EQ(selected(), chosen);
+    EXPECT_EQ(c_name()->text(), card_name);
+    EXPECT_EQ(tile(0)->text(), QStringLiteral("80"));
+    EXPECT_NE(tile(1)->text(), QStringLiteral("…"));
+}

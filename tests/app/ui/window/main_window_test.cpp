@@ -25,6 +25,8 @@
 #include "app/ui/window/order_list.h"
 #include "support/app_look.h"
 
+#include <sqlite3.h>
+
 using namespace malvek;
 using namespace malvek::ui;
 
@@ -195,6 +197,56 @@ TEST(MainWindow, OnlyTheStockPageReloadsTheOrderListAndEveryPageHasItsButton) {
     f.switch_page(PAGE_REPORTS);
     EXPECT_EQ(f.list_rows(), rows);
     f.switch_page(PAGE_STOCK);
+    EXPECT_EQ(f.list_rows(), rows + 1);
+}
+
+namespace {
+
+// The statements the store's connection runs while `work` runs.
+QStringList statements_during(sqlite3* db, const std::function<void()>& work) {
+    QStringList seen;
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_STMT,
+        [](unsigned, void* into, void* st, void*) -> int {
+            static_cast<QStringList*>(into)->append(QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(st))));
+            return 0;
+        },
+        &seen);
+    work();
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    return seen;
+}
+
+bool any_of(const QStringList& sql, const QString& part) {
+    return std::any_of(sql.begin(), sql.end(), [&](const QString& s) { return s.contains(part); });
+}
+
+}  // namespace
+
+// Coming back to the orders page reads again only what changed since it was read: nothing but the
+// change stamps when nothing did, the editor's stock figures and not the list after a receipt.
+TEST(MainWindow, BackToTheOrdersPageReadsOnlyWhatChanged) {
+    Fixture f;
+    f.add(QStringLiteral("Первый"));
+    f.open();
+    f.switch_page(PAGE_STOCK);
+    for (int round = 0; round < 2; ++round) {
+        const QStringList back = statements_during(f.s->db, [&] { f.switch_page(PAGE_ORDERS); });
+        for (const QString& sql : back) EXPECT_TRUE(sql.startsWith(QStringLiteral("PRAGMA"))) << sql.toStdString();
+        f.switch_page(PAGE_STOCK);
+    }
+
+    Item it;
+    it.name = QStringLiteral("Фильтр");
+    f.s->save_item(it);
+    const QStringList after_card = statements_during(f.s->db, [&] { f.switch_page(PAGE_ORDERS); });
+    EXPECT_TRUE(any_of(after_card, QStringLiteral("FROM items"))) << after_card.join('\n').toStdString();
+    EXPECT_FALSE(any_of(after_card, QStringLiteral("FROM orders WHERE status")));
+
+    const int rows = f.list_rows();
+    f.switch_page(PAGE_BOOKING);
+    f.add(QStringLiteral("Записан со стороны"));
+    f.switch_page(PAGE_ORDERS);
     EXPECT_EQ(f.list_rows(), rows + 1);
 }
 

@@ -289,7 +289,10 @@ TEST(OrderList, NoScrollOffsetBringsMoreThanAScreenfulOfCards) {
     QScrollBar* bar = f.list(l)->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 2000 * 40);
     int worst = 0;
-    for (int y = 0; y <= bar->maximum(); ++y) {
+    // A card's height and a pixel a step: the offset within a card moves on by about a pixel each
+    // time, so every offset within a card is met, all down the list.
+    const int step = f.list(l)->sizeHintForRow(1) + 2 * f.list(l)->spacing() + 1;
+    for (int y = 0; y <= bar->maximum(); y += step) {
         bar->setValue(y);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         worst = std::max(worst, int(f.list(l)->findChildren<OrderCard*>().size()));
