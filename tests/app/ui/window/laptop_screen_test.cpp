@@ -5,7 +5,10 @@
 #include "app/ui/editor/editor_fixture.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 
 #include "support/app_look.h"
 
