@@ -171,35 +171,7 @@ void MainWindow::_apply_access() {
     _fit_topbar();
 }
 
-void MainWindow::notice(const QString& text, int ms) {
-    const qint64 left = notice_held ? notice_read_ms - notice_shown.elapsed() : 0;
-    if (left <= 0) {
-        _show_notice(text, ms);
-        return;
-    }
-    notices_waiting.emplace_back(text, ms);
-    if (!notice_timer) {
-        notice_timer = new QTimer(this);
-        notice_timer->setSingleShot(true);
-        connect(notice_timer, &QTimer::timeout, this, &MainWindow::_next_notice);
-    }
-    if (!notice_timer->isActive()) notice_timer->start(int(left));
-}
-
-void MainWindow::_show_notice(const QString& text, int ms) {
-    statusBar()->showMessage(text, ms);
-    notice_held = ms >= notice_read_ms;
-    notice_shown.start();
-}
-
-void MainWindow::_next_notice() {
-    while (notices_waiting.size() > 1 && notices_waiting.front().second < notice_read_ms) notices_waiting.pop_front();
-    if (notices_waiting.empty()) return;
-    const auto [text, ms] = notices_waiting.front();
-    notices_waiting.pop_front();
-    _show_notice(text, ms);
-    if (!notices_waiting.empty()) notice_timer->start(notice_held ? notice_read_ms : 0);
-}
+void MainWindow::notice(const QString& text, int ms) { statusBar()->showMessage(text, ms); }
 
 bool MainWindow::require_owner() {
     if (owner_unlocked) return true;

@@ -4,10 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <QElapsedTimer>
-
 #include <array>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -121,17 +118,7 @@ private:
     void _shortcuts();
     void _apply_access();
 
-    // A notice the user must read (one given 5 s or more) keeps the status bar that long; what
-    // comes meanwhile waits for it, and of what waited a short notice with another behind it
-    // is dropped, as it would have been replaced at once.
-    int notice_read_ms = 5000;
-    QElapsedTimer notice_shown;
-    bool notice_held = false;
-    std::deque<std::pair<QString, int>> notices_waiting;
-    QTimer* notice_timer = nullptr;
     void notice(const QString& text, int ms);
-    void _show_notice(const QString& text, int ms);
-    void _next_notice();
 
     bool require_owner();
     void toggle_owner();

@@ -88,10 +88,6 @@ public:
     }
 
     const Order& order() const { return w->editor().current_order(); }
-    // The editor's notices, and how long one the user must read keeps the line (shortened, so
-    // the test need not wait five seconds).
-    void notice(const QString& text, int ms) { Q_EMIT w->editor().notice(text, ms); }
-    void notice_read_ms(int ms) { w->notice_read_ms = ms; }
     bool dirty() const { return w->editor().dirty; }
     QLineEdit* f_client() const { return w->editor().f_client; }
     QLineEdit* f_mileage() const { return w->editor().f_mileage; }
@@ -134,33 +130,6 @@ TEST(MainWindow, StartsWithOldestOpenOrderOrANewOne) {
     f.open();
     EXPECT_EQ(f.order().db_id, first);
     EXPECT_EQ(f.orders().current_id, first);
-}
-
-TEST(MainWindow, ANoticeToBeReadKeepsTheStatusBarItsTimeAndWhatCameMeanwhileFollows) {
-    Fixture f;
-    MainWindow& w = f.open();
-    f.notice_read_ms(300);
-    const QString closed = QStringLiteral("Наряд № 7 закрыт и перенесён в архив");
-    f.notice(closed, 6000);
-    // The autosave after it, and two more that came while it was read: the last of the short
-    // ones would have replaced the other at once.
-    f.notice(QStringLiteral("Наряд № 7 сохранён"), 4000);
-    f.notice(QStringLiteral("Добавлено со склада: Фильтр"), 3000);
-    EXPECT_EQ(w.statusBar()->currentMessage(), closed);
-    QTest::qWait(100);
-    EXPECT_EQ(w.statusBar()->currentMessage(), closed);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.statusBar()->currentMessage() != closed; }, 2000));
-    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Добавлено со склада: Фильтр"));
-    // A short notice holds nothing.
-    f.notice(QStringLiteral("Наряд снова в работе"), 4000);
-    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Наряд снова в работе"));
-    // Two to be read, one after the other, each its time.
-    const QString free_line = QStringLiteral("У позиции «Щётка» не указана цена продажи");
-    f.notice(free_line, 9000);
-    f.notice(closed, 6000);
-    QTest::qWait(100);
-    EXPECT_EQ(w.statusBar()->currentMessage(), free_line);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.statusBar()->currentMessage() == closed; }, 2000));
 }
 
 TEST(MainWindow, SwitchPageAutosavesOnlyWhenLeavingOrders) {
