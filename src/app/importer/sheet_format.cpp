@@ -22,18 +22,23 @@ const char16_t* const WEEKDAYS_SHORT[] = {u"Пн", u"Вт", u"Ср", u"Чт", u"
 const char16_t* const WEEKDAYS[] = {u"понедельник", u"вторник", u"среда", u"четверг",
                                     u"пятница",     u"суббота", u"воскресенье"};
 
+// Where a quoted text, an escaped, padding or fill character, or a bracket that starts at `i`
+// ends (its last character); -1 when none starts there.
+qsizetype literal_end(QStringView code, qsizetype i) {
+    const QChar c = code[i];
+    if (c == u'"' || c == u'[') {
+        const qsizetype end = code.indexOf(c == u'"' ? u'"' : u']', i + 1);
+        return end < 0 ? code.size() : end;
+    }
+    return c == u'\\' || c == u'_' || c == u'*' ? i + 1 : -1;
+}
+
 // The first section of a code: up to a ';' outside quotes, escapes and brackets.
 QStringView first_section(QStringView code) {
     for (qsizetype i = 0; i < code.size(); ++i) {
         const QChar c = code[i];
-        if (c == u'"') {
-            const qsizetype end = code.indexOf(u'"', i + 1);
-            i = end < 0 ? code.size() : end;
-        } else if (c == u'\\' || c == u'_' || c == u'*') {
-            ++i;
-        } else if (c == u'[') {
-            const qsizetype end = code.indexOf(u']', i + 1);
-            i = end < 0 ? code.size() : end;
+        if (const qsizetype end = literal_end(code, i); end >= 0) {
+            i = end;
         } else if (c == u';') {
             return code.left(i);
         }
@@ -170,14 +175,8 @@ std::optional<Format> number_format(QStringView s, bool percent) {
     bool comma_pending = false;  // a comma after a digit, not yet followed by one: groups, or at the end a scale
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s[i];
-        if (c == u'"') {
-            const qsizetype end = s.indexOf(u'"', i + 1);
-            i = end < 0 ? s.size() : end;
-        } else if (c == u'\\' || c == u'_' || c == u'*') {
-            ++i;
-        } else if (c == u'[') {
-            const qsizetype end = s.indexOf(u']', i + 1);
-            i = end < 0 ? s.size() : end;
+        if (const qsizetype end = literal_end(s, i); end >= 0) {
+            i = end;
         } else if (c == u'0' || c == u'#' || c == u'?') {
             if (point && comma_pending) return std::nullopt;
             if (point) {
@@ -208,14 +207,8 @@ std::optional<Format> number_format(QStringView s, bool percent) {
 bool has_outside_literals(QStringView s, char16_t wanted) {
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s[i];
-        if (c == u'"') {
-            const qsizetype end = s.indexOf(u'"', i + 1);
-            i = end < 0 ? s.size() : end;
-        } else if (c == u'\\' || c == u'_' || c == u'*') {
-            ++i;
-        } else if (c == u'[') {
-            const qsizetype end = s.indexOf(u']', i + 1);
-            i = end < 0 ? s.size() : end;
+        if (const qsizetype end = literal_end(s, i); end >= 0) {
+            i = end;
         } else if (c.unicode() == wanted) {
             return true;
         }
@@ -234,15 +227,12 @@ bool has_condition(QStringView s) {
 bool is_date_code(QStringView s) {
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s[i];
-        if (c == u'"') {
-            const qsizetype end = s.indexOf(u'"', i + 1);
-            i = end < 0 ? s.size() : end;
-        } else if (c == u'\\' || c == u'_' || c == u'*') {
-            ++i;
-        } else if (c == u'[') {
+        if (c == u'[') {
             const qsizetype end = s.indexOf(u']', i + 1);
             if (elapsed(s.mid(i + 1, (end < 0 ? s.size() : end) - i - 1))) return true;
             i = end < 0 ? s.size() : end;
+        } else if (const qsizetype end = literal_end(s, i); end >= 0) {
+            i = end;
         } else if (QStringView(u"dDmMyYhHsS").contains(c)) {
             return true;
         }

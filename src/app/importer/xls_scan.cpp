@@ -88,8 +88,8 @@ public:
 
     enum class Found { workbook, unknown, damaged };
 
-    // The workbook stream's units (file offsets) and its size.
-    Found find_workbook(std::vector<qint64>& units, qint64& unit, qint64& size) {
+    // The compound file's directory entries, its FAT read on the way.
+    Found directory(QByteArray& entries) {
         if (!f_.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))) return Found::unknown;
         const int shift = u16(f_, 0x1E);
         if (shift != 9 && shift != 12) return Found::unknown;
@@ -97,7 +97,14 @@ public:
         if (const Found f = read_fat(); f != Found::workbook) return f;
         std::vector<qint64> dir;
         if (const Found f = chain(u32(f_, 0x30), fat_, dir, "directory"); f != Found::workbook) return f;
-        const QByteArray entries = gather(dir, sector_, qint64(dir.size()) * sector_);
+        entries = gather(dir, sector_, qint64(dir.size()) * sector_);
+        return Found::workbook;
+    }
+
+    // The workbook stream's units (file offsets) and its size.
+    Found find_workbook(std::vector<qint64>& units, qint64& unit, qint64& size) {
+        QByteArray entries;
+        if (const Found f = directory(entries); f != Found::workbook) return f;
         // FreeXL converts each entry's name up to the workbook's, trusting the name's length
         for (qint64 at = 0; at + 128 <= entries.size(); at += 128) {
             const int name_bytes = u16(entries, at + 0x40);
@@ -120,14 +127,8 @@ public:
 
     // The names of every entry of the directory.
     Found names(std::vector<QString>& out) {
-        if (!f_.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))) return Found::unknown;
-        const int shift = u16(f_, 0x1E);
-        if (shift != 9 && shift != 12) return Found::unknown;
-        sector_ = qint64(1) << shift;
-        if (const Found f = read_fat(); f != Found::workbook) return f;
-        std::vector<qint64> dir;
-        if (const Found f = chain(u32(f_, 0x30), fat_, dir, "directory"); f != Found::workbook) return f;
-        const QByteArray entries = gather(dir, sector_, qint64(dir.size()) * sector_);
+        QByteArray entries;
+        if (const Found f = directory(entries); f != Found::workbook) return f;
         for (qint64 at = 0; at + 128 <= entries.size(); at += 128)
             if (entries[at + 0x42] != 0) out.push_back(utf16(entries, at, std::clamp(u16(entries, at + 0x40) / 2 - 1, 0, 31)));
         return Found::workbook;

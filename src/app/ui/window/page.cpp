@@ -12,10 +12,10 @@ namespace {
 // Waits for one paint of the widget it watches, then runs its work once the frame is flushed.
 class NextPaint : public QObject {
 public:
-    NextPaint(QWidget* watched, std::function<void()> then) : QObject(watched), then_(std::move(then)) {
+    NextPaint(QWidget* watched, std::function<void()> then, int wait_ms) : QObject(watched), then_(std::move(then)) {
         watched->installEventFilter(this);
         // A widget whose paint never comes (never shown, covered, minimised) is not waited for long.
-        QTimer::singleShot(300, this, [this] { run(); });
+        QTimer::singleShot(wait_ms, this, [this] { run(); });
     }
 
 protected:
@@ -37,6 +37,8 @@ private:
 
 }  // namespace
 
-void after_next_paint(QWidget* watched, std::function<void()> then) { new NextPaint(watched, std::move(then)); }
+void after_next_paint(QWidget* watched, std::function<void()> then, int wait_ms) {
+    new NextPaint(watched, std::move(then), wait_ms);
+}
 
 }  // namespace malvek::ui

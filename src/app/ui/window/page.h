@@ -57,8 +57,8 @@ Q_SIGNALS:
 };
 
 // Runs `then` from the event loop once `watched` has been painted (the frame on the screen), or
-// after a moment when no paint comes: a page shows what it read first before it reads the rest.
+// after `wait_ms` when no paint comes: a page shows what it read first before it reads the rest.
 // Nothing runs once `watched` is gone.
-void after_next_paint(QWidget* watched, std::function<void()> then);
+void after_next_paint(QWidget* watched, std::function<void()> then, int wait_ms = 300);
 
 }  // namespace malvek::ui

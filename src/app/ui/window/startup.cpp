@@ -29,6 +29,7 @@
 #include "app/ui/window/error_hook.h"
 #include "app/ui/window/first_run.h"
 #include "app/ui/window/main_window.h"
+#include "app/ui/window/page.h"
 #include "app/ui/kit/progress.h"
 #include "app/ui/kit/dialog_look.h"
 #include "app/ui/kit/style.h"
@@ -46,37 +47,6 @@ CommandLine parse_command_line(const QStringList& args) {
     cl.demo = args.contains(QStringLiteral("--demo"));
     return cl;
 }
-
-namespace {
-
-// Runs `then` once the window has painted itself the first time (or after a second, should no
-// paint come): the window is on the screen before the work holds the program.
-class AfterFirstPaint : public QObject {
-public:
-    AfterFirstPaint(QWidget* window, std::function<void()> then) : QObject(window), then_(std::move(then)) {
-        window->installEventFilter(this);
-        QTimer::singleShot(1000, this, [this] { run(); });
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        // After the paint's flush: a zero timer fires once the painted frame is shown.
-        if (e->type() == QEvent::Paint) QTimer::singleShot(0, this, [this] { run(); });
-        return false;
-    }
-
-private:
-    void run() {
-        if (done_) return;
-        done_ = true;
-        then_();
-        deleteLater();
-    }
-    std::function<void()> then_;
-    bool done_ = false;
-};
-
-}  // namespace
 
 QString open_failure_text(const QString& db_path, const QString& error, const QString& log_path) {
     return QStringLiteral("Не удалось открыть базу данных:\n%1\n\n%2\n\n").arg(QDir::toNativeSeparators(db_path), error) +
@@ -109,7 +79,8 @@ DailyCopy* copy_after_first_paint(Storage& storage, QMainWindow& window) {
                                             60000);
         }
     });
-    new AfterFirstPaint(&window, [copy] { copy->start(); });
+    // The window is on the screen before the copy's work starts; a second at most when no paint comes.
+    after_next_paint(&window, [copy] { copy->start(); }, 1000);
     return copy;
 }
 
