@@ -208,7 +208,7 @@ QWidget* OrderEditor::_build_form() {
     connect(f_plate, &QLineEdit::editingFinished, this, [this] { _lookup_plate(); });
     connect(works, &LinesTable::changed, this, dirty_slot);
     connect(parts, &LinesTable::changed, this, dirty_slot);
-    auto refused = [this](const QString& message) { Q_EMIT notice(message, 6000); };
+    auto refused = [this](const QString& message) { Q_EMIT notice(message, 6000, true); };
     connect(works, &LinesTable::input_refused, this, refused);
     connect(parts, &LinesTable::input_refused, this, refused);
     connect(works_bar, &AddBar::submitted, this, [this](const QString& text) { _add_work(text); });

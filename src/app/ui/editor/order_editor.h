@@ -120,8 +120,9 @@ public:
     void set_asker(Asker* asker) { asker_ = asker; }
 
 Q_SIGNALS:
-    // A short notice for the window's status bar, shown for ms milliseconds.
-    void notice(const QString& text, int ms);
+    // A short notice for the window's status bar, shown for ms milliseconds; one the user must
+    // read (a refusal, a line left without a price, what closing did) outlives a later one.
+    void notice(const QString& text, int ms, bool must_read = false);
     // The window title for the order shown.
     void title_changed(const QString& title);
 

@@ -168,7 +168,7 @@ void OrderEditor::_lookup_plate() {
     if (const std::optional<Order>& prev = known->last_order)
         from += (from.isEmpty() ? QStringLiteral("данные взяты из наряда № ") : QStringLiteral(", последний наряд № ")) +
                 order_title(settings(), prev->number) + QStringLiteral(" от ") + prev->date;
-    Q_EMIT notice(QStringLiteral("Машина уже была: ") + from, 8000);
+    Q_EMIT notice(QStringLiteral("Машина уже была: ") + from, 8000, true);
 }
 
 }  // namespace malvek::ui

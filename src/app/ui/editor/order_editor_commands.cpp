@@ -19,7 +19,7 @@ void OrderEditor::autosave() {
     if (!order.db_id && order.is_empty()) return;
     storage.save_order(order);
     dirty = false;
-    if (const QString note = _phone_note(); !note.isEmpty()) Q_EMIT notice(trim(note), 8000);
+    if (const QString note = _phone_note(); !note.isEmpty()) Q_EMIT notice(trim(note), 8000, true);
 }
 
 QString OrderEditor::_phone_note() const {
@@ -121,7 +121,7 @@ bool OrderEditor::_save_with(const std::function<void()>& write) {
     const QString note = _phone_note();
     Q_EMIT notice(QStringLiteral("Наряд № ") + order_title(settings(), order.number) + QStringLiteral(" сохранён") +
                       (note.isEmpty() ? QString() : QLatin1Char('.') + note),
-                  note.isEmpty() ? 4000 : 8000);
+                  note.isEmpty() ? 4000 : 8000, !note.isEmpty());
     return true;
 }
 
@@ -151,7 +151,7 @@ void OrderEditor::close_order() {
     const QString note = _phone_note();
     Q_EMIT notice(QStringLiteral("Наряд № ") + number + QStringLiteral(" закрыт и перенесён в архив") +
                       (note.isEmpty() ? QString() : QLatin1Char('.') + note),
-                  note.isEmpty() ? 6000 : 8000);
+                  note.isEmpty() ? 6000 : 8000, true);
     orders.show_status(QStringLiteral("open"));
     open_first(QStringLiteral("open"));
 }

@@ -180,11 +180,11 @@ void OrderEditor::add_stock_item(const Item& it, const Decimal& qty) {
         Q_EMIT notice(QStringLiteral("У позиции «") + it.name +
                                      QStringLiteral("» не указана цена продажи — впишите цену в строке или на "
                                                     "вкладке «Склад»."),
-                                 9000);
+                                 9000, true);
     else if (_avail(*line).state == QLatin1String("bad"))
         Q_EMIT notice(
             QStringLiteral("«") + it.name + QStringLiteral("»: на складе не хватает. Наряд не закроется, пока не оформлен приход."),
-            9000);
+            9000, true);
     else
         Q_EMIT notice(QStringLiteral("Добавлено со склада: ") + it.name, 3000);
 }
@@ -204,7 +204,7 @@ void OrderEditor::_add_part(const QString& text) {
     parts->add_line(p, QStringLiteral("article"));
     Q_EMIT notice(QStringLiteral("Позиции нет на складе — добавлена как «не со склада» (склад не "
                                             "учитывается). Чтобы списывать со склада, заведите её на вкладке «Склад»."),
-                             9000);
+                             9000, true);
 }
 
 void OrderEditor::_pick_stock() {
@@ -249,7 +249,7 @@ void OrderEditor::_add_work(const QString& text) {
     works->add_line(w, QStringLiteral("hours"));
     Q_EMIT notice(QStringLiteral("Работы нет в справочнике: впишите нормочасы или цену. Добавить её в "
                                             "справочник можно в Настройках."),
-                             8000);
+                             8000, true);
 }
 
 void OrderEditor::_offer_related(const QString& work_name) {

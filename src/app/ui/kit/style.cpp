@@ -191,6 +191,8 @@ QScrollBar::add-line, QScrollBar::sub-line { height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QScrollBar:horizontal { height: 0; }
 QStatusBar { background: #0f1011; color: {muted}; }
+QStatusBar::item { border: none; }
+#NoticeAside { color: {text}; padding: 0 10px 0 24px; }
 QMessageBox QLabel { font-size: 11pt; }
 QCheckBox::indicator { width: 18px; height: 18px; border: 1px solid {line2}; background: {panel2}; }
 QCheckBox::indicator:checked { background: {accent}; border-color: {accent}; image: url("{CHECK}"); }

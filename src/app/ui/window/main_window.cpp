@@ -25,6 +25,7 @@
 #include "app/ui/clients/clients_page.h"
 #include "app/ui/stock/warehouse_page.h"
 #include "app/ui/editor/order_editor.h"
+#include "app/ui/window/notices.h"
 #include "app/ui/window/order_list.h"
 #include "app/ui/window/orders_page.h"
 #include "app/ui/reports/reports_page.h"
@@ -56,7 +57,8 @@ MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
     for (int i = 1; i < PAGE_COUNT; ++i) stack->addWidget(new QWidget);
     v->addWidget(stack, 1);
     setCentralWidget(central);
-    statusBar();  // made now, so the first message does not push the layout up by its height
+    // Made now, so the first message does not push the layout up by its height.
+    notices = new Notices(statusBar());
     // A laptop's screen less its taskbar is lower than the drawn minimum: the window takes
     // what it leaves, down to what its pages need, so the editor's commands and the status bar
     // stay in view.
@@ -64,7 +66,7 @@ MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
     fit_to_screen(this, {1480, 940});
 
     connect(&editor(), &OrderEditor::notice, this,
-            [this](const QString& text, int ms) { notice(text, ms); });
+            [this](const QString& text, int ms, bool must_read) { notice(text, ms, must_read); });
     connect(&editor(), &OrderEditor::title_changed, this, [this](const QString& title) { setWindowTitle(title); });
     editor().owner_check = [this] { return require_owner(); };
     set_asker(std::make_unique<Asker>());
@@ -171,7 +173,7 @@ void MainWindow::_apply_access() {
     _fit_topbar();
 }
 
-void MainWindow::notice(const QString& text, int ms) { statusBar()->showMessage(text, ms); }
+void MainWindow::notice(const QString& text, int ms, bool must_read) { notices->show(text, ms, must_read); }
 
 bool MainWindow::require_owner() {
     if (owner_unlocked) return true;

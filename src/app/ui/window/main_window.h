@@ -36,6 +36,7 @@ namespace malvek::ui {
 class OrderEditor;
 class OrderList;
 class OrdersPage;
+class Notices;
 class TopBar;
 
 // Each page's index in the stack and the id of its button in the top bar.
@@ -67,6 +68,8 @@ public:
     // asked for them (not on the demo database, after a restore or after a failed write), and
     // only when the database changed since the last copy. A failed copy is told in a box.
     void finish_closing();
+    // A notice in the status bar for `ms`; one the user must read is not cut short by the next.
+    void notice(const QString& text, int ms, bool must_read = false);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -92,6 +95,7 @@ private:
     QButtonGroup* nav = nullptr;
     QPushButton* owner_btn = nullptr;
     QPushButton* settings_btn = nullptr;
+    Notices* notices = nullptr;
 
     // Seams for tests: questions, and starting a new instance of the program.
     std::unique_ptr<Asker> asker;
@@ -117,8 +121,6 @@ private:
     void _fit_topbar();
     void _shortcuts();
     void _apply_access();
-
-    void notice(const QString& text, int ms);
 
     bool require_owner();
     void toggle_owner();

@@ -6,45 +6,20 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QStyle>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <vector>
 
 #include "app/model/paths.h"
+#include "app/ui/kit/elided_label.h"
 #include "app/store/settings.h"
 
 namespace malvek::ui {
 
 namespace {
-
-// The workshop's name: a name too long for what the bar has left ends in "…" and shows whole
-// as its tool tip; text() keeps the whole name.
-class NameLabel : public QLabel {
-public:
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const QRect r = contentsRect();
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
-        style()->drawItemText(&p, r, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
-    }
-    bool event(QEvent* e) override {
-        if (e->type() != QEvent::ToolTip) return QLabel::event(e);
-        if (fontMetrics().horizontalAdvance(text()) > contentsRect().width())
-            QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), text(), this);
-        else
-            QToolTip::hideText();
-        return true;
-    }
-};
 
 // The bar's looks from the full design to the tightest; the first that fits the width is used.
 struct Fit {
@@ -149,7 +124,7 @@ QWidget* MainWindow::_build_topbar() {
     bar->names = names;
     names->setSpacing(0);
     names->addStretch(1);
-    brand = new NameLabel;
+    brand = new ElidedLabel;  // a name too long for what the bar leaves ends in "…"
     brand->setObjectName(QStringLiteral("Brand"));
     brand_sub = new QLabel;
     brand_sub->setObjectName(QStringLiteral("BrandSub"));

@@ -74,9 +74,12 @@ DailyCopy* copy_after_first_paint(Storage& storage, QMainWindow& window) {
             show_critical(DAMAGED_TITLE, damaged_copy_text(db, r, copy->outcome().last_good));
         } else if (!r.ok()) {
             log_copy_failures(r, QStringLiteral("copying the database at start-up"));
-            window.statusBar()->showMessage(QStringLiteral("Копия базы за сегодня не сделана: ") +
-                                                backup_failures_text(r).replace(QLatin1Char('\n'), QStringLiteral("; ")),
-                                            60000);
+            const QString text = QStringLiteral("Копия базы за сегодня не сделана: ") +
+                                 backup_failures_text(r).replace(QLatin1Char('\n'), QStringLiteral("; "));
+            if (auto* main = qobject_cast<MainWindow*>(&window))
+                main->notice(text, 60000, true);
+            else
+                window.statusBar()->showMessage(text, 60000);
         }
     });
     // The window is on the screen before the copy's work starts; a second at most when no paint comes.

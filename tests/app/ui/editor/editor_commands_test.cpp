@@ -229,3 +229,42 @@ TEST(EditorSave, TheOwnersNewPhoneGoesToHisCardAndTheEditorSaysSo) {
     ASSERT_TRUE(f.save());
     EXPECT_FALSE(f.status_text().contains(QStringLiteral("Телефон")));
 }
+
+// What closing said stays in view beside a later notice for the rest of its time; an ordinary
+// notice gives way at once.
+TEST(EditorNotices, AMustReadNoticeOutlivesALaterOneBesideIt) {
+    Fixture f;
+    malvek::ui::MainWindow& w = f.open();
+    const auto aside = [&w] { return w.findChild<QLabel*>(QStringLiteral("NoticeAside")); };
+    ASSERT_NE(aside(), nullptr);
+    type_into(f.f_client(), QStringLiteral("Иванов"));
+    f.works()->add_line(work(QStringLiteral("Диагностика")));
+    f.close_order();
+    ASSERT_EQ(f.status_text(), QStringLiteral("Наряд № 0001 закрыт и перенесён в архив"));
+    EXPECT_FALSE(aside()->isVisibleTo(&w));
+
+    type_into(f.f_client(), QStringLiteral("Петров"));
+    ASSERT_TRUE(f.save());
+    EXPECT_EQ(f.status_text(), QStringLiteral("Наряд № 0002 сохранён"));
+    EXPECT_TRUE(aside()->isVisibleTo(&w));
+    EXPECT_EQ(aside()->text(), QStringLiteral("Наряд № 0001 закрыт и перенесён в архив"));
+
+    // An ordinary notice is not kept: the next one takes its place alone.
+    w.notice(QStringLiteral("Первое"), 4000);
+    w.notice(QStringLiteral("Второе"), 4000);
+    EXPECT_EQ(f.status_text(), QStringLiteral("Второе"));
+    EXPECT_EQ(aside()->text(), QStringLiteral("Наряд № 0001 закрыт и перенесён в архив"));
+
+    // A must-read notice kept beside goes when its own time is up, and a newer one takes its place.
+    w.notice(QStringLiteral("Прочтите"), 300, true);
+    w.notice(QStringLiteral("Потом"), 4000);
+    EXPECT_EQ(aside()->text(), QStringLiteral("Прочтите"));
+    QTest::qWait(450);
+    EXPECT_FALSE(aside()->isVisibleTo(&w));
+    EXPECT_EQ(f.status_text(), QStringLiteral("Потом"));
+
+    // The same notice again is not shown twice.
+    w.notice(QStringLiteral("Прочтите"), 4000, true);
+    w.notice(QStringLiteral("Прочтите"), 4000, true);
+    EXPECT_FALSE(aside()->isVisibleTo(&w));
+}

@@ -34,9 +34,9 @@ TEST(Style, SheetHasEveryRuleAndEveryPlaceholderFilled) {
     // 117 rules of the theme, then the disabled tool button, the combo box in a table cell, one
     // look for both kinds of combo box pop-up (4), the compact footer (3), buttons of Qt's own
     // dialogs without icons and with the default one marked (2), and six that give Qt's own file
-    // dialog the theme's colours
-    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('{')), 117 + 2 + 4 + 3 + 2 + 6);
-    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('}')), 117 + 2 + 4 + 3 + 2 + 6);
+    // dialog the theme's colours, and two for the status bar's notice kept beside the newest
+    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('{')), 117 + 2 + 4 + 3 + 2 + 6 + 2);
+    EXPECT_EQ(without_comments(sheet).count(QLatin1Char('}')), 117 + 2 + 4 + 3 + 2 + 6 + 2);
     EXPECT_TRUE(sheet.contains(QStringLiteral("QDialogButtonBox QPushButton:default { border-color: #e8892b; }")));
     EXPECT_TRUE(sheet.contains(QStringLiteral("QToolButton:disabled { color: #5d5a55;")));
     EXPECT_TRUE(sheet.contains(QStringLiteral("QComboBox { combobox-popup: 0; }")));
@@ -58,7 +58,7 @@ TEST(Style, SheetHasEveryRuleAndEveryPlaceholderFilled) {
             ++palette;
         }
     }
-    EXPECT_EQ(palette, 131 + 14);
+    EXPECT_EQ(palette, 131 + 14 + 1);
     EXPECT_EQ(head, 18);
     EXPECT_EQ(body, 1);
     EXPECT_EQ(images, 2 + 2);  // the arrows, and the tick of both kinds of check box

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QStatusBar;
+
+namespace malvek::ui {
+
+class ElidedLabel;
+
+// The main window's notices, in its status bar. A later notice takes the bar's message at once,
+// so what it says is never stale; a notice the user must read that it would cut short stays
+// beside it, at the bar's right, for the rest of its own time.
+class Notices : public QObject {
+public:
+    explicit Notices(QStatusBar* bar);
+
+    void show(const QString& text, int ms, bool must_read);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _set_aside(const QString& text, int ms);
+    void _clear_aside();
+
+    QStatusBar* bar_;
+    ElidedLabel* aside_;
+    QTimer aside_timer_;
+    // The must-read notice in the bar's message, and since when.
+    QString held_;
+    int held_ms_ = 0;
+    QElapsedTimer held_clock_;
+};
+
+}  // namespace malvek::ui
