@@ -257,7 +257,17 @@ void ColumnRoom::fit() {
             left -= add;
         }
     } else {
-        share(width, stretching, std::vector<int>(design_.size(), 0), rest);
+        // Not even the titles fit: the naming column keeps its title while it can, and the
+        // others share what it leaves.
+        std::vector<int> others = stretching;
+        const auto named = std::find(others.begin(), others.end(), rule_.name);
+        if (named != others.end() && rest >= least[size_t(rule_.name)] && others.size() > 1) {
+            others.erase(named);
+            width[size_t(rule_.name)] = least[size_t(rule_.name)];
+            share(width, others, std::vector<int>(design_.size(), 0), rest - least[size_t(rule_.name)]);
+        } else {
+            share(width, stretching, std::vector<int>(design_.size(), 0), rest);
+        }
     }
     for (int c = 0; c < n; ++c)
         if (!h->isSectionHidden(c) && table_->columnWidth(c) != width[size_t(c)]) table_->setColumnWidth(c, width[size_t(c)]);

@@ -415,18 +415,19 @@ TEST(EditorLayout, ANameWrapsOnlyWhenNoColumnBesideItHoldsRoomToSpare) {
 
 TEST(EditorLayout, AMechanicChosenOrTypedShowsWholeBeforeTheOrderIsSaved) {
     styled();
-    Fixture f;
-    Order o = big_order(QStringLiteral("Иванов"), 1);
-    o.works[0].master = QStringLiteral("Смирнов Д. И.");
-    const long long id = f.store(o);
-    MainWindow& w = f.open();
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     const QString chosen = QStringLiteral("Константинов Пётр");
     const QString typed = QStringLiteral("Александров Пётр");
+    ASSERT_EQ(WORK_COLS[1].attr, QStringLiteral("name"));
     for (const QSize size : {QSize(1366, 768), QSize(1200, 760)}) {
+        Fixture f;
+        Order o = big_order(QStringLiteral("Иванов"), 1);
+        o.works[0].master = QStringLiteral("Смирнов Д. И.");
+        const long long id = f.store(o);
+        MainWindow& w = f.open();
         w.resize(size);
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
         f.works()->set_masters({QStringLiteral("Смирнов Д. И."), chosen});
         f.open_order(id);
         settle();
@@ -461,5 +462,17 @@ TEST(EditorLayout, AMechanicChosenOrTypedShowsWholeBeforeTheOrderIsSaved) {
         expect_whole(typed);
         EXPECT_EQ(f.order().works[0].master, typed) << where;
         EXPECT_TRUE(f.dirty()) << where;
+
+        // A full name leaves the other columns less than their titles: the work's name keeps
+        // its own, the empty comment's gives first.
+        const QString full = QStringLiteral("Александров Пётр Ильич");
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        type_into(box->lineEdit(), full);
+        f.f_number()->setFocus();
+        settle();
+        expect_whole(full);
+        QHeaderView* h = f.works()->horizontalHeader();
+        EXPECT_GE(h->sectionSize(1), h->sectionSizeHint(1)) << where;
     }
 }
