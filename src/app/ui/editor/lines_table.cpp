@@ -539,6 +539,9 @@ QComboBox* LinesTable::_master_box(int r) {
         const QString name = trim(text);
         if (line.master == name) return;
         line.master = name;
+        // A name chosen or typed is measured at once, not when the order is next shown: its
+        // column takes it whole.
+        room_->measure();
         Q_EMIT changed();
     });
     return box;

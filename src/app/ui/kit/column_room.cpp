@@ -147,13 +147,14 @@ void ColumnRoom::measure(const QAbstractItemModel* from) {
     if (!from) from = table_->model();
     const int n = static_cast<int>(design_.size());
     cells_.assign(design_.size(), 0);
+    samples_.assign(design_.size(), 0);
     empty_.assign(design_.size(), false);
     const QFont base = table_->font();
     for (int c = 0; c < n; ++c) {
         // A stretching column other than the name only shares what is left.
         if (design_[size_t(c)] == 0 && c != rule_.name) continue;
         if (const auto s = rule_.samples.find(c); s != rule_.samples.end())
-            cells_[size_t(c)] = _text_width(*s, base);
+            samples_[size_t(c)] = _text_width(*s, base);
         if (!from || c >= from->columnCount()) continue;
         // Each text is ranked by the width of its shape, and only the widest is measured the view's way.
         std::map<QString, Shapes> by_font;
@@ -175,7 +176,7 @@ void ColumnRoom::measure(const QAbstractItemModel* from) {
                 widest_font = font;
             }
         }
-        if (best >= 0) cells_[size_t(c)] = std::max(cells_[size_t(c)], _text_width(widest, widest_font));
+        if (best >= 0) cells_[size_t(c)] = _text_width(widest, widest_font);
         // Rows with nothing in this column: it gives its room before the others.
         empty_[size_t(c)] = best < 0 && from->rowCount() > 0;
     }
@@ -187,7 +188,10 @@ void ColumnRoom::fit() {
     const int n = static_cast<int>(design_.size());
     if (h->count() != n) return;
     const int sorted = h->isSortIndicatorShown() ? h->sortIndicatorSection() : -1;
+    // What a fixed column holds to: its least (what it must keep), its texts whole, and the room
+    // its sample asks for.
     std::vector<int> width(design_.size(), 0), least(design_.size(), 0), want(design_.size(), 0);
+    std::vector<int> whole(design_.size(), 0), kept(design_.size(), 0);
     std::vector<int> stretching;
     int rest = table_->viewport()->width();
     for (int c = 0; c < n; ++c) {
@@ -197,7 +201,7 @@ void ColumnRoom::fit() {
         if (rule_.widgets) keep = std::max(keep, rule_.widgets(c));
         if (design_[at] == 0) {
             least[at] = keep;
-            want[at] = c == rule_.name ? std::max(keep, cells_[at]) : keep;
+            want[at] = c == rule_.name ? std::max({keep, cells_[at], samples_[at]}) : keep;
             // A table that scrolls sideways scrolls rather than cut the names, unless a name
             // would take more than a share of the table.
             if (c == rule_.name && rule_.scrolls)
@@ -205,7 +209,9 @@ void ColumnRoom::fit() {
             stretching.push_back(c);
         } else {
             least[at] = rule_.whole.contains(c) ? std::max(keep, cells_[at]) : keep;
-            width[at] = std::max(design_[at], least[at]);
+            whole[at] = std::max(least[at], cells_[at]);
+            kept[at] = std::max(whole[at], samples_[at]);
+            width[at] = std::max(design_[at], rule_.whole.contains(c) ? kept[at] : least[at]);
             rest -= width[at];
         }
     }
@@ -214,23 +220,27 @@ void ColumnRoom::fit() {
         wanted += want[size_t(c)];
         floor += least[size_t(c)];
     }
-    // Empty columns give first, then the others in their order.
+    // The donors give what they hold beyond their texts and samples, the empty ones first, then
+    // their samples' room, and only then do they cut their texts: no text is cut while a column
+    // beside it has room to spare.
     std::vector<int> givers(rule_.donors.begin(), rule_.donors.end());
     std::stable_partition(givers.begin(), givers.end(),
                           [this](int d) { return d >= 0 && size_t(d) < empty_.size() && empty_[size_t(d)]; });
-    for (int d : givers) {
-        if (rest >= wanted) break;
-        if (d < 0 || d >= n || design_[size_t(d)] == 0 || h->isSectionHidden(d)) continue;
-        const int give = std::min(wanted - rest, width[size_t(d)] - least[size_t(d)]);
-        if (give <= 0) continue;
-        width[size_t(d)] -= give;
-        rest += give;
+    for (const std::vector<int>* down_to : {&kept, &whole, &least}) {
+        for (int d : givers) {
+            if (rest >= wanted) break;
+            if (d < 0 || d >= n || design_[size_t(d)] == 0 || h->isSectionHidden(d)) continue;
+            const int give = std::min(wanted - rest, width[size_t(d)] - (*down_to)[size_t(d)]);
+            if (give <= 0) continue;
+            width[size_t(d)] -= give;
+            rest += give;
+        }
     }
     if (rest >= wanted) {
         // What the stretching columns do not want gives a donor cut to its title room for its cells.
         for (int d : rule_.donors) {
             if (d < 0 || d >= n || design_[size_t(d)] == 0 || h->isSectionHidden(d) || rest <= wanted) continue;
-            const int add = std::clamp(cells_[size_t(d)] - width[size_t(d)], 0, rest - wanted);
+            const int add = std::clamp(kept[size_t(d)] - width[size_t(d)], 0, rest - wanted);
             width[size_t(d)] += add;
             rest -= add;
         }
@@ -247,7 +257,17 @@ void ColumnRoom::fit() {
             left -= add;
         }
     } else {
-        share(width, stretching, std::vector<int>(design_.size(), 0), rest);
+        // Not even the titles fit: the naming column keeps its title while it can, and the
+        // others share what it leaves.
+        std::vector<int> others = stretching;
+        const auto named = std::find(others.begin(), others.end(), rule_.name);
+        if (named != others.end() && rest >= least[size_t(rule_.name)] && others.size() > 1) {
+            others.erase(named);
+            width[size_t(rule_.name)] = least[size_t(rule_.name)];
+            share(width, others, std::vector<int>(design_.size(), 0), rest - least[size_t(rule_.name)]);
+        } else {
+            share(width, stretching, std::vector<int>(design_.size(), 0), rest);
+        }
     }
     for (int c = 0; c < n; ++c)
         if (!h->isSectionHidden(c) && table_->columnWidth(c) != width[size_t(c)]) table_->setColumnWidth(c, width[size_t(c)]);

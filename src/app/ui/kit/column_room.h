@@ -17,12 +17,14 @@ namespace malvek::ui {
 // How a table's columns share its width. The widths the table was set up with are its design: a
 // fixed column keeps its width, a stretching one (set up as stretching) shares what the fixed
 // ones leave, equally, the column naming the row first. On a table too narrow for the design the
-// fixed columns named as donors give up width, those with nothing in any row first, then in
-// their order, until the stretching ones have what they want, each down to what it must keep: its
-// title (with the sort arrow while the table is sorted by it) and, for a column of figures, its
-// widest cell. A fixed column is never
-// narrower than that, whatever its design; where the stretching ones leave room, a donor with
-// wider cells widens to them. Texts cut to fit end in "…" and show whole in a tooltip.
+// fixed columns named as donors give up width until the stretching ones have what they want:
+// first what they hold beyond their texts and samples (those with nothing in any row first, then
+// in their order), then the room kept for their samples, and only then their texts, each down to
+// what it must keep: its title (with the sort arrow while the table is sorted by it) and, for a
+// column of figures, its widest cell. So no text is cut while a column beside it has room to
+// spare. A fixed column is never narrower than that, whatever its design; where the stretching
+// ones leave room, a donor with wider cells widens to them. Texts cut to fit end in "…" and show
+// whole in a tooltip.
 struct ColumnRule {
     // The stretching column whose cells the table keeps whole before it widens any other
     // stretching column past its title; -1 for none (a column whose texts wrap).
@@ -32,7 +34,8 @@ struct ColumnRule {
     QList<int> whole{};
     // Fixed columns that give up width on a narrow table, in this order; none other does.
     QList<int> donors{};
-    // A text of the widest shape a column's cells take, kept room for beside its cells.
+    // A text of the widest shape a column's cells take, kept room for beside its cells while
+    // the stretching columns have what they want.
     QMap<int, QString> samples{};
     // The least width of what a column's cells hold besides texts (a widget in the cell); none
     // for nothing.
@@ -71,11 +74,12 @@ private:
 
     QTableView* table_;
     ColumnRule rule_;
-    std::vector<int> design_;  // 0 for a stretching column
-    std::vector<int> titles_;  // without the sort arrow
-    std::vector<int> arrow_;   // what the sort arrow adds to the title
-    std::vector<int> cells_;
-    std::vector<bool> empty_;  // rows shown, none with a text in the column
+    std::vector<int> design_;   // 0 for a stretching column
+    std::vector<int> titles_;   // without the sort arrow
+    std::vector<int> arrow_;    // what the sort arrow adds to the title
+    std::vector<int> cells_;    // the widest text in the column's rows
+    std::vector<int> samples_;  // its sample's text
+    std::vector<bool> empty_;   // rows shown, none with a text in the column
     bool pending_ = false;
 };
 

@@ -16,6 +16,7 @@
 
 #include "app/ui/kit/style.h"
 #include "editor_fixture.h"
+#include "support/cut_cells.h"
 
 using namespace editor_test;
 
@@ -359,5 +360,119 @@ TEST(EditorLayout, LinesTablesShowEveryTitleWholeAtEveryWindowSize) {
             EXPECT_EQ(f.works()->columnWidth(col(WORK_COLS, "master")), 180);
             EXPECT_EQ(f.parts()->columnWidth(col(PART_COLS, "price")), 100);
         }
+    }
+}
+
+namespace {
+
+// The fixed columns of a lines table that give up width for the names, less the mechanic's,
+// whose box the view does not measure.
+std::vector<int> item_donors(const LinesTable* t) {
+    std::vector<int> out;
+    const int n = static_cast<int>(t->cols.size());
+    for (int i = 1; i + 1 < n; ++i)
+        if (t->cols[std::size_t(i)].width != 0 && t->cols[std::size_t(i)].kind != ColKind::Master) out.push_back(i);
+    return out;
+}
+
+}  // namespace
+
+TEST(EditorLayout, ANameWrapsOnlyWhenNoColumnBesideItHoldsRoomToSpare) {
+    // A stock part whose availability takes far less than the room kept for the longest one.
+    styled();
+    Fixture f;
+    const Item strut = f.add_item(QStringLiteral("Стойка стабилизатора"), QStringLiteral("шт"), QStringLiteral("45"));
+    Order o = big_order(QStringLiteral("Иванов"), 1);
+    o.works[0].name = QStringLiteral("Замена стойки стабилизатора (1 шт.)");
+    o.works[0].master = QStringLiteral("Смирнов Д. И.");
+    PartLine p = Fixture::stock_line(strut, QStringLiteral("1"));
+    p.article = QStringLiteral("J4970508");
+    o.parts.push_back(p);
+    const long long id = f.store(o);
+    MainWindow& w = f.open();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (const QSize size : {QSize(1480, 940), QSize(1366, 768), QSize(1200, 760)}) {
+        w.resize(size);
+        f.open_order(id);
+        settle();
+        const std::string where = QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString();
+        for (LinesTable* t : {f.works(), f.parts()}) {
+            const int name = static_cast<int>(
+                std::find_if(t->cols.begin(), t->cols.end(), [](const Col& c) { return c.attr == u"name"; }) - t->cols.begin());
+            const int lines = drawn_lines(t, t->model()->index(0, name));
+            ASSERT_GE(lines, 1) << where;
+            if (lines > 1) {
+                for (int c : item_donors(t)) EXPECT_LE(spare_room(t, c), 1) << where << " " << t->cols[std::size_t(c)].title.toStdString();
+            }
+            if (t == f.parts()) {
+                EXPECT_EQ(lines, 1) << where;
+            }
+        }
+        EXPECT_EQ(f.parts()->rowHeight(0), 38) << where;
+    }
+}
+
+TEST(EditorLayout, AMechanicChosenOrTypedShowsWholeBeforeTheOrderIsSaved) {
+    styled();
+    const QString chosen = QStringLiteral("Константинов Пётр");
+    const QString typed = QStringLiteral("Александров Пётр");
+    ASSERT_EQ(WORK_COLS[1].attr, QStringLiteral("name"));
+    for (const QSize size : {QSize(1366, 768), QSize(1200, 760)}) {
+        Fixture f;
+        Order o = big_order(QStringLiteral("Иванов"), 1);
+        o.works[0].master = QStringLiteral("Смирнов Д. И.");
+        const long long id = f.store(o);
+        MainWindow& w = f.open();
+        w.resize(size);
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        f.works()->set_masters({QStringLiteral("Смирнов Д. И."), chosen});
+        f.open_order(id);
+        settle();
+        const std::string where = QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString();
+        const int master = static_cast<int>(
+            std::find_if(WORK_COLS.begin(), WORK_COLS.end(), [](const Col& c) { return c.kind == ColKind::Master; }) -
+            WORK_COLS.begin());
+        auto* box = qobject_cast<QComboBox*>(f.works()->cellWidget(0, master));
+        ASSERT_NE(box, nullptr);
+        // Whole in its field, drawn from its first letter.
+        const auto expect_whole = [&](const QString& name) {
+            EXPECT_EQ(box->currentText(), name) << where;
+            EXPECT_LE(box->lineEdit()->fontMetrics().horizontalAdvance(name), text_room(box->lineEdit())) << where;
+            bool drawn = false;
+            for (const DrawnText& d : drawn_texts(box->lineEdit()))
+                if (d.text == name) {
+                    drawn = true;
+                    EXPECT_GE(d.at.x(), 0.0) << where;
+                }
+            EXPECT_TRUE(drawn) << where;
+        };
+
+        box->setCurrentIndex(box->findText(chosen));
+        settle();
+        expect_whole(chosen);
+
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        type_into(box->lineEdit(), typed);
+        f.f_number()->setFocus();
+        settle();
+        expect_whole(typed);
+        EXPECT_EQ(f.order().works[0].master, typed) << where;
+        EXPECT_TRUE(f.dirty()) << where;
+
+        // A full name leaves the other columns less than their titles: the work's name keeps
+        // its own, the empty comment's gives first.
+        const QString full = QStringLiteral("Александров Пётр Ильич");
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        type_into(box->lineEdit(), full);
+        f.f_number()->setFocus();
+        settle();
+        expect_whole(full);
+        QHeaderView* h = f.works()->horizontalHeader();
+        EXPECT_GE(h->sectionSize(1), h->sectionSizeHint(1)) << where;
     }
 }

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolTip>
 
 #include "import_fixture.h"
+#include "support/app_look.h"
+#include "support/cut_cells.h"
 
 using namespace import_test;
 
@@ -388,4 +392,51 @@ TEST(ImportDialog, EscapeAndCloseAskOnlyWhenSomethingWasEdited) {
     EXPECT_TRUE(f.d->isVisible());  // answered No
     ASSERT_EQ(f.asker.questions.size(), 3u);
     EXPECT_EQ(f.asker.questions[2].text, QStringLiteral("Закрыть без сохранения?"));
+}
+
+TEST(ImportDialog, NoTextIsCutWhileAColumnBesideItHasRoomToSpare) {
+    // As a supplier's document has them: articles without a maker, every line a new card. The
+    // first document's names fit once the other columns give what they hold to spare (the
+    // articles' room above their texts, the stock position's beside «+ новая карточка»); the
+    // second's longest fits nowhere, and the others give all they hold for it.
+    AppLook look;
+    const QList<QStringList> docs{
+        {QStringLiteral("Фильтр масляный MANN-FILTER W 712/75"), QStringLiteral("Комплект ремня ГРМ CT1028K2"),
+         QStringLiteral("Шина летняя 205/55 R16 91V")},
+        {QStringLiteral("Колодки тормозные передние дисковые с датчиком износа, комплект на ось TRW GDB1330"),
+         QStringLiteral("Свеча зажигания")}};
+    const QList<int> donors{C_BRAND, C_ART, C_QTY, C_PRICE, C_SUM, C_MATCH};
+    for (int i = 0; i < docs.size(); ++i) {
+        Fixture f;
+        ParsedDoc doc = two_lines();
+        doc.lines.clear();
+        for (int n = 0; n < docs[i].size(); ++n)
+            doc.lines.push_back(line(docs[i][n], QStringLiteral("ЦБ-00%1").arg(871 + n), "4", dec("624.00"), dec("748.80")));
+        ImportDialog& d = f.open_default(doc);
+        d.show();
+        QTableWidget* t = f.table();
+        // The dialog as it opens on each screen.
+        for (const QSize screen : {QSize(1480, 940), QSize(1366, 768), QSize(1200, 760)}) {
+            d.resize(QSize(1320, 760).boundedTo(screen));
+            f.settle();
+            const std::string where = QStringLiteral("document %1 at %2 px").arg(i).arg(d.width()).toStdString();
+            const std::vector<QModelIndex> cut = cut_cells(t);
+            if (i == 0) {
+                EXPECT_TRUE(cut.empty()) << where;
+            } else if (d.width() == 1200) {
+                EXPECT_FALSE(cut.empty()) << where;
+            }
+            if (!cut.empty()) {
+                for (int c : donors) EXPECT_LE(spare_room(t, c), 1) << where << ", column " << c;
+            }
+            for (const QModelIndex& at : cut) {
+                // The name's own tooltip holds the whole text as the document wrote it.
+                const QRect rect = t->visualRect(at);
+                QHelpEvent help(QEvent::ToolTip, rect.center(), t->viewport()->mapToGlobal(rect.center()));
+                QApplication::sendEvent(t->viewport(), &help);
+                EXPECT_TRUE(QToolTip::text().contains(at.data().toString())) << where << ", column " << at.column();
+                QToolTip::hideText();
+            }
+        }
+    }
 }

@@ -288,3 +288,46 @@ TEST(ColumnRoom, CellsMeasuredFromAnotherModelHoldWhileTheTableShowsFewerRows) {
     QApplication::processEvents();
     EXPECT_EQ(t->columnWidth(1), kept);
 }
+
+TEST(ColumnRoom, DonorsGiveTheirSpareRoomThenTheirSamplesBeforeAnyTextIsCut) {
+    // The article comes first among the donors, yet gives only what it holds beyond its text
+    // while the state column, later, holds room beside its short text and its sample.
+    const QString state = QStringLiteral("✓ есть 45");
+    const QString sample = QStringLiteral("не хватает 1084,4");
+    std::unique_ptr<QTableWidget> t(_table({QStringLiteral("Наименование"), QStringLiteral("Артикул"),
+                                            QStringLiteral("Наличие")},
+                                           {0, 200, 260}));
+    t->setRowCount(1);
+    t->setItem(0, 0, new QTableWidgetItem(LONG_NAME));
+    t->setItem(0, 1, new QTableWidgetItem(QStringLiteral("J4970508 / Japanparts")));
+    t->setItem(0, 2, new QTableWidgetItem(state));
+    keep_column_room(t.get(), {.name = 0, .whole = {2}, .donors = {1, 2}, .samples = {{2, sample}}});
+    t->show();
+    auto* view = static_cast<QAbstractItemView*>(t.get());
+    const auto room_of = [&](int width) {
+        t->resize(width + t->width() - t->viewport()->width(), 200);
+        QApplication::processEvents();
+    };
+    const int name = view->sizeHintForColumn(0), article = view->sizeHintForColumn(1), cells = view->sizeHintForColumn(2);
+    // The sample as a cell of its own would take it, the cell's padding included.
+    const QFontMetrics fm(t->font());
+    const int kept = std::max(cells, cells - fm.horizontalAdvance(state) + fm.horizontalAdvance(sample));
+    ASSERT_LT(article, 200);
+    ASSERT_LT(kept, 260);
+    // The spare room of both first: the article down to its text, the state to its sample.
+    room_of(name + article + kept + 2);
+    EXPECT_GE(t->columnWidth(0), name);
+    EXPECT_GE(t->columnWidth(1), article);
+    EXPECT_GE(t->columnWidth(2), kept);
+    // Then the sample's room: the state down to its text, the article still whole.
+    room_of(name + article + cells + 2);
+    EXPECT_GE(t->columnWidth(0), name);
+    EXPECT_GE(t->columnWidth(1), article);
+    EXPECT_LT(t->columnWidth(2), kept);
+    EXPECT_GE(t->columnWidth(2), cells);
+    // Only then is a text cut: the article's, to its title; the state, a column of figures,
+    // keeps its own.
+    room_of(name + t->horizontalHeader()->sectionSizeHint(1) + cells - 20);
+    EXPECT_EQ(t->columnWidth(1), t->horizontalHeader()->sectionSizeHint(1));
+    EXPECT_GE(t->columnWidth(2), cells);
+}
