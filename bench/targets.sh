@@ -36,6 +36,7 @@ reports, one year|reports_bench|BM_PageFirstTime/1|BM_DecodeOrders_Bare/1|300|-
 reports, this month|reports_bench|BM_PageFirstTime/0|BM_DecodeOrders_Bare/0|50|-
 reports, a key step in a date|reports_bench|BM_DateKeyStep|BM_DateKeyStep_Bare|50|-
 start-up, warm, to the first paint|main_window_bench|BM_StartupToFirstPaint|BM_StartupToFirstPaint_Bare|250|-
+start-up from outside, to the first paint|startup_bench|BM_StartupFromOutside|BM_StartupFromOutside:bare_ms|500|1.5
 stock page on switching to it|main_window_bench|BM_SwitchToStock|BM_SwitchToStock_Bare|50|-
 clients page on switching to it|main_window_bench|BM_SwitchToClients|BM_SwitchToClients_Bare|50|-
 first switch to СКЛАД, to its rows painted|freeze_bench|BM_FirstSwitchToStock|BM_FirstSwitch_Bare|100|-

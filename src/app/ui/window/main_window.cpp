@@ -40,23 +40,26 @@ MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
     exec_modal = [](QDialog& d) { return d.exec(); };
 
     setWindowTitle(PRODUCT_NAME + QStringLiteral(" ") + APP_VERSION);
-    setWindowIcon(QIcon(logo_path(settings)));
+    // The logo's picture is read once the first frame is on the screen: the frame does not show it.
+    after_next_paint(this, [this] { setWindowIcon(QIcon(logo_path(settings))); });
+    // Each holder is in its place before it is filled: a widget put in its place has the style
+    // sheet applied again to everything it holds.
     auto* central = new QWidget;
     central->setObjectName(QStringLiteral("Page"));
+    setCentralWidget(central);
     auto* v = new QVBoxLayout(central);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     v->addWidget(_build_topbar());
 
     stack = new QStackedWidget;
+    v->addWidget(stack, 1);
     orders_page = new OrdersPage(storage, settings_source(), demo);
     pages[PAGE_ORDERS] = orders_page;
     stack->addWidget(orders_page);
     _connect_requests(orders_page);
     // The other places of the stack wait for their pages until they are first shown.
     for (int i = 1; i < PAGE_COUNT; ++i) stack->addWidget(new QWidget);
-    v->addWidget(stack, 1);
-    setCentralWidget(central);
     // Made now, so the first message does not push the layout up by its height.
     notices = new Notices(statusBar());
     // A laptop's screen less its taskbar is lower than the drawn minimum: the window takes

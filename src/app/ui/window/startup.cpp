@@ -87,6 +87,21 @@ DailyCopy* copy_after_first_paint(Storage& storage, QMainWindow& window) {
     return copy;
 }
 
+namespace {
+
+// The start-up benchmark sets MALVEK_FIRST_PAINT: the program tells it on the standard output when
+// the window's first frame is on the screen (and the window's size, for the bare window beside it),
+// then closes the window as a user would.
+void report_first_paint(QMainWindow& window) {
+    after_next_paint(&window, [&window] {
+        std::printf("first paint %dx%d\n", window.width(), window.height());
+        std::fflush(stdout);
+        window.close();
+    }, 60000);
+}
+
+}  // namespace
+
 std::unique_ptr<Storage> open_with_progress(const QString& path) {
     // Made on the first report only: a file that is up to date opens without a dialog.
     std::unique_ptr<QProgressDialog> dialog;
@@ -209,6 +224,7 @@ int run_program(int argc, char** argv) {
         MainWindow window(*storage, cl.demo);
         front_door.set_window(&window);
         window.show();
+        if (qEnvironmentVariableIsSet("MALVEK_FIRST_PAINT")) report_first_paint(window);
         // The first start of a day copies the database once the window is on the screen.
         if (!cl.demo) copy_after_first_paint(*storage, window);
         const int code = app.exec();
