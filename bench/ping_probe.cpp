@@ -10,6 +10,8 @@
 //   window T ID TITLE                a top-level window was mapped
 //   gone T ID                        it was unmapped or destroyed
 //   answer T ID                      the first answer from that window
+//   late T WAIT                      an answer that came WAIT ms after its ping, sent at T, when
+//                                    WAIT is over the probe's argument (ms; none when not given)
 //   stall NAME T LONGEST SENT UNANSWERED
 //                                    the interval NAME ended at T: the longest wait for an answer
 //                                    to a ping sent in it (an unanswered one counts up to T)
@@ -52,6 +54,7 @@ struct Probe {
     std::deque<Ping> pings;  // those of the running interval and those still unanswered before it
     uint32_t seq = 0;
     std::string interval = "start";
+    double late_ms = -1;
     double interval_start = 0;
 
     xcb_atom_t atom(const char* name) {
@@ -74,6 +77,8 @@ struct Probe {
         const auto it = std::find(windows.begin(), windows.end(), w);
         if (it == windows.end()) return;
         windows.erase(it);
+        // The server gives a window's id to a later window again.
+        answered_once.erase(std::remove(answered_once.begin(), answered_once.end(), w), answered_once.end());
         // A window gone answers nothing more: its pings say nothing of the event loop.
         pings.erase(std::remove_if(pings.begin(), pings.end(),
                                    [w](const Ping& p) { return p.window == w && p.answered < 0; }),
@@ -109,6 +114,7 @@ struct Probe {
         for (Ping& p : pings)
             if (p.seq == s) {
                 p.answered = now_ms();
+                if (late_ms >= 0 && p.answered - p.sent > late_ms) std::printf("late %.1f %.1f\n", p.sent, p.answered - p.sent);
                 if (std::find(answered_once.begin(), answered_once.end(), p.window) == answered_once.end()) {
                     answered_once.push_back(p.window);
                     std::printf("answer %.1f %u\n", p.answered, p.window);
@@ -179,8 +185,9 @@ struct Probe {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     Probe p;
+    if (argc > 1) p.late_ms = std::atof(argv[1]);
     int screen_no = 0;
     p.c = xcb_connect(nullptr, &screen_no);
     if (xcb_connection_has_error(p.c)) {
