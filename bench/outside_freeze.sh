@@ -68,10 +68,11 @@ main_answer() {
     sed -n "${n}p" "$WORK/probe.txt" | cut -d' ' -f2
 }
 mark_time() { awk -v n="$1" '$1 == "stall" && $2 == n { print $3 }' "$WORK/probe.txt"; }
-# The longest stall of the interval NAME (waits for the probe to report it).
+# The longest stall of the interval NAME (waits for the probe to report it), or with "server" the
+# longest the X server took to answer the probe itself meanwhile.
 stall_of() {
     wait_line "^stall $1 " 0 10 >/dev/null
-    awk -v n="$1" '$1 == "stall" && $2 == n { v = $4 } END { print v }' "$WORK/probe.txt"
+    awk -v n="$1" -v f="${2:-4}" '$1 == "stall" && $2 == n { v = $f } END { print v }' "$WORK/probe.txt"
 }
 wait_line '^ready' 0 10 >/dev/null
 
@@ -118,7 +119,7 @@ ten_years() {
 }
 
 ACTIONS=(launch daycopy stock clients orders reports tenyears excel older)
-declare -A RESULT
+declare -A RESULT SERVER
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 for run in $(seq "$RUNS"); do
@@ -179,15 +180,19 @@ for run in $(seq "$RUNS"); do
     RESULT[older_open$run]=$(awk -v a="$answered" -v b="$(mark_time "closing$run")" 'BEGIN { printf "%.0f", a - b }')
     finish
     run_before="end$run"
-    for a in "${ACTIONS[@]}"; do RESULT[$a$run]=$(stall_of "$a$run"); done
+    for a in "${ACTIONS[@]}"; do
+        RESULT[$a$run]=$(stall_of "$a$run")
+        SERVER[$a$run]=$(stall_of "$a$run" 7)
+    done
     echo "run $run:$(for a in "${ACTIONS[@]}" start older_open; do printf ' %s=%s' "$a" "${RESULT[$a$run]}"; done) load $(load)" >&2
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-echo "action | outside longest stall, ms (median of $RUNS) | runs"
+echo "action | outside longest stall, ms (median of $RUNS) | runs | X server's own longest answer, ms (median)"
 for a in "${ACTIONS[@]}" start older_open; do
     vals=$(for run in $(seq "$RUNS"); do echo "${RESULT[$a$run]}"; done)
-    echo "$a | $(echo "$vals" | median) | $(echo "$vals" | tr '\n' ' ')"
+    server=$(for run in $(seq "$RUNS"); do echo "${SERVER[$a$run]:-0}"; done | median)
+    echo "$a | $(echo "$vals" | median) | $(echo "$vals" | tr '\n' ' ')| $server"
 done
 echo "load after: $(load)"
 cp "$WORK/probe.txt" "${TMPDIR:-/tmp}/outside-freeze-probe.txt"

@@ -12,10 +12,13 @@
 //   answer T ID                      the first answer from that window
 //   late T WAIT                      an answer that came WAIT ms after its ping, sent at T, when
 //                                    WAIT is over the probe's argument (ms; none when not given)
-//   stall NAME T LONGEST SENT UNANSWERED
+//   stall NAME T LONGEST SENT UNANSWERED SERVER
 //                                    the interval NAME ended at T: the longest wait for an answer
-//                                    to a ping sent in it (an unanswered one counts up to T)
+//                                    to a ping sent in it (an unanswered one counts up to T), and
+//                                    the longest the X server itself took to answer a request of
+//                                    the probe's own sent beside the pings (its share of a wait)
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <poll.h>
 #include <unistd.h>
@@ -52,6 +55,9 @@ struct Probe {
     std::vector<xcb_window_t> windows;  // mapped top-levels, oldest first
     std::vector<xcb_window_t> answered_once;
     std::deque<Ping> pings;  // those of the running interval and those still unanswered before it
+    // The server's own round trips: requests sent beside the pings, oldest first.
+    std::deque<std::pair<xcb_get_input_focus_cookie_t, double>> trips;
+    double server_worst = 0;
     uint32_t seq = 0;
     std::string interval = "start";
     double late_ms = -1;
@@ -106,6 +112,20 @@ struct Probe {
         if (windows.empty()) return;
         protocol(ping, ++seq);
         pings.push_back({seq, windows.front(), now_ms()});
+        trips.emplace_back(xcb_get_input_focus(c), now_ms());
+        xcb_flush(c);
+    }
+
+    void trips_answered() {
+        while (!trips.empty()) {
+            void* reply = nullptr;
+            xcb_generic_error_t* err = nullptr;
+            if (!xcb_poll_for_reply(c, trips.front().first.sequence, &reply, &err)) break;
+            server_worst = std::max(server_worst, now_ms() - trips.front().second);
+            std::free(reply);
+            std::free(err);
+            trips.pop_front();
+        }
     }
 
     void answer(const xcb_client_message_event_t* e) {
@@ -173,7 +193,9 @@ struct Probe {
             if (p.answered < 0) ++open;
             longest = std::max(longest, (p.answered < 0 ? t : p.answered) - p.sent);
         }
-        std::printf("stall %s %.1f %.1f %d %d\n", interval.c_str(), t, longest, sent, open);
+        for (const auto& trip : trips) server_worst = std::max(server_worst, t - trip.second);
+        std::printf("stall %s %.1f %.1f %d %d %.1f\n", interval.c_str(), t, longest, sent, open, server_worst);
+        server_worst = 0;
         std::fflush(stdout);
         interval = next;
         interval_start = t;
@@ -221,6 +243,7 @@ int main(int argc, char** argv) {
             p.event(ev);
             std::free(ev);
         }
+        p.trips_answered();
         if (xcb_connection_has_error(p.c)) return 1;
         if (fds[1].revents & (POLLIN | POLLHUP)) {
             char buf[256];
