@@ -1,12 +1,14 @@
 #include "app/ui/stock/warehouse_page.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -182,20 +184,21 @@ void WarehousePage::reload() {
     _read_all(false, false);
 }
 
-bool WarehousePage::_read_first() {
-    const long long stamp = stock_stamp(storage);
-    // The cards as the table orders them: by name as the store lists them, then as the table
-    // sorts its names, so that the first rows are the first rows of the whole reading.
+namespace {
+
+// The cards as the table orders them: by name as the store lists them, then as the table sorts
+// its names, so that the rows read first are the first rows of the whole reading.
+std::vector<long long> ids_by_name(Storage& storage, bool archived_too) {
     std::vector<long long> all;
     std::vector<QString> names;
     {
-        Statement st = storage.prepare("SELECT id, name FROM items WHERE archived = 0");
+        Statement st = storage.prepare(archived_too ? "SELECT id, name FROM items"
+                                                    : "SELECT id, name FROM items WHERE archived = 0");
         while (st.step()) {
             all.push_back(st.int64(0));
             names.push_back(st.text(1));
         }
     }
-    if (all.size() <= size_t(FIRST_ROWS)) return false;
     std::vector<QString> keys;
     keys.reserve(names.size());
     for (const QString& n : names) keys.push_back(code_point_key(n.toLower()));
@@ -205,8 +208,18 @@ bool WarehousePage::_read_first() {
     std::stable_sort(order.begin(), order.end(),
                      [&names](size_t a, size_t b) { return StockModel::text_less(names[a], names[b]); });
     std::vector<long long> ids;
-    for (int i = 0; i < FIRST_ROWS; ++i) ids.push_back(all[order[size_t(i)]]);
-    std::vector<WarehouseRow> first = storage.stock_rows(ids);
+    ids.reserve(order.size());
+    for (size_t i : order) ids.push_back(all[i]);
+    return ids;
+}
+
+}  // namespace
+
+bool WarehousePage::_read_first() {
+    const long long stamp = stock_stamp(storage);
+    const std::vector<long long> all = ids_by_name(storage, false);
+    if (all.size() <= size_t(FIRST_ROWS)) return false;
+    std::vector<WarehouseRow> first = storage.stock_rows({all.begin(), all.begin() + FIRST_ROWS});
 
     read_stamp_ = stamp;
     partial_ = true;
@@ -222,16 +235,50 @@ bool WarehousePage::_read_first() {
 
 void WarehousePage::_read_rest() {
     // A reading since (a filter, a change) has read every card.
-    if (partial_) _read_all(true, true);
+    if (!partial_) return;
+    rest_ = std::make_unique<RestReading>();
+    rest_->stamp = stock_stamp(storage);
+    // Archived cards too: the stock value counts them.
+    rest_->ids = ids_by_name(storage, true);
+    rest_->rows.reserve(rest_->ids.size());
+    _read_rest_slice();
+}
+
+void WarehousePage::_read_rest_slice() {
+    if (!partial_ || !rest_) return;
+    RestReading& r = *rest_;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const size_t end = std::min(r.ids.size(), r.at + rest_chunk_);
+        std::vector<WarehouseRow> part = storage.stock_rows({r.ids.begin() + long(r.at), r.ids.begin() + long(end)});
+        std::move(part.begin(), part.end(), std::back_inserter(r.rows));
+        r.at = end;
+    } while (r.at < r.ids.size() && clock.elapsed() < rest_slice_ms_);
+    if (r.at < r.ids.size()) {
+        QTimer::singleShot(0, this, [this] { _read_rest_slice(); });
+        return;
+    }
+    const std::unique_ptr<RestReading> done = std::move(rest_);
+    // Written to meanwhile: the slices read before and after the change do not add up.
+    if (stock_stamp(storage) != done->stamp) {
+        _read_all(true, true);
+        return;
+    }
+    _take(std::move(done->rows), done->stamp, true, true);
 }
 
 void WarehousePage::_read_all(bool keep_card, bool measure_later) {
     const long long stamp = stock_stamp(storage);
     // One reading serves both: the stock value counts archived cards too, the rows only
     // while "Архив" is ticked.
-    std::vector<WarehouseRow> fresh = storage.stock_table(true);
+    _take(storage.stock_table(true), stamp, keep_card, measure_later);
+}
+
+void WarehousePage::_take(std::vector<WarehouseRow> fresh, long long stamp, bool keep_card, bool measure_later) {
     read_stamp_ = stamp;
     partial_ = false;
+    rest_.reset();
     Decimal value;
     for (const WarehouseRow& r : fresh) value += r.stock * r.item.purchase_price;
     if (!f_arch->isChecked())
