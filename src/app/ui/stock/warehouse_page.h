@@ -168,7 +168,7 @@ private:
     // The rest is read a slice at a time, so that the window answers meanwhile: reading every
     // card at once over ten years' journal takes a tenth of a second or more. A slice reads
     // chunks of cards until it has taken this long.
-    size_t rest_chunk_ = 100;
+    size_t rest_chunk_ = 500;
     int rest_slice_ms_ = 20;
     QLabel* _tile(QBoxLayout* layout, const QString& title, const QString& sub = {}, bool accent = false,
                   std::function<void()> on_click = {}, const QString& tip = {});
