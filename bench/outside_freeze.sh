@@ -8,7 +8,10 @@
 #
 # Needs: Xvfb, xdotool, build/bin/{malvek,ping_probe,freeze_bench} built. The databases are the
 # benchmarks' own (TMPDIR/malvek-bench), made by the freeze benchmark when missing. Environment:
-# OUTSIDE_DISPLAY (default :14), BIN (default build/bin), TMPDIR.
+# OUTSIDE_DISPLAY (default :14), BIN (default build/bin), TMPDIR, LATE_MS (answers later than this
+# are listed in the probe's trace, kept as TMPDIR/outside-freeze-probe.txt; default 50).
+# Rows: launch is the window's start from its mapping to the end of its first answers; start and
+# older_open are times from the start to the window's first answer, not stalls.
 set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
