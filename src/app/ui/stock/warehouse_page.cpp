@@ -186,17 +186,19 @@ void WarehousePage::reload() {
 
 namespace {
 
-// The cards as the table orders them: by name as the store lists them, then as the table sorts
-// its names, so that the rows read first are the first rows of the whole reading.
-std::vector<long long> ids_by_name(Storage& storage, bool archived_too) {
+// Every card, archived ones too, as the table orders them: by name as the store lists them, then
+// as the table sorts its names, so that the rows read first are the first rows of the whole
+// reading. `active` gets the ids of the cards not archived, in the same order.
+std::vector<long long> ids_by_name(Storage& storage, std::vector<long long>& active) {
     std::vector<long long> all;
     std::vector<QString> names;
+    std::vector<bool> archived;
     {
-        Statement st = storage.prepare(archived_too ? "SELECT id, name FROM items"
-                                                    : "SELECT id, name FROM items WHERE archived = 0");
+        Statement st = storage.prepare("SELECT id, name, archived FROM items");
         while (st.step()) {
             all.push_back(st.int64(0));
             names.push_back(st.text(1));
+            archived.push_back(st.int64(2) != 0);
         }
     }
     std::vector<QString> keys;
@@ -209,7 +211,10 @@ std::vector<long long> ids_by_name(Storage& storage, bool archived_too) {
                      [&names](size_t a, size_t b) { return StockModel::text_less(names[a], names[b]); });
     std::vector<long long> ids;
     ids.reserve(order.size());
-    for (size_t i : order) ids.push_back(all[i]);
+    for (size_t i : order) {
+        ids.push_back(all[i]);
+        if (!archived[i]) active.push_back(all[i]);
+    }
     return ids;
 }
 
@@ -217,29 +222,31 @@ std::vector<long long> ids_by_name(Storage& storage, bool archived_too) {
 
 bool WarehousePage::_read_first() {
     const long long stamp = stock_stamp(storage);
-    const std::vector<long long> all = ids_by_name(storage, false);
-    if (all.size() <= size_t(FIRST_ROWS)) return false;
-    std::vector<WarehouseRow> first = storage.stock_rows({all.begin(), all.begin() + FIRST_ROWS});
+    std::vector<long long> active;
+    // Archived cards too, for the rest: the stock value counts them.
+    std::vector<long long> every = ids_by_name(storage, active);
+    if (active.size() <= size_t(FIRST_ROWS)) return false;
+    std::vector<WarehouseRow> first = storage.stock_rows({active.begin(), active.begin() + FIRST_ROWS});
 
     read_stamp_ = stamp;
     partial_ = true;
     model->set_rows(nullptr, {});
     rows = std::move(first);
     _measure_cells();
-    t_count->setText(QString::number(all.size()));
+    t_count->setText(QString::number(active.size()));
     for (QLabel* t : {t_value, t_low, t_res}) t->setText(QStringLiteral("…"));
     _fill(true);
+    // What is read from here on belongs with what was read first, unless the store changes.
+    rest_ = std::make_unique<RestReading>();
+    rest_->stamp = stamp;
+    rest_->ids = std::move(every);
     after_next_paint(table->viewport(), [this] { _read_rest(); });
     return true;
 }
 
 void WarehousePage::_read_rest() {
     // A reading since (a filter, a change) has read every card.
-    if (!partial_) return;
-    rest_ = std::make_unique<RestReading>();
-    rest_->stamp = stock_stamp(storage);
-    // Archived cards too: the stock value counts them.
-    rest_->ids = ids_by_name(storage, true);
+    if (!partial_ || !rest_) return;
     rest_->rows.reserve(rest_->ids.size());
     _read_rest_slice();
 }

@@ -107,7 +107,8 @@ protected:
         page->rest_chunk_ = cards;
         page->rest_slice_ms_ = 0;
     }
-    bool rest_on_its_way() { return page->rest_ != nullptr; }
+    // Some of the rest is read, not all of it yet.
+    bool rest_on_its_way() { return page->rest_ && page->rest_->at > 0; }
     QLabel* tile(int i) { return std::array{page->t_count, page->t_value, page->t_low, page->t_res}[std::size_t(i)]; }
     QLabel* c_name() { return page->c_name; }
     QLabel* c_kind() { return page->c_kind; }
