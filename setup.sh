@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth poppler-utils
   fonts-paratype fonts-roboto-unhinted fonts-dejavu-extra   # open stand-ins for the Windows faces
   libbenchmark-dev   # Google Benchmark, for the speed measurements in bench/
+  xdotool            # drives the real window in bench/outside_freeze.sh
 )
 
 missing=()

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/backup/backup.h"
+#include "app/backup/daily_copy.h"
 #include "app/store/storage.h"
 #include "app/ui/clients/clients_page.h"
 #include "app/ui/kit/date_field.h"
@@ -272,13 +273,12 @@ void BM_DayCopyAtStartUp(benchmark::State& state) {
         state.PauseTiming();
         QDir(folder).removeRecursively();
         state.ResumeTiming();
+        // As the program makes it: on the copy's own thread, the window answering meanwhile.
+        DailyCopy copy(DailyCopy::When::FirstOfDay, store().path, QString(), store().backup_crypto());
         bool copied = false;
-        stalls.push_back(longest_stall(
-            [&] {
-                backup_if_needed(store().db, store().path, QString(), std::nullopt, store().backup_crypto());
-                copied = true;
-            },
-            [&] { return copied; }, 0));
+        QObject::connect(&copy, &DailyCopy::finished, [&] { copied = true; });
+        stalls.push_back(longest_stall([&] { copy.start(); }, [&] { return copied; }, 0));
+        if (!copy.outcome().result.ok()) state.SkipWithError("the day's copy failed");
     }
     state.counters["stall_ms"] = median(stalls);
     QDir(folder).removeRecursively();

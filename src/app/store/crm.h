@@ -12,8 +12,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace malvek {
@@ -125,6 +127,29 @@ private:
     // The former keys of clients merged or edited before they were kept: an order linked to a
     // client with a phone key other than the client's own was left by nothing else.
     void _gather_former_keys();
+};
+
+// The rows of clients() without a search, read a slice at a time so that a window answers
+// meanwhile: each step reads for about `budget` (a chunk of rows at least). Nothing may be
+// written to the store between the steps; whoever reads compares the store's change stamp
+// before and after.
+class ClientListReader {
+public:
+    explicit ClientListReader(const StorageBase& store, int chunk = 1000) : store_(store), chunk_(chunk) {}
+    // Whether every row is read.
+    bool step(std::chrono::milliseconds budget);
+    // Once step has said so: the rows in the list's order.
+    std::vector<ClientRow> take();
+
+private:
+    // One chunk of the current pass; false when that pass has no rows left.
+    bool _chunk();
+    const StorageBase& store_;
+    int chunk_;
+    int pass_ = 0;  // the clients, their cars, their orders
+    long long after_ = 0;
+    std::vector<ClientRow> rows_;
+    std::unordered_map<long long, size_t> at_;
 };
 
 }  // namespace malvek

@@ -135,6 +135,68 @@ std::vector<ClientRow> CrmMixin::clients(const QString& query) const {
     return out;
 }
 
+bool ClientListReader::_chunk() {
+    int n = 0;
+    if (pass_ == 0) {
+        Statement st = store_.prepare("SELECT id, name, phone, note FROM clients WHERE id > ? ORDER BY id LIMIT ?");
+        st.bind_all(after_, chunk_);
+        while (st.step()) {
+            ClientRow r;
+            r.id = after_ = st.int64(0);
+            r.name = st.text(1);
+            r.phone = st.text(2);
+            r.note = st.text(3);
+            at_.emplace(r.id, rows_.size());
+            rows_.push_back(std::move(r));
+            ++n;
+        }
+    } else if (pass_ == 1) {
+        // By the cars' ids: each client's cars come in their order, as clients() lists them.
+        Statement st = store_.prepare("SELECT id, client_id, plate, model FROM cars WHERE client_id IS NOT NULL "
+                                      "AND id > ? ORDER BY id LIMIT ?");
+        st.bind_all(after_, chunk_);
+        while (st.step()) {
+            after_ = st.int64(0);
+            ++n;
+            if (const auto it = at_.find(st.int64(1)); it != at_.end()) add_car(rows_[it->second], st.text(2), st.text(3));
+        }
+    } else {
+        Statement st = store_.prepare("SELECT client_id, id, status, total FROM orders WHERE client_id IS NOT NULL "
+                                      "AND id > ? ORDER BY id LIMIT ?");
+        st.bind_all(after_, chunk_ * 4);
+        while (st.step()) {
+            after_ = st.int64(1);
+            ++n;
+            if (const auto it = at_.find(st.int64(0)); it != at_.end()) add_order(rows_[it->second], st, 1);
+        }
+    }
+    return n > 0;
+}
+
+bool ClientListReader::step(std::chrono::milliseconds budget) {
+    const auto until = std::chrono::steady_clock::now() + budget;
+    do {
+        if (pass_ > 2) return true;
+        if (!_chunk()) {
+            ++pass_;
+            after_ = 0;
+        }
+    } while (std::chrono::steady_clock::now() < until);
+    return pass_ > 2;
+}
+
+std::vector<ClientRow> ClientListReader::take() {
+    std::vector<size_t> order(rows_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [this](size_t x, size_t y) { return listed_before(rows_[x], rows_[y]); });
+    std::vector<ClientRow> out;
+    out.reserve(rows_.size());
+    for (size_t i : order) out.push_back(std::move(rows_[i]));
+    rows_.clear();
+    at_.clear();
+    return out;
+}
+
 std::vector<ClientRow> CrmMixin::first_clients(int n) const {
     // Newest orders first: a client is met first at its latest visit, so the clients come in the
     // list's order. Only a small database runs out of orders before n clients.

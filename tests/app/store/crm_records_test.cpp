@@ -241,8 +241,9 @@ TEST_F(CrmRecords, ClientListSummariesOrderAndSearch) {
 }
 
 // The first rows of the list, read through the indexes, are the list's own first rows: the same
-// clients in the same order with the same summaries, however many are asked for.
-TEST_F(CrmRecords, FirstClientsAreTheListsFirstRows) {
+// clients in the same order with the same summaries, however many are asked for; the list read a
+// slice at a time is the list, however small the slices.
+TEST_F(CrmRecords, FirstClientsAndTheListReadInSlicesAreTheListsRows) {
     const long long ivan = client("Иван", "+7 900 000-00-11");
     car(ivan, "A123BC", "Lada Vesta");
     car(ivan, "В777ОР");
@@ -271,6 +272,17 @@ TEST_F(CrmRecords, FirstClientsAreTheListsFirstRows) {
         const std::vector<ClientRow> first = store->first_clients(n);
         ASSERT_EQ(first.size(), std::min<size_t>(size_t(n), all.size())) << n;
         for (size_t i = 0; i < first.size(); ++i) EXPECT_TRUE(same(first[i], all[i])) << n << " row " << i;
+    }
+    for (int chunk : {1, 2, 1000}) {
+        ClientListReader reader(*store, chunk);
+        int steps = 1;
+        while (!reader.step(std::chrono::milliseconds(0))) ++steps;
+        const std::vector<ClientRow> sliced = reader.take();
+        ASSERT_EQ(sliced.size(), all.size()) << chunk;
+        for (size_t i = 0; i < sliced.size(); ++i) EXPECT_TRUE(same(sliced[i], all[i])) << chunk << " row " << i;
+        if (chunk == 1) {
+            EXPECT_GE(steps, 10);
+        }
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -108,6 +110,13 @@ private:
     // unless `keep_card` and it stays the one shown.
     void _show_rows(std::vector<ClientRow> rows, bool keep_card);
     void _read_rest();
+    void _read_rest_slice();
+    // The rest of a first reading on its way, read a slice at a time so that the window answers:
+    // reading ten years of clients at once takes a tenth of a second or more.
+    std::unique_ptr<ClientListReader> rest_;
+    long long rest_stamp_ = -1;
+    int rest_chunk_ = 1000;
+    std::chrono::milliseconds rest_slice_{20};
     int _current_row() const;
     QWidget* _build_list();
     QWidget* _build_card();

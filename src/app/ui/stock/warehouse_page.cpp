@@ -1,12 +1,14 @@
 #include "app/ui/stock/warehouse_page.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -182,20 +184,23 @@ void WarehousePage::reload() {
     _read_all(false, false);
 }
 
-bool WarehousePage::_read_first() {
-    const long long stamp = stock_stamp(storage);
-    // The cards as the table orders them: by name as the store lists them, then as the table
-    // sorts its names, so that the first rows are the first rows of the whole reading.
+namespace {
+
+// Every card, archived ones too, as the table orders them: by name as the store lists them, then
+// as the table sorts its names, so that the rows read first are the first rows of the whole
+// reading. `active` gets the ids of the cards not archived, in the same order.
+std::vector<long long> ids_by_name(Storage& storage, std::vector<long long>& active) {
     std::vector<long long> all;
     std::vector<QString> names;
+    std::vector<bool> archived;
     {
-        Statement st = storage.prepare("SELECT id, name FROM items WHERE archived = 0");
+        Statement st = storage.prepare("SELECT id, name, archived FROM items");
         while (st.step()) {
             all.push_back(st.int64(0));
             names.push_back(st.text(1));
+            archived.push_back(st.int64(2) != 0);
         }
     }
-    if (all.size() <= size_t(FIRST_ROWS)) return false;
     std::vector<QString> keys;
     keys.reserve(names.size());
     for (const QString& n : names) keys.push_back(code_point_key(n.toLower()));
@@ -205,33 +210,82 @@ bool WarehousePage::_read_first() {
     std::stable_sort(order.begin(), order.end(),
                      [&names](size_t a, size_t b) { return StockModel::text_less(names[a], names[b]); });
     std::vector<long long> ids;
-    for (int i = 0; i < FIRST_ROWS; ++i) ids.push_back(all[order[size_t(i)]]);
-    std::vector<WarehouseRow> first = storage.stock_rows(ids);
+    ids.reserve(order.size());
+    for (size_t i : order) {
+        ids.push_back(all[i]);
+        if (!archived[i]) active.push_back(all[i]);
+    }
+    return ids;
+}
+
+}  // namespace
+
+bool WarehousePage::_read_first() {
+    const long long stamp = stock_stamp(storage);
+    std::vector<long long> active;
+    // Archived cards too, for the rest: the stock value counts them.
+    std::vector<long long> every = ids_by_name(storage, active);
+    if (active.size() <= size_t(FIRST_ROWS)) return false;
+    std::vector<WarehouseRow> first = storage.stock_rows({active.begin(), active.begin() + FIRST_ROWS});
 
     read_stamp_ = stamp;
     partial_ = true;
     model->set_rows(nullptr, {});
     rows = std::move(first);
     _measure_cells();
-    t_count->setText(QString::number(all.size()));
+    t_count->setText(QString::number(active.size()));
     for (QLabel* t : {t_value, t_low, t_res}) t->setText(QStringLiteral("…"));
     _fill(true);
+    // What is read from here on belongs with what was read first, unless the store changes.
+    rest_ = std::make_unique<RestReading>();
+    rest_->stamp = stamp;
+    rest_->ids = std::move(every);
     after_next_paint(table->viewport(), [this] { _read_rest(); });
     return true;
 }
 
 void WarehousePage::_read_rest() {
     // A reading since (a filter, a change) has read every card.
-    if (partial_) _read_all(true, true);
+    if (!partial_ || !rest_) return;
+    rest_->rows.reserve(rest_->ids.size());
+    _read_rest_slice();
+}
+
+void WarehousePage::_read_rest_slice() {
+    if (!partial_ || !rest_) return;
+    RestReading& r = *rest_;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const size_t end = std::min(r.ids.size(), r.at + rest_chunk_);
+        std::vector<WarehouseRow> part = storage.stock_rows({r.ids.begin() + long(r.at), r.ids.begin() + long(end)});
+        std::move(part.begin(), part.end(), std::back_inserter(r.rows));
+        r.at = end;
+    } while (r.at < r.ids.size() && clock.elapsed() < rest_slice_ms_);
+    if (r.at < r.ids.size()) {
+        QTimer::singleShot(0, this, [this] { _read_rest_slice(); });
+        return;
+    }
+    const std::unique_ptr<RestReading> done = std::move(rest_);
+    // Written to meanwhile: the slices read before and after the change do not add up.
+    if (stock_stamp(storage) != done->stamp) {
+        _read_all(true, true);
+        return;
+    }
+    _take(std::move(done->rows), done->stamp, true, true);
 }
 
 void WarehousePage::_read_all(bool keep_card, bool measure_later) {
     const long long stamp = stock_stamp(storage);
     // One reading serves both: the stock value counts archived cards too, the rows only
     // while "Архив" is ticked.
-    std::vector<WarehouseRow> fresh = storage.stock_table(true);
+    _take(storage.stock_table(true), stamp, keep_card, measure_later);
+}
+
+void WarehousePage::_take(std::vector<WarehouseRow> fresh, long long stamp, bool keep_card, bool measure_later) {
     read_stamp_ = stamp;
     partial_ = false;
+    rest_.reset();
     Decimal value;
     for (const WarehouseRow& r : fresh) value += r.stock * r.item.purchase_price;
     if (!f_arch->isChecked())

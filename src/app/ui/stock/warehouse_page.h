@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -153,6 +154,22 @@ private:
     // The first rows of every card by name; false when that is every card (nothing was shown).
     bool _read_first();
     void _read_rest();
+    void _read_rest_slice();
+    // Puts a whole reading in place (see _read_all); stamp is the store's stamp it was read at.
+    void _take(std::vector<WarehouseRow> fresh, long long stamp, bool keep_card, bool measure_later);
+    // The rest of a first reading on its way: every card in the table's order, read so far.
+    struct RestReading {
+        long long stamp = -1;
+        std::vector<long long> ids;
+        size_t at = 0;
+        std::vector<WarehouseRow> rows;
+    };
+    std::unique_ptr<RestReading> rest_;
+    // The rest is read a slice at a time, so that the window answers meanwhile: reading every
+    // card at once over ten years' journal takes a tenth of a second or more. A slice reads
+    // chunks of cards until it has taken this long.
+    size_t rest_chunk_ = 500;
+    int rest_slice_ms_ = 20;
     QLabel* _tile(QBoxLayout* layout, const QString& title, const QString& sub = {}, bool accent = false,
                   std::function<void()> on_click = {}, const QString& tip = {});
     QWidget* _build_table();

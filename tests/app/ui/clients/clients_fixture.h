@@ -100,6 +100,12 @@ struct ClientsPageTest : ::testing::Test {
     }
 
     QTimer* search_timer() const { return page->_search_timer; }
+    // The rest of a first reading read `rows` at a time, one chunk a slice.
+    void read_rest_by(int rows) {
+        page->rest_chunk_ = rows;
+        page->rest_slice_ = std::chrono::milliseconds(0);
+    }
+    bool rest_on_its_way() const { return page->rest_ != nullptr; }
 
     static QStringList column(const QTableWidget* t, int col) {
         QStringList out;

@@ -273,3 +273,34 @@ TEST_F(ClientsPageTest, FirstReadingShowsTheFirstRowsThenTheRest) {
     EXPECT_EQ(p.f_note->toPlainText(), QStringLiteral("пишу"));
     EXPECT_EQ(p.count->text(), QStringLiteral("Клиентов: 70"));
 }
+
+// The rest comes a few rows at a time, the window answering between the slices; a client changed
+// meanwhile, among the rows already read, is listed as it is now once the list is whole.
+TEST_F(ClientsPageTest, TheRestComesInSlicesAndAChangeMeanwhileIsListed) {
+    long long first_order = 0;
+    {
+        WriteScope batch(s->db);
+        for (int i = 0; i < 70; ++i) {
+            const long long id =
+                visit({QStringLiteral("Клиент %1").arg(i), QStringLiteral("+7 900 000-%1").arg(i, 4, 10, QLatin1Char('0')),
+                       "Kia Rio", QStringLiteral("А%1ВС77").arg(i, 3, 10, QLatin1Char('0')), ""});
+            if (i == 0) first_order = id;
+        }
+        batch.commit();
+    }
+    auto& p = open();
+    read_rest_by(5);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
+    p.reload();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rest_on_its_way(); }, 5000));
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    ASSERT_TRUE(rest_on_its_way());
+    s->update_client(client_of(first_order), QStringLiteral("Переименованный"), QStringLiteral("+7 900 000-0000"), {});
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !rest_on_its_way() && list_rows() == 70; }, 5000));
+    QStringList all;
+    for (const ClientRow& r : s->clients()) all << r.name;
+    EXPECT_EQ(names(), all);
+    EXPECT_EQ(all.back(), QStringLiteral("Переименованный"));
+    EXPECT_EQ(p.count->text(), QStringLiteral("Клиентов: 70"));
+}

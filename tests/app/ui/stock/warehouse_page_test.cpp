@@ -340,3 +340,36 @@ TEST_F(WarehousePageTest, FirstReadingShowsTheFirstRowsThenTheRest) {
     EXPECT_EQ(tile(0)->text(), QStringLiteral("80"));
     EXPECT_NE(tile(1)->text(), QStringLiteral("…"));
 }
+
+// The rest of a long first reading comes a few cards at a time, the window answering between the
+// slices; a card written meanwhile is among the rows once they are whole, with its figures.
+TEST_F(WarehousePageTest, TheRestComesInSlicesAndWhatIsWrittenMeanwhileIsRead) {
+    {
+        WriteScope batch(s->db);
+        for (int i = 0; i < 90; ++i) move(card(QStringLiteral("деталь %1").arg(i, 2, 10, QLatin1Char('0')), "10"), "1");
+        batch.commit();
+    }
+    read_rest_by(7);
+    p().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p()));
+    p().reload();
+    EXPECT_LT(model()->rowCount(), 90);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rest_on_its_way(); }, 5000));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(rest_on_its_way());
+    move(card(QStringLiteral("деталь 00 новая"), "10"), "3");
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !rest_on_its_way() && model()->rowCount() == 91; }, 5000));
+    EXPECT_EQ(tile(0)->text(), QStringLiteral("91"));
+    EXPECT_EQ(cell(1, 0), QStringLiteral("деталь 00 новая"));
+    // Again without a change: the slices alone make up the same rows.
+    make_page();
+    read_rest_by(7);
+    p().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p()));
+    p().reload();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !rest_on_its_way() && model()->rowCount() == 91; }, 5000));
+    EXPECT_EQ(cell(0, 0), QStringLiteral("деталь 00"));
+    EXPECT_EQ(cell(90, 0), QStringLiteral("деталь 89"));
+    EXPECT_EQ(tile(0)->text(), QStringLiteral("91"));
+}
