@@ -165,6 +165,8 @@ const char* const MAKE_OLDER = R"SQL(
 DROP TABLE IF EXISTS order_part_items;
 DROP INDEX IF EXISTS orders_client;
 DROP INDEX IF EXISTS cars_client;
+DROP INDEX IF EXISTS orders_car;
+DROP TABLE IF EXISTS client_keys;
 ALTER TABLE orders DROP COLUMN car_id;
 ALTER TABLE orders DROP COLUMN client_id;
 DROP TABLE cars;
@@ -193,7 +195,7 @@ void make_older(const QString& path) {
 
 // The version counts what make_older does: a file made by an earlier one is made again.
 QString older_name(const QString& generated) {
-    return QFileInfo(generated).completeBaseName() + QStringLiteral("-older-v2.db");
+    return QFileInfo(generated).completeBaseName() + QStringLiteral("-older-v3.db");
 }
 
 }  // namespace
