@@ -476,7 +476,7 @@ void CrmMixin::_prepare_name_keys() {
     exec_script(NAME_KEYS);
 }
 
-void CrmMixin::_init_crm(const Progress& progress) {
+void CrmMixin::_init_crm(const Progress& progress, StoredOrders* stored) {
     exec_script(SCHEMA);
     _prepare_name_keys();
 
@@ -498,7 +498,10 @@ void CrmMixin::_init_crm(const Progress& progress) {
             return QByteArray::number(st.step() ? st.int64(0) : -2000);
         }();
         exec_script("PRAGMA cache_size = -131072");
-        relink_all_orders(progress);
+        relink_all_orders(progress, stored);
+        // Made while the cache still holds the pages the linking wrote: each index reads the link
+        // columns, which lie behind every order's text, and the default cache reads them all again.
+        exec_script(CLIENT_INDEXES);
         exec_script(("PRAGMA cache_size = " + cache).constData());
     }
     exec_script(CLIENT_INDEXES);
@@ -533,40 +536,27 @@ long long CrmMixin::_new_client(const QString& name, const QString& phone) { ret
 
 void CrmMixin::link_order(const Order& order) { last_link_ = LinkOutcome{Linker(db).link(order)}; }
 
-void CrmMixin::relink_all_orders(const Progress& progress) {
+void CrmMixin::relink_all_orders(const Progress& progress, StoredOrders* stored) {
     // Every order's texts are read before the first one is linked; linking changes none of them.
     // Building each order of a large database in full would take many times longer: an order of
     // the plain form gives its five texts straight from its stored text, any other is loaded.
-    struct Row {
-        long long id = 0;
-        std::optional<PlainOrder> fields;
-        QString date;
-        long long number = 0;
-    };
-    std::vector<Row> rows;
-    {
-        Statement st = prepare("SELECT id, data, date, number FROM orders ORDER BY id");
-        while (st.step()) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.handle(), 1));
-            const auto size = static_cast<size_t>(sqlite3_column_bytes(st.handle(), 1));
-            rows.push_back({st.int64(0), text ? read_plain_order(std::string_view(text, size)) : std::nullopt,
-                            st.text(2), st.opt_int64(3).value_or(0)});
-        }
-    }
+    std::optional<StoredOrders> own;
+    if (!stored) stored = &own.emplace(db);
+    const std::vector<StoredOrder>& rows = stored->rows();
     const int total = static_cast<int>(rows.size());
     if (progress) progress(0, total);
     Statement data = prepare("SELECT data FROM orders WHERE id = ?");
     Linker linker(db);
     linker.keep_in_memory();
     for (int i = 0; i < total; ++i) {
-        const Row& r = rows[static_cast<size_t>(i)];
-        if (r.fields) {
+        const StoredOrder& r = rows[static_cast<size_t>(i)];
+        if (r.plain) {
             Order o;
-            o.client = r.fields->client;
-            o.phone = r.fields->phone;
-            o.car = r.fields->car;
-            o.plate_vin = r.fields->plate_vin;
-            o.mileage = r.fields->mileage;
+            o.client = r.plain->client;
+            o.phone = r.plain->phone;
+            o.car = r.plain->car;
+            o.plate_vin = r.plain->plate_vin;
+            o.mileage = r.plain->mileage;
             o.date = r.date;
             o.number = r.number;
             o.db_id = r.id;

@@ -19,6 +19,7 @@
 namespace malvek {
 
 struct Order;
+class StoredOrders;
 
 // A row of the clients table.
 struct ClientRecord {
@@ -77,8 +78,9 @@ class CrmMixin : public virtual StorageBase {
 public:
     // ---- linking orders to clients and cars ----
     // The clients' opening steps: tables, the link columns with the linking of old orders,
-    // the same-name clean-up of an older data version. Commits nothing itself.
-    void _init_crm(const Progress& progress = {});
+    // the same-name clean-up of an older data version. Commits nothing itself. The linking takes
+    // the orders' texts from stored when given (the opening's one reading of them).
+    void _init_crm(const Progress& progress = {}, StoredOrders* stored = nullptr);
     std::optional<ClientRecord> _client_by_phone(const QString& phone) const;
     std::optional<ClientRecord> _client_by_name(const QString& name, const QString& phone) const;
     long long _new_client(const QString& name, const QString& phone);
@@ -88,7 +90,7 @@ public:
     void link_order(const Order& order);
     const LinkOutcome& last_link() const { return last_link_; }
     // Links every stored order, oldest first; no transaction of its own. Reports the orders done.
-    void relink_all_orders(const Progress& progress = {});
+    void relink_all_orders(const Progress& progress = {}, StoredOrders* stored = nullptr);
 
     // ---- mechanics ----
     std::vector<Master> masters(bool include_inactive = false) const;

@@ -1,6 +1,9 @@
 #include "app/store/plain_order.h"
 
 #include "app/base/json_scan.h"
+#include "app/store/storage_base.h"
+
+#include <sqlite3.h>
 
 #include <array>
 
@@ -65,5 +68,19 @@ private:
 }  // namespace
 
 std::optional<PlainOrder> read_plain_order(std::string_view json) { return Scanner(json).document(); }
+
+const std::vector<StoredOrder>& StoredOrders::rows() {
+    if (rows_) return *rows_;
+    std::vector<StoredOrder> out;
+    Statement st(db_, "SELECT id, data, date, number FROM orders ORDER BY id");
+    while (st.step()) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.handle(), 1));
+        const auto size = static_cast<size_t>(sqlite3_column_bytes(st.handle(), 1));
+        out.push_back({st.int64(0), text ? read_plain_order(std::string_view(text, size)) : std::nullopt, st.text(2),
+                       st.opt_int64(3).value_or(0)});
+    }
+    rows_ = std::move(out);
+    return *rows_;
+}
 
 }  // namespace malvek

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+struct sqlite3;
+
 namespace malvek {
 
 struct PlainOrder {
@@ -24,5 +26,28 @@ struct PlainOrder {
 // loading it does. Of the lines only the part lines' item_id is looked at: a line with it twice,
 // or with a fraction, also gives no value.
 std::optional<PlainOrder> read_plain_order(std::string_view json);
+
+// A stored order as the opening steps of an older file take it: the plain reading of its text
+// (none for a text of another form, which is loaded in full where needed), its date and number.
+struct StoredOrder {
+    long long id = 0;
+    std::optional<PlainOrder> plain;
+    QString date;
+    long long number = 0;
+};
+
+// Every stored order, read on first asking and kept for the rest of one opening: the part-line
+// index and the linking of an older file both need each order's text, and a large file's reading
+// costs a pass over all its pages. Nothing may write the orders' texts while it is kept.
+class StoredOrders {
+public:
+    explicit StoredOrders(sqlite3* db) : db_(db) {}
+    // In ascending id.
+    const std::vector<StoredOrder>& rows();
+
+private:
+    sqlite3* db_;
+    std::optional<std::vector<StoredOrder>> rows_;
+};
 
 }  // namespace malvek

@@ -1,6 +1,7 @@
 #include "app/store/storage.h"
 
 #include "app/store/order_search.h"
+#include "app/store/plain_order.h"
 
 #include <sqlite3.h>
 
@@ -154,8 +155,10 @@ void Storage::_init(const Progress& progress) {
             progress(0, n.step() ? static_cast<int>(n.int64(0)) : 0);
         }
     }
-    _init_stock();
-    _init_crm(progress);
+    // An older file's part-line index and its linking both read every order's text: once.
+    StoredOrders stored(db);
+    _init_stock(&stored);
+    _init_crm(progress, &stored);
     _update_catalog();
     commit();
 }
