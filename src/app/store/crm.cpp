@@ -223,7 +223,9 @@ public:
     explicit Linker(sqlite3* db) : db_(db) {}
 
     // From here on the clients and cars are looked up in memory; finish() writes what is left.
-    void keep_in_memory() {
+    // With no order linked yet there are no places of cars' orders to read: that reading goes
+    // through every order row.
+    void keep_in_memory(bool orders_linked) {
         mirror_.emplace();
         Statement clients(db_, "SELECT * FROM clients ORDER BY id");
         while (clients.step()) mirror_->add_client(read_client(clients));
@@ -239,6 +241,7 @@ public:
             else
                 mirror_->former_name[former.text(1)].push_back(former.int64(2));
         }
+        if (!orders_linked) return;
         Statement linked(db_, "SELECT car_id, date, number, id FROM orders WHERE car_id IS NOT NULL");
         while (linked.step()) {
             const OrderPlace at{day_of(linked.text(1)), linked.opt_int64(2).value_or(0), linked.int64(3)};
@@ -537,19 +540,23 @@ long long CrmMixin::_new_client(const QString& name, const QString& phone) { ret
 void CrmMixin::link_order(const Order& order) { last_link_ = LinkOutcome{Linker(db).link(order)}; }
 
 void CrmMixin::relink_all_orders(const Progress& progress, StoredOrders* stored) {
-    // Every order's texts are read before the first one is linked; linking changes none of them.
-    // Building each order of a large database in full would take many times longer: an order of
-    // the plain form gives its five texts straight from its stored text, any other is loaded.
+    // The orders are read a slice at a time and each slice is linked before the next is read:
+    // linking rewrites every order row, and its pages are then still in the cache. Building each
+    // order of a large database in full would take many times longer: an order of the plain form
+    // gives its five texts straight from its stored text, any other is loaded.
     std::optional<StoredOrders> own;
     if (!stored) stored = &own.emplace(db);
-    const std::vector<StoredOrder>& rows = stored->rows();
-    const int total = static_cast<int>(rows.size());
+    const int total = [this] {
+        Statement n = prepare("SELECT count(*) FROM orders");
+        return n.step() ? static_cast<int>(n.int64(0)) : 0;
+    }();
     if (progress) progress(0, total);
     Statement data = prepare("SELECT data FROM orders WHERE id = ?");
     Linker linker(db);
-    linker.keep_in_memory();
-    for (int i = 0; i < total; ++i) {
-        const StoredOrder& r = rows[static_cast<size_t>(i)];
+    linker.keep_in_memory(false);
+    for (size_t done = 0; done < static_cast<size_t>(total);) {
+        if (done == stored->kept().size() && stored->read_more() == 0) break;
+        const StoredOrder& r = stored->kept()[done];
         if (r.plain) {
             Order o;
             o.client = r.plain->client;
@@ -568,7 +575,8 @@ void CrmMixin::relink_all_orders(const Progress& progress, StoredOrders* stored)
             o.number = r.number;
             linker.link(o);
         }
-        if (progress && ((i + 1) % 500 == 0 || i + 1 == total)) progress(i + 1, total);
+        ++done;
+        if (progress && (done % 500 == 0 || done == static_cast<size_t>(total))) progress(static_cast<int>(done), total);
     }
     linker.finish();
 }

@@ -89,7 +89,8 @@ public:
     // car's newest (by date, then number). What it did is last_link() until the next one.
     void link_order(const Order& order);
     const LinkOutcome& last_link() const { return last_link_; }
-    // Links every stored order, oldest first; no transaction of its own. Reports the orders done.
+    // Links every stored order, oldest first, into link columns that hold none yet (the opening of
+    // an older file); no transaction of its own. Reports the orders done.
     void relink_all_orders(const Progress& progress = {}, StoredOrders* stored = nullptr);
 
     // ---- mechanics ----

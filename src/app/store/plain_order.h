@@ -2,13 +2,13 @@
 
 // What the opening of an older file needs of each stored order, read straight from its JSON text.
 
+#include "app/store/storage_base.h"
+
 #include <QString>
 
 #include <optional>
 #include <string_view>
 #include <vector>
-
-struct sqlite3;
 
 namespace malvek {
 
@@ -36,18 +36,26 @@ struct StoredOrder {
     long long number = 0;
 };
 
-// Every stored order, read on first asking and kept for the rest of one opening: the part-line
-// index and the linking of an older file both need each order's text, and a large file's reading
-// costs a pass over all its pages. Nothing may write the orders' texts while it is kept.
+// Every stored order, read in slices of ascending id and kept for the rest of one opening: the
+// part-line index and the linking of an older file both need each order's text, and a large
+// file's reading costs a pass over all its pages. Nothing may write the orders' texts meanwhile.
 class StoredOrders {
 public:
-    explicit StoredOrders(sqlite3* db) : db_(db) {}
-    // In ascending id.
+    explicit StoredOrders(sqlite3* db, int slice = 2000);
+    // Reads the next slice; how many orders it added to kept() (none once all are read). No
+    // statement stays open after it, so the caller may write the orders of the slice at once,
+    // while their pages are still in the cache.
+    size_t read_more();
+    // What has been read so far, in ascending id.
+    const std::vector<StoredOrder>& kept() const { return rows_; }
+    // Every order, the rest read first.
     const std::vector<StoredOrder>& rows();
 
 private:
-    sqlite3* db_;
-    std::optional<std::vector<StoredOrder>> rows_;
+    Statement read_;
+    int slice_;
+    std::vector<StoredOrder> rows_;
+    bool complete_ = false;
 };
 
 }  // namespace malvek

@@ -155,10 +155,14 @@ void Storage::_init(const Progress& progress) {
             progress(0, n.step() ? static_cast<int>(n.int64(0)) : 0);
         }
     }
-    // An older file's part-line index and its linking both read every order's text: once.
+    // An older file's linking and its part-line index both read every order's text: once. The
+    // linking goes first, writing each slice of orders it reads while the slice's pages are in
+    // the cache; an earlier version's trigger that rebuilds an order's part lines on every update
+    // of its row is replaced before that.
+    replace_old_update_trigger();
     StoredOrders stored(db);
-    _init_stock(&stored);
     _init_crm(progress, &stored);
+    _init_stock(&stored);
     _update_catalog();
     commit();
 }
