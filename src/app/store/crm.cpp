@@ -471,6 +471,14 @@ private:
 
 }  // namespace
 
+struct CrmMixin::Links {
+    explicit Links(sqlite3* db) : linker(db) {}
+    Linker linker;
+};
+
+CrmMixin::CrmMixin() = default;
+CrmMixin::~CrmMixin() = default;
+
 // ---------------------------------------------------------------- opening
 
 void CrmMixin::_prepare_name_keys() {
@@ -537,7 +545,10 @@ std::optional<ClientRecord> CrmMixin::_client_by_name(const QString& name, const
 
 long long CrmMixin::_new_client(const QString& name, const QString& phone) { return Linker(db).create(name, phone); }
 
-void CrmMixin::link_order(const Order& order) { last_link_ = LinkOutcome{Linker(db).link(order)}; }
+void CrmMixin::link_order(const Order& order) {
+    if (!links_) links_ = std::make_unique<Links>(db);
+    last_link_ = LinkOutcome{links_->linker.link(order)};
+}
 
 void CrmMixin::relink_all_orders(const Progress& progress, StoredOrders* stored) {
     // The orders are read a slice at a time and each slice is linked before the next is read:

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -116,9 +117,13 @@ public:
     int merge_same_name_clients();
 
 protected:
-    CrmMixin() = default;
+    CrmMixin();
+    ~CrmMixin() override;
 
 private:
+    // The statements of linking, prepared once: every save of an order links it.
+    struct Links;
+    std::unique_ptr<Links> links_;
     LinkOutcome last_link_;
     void _prepare_name_keys();
     // Keeps the phone key and name key that `before` had and the client's new name and phone key

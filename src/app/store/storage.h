@@ -226,6 +226,8 @@ public:
 
 
 private:
+    // The write of an existing order's row, prepared once: every save runs it.
+    std::optional<Statement> update_order_;
     // UnwritableData when nothing could be saved into the open file.
     void _check_writable();
     void _init(const Progress& progress);
