@@ -42,8 +42,10 @@ void BM_open_older_database(benchmark::State& state) {
 }
 BENCHMARK(BM_open_older_database)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The least that opening it must do: read every order's plain columns and write its two links,
-// in one transaction (a client per phone, a car per plate).
+// The least that opening it must do: read every order's plain columns and its stored text (the
+// mileage the car takes lies only there) and write its two links, in one transaction (a client
+// per phone, a car per plate), in the page cache the program links in: with the default one the
+// rows written spill to the journal and are read back, which no linking needs to do.
 void BM_open_older_database_Bare(benchmark::State& state) {
     const QString older = bench::unlinked_big_db();
     for (auto _ : state) {
@@ -56,11 +58,11 @@ void BM_open_older_database_Bare(benchmark::State& state) {
         sqlite3_exec(db, "DROP TRIGGER IF EXISTS order_part_items_upd", nullptr, nullptr, nullptr);
         state.ResumeTiming();
         sqlite3_exec(db,
-                     "BEGIN; ALTER TABLE orders ADD COLUMN client_id INTEGER; "
+                     "PRAGMA cache_size = -131072; BEGIN; ALTER TABLE orders ADD COLUMN client_id INTEGER; "
                      "ALTER TABLE orders ADD COLUMN car_id INTEGER",
                      nullptr, nullptr, nullptr);
         sqlite3_stmt* read = nullptr;
-        sqlite3_prepare_v2(db, "SELECT id, client, phone, car, plate FROM orders ORDER BY id", -1, &read, nullptr);
+        sqlite3_prepare_v2(db, "SELECT id, client, phone, car, plate, data FROM orders ORDER BY id", -1, &read, nullptr);
         sqlite3_stmt* write = nullptr;
         sqlite3_prepare_v2(db, "UPDATE orders SET client_id = ?, car_id = ? WHERE id = ?", -1, &write, nullptr);
         std::unordered_map<std::string, long long> clients, cars;
@@ -70,6 +72,7 @@ void BM_open_older_database_Bare(benchmark::State& state) {
             const long long car = cars.emplace(key(4), cars.size() + 1).first->second;
             benchmark::DoNotOptimize(key(1));
             benchmark::DoNotOptimize(key(3));
+            benchmark::DoNotOptimize(sqlite3_column_text(read, 5));
             sqlite3_bind_int64(write, 1, client);
             sqlite3_bind_int64(write, 2, car);
             sqlite3_bind_int64(write, 3, sqlite3_column_int64(read, 0));

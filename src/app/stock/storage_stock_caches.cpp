@@ -61,7 +61,7 @@ void StockCaches::sync() {
 
 }  // namespace stock_detail
 
-void Storage::_init_stock() {
+void Storage::_init_stock(StoredOrders* stored) {
     // The journal is summed by item, looked up by document and by supplier reference, and the
     // reserves read only the open orders: without these every such call reads whole tables.
     exec_script(
@@ -69,7 +69,7 @@ void Storage::_init_stock() {
         "CREATE INDEX IF NOT EXISTS movements_batch ON movements(batch);"
         "CREATE INDEX IF NOT EXISTS movements_type_doc ON movements(type, doc);"
         "CREATE INDEX IF NOT EXISTS orders_status ON orders(status);");
-    _ensure_part_lines();
+    _ensure_part_lines(stored);
 }
 
 namespace {
@@ -108,33 +108,27 @@ void Storage::replace_old_update_trigger() const {
     exec_script("RELEASE part_lines_trigger;");
 }
 
-void Storage::fill_part_lines() const {
+void Storage::fill_part_lines(StoredOrders& stored) const {
     // The triggers' own statement for every order would build each line object's text anew and
-    // parse it again; an order of the plain form gives its ids in one reading of its text.
-    Statement read = prepare("SELECT id, data FROM orders");
+    // parse it again; an order of the plain form gives its ids from the one reading of its text.
     Statement add = prepare("INSERT INTO order_part_items VALUES (?, ?)");
     Statement one = prepare(
         "INSERT INTO order_part_items SELECT o.id, json_extract(p.value, '$.item_id') "
         "FROM orders o, " PART_ITEM_IDS("o") " AND o.id = ?");
-    while (read.step()) {
-        const long long order_id = read.int64(0);
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(read.handle(), 1));
-        const std::optional<PlainOrder> plain =
-            text ? read_plain_order(std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(read.handle(), 1))))
-                 : std::nullopt;
-        if (!plain) {
-            one.bind_all(order_id);
+    for (const StoredOrder& order : stored.rows()) {
+        if (!order.plain) {
+            one.bind_all(order.id);
             one.exec();
             continue;
         }
-        for (long long item_id : plain->part_item_ids) {
-            add.bind_all(order_id, item_id);
+        for (long long item_id : order.plain->part_item_ids) {
+            add.bind_all(order.id, item_id);
             add.exec();
         }
     }
 }
 
-void Storage::_ensure_part_lines() const {
+void Storage::_ensure_part_lines(StoredOrders* stored) const {
     // The item ids named by every order's part lines, kept by triggers in the order's own write
     // transaction, so a version that knows nothing of them keeps them right as well.
     Statement sv = prepare("PRAGMA schema_version");
@@ -151,7 +145,10 @@ void Storage::_ensure_part_lines() const {
     // A new table is filled before its indexes are made: sorting once is quicker than keeping
     // two indexes in order through a few hundred thousand inserts.
     exec_script("CREATE TABLE IF NOT EXISTS order_part_items(order_id INTEGER NOT NULL, item_id INTEGER NOT NULL);");
-    if (!built) fill_part_lines();
+    if (!built) {
+        std::optional<StoredOrders> own;
+        fill_part_lines(stored ? *stored : own.emplace(db));
+    }
     exec_script(
         "CREATE INDEX IF NOT EXISTS order_part_items_item ON order_part_items(item_id);"
         "CREATE INDEX IF NOT EXISTS order_part_items_order ON order_part_items(order_id);"

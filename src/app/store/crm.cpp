@@ -223,7 +223,9 @@ public:
     explicit Linker(sqlite3* db) : db_(db) {}
 
     // From here on the clients and cars are looked up in memory; finish() writes what is left.
-    void keep_in_memory() {
+    // With no order linked yet there are no places of cars' orders to read: that reading goes
+    // through every order row.
+    void keep_in_memory(bool orders_linked) {
         mirror_.emplace();
         Statement clients(db_, "SELECT * FROM clients ORDER BY id");
         while (clients.step()) mirror_->add_client(read_client(clients));
@@ -239,6 +241,7 @@ public:
             else
                 mirror_->former_name[former.text(1)].push_back(former.int64(2));
         }
+        if (!orders_linked) return;
         Statement linked(db_, "SELECT car_id, date, number, id FROM orders WHERE car_id IS NOT NULL");
         while (linked.step()) {
             const OrderPlace at{day_of(linked.text(1)), linked.opt_int64(2).value_or(0), linked.int64(3)};
@@ -468,6 +471,14 @@ private:
 
 }  // namespace
 
+struct CrmMixin::Links {
+    explicit Links(sqlite3* db) : linker(db) {}
+    Linker linker;
+};
+
+CrmMixin::CrmMixin() = default;
+CrmMixin::~CrmMixin() = default;
+
 // ---------------------------------------------------------------- opening
 
 void CrmMixin::_prepare_name_keys() {
@@ -476,7 +487,7 @@ void CrmMixin::_prepare_name_keys() {
     exec_script(NAME_KEYS);
 }
 
-void CrmMixin::_init_crm(const Progress& progress) {
+void CrmMixin::_init_crm(const Progress& progress, StoredOrders* stored) {
     exec_script(SCHEMA);
     _prepare_name_keys();
 
@@ -498,7 +509,10 @@ void CrmMixin::_init_crm(const Progress& progress) {
             return QByteArray::number(st.step() ? st.int64(0) : -2000);
         }();
         exec_script("PRAGMA cache_size = -131072");
-        relink_all_orders(progress);
+        relink_all_orders(progress, stored);
+        // Made while the cache still holds the pages the linking wrote: each index reads the link
+        // columns, which lie behind every order's text, and the default cache reads them all again.
+        exec_script(CLIENT_INDEXES);
         exec_script(("PRAGMA cache_size = " + cache).constData());
     }
     exec_script(CLIENT_INDEXES);
@@ -531,42 +545,36 @@ std::optional<ClientRecord> CrmMixin::_client_by_name(const QString& name, const
 
 long long CrmMixin::_new_client(const QString& name, const QString& phone) { return Linker(db).create(name, phone); }
 
-void CrmMixin::link_order(const Order& order) { last_link_ = LinkOutcome{Linker(db).link(order)}; }
+void CrmMixin::link_order(const Order& order) {
+    if (!links_) links_ = std::make_unique<Links>(db);
+    last_link_ = LinkOutcome{links_->linker.link(order)};
+}
 
-void CrmMixin::relink_all_orders(const Progress& progress) {
-    // Every order's texts are read before the first one is linked; linking changes none of them.
-    // Building each order of a large database in full would take many times longer: an order of
-    // the plain form gives its five texts straight from its stored text, any other is loaded.
-    struct Row {
-        long long id = 0;
-        std::optional<PlainOrder> fields;
-        QString date;
-        long long number = 0;
-    };
-    std::vector<Row> rows;
-    {
-        Statement st = prepare("SELECT id, data, date, number FROM orders ORDER BY id");
-        while (st.step()) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.handle(), 1));
-            const auto size = static_cast<size_t>(sqlite3_column_bytes(st.handle(), 1));
-            rows.push_back({st.int64(0), text ? read_plain_order(std::string_view(text, size)) : std::nullopt,
-                            st.text(2), st.opt_int64(3).value_or(0)});
-        }
-    }
-    const int total = static_cast<int>(rows.size());
+void CrmMixin::relink_all_orders(const Progress& progress, StoredOrders* stored) {
+    // The orders are read a slice at a time and each slice is linked before the next is read:
+    // linking rewrites every order row, and its pages are then still in the cache. Building each
+    // order of a large database in full would take many times longer: an order of the plain form
+    // gives its five texts straight from its stored text, any other is loaded.
+    std::optional<StoredOrders> own;
+    if (!stored) stored = &own.emplace(db);
+    const int total = [this] {
+        Statement n = prepare("SELECT count(*) FROM orders");
+        return n.step() ? static_cast<int>(n.int64(0)) : 0;
+    }();
     if (progress) progress(0, total);
     Statement data = prepare("SELECT data FROM orders WHERE id = ?");
     Linker linker(db);
-    linker.keep_in_memory();
-    for (int i = 0; i < total; ++i) {
-        const Row& r = rows[static_cast<size_t>(i)];
-        if (r.fields) {
+    linker.keep_in_memory(false);
+    for (size_t done = 0; done < static_cast<size_t>(total);) {
+        if (done == stored->kept().size() && stored->read_more() == 0) break;
+        const StoredOrder& r = stored->kept()[done];
+        if (r.plain) {
             Order o;
-            o.client = r.fields->client;
-            o.phone = r.fields->phone;
-            o.car = r.fields->car;
-            o.plate_vin = r.fields->plate_vin;
-            o.mileage = r.fields->mileage;
+            o.client = r.plain->client;
+            o.phone = r.plain->phone;
+            o.car = r.plain->car;
+            o.plate_vin = r.plain->plate_vin;
+            o.mileage = r.plain->mileage;
             o.date = r.date;
             o.number = r.number;
             o.db_id = r.id;
@@ -578,7 +586,8 @@ void CrmMixin::relink_all_orders(const Progress& progress) {
             o.number = r.number;
             linker.link(o);
         }
-        if (progress && ((i + 1) % 500 == 0 || i + 1 == total)) progress(i + 1, total);
+        ++done;
+        if (progress && (done % 500 == 0 || done == static_cast<size_t>(total))) progress(static_cast<int>(done), total);
     }
     linker.finish();
 }

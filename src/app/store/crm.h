@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +22,7 @@
 namespace malvek {
 
 struct Order;
+class StoredOrders;
 
 // A row of the clients table.
 struct ClientRecord {
@@ -79,8 +81,9 @@ class CrmMixin : public virtual StorageBase {
 public:
     // ---- linking orders to clients and cars ----
     // The clients' opening steps: tables, the link columns with the linking of old orders,
-    // the same-name clean-up of an older data version. Commits nothing itself.
-    void _init_crm(const Progress& progress = {});
+    // the same-name clean-up of an older data version. Commits nothing itself. The linking takes
+    // the orders' texts from stored when given (the opening's one reading of them).
+    void _init_crm(const Progress& progress = {}, StoredOrders* stored = nullptr);
     std::optional<ClientRecord> _client_by_phone(const QString& phone) const;
     std::optional<ClientRecord> _client_by_name(const QString& name, const QString& phone) const;
     long long _new_client(const QString& name, const QString& phone);
@@ -89,8 +92,9 @@ public:
     // car's newest (by date, then number). What it did is last_link() until the next one.
     void link_order(const Order& order);
     const LinkOutcome& last_link() const { return last_link_; }
-    // Links every stored order, oldest first; no transaction of its own. Reports the orders done.
-    void relink_all_orders(const Progress& progress = {});
+    // Links every stored order, oldest first, into link columns that hold none yet (the opening of
+    // an older file); no transaction of its own. Reports the orders done.
+    void relink_all_orders(const Progress& progress = {}, StoredOrders* stored = nullptr);
 
     // ---- mechanics ----
     std::vector<Master> masters(bool include_inactive = false) const;
@@ -115,9 +119,13 @@ public:
     int merge_same_name_clients();
 
 protected:
-    CrmMixin() = default;
+    CrmMixin();
+    ~CrmMixin() override;
 
 private:
+    // The statements of linking, prepared once: every save of an order links it.
+    struct Links;
+    std::unique_ptr<Links> links_;
     LinkOutcome last_link_;
     void _prepare_name_keys();
     // Keeps the phone key and name key that `before` had and the client's new name and phone key

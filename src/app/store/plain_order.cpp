@@ -1,8 +1,12 @@
 #include "app/store/plain_order.h"
 
 #include "app/base/json_scan.h"
+#include "app/store/storage_base.h"
+
+#include <sqlite3.h>
 
 #include <array>
+#include <limits>
 
 namespace malvek {
 
@@ -65,5 +69,30 @@ private:
 }  // namespace
 
 std::optional<PlainOrder> read_plain_order(std::string_view json) { return Scanner(json).document(); }
+
+StoredOrders::StoredOrders(sqlite3* db, int slice)
+    : read_(db, "SELECT id, data, date, number FROM orders WHERE id > ? ORDER BY id LIMIT ?"), slice_(slice) {}
+
+size_t StoredOrders::read_more() {
+    if (complete_) return 0;
+    const size_t before = rows_.size();
+    read_.bind_all(rows_.empty() ? std::numeric_limits<long long>::min() : rows_.back().id, slice_);
+    while (read_.step()) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(read_.handle(), 1));
+        const auto size = static_cast<size_t>(sqlite3_column_bytes(read_.handle(), 1));
+        rows_.push_back({read_.int64(0), text ? read_plain_order(std::string_view(text, size)) : std::nullopt,
+                         read_.text(2), read_.opt_int64(3).value_or(0)});
+    }
+    read_.reset();
+    const size_t added = rows_.size() - before;
+    if (added < static_cast<size_t>(slice_)) complete_ = true;
+    return added;
+}
+
+const std::vector<StoredOrder>& StoredOrders::rows() {
+    while (read_more() > 0) {
+    }
+    return rows_;
+}
 
 }  // namespace malvek

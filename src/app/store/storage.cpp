@@ -1,6 +1,7 @@
 #include "app/store/storage.h"
 
 #include "app/store/order_search.h"
+#include "app/store/plain_order.h"
 
 #include <sqlite3.h>
 
@@ -154,8 +155,14 @@ void Storage::_init(const Progress& progress) {
             progress(0, n.step() ? static_cast<int>(n.int64(0)) : 0);
         }
     }
-    _init_stock();
-    _init_crm(progress);
+    // An older file's linking and its part-line index both read every order's text: once. The
+    // linking goes first, writing each slice of orders it reads while the slice's pages are in
+    // the cache; an earlier version's trigger that rebuilds an order's part lines on every update
+    // of its row is replaced before that.
+    replace_old_update_trigger();
+    StoredOrders stored(db);
+    _init_crm(progress, &stored);
+    _init_stock(&stored);
     _update_catalog();
     commit();
 }

@@ -199,16 +199,16 @@ public:
     PostingResult post_import(const std::vector<PostingRow>& rows, const QString& doc, const QString& comment,
                               const Decimal& markup);
 
-    // The journal's indexes; run by the schema steps.
-    void _init_stock();
+    // The journal's indexes; run by the schema steps, which may pass their reading of the orders.
+    void _init_stock(StoredOrders* stored = nullptr);
     // Makes the part-line index and its triggers when the file lacks them (a file of an earlier
     // version, or one restored into the open connection); checked once per schema change.
-    void _ensure_part_lines() const;
+    void _ensure_part_lines(StoredOrders* stored = nullptr) const;
     mutable long long part_lines_schema_ = -1;
 
 private:
     void replace_old_update_trigger() const;
-    void fill_part_lines() const;
+    void fill_part_lines(StoredOrders& stored) const;
     stock_detail::StockCaches& _stock_caches() const;
     // The caches with the cards for matching read, and their indexes made.
     stock_detail::StockCaches& _match_cards() const;
@@ -226,6 +226,8 @@ public:
 
 
 private:
+    // The write of an existing order's row, prepared once: every save runs it.
+    std::optional<Statement> update_order_;
     // UnwritableData when nothing could be saved into the open file.
     void _check_writable();
     void _init(const Progress& progress);

@@ -27,10 +27,12 @@ void Storage::_write_order(Order& order) {
         const long long counter = std::max(peek_next_number(), order.number + 1);
         exec("INSERT OR REPLACE INTO settings VALUES (?, ?)", QStringLiteral("next_number"), counter);
     } else {
-        exec("UPDATE orders SET number=?, date=?, client=?, phone=?, car=?, plate=?, total=?, data=?, updated=?, "
-             "status=?, closed=? WHERE id=?",
-             order.number, order.date, order.client, order.phone, order.car, order.plate_vin, total, data, updated,
-             order.status, order.closed, *order.db_id);
+        if (!update_order_)
+            update_order_.emplace(db, "UPDATE orders SET number=?, date=?, client=?, phone=?, car=?, plate=?, total=?, "
+                                      "data=?, updated=?, status=?, closed=? WHERE id=?");
+        update_order_->bind_all(order.number, order.date, order.client, order.phone, order.car, order.plate_vin, total,
+                                data, updated, order.status, order.closed, *order.db_id);
+        update_order_->exec();
         if (changes() == 0)
             throw RowMissing(QStringLiteral("Заказ-наряд № %1 не найден в базе: его удалили, пока он был открыт. "
                                             "Изменения этого наряда не записаны.")

@@ -651,6 +651,13 @@ std::vector<QString> tricky_orders() {
         o.plate_vin = pick(plates);
         o.car = pick(cars);
         o.mileage = pick(mileages);
+        // Part lines for the part-line index, which the same opening fills from the same reading.
+        for (int k = 0; k < i % 4; ++k) {
+            PartLine p;
+            p.name = QStringLiteral("Деталь");
+            if (k != 1) p.item_id = 1 + static_cast<long long>(rng() % 9);
+            o.parts.push_back(p);
+        }
         Json d = o.to_dict();
         switch (i % 9) {
         case 3: d.remove(QStringLiteral("mileage")); break;
@@ -666,12 +673,14 @@ std::vector<QString> tricky_orders() {
     return out;
 }
 
-// Every client, car and order link of the open store, as text.
+// Every client, car, order link, former key and part line of the open store, as text.
 QStringList crm_state(const Storage& s) {
     QStringList out;
     for (const char* sql : {"SELECT id, name, phone, phone_norm, note FROM clients ORDER BY id",
                             "SELECT id, client_id, plate, plate_norm, model, mileage, note FROM cars ORDER BY id",
-                            "SELECT id, client_id, car_id FROM orders ORDER BY id"}) {
+                            "SELECT id, client_id, car_id FROM orders ORDER BY id",
+                            "SELECT client_id, kind, key FROM client_keys ORDER BY 1, 2, 3",
+                            "SELECT order_id, item_id FROM order_part_items ORDER BY 1, 2"}) {
         Statement st = s.prepare(sql);
         while (st.step()) {
             QStringList row;
@@ -723,6 +732,7 @@ INSERT INTO cars (client_id, plate, plate_norm, model) VALUES (NULL, 'Е001КХ'
     const QStringList want = crm_state(reference), got = crm_state(*store);
     EXPECT_EQ(got, want);
     EXPECT_GT(count("SELECT count(*) FROM cars WHERE model <> '' AND mileage <> ''"), 0);
+    EXPECT_GT(count("SELECT count(DISTINCT order_id) FROM order_part_items"), 100);
 }
 
 TEST_F(CrmTest, LinkingAnOlderDatabaseReportsItsProgress) {

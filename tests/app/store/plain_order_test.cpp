@@ -3,6 +3,8 @@
 #include "app/model/models.h"
 #include "app/store/plain_order.h"
 
+#include <sqlite3.h>
+
 using namespace malvek;
 
 namespace {
@@ -64,4 +66,34 @@ TEST(PlainPlainOrder, TakesOnlyWhatLoadingReadsTheSame) {
     const QByteArray deep = "{\"a\": " + QByteArray(100, '[') + QByteArray(100, ']') + "}";
     EXPECT_FALSE(read_plain_order(deep.toStdString()));
     EXPECT_NE(loaded(deep), QStringLiteral("fails"));
+}
+
+// The slices follow on by id wherever the ids have gaps, and what is read stays read.
+TEST(PlainStoredOrders, ReadInSlicesOfAscendingId) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE orders (id INTEGER PRIMARY KEY, number INTEGER, date TEXT, data TEXT);"
+                           "INSERT INTO orders VALUES (9, 3, '03.01.2024', '{\"client\": \"В\"}'), "
+                           "(2, 1, '01.01.2024', '{\"client\": \"А\", \"parts\": [{\"item_id\": 7}]}'), "
+                           "(5, NULL, NULL, 'не JSON'), (40, 4, '', '{\"client\": \"Г\"}'), (41, 5, '', NULL);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    {
+        StoredOrders stored(db, 2);
+        EXPECT_EQ(stored.read_more(), 2u);
+        EXPECT_EQ(stored.read_more(), 2u);
+        ASSERT_EQ(stored.kept().size(), 4u);
+        EXPECT_EQ(stored.rows().size(), 5u);
+        EXPECT_EQ(stored.read_more(), 0u);
+        QStringList got;
+        for (const StoredOrder& o : stored.kept())
+            got << QStringLiteral("%1 %2 %3 %4").arg(o.id).arg(o.number).arg(o.date, o.plain ? o.plain->client : QStringLiteral("-"));
+        EXPECT_EQ(got.join(u'|'), QStringLiteral("2 1 01.01.2024 А|5 0  -|9 3 03.01.2024 В|40 4  Г|41 5  -"));
+        EXPECT_EQ(stored.kept().front().plain->part_item_ids, std::vector<long long>{7});
+    }
+    StoredOrders whole(db, 5);  // a last slice that is full is followed by an empty one
+    EXPECT_EQ(whole.read_more(), 5u);
+    EXPECT_EQ(whole.read_more(), 0u);
+    sqlite3_close(db);
 }

@@ -231,18 +231,18 @@ void LinesTable::set_lines(std::vector<WorkLine>& lines, const Decimal& rate_) {
     _show(same);
 }
 
-void LinesTable::set_lines(std::vector<PartLine>& lines, const Decimal& rate_) {
+void LinesTable::set_lines(std::vector<PartLine>& lines, const Decimal& rate_, bool stock_read) {
     const bool same = parts_ == &lines && rate == rate_;
     parts_ = &lines;
     works_ = nullptr;
     rate = rate_;
-    _show(same);
+    _show(same, stock_read);
 }
 
-void LinesTable::_show(bool same_list) {
+void LinesTable::_show(bool same_list, bool stock_read) {
     if (same_list && _shows_unchanged()) {
         // Availability also follows the stock figures, which may have been read again.
-        if (has_avail()) refresh_all();
+        if (stock_read && has_avail()) refresh_all();
         return;
     }
     _rebuild();

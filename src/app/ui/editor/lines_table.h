@@ -68,9 +68,11 @@ class LinesTable : public QTableWidget {
 public:
     explicit LinesTable(const std::vector<Col>& cols, QWidget* parent = nullptr);
 
-    // Shows the caller's own list (kept by reference, never copied). Emits nothing.
+    // Shows the caller's own list (kept by reference, never copied). Emits nothing. The same
+    // list shown unchanged is left as it is, but for the availability of its parts, which is
+    // asked again unless the caller knows the stock figures were not read since (stock_read).
     void set_lines(std::vector<WorkLine>& lines, const Decimal& rate);
-    void set_lines(std::vector<PartLine>& lines, const Decimal& rate);
+    void set_lines(std::vector<PartLine>& lines, const Decimal& rate, bool stock_read = true);
 
     // Appends, rebuilds, emits changed; focus_col, the attr of a column, opens the new row's
     // cell for editing once the event loop runs. Throws std::invalid_argument (after adding)
@@ -108,7 +110,7 @@ private:
     Decimal rate{};
     // Shows the list just set: nothing to do when it is the list shown before and every row
     // still shows its line, else a rebuild.
-    void _show(bool same_list);
+    void _show(bool same_list, bool stock_read = true);
     bool _shows_unchanged() const;
     void _rebuild();
     void _make_row(int r);

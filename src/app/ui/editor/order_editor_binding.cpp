@@ -126,21 +126,25 @@ void OrderEditor::_refresh() {
 
     const QString number = order_title(settings(), f_number->value());
     doc_title->setText(QStringLiteral("ЗАКАЗ-НАРЯД № ") + number);
+    QString kind = QStringLiteral("open");
     if (order.is_closed()) {
         chip->setText(QStringLiteral("ЗАКРЫТ ") + order.closed);
-        chip->setProperty("kind", QStringLiteral("closed"));
+        kind = QStringLiteral("closed");
         state->setText(QStringLiteral("только просмотр"));
     } else if (!order.db_id) {
         chip->setText(QStringLiteral("НОВЫЙ"));
-        chip->setProperty("kind", QStringLiteral("open"));
         state->setText(dirty ? QStringLiteral("есть изменения") : QString());
     } else {
         chip->setText(QStringLiteral("В РАБОТЕ"));
-        chip->setProperty("kind", QStringLiteral("open"));
         state->setText(dirty ? QStringLiteral("есть изменения") : QStringLiteral("сохранён"));
     }
-    chip->style()->unpolish(chip);
-    chip->style()->polish(chip);
+    // The style sheet is applied again only when the chip's kind changes: every keystroke and
+    // every save pass through here.
+    if (chip->property("kind").toString() != kind) {
+        chip->setProperty("kind", kind);
+        chip->style()->unpolish(chip);
+        chip->style()->polish(chip);
+    }
 
     QString org = setting_text(settings(), QStringLiteral("org_name"));
     if (org.isEmpty()) org = QStringLiteral("СТО");

@@ -105,7 +105,8 @@ bool OrderEditor::_save_with(const std::function<void()>& write) {
     if (order.is_closed()) return true;
     _collect();
     works->set_lines(order.works, order.hour_rate);
-    parts->set_lines(order.parts, order.hour_rate);
+    // Nothing here reads the stock figures again: the availability shown stays as it is.
+    parts->set_lines(order.parts, order.hour_rate, false);
     if (order.is_empty()) {
         asker_->information(this, QStringLiteral("Пустой наряд"),
                            QStringLiteral("Наряд пока пустой. Введите хотя бы госномер или клиента."));

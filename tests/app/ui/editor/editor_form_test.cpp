@@ -16,6 +16,8 @@ using namespace editor_test;
 TEST(EditorForm, NewStoredAndClosedOrdersShowTheirState) {
     Fixture f;
     MainWindow& w = f.open();
+    // The chip's colours by its kind, as the program's style sheet gives them.
+    f.chip()->setStyleSheet(QStringLiteral("QLabel[kind=\"open\"] { color: #008000; } QLabel[kind=\"closed\"] { color: #0000ff; }"));
     // A new order: next number, today, the settings' rate, warranty and mechanic; clean.
     EXPECT_FALSE(f.order().db_id);
     EXPECT_EQ(f.order().date, _today());
@@ -33,6 +35,8 @@ TEST(EditorForm, NewStoredAndClosedOrdersShowTheirState) {
 
     ASSERT_TRUE(f.save());
     EXPECT_EQ(f.chip()->text(), QStringLiteral("В РАБОТЕ"));
+    const QColor open_colour(0x00, 0x80, 0x00);
+    EXPECT_EQ(f.chip()->palette().color(QPalette::WindowText), open_colour);
     EXPECT_EQ(f.state()->text(), QStringLiteral("сохранён"));
     EXPECT_TRUE(f.more_btn()->isEnabled());
     EXPECT_EQ(f.status_text(), QStringLiteral("Наряд № 0001 сохранён"));
@@ -50,6 +54,8 @@ TEST(EditorForm, NewStoredAndClosedOrdersShowTheirState) {
     f.open_order(id);
     EXPECT_EQ(f.chip()->text(), QStringLiteral("ЗАКРЫТ 05.03.2026"));
     EXPECT_EQ(f.chip()->property("kind").toString(), QStringLiteral("closed"));
+    // The style sheet's colour follows the kind, there and back.
+    EXPECT_EQ(f.chip()->palette().color(QPalette::WindowText), QColor(0x00, 0x00, 0xff));
     EXPECT_EQ(f.state()->text(), QStringLiteral("только просмотр"));
     EXPECT_FALSE(f.form_page()->isEnabled());
     EXPECT_TRUE(f.works_bar()->isHidden());
@@ -62,6 +68,9 @@ TEST(EditorForm, NewStoredAndClosedOrdersShowTheirState) {
     EXPECT_TRUE(f.more_btn()->isEnabled());
     // The number edit of the earlier order was written by the autosave of opening.
     EXPECT_EQ(f.s->load_order(1).number, 43);
+    f.open_order(1);
+    EXPECT_EQ(f.chip()->property("kind").toString(), QStringLiteral("open"));
+    EXPECT_EQ(f.chip()->palette().color(QPalette::WindowText), open_colour);
 }
 
 TEST(EditorForm, DemoTitleAndDiscountCaption) {
