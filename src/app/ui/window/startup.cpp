@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -16,6 +17,8 @@
 
 #include <clocale>
 #include <cstdio>
+#include <exception>
+#include <thread>
 
 #include "app/backup/backup.h"
 #include "app/backup/daily_copy.h"
@@ -103,6 +106,8 @@ void report_first_paint(QMainWindow& window) {
 }  // namespace
 
 std::unique_ptr<Storage> open_with_progress(const QString& path) {
+    // Opened off the window's thread: the upgrade of an older file takes seconds, and its box
+    // answers meanwhile. The store is handed over once opened and used on this thread only.
     // Made on the first report only: a file that is up to date opens without a dialog.
     std::unique_ptr<QProgressDialog> dialog;
     const auto show = [&dialog](int done, int total) {
@@ -112,9 +117,25 @@ std::unique_ptr<Storage> open_with_progress(const QString& path) {
         }
         dialog->setMaximum(total);
         dialog->setValue(done);
-        QCoreApplication::processEvents();
     };
-    return std::make_unique<Storage>(path, show);
+    QObject here;  // the reports and the end are queued to this thread
+    QEventLoop loop;
+    std::unique_ptr<Storage> opened;
+    std::exception_ptr failed;
+    std::thread opening([&] {
+        try {
+            opened = std::make_unique<Storage>(path, [&here, &show](int done, int total) {
+                QMetaObject::invokeMethod(&here, [&show, done, total] { show(done, total); }, Qt::QueuedConnection);
+            });
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&here, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    opening.join();
+    if (failed) std::rethrow_exception(failed);
+    return opened;
 }
 
 std::unique_ptr<Storage> open_storage(bool demo) {

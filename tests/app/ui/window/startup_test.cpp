@@ -272,37 +272,67 @@ std::vector<QProgressDialog*> progress_dialogs() {
 
 }  // namespace
 
-// The upgrade of an older file shows its progress while it runs and leaves no dialog behind;
-// a file that is up to date opens without one.
+// What a progress box shows while it is up: its text, and its bar's length once it moves.
+class ProgressWatch : public QObject {
+public:
+    bool shown = false;
+    QString label;
+    int maximum = -1;
+    ProgressWatch() { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* d = qobject_cast<QProgressDialog*>(watched);
+        if (!d || event->type() != QEvent::Show) return false;
+        shown = true;
+        label = d->labelText();
+        if (auto* bar = d->findChild<QProgressBar*>())
+            connect(bar, &QProgressBar::valueChanged, this, [this, d, bar] {
+                maximum = bar->maximum();
+                const QByteArray png = qgetenv("MALVEK_GRAB_PROGRESS");
+                if (!png.isEmpty()) d->grab().save(QString::fromLocal8Bit(png));
+            });
+        return false;
+    }
+};
+
+// The upgrade of an older file, made off the window's thread, shows its progress while it runs
+// and leaves no dialog behind; a file that is up to date opens without one.
 TEST(StartUp, UpgradingAnOlderFileShowsItsProgress) {
     QTemporaryDir tmp;
     const QString path = tmp.filePath("data.db");
     ASSERT_TRUE(test_support::make_old_database(path));
-    QString label;
-    bool shown = false;
-    int maximum = -1;
-    QTimer::singleShot(0, [&] {
-        for (QProgressDialog* d : progress_dialogs()) {
-            shown = d->isVisible();
-            label = d->labelText();
-            maximum = d->maximum();
-            const QByteArray png = qgetenv("MALVEK_GRAB_PROGRESS");
-            if (!png.isEmpty()) d->grab().save(QString::fromLocal8Bit(png));
-        }
-    });
-    std::unique_ptr<Storage> s = open_with_progress(path);
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(label, QStringLiteral("Обновление базы данных…"));
-    EXPECT_EQ(maximum, 2);  // the helper's two orders
+    std::unique_ptr<Storage> s;
+    {
+        const ProgressWatch watch;
+        s = open_with_progress(path);
+        EXPECT_TRUE(watch.shown);
+        EXPECT_EQ(watch.label, QStringLiteral("Обновление базы данных…"));
+        EXPECT_EQ(watch.maximum, 2);  // the helper's two orders
+    }
+    EXPECT_EQ(s->list_orders().size(), 2u);  // the store works on this thread once handed over
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(progress_dialogs().empty());
     s.reset();
 
-    shown = false;
-    QTimer::singleShot(0, [&] { shown = !progress_dialogs().empty(); });
+    const ProgressWatch watch;
     s = open_with_progress(path);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(shown);
+    EXPECT_FALSE(watch.shown);
+}
+
+// A file that cannot be opened is refused on the window's thread as it would be there.
+TEST(StartUp, AFailedOpeningIsThrownWhereTheOpeningWasAsked) {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("data.db");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    EXPECT_ANY_THROW(open_with_progress(path));
+    EXPECT_TRUE(progress_dialogs().empty());
 }
 
 // Two programs on one folder once numbered two orders alike and wiped each other's edits: the
