@@ -157,16 +157,15 @@ QWidget* ClientsPage::_build_card() {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("Card"));
     auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(16, 12, 16, 14);
-    v->setSpacing(8);
+    card_box_ = v;
 
     card_title = _title(QStringLiteral("Карточка клиента"));
     card_title->setTextFormat(Qt::PlainText);
     v->addWidget(card_title);
 
     auto* grid = new QGridLayout;
+    card_grid_ = grid;
     grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(4);
     grid->addWidget(_label(QStringLiteral("КЛИЕНТ")), 0, 0);
     grid->addWidget(_label(QStringLiteral("ТЕЛЕФОН")), 0, 1);
     f_name = new QLineEdit;
@@ -226,7 +225,36 @@ QWidget* ClientsPage::_build_card() {
     foot->addWidget(open_btn);
     foot->addWidget(new_btn);
     v->addLayout(foot);
+    _tighten_card(false);
     return card;
+}
+
+namespace {
+
+struct CardGaps {
+    QMargins margins;
+    int spacing;
+    int grid_rows;
+};
+constexpr CardGaps DRAWN_GAPS{{16, 12, 16, 14}, 8, 4};
+constexpr CardGaps TIGHT_GAPS{{16, 4, 16, 4}, 3, 2};
+
+}  // namespace
+
+void ClientsPage::_tighten_card(bool tight) {
+    card_tight_ = tight;
+    const CardGaps& g = tight ? TIGHT_GAPS : DRAWN_GAPS;
+    card_box_->setContentsMargins(g.margins);
+    card_box_->setSpacing(g.spacing);
+    card_grid_->setVerticalSpacing(g.grid_rows);
+}
+
+int ClientsPage::_tightening_saves() const {
+    const auto height = [this](const CardGaps& g) {
+        return g.margins.top() + g.margins.bottom() + g.spacing * (card_box_->count() - 1) +
+               g.grid_rows * (card_grid_->rowCount() - 1);
+    };
+    return height(DRAWN_GAPS) - height(TIGHT_GAPS);
 }
 
 void ClientsPage::_fit_cars() {
@@ -240,7 +268,12 @@ void ClientsPage::_fit_cars() {
     int rows = std::clamp(cars->rowCount(), 1, CARS_SHOWN);
     if (history->isVisible()) {
         const int history_least = chrome(history) + HISTORY_SHOWN * history->verticalHeader()->defaultSectionSize();
-        rows = std::clamp((cars->height() + history->height() - history_least - chrome(cars)) / row, 1, rows);
+        const int spare = cars->height() + history->height() - history_least - chrome(cars);
+        rows = std::clamp(spare / row, 1, rows);
+        // Short of room even with one car shown: the card tightens its gaps, and takes them back
+        // once the room is there without them.
+        if (!card_tight_ && spare < row) _tighten_card(true);
+        else if (card_tight_ && spare - _tightening_saves() >= row) _tighten_card(false);
     }
     const int height = chrome(cars) + rows * row;
     if (cars->height() != height || cars->minimumHeight() != height) cars->setFixedHeight(height);

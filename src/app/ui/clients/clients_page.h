@@ -24,7 +24,9 @@ class QPushButton;
 class QTableView;
 class QTableWidget;
 class QTableWidgetItem;
+class QGridLayout;
 class QTimer;
+class QVBoxLayout;
 
 namespace malvek {
 
@@ -121,6 +123,13 @@ private:
     QWidget* _build_list();
     QWidget* _build_card();
     void _fit_cars();
+    // The card's gaps, as drawn or tight: a short card (a laptop's screen) tightens them before
+    // its history shows fewer than five rows.
+    void _tighten_card(bool tight);
+    int _tightening_saves() const;
+    QVBoxLayout* card_box_ = nullptr;
+    QGridLayout* card_grid_ = nullptr;
+    bool card_tight_ = false;
 };
 
 }  // namespace ui

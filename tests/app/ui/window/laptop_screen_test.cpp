@@ -9,6 +9,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTableWidget>
+#include <QLayout>
+
+#include "app/ui/clients/clients_page.h"
 
 #include "support/app_look.h"
 
@@ -51,4 +55,39 @@ TEST(LaptopScreen, MainWindowFitsTheFreeAreaWithItsCommandsAndStatusBarInView) {
         expect_in_view(f.s_total(), w, "total due");
         expect_in_view(w.statusBar(), w, "status bar");
     }
+}
+
+// The client card on that screen: the history keeps five rows in view, the card's gaps tighter
+// there than drawn, and as drawn again on a taller window.
+TEST(LaptopScreen, TheClientCardKeepsFiveRowsOfHistory) {
+    const AppLook look;
+    EditorFixture f;
+    for (int i = 1; i <= 9; ++i) {
+        Order o;
+        o.client = QStringLiteral("Медведев Роман");
+        o.phone = QStringLiteral("+7 900 111-22-33");
+        o.car = QStringLiteral("Renault Logan");
+        o.plate_vin = QStringLiteral("К001КК99");
+        o.date = QStringLiteral("0%1.02.2026").arg(i);
+        o.status = QStringLiteral("closed");
+        o.closed = o.date;
+        f.store(o);
+    }
+    MainWindow& w = f.open();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    f.switch_page(PAGE_CLIENTS);
+    QApplication::processEvents();
+    QTableWidget* history = nullptr;
+    for (QTableWidget* t : w.findChild<ClientsPage*>()->findChildren<QTableWidget*>())
+        if (t->columnCount() == 7) history = t;
+    ASSERT_TRUE(history);
+    ASSERT_EQ(history->rowCount(), 9);
+    const QLayout* card = history->parentWidget()->layout();
+    EXPECT_GE(history->viewport()->height(), 5 * history->rowHeight(0)) << w.height();
+    EXPECT_LT(card->spacing(), 8);
+    w.resize(w.width(), 900);
+    QApplication::processEvents();
+    EXPECT_EQ(card->spacing(), 8);
+    EXPECT_GE(history->viewport()->height(), 5 * history->rowHeight(0));
 }
