@@ -132,8 +132,12 @@ std::unique_ptr<Storage> open_with_progress(const QString& path) {
         }
         QMetaObject::invokeMethod(&here, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
+    // Joined however the loop ends: the opening uses what lives in this frame.
+    const struct Join {
+        std::thread& t;
+        ~Join() { t.join(); }
+    } join{opening};
     loop.exec();
-    opening.join();
     if (failed) std::rethrow_exception(failed);
     return opened;
 }
