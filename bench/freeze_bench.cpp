@@ -30,6 +30,7 @@
 #include "app/ui/stock/warehouse_page.h"
 #include "app/ui/window/main_window.h"
 #include "support/bigdb.h"
+#include "support/median.h"
 #include "support/stall.h"
 #include "support/stock_db.h"
 #include "support/widget_bench.h"
@@ -68,13 +69,6 @@ QPushButton* nav(MainWindow& w, const QString& text) {
     for (QPushButton* b : w.findChildren<QPushButton*>())
         if (b->objectName() == QLatin1String("Nav") && b->text() == text) return b;
     return nullptr;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return -1;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // The idle window: what the machine alone makes of the timer's gaps over a second.

@@ -28,6 +28,7 @@
 #include "app/backup/daily_copy.h"
 #include "support/stock_db.h"
 #include "support/bigdb.h"
+#include "support/median.h"
 
 using namespace malvek;
 using namespace malvek::bench;
@@ -97,12 +98,6 @@ Start start_once(const QString& program, const QStringList& args) {
     const QByteArray line = out.left(out.indexOf('\n')).trimmed();
     if (!line.startsWith("first paint ")) fail(program + QStringLiteral(" wrote: ") + QString::fromUtf8(line));
     return {ms, QString::fromLatin1(line.mid(12))};
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 constexpr int STARTS = 7;
