@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <functional>
 #include <thread>
 
 namespace malvek {
@@ -56,10 +57,16 @@ struct DailyCopy::Work {
     bool done = false;
     Outcome outcome;
 
-    void run() {
+    // `tell` is called once the outcome is kept and before the copy counts as done: whoever
+    // waited for it to be done finds the news of it already posted.
+    void run(const std::function<void()>& tell) {
         Outcome o = make_here(when, db_path, second_dir, crypto);
+        {
+            std::lock_guard lock(mutex);
+            outcome = std::move(o);
+        }
+        tell();
         std::lock_guard lock(mutex);
-        outcome = std::move(o);
         done = true;
         cv.notify_all();
     }
@@ -83,8 +90,7 @@ void DailyCopy::start() {
     // The object outlives the thread (its destructor waits for it); the signal is posted to the
     // object's own thread and dropped should the object go before it is delivered.
     work_->thread = std::thread([work = work_, this] {
-        work->run();
-        QMetaObject::invokeMethod(this, [this] { Q_EMIT finished(); }, Qt::QueuedConnection);
+        work->run([this] { QMetaObject::invokeMethod(this, [this] { Q_EMIT finished(); }, Qt::QueuedConnection); });
     });
 }
 
