@@ -548,6 +548,12 @@ bool OwnerMixin::owner_password_set() const {
     return v && !v->isEmpty();
 }
 
+bool owner_password_in(sqlite3* db) {
+    Statement st(db, "SELECT value FROM settings WHERE key=?");
+    st.bind_all(OWNER);
+    return st.step() && !st.is_null(0) && !st.text(0).isEmpty();
+}
+
 bool OwnerMixin::check_owner(const QString& text) const {
     return verify_secret(text, _sec_get(OWNER)) || verify_secret(_clean_code(text), _sec_get(RECOVERY));
 }

@@ -113,6 +113,9 @@ protected:
     OwnerMixin() = default;
 };
 
+// owner_password_set on a connection of its own (the window's first look, before the store opens).
+bool owner_password_in(sqlite3* db);
+
 // ---- small file helpers shared with the backup code -------------------------------------------
 
 // The path with its last extension replaced by ".tmp" (appended when there is none).

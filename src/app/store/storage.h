@@ -97,6 +97,14 @@ struct OrderSlot {
     bool has_car = false;
 };
 
+// What the window shows before the store is open, read from the file alone: nothing is written or
+// upgraded. None for a file that is missing or is not read so (the store's opening tells why).
+struct FirstLook {
+    Settings settings;
+    bool owner_password_set = false;
+};
+std::optional<FirstLook> first_look(const QString& path);
+
 class Storage : public BookingMixin, public CrmMixin, public OwnerMixin {
 public:
     // Opens (creating when missing) the file, empty path: data.db in data_dir().

@@ -8,14 +8,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 
 namespace malvek {
 
-Settings Storage::settings() const {
+namespace {
+
+Settings settings_from(Statement& st) {
     Settings out = DEFAULT_SETTINGS.map();
-    Statement st = prepare("SELECT key, value FROM settings");
     while (st.step()) {
         const QString key = st.text(0);
         if (!DEFAULT_SETTINGS.contains(key)) continue;  // a service row
@@ -23,6 +26,31 @@ Settings Storage::settings() const {
         out[key] = json_loads(st.text(1));
     }
     return out;
+}
+
+}  // namespace
+
+Settings Storage::settings() const {
+    Statement st = prepare("SELECT key, value FROM settings");
+    return settings_from(st);
+}
+
+std::optional<FirstLook> first_look(const QString& path) {
+    if (!QFileInfo(path).isFile()) return std::nullopt;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const struct Close {
+        sqlite3*& db;
+        ~Close() { sqlite3_close_v2(db); }
+    } close{db};
+    if (rc != SQLITE_OK) return std::nullopt;
+    try {
+        Statement st(db, "SELECT key, value FROM settings");
+        FirstLook look{settings_from(st), owner_password_in(db)};
+        return look;
+    } catch (const Error&) {
+        return std::nullopt;  // an older or damaged file: the store's own opening says what it is
+    }
 }
 
 void Storage::save_settings(const Settings& values) {

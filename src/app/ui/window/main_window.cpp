@@ -34,10 +34,16 @@
 namespace malvek::ui {
 
 MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
-    : QMainWindow(parent), storage(storage_), settings(storage_.settings()), demo(demo_) {
-    owner_unlocked = !storage.owner_password_set();
+    : MainWindow(FirstLook{storage_.settings(), storage_.owner_password_set()}, demo_, parent) {
+    attach(storage_);
+}
+
+MainWindow::MainWindow(const FirstLook& look, bool demo_, QWidget* parent)
+    : QMainWindow(parent), settings(look.settings), demo(demo_) {
+    owner_unlocked = !look.owner_password_set;
     relaunch_fn = [](const QStringList& args) { relaunch(args); };
     exec_modal = [](QDialog& d) { return d.exec(); };
+    asker = std::make_unique<Asker>();
 
     setWindowTitle(PRODUCT_NAME + QStringLiteral(" ") + APP_VERSION);
     // The logo's picture is read once the first frame is on the screen: the frame does not show it.
@@ -54,26 +60,49 @@ MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
 
     stack = new QStackedWidget;
     v->addWidget(stack, 1);
-    orders_page = new OrdersPage(storage, settings_source(), demo);
-    pages[PAGE_ORDERS] = orders_page;
-    stack->addWidget(orders_page);
-    _connect_requests(orders_page);
-    // The other places of the stack wait for their pages until they are first shown.
-    for (int i = 1; i < PAGE_COUNT; ++i) stack->addWidget(new QWidget);
+    // Each place of the stack waits for its page: the orders page comes with the store, the others
+    // when they are first shown.
+    for (int i = 0; i < PAGE_COUNT; ++i) stack->addWidget(new QWidget);
     // Made now, so the first message does not push the layout up by its height.
     notices = new Notices(statusBar());
-    // A laptop's screen less its taskbar is lower than the drawn minimum: the window takes
-    // what it leaves, down to what its pages need, so the editor's commands and the status bar
-    // stay in view.
-    setMinimumSize(1200, std::max(std::min(760, screen_room(this).height()), minimumSizeHint().height()));
-    fit_to_screen(this, {1480, 940});
+    _apply_access(look.owner_password_set);
+    _fit_to_screen();
+    _take_logo();
+}
+
+void MainWindow::attach(Storage& storage_) {
+    store_ = &storage_;
+    // The file may have changed between the first look and the opening (an upgrade, the demo
+    // made anew): the bar shows what the store holds, measured again only then.
+    bool bar_changed = false;
+    if (Settings now = storage().settings(); now != settings) {
+        settings = std::move(now);
+        _apply_branding();
+        _take_logo();
+        bar_changed = true;
+    }
+    const bool has_password = storage().owner_password_set();
+    if (owner_unlocked == has_password) {
+        owner_unlocked = !has_password;
+        bar_changed = true;
+    }
+
+    orders_page = new OrdersPage(storage(), settings_source(), demo);
+    pages[PAGE_ORDERS] = orders_page;
+    QWidget* stand_in = stack->widget(PAGE_ORDERS);
+    stack->insertWidget(PAGE_ORDERS, orders_page);
+    stack->removeWidget(stand_in);
+    delete stand_in;
+    stack->setCurrentIndex(PAGE_ORDERS);
+    _connect_requests(orders_page);
+    _fit_to_screen();
 
     connect(&editor(), &OrderEditor::notice, this,
             [this](const QString& text, int ms, bool must_read) { notice(text, ms, must_read); });
     connect(&editor(), &OrderEditor::title_changed, this, [this](const QString& title) { setWindowTitle(title); });
     editor().owner_check = [this] { return require_owner(); };
-    set_asker(std::make_unique<Asker>());
-    _apply_access();
+    editor().set_asker(asker.get());
+    if (bar_changed) _apply_access(has_password);
     _shortcuts();
 
     // The first order is on screen at the first paint; the suggestions are read right after it.
@@ -81,7 +110,15 @@ MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
     editor().open_first(QStringLiteral("open"));
     editor().hold_suggestions(false);
     orders_page->mark_read();
-    central->installEventFilter(this);
+    centralWidget()->installEventFilter(this);
+}
+
+void MainWindow::_fit_to_screen() {
+    // A laptop's screen less its taskbar is lower than the drawn minimum: the window takes
+    // what it leaves, down to what its pages need, so the editor's commands and the status bar
+    // stay in view.
+    setMinimumSize(1200, std::max(std::min(760, screen_room(this).height()), minimumSizeHint().height()));
+    if (!isVisible()) fit_to_screen(this, {1480, 940});
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -98,16 +135,16 @@ Page* MainWindow::_make_page(int index) {
     switch (index) {
     case PAGE_STOCK:
     {
-        auto* stock = new WarehousePage(storage, settings_source());
+        auto* stock = new WarehousePage(storage(), settings_source());
         stock->owner_check = [this] { return require_owner(); };
         return stock;
     }
     case PAGE_BOOKING:
-        return new BookingPage(storage, settings_source());
+        return new BookingPage(storage(), settings_source());
     case PAGE_CLIENTS:
-        return new ClientsPage(storage);
+        return new ClientsPage(storage());
     case PAGE_REPORTS:
-        return new ReportsPage(storage, settings_source());
+        return new ReportsPage(storage(), settings_source());
     default:
         throw Error(QStringLiteral("Нет страницы с номером %1").arg(index));
     }
@@ -136,7 +173,7 @@ SettingsSource MainWindow::settings_source() const {
 
 void MainWindow::set_asker(std::unique_ptr<Asker> a) {
     asker = std::move(a);
-    editor().set_asker(asker.get());
+    if (orders_page) editor().set_asker(asker.get());
     for (Page* page : pages)
         if (page) page->set_asker(asker.get());
 }
@@ -144,6 +181,11 @@ void MainWindow::set_asker(std::unique_ptr<Asker> a) {
 void MainWindow::autosave() { editor().autosave(); }
 
 void MainWindow::switch_page(int index) {
+    // While the store opens the bar's commands wait: the orders page stays, and its button.
+    if (!store_) {
+        nav->button(PAGE_ORDERS)->setChecked(true);
+        return;
+    }
     Page* page = _page(index);
     // Leaving the orders page writes the open order before the next page reads the store.
     if (page != orders_page) autosave();
@@ -164,8 +206,9 @@ void MainWindow::_shortcuts() {
 
 // ---- owner mode
 
-void MainWindow::_apply_access() {
-    const bool has_password = storage.owner_password_set();
+void MainWindow::_apply_access() { _apply_access(storage().owner_password_set()); }
+
+void MainWindow::_apply_access(bool has_password) {
     if (!has_password) owner_unlocked = true;
     owner_btn->setVisible(has_password);
     owner_btn->setText(owner_unlocked ? QStringLiteral("РЕЖИМ ВЛАДЕЛЬЦА · ЗАКРЫТЬ")
@@ -179,10 +222,11 @@ void MainWindow::_apply_access() {
 void MainWindow::notice(const QString& text, int ms, bool must_read) { notices->show(text, ms, must_read); }
 
 bool MainWindow::require_owner() {
+    if (!store_) return false;
     if (owner_unlocked) return true;
     const std::optional<QString> answer = asker->owner_password(this);
     if (!answer) return false;
-    if (!storage.check_owner(*answer)) {
+    if (!storage().check_owner(*answer)) {
         asker->warning(this, QStringLiteral("Пароль"), QStringLiteral("Пароль неверный."));
         return false;
     }
@@ -193,6 +237,7 @@ bool MainWindow::require_owner() {
 }
 
 void MainWindow::toggle_owner() {
+    if (!store_) return;
     if (owner_unlocked) {
         owner_unlocked = false;
         _apply_access();
@@ -209,15 +254,16 @@ void MainWindow::open_settings() {
     const Decimal old_rate = D(settings.at(QStringLiteral("hour_rate")));
     bool accepted = false;
     {
-        SettingsDialog dialog(storage, this, asker.get(), demo);
+        SettingsDialog dialog(storage(), this, asker.get(), demo);
         dialog.before_restore = [this] { autosave(); };
         dialog.after_restore = [this] { restart_after_restore(); };
         accepted = exec_modal(dialog) == QDialog::Accepted;
     }
     if (accepted) {
-        settings = storage.settings();
+        settings = storage().settings();
         orders().set_settings(settings);
         _apply_branding();
+        _take_logo();
     }
     // The owner password may have been set or removed, whatever the dialog's result; the top bar
     // is measured anew for the new texts too.
@@ -231,6 +277,11 @@ void MainWindow::open_settings() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!store_) {
+        _closed_early = true;  // nothing is open yet to be written
+        event->accept();
+        return;
+    }
     if (_no_autosave) {
         event->accept();
         return;
@@ -256,16 +307,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::finish_closing() {
-    if (!_copy_on_exit) return;
+    if (!_copy_on_exit || !store_) return;
     _copy_on_exit = false;
     QGuiApplication::sync();  // the hidden window leaves the screen before the copy holds the program
-    DailyCopy copy(DailyCopy::When::IfChanged, storage.path, setting_text(settings, QStringLiteral("backup_dir2")),
-                   storage.backup_crypto());
+    DailyCopy copy(DailyCopy::When::IfChanged, storage().path, setting_text(settings, QStringLiteral("backup_dir2")),
+                   storage().backup_crypto());
     copy.start();
     copy.wait();
     const BackupResult& result = copy.outcome().result;
     if (!result.damaged.isEmpty())
-        asker->warning(nullptr, DAMAGED_TITLE, damaged_copy_text(storage.path, result, copy.outcome().last_good));
+        asker->warning(nullptr, DAMAGED_TITLE, damaged_copy_text(storage().path, result, copy.outcome().last_good));
     else if (!result.ok()) {
         log_copy_failures(result, QStringLiteral("copying the database at closing"));
         asker->warning(nullptr, QStringLiteral("Резервная копия"),
@@ -276,6 +327,7 @@ void MainWindow::finish_closing() {
 }
 
 void MainWindow::_leave_demo() {
+    if (!store_) return;
     autosave();
     relaunch_fn({});
     close();

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QImage>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <functional>
+#include <future>
 #include <memory>
 #include <utility>
 
@@ -29,6 +31,7 @@ class SettingsWindowFixture;
 namespace malvek {
 class Storage;
 struct Appointment;
+struct FirstLook;
 }
 
 namespace malvek::ui {
@@ -58,7 +61,15 @@ class MainWindow : public QMainWindow {
 
 public:
     MainWindow(Storage& storage, bool demo = false, QWidget* parent = nullptr);
+    // The window before its store is open: the top bar as the file's settings have it and empty
+    // pages, so it is on the screen while the store opens; attach then makes the pages.
+    MainWindow(const FirstLook& look, bool demo, QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // Makes the pages on the store, now open, and opens the first order.
+    void attach(Storage& storage);
+    // Closed by the user before attach: the program ends once the store is open.
+    bool closed_before_attach() const { return _closed_early; }
 
     // Writes the open order under the editor's rules (before a restore, for one).
     void autosave();
@@ -77,9 +88,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Storage& storage;
+    Storage* store_ = nullptr;  // none until attach
     Settings settings;
     bool demo = false;
+    bool _closed_early = false;
     bool _no_autosave = false;
     bool _copy_on_exit = false;
     bool owner_unlocked = false;
@@ -103,6 +115,7 @@ private:
     std::function<int(QDialog&)> exec_modal;
     void set_asker(std::unique_ptr<Asker> a);
 
+    Storage& storage() const { return *store_; }
     OrderEditor& editor() const;
     OrderList& orders() const;
     SettingsSource settings_source() const;
@@ -117,10 +130,16 @@ private:
     QWidget* _build_topbar();
     // The logo and the names from the settings; _apply_access then measures the bar anew.
     void _apply_branding();
+    // The logo _apply_branding began reading, in its place once read.
+    void _take_logo();
+    std::future<QImage> logo_pending;
     // Chooses the top bar's look for its texts and width (main_window_topbar.cpp).
     void _fit_topbar();
     void _shortcuts();
     void _apply_access();
+    void _apply_access(bool has_password);
+    // The least size the pages need, within the screen's free room; the first size before the window is shown.
+    void _fit_to_screen();
 
     bool require_owner();
     void toggle_owner();

@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -62,16 +63,13 @@ public:
     QSpacerItem* gap = nullptr;
     QLabel* subtitle = nullptr;
 
-    // After a text or a button's visibility changed: learn again how wide each look is.
+    // After a text or a button's visibility changed: learn again how wide each look is. The looks
+    // are measured from the fullest down only as far as the width needs, and not before the bar
+    // has its width (each measure applies a look's sheet to every button of the bar).
     void refit() {
         needed.clear();
-        for (int i = 0; i < int(fits().size()); ++i) {
-            apply(i);
-            names->invalidate();
-            row->invalidate();
-            needed.push_back(row->sizeHint().width());
-        }
-        fit_width(width());
+        fitting = true;
+        if (isVisible()) fit_width(width());
     }
 
 protected:
@@ -81,14 +79,24 @@ protected:
     }
 
 private:
-    std::vector<int> needed;
+    std::vector<int> needed;  // the width of each look measured so far, fullest first
+    bool fitting = false;      // from the first refit on
     int shown = -1;
 
     void fit_width(int w) {
-        if (needed.empty()) return;
+        if (!fitting) return;
+        const int last = int(fits().size()) - 1;
         int i = 0;
-        while (i + 1 < int(needed.size()) && needed[std::size_t(i)] > w) ++i;
+        while (i < last && measured(i) > w) ++i;
         apply(i);
+    }
+
+    int measured(int i) {
+        while (int(needed.size()) <= i) {
+            apply(int(needed.size()));
+            needed.push_back(row->sizeHint().width());
+        }
+        return needed[std::size_t(i)];
     }
 
     void apply(int i) {
@@ -187,13 +195,22 @@ QWidget* MainWindow::_build_topbar() {
 }
 
 void MainWindow::_apply_branding() {
-    QPixmap pm(logo_path(settings));
-    if (pm.isNull())
-        logo->clear();
-    else
-        logo->setPixmap(pm.scaled(62, 62, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // The picture is read and scaled by a worker meanwhile; _take_logo puts it in its place.
+    logo_pending = std::async(std::launch::async, [path = logo_path(settings)] {
+        const QImage full(path);
+        return full.isNull() ? full : full.scaled(62, 62, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    });
     brand->setText(setting_text(settings, QStringLiteral("org_name")).toUpper());
     brand_sub->setText((setting_text(settings, QStringLiteral("org_subtitle")) + QStringLiteral(" · заказ-наряды")).toUpper());
+}
+
+void MainWindow::_take_logo() {
+    if (!logo_pending.valid()) return;
+    const QImage picture = logo_pending.get();
+    if (picture.isNull())
+        logo->clear();
+    else
+        logo->setPixmap(QPixmap::fromImage(picture));
 }
 
 void MainWindow::_fit_topbar() { bar->refit(); }

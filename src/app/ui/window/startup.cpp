@@ -94,12 +94,12 @@ namespace {
 
 // The start-up benchmark sets MALVEK_FIRST_PAINT: the program tells it on the standard output when
 // the window's first frame is on the screen (and the window's size, for the bare window beside it),
-// then closes the window as a user would.
-void report_first_paint(QMainWindow& window) {
-    after_next_paint(&window, [&window] {
-        std::printf("first paint %dx%d\n", window.width(), window.height());
+// and again when the orders page is, then closes the window as a user would.
+void report_paint(QMainWindow& window, const char* what, bool then_close) {
+    after_next_paint(&window, [&window, what, then_close] {
+        std::printf("%s %dx%d\n", what, window.width(), window.height());
         std::fflush(stdout);
-        window.close();
+        if (then_close) window.close();
     }, 60000);
 }
 
@@ -230,12 +230,30 @@ int run_program(int argc, char** argv) {
         QFile::remove(ClosingMark::path(folder));  // left by a closing that was killed
         FrontDoor front_door(folder);
 
+        // The window is on the screen while the store opens (an older file's upgrade, the first
+        // run's wizard and a refusal come in front of it); its pages are made once it is open.
+        QEventLoop painted_wait;
+        bool painted = false;
+        const std::optional<FirstLook> looked =
+            first_look(QDir(folder).filePath(cl.demo ? QStringLiteral("demo.db") : QStringLiteral("data.db")));
+        MainWindow window(looked ? *looked : FirstLook{DEFAULT_SETTINGS.map(), false}, cl.demo);
+        front_door.set_window(&window);
+        after_next_paint(&window, [&] {
+            painted = true;
+            painted_wait.quit();
+        }, 1000);
+        window.show();
+        const bool bench = qEnvironmentVariableIsSet("MALVEK_FIRST_PAINT");
+        if (bench) report_paint(window, "first paint", false);
+
         std::unique_ptr<Storage> storage;
         try {
             storage = open_storage(cl.demo);
         } catch (const UnwritableData&) {
+            window.hide();
             throw;
         } catch (...) {
+            window.hide();
             if (cl.demo) throw;  // the demo is made anew; its copies are never kept
             const QString log = log_error(std::current_exception(), QStringLiteral("opening the database"));
             const QString error = user_reason(std::current_exception());
@@ -243,13 +261,13 @@ int run_program(int argc, char** argv) {
                           open_failure_text(QDir(folder).filePath(QStringLiteral("data.db")), error, log));
             return 1;
         }
-        if (!storage) return 0;
+        if (!storage || window.closed_before_attach()) return 0;
         set_database_path([path = storage->path] { return path; });
         remove_leftovers(*storage);
-        MainWindow window(*storage, cl.demo);
-        front_door.set_window(&window);
-        window.show();
-        if (qEnvironmentVariableIsSet("MALVEK_FIRST_PAINT")) report_first_paint(window);
+        // However fast the store opened, the empty window is seen before the pages hold it up.
+        if (!painted) painted_wait.exec();
+        window.attach(*storage);
+        if (bench) report_paint(window, "ready", true);
         // The first start of a day copies the database once the window is on the screen.
         if (!cl.demo) copy_after_first_paint(*storage, window);
         const int code = app.exec();

@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDate>
+#include <QDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -583,4 +584,76 @@ TEST(MainWindow, AFailedWriteOnCloseAsksWhetherToLeaveWithoutSaving) {
             EXPECT_FALSE(QDir(f.dir.filePath(QStringLiteral("backup"))).exists());
         }
     }
+}
+
+namespace {
+
+QByteArray file_bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void name_workshop(Storage& s, const QString& name) {
+    Settings named = s.settings();
+    named[QStringLiteral("org_name")] = Json(name);
+    s.save_settings(named);
+}
+
+}  // namespace
+
+TEST(MainWindow, BeforeItsStoreItShowsTheFilesLookAndTakesTheStoresOnAttach) {
+    Fixture f;
+    name_workshop(*f.s, QStringLiteral("Гараж на Лесной"));
+    const QByteArray before = file_bytes(f.s->path);
+    const std::optional<FirstLook> look = first_look(f.s->path);
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->settings, f.s->settings());
+    EXPECT_FALSE(look->owner_password_set);
+    EXPECT_EQ(file_bytes(f.s->path), before);  // read only
+
+    f.w = std::make_unique<MainWindow>(*look, false);
+    f.w->show();
+    EXPECT_EQ(f.brand()->text(), QStringLiteral("ГАРАЖ НА ЛЕСНОЙ"));
+    EXPECT_FALSE(f.nav()->button(PAGE_REPORTS)->isHidden());
+    // While the store opens the bar's commands wait: no page is made, no question asked.
+    for (QPushButton* b : f.w->findChildren<QPushButton*>()) QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(f.stack()->currentIndex(), PAGE_ORDERS);
+    EXPECT_TRUE(f.nav()->button(PAGE_ORDERS)->isChecked());
+    EXPECT_EQ(f.w->findChild<WarehousePage*>(), nullptr);
+    EXPECT_EQ(f.w->findChild<QDialog*>(), nullptr);
+
+    // The file changed between the look and the opening: the bar shows the store's.
+    name_workshop(*f.s, QStringLiteral("Гараж на Садовой"));
+    f.s->set_owner_password(QStringLiteral("секрет"));
+    f.w->attach(*f.s);
+    EXPECT_EQ(f.brand()->text(), QStringLiteral("ГАРАЖ НА САДОВОЙ"));
+    EXPECT_FALSE(f.owner_btn()->isHidden());
+    EXPECT_TRUE(f.nav()->button(PAGE_REPORTS)->isHidden());
+    EXPECT_EQ(f.order().number, f.s->peek_next_number());
+    QTest::mouseClick(f.nav()->button(PAGE_STOCK), Qt::LeftButton);
+    EXPECT_EQ(f.stack()->currentIndex(), PAGE_STOCK);
+}
+
+TEST(MainWindow, ClosedBeforeItsStoreItEndsWithNothingToWrite) {
+    Fixture f;
+    f.w = std::make_unique<MainWindow>(FirstLook{f.s->settings(), false}, false);
+    f.w->show();
+    EXPECT_FALSE(f.w->closed_before_attach());
+    EXPECT_TRUE(f.close_window());
+    EXPECT_TRUE(f.w->closed_before_attach());
+    f.w->finish_closing();  // no store: no copy, no question
+}
+
+TEST(FirstLook, NoneForAFileMissingOrNotADatabaseAndNothingMade) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("data.db"));
+    EXPECT_FALSE(first_look(missing));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    const QString text = dir.filePath(QStringLiteral("notes.db"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("не база данных, а записка");
+    f.close();
+    EXPECT_FALSE(first_look(text));
+    EXPECT_EQ(file_bytes(text), QByteArray("не база данных, а записка"));
 }
