@@ -192,8 +192,8 @@ BENCHMARK(BM_ReadSmallXlsx_Here)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A benchmark is no program that reads documents for itself.
-    set_reader_program(QStringLiteral(MALVEK_PROGRAM));
+    // The reader this build made, wherever the benchmark runs from.
+    set_reader_program(QStringLiteral(MALVEK_READER));
     // Generated and opened once, outside the timings.
     return bench::widget_bench_main(argc, argv, [] {
         bench::stock_store();

@@ -29,10 +29,10 @@ target_link_libraries(backup_kill_child PRIVATE malvek_app)
 add_dependencies(backup_kill_test backup_kill_child)
 target_compile_definitions(backup_kill_test PRIVATE BACKUP_KILL_CHILD="$<TARGET_FILE:backup_kill_child>")
 
-# The tests and the probes read documents through the program's reading mode, as the program does.
+# The tests and the probes read documents through the reading child, as the program does.
 foreach(t malvek_test_main read_probe parse_probe)
-  add_dependencies(${t} malvek)
-  target_compile_definitions(${t} PRIVATE MALVEK_PROGRAM="$<TARGET_FILE:malvek>")
+  add_dependencies(${t} malvek_reader)
+  target_compile_definitions(${t} PRIVATE MALVEK_READER="$<TARGET_FILE:malvek_reader>")
 endforeach()
 
 # The start-up test runs a copy of the program in a folder of its own.
@@ -45,5 +45,5 @@ target_link_libraries(reader_stub PRIVATE malvek_app)
 foreach(t readers_test run_import_test)
   add_dependencies(${t} reader_stub)
   target_compile_definitions(${t} PRIVATE MALVEK_READER_STUB="$<TARGET_FILE:reader_stub>"
-    MALVEK_PROGRAM="$<TARGET_FILE:malvek>")
+    MALVEK_READER="$<TARGET_FILE:malvek_reader>")
 endforeach()

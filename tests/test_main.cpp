@@ -11,8 +11,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     malvek::ui::Application app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    // A test is no program that reads documents for itself.
-    malvek::set_reader_program(QStringLiteral(MALVEK_PROGRAM));
+    // The reader this build made, wherever the test runs from.
+    malvek::set_reader_program(QStringLiteral(MALVEK_READER));
     // Password forms of few rounds: the tests check what a form does, not what it costs to guess;
     // the one test of the program's own count sets it back.
     malvek::set_secret_rounds(1000);

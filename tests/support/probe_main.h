@@ -2,7 +2,7 @@
 
 // The shared frame of the document probes: one file argument, one JSON object on standard output,
 // {"error": "<sentence>"} and exit code 2 when the file is refused. The file is read as an import
-// reads it: by the program, in a child process.
+// reads it: by the reading child, in a process of its own.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,8 +24,8 @@ inline void print_json_line(const malvek::Json& value) {
 inline int run_probe(int argc, char** argv, const char* name, const std::function<malvek::Json(const QString&)>& probe) {
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    // Read as the program reads in an import: by the program itself, in its reading mode.
-    malvek::set_reader_program(QStringLiteral(MALVEK_PROGRAM));
+    // Read as the program reads in an import: by the reading child this build made.
+    malvek::set_reader_program(QStringLiteral(MALVEK_READER));
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: %s FILE\n", name);

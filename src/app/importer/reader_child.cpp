@@ -1,16 +1,13 @@
 #include "app/importer/reader_child.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
 
-#include "app/base/platform.h"
 #include "app/importer/reader_frame.h"
 #include "app/importer/records.h"
 
@@ -18,22 +15,22 @@ namespace malvek {
 
 namespace {
 
-// Not on any list of options: only the program itself starts it.
-constexpr const char* MODE = "--read-supplier-file";
 // How often a waiting reader looks at the child and gives `wait` a turn.
 constexpr int SLICE_MS = 10;
-// A file's path, as the child reads it from its standard input.
-constexpr std::size_t MAX_PATH_BYTES = 64 * 1024;
 
 QString& named_program() {
     static QString path;
     return path;
 }
-bool serves_itself = false;
 
 QString program() {
-    if (!named_program().isEmpty() || !serves_itself) return named_program();
-    return QCoreApplication::applicationFilePath();
+    if (!named_program().isEmpty() || !QCoreApplication::instance()) return named_program();
+#if defined(Q_OS_WIN)
+    const QString name = QStringLiteral("malvek_reader.exe");
+#else
+    const QString name = QStringLiteral("malvek_reader");
+#endif
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }
 
 // The child gave no content and no refusal of its own: `detail` says why, for errors.log.
@@ -59,39 +56,6 @@ void stop(QProcess& p) {
     p.waitForFinished(-1);
 }
 
-// The texts of an error and of the causes nested in it, outermost first.
-void collect(const std::exception& e, QStringList& texts) {
-    const auto* own = dynamic_cast<const Error*>(&e);
-    texts << (own ? own->text() : QString::fromUtf8(e.what()));
-    try {
-        std::rethrow_if_nested(e);
-    } catch (const std::exception& cause) {
-        collect(cause, texts);
-    } catch (...) {
-    }
-}
-
-QByteArray read_all_input() {
-    QByteArray in;
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0 && std::size_t(in.size()) <= MAX_PATH_BYTES)
-        in.append(buf, qsizetype(n));
-    return in;
-}
-
-QByteArray child_frame(const QString& path) {
-    try {
-        return reader_frame::encode(read_in_process(path));
-    } catch (const ImportError_& e) {
-        reader_frame::Refusal r;
-        collect(e, r.texts);
-        return reader_frame::encode(r);
-    } catch (...) {
-        return reader_frame::encode(reader_frame::Refusal{{unreadable_file_text(), QStringLiteral("an error of no known kind")}});
-    }
-}
-
 }  // namespace
 
 void set_reader_program(const QString& path) { named_program() = path; }
@@ -100,7 +64,7 @@ ReadingChild::ReadingChild() : process_(std::make_unique<QProcess>()) {
     // What the readers' libraries say goes where this program's own messages go.
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QString reader = program();
-    if (!reader.isEmpty()) process_->start(reader, {QString::fromLatin1(MODE)});
+    if (!reader.isEmpty()) process_->start(reader, {QString::fromLatin1(READER_MODE)});
 }
 
 ReadingChild::~ReadingChild() {
@@ -109,10 +73,10 @@ ReadingChild::~ReadingChild() {
 
 std::optional<DocContent> ReadingChild::read(const QString& path, const ReadWait& wait, int deadline_ms) {
     const QString reader = program();
-    if (reader.isEmpty()) throw Error(QStringLiteral("no program is named to read documents"));
+    if (reader.isEmpty()) throw Error(QStringLiteral("no reading program: none is named and no application runs to find one beside"));
     QProcess& p = *process_;
     // One that has gone meanwhile, or was never started, is started now.
-    if (p.state() == QProcess::NotRunning) p.start(reader, {QString::fromLatin1(MODE)});
+    if (p.state() == QProcess::NotRunning) p.start(reader, {QString::fromLatin1(READER_MODE)});
     if (!p.waitForStarted(deadline_ms))
         refuse(open_failed_text(QStringLiteral("программа не смогла начать его чтение.")),
                QStringLiteral("the reading child did not start: %1 (%2)").arg(p.errorString(), reader));
@@ -149,22 +113,6 @@ std::optional<DocContent> read_in_child(const QString& path, const ReadWait& wai
     return ReadingChild().read(path, wait, deadline_ms);
 }
 
-std::optional<int> run_reader_child(int argc, char** argv) {
-    if (argc != 2 || std::strcmp(argv[1], MODE) != 0) {
-        serves_itself = true;
-        return std::nullopt;
-    }
-    binary_std_streams();
-    // A child started ahead waits for its file as long as the user chooses: the limits count from it.
-    const QByteArray path = read_all_input();
-    limit_this_process({READ_ADDRESS_SPACE, READ_CPU_SECONDS, READ_DEADLINE_MS / 1000 + 2});
-    const QByteArray frame =
-        path.size() <= qsizetype(MAX_PATH_BYTES)
-            ? child_frame(QString::fromUtf8(path))
-            : reader_frame::encode(reader_frame::Refusal{{unreadable_file_text(), QStringLiteral("the path given is too long")}});
-    const bool written = std::fwrite(frame.constData(), 1, std::size_t(frame.size()), stdout) == std::size_t(frame.size()) &&
-                         std::fflush(stdout) == 0;
-    return written ? 0 : 1;
-}
+std::optional<int> run_reader_child(int, char**) { return std::nullopt; }
 
 }  // namespace malvek

@@ -2,8 +2,9 @@
 
 // Reading a supplier's file in a child process of the program, held to limits of memory and time:
 // whatever a crafted or broken file does to a reader, the process that holds the open order goes
-// on. The child is the program itself in a mode of its own, reading the file named on its standard
-// input and writing one frame (reader_frame.h) to its standard output.
+// on. The child is malvek_reader, beside the program (src/reader_main.cpp): started with
+// READER_MODE, it reads the file named on its standard input and writes one frame (reader_frame.h)
+// to its standard output. Only it links the readers' libraries, so the program starts without them.
 
 #include <QString>
 
@@ -22,8 +23,11 @@ inline constexpr int READ_DEADLINE_MS = 19000;
 inline constexpr long long READ_ADDRESS_SPACE = 1LL << 30;
 inline constexpr int READ_CPU_SECONDS = 20;
 
-// The program whose reading mode serves this process's reads. A program that calls
-// run_reader_child at its start serves itself; tests and tools, which are no such program, name it.
+// The reading child's one command-line argument.
+inline constexpr const char* READER_MODE = "--read-supplier-file";
+
+// The reader that serves this process's reads; empty (the default) for malvek_reader beside this
+// process's executable.
 void set_reader_program(const QString& path);
 
 // A reading child started ahead of the file it is to read, so that the time the program takes to
@@ -49,8 +53,7 @@ private:
 std::optional<DocContent> read_in_child(const QString& path, const ReadWait& wait,
                                         int deadline_ms = READ_DEADLINE_MS);
 
-// The reading mode. When the command line asks for it, reads the file and returns the exit code;
-// otherwise returns none, and from then on this program serves its own reads.
+// Always none: the program has no reading mode of its own now. Kept for the start-up's call.
 std::optional<int> run_reader_child(int argc, char** argv);
 
 }  // namespace malvek

@@ -43,32 +43,25 @@ QString suffix_of(const QString& path) {
     return name.mid(dot).toLower();
 }
 
-using Reader = DocContent (*)(const QString&);
+}  // namespace
 
-// The reader of the file's suffix; refuses a suffix that has none, before the file is opened.
-Reader reader_of(const QString& path) {
-    static const std::map<QString, Reader> readers = {
-        {QStringLiteral(".pdf"), &_read_pdf},   {QStringLiteral(".xlsx"), &_read_xlsx},
-        {QStringLiteral(".xlsm"), &_read_xlsx}, {QStringLiteral(".xls"), &_read_xls},
-        {QStringLiteral(".docx"), &_read_docx}};
+DocKind doc_kind(const QString& path) {
+    static const std::map<QString, DocKind> kinds = {
+        {QStringLiteral(".pdf"), DocKind::Pdf},   {QStringLiteral(".xlsx"), DocKind::Xlsx},
+        {QStringLiteral(".xlsm"), DocKind::Xlsx}, {QStringLiteral(".xls"), DocKind::Xls},
+        {QStringLiteral(".docx"), DocKind::Docx}};
     const QString suffix = suffix_of(path);
     if (suffix == QLatin1String(".doc"))
         throw ImportError_(QStringLiteral("Старый формат Word (.doc) не поддерживается. Откройте файл в Word и "
                                           "сохраните как .docx или PDF."));
-    const auto it = readers.find(suffix);
-    if (it == readers.end())
+    const auto it = kinds.find(suffix);
+    if (it == kinds.end())
         throw ImportError_(QStringLiteral("Формат ") + (suffix.isEmpty() ? QStringLiteral("без расширения") : suffix) +
                            QStringLiteral(" не поддерживается. Подходят PDF, Excel (.xlsx, .xls) и Word (.docx)."));
     return it->second;
 }
 
-// A path that names no regular file is refused before any reader opens it: a FIFO would keep the
-// reader waiting for a writer and a device would never end.
-void check_file(const QString& path) {
-    QFile f(path);
-    const QFileInfo info(path);
-    if ((info.exists() && !info.isFile()) || !f.open(QIODevice::ReadOnly)) refuse_unopened(f);
-}
+namespace {
 
 void cause_texts(const std::exception& e, QStringList& out) {
     try {
@@ -137,23 +130,8 @@ QString row_line(const Row& row) {
 DocContent read_document(const QString& path) { return *read_document(path, {}); }
 
 std::optional<DocContent> read_document(const QString& path, const ReadWait& wait, ReadingChild* child) {
-    reader_of(path);
+    doc_kind(path);
     return child ? child->read(path, wait) : read_in_child(path, wait);
-}
-
-DocContent read_in_process(const QString& path) {
-    const Reader reader = reader_of(path);
-    check_file(path);
-    try {
-        return reader(path);
-    } catch (const ImportError_&) {
-        throw;
-    } catch (const Error& e) {
-        std::throw_with_nested(ImportError_(open_failed_text(e.text())));
-    } catch (const std::exception&) {
-        // What such an error says (std::bad_alloc) means nothing to the user.
-        std::throw_with_nested(ImportError_(unreadable_file_text()));
-    }
 }
 
 }  // namespace malvek

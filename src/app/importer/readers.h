@@ -102,6 +102,11 @@ QString refusal_detail(const std::exception& refusal);
 // began; false stops the reading.
 using ReadWait = std::function<bool(qint64 elapsed_ms)>;
 
+// The kinds of file there is a reader for.
+enum class DocKind { Pdf, Xlsx, Xls, Docx };
+// The kind by the file's suffix; a suffix no reader takes is refused, before the file is opened.
+DocKind doc_kind(const QString& path);
+
 class ReadingChild;
 
 // Reads the file by its suffix, in a child process held to limits of memory and time
@@ -110,7 +115,8 @@ DocContent read_document(const QString& path);
 // The same, letting `wait` stop it (none when it did), by `child` when one was started ahead.
 std::optional<DocContent> read_document(const QString& path, const ReadWait& wait, ReadingChild* child = nullptr);
 
-// The readers in this process, for the reading child and the readers' own tests: a file refused
+// The readers in this process, for the reading child (malvek_reader, which alone links the
+// readers' libraries) and the readers' own tests: a file refused
 // by its suffix or by a reader raises ImportError_ as it stands; a reader's other errors are wrapped
 // behind "Не удалось открыть файл: ", and an error that is none of the program's own (no memory,
 // a library's failure) gives unreadable_file_text().

@@ -166,6 +166,17 @@ TEST(ReadDocument, TheProgramsReadingModeGivesWhatTheReadersGiveHere) {
     EXPECT_EQ(there.text, QString::fromUtf8(" Счёт\u00a0№ 1\n\na\nb\n"));
 }
 
+TEST(ReadDocument, WithNoReaderNamedTheOneBesideThisProgramReads) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("счёт.docx"));
+    ASSERT_TRUE(write_zip(path, ooxml_parts::document("<w:p><w:r><w:t>Счёт № 2</w:t></w:r></w:p>")));
+    set_reader_program(QString());
+    const std::optional<DocContent> read = ReadingChild().read(path, {});
+    set_reader_program(QStringLiteral(MALVEK_READER));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text, QStringLiteral("Счёт № 2"));
+}
+
 TEST(ReadDocument, RefusesBySuffixBeforeAnyChildIsStarted) {
     set_reader_program(QStringLiteral("/нет/такой/программы"));
     EXPECT_EQ(refusal_of(QStringLiteral("нет.doc")), OLD_WORD.toStdString());
@@ -183,7 +194,7 @@ TEST(ReadDocument, RefusesBySuffixBeforeAnyChildIsStarted) {
         EXPECT_EQ(e.text(), QStringLiteral("Не удалось открыть файл: программа не смогла начать его чтение."));
         EXPECT_TRUE(refusal_detail(e).startsWith(QStringLiteral("the reading child did not start: ")));
     }
-    set_reader_program(QStringLiteral(MALVEK_PROGRAM));
+    set_reader_program(QStringLiteral(MALVEK_READER));
 }
 
 // Memory a crafted workbook would take: one long shared string of letters in no order, so that it
@@ -215,7 +226,7 @@ TEST(ReadDocument, AFileThatTakesMoreMemoryThanTheChildMayIsTheRefusal) {
 class WaitingForTheChild : public ::testing::Test {
 protected:
     WaitingForTheChild() { set_reader_program(QStringLiteral(MALVEK_READER_STUB)); }
-    ~WaitingForTheChild() override { set_reader_program(QStringLiteral(MALVEK_PROGRAM)); }
+    ~WaitingForTheChild() override { set_reader_program(QStringLiteral(MALVEK_READER)); }
     // The stand-in reads only the name.
     QString file(const char* how) { return dir.filePath(QString::fromLatin1(how) + QStringLiteral(".xlsx")); }
     // The refusal text, "<read>" for a content, "<stopped>" when the wait stopped it.

@@ -278,11 +278,36 @@ TEST(RunImportEntry, ARefusalsOwnWordsGoToTheErrorLog) {
     set_error_log_dir(nullptr);
 }
 
+// A reader missing beside the program: the refusal, the reason in errors.log, and the next import
+// reads once the reader is back.
+TEST(RunImportEntry, AMissingReaderIsARefusalWithItsReasonLogged) {
+    Fixture f;
+    set_error_log_dir([&f] { return f.dir.path(); });
+    const QString missing = f.dir.filePath(QStringLiteral("malvek_reader"));
+    set_reader_program(missing);
+    const QString xlsx = make_xlsx(f.dir.path());
+    EXPECT_FALSE(run_import(nullptr, *f.s, f.s->settings(), xlsx, &f.asker));
+    set_reader_program(QStringLiteral(MALVEK_READER));
+    ASSERT_EQ(f.asker.warnings.size(), 1u);
+    EXPECT_EQ(f.asker.warnings[0].text, QStringLiteral("Не удалось открыть файл: программа не смогла начать его чтение."));
+    QFile log(f.dir.filePath(QStringLiteral("errors.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(written.contains(QStringLiteral("the reading child did not start: "))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("(") + missing + QStringLiteral(")"))) << written.toStdString();
+    set_error_log_dir(nullptr);
+
+    when_modal([](QWidget* w) { QTest::mouseClick(button(w, QStringLiteral("ПРОВЕСТИ ПРИХОД")), Qt::LeftButton); });
+    const std::optional<PostingResult> result = run_import(nullptr, *f.s, f.s->settings(), xlsx, &f.asker);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->lines, 3);
+}
+
 // Against a stand-in of the reading child that fails on purpose (by the file's name).
 class RunImportChild : public ::testing::Test {
 protected:
     RunImportChild() { set_reader_program(QStringLiteral(MALVEK_READER_STUB)); }
-    ~RunImportChild() override { set_reader_program(QStringLiteral(MALVEK_PROGRAM)); }
+    ~RunImportChild() override { set_reader_program(QStringLiteral(MALVEK_READER)); }
     Fixture f;
 };
 
@@ -293,7 +318,7 @@ TEST_F(RunImportChild, AChildThatCrashesIsTheRefusalNamingTheFileAndTheProgramGo
     EXPECT_EQ(f.asker.warnings[0].text, QStringLiteral("«abort.xlsx»\n\n") + unreadable_file_text());
     EXPECT_TRUE(f.s->items().empty());
 
-    set_reader_program(QStringLiteral(MALVEK_PROGRAM));
+    set_reader_program(QStringLiteral(MALVEK_READER));
     when_modal([](QWidget* w) { QTest::mouseClick(button(w, QStringLiteral("ПРОВЕСТИ ПРИХОД")), Qt::LeftButton); });
     const std::optional<PostingResult> result = run_import(nullptr, *f.s, f.s->settings(), make_xlsx(f.dir.path()), &f.asker);
     ASSERT_TRUE(result);
