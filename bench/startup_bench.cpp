@@ -55,6 +55,9 @@ public:
         const QDir here(dir_.path());
         program_ = here.filePath(QStringLiteral("malvek"));
         if (!QFile::copy(QStringLiteral(MALVEK_PROGRAM), program_)) fail(QStringLiteral("cannot copy the program"));
+        // Its reader of suppliers' files lies beside it.
+        for (const QFileInfo& f : built.entryInfoList({QStringLiteral("malvek_reader*")}, QDir::Files))
+            QFile::copy(f.filePath(), here.filePath(f.fileName()));
         for (const QString& sub : {QStringLiteral("assets"), QStringLiteral("translations")}) {
             here.mkpath(sub);
             for (const QFileInfo& f : QDir(built.filePath(sub)).entryInfoList(QDir::Files))

@@ -113,6 +113,4 @@ std::optional<DocContent> read_in_child(const QString& path, const ReadWait& wai
     return ReadingChild().read(path, wait, deadline_ms);
 }
 
-std::optional<int> run_reader_child(int, char**) { return std::nullopt; }
-
 }  // namespace malvek

@@ -53,7 +53,4 @@ private:
 std::optional<DocContent> read_in_child(const QString& path, const ReadWait& wait,
                                         int deadline_ms = READ_DEADLINE_MS);
 
-// Always none: the program has no reading mode of its own now. Kept for the start-up's call.
-std::optional<int> run_reader_child(int argc, char** argv);
-
 }  // namespace malvek

@@ -25,7 +25,6 @@
 #include "app/base/text.h"
 #include "app/documents/output_file.h"
 #include "app/demo/demo.h"
-#include "app/importer/reader_child.h"
 #include "app/model/paths.h"
 #include "app/selftest/selftest.h"
 #include "app/store/storage.h"
@@ -171,8 +170,6 @@ std::unique_ptr<Storage> open_storage(bool demo) {
 }
 
 int run_program(int argc, char** argv) {
-    // A supplier's file read for the program's own import, in a process that makes nothing else.
-    if (const std::optional<int> code = run_reader_child(argc, argv)) return *code;
     // The self-test opens no window and must run where there is no display at all.
     if (argc >= 3 && qstrcmp(argv[1], "--selftest") == 0 && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
