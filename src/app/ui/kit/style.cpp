@@ -1,5 +1,6 @@
 #include "app/ui/kit/style.h"
 
+#include <QFontDatabase>
 #include <QFont>
 
 #include "app/model/paths.h"
@@ -225,8 +226,8 @@ QString build_qss() {
         const auto m = it.next();
         out += QStringView(tpl).mid(pos, m.capturedStart() - pos);
         const QString key = m.captured(1);
-        if (key == u"HEAD_FONT") out += HEAD_FONT;
-        else if (key == u"BODY_FONT") out += BODY_FONT;
+        if (key == u"HEAD_FONT") out += head_face();
+        else if (key == u"BODY_FONT") out += body_face();
         else if (key == u"ARROW") out += ARROW();
         else if (key == u"ARROW_HOT") out += ARROW_HOT();
         else if (key == u"CHECK") out += CHECK();
@@ -239,13 +240,35 @@ QString build_qss() {
 
 }  // namespace
 
+namespace {
+
+QString& face(bool head) {
+    static QString body = BODY_FONT, heads = HEAD_FONT;
+    return head ? heads : body;
+}
+
+}  // namespace
+
 void substitute_faces() {
     // Without a stand-in Qt falls back to a wide face and the designed widths cut texts.
-    QFont::insertSubstitutions(BODY_FONT, {QStringLiteral("PT Sans"), QStringLiteral("Roboto Condensed"),
-                                           QStringLiteral("DejaVu Sans Condensed")});
-    QFont::insertSubstitutions(HEAD_FONT, {QStringLiteral("PT Sans Narrow"), QStringLiteral("Roboto Condensed"),
-                                           QStringLiteral("DejaVu Sans Condensed")});
+    const QStringList body_stand_ins = {QStringLiteral("PT Sans"), QStringLiteral("Roboto Condensed"),
+                                        QStringLiteral("DejaVu Sans Condensed")};
+    const QStringList head_stand_ins = {QStringLiteral("PT Sans Narrow"), QStringLiteral("Roboto Condensed"),
+                                        QStringLiteral("DejaVu Sans Condensed")};
+    QFont::insertSubstitutions(BODY_FONT, body_stand_ins);
+    QFont::insertSubstitutions(HEAD_FONT, head_stand_ins);
+    const auto found = [](const QString& designed, const QStringList& stand_ins) {
+        if (QFontDatabase::hasFamily(designed)) return designed;
+        for (const QString& f : stand_ins)
+            if (QFontDatabase::hasFamily(f)) return f;
+        return designed;
+    };
+    face(false) = found(BODY_FONT, body_stand_ins);
+    face(true) = found(HEAD_FONT, head_stand_ins);
 }
+
+const QString& body_face() { return face(false); }
+const QString& head_face() { return face(true); }
 
 const QString& ARROW() {
     static const QString path = shipped(QStringLiteral("assets/arrow_down.png"));

@@ -33,9 +33,13 @@ inline const QString HEAD_FONT = QStringLiteral("Bahnschrift SemiBold Condensed"
 inline const QString WEEKEND_RED = QStringLiteral("#e8766a");
 
 // Where the two faces are not installed (they come with Windows), open faces drawn for
-// Cyrillic of about the same width stand in, the first one found; the names in the code and
-// the style sheet stay. Call once, before the first widget.
+// Cyrillic of about the same width stand in, the first one found; the names in the code stay.
+// Call once, before the first widget and the style sheet.
 void substitute_faces();
+// The faces the style sheet names: the two above where the system has them, else their stand-ins
+// found by substitute_faces (a name not installed is looked for anew at every size of it).
+const QString& body_face();
+const QString& head_face();
 
 // Resolved on first use (the program's folder is known only once the application exists);
 // forward slashes, as the style sheet wants them.

@@ -204,7 +204,7 @@ int run_program(int argc, char** argv) {
     set_error_log_dir([] { return data_dir(); });
     try {
         substitute_faces();
-        QFont font(BODY_FONT);
+        QFont font(body_face());
         font.setPointSize(11);
         QApplication::setFont(font);
         app.setStyleSheet(QSS());
