@@ -1,6 +1,7 @@
 #include "app/ui/window/main_window.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -67,11 +68,16 @@ MainWindow::MainWindow(const FirstLook& look, bool demo_, QWidget* parent)
     notices = new Notices(statusBar());
     _apply_access(look.owner_password_set);
     _fit_to_screen();
-    _take_logo();
+    // The first frame does not wait for the picture: it comes with the next.
+    if (logo_pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        _take_logo();
+    else
+        after_next_paint(this, [this] { _take_logo(); });
 }
 
 void MainWindow::attach(Storage& storage_) {
     store_ = &storage_;
+    _take_logo();
     // The file may have changed between the first look and the opening (an upgrade, the demo
     // made anew): the bar shows what the store holds, measured again only then.
     bool bar_changed = false;
