@@ -1,7 +1,6 @@
 #include "app/ui/reports/reports_page.h"
 
 #include <QButtonGroup>
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -125,7 +124,6 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     connect(date_timer_, &QTimer::timeout, this, [this] { reload(); });
     for (DateField* d : {d1, d2}) {
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        style_calendar(d);
         connect(d, &QDateEdit::dateChanged, this, [this, d] { _dates_edited(d); });
         connect(d, &QDateEdit::editingFinished, this, [this] {
             if (date_timer_->isActive()) reload();
@@ -254,8 +252,7 @@ void ReportsPage::_dates_edited(DateField* field) {
     preset->blockSignals(false);
     // A date typed digit by digit or stepped with the keys is counted once the edit ends; a day
     // picked in the calendar is a whole edit at once.
-    const QCalendarWidget* calendar = field->calendarWidget();
-    const bool typing = field->hasFocus() && !(calendar && calendar->isVisible());
+    const bool typing = field->hasFocus() && !field->calendar_open();
     if (typing) {
         date_timer_->start();
         return;
