@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -43,6 +44,8 @@ constexpr std::chrono::milliseconds READ_SLICE{30};
 constexpr int DATE_PAUSE_MS = 700;
 // How often the writing of a workbook is looked at, its progress shown from the first look on.
 constexpr int EXPORT_LOOK_MS = 150;
+// How long the first reading waits for a first paint that does not come (a page not shown).
+constexpr int FIRST_PAINT_WAIT_MS = 300;
 
 // A date field wide enough for its whole date beside the calendar arrow.
 void fit_date(QDateEdit* d) {
@@ -210,7 +213,7 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     fit_date(d1);
     fit_date(d2);
 
-    // The output view first; the preset's dates then compute it once.
+    // The output view first; the preset's dates then compute it once, after the first paint.
     stack->setCurrentIndex(0);
     group->setVisible(false);
     _apply_preset();
@@ -272,8 +275,29 @@ bool ReportsPage::_is_shown(const ReportPeriod& p, long long stamp) const {
     return !_report->output && _report->group == group->currentData().toString();
 }
 
+bool ReportsPage::event(QEvent* e) {
+    if (e->type() == QEvent::Paint && before_first_paint_) {
+        before_first_paint_ = false;
+        // Once this frame is on the screen.
+        if (reading_waits_) QTimer::singleShot(0, this, [this] { _read_waiting(); });
+    }
+    return Page::event(e);
+}
+
+void ReportsPage::_read_waiting() {
+    before_first_paint_ = false;
+    if (reading_waits_) reload();
+}
+
 void ReportsPage::reload() {
     date_timer_->stop();
+    if (before_first_paint_) {
+        if (!reading_waits_) QTimer::singleShot(FIRST_PAINT_WAIT_MS, this, [this] { _read_waiting(); });
+        reading_waits_ = true;
+        _set_exportable(false);
+        return;
+    }
+    reading_waits_ = false;
     const ReportPeriod p = period();
     const long long stamp = reports_stamp(storage);
     if (_is_shown(p, stamp)) return;
