@@ -49,17 +49,19 @@ void ClickTile::mouseReleaseEvent(QMouseEvent* e) {
     QFrame::mouseReleaseEvent(e);
 }
 
-WarehousePage::WarehousePage(Storage& storage_, SettingsSource settings_fn_)
-    : Page(nullptr), storage(storage_), settings_fn(std::move(settings_fn_)) {
+WarehousePage::WarehousePage(Storage& storage_, SettingsSource settings_fn_, QWidget* parent)
+    : Page(parent), storage(storage_), settings_fn(std::move(settings_fn_)) {
     exec_dialog = [](QDialog& d) { return d.exec(); };
     open_file = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 14, 18, 14);
     v->setSpacing(12);
-
+    // Each part is put in its place on the page before it is filled: a part filled first is
+    // styled anew, all of it, when it is put in place.
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(12);
+    v->addLayout(tiles);
     t_count = _tile(tiles, QStringLiteral("ПОЗИЦИЙ"), QStringLiteral("показать все, сбросить фильтры"), false,
                     [this] { show_all(); });
     t_value = _tile(tiles, QStringLiteral("СТОИМОСТЬ СКЛАДА, ₽"), QStringLiteral("по закупке · дорогие сверху"), false,
@@ -69,11 +71,11 @@ WarehousePage::WarehousePage(Storage& storage_, SettingsSource settings_fn_)
     t_res = _tile(tiles, QStringLiteral("В РЕЗЕРВЕ ПО НАРЯДАМ"), QStringLiteral("позиций · по каким нарядам"), false,
                   [this] { show_reserve(); },
                   QStringLiteral("Какие позиции и в каких нарядах «в работе» отложены"));
-    v->addLayout(tiles);
 
     auto* bar = new QHBoxLayout;
     // Two pixels under the usual ten keep the search hint whole at the smallest window.
     bar->setSpacing(8);
+    v->addLayout(bar);
     search = new QLineEdit;
     search->setPlaceholderText(QStringLiteral("Поиск: название, артикул, производитель"));
     search->setClearButtonEnabled(true);
@@ -98,16 +100,15 @@ WarehousePage::WarehousePage(Storage& storage_, SettingsSource settings_fn_)
     b_receipt = _btn(QStringLiteral("ПРИХОД"), [this] { receipt(); }, QStringLiteral("Primary"),
                      QStringLiteral("Поступление товара по накладной"));
     bar->addWidget(b_receipt);
-    v->addLayout(bar);
 
     auto* split = new QSplitter(Qt::Horizontal);
     split->setChildrenCollapsible(false);
     split->setHandleWidth(10);
-    split->addWidget(_build_table());
-    split->addWidget(_build_card());
+    v->addWidget(split, 1);
+    _build_table(split);
+    _build_card(split);
     split->setStretchFactor(0, 1);
     split->setSizes({1100, 360});
-    v->addWidget(split, 1);
 
     connect(search, &QLineEdit::textChanged, this, [this] { _fill(); });
     connect(kind, &QButtonGroup::idClicked, this, [this] { _fill(); });
@@ -130,6 +131,7 @@ Asker& WarehousePage::ask() {
 QLabel* WarehousePage::_tile(QBoxLayout* layout, const QString& title, const QString& sub, bool accent,
                              std::function<void()> on_click, const QString& tip) {
     auto* tile = new ClickTile;
+    layout->addWidget(tile, 1);
     tile->setToolTip(tip);
     if (on_click) connect(tile, &ClickTile::clicked, this, std::move(on_click));
     auto* box = new QVBoxLayout(tile);
@@ -143,19 +145,18 @@ QLabel* WarehousePage::_tile(QBoxLayout* layout, const QString& title, const QSt
     auto* value = _label(QStringLiteral("0"), accent ? QStringLiteral("TileValueAccent") : QStringLiteral("TileValue"));
     box->addWidget(value);
     if (!sub.isEmpty()) box->addWidget(_label(sub, QStringLiteral("Hint")));
-    layout->addWidget(tile, 1);
     return value;
 }
 
-QWidget* WarehousePage::_build_table() {
+void WarehousePage::_build_table(QSplitter* split) {
     table = new QTableView;
+    split->addWidget(table);
     model = new StockModel(table);
     table->setModel(model);
     _setup_table(table, {0, 180, 72, 78, 70, 86, 56, 92, 92, 100});
     _prepare_columns();
     table->setSortingEnabled(true);
     table->sortByColumn(0, Qt::AscendingOrder);
-    return table;
 }
 
 namespace {

@@ -27,6 +27,7 @@ class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QTableView;
 class QTableWidget;
 class QTableWidgetItem;
@@ -62,7 +63,7 @@ class WarehousePage : public Page {
     friend class ::WarehouseBench;
 
 public:
-    WarehousePage(Storage& storage, SettingsSource settings_fn);
+    WarehousePage(Storage& storage, SettingsSource settings_fn, QWidget* parent = nullptr);
     ~WarehousePage() override;
 
     // The first reading of a page that shows every card by name reads the rows a screen shows
@@ -172,7 +173,8 @@ private:
     int rest_slice_ms_ = 20;
     QLabel* _tile(QBoxLayout* layout, const QString& title, const QString& sub = {}, bool accent = false,
                   std::function<void()> on_click = {}, const QString& tip = {});
-    QWidget* _build_table();
+    // The table and the card, each built in its place in the splitter.
+    void _build_table(QSplitter* split);
     // Column widths (warehouse_columns.cpp): the kit's rule, measured over every row read.
     ColumnRoom* room_ = nullptr;
     void _prepare_columns();
@@ -184,7 +186,7 @@ private:
     std::optional<Item> _item() const;
     void _changed();
 
-    QFrame* _build_card();
+    void _build_card(QSplitter* split);
     void _card_enabled(bool on);
     void _show_card(std::optional<long long> item_id);
     void _reserve_link(const QString& link);
