@@ -93,8 +93,10 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(18, 14, 18, 14);
     root->setSpacing(10);
-
+    // Each part is put in its place on the page before it is filled: a part filled first is
+    // styled anew, all of it, when it is put in place.
     auto* top = new QHBoxLayout;
+    root->addLayout(top);
     kind = new QButtonGroup(this);
     const QString kinds[] = {QStringLiteral("ВЫРАБОТКА РЕМЗОНЫ"), QStringLiteral("ПРОДАЖИ")};
     for (int id = 0; id < 2; ++id) {
@@ -141,15 +143,14 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     export_btn = _btn(QStringLiteral("В EXCEL"), [this] { export_report(); }, QStringLiteral("Ghost"),
                       QStringLiteral("Сохранить отчёт в Excel"));
     top->addWidget(export_btn);
-    root->addLayout(top);
 
     auto* tiles = new QHBoxLayout;
+    root->addLayout(tiles);
     t1 = new Tile(QStringLiteral("Нарядов закрыто"));
     t2 = new Tile(QStringLiteral("Нормочасов"));
     t3 = new Tile(QStringLiteral("Работы, ₽"));
     t4 = new Tile(QStringLiteral("Начислено мастерам, ₽"), true);
     for (Tile* t : {t1, t2, t3, t4}) tiles->addWidget(t);
-    root->addLayout(tiles);
 
     progress = new QProgressBar;
     progress->setFormat(QStringLiteral("Отчёт считается… %p%"));
@@ -157,6 +158,7 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     progress->hide();
     root->addWidget(progress);
     export_row_ = new QWidget;
+    root->addWidget(export_row_);
     auto* er = new QHBoxLayout(export_row_);
     er->setContentsMargins(0, 0, 0, 0);
     export_bar_ = new QProgressBar;
@@ -167,7 +169,6 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
                           QStringLiteral("Не сохранять отчёт"));
     er->addWidget(export_cancel_);
     export_row_->hide();
-    root->addWidget(export_row_);
     // The row comes up at the first look at the writing, which a small report never waits for.
     export_timer_ = new QTimer(this);
     export_timer_->setInterval(EXPORT_LOOK_MS);
@@ -180,7 +181,9 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     connect(count_timer_, &QTimer::timeout, this, [this] { _count_on(READ_SLICE); });
 
     stack = new QStackedWidget;
+    root->addWidget(stack, 1);
     auto* output_page = new QWidget;
+    stack->addWidget(output_page);
     auto* ol = new QVBoxLayout(output_page);
     ol->setContentsMargins(0, 0, 0, 0);
     masters_m = new MastersModel(this);
@@ -193,11 +196,9 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     details_t = report_table(details_m, {92, 70, 190, 0, 170, 70, 110});
     connect(details_t, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { _open_detail(i); });
     ol->addWidget(details_t, 1);
-    stack->addWidget(output_page);
     sales_m = new SalesModel(this);
     sales_t = report_table(sales_m, {0, 80, 120, 120, 100, 130, 150, 120, 120, 130});
     stack->addWidget(sales_t);
-    root->addWidget(stack, 1);
 
     note = _hint(QString());
     root->addWidget(note);
