@@ -158,18 +158,21 @@ private:
     void _read_rest_slice();
     // Puts a whole reading in place (see _read_all); stamp is the store's stamp it was read at.
     void _take(std::vector<WarehouseRow> fresh, long long stamp, bool keep_card, bool measure_later);
-    // The rest of a first reading on its way: every card in the table's order, read so far.
+    // The rest of a first reading on its way: every card in the table's order (as the store
+    // lists them, with their names, until the first paint), read so far.
     struct RestReading {
         long long stamp = -1;
         std::vector<long long> ids;
+        std::vector<QString> names;
         size_t at = 0;
         std::vector<WarehouseRow> rows;
     };
     std::unique_ptr<RestReading> rest_;
     // The rest is read a slice at a time, so that the window answers meanwhile: reading every
     // card at once over ten years' journal takes a tenth of a second or more. A slice reads
-    // chunks of cards until it has taken this long.
-    size_t rest_chunk_ = 500;
+    // chunks of cards while one more ends within this time; a chunk of 500 cards took 40 to 60 ms
+    // on a busy machine.
+    size_t rest_chunk_ = 200;
     int rest_slice_ms_ = 20;
     QLabel* _tile(QBoxLayout* layout, const QString& title, const QString& sub = {}, bool accent = false,
                   std::function<void()> on_click = {}, const QString& tip = {});
