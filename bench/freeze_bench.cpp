@@ -11,6 +11,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -89,31 +90,30 @@ QAbstractItemView* table_of(QWidget* page) {
     return nullptr;
 }
 
-// The first switch in a window just built, from its click to the page's first screenful painted;
-// the stall over the switch and the second after it.
-void first_switch(benchmark::State& state, const QString& label, const std::function<QAbstractItemView*(MainWindow&)>& view) {
+// The first switch in a window just built, from its click until `shown` of the page is painted
+// with `ready` true; the stall over the switch and the second after it.
+void first_switch(benchmark::State& state, const QString& label, const std::function<QWidget*(MainWindow&)>& shown,
+                  const std::function<bool(MainWindow&)>& ready) {
     std::vector<double> stalls;
     for (auto _ : state) {
         state.PauseTiming();
         auto w = fresh_window();
+        QPushButton* to = nav(*w, label);
+        if (!to || !to->isVisible()) {
+            state.SkipWithError("the page's button is not in the top bar");
+            break;
+        }
         state.ResumeTiming();
         StallWatch watch;
         watch.start();
         const double ms = click_to_painted(
-            nav(*w, label), [&]() -> QWidget* {
-                QAbstractItemView* v = view(*w);
-                return v ? v->viewport() : nullptr;
-            },
-            [&] {
-                QAbstractItemView* v = view(*w);
-                return v && v->isVisible() && v->model()->rowCount() > 0;
-            });
+            to, [&] { return shown(*w); }, [&] { return ready(*w); });
         state.SetIterationTime(ms / 1000);
         QElapsedTimer after;
         after.start();
         while (after.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         stalls.push_back(watch.longest());
-        if (ms < 0) state.SkipWithError("the page never showed its rows");
+        if (ms < 0) state.SkipWithError("the page never showed what it is for");
         state.PauseTiming();
         w.reset();
         settle();
@@ -122,19 +122,48 @@ void first_switch(benchmark::State& state, const QString& label, const std::func
     state.counters["stall_ms"] = median(stalls);
 }
 
+// A first switch to a page whose first screenful is the rows of a table.
+void first_switch_to_rows(benchmark::State& state, const QString& label,
+                          const std::function<QAbstractItemView*(MainWindow&)>& view) {
+    first_switch(
+        state, label,
+        [&](MainWindow& w) -> QWidget* {
+            QAbstractItemView* v = view(w);
+            return v ? v->viewport() : nullptr;
+        },
+        [&](MainWindow& w) {
+            QAbstractItemView* v = view(w);
+            return v && v->isVisible() && v->model()->rowCount() > 0;
+        });
+}
+
 void BM_FirstSwitchToStock(benchmark::State& state) {
-    first_switch(state, QStringLiteral("СКЛАД"),
-                 [](MainWindow& w) { return table_of<StockModel>(w.findChild<WarehousePage*>()); });
+    first_switch_to_rows(state, QStringLiteral("СКЛАД"),
+                         [](MainWindow& w) { return table_of<StockModel>(w.findChild<WarehousePage*>()); });
 }
 BENCHMARK(BM_FirstSwitchToStock)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void BM_FirstSwitchToClients(benchmark::State& state) {
-    first_switch(state, QStringLiteral("КЛИЕНТЫ"), [](MainWindow& w) -> QAbstractItemView* {
+    first_switch_to_rows(state, QStringLiteral("КЛИЕНТЫ"), [](MainWindow& w) -> QAbstractItemView* {
         auto* page = w.findChild<ClientsPage*>();
         return page ? page->list : nullptr;
     });
 }
 BENCHMARK(BM_FirstSwitchToClients)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// The first switch to the reports page (owner mode is open: the store has no owner password),
+// until the month's first figure, its closed orders, is painted in its tile.
+void BM_FirstSwitchToReports(benchmark::State& state) {
+    const auto figure = [](MainWindow& w) -> QLabel* {
+        auto* page = w.findChild<ReportsPage*>();
+        return page ? page->findChild<QLabel*>(QStringLiteral("TileValue")) : nullptr;
+    };
+    first_switch(state, QStringLiteral("ОТЧЁТЫ"), figure, [&](MainWindow& w) {
+        QLabel* l = figure(w);
+        return l && l->isVisible() && l->text() != QStringLiteral("—");
+    });
+}
+BENCHMARK(BM_FirstSwitchToReports)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // The least a first switch costs: a page of one empty table put in place and painted.
 void BM_FirstSwitch_Bare(benchmark::State& state) {

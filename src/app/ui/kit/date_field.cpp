@@ -16,6 +16,8 @@ namespace malvek::ui {
 namespace {
 // The drop-down button's zone at the right edge: 26 px button, its 1 px divider, the 1 px border.
 constexpr int ARROW_ZONE = 28;
+
+void style_calendar_now(QDateEdit* edit);
 }  // namespace
 
 DateField::DateField() : QDateEdit() {
@@ -23,11 +25,22 @@ DateField::DateField() : QDateEdit() {
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Щелчок — выбрать дату в календаре. Можно и вписать цифрами."));
     setDateRange(FIRST_DATE, LAST_DATE);
+    lineEdit()->installEventFilter(this);
+}
+
+void DateField::_make_calendar() {
+    if (calendar_made_) return;
+    calendar_made_ = true;
     // Digits typed into the open calendar went to its own little editor, which took each digit of
     // the year as a year of its own and ended at its earliest date. The calendar now ignores
     // them; the field itself takes typed dates.
     calendarWidget()->setDateEditEnabled(false);
-    lineEdit()->installEventFilter(this);
+    style_calendar_now(this);
+}
+
+bool DateField::calendar_open() const {
+    const auto* cal = findChild<QCalendarWidget*>();
+    return cal && cal->isVisible();
 }
 
 void DateField::show_date(const QDate& date) {
@@ -50,6 +63,7 @@ bool DateField::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DateField::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) _make_calendar();
     if (event->button() == Qt::LeftButton && event->position().x() < width() - ARROW_ZONE) {
         // Redirect the press onto the drop-down button so the base class opens the calendar.
         QMouseEvent moved(QEvent::MouseButtonPress,
@@ -63,6 +77,12 @@ void DateField::mousePressEvent(QMouseEvent* event) {
 }
 
 void style_calendar(QDateEdit* edit) {
+    if (!qobject_cast<DateField*>(edit)) style_calendar_now(edit);
+}
+
+namespace {
+
+void style_calendar_now(QDateEdit* edit) {
     QCalendarWidget* cal = edit->calendarWidget();
     if (!cal) return;
     cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
@@ -83,5 +103,7 @@ void style_calendar(QDateEdit* edit) {
         }
     }
 }
+
+}  // namespace
 
 }  // namespace malvek::ui

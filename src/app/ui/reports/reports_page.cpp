@@ -1,8 +1,8 @@
 #include "app/ui/reports/reports_page.h"
 
 #include <QButtonGroup>
-#include <QCalendarWidget>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -44,6 +44,8 @@ constexpr std::chrono::milliseconds READ_SLICE{30};
 constexpr int DATE_PAUSE_MS = 700;
 // How often the writing of a workbook is looked at, its progress shown from the first look on.
 constexpr int EXPORT_LOOK_MS = 150;
+// How long the first reading waits for a first paint that does not come (a page not shown).
+constexpr int FIRST_PAINT_WAIT_MS = 300;
 
 // A date field wide enough for its whole date beside the calendar arrow.
 void fit_date(QDateEdit* d) {
@@ -91,8 +93,10 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(18, 14, 18, 14);
     root->setSpacing(10);
-
+    // Each part is put in its place on the page before it is filled: a part filled first is
+    // styled anew, all of it, when it is put in place.
     auto* top = new QHBoxLayout;
+    root->addLayout(top);
     kind = new QButtonGroup(this);
     const QString kinds[] = {QStringLiteral("ВЫРАБОТКА РЕМЗОНЫ"), QStringLiteral("ПРОДАЖИ")};
     for (int id = 0; id < 2; ++id) {
@@ -125,7 +129,6 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     connect(date_timer_, &QTimer::timeout, this, [this] { reload(); });
     for (DateField* d : {d1, d2}) {
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        style_calendar(d);
         connect(d, &QDateEdit::dateChanged, this, [this, d] { _dates_edited(d); });
         connect(d, &QDateEdit::editingFinished, this, [this] {
             if (date_timer_->isActive()) reload();
@@ -140,15 +143,14 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     export_btn = _btn(QStringLiteral("В EXCEL"), [this] { export_report(); }, QStringLiteral("Ghost"),
                       QStringLiteral("Сохранить отчёт в Excel"));
     top->addWidget(export_btn);
-    root->addLayout(top);
 
     auto* tiles = new QHBoxLayout;
+    root->addLayout(tiles);
     t1 = new Tile(QStringLiteral("Нарядов закрыто"));
     t2 = new Tile(QStringLiteral("Нормочасов"));
     t3 = new Tile(QStringLiteral("Работы, ₽"));
     t4 = new Tile(QStringLiteral("Начислено мастерам, ₽"), true);
     for (Tile* t : {t1, t2, t3, t4}) tiles->addWidget(t);
-    root->addLayout(tiles);
 
     progress = new QProgressBar;
     progress->setFormat(QStringLiteral("Отчёт считается… %p%"));
@@ -156,6 +158,7 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     progress->hide();
     root->addWidget(progress);
     export_row_ = new QWidget;
+    root->addWidget(export_row_);
     auto* er = new QHBoxLayout(export_row_);
     er->setContentsMargins(0, 0, 0, 0);
     export_bar_ = new QProgressBar;
@@ -166,7 +169,6 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
                           QStringLiteral("Не сохранять отчёт"));
     er->addWidget(export_cancel_);
     export_row_->hide();
-    root->addWidget(export_row_);
     // The row comes up at the first look at the writing, which a small report never waits for.
     export_timer_ = new QTimer(this);
     export_timer_->setInterval(EXPORT_LOOK_MS);
@@ -179,7 +181,9 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     connect(count_timer_, &QTimer::timeout, this, [this] { _count_on(READ_SLICE); });
 
     stack = new QStackedWidget;
+    root->addWidget(stack, 1);
     auto* output_page = new QWidget;
+    stack->addWidget(output_page);
     auto* ol = new QVBoxLayout(output_page);
     ol->setContentsMargins(0, 0, 0, 0);
     masters_m = new MastersModel(this);
@@ -192,11 +196,9 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     details_t = report_table(details_m, {92, 70, 190, 0, 170, 70, 110});
     connect(details_t, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { _open_detail(i); });
     ol->addWidget(details_t, 1);
-    stack->addWidget(output_page);
     sales_m = new SalesModel(this);
     sales_t = report_table(sales_m, {0, 80, 120, 120, 100, 130, 150, 120, 120, 130});
     stack->addWidget(sales_t);
-    root->addWidget(stack, 1);
 
     note = _hint(QString());
     root->addWidget(note);
@@ -212,7 +214,7 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     fit_date(d1);
     fit_date(d2);
 
-    // The output view first; the preset's dates then compute it once.
+    // The output view first; the preset's dates then compute it once, after the first paint.
     stack->setCurrentIndex(0);
     group->setVisible(false);
     _apply_preset();
@@ -254,8 +256,7 @@ void ReportsPage::_dates_edited(DateField* field) {
     preset->blockSignals(false);
     // A date typed digit by digit or stepped with the keys is counted once the edit ends; a day
     // picked in the calendar is a whole edit at once.
-    const QCalendarWidget* calendar = field->calendarWidget();
-    const bool typing = field->hasFocus() && !(calendar && calendar->isVisible());
+    const bool typing = field->hasFocus() && !field->calendar_open();
     if (typing) {
         date_timer_->start();
         return;
@@ -275,8 +276,29 @@ bool ReportsPage::_is_shown(const ReportPeriod& p, long long stamp) const {
     return !_report->output && _report->group == group->currentData().toString();
 }
 
+bool ReportsPage::event(QEvent* e) {
+    if (e->type() == QEvent::Paint && before_first_paint_) {
+        before_first_paint_ = false;
+        // Once this frame is on the screen.
+        if (reading_waits_) QTimer::singleShot(0, this, [this] { _read_waiting(); });
+    }
+    return Page::event(e);
+}
+
+void ReportsPage::_read_waiting() {
+    before_first_paint_ = false;
+    if (reading_waits_) reload();
+}
+
 void ReportsPage::reload() {
     date_timer_->stop();
+    if (before_first_paint_) {
+        if (!reading_waits_) QTimer::singleShot(FIRST_PAINT_WAIT_MS, this, [this] { _read_waiting(); });
+        reading_waits_ = true;
+        _set_exportable(false);
+        return;
+    }
+    reading_waits_ = false;
     const ReportPeriod p = period();
     const long long stamp = reports_stamp(storage);
     if (_is_shown(p, stamp)) return;

@@ -78,7 +78,8 @@ public:
 // Its works rows ask the window to open their order (open_order_requested). A report is computed
 // when the period, the report, the grouping or the data it counts changed since the one shown, and
 // not again when the page is shown once more: a period of many orders is read a slice at a time
-// with a progress bar, the window answering between the slices.
+// with a progress bar, the window answering between the slices. The first report waits for the
+// page's first paint, so that the page is on the screen at once and its figures a reading later.
 class ReportsPage : public Page {
     Q_OBJECT
 public:
@@ -115,6 +116,9 @@ public:
     // Output reports of more works than this are counted and measured a slice at a time.
     size_t count_at_once = 20000;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     friend class ReportsPageTest;
     friend class ::ReportsBench;
@@ -129,6 +133,8 @@ private:
     };
 
     void _apply_preset();
+    // The reading asked for before the first paint, once that is done.
+    void _read_waiting();
     void _dates_edited(DateField* field);
     void _switch(int i);
     void _open_detail(const QModelIndex& index);
@@ -202,6 +208,10 @@ private:
     QTimer* count_timer_ = nullptr;
     // A date typed or stepped is counted once the edit ends: the field left, Enter, or a pause.
     QTimer* date_timer_ = nullptr;
+    // No reading until the page's first paint (or a moment, for a page not shown); one asked for
+    // meanwhile waits for it.
+    bool before_first_paint_ = true;
+    bool reading_waits_ = false;
 };
 
 }  // namespace malvek::ui

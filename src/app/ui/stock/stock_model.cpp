@@ -144,9 +144,9 @@ void StockModel::sort(int column, Qt::SortOrder order) {
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-bool StockModel::text_less(const QString& a, const QString& b) {
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-}
+bool StockModel::text_less(const QString& a, const QString& b) { return text_order(a, b) < 0; }
+
+int StockModel::text_order(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive); }
 
 std::optional<int> StockModel::row_of(long long item_id) const {
     for (std::size_t i = 0; i < shown_.size(); ++i)

@@ -33,6 +33,8 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     // How the texts of a column are ordered.
     static bool text_less(const QString& a, const QString& b);
+    // The same order as a comparison: below, at or above zero.
+    static int text_order(const QString& a, const QString& b);
 
     const WarehouseRow& row_at(int row) const { return (*rows_)[std::size_t(shown_[std::size_t(row)])]; }
     // The table row showing this item; no value when it is not shown.

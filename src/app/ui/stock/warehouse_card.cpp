@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -106,18 +107,27 @@ private:
 
 }  // namespace
 
-QFrame* WarehousePage::_build_card() {
+void WarehousePage::_build_card(QSplitter* split) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("Card"));
+    split->addWidget(card);
     auto* outer = new QVBoxLayout(card);
     // Set close, so that the history keeps its five rows beside them on a laptop's screen.
     outer->setContentsMargins(16, 10, 16, 10);
     outer->setSpacing(6);
+    // On the card's own panel, not the page's background.
+    auto* top_area = new QScrollArea;
+    top_area->setFrameShape(QFrame::NoFrame);
+    top_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    top_area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    outer->addWidget(top_area);
     auto* top = new QWidget;
+    top_area->setWidget(top);
+    top_area->setWidgetResizable(true);
+    top->setStyleSheet(QStringLiteral("QPushButton { padding: 5px 12px; } #SumValue { font-size: 13pt; }"));
     auto* v = new QVBoxLayout(top);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(5);
-    top->setStyleSheet(QStringLiteral("QPushButton { padding: 5px 12px; } #SumValue { font-size: 13pt; }"));
 
     c_kind = _label(QString(), QStringLiteral("CardNum"));
     c_name = _label(QStringLiteral("Выберите позицию"), QStringLiteral("CardHead"));
@@ -164,23 +174,14 @@ QFrame* WarehousePage::_build_card() {
     for (QPushButton* b : {b_edit, b_arch, b_del}) row2->addWidget(b);
     v->addLayout(row2);
 
-    // On the card's own panel, not the page's background.
-    auto* top_area = new QScrollArea;
-    top_area->setWidget(top);
-    top_area->setWidgetResizable(true);
-    top_area->setFrameShape(QFrame::NoFrame);
-    top_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    top_area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    outer->addWidget(top_area);
-
     outer->addWidget(_label(QStringLiteral("ДВИЖЕНИЕ")));
     // A movement a line, cut where it is long: whole in its tooltip, the document a click away.
     moves = _table({QStringLiteral("Дата"), QStringLiteral("Операция"), QStringLiteral("Кол-во")}, {86, 0, 70});
+    outer->addWidget(moves, 1);
     moves->verticalHeader()->setDefaultSectionSize(28);
     moves->setCursor(Qt::PointingHandCursor);
     _fit_columns(moves, {QStringLiteral("00.00.0000"), QString(), QStringLiteral("+0000")});
     connect(moves, &QTableWidget::itemClicked, this, [this](QTableWidgetItem* cell) { _open_movement(cell); });
-    outer->addWidget(moves, 1);
 
     // The buttons keep their whole captions: in a face wider than the designed one the card
     // grows beyond its 340 px rather than cut them.
@@ -195,7 +196,6 @@ QFrame* WarehousePage::_build_card() {
     card->setMinimumWidth(std::max(340, card->minimumSizeHint().width()));
     new CardSplit(card, top_area, moves);
     _card_enabled(false);
-    return card;
 }
 
 void WarehousePage::_card_enabled(bool on) {

@@ -49,17 +49,19 @@ void ClickTile::mouseReleaseEvent(QMouseEvent* e) {
     QFrame::mouseReleaseEvent(e);
 }
 
-WarehousePage::WarehousePage(Storage& storage_, SettingsSource settings_fn_)
-    : Page(nullptr), storage(storage_), settings_fn(std::move(settings_fn_)) {
+WarehousePage::WarehousePage(Storage& storage_, SettingsSource settings_fn_, QWidget* parent)
+    : Page(parent), storage(storage_), settings_fn(std::move(settings_fn_)) {
     exec_dialog = [](QDialog& d) { return d.exec(); };
     open_file = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 14, 18, 14);
     v->setSpacing(12);
-
+    // Each part is put in its place on the page before it is filled: a part filled first is
+    // styled anew, all of it, when it is put in place.
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(12);
+    v->addLayout(tiles);
     t_count = _tile(tiles, QStringLiteral("ПОЗИЦИЙ"), QStringLiteral("показать все, сбросить фильтры"), false,
                     [this] { show_all(); });
     t_value = _tile(tiles, QStringLiteral("СТОИМОСТЬ СКЛАДА, ₽"), QStringLiteral("по закупке · дорогие сверху"), false,
@@ -69,11 +71,11 @@ WarehousePage::WarehousePage(Storage& storage_, SettingsSource settings_fn_)
     t_res = _tile(tiles, QStringLiteral("В РЕЗЕРВЕ ПО НАРЯДАМ"), QStringLiteral("позиций · по каким нарядам"), false,
                   [this] { show_reserve(); },
                   QStringLiteral("Какие позиции и в каких нарядах «в работе» отложены"));
-    v->addLayout(tiles);
 
     auto* bar = new QHBoxLayout;
     // Two pixels under the usual ten keep the search hint whole at the smallest window.
     bar->setSpacing(8);
+    v->addLayout(bar);
     search = new QLineEdit;
     search->setPlaceholderText(QStringLiteral("Поиск: название, артикул, производитель"));
     search->setClearButtonEnabled(true);
@@ -98,16 +100,15 @@ WarehousePage::WarehousePage(Storage& storage_, SettingsSource settings_fn_)
     b_receipt = _btn(QStringLiteral("ПРИХОД"), [this] { receipt(); }, QStringLiteral("Primary"),
                      QStringLiteral("Поступление товара по накладной"));
     bar->addWidget(b_receipt);
-    v->addLayout(bar);
 
     auto* split = new QSplitter(Qt::Horizontal);
     split->setChildrenCollapsible(false);
     split->setHandleWidth(10);
-    split->addWidget(_build_table());
-    split->addWidget(_build_card());
+    v->addWidget(split, 1);
+    _build_table(split);
+    _build_card(split);
     split->setStretchFactor(0, 1);
     split->setSizes({1100, 360});
-    v->addWidget(split, 1);
 
     connect(search, &QLineEdit::textChanged, this, [this] { _fill(); });
     connect(kind, &QButtonGroup::idClicked, this, [this] { _fill(); });
@@ -130,6 +131,7 @@ Asker& WarehousePage::ask() {
 QLabel* WarehousePage::_tile(QBoxLayout* layout, const QString& title, const QString& sub, bool accent,
                              std::function<void()> on_click, const QString& tip) {
     auto* tile = new ClickTile;
+    layout->addWidget(tile, 1);
     tile->setToolTip(tip);
     if (on_click) connect(tile, &ClickTile::clicked, this, std::move(on_click));
     auto* box = new QVBoxLayout(tile);
@@ -143,19 +145,18 @@ QLabel* WarehousePage::_tile(QBoxLayout* layout, const QString& title, const QSt
     auto* value = _label(QStringLiteral("0"), accent ? QStringLiteral("TileValueAccent") : QStringLiteral("TileValue"));
     box->addWidget(value);
     if (!sub.isEmpty()) box->addWidget(_label(sub, QStringLiteral("Hint")));
-    layout->addWidget(tile, 1);
     return value;
 }
 
-QWidget* WarehousePage::_build_table() {
+void WarehousePage::_build_table(QSplitter* split) {
     table = new QTableView;
+    split->addWidget(table);
     model = new StockModel(table);
     table->setModel(model);
     _setup_table(table, {0, 180, 72, 78, 70, 86, 56, 92, 92, 100});
     _prepare_columns();
     table->setSortingEnabled(true);
     table->sortByColumn(0, Qt::AscendingOrder);
-    return table;
 }
 
 namespace {
@@ -186,47 +187,41 @@ void WarehousePage::reload() {
 
 namespace {
 
-// Every card, archived ones too, as the table orders them: by name as the store lists them, then
-// as the table sorts its names, so that the rows read first are the first rows of the whole
-// reading. `active` gets the ids of the cards not archived, in the same order.
-std::vector<long long> ids_by_name(Storage& storage, std::vector<long long>& active) {
-    std::vector<long long> all;
-    std::vector<QString> names;
-    std::vector<bool> archived;
-    {
-        Statement st = storage.prepare("SELECT id, name, archived FROM items");
-        while (st.step()) {
-            all.push_back(st.int64(0));
-            names.push_back(st.text(1));
-            archived.push_back(st.int64(2) != 0);
-        }
+// The table's order of the cards: as the table sorts their names, names it takes for the same by
+// their code points, then as the store lists them; so the rows read first are the first rows of
+// the whole reading.
+struct ByName {
+    const std::vector<QString>& names;
+    bool operator()(size_t a, size_t b) const {
+        if (const int by_text = StockModel::text_order(names[a], names[b])) return by_text < 0;
+        const QString key_a = code_point_key(names[a].toLower()), key_b = code_point_key(names[b].toLower());
+        if (key_a != key_b) return key_a < key_b;
+        return a < b;
     }
-    std::vector<QString> keys;
-    keys.reserve(names.size());
-    for (const QString& n : names) keys.push_back(code_point_key(n.toLower()));
-    std::vector<size_t> order(all.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
-    std::stable_sort(order.begin(), order.end(),
-                     [&names](size_t a, size_t b) { return StockModel::text_less(names[a], names[b]); });
-    std::vector<long long> ids;
-    ids.reserve(order.size());
-    for (size_t i : order) {
-        ids.push_back(all[i]);
-        if (!archived[i]) active.push_back(all[i]);
-    }
-    return ids;
-}
+};
 
 }  // namespace
 
 bool WarehousePage::_read_first() {
     const long long stamp = stock_stamp(storage);
-    std::vector<long long> active;
-    // Archived cards too, for the rest: the stock value counts them.
-    std::vector<long long> every = ids_by_name(storage, active);
+    // Every card, archived ones too, for the rest: the stock value counts them.
+    auto rest = std::make_unique<RestReading>();
+    rest->stamp = stamp;
+    std::vector<size_t> active;
+    {
+        Statement st = storage.prepare("SELECT id, name, archived FROM items");
+        while (st.step()) {
+            if (st.int64(2) == 0) active.push_back(rest->ids.size());
+            rest->ids.push_back(st.int64(0));
+            rest->names.push_back(st.text(1));
+        }
+    }
     if (active.size() <= size_t(FIRST_ROWS)) return false;
-    std::vector<WarehouseRow> first = storage.stock_rows({active.begin(), active.begin() + FIRST_ROWS});
+    // Only the first rows are put in order now; the rest waits for the first paint.
+    std::partial_sort(active.begin(), active.begin() + FIRST_ROWS, active.end(), ByName{rest->names});
+    std::vector<long long> first_ids;
+    for (int i = 0; i < FIRST_ROWS; ++i) first_ids.push_back(rest->ids[active[size_t(i)]]);
+    std::vector<WarehouseRow> first = storage.stock_rows(first_ids);
 
     read_stamp_ = stamp;
     partial_ = true;
@@ -237,9 +232,7 @@ bool WarehousePage::_read_first() {
     for (QLabel* t : {t_value, t_low, t_res}) t->setText(QStringLiteral("…"));
     _fill(true);
     // What is read from here on belongs with what was read first, unless the store changes.
-    rest_ = std::make_unique<RestReading>();
-    rest_->stamp = stamp;
-    rest_->ids = std::move(every);
+    rest_ = std::move(rest);
     after_next_paint(table->viewport(), [this] { _read_rest(); });
     return true;
 }
@@ -247,8 +240,17 @@ bool WarehousePage::_read_first() {
 void WarehousePage::_read_rest() {
     // A reading since (a filter, a change) has read every card.
     if (!partial_ || !rest_) return;
-    rest_->rows.reserve(rest_->ids.size());
-    _read_rest_slice();
+    RestReading& r = *rest_;
+    std::vector<size_t> order(r.ids.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), ByName{r.names});
+    std::vector<long long> ids;
+    ids.reserve(order.size());
+    for (size_t i : order) ids.push_back(r.ids[i]);
+    r.ids = std::move(ids);
+    r.names = {};
+    r.rows.reserve(r.ids.size());
+    QTimer::singleShot(0, this, [this] { _read_rest_slice(); });
 }
 
 void WarehousePage::_read_rest_slice() {
@@ -256,12 +258,16 @@ void WarehousePage::_read_rest_slice() {
     RestReading& r = *rest_;
     QElapsedTimer clock;
     clock.start();
+    qint64 chunk_ms = 0;
     do {
+        const qint64 before = clock.elapsed();
         const size_t end = std::min(r.ids.size(), r.at + rest_chunk_);
         std::vector<WarehouseRow> part = storage.stock_rows({r.ids.begin() + long(r.at), r.ids.begin() + long(end)});
         std::move(part.begin(), part.end(), std::back_inserter(r.rows));
         r.at = end;
-    } while (r.at < r.ids.size() && clock.elapsed() < rest_slice_ms_);
+        chunk_ms = clock.elapsed() - before;
+        // Another chunk only when one more like this still ends within the slice.
+    } while (r.at < r.ids.size() && clock.elapsed() + chunk_ms < rest_slice_ms_);
     if (r.at < r.ids.size()) {
         QTimer::singleShot(0, this, [this] { _read_rest_slice(); });
         return;

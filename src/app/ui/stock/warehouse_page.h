@@ -27,6 +27,7 @@ class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QTableView;
 class QTableWidget;
 class QTableWidgetItem;
@@ -62,7 +63,7 @@ class WarehousePage : public Page {
     friend class ::WarehouseBench;
 
 public:
-    WarehousePage(Storage& storage, SettingsSource settings_fn);
+    WarehousePage(Storage& storage, SettingsSource settings_fn, QWidget* parent = nullptr);
     ~WarehousePage() override;
 
     // The first reading of a page that shows every card by name reads the rows a screen shows
@@ -157,22 +158,26 @@ private:
     void _read_rest_slice();
     // Puts a whole reading in place (see _read_all); stamp is the store's stamp it was read at.
     void _take(std::vector<WarehouseRow> fresh, long long stamp, bool keep_card, bool measure_later);
-    // The rest of a first reading on its way: every card in the table's order, read so far.
+    // The rest of a first reading on its way: every card in the table's order (as the store
+    // lists them, with their names, until the first paint), read so far.
     struct RestReading {
         long long stamp = -1;
         std::vector<long long> ids;
+        std::vector<QString> names;
         size_t at = 0;
         std::vector<WarehouseRow> rows;
     };
     std::unique_ptr<RestReading> rest_;
     // The rest is read a slice at a time, so that the window answers meanwhile: reading every
     // card at once over ten years' journal takes a tenth of a second or more. A slice reads
-    // chunks of cards until it has taken this long.
-    size_t rest_chunk_ = 500;
+    // chunks of cards while one more ends within this time; a chunk of 500 cards took 40 to 60 ms
+    // on a busy machine.
+    size_t rest_chunk_ = 200;
     int rest_slice_ms_ = 20;
     QLabel* _tile(QBoxLayout* layout, const QString& title, const QString& sub = {}, bool accent = false,
                   std::function<void()> on_click = {}, const QString& tip = {});
-    QWidget* _build_table();
+    // The table and the card, each built in its place in the splitter.
+    void _build_table(QSplitter* split);
     // Column widths (warehouse_columns.cpp): the kit's rule, measured over every row read.
     ColumnRoom* room_ = nullptr;
     void _prepare_columns();
@@ -184,7 +189,7 @@ private:
     std::optional<Item> _item() const;
     void _changed();
 
-    QFrame* _build_card();
+    void _build_card(QSplitter* split);
     void _card_enabled(bool on);
     void _show_card(std::optional<long long> item_id);
     void _reserve_link(const QString& link);

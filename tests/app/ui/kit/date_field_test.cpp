@@ -22,7 +22,6 @@ protected:
         qApp->setStyleSheet(QSS());
         field = std::make_unique<DateField>();
         field->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        style_calendar(field.get());
         field->setDate(QDate(2026, 3, 14));
         field->setFixedSize(120, 31);
         field->show();
@@ -88,9 +87,14 @@ TEST_F(DateFieldTest, DigitsCanBeTyped) {
     EXPECT_FALSE(calendar_open());
 }
 
+// The calendar as it pops up: made at the first press, with its look.
 TEST_F(DateFieldTest, CalendarLook) {
     EXPECT_EQ(field->toolTip(), QStringLiteral("Щелчок — выбрать дату в календаре. Можно и вписать цифрами."));
     EXPECT_TRUE(field->calendarPopup());
+    EXPECT_EQ(field->findChild<QCalendarWidget*>(), nullptr);
+    press(Qt::LeftButton, 10);
+    ASSERT_TRUE(calendar_open());
+    EXPECT_TRUE(field->calendar_open());
     QCalendarWidget* cal = field->calendarWidget();
     ASSERT_NE(cal, nullptr);
     EXPECT_EQ(cal->verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);

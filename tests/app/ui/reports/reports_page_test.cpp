@@ -40,7 +40,7 @@ using report_test::work;
 // A page over a real store; its questions are answered and recorded, its settings given here.
 class ReportsPageTest : public report_test::ReportStore {
 protected:
-    void make_page() {
+    void build_page() {
         page = std::make_unique<ReportsPage>(s(), [this]() -> const Settings& { return settings; });
         page->ask_open_fn = [this](QWidget*, const QString& path) {
             asked << path;
@@ -49,8 +49,16 @@ protected:
         page->open_url_fn = [this](const QUrl& u) { opened << u; };
         page->set_asker(&asker);
         page->resize(1400, 800);
+    }
+    void make_page() {
+        build_page();
+        show_page();
+    }
+    // Until its first report is on it.
+    void show_page() {
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return export_btn()->isEnabled(); }, 5000));
     }
 
     void SetUp() override {
@@ -137,7 +145,12 @@ TEST_F(ReportsPageTest, NewPageShowsThisMonthsOutput) {
     const QDate today = QDate::currentDate();
     mechanic("Иван", PAY_PERCENT, "10");
     closed(order(1, {work("Масло", "Иван", "1", "1", "1000")}), ru_date(today));
-    make_page();
+    // Nothing is read before the page is first painted: it comes up at once.
+    build_page();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tile(0)->value->text(), "—");
+    EXPECT_FALSE(export_btn()->isEnabled());
+    show_page();
     EXPECT_TRUE(kind(0)->isChecked());
     EXPECT_EQ(preset()->currentText(), "Этот месяц");
     EXPECT_EQ(d1()->date(), QDate(today.year(), today.month(), 1));

@@ -391,6 +391,12 @@ TEST(MainWindow, ReportsPageForTheOwnerReloadedWhenShownAndOpeningOrders) {
     // An order closed after the window was built is in the report as soon as the page is shown.
     ASSERT_TRUE(f.s->close_order(o, _today()).empty());
     f.switch_page(PAGE_REPORTS);
+    // The page is up first, its first report a reading later.
+    QPushButton* excel = nullptr;
+    for (QPushButton* b : f.page(PAGE_REPORTS).findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("В EXCEL")) excel = b;
+    ASSERT_NE(excel, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return excel->isEnabled(); }, 5000));
     QStringList values;
     for (QLabel* l : f.page(PAGE_REPORTS).findChildren<QLabel*>())
         if (l->objectName().startsWith(QStringLiteral("TileValue"))) values << l->text();
