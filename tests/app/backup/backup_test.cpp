@@ -16,6 +16,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
 using namespace malvek;
 
 namespace {
@@ -69,6 +74,35 @@ QString client_in_file(const QString& path) {
     const QString c = client_in(db);
     sqlite3_close(db);
     return c;
+}
+
+// Every order of the database, in one text.
+QString orders_in(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT group_concat(id || '|' || client || '|' || data, ';') FROM (SELECT * FROM orders ORDER BY id)",
+                       -1, &st, nullptr);
+    QString out = sqlite3_step(st) == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                                                 : QString();
+    sqlite3_finalize(st);
+    return out;
+}
+
+int pages_of(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &st, nullptr);
+    const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+    sqlite3_finalize(st);
+    return n;
+}
+
+// Orders 2 to n of clients named by the prefix, long enough for each database to take several steps to copy.
+void fill(sqlite3* db, const char* prefix, int n) {
+    const QString sql = QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
+                                       "INSERT INTO orders (id, client, data) SELECT i, '%2' || i, "
+                                       "json_object('r', hex(randomblob(300))) FROM k")
+                            .arg(n)
+                            .arg(QString::fromUtf8(prefix));
+    exec(db, sql.toUtf8().constData());
 }
 
 QStringList names(const QStringList& paths) {
@@ -388,6 +422,65 @@ TEST_F(Backups, RestoreWhileStatementsAreMidStep) {
     int rows = 0;
     while (sqlite3_step(busy) == SQLITE_ROW) ++rows;
     EXPECT_EQ(rows, 2);
+    sqlite3_finalize(busy);
+}
+
+// The copy is put back from a thread of its own beside the program's connection, which is handed
+// over and waits: a failure halfway through either copy leaves the database as it was, and a
+// put back that runs through leaves the copy's orders, which the program's connection then reads.
+TEST_F(Backups, PutBackFromAThreadOfItsOwn) {
+    Db store(db_path(), "текущий");
+    fill(store.db, "т", 12000);
+    Db copy(at("copy.db"), "из копии");
+    fill(copy.db, "к", 15000);
+    const QString wanted = orders_in(copy.db);
+    const LoadedCopy loaded = LoadedCopy::load(at("copy.db"));
+
+    sqlite3_stmt* busy = nullptr;  // a page's query left open, and a write not yet committed
+    ASSERT_EQ(sqlite3_prepare_v2(store.db, "SELECT client FROM orders", -1, &busy, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(busy), SQLITE_ROW);
+    exec(store.db, "BEGIN; UPDATE orders SET client = 'не записан' WHERE id = 1");
+    hand_over(store.db);
+    const int current = pages_of(store.db), total = current + pages_of(copy.db);
+    const QByteArray before = read_all(db_path());
+    EXPECT_EQ(client_in_file(db_path()), QStringLiteral("не записан"));
+
+    std::vector<std::pair<int, int>> heard;
+    const auto run = [&](int fail_at) {
+        heard.clear();
+        bool failed = false;
+        std::thread worker([&] {
+            try {
+                put_back(db_path(), loaded, [&](int done, int all) {
+                    heard.emplace_back(done, all);
+                    if (done >= fail_at) throw std::runtime_error("halfway");
+                });
+            } catch (const std::runtime_error&) {
+                failed = true;
+            }
+        });
+        worker.join();
+        return failed;
+    };
+    const int fail_at[] = {current / 2, current + (total - current) / 2};
+    for (const int at_page : fail_at) {
+        ASSERT_TRUE(run(at_page)) << at_page;
+        EXPECT_EQ(read_all(db_path()), before) << at_page;
+        EXPECT_EQ(client_in(store.db), QStringLiteral("не записан"));
+        EXPECT_TRUE(QDir(main_dir()).entryList({"*.tmp*", "*-journal"}, QDir::Files).isEmpty());
+    }
+    EXPECT_GT(heard.size(), 2u);  // the second failure came in the putting back, after a step of it
+
+    ASSERT_FALSE(run(total + 1));
+    ASSERT_FALSE(heard.empty());
+    for (std::size_t i = 1; i < heard.size(); ++i) EXPECT_LE(heard[i - 1].first, heard[i].first);
+    EXPECT_EQ(heard.back(), std::make_pair(total, total));
+    EXPECT_EQ(orders_in(store.db), wanted);
+    EXPECT_EQ(client_in_file(safety_copies(main_dir()).value(0)), QStringLiteral("не записан"));
+    sqlite3_reset(busy);
+    int rows = 0;
+    while (sqlite3_step(busy) == SQLITE_ROW) ++rows;
+    EXPECT_EQ(rows, 15000);
     sqlite3_finalize(busy);
 }
 

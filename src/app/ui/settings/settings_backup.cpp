@@ -6,8 +6,6 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QProgressDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -193,12 +191,12 @@ void SettingsDialog::_restore() {
     }
     RestoreResult done;
     try {
-        const std::unique_ptr<QProgressDialog> box =
-            progress_box(this, title, QStringLiteral("Копия ставится на место базы…"), false);
-        box->show();
-        QCoreApplication::processEvents();
-        WaitCursor wait;
-        done = put_back(storage.db, storage.path, *copy);
+        // The copy is put back by connections of the worker's own; the store's waits, unused.
+        hand_over(storage.db);
+        // A restore is not left halfway: the box has no ОТМЕНА.
+        run_with_progress(this, title, QStringLiteral("Копия ставится на место базы…"), false, [&](const Tell& tell) {
+            done = put_back(storage.path, *copy, [&](int pages, int total) { tell(pages, total); });
+        });
     } catch (const DbError& e) {
         log_error(std::current_exception(), QStringLiteral("restoring a copy: ") + file);
         const bool full = (e.code() & 0xff) == SQLITE_FULL;
