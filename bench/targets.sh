@@ -49,6 +49,7 @@ reports, ten years, В EXCEL, longest stall|freeze_bench|BM_ExportTenYears:stall
 closing: the window gone (copy after it)|closing_bench|BM_CloseWindow|BM_CopyDatabase_Bare|100|-
 a 5,000-line XLSX to the review|import_dialog_bench|BM_ReviewXlsx5000|BM_ReviewXlsx5000_Bare|400|-
 a 63-page PDF to the review|import_dialog_bench|BM_ReviewPdf63|BM_ReviewPdf63_Bare|700|-
+restore of a ten-year copy, longest stall|restore_bench|BM_RestoreTenYears:stall_ms|BM_Idle:stall_ms|100|-
 T
 )
 

@@ -195,7 +195,10 @@ void SettingsDialog::_restore() {
         hand_over(storage.db);
         // A restore is not left halfway: the box has no ОТМЕНА.
         run_with_progress(this, title, QStringLiteral("Копия ставится на место базы…"), false, [&](const Tell& tell) {
-            done = put_back(storage.path, *copy, [&](int pages, int total) { tell(pages, total); });
+            // As large as the database: freed here, not on the window's thread.
+            const LoadedCopy putting = std::move(*copy);
+            copy.reset();
+            done = put_back(storage.path, putting, [&](int pages, int total) { tell(pages, total); });
         });
     } catch (const DbError& e) {
         log_error(std::current_exception(), QStringLiteral("restoring a copy: ") + file);
