@@ -256,6 +256,9 @@ void hand_over(sqlite3* db) {
         if (sqlite3_stmt_busy(st)) sqlite3_reset(st);
     }
     if (!sqlite3_get_autocommit(db)) check_sqlite(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+    // A database an older restore left with a write-ahead log takes the program's journal mode
+    // here: leaving that mode needs the only connection to the file, which the restore's are not.
+    if (uses_wal(db)) check_sqlite(db, sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr));
 }
 
 RestoreResult put_back(const QString& db_path, const LoadedCopy& copy, const PutBackProgress& progress) {

@@ -74,8 +74,9 @@ struct RestoreResult {
 using PutBackProgress = std::function<void(int done, int total)>;
 
 // Readies the program's connection for a restore made by connections of put_back's own: its
-// statements that are mid-step are reset and a transaction left open is committed, so that it
-// holds no lock the restore would wait on. Until put_back returns it must not be used.
+// statements that are mid-step are reset, a transaction left open is committed and a write-ahead
+// log given up, so that it holds no lock the restore would wait on. Until put_back returns it
+// must not be used.
 void hand_over(sqlite3* db);
 
 // Saves the database at db_path as "before-restore-<date_time>.db" in the main backup folder

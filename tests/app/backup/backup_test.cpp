@@ -68,6 +68,16 @@ QString client_in(sqlite3* db) {
     return out;
 }
 
+QString setting_in(sqlite3* db, const char* key) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key=?", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, key, -1, SQLITE_TRANSIENT);
+    QString v = sqlite3_step(st) == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                                               : QStringLiteral("<none>");
+    sqlite3_finalize(st);
+    return v;
+}
+
 QString client_in_file(const QString& path) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -653,6 +663,22 @@ TEST_F(Backups, ARestoredCopyTakesTheProgramsJournalMode) {
     store.set_client("после");
     EXPECT_EQ(make_backup_if_changed(store.db, db_path()).written.size(), 1);
     EXPECT_TRUE(make_backup_if_changed(store.db, db_path()).written.isEmpty());
+}
+
+// A database an older restore left kept with a write-ahead log goes back to the program's
+// journal mode, and this computer's folders are set back in it as in any other.
+TEST_F(Backups, ARestoreIntoADatabaseKeptWithALog) {
+    Db store(db_path(), "текущий");
+    exec(store.db, "PRAGMA journal_mode=WAL; INSERT OR REPLACE INTO settings VALUES ('backup_dir2', '\"E:/Копии\"')");
+    Db copy(at("copy.db"), "из копии");
+    const RestoreResult r = restore(store.db, db_path(), at("copy.db"));
+    EXPECT_TRUE(r.local_settings_failed.isEmpty()) << r.local_settings_failed.toStdString();
+    EXPECT_EQ(client_in(store.db), QStringLiteral("из копии"));
+    EXPECT_EQ(setting_in(store.db, "backup_dir2"), QStringLiteral("\"E:/Копии\""));
+    EXPECT_FALSE(QFileInfo::exists(db_path() + "-wal"));
+    const QByteArray header = read_all(db_path()).left(20);
+    EXPECT_EQ(int(header[18]), 1);
+    EXPECT_EQ(int(header[19]), 1);
 }
 
 // The second backup folder and the export folder are this computer's: a copy without them once
