@@ -2,8 +2,9 @@
 // as the settings dialog runs it: from the click on «ВОССТАНОВИТЬ ИЗ КОПИИ…» through the check,
 // the question (answered at once), the safety copy and the putting back, until the program would
 // start anew. Beside its time: the longest the window stops answering meanwhile (the largest gap
-// of a 5 ms timer on the event loop, counter stall_ms), the check's and the putting back's shares
-// (check_ms, put_back_ms), and the same timer's largest gap on the idle window. The bare figure is
+// of a 5 ms timer on the event loop, counter stall_ms; put_back_stall_ms from the answer on), the
+// check's and the putting back's shares (check_ms, put_back_ms), and the same timer's largest gap
+// on the idle window. The bare figure is
 // the putting back alone, with no window.
 #include <benchmark/benchmark.h>
 
@@ -56,7 +57,7 @@ void BM_Idle(benchmark::State& state) {
 BENCHMARK(BM_Idle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_RestoreTenYears(benchmark::State& state) {
-    std::vector<double> stalls, checks, put_backs;
+    std::vector<double> stalls, checks, put_backs, put_back_stalls;
     for (auto _ : state) {
         state.PauseTiming();
         remove_safety_copies();
@@ -67,8 +68,16 @@ void BM_RestoreTenYears(benchmark::State& state) {
         qint64 asked = -1, handed = -1, ended = -1;
         // The check has ended when the question comes; the putting back follows the answer.
         asker.asked = [&] { asked = clock.elapsed(); };
-        dialog.before_restore = [&] { handed = clock.elapsed(); };
-        dialog.after_restore = [&] { ended = clock.elapsed(); };
+        StallWatch putting;
+        dialog.before_restore = [&] {
+            handed = clock.elapsed();
+            putting.start();
+        };
+        dialog.after_restore = [&] {
+            ended = clock.elapsed();
+            put_back_stalls.push_back(putting.longest());
+            putting.stop();
+        };
         QPushButton* go = nullptr;
         for (QPushButton* b : dialog.findChildren<QPushButton*>())
             if (b->text() == QStringLiteral("ВОССТАНОВИТЬ ИЗ КОПИИ…")) go = b;
@@ -93,6 +102,7 @@ void BM_RestoreTenYears(benchmark::State& state) {
     state.counters["stall_ms"] = median(stalls);
     state.counters["check_ms"] = median(checks);
     state.counters["put_back_ms"] = median(put_backs);
+    state.counters["put_back_stall_ms"] = median(put_back_stalls);
 }
 BENCHMARK(BM_RestoreTenYears)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 

@@ -3,6 +3,7 @@
 #include "app/backup/backup.h"
 #include "app/backup/db_file.h"
 #include "app/base/json.h"
+#include "app/base/platform.h"
 #include "app/base/text.h"
 #include "app/store/storage.h"
 
@@ -198,7 +199,12 @@ LoadedCopy& LoadedCopy::operator=(LoadedCopy&& other) noexcept {
     return *this;
 }
 
-LoadedCopy::~LoadedCopy() { sqlite3_close(db_); }
+LoadedCopy::~LoadedCopy() {
+    sqlite3_close(db_);
+    // Hundreds of megabytes: handed back in pieces (see give_back_pages). Only while no other
+    // array shares them.
+    if (!image_.isEmpty() && image_.isDetached()) give_back_pages(image_.data(), image_.size());
+}
 
 BackupCheck LoadedCopy::check(const CheckProgress& progress) const {
     bool stopped = false;
