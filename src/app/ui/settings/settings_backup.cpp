@@ -138,6 +138,8 @@ std::optional<LoadedCopy> SettingsDialog::_load_copy(const QString& file, const 
         const bool let = run_with_progress(this, title, QStringLiteral("Проверка копии…"), true, [&](const Tell& tell) {
             loaded.emplace(LoadedCopy::load(file, password));
             check = loaded->check(tell);
+            // A copy refused is freed here, not on the window's thread.
+            if (!check.ok()) loaded.reset();
         });
         if (!let || check.stopped) return std::nullopt;
     } catch (const BackupError& e) {
