@@ -51,6 +51,7 @@ a 5,000-line XLSX to the review|import_dialog_bench|BM_ReviewXlsx5000|BM_ReviewX
 a 63-page PDF to the review|import_dialog_bench|BM_ReviewPdf63|BM_ReviewPdf63_Bare|700|-
 first switch to ОТЧЁТЫ, to its figures painted|freeze_bench|BM_FirstSwitchToReports|BM_FirstSwitch_Bare|100|-
 first switch to ОТЧЁТЫ, longest stall|freeze_bench|BM_FirstSwitchToReports:stall_ms|BM_Idle:stall_ms|100|-
+restore of a ten-year copy, longest stall|restore_bench|BM_RestoreTenYears:stall_ms|BM_Idle:stall_ms|100|-
 T
 )
 

@@ -119,7 +119,7 @@ constexpr int COPY_STEP = 1024;
 
 // A whole copy of the source at target's ".tmp" sibling, on the device; its path. Nothing is left
 // when it fails.
-QString write_tmp(sqlite3* source, const QString& target) {
+QString write_tmp(sqlite3* source, const QString& target, const std::function<void(int, int)>& told = {}) {
     make_dir(QFileInfo(target).absolutePath());
     const QString tmp = tmp_sibling(target);
     // A copy interrupted earlier may have left a torn file or a hot journal; either would spoil this one.
@@ -137,7 +137,7 @@ QString write_tmp(sqlite3* source, const QString& target) {
             // flush at the end is much quicker than SQLite's own syncs.
             const char* fast = "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF";
             if (const int rc = sqlite3_exec(out.db, fast, nullptr, nullptr, nullptr); rc != SQLITE_OK) db_fail(out.db, rc);
-            backup_all(out.db, source, COPY_STEP);
+            backup_all(out.db, source, COPY_STEP, told);
         }
         // The copy is on the device before it gets the final name.
         flush_to_disk(tmp);
@@ -192,8 +192,8 @@ QString backup_dir(const QString& db_path) {
     return QFileInfo(db_path).absoluteDir().filePath(QStringLiteral("backup"));
 }
 
-QString copy_db(sqlite3* source, const QString& target) {
-    const QString tmp = write_tmp(source, target);
+QString copy_db(sqlite3* source, const QString& target, const std::function<void(int, int)>& told) {
+    const QString tmp = write_tmp(source, target, told);
     try {
         rename_over(tmp, target);
     } catch (...) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -47,9 +48,9 @@ QString backup_failures_text(const BackupResult& result);
 
 // The folder "backup" beside the database file; creates nothing.
 QString backup_dir(const QString& db_path);
-// A whole copy of the source connection's database at target, through its ".tmp" sibling.
-// Throws FileError or DbError.
-QString copy_db(sqlite3* source, const QString& target);
+// A whole copy of the source connection's database at target, through its ".tmp" sibling;
+// `told` hears the pages copied and the pages in all as it goes. Throws FileError or DbError.
+QString copy_db(sqlite3* source, const QString& target, const std::function<void(int done, int total)>& told = {});
 // Daily copies ("data-YYYY-MM-DD.db" / ".mbak") in the folder, newest first; empty for a missing folder.
 QStringList list_backups(const QString& folder);
 // Deletes the daily copies beyond the newest `keep`; one that cannot be deleted is skipped.

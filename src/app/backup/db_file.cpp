@@ -20,21 +20,32 @@ void open_db(Connection& c, const QString& path, int flags) {
     if (rc != SQLITE_OK) db_fail(c.db, rc);
 }
 
-void backup_all(sqlite3* to, sqlite3* from, int pages) {
+void backup_all(sqlite3* to, sqlite3* from, int pages, const std::function<void(int, int)>& told) {
     sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
     if (!b) db_fail(to, sqlite3_errcode(to));
     QElapsedTimer waited;
     int step = SQLITE_OK;
-    for (;;) {
-        step = sqlite3_backup_step(b, pages);
-        if (step == SQLITE_BUSY || step == SQLITE_LOCKED) {
-            if (!waited.isValid()) waited.start();
-            if (waited.elapsed() > 1000) break;
-            QThread::msleep(5);
-            continue;
+    try {
+        for (;;) {
+            step = sqlite3_backup_step(b, pages);
+            if (step == SQLITE_BUSY || step == SQLITE_LOCKED) {
+                if (!waited.isValid()) waited.start();
+                if (waited.elapsed() > 1000) break;
+                QThread::msleep(5);
+                continue;
+            }
+            if (step != SQLITE_OK && step != SQLITE_DONE) break;
+            if (told) {
+                const int total = sqlite3_backup_pagecount(b);
+                told(total - sqlite3_backup_remaining(b), total);
+            }
+            if (step == SQLITE_DONE) break;
+            waited.invalidate();
         }
-        if (step != SQLITE_OK) break;
-        waited.invalidate();
+    } catch (...) {
+        // Finishing a copy that has not ended rolls back what it wrote.
+        sqlite3_backup_finish(b);
+        throw;
     }
     const int fin = sqlite3_backup_finish(b);
     if (step != SQLITE_DONE) db_fail(nullptr, step);

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 struct sqlite3;
 
 namespace malvek::backup_detail {
@@ -25,8 +27,10 @@ void open_db(Connection& c, const QString& path, int flags);
 
 // Copies the main database of `from` into the main database of `to`, `pages` at a step (-1: all
 // in one). A step the other side's lock holds off is tried again for up to a second, so a copy
-// made beside the program's own connection waits for its commits instead of failing.
-void backup_all(sqlite3* to, sqlite3* from, int pages = -1);
+// made beside the program's own connection waits for its commits instead of failing. After each
+// step `told` hears the pages copied and the pages in all; what it throws ends the copy, leaving
+// `to` as it was.
+void backup_all(sqlite3* to, sqlite3* from, int pages = -1, const std::function<void(int done, int total)>& told = {});
 
 // The first answer of SQLite's quick check of the file: empty when it says "ok".
 QString quick_check(const QString& path);

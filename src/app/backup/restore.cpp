@@ -3,6 +3,7 @@
 #include "app/backup/backup.h"
 #include "app/backup/db_file.h"
 #include "app/base/json.h"
+#include "app/base/platform.h"
 #include "app/base/text.h"
 #include "app/store/storage.h"
 
@@ -144,6 +145,14 @@ std::optional<QString> setting_row(sqlite3* db, const QString& key) {
     return std::nullopt;
 }
 
+// Pages put back at a step: about 4 MB of a database of the program's page size.
+constexpr int PUT_BACK_STEP = 1024;
+
+int page_count(sqlite3* db) {
+    Statement st(db, "PRAGMA page_count");
+    return st.step() ? int(st.int64(0)) : 0;
+}
+
 // How the restore names this computer's settings to the user.
 QString local_setting_title(const QString& key) {
     return key == QStringLiteral("backup_dir2") ? QStringLiteral("Вторая папка для копий")
@@ -190,7 +199,12 @@ LoadedCopy& LoadedCopy::operator=(LoadedCopy&& other) noexcept {
     return *this;
 }
 
-LoadedCopy::~LoadedCopy() { sqlite3_close(db_); }
+LoadedCopy::~LoadedCopy() {
+    sqlite3_close(db_);
+    // Hundreds of megabytes: handed back in pieces (see give_back_pages). Only while no other
+    // array shares them.
+    if (!image_.isEmpty() && image_.isDetached()) give_back_pages(image_.data(), image_.size());
+}
 
 BackupCheck LoadedCopy::check(const CheckProgress& progress) const {
     bool stopped = false;
@@ -242,22 +256,46 @@ BackupCheck check_backup(const QString& path, const CheckProgress& progress) {
 
 QStringList local_settings() { return {QStringLiteral("backup_dir2"), QStringLiteral("output_dir")}; }
 
-RestoreResult put_back(sqlite3* dest, const QString& db_path, const LoadedCopy& copy) {
+void hand_over(sqlite3* db) {
+    // A statement left mid-step holds a read transaction, which would keep the copy from its commit.
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st)) {
+        if (sqlite3_stmt_busy(st)) sqlite3_reset(st);
+    }
+    if (!sqlite3_get_autocommit(db)) check_sqlite(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+    // A database an older restore left with a write-ahead log takes the program's journal mode
+    // here: leaving that mode needs the only connection to the file, which the restore's are not.
+    if (uses_wal(db)) check_sqlite(db, sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr));
+}
+
+RestoreResult put_back(const QString& db_path, const LoadedCopy& copy, const PutBackProgress& progress) {
+    Connection own;
+    open_db(own, db_path, SQLITE_OPEN_READWRITE);
+    sqlite3* dest = own.db;
+    sqlite3_busy_timeout(dest, 5000);
+
     std::map<QString, std::optional<QString>> here;
     for (const QString& key : local_settings()) here[key] = setting_row(dest, key);
+
+    // One bar over both copies: the safety copy's pages, then the copy's.
+    const int current = page_count(dest);
+    const int total = current + page_count(copy.handle());
+    const auto told = [&](int offset) {
+        return [&progress, offset, total](int done, int) {
+            if (progress) progress(std::min(offset + done, total), total);
+        };
+    };
 
     RestoreResult result;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
     const QString folder = backup_dir(db_path);
-    result.safety_copy = copy_db(dest, QDir(folder).filePath(QStringLiteral("before-restore-%1.db").arg(stamp)));
+    result.safety_copy =
+        copy_db(dest, QDir(folder).filePath(QStringLiteral("before-restore-%1.db").arg(stamp)), told(0));
     const QStringList kept = safety_copies(folder);
     for (qsizetype i = KEEP_SAFETY; i < kept.size(); ++i) QFile::remove(kept[i]);
 
-    // A statement left mid-step holds a read transaction, which would make the copy fail.
-    for (sqlite3_stmt* st = sqlite3_next_stmt(dest, nullptr); st; st = sqlite3_next_stmt(dest, st)) {
-        if (sqlite3_stmt_busy(st)) sqlite3_reset(st);
-    }
-    backup_all(dest, copy.handle());
+    // In steps, to be heard from; the database's lock is held from the first step to the last,
+    // whose commit puts the whole copy in place at once.
+    backup_all(dest, copy.handle(), PUT_BACK_STEP, told(current));
 
     // The copy is in place: what follows only sets this computer's own settings back, and a
     // failure there is told, not undone.
@@ -285,7 +323,8 @@ RestoreResult restore(sqlite3* dest, const QString& db_path, const QString& sour
     const LoadedCopy copy = LoadedCopy::load(source, password);
     const BackupCheck check = copy.check();
     if (!check.reason.isEmpty()) throw BackupError(check.reason);
-    return put_back(dest, db_path, copy);
+    hand_over(dest);
+    return put_back(db_path, copy);
 }
 
 int rewrap_folder(const QString& folder_text, const std::optional<CryptoPair>& crypto) {

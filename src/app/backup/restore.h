@@ -70,14 +70,23 @@ struct RestoreResult {
     QString local_settings_failed{};
 };
 
-// Saves the open database as "before-restore-<date_time>.db" in the main backup folder (keeping
-// the newest KEEP_SAFETY of them), copies the loaded copy into the destination connection (its
-// statements that are mid-step are reset first) in the journal mode the program uses, and writes
-// this computer's settings back where it had them. Throws FileError or DbError; the database is
-// then as it was.
-RestoreResult put_back(sqlite3* dest, const QString& db_path, const LoadedCopy& copy);
+// How far putting a copy back has come: pages written of the safety copy and of the copy together.
+using PutBackProgress = std::function<void(int done, int total)>;
+
+// Readies the program's connection for a restore made by connections of put_back's own: its
+// statements that are mid-step are reset, a transaction left open is committed and a write-ahead
+// log given up, so that it holds no lock the restore would wait on. Until put_back returns it
+// must not be used.
+void hand_over(sqlite3* db);
+
+// Saves the database at db_path as "before-restore-<date_time>.db" in the main backup folder
+// (keeping the newest KEEP_SAFETY of them), copies the loaded copy into it in the journal mode
+// the program uses, and writes this computer's settings back where it had them. Works through
+// connections of its own, so it may run on any thread once the program's connection is handed
+// over. Throws FileError or DbError (or what progress throws); the database is then as it was.
+RestoreResult put_back(const QString& db_path, const LoadedCopy& copy, const PutBackProgress& progress = {});
 // Loads and checks the source (decrypted with the password when it is an encrypted copy), then
-// puts it back. Throws BackupError with the reason, FileError or DbError.
+// hands dest over and puts the copy back. Throws BackupError with the reason, FileError or DbError.
 RestoreResult restore(sqlite3* dest, const QString& db_path, const QString& source,
                       const QString& password = QString());
 

@@ -14,8 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #else
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <cstdint>
 
 #include <cerrno>
 #include <csignal>
@@ -151,6 +154,8 @@ void binary_std_streams() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
+void give_back_pages(void*, long long) {}
+
 #else
 
 namespace {
@@ -182,6 +187,20 @@ void limit_this_process(const ProcessLimits& limits) {
 }
 
 void binary_std_streams() {}
+
+void give_back_pages(void* data, long long size) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (!data || size <= 0 || page == 0) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t at = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + std::uintptr_t(size)) / page * page;
+    constexpr std::uintptr_t CHUNK = 8u << 20;
+    while (at < end) {
+        const std::uintptr_t n = std::min(CHUNK, end - at);
+        madvise(reinterpret_cast<void*>(at), n, MADV_DONTNEED);
+        at += n;
+    }
+}
 
 #endif
 

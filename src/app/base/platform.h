@@ -39,6 +39,12 @@ struct ProcessLimits {
 // a crash end it quietly, without a core file or a system dialog.
 void limit_this_process(const ProcessLimits& limits);
 
+// Hands the pages of a large block back to the system a few megabytes at a time, before it is
+// freed: freeing hundreds of megabytes at once holds the process's address space long enough for
+// the window's thread to stand still when it needs memory meanwhile. The block reads as zeros
+// afterwards. Nothing where the system offers no such call.
+void give_back_pages(void* data, long long size);
+
 // Standard input and output carry bytes unchanged (Windows would turn line ends into pairs).
 void binary_std_streams();
 

@@ -2,6 +2,7 @@
 // standard output just before it starts and "done" once it has ended.
 //   copy DB SECOND              the day's copies as at closing, from a connection of their own
 //   restore DB SOURCE PASSWORD  an encrypted copy put in place of the database
+//   put_back DB SOURCE          a plain copy put in place from a thread of its own, as the window does
 //   export PATH ROWS            a report workbook of ROWS rows
 
 #include "app/backup/daily_copy.h"
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <thread>
 
 using namespace malvek;
 
@@ -31,6 +33,13 @@ int main(int argc, char** argv) {
         Storage s(a[1]);
         say("ready\n");
         restore(s.db, s.path, a[2], a[3]);
+    } else if (a[0] == QLatin1String("put_back") && a.size() == 3) {
+        Storage s(a[1]);
+        const LoadedCopy copy = LoadedCopy::load(a[2]);
+        hand_over(s.db);
+        say("ready\n");
+        std::thread worker([&] { put_back(s.path, copy); });
+        worker.join();
     } else if (a[0] == QLatin1String("export") && a.size() == 3) {
         const std::size_t n = a[2].toULongLong();
         ReportRows rows{n, [](std::size_t k, ReportRow& row) {

@@ -72,6 +72,25 @@ void make_database(const QString& path, int orders, const QString& client) {
                    .arg(client));
 }
 
+// "ok" from SQLite's check, then the orders and their one client, or what went wrong.
+QString database_state(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT (SELECT integrity_check FROM pragma_integrity_check), count(*), "
+                           "count(DISTINCT client), min(client) FROM orders", -1, &st, nullptr);
+    QString out = QString::fromUtf8(sqlite3_errmsg(db));
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        const auto text = [&](int i) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))); };
+        out = text(0) != QStringLiteral("ok") ? text(0)
+              : sqlite3_column_int(st, 2) != 1 ? QStringLiteral("clients mixed")
+                                                : text(1) + QLatin1Char(' ') + text(3);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
 // Files under root whose bytes hold `needle`, but for those named in `except`.
 QStringList files_holding(const QString& root, const QByteArray& needle, const QStringList& except) {
     QStringList found;
@@ -158,6 +177,34 @@ TEST(BackupKill, AKilledEncryptedRestoreLeavesNoDecryptedData) {
     const auto whole = run(0, std::nullopt);
     for (int i = 1; i <= KILLS; ++i) run(i, whole * i / (KILLS + 1));
     EXPECT_TRUE(files_holding(tmp.filePath("usb"), marker.toUtf8(), {}).isEmpty());
+}
+
+// A copy killed while it is put in place, from a thread of its own as the window puts it, leaves
+// the database as it was or the whole copy, never a mix, once the next opening has rolled back
+// what was left.
+TEST(BackupKill, AKilledPutBackLeavesTheDatabaseAsItWasOrWhole) {
+    QTemporaryDir tmp;
+    const QString copy = tmp.filePath("copy.db"), pristine = tmp.filePath("pristine.db");
+    make_database(copy, 12000, QStringLiteral("Из копии"));
+    make_database(pristine, 9000, QStringLiteral("Текущий"));
+    const QString before = QStringLiteral("9000 Текущий"), after = QStringLiteral("12000 Из копии");
+    bool inside = false;
+    const auto run = [&](int i, std::optional<microseconds> delay) {
+        const QString db = tmp.filePath(QStringLiteral("run%1/data.db").arg(i));
+        QDir().mkpath(QFileInfo(db).absolutePath());
+        QFile::copy(pristine, db);
+        const auto took = run_child({"put_back", db, copy}, delay);
+        inside = inside || QFileInfo::exists(db + "-journal");
+        const QString state = database_state(db);
+        if (delay)
+            EXPECT_TRUE(state == before || state == after) << "killed at " << i << ": " << state.toStdString();
+        else
+            EXPECT_EQ(state, after);
+        return took;
+    };
+    const auto whole = run(0, std::nullopt);
+    for (int i = 1; i <= KILLS; ++i) run(i, whole * i / (KILLS + 1));
+    if (!inside) std::fputs("note: no kill fell inside a put back\n", stderr);
 }
 
 // A report workbook killed while it is written leaves its hidden temporary file, as large as the

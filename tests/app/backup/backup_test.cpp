@@ -16,6 +16,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
 using namespace malvek;
 
 namespace {
@@ -63,12 +68,51 @@ QString client_in(sqlite3* db) {
     return out;
 }
 
+QString setting_in(sqlite3* db, const char* key) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key=?", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, key, -1, SQLITE_TRANSIENT);
+    QString v = sqlite3_step(st) == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                                               : QStringLiteral("<none>");
+    sqlite3_finalize(st);
+    return v;
+}
+
 QString client_in_file(const QString& path) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     const QString c = client_in(db);
     sqlite3_close(db);
     return c;
+}
+
+// Every order of the database, in one text.
+QString orders_in(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT group_concat(id || '|' || client || '|' || data, ';') FROM (SELECT * FROM orders ORDER BY id)",
+                       -1, &st, nullptr);
+    QString out = sqlite3_step(st) == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                                                 : QString();
+    sqlite3_finalize(st);
+    return out;
+}
+
+int pages_of(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &st, nullptr);
+    const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+    sqlite3_finalize(st);
+    return n;
+}
+
+// Orders 2 to n of clients named by the prefix, long enough for each database to take several steps to copy.
+void fill(sqlite3* db, const char* prefix, int n) {
+    const QString sql = QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
+                                       "INSERT INTO orders (id, client, data) SELECT i, '%2' || i, "
+                                       "json_object('r', hex(randomblob(300))) FROM k")
+                            .arg(n)
+                            .arg(QString::fromUtf8(prefix));
+    exec(db, sql.toUtf8().constData());
 }
 
 QStringList names(const QStringList& paths) {
@@ -391,6 +435,65 @@ TEST_F(Backups, RestoreWhileStatementsAreMidStep) {
     sqlite3_finalize(busy);
 }
 
+// The copy is put back from a thread of its own beside the program's connection, which is handed
+// over and waits: a failure halfway through either copy leaves the database as it was, and a
+// put back that runs through leaves the copy's orders, which the program's connection then reads.
+TEST_F(Backups, PutBackFromAThreadOfItsOwn) {
+    Db store(db_path(), "текущий");
+    fill(store.db, "т", 12000);
+    Db copy(at("copy.db"), "из копии");
+    fill(copy.db, "к", 15000);
+    const QString wanted = orders_in(copy.db);
+    const LoadedCopy loaded = LoadedCopy::load(at("copy.db"));
+
+    sqlite3_stmt* busy = nullptr;  // a page's query left open, and a write not yet committed
+    ASSERT_EQ(sqlite3_prepare_v2(store.db, "SELECT client FROM orders", -1, &busy, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(busy), SQLITE_ROW);
+    exec(store.db, "BEGIN; UPDATE orders SET client = 'не записан' WHERE id = 1");
+    hand_over(store.db);
+    const int current = pages_of(store.db), total = current + pages_of(copy.db);
+    const QByteArray before = read_all(db_path());
+    EXPECT_EQ(client_in_file(db_path()), QStringLiteral("не записан"));
+
+    std::vector<std::pair<int, int>> heard;
+    const auto run = [&](int fail_at) {
+        heard.clear();
+        bool failed = false;
+        std::thread worker([&] {
+            try {
+                put_back(db_path(), loaded, [&](int done, int all) {
+                    heard.emplace_back(done, all);
+                    if (done >= fail_at) throw std::runtime_error("halfway");
+                });
+            } catch (const std::runtime_error&) {
+                failed = true;
+            }
+        });
+        worker.join();
+        return failed;
+    };
+    const int fail_at[] = {current / 2, current + (total - current) / 2};
+    for (const int at_page : fail_at) {
+        ASSERT_TRUE(run(at_page)) << at_page;
+        EXPECT_EQ(read_all(db_path()), before) << at_page;
+        EXPECT_EQ(client_in(store.db), QStringLiteral("не записан"));
+        EXPECT_TRUE(QDir(main_dir()).entryList({"*.tmp*", "*-journal"}, QDir::Files).isEmpty());
+    }
+    EXPECT_GT(heard.size(), 2u);  // the second failure came in the putting back, after a step of it
+
+    ASSERT_FALSE(run(total + 1));
+    ASSERT_FALSE(heard.empty());
+    for (std::size_t i = 1; i < heard.size(); ++i) EXPECT_LE(heard[i - 1].first, heard[i].first);
+    EXPECT_EQ(heard.back(), std::make_pair(total, total));
+    EXPECT_EQ(orders_in(store.db), wanted);
+    EXPECT_EQ(client_in_file(safety_copies(main_dir()).value(0)), QStringLiteral("не записан"));
+    sqlite3_reset(busy);
+    int rows = 0;
+    while (sqlite3_step(busy) == SQLITE_ROW) ++rows;
+    EXPECT_EQ(rows, 15000);
+    sqlite3_finalize(busy);
+}
+
 // A foreign file once restored locked the workshop out: the next start could not open it.
 // It is refused before anything is replaced; the safety copies do not pile up.
 TEST_F(Backups, RestoreRefusesAForeignFileAndKeepsAFewSafetyCopies) {
@@ -560,6 +663,22 @@ TEST_F(Backups, ARestoredCopyTakesTheProgramsJournalMode) {
     store.set_client("после");
     EXPECT_EQ(make_backup_if_changed(store.db, db_path()).written.size(), 1);
     EXPECT_TRUE(make_backup_if_changed(store.db, db_path()).written.isEmpty());
+}
+
+// A database an older restore left kept with a write-ahead log goes back to the program's
+// journal mode, and this computer's folders are set back in it as in any other.
+TEST_F(Backups, ARestoreIntoADatabaseKeptWithALog) {
+    Db store(db_path(), "текущий");
+    exec(store.db, "PRAGMA journal_mode=WAL; INSERT OR REPLACE INTO settings VALUES ('backup_dir2', '\"E:/Копии\"')");
+    Db copy(at("copy.db"), "из копии");
+    const RestoreResult r = restore(store.db, db_path(), at("copy.db"));
+    EXPECT_TRUE(r.local_settings_failed.isEmpty()) << r.local_settings_failed.toStdString();
+    EXPECT_EQ(client_in(store.db), QStringLiteral("из копии"));
+    EXPECT_EQ(setting_in(store.db, "backup_dir2"), QStringLiteral("\"E:/Копии\""));
+    EXPECT_FALSE(QFileInfo::exists(db_path() + "-wal"));
+    const QByteArray header = read_all(db_path()).left(20);
+    EXPECT_EQ(int(header[18]), 1);
+    EXPECT_EQ(int(header[19]), 1);
 }
 
 // The second backup folder and the export folder are this computer's: a copy without them once

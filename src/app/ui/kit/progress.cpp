@@ -1,6 +1,7 @@
 #include "app/ui/kit/progress.h"
 
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -14,13 +15,37 @@
 
 namespace malvek::ui {
 
+namespace {
+
+// A box without ОТМЕНА stays until its work has ended: Escape or a close would hide it and free
+// the window under it meanwhile.
+class StaysOpen : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
 std::unique_ptr<QProgressDialog> progress_box(QWidget* parent, const QString& title, const QString& text,
                                               bool can_cancel) {
     auto box = std::make_unique<QProgressDialog>(parent);
     box->setWindowTitle(title);
     box->setLabelText(text);
     if (can_cancel) box->setCancelButton(_btn(QStringLiteral("ОТМЕНА"), {}, QStringLiteral("Ghost")));
-    else box->setCancelButton(nullptr);
+    else {
+        box->setCancelButton(nullptr);
+        box->installEventFilter(new StaysOpen(box.get()));
+    }
     box->setWindowModality(Qt::ApplicationModal);
     box->setMinimumDuration(0);
     box->setAutoReset(false);

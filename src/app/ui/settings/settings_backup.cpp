@@ -6,8 +6,6 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QProgressDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,6 +138,8 @@ std::optional<LoadedCopy> SettingsDialog::_load_copy(const QString& file, const 
         const bool let = run_with_progress(this, title, QStringLiteral("Проверка копии…"), true, [&](const Tell& tell) {
             loaded.emplace(LoadedCopy::load(file, password));
             check = loaded->check(tell);
+            // A copy refused is freed here, not on the window's thread.
+            if (!check.ok()) loaded.reset();
         });
         if (!let || check.stopped) return std::nullopt;
     } catch (const BackupError& e) {
@@ -193,12 +193,15 @@ void SettingsDialog::_restore() {
     }
     RestoreResult done;
     try {
-        const std::unique_ptr<QProgressDialog> box =
-            progress_box(this, title, QStringLiteral("Копия ставится на место базы…"), false);
-        box->show();
-        QCoreApplication::processEvents();
-        WaitCursor wait;
-        done = put_back(storage.db, storage.path, *copy);
+        // The copy is put back by connections of the worker's own; the store's waits, unused.
+        hand_over(storage.db);
+        // A restore is not left halfway: the box has no ОТМЕНА.
+        run_with_progress(this, title, QStringLiteral("Копия ставится на место базы…"), false, [&](const Tell& tell) {
+            // As large as the database: freed here, not on the window's thread.
+            const LoadedCopy putting = std::move(*copy);
+            copy.reset();
+            done = put_back(storage.path, putting, [&](int pages, int total) { tell(pages, total); });
+        });
     } catch (const DbError& e) {
         log_error(std::current_exception(), QStringLiteral("restoring a copy: ") + file);
         const bool full = (e.code() & 0xff) == SQLITE_FULL;

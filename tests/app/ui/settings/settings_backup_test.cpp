@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QProgressDialog>
+#include <QTest>
 #include <QTimer>
 
 #include "app/backup/backup.h"
@@ -319,6 +320,51 @@ TEST(SettingsBackups, TheCheckOfACopyShowsItsProgressAndCanBeStopped) {
     }
     EXPECT_EQ(f.asker.questions.size(), 1);  // only the check that ran through asks
     EXPECT_TRUE(f.asker.warnings.isEmpty());
+}
+
+// Putting a copy back once froze the window for seconds behind a wait cursor: it runs off the
+// window's thread behind a box that shows how many pages are written and has no ОТМЕНА; neither
+// Escape nor closing takes the box away while the copy is put in place.
+TEST(SettingsBackups, PuttingBackShowsItsProgressWhileTheWindowAnswers) {
+    Fixture f;
+    f.s->exec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 20000) "
+              "INSERT INTO orders (number, date, client, total, data, status) "
+              "SELECT i, '01.03.2026', 'Из копии', '1500', json_object('reason', hex(randomblob(300))), 'open' FROM k");
+    const QString copy = make_backup(f.s->db, f.s->path).written.at(0);
+    f.s->exec("DELETE FROM orders WHERE id > 10");
+    f.open();
+    int ticks = 0, escapes = 0, most = 0, largest = 0;
+    bool had_cancel = false, stayed = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QProgressDialog*>(w);
+            if (!box || !box->isVisible() || box->labelText() != QStringLiteral("Копия ставится на место базы…")) continue;
+            ++ticks;
+            had_cancel = had_cancel || !box->findChildren<QPushButton*>().isEmpty();
+            most = std::max(most, box->value());
+            largest = std::max(largest, box->maximum());
+            if (escapes++ == 0) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                stayed = box->isVisible() && !box->close() && box->isVisible();
+            }
+        }
+    });
+    watch.start();
+    f.files = {copy};
+    f.asker.answers = {true};
+    f.restore();
+    watch.stop();
+    EXPECT_TRUE(f.asker.warnings.isEmpty()) << f.asker.warnings.join(' ').toStdString();
+    EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 20000);
+    EXPECT_EQ(f.restored_after, 1);
+    EXPECT_GE(ticks, 3);  // the window answered while the copy was put back
+    EXPECT_TRUE(stayed);
+    EXPECT_FALSE(had_cancel);
+    EXPECT_GT(largest, 1000);  // pages of the safety copy and of the copy
+    EXPECT_GT(most, 0);
+    EXPECT_LE(most, largest);
 }
 
 // A restore on a full disk once said «Unknown error»: it says the disk is full, and the database
