@@ -85,6 +85,7 @@ program_folder() {
     rm -rf "$dir"
     mkdir -p "$dir/data"
     cp "$BIN/malvek" "$dir/"
+    [ -f "$BIN/malvek_reader" ] && cp "$BIN/malvek_reader" "$dir/"
     cp -r "$BIN/assets" "$BIN/translations" "$dir/" 2>/dev/null || true
     cp "$db" "$dir/data/data.db"
     chmod u+w "$dir/data/data.db"
