@@ -61,11 +61,12 @@ wait_line() {
     return 1
 }
 lines() { wc -l <"$WORK/probe.txt"; }
-# Waits for the main window (its title names the order) to be mapped after line $1 and to answer
-# its first ping; that answer's time.
+# Waits for the main window (shown with the program's name and version while its database opens,
+# then titled with the order) to be mapped after line $1 and to answer its first ping; that
+# answer's time.
 main_answer() {
     local n id
-    n=$(wait_line '^window .* Заказ-наряд' "$1" "$2")
+    n=$(wait_line '^window [0-9.]+ [0-9]+ (Malvek [0-9]|Заказ-наряд)' "$1" "$2")
     id=$(sed -n "${n}p" "$WORK/probe.txt" | cut -d' ' -f3)
     n=$(wait_line "^answer [0-9.]+ $id\$" "$n" "$2")
     sed -n "${n}p" "$WORK/probe.txt" | cut -d' ' -f2

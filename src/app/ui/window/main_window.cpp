@@ -76,6 +76,22 @@ MainWindow::MainWindow(const FirstLook& look, bool demo_, QWidget* parent)
 }
 
 void MainWindow::attach(Storage& storage_) {
+    _attach_store(storage_);
+    _show_first_order();
+}
+
+void MainWindow::attach_in_steps(Storage& storage_, std::function<void()> then) {
+    _attach_store(storage_);
+    // The first order is opened on the next turn of the event loop: the window answers between
+    // making the orders page and filling it.
+    QTimer::singleShot(0, this, [this, then = std::move(then)] {
+        if (_closed_early) return;
+        _show_first_order();
+        if (then) then();
+    });
+}
+
+void MainWindow::_attach_store(Storage& storage_) {
     store_ = &storage_;
     _take_logo();
     // The file may have changed between the first look and the opening (an upgrade, the demo
@@ -93,15 +109,13 @@ void MainWindow::attach(Storage& storage_) {
         bar_changed = true;
     }
 
+    // Put in its place behind the empty one until it shows its first order.
     orders_page = new OrdersPage(storage(), settings_source(), demo);
     pages[PAGE_ORDERS] = orders_page;
     QWidget* stand_in = stack->widget(PAGE_ORDERS);
     stack->insertWidget(PAGE_ORDERS, orders_page);
-    stack->removeWidget(stand_in);
-    delete stand_in;
-    stack->setCurrentIndex(PAGE_ORDERS);
+    stack->setCurrentWidget(stand_in);
     _connect_requests(orders_page);
-    _fit_to_screen();
 
     connect(&editor(), &OrderEditor::notice, this,
             [this](const QString& text, int ms, bool must_read) { notice(text, ms, must_read); });
@@ -110,13 +124,21 @@ void MainWindow::attach(Storage& storage_) {
     editor().set_asker(asker.get());
     if (bar_changed) _apply_access(has_password);
     _shortcuts();
+}
 
+void MainWindow::_show_first_order() {
     // The first order is on screen at the first paint; the suggestions are read right after it.
     editor().hold_suggestions(true);
     editor().open_first(QStringLiteral("open"));
     editor().hold_suggestions(false);
+    QWidget* stand_in = stack->widget(PAGE_ORDERS + 1);
+    stack->setCurrentIndex(PAGE_ORDERS);
+    stack->removeWidget(stand_in);
+    delete stand_in;
+    _fit_to_screen();
     orders_page->mark_read();
     centralWidget()->installEventFilter(this);
+    _ready = true;
 }
 
 void MainWindow::_fit_to_screen() {
@@ -188,7 +210,7 @@ void MainWindow::autosave() { editor().autosave(); }
 
 void MainWindow::switch_page(int index) {
     // While the store opens the bar's commands wait: the orders page stays, and its button.
-    if (!store_) {
+    if (!_ready) {
         nav->button(PAGE_ORDERS)->setChecked(true);
         return;
     }
@@ -228,7 +250,7 @@ void MainWindow::_apply_access(bool has_password) {
 void MainWindow::notice(const QString& text, int ms, bool must_read) { notices->show(text, ms, must_read); }
 
 bool MainWindow::require_owner() {
-    if (!store_) return false;
+    if (!_ready) return false;
     if (owner_unlocked) return true;
     const std::optional<QString> answer = asker->owner_password(this);
     if (!answer) return false;
@@ -243,7 +265,7 @@ bool MainWindow::require_owner() {
 }
 
 void MainWindow::toggle_owner() {
-    if (!store_) return;
+    if (!_ready) return;
     if (owner_unlocked) {
         owner_unlocked = false;
         _apply_access();
@@ -283,7 +305,7 @@ void MainWindow::open_settings() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!store_) {
+    if (!_ready) {
         _closed_early = true;  // nothing is open yet to be written
         event->accept();
         return;
@@ -313,7 +335,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::finish_closing() {
-    if (!_copy_on_exit || !store_) return;
+    if (!_copy_on_exit || !_ready) return;
     _copy_on_exit = false;
     QGuiApplication::sync();  // the hidden window leaves the screen before the copy holds the program
     DailyCopy copy(DailyCopy::When::IfChanged, storage().path, setting_text(settings, QStringLiteral("backup_dir2")),
@@ -333,7 +355,7 @@ void MainWindow::finish_closing() {
 }
 
 void MainWindow::_leave_demo() {
-    if (!store_) return;
+    if (!_ready) return;
     autosave();
     relaunch_fn({});
     close();

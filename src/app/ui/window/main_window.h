@@ -68,6 +68,8 @@ public:
 
     // Makes the pages on the store, now open, and opens the first order.
     void attach(Storage& storage);
+    // The same in two turns of the event loop, then `then`.
+    void attach_in_steps(Storage& storage, std::function<void()> then);
     // Closed by the user before attach: the program ends once the store is open.
     bool closed_before_attach() const { return _closed_early; }
 
@@ -92,6 +94,7 @@ private:
     Settings settings;
     bool demo = false;
     bool _closed_early = false;
+    bool _ready = false;  // the first order is shown
     bool _no_autosave = false;
     bool _copy_on_exit = false;
     bool owner_unlocked = false;
@@ -136,6 +139,8 @@ private:
     // Chooses the top bar's look for its texts and width (main_window_topbar.cpp).
     void _fit_topbar();
     void _shortcuts();
+    void _attach_store(Storage& storage);
+    void _show_first_order();
     void _apply_access();
     void _apply_access(bool has_password);
     // The least size the pages need, within the screen's free room; the first size before the window is shown.

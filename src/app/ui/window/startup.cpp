@@ -126,6 +126,12 @@ std::unique_ptr<Storage> open_with_progress(const QString& path) {
             opened = std::make_unique<Storage>(path, [&here, &show](int done, int total) {
                 QMetaObject::invokeMethod(&here, [&show, done, total] { show(done, total); }, Qt::QueuedConnection);
             });
+            // What the first order shown asks of the store first, the open orders' reserves, is
+            // read here too; the store keeps it. A failure is the order's to tell when it asks.
+            try {
+                opened->reserves(std::nullopt);
+            } catch (...) {
+            }
         } catch (...) {
             failed = std::current_exception();
         }
@@ -263,10 +269,11 @@ int run_program(int argc, char** argv) {
         remove_leftovers(*storage);
         // However fast the store opened, the empty window is seen before the pages hold it up.
         if (!painted) painted_wait.exec();
-        window.attach(*storage);
-        if (bench) report_paint(window, "ready", true);
-        // The first start of a day copies the database once the window is on the screen.
-        if (!cl.demo) copy_after_first_paint(*storage, window);
+        window.attach_in_steps(*storage, [&] {
+            if (bench) report_paint(window, "ready", true);
+            // The first start of a day copies the database once the window is on the screen.
+            if (!cl.demo) copy_after_first_paint(*storage, window);
+        });
         const int code = app.exec();
         {
             const ClosingMark closing(folder);

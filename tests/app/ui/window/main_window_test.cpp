@@ -663,3 +663,22 @@ TEST(FirstLook, NoneForAFileMissingOrNotADatabaseAndNothingMade) {
     EXPECT_FALSE(first_look(text));
     EXPECT_EQ(file_bytes(text), QByteArray("не база данных, а записка"));
 }
+
+TEST(MainWindow, AttachedInStepsItShowsTheFirstOrderOnTheNextTurnThenTellsSo) {
+    Fixture f;
+    const long long first = f.add(QStringLiteral("Первый"));
+    f.w = std::make_unique<MainWindow>(FirstLook{f.s->settings(), false}, false);
+    f.w->show();
+    bool told = false;
+    f.w->attach_in_steps(*f.s, [&] { told = true; });
+    // Between the steps the window answers, and its commands still wait.
+    EXPECT_FALSE(told);
+    QTest::mouseClick(f.nav()->button(PAGE_STOCK), Qt::LeftButton);
+    EXPECT_EQ(f.w->findChild<WarehousePage*>(), nullptr);
+    QTRY_VERIFY(told);
+    EXPECT_EQ(f.order().db_id, first);
+    EXPECT_EQ(f.stack()->currentWidget(), &f.page(PAGE_ORDERS));
+    EXPECT_EQ(f.stack()->count(), PAGE_COUNT);
+    QTest::mouseClick(f.nav()->button(PAGE_STOCK), Qt::LeftButton);
+    EXPECT_EQ(f.stack()->currentIndex(), PAGE_STOCK);
+}
