@@ -34,6 +34,10 @@
 
 namespace malvek::ui {
 
+namespace {
+constexpr int SUGGESTIONS_AFTER_PAINT_MS = 40;
+}  // namespace
+
 MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
     : MainWindow(FirstLook{storage_.settings(), storage_.owner_password_set()}, demo_, parent) {
     attach(storage_);
@@ -152,7 +156,9 @@ void MainWindow::_fit_to_screen() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == centralWidget() && event->type() == QEvent::Paint) {
         watched->removeEventFilter(this);
-        QTimer::singleShot(0, this, [this] { editor().load_suggestions(); });
+        // After a pause in which the window answers what came meanwhile: the first order's
+        // showing and the suggestions' reading together would hold it up longer than either.
+        QTimer::singleShot(SUGGESTIONS_AFTER_PAINT_MS, this, [this] { editor().load_suggestions(); });
     }
     return QMainWindow::eventFilter(watched, event);
 }
