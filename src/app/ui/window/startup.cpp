@@ -126,11 +126,14 @@ std::unique_ptr<Storage> open_with_progress(const QString& path) {
             opened = std::make_unique<Storage>(path, [&here, &show](int done, int total) {
                 QMetaObject::invokeMethod(&here, [&show, done, total] { show(done, total); }, Qt::QueuedConnection);
             });
-            // What the first order shown asks of the store first, the open orders' reserves, is
-            // read here too; the store keeps it. A failure is the order's to tell when it asks.
+            // An earlier version's settings are completed here, off the window's thread (the
+            // question asked again after finds them done); and what the first order shown asks of
+            // the store first, the open orders' reserves, is read here too: the store keeps it.
+            opened->needs_setup();
             try {
                 opened->reserves(std::nullopt);
             } catch (...) {
+                // the order tells its failure when it asks
             }
         } catch (...) {
             failed = std::current_exception();
