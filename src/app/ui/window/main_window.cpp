@@ -35,6 +35,7 @@
 namespace malvek::ui {
 
 namespace {
+constexpr int STEP_PAUSE_MS = 10;
 constexpr int SUGGESTIONS_AFTER_PAINT_MS = 40;
 }  // namespace
 
@@ -86,9 +87,10 @@ void MainWindow::attach(Storage& storage_) {
 
 void MainWindow::attach_in_steps(Storage& storage_, std::function<void()> then) {
     _attach_store(storage_);
-    // The first order is opened on the next turn of the event loop: the window answers between
-    // making the orders page and filling it.
-    QTimer::singleShot(0, this, [this, then = std::move(then)] {
+    // The first order is opened a moment later, not on the event loop's very next turn, which
+    // takes posted work before the display's news: the window answers between making the orders
+    // page and filling it.
+    QTimer::singleShot(STEP_PAUSE_MS, this, [this, then = std::move(then)] {
         if (_closed_early) return;
         _show_first_order();
         if (then) then();

@@ -68,7 +68,7 @@ public:
 
     // Makes the pages on the store, now open, and opens the first order.
     void attach(Storage& storage);
-    // The same in two turns of the event loop, then `then`.
+    // The same in two steps with a pause between, in which the window answers; then `then`.
     void attach_in_steps(Storage& storage, std::function<void()> then);
     // Closed by the user before attach: the program ends once the store is open.
     bool closed_before_attach() const { return _closed_early; }
