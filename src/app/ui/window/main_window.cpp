@@ -133,7 +133,8 @@ void MainWindow::_attach_store(Storage& storage_) {
 }
 
 void MainWindow::_show_first_order() {
-    // The first order is on screen at the first paint; the suggestions are read right after it.
+    // The first order is on screen at the page's first paint; the suggestions are read a moment
+    // after it.
     editor().hold_suggestions(true);
     editor().open_first(QStringLiteral("open"));
     editor().hold_suggestions(false);
