@@ -693,15 +693,6 @@ TEST_F(Backups, ARestoreKeepsThisComputersFolders) {
         sqlite3_step(st);
         sqlite3_finalize(st);
     };
-    const auto get = [](sqlite3* db, const char* key) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key=?", -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, key, -1, SQLITE_TRANSIENT);
-        QString v = sqlite3_step(st) == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
-                                                   : QStringLiteral("<none>");
-        sqlite3_finalize(st);
-        return v;
-    };
     Db store(db_path());
     set(store.db, "backup_dir2", "\"E:/Копии\"");
     set(store.db, "output_dir", "\"\"");
@@ -710,9 +701,9 @@ TEST_F(Backups, ARestoreKeepsThisComputersFolders) {
     set(copy.db, "org_name", "\"Сервис из копии\"");
 
     const RestoreResult r = restore(store.db, db_path(), at("copy.db"));
-    EXPECT_EQ(get(store.db, "backup_dir2"), QStringLiteral("\"E:/Копии\""));
-    EXPECT_EQ(get(store.db, "output_dir"), QStringLiteral("\"D:/Наряды\""));
-    EXPECT_EQ(get(store.db, "org_name"), QStringLiteral("\"Сервис из копии\""));
+    EXPECT_EQ(setting_in(store.db, "backup_dir2"), QStringLiteral("\"E:/Копии\""));
+    EXPECT_EQ(setting_in(store.db, "output_dir"), QStringLiteral("\"D:/Наряды\""));
+    EXPECT_EQ(setting_in(store.db, "org_name"), QStringLiteral("\"Сервис из копии\""));
     EXPECT_EQ(r.taken_from_copy, QStringList{QStringLiteral("Папка для файлов: D:/Наряды")});
     EXPECT_TRUE(r.local_settings_failed.isEmpty());
 }
