@@ -149,13 +149,13 @@ QString write_tmp(sqlite3* source, const QString& target, const std::function<vo
     return tmp;
 }
 
-// The day's copy at target, unless the copy fails SQLite's quick check: then it goes to
+// The day's copy at target, unless the copy fails SQLite's full check: then it goes to
 // `damaged` instead, the copy it would have replaced stays, and the check's answer is noted.
 // Whether target was written.
 bool copy_checked(BackupResult& result, sqlite3* source, const QString& target, const QString& damaged) {
     const QString tmp = write_tmp(source, target);
     try {
-        result.damage = quick_check(tmp);
+        result.damage = integrity_check(tmp);
         if (!result.damage.isEmpty()) {
             rename_over(tmp, damaged);
             result.damaged = damaged;
@@ -219,7 +219,7 @@ QString last_good_copy(const QString& folder) {
     for (const QString& path : list_backups(folder)) {
         if (!path.endsWith(QStringLiteral(".db"))) continue;
         try {
-            if (quick_check(path).isEmpty()) return path;
+            if (integrity_check(path).isEmpty()) return path;
         } catch (const Error&) {
             // A copy that cannot be opened is no good copy either.
         }

@@ -35,7 +35,7 @@ struct BackupFailure {
 struct BackupResult {
     QStringList written{};
     std::vector<BackupFailure> failures{};
-    // The database failed SQLite's quick check: the day's copy was set beside the daily copies
+    // The database failed SQLite's full check (the one a restore applies): the day's copy was set beside the daily copies
     // under this name, replaced none of them and went to no second folder. Empty when it passed.
     QString damaged{};
     // The check's first answer, in SQLite's words, for the log.
@@ -57,7 +57,7 @@ QStringList list_backups(const QString& folder);
 void _prune(const QString& folder, int keep = KEEP);
 // The safety copies a restore left in the folder, newest first.
 QStringList safety_copies(const QString& folder);
-// The newest plain daily copy of the folder that passes SQLite's quick check; empty when none does.
+// The newest plain daily copy of the folder that passes SQLite's full check; empty when none does.
 QString last_good_copy(const QString& folder);
 // Deletes what killed copies left in the folder: their temporary files, which are whole
 // databases (a decrypted one among them) and are never copies themselves.

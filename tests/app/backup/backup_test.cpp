@@ -628,6 +628,43 @@ TEST_F(Backups, ADamagedDatabaseNeverReplacesAGoodCopy) {
     EXPECT_FALSE(QFile::exists(good));
 }
 
+// An index whose keys disagree with its table passes SQLite's quick check, yet the restore refuses
+// such a copy: it once replaced the day's good copy at closing and was carried into every later one.
+TEST_F(Backups, ACopyTheRestoreWouldRefuseNeverReplacesOneItAccepts) {
+    QDir().mkpath(at("data"));
+    { const Storage made(db_path()); }
+    test_support::add_orders(db_path(), 400);
+    const QString today = QStringLiteral("data-") + QDate::currentDate().toString(Qt::ISODate);
+    const QString good = main_dir() + "/" + today + ".db";
+    const QString second = at("usb");
+    ASSERT_TRUE(DailyCopy::make_here(DailyCopy::When::Now, db_path(), second, std::nullopt).result.ok());
+    const QByteArray good_bytes = read_all(good);
+    ASSERT_TRUE(test_support::change_index_keys(db_path()));
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(db_path().toUtf8().constData(), &db);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+        sqlite3_finalize(st);
+        exec(db, "INSERT OR REPLACE INTO settings VALUES ('org_name', '\"Сервис\"')");  // worked on, then closed
+        sqlite3_close(db);
+    }
+    const DailyCopy::Outcome closing = DailyCopy::make_here(DailyCopy::When::IfChanged, db_path(), second, std::nullopt);
+    EXPECT_EQ(closing.result.damaged, main_dir() + "/" + today + "-damaged.db");
+    EXPECT_TRUE(closing.result.damage.contains(QStringLiteral("orders_list"))) << closing.result.damage.toStdString();
+    EXPECT_TRUE(closing.result.written.isEmpty());
+    EXPECT_EQ(closing.last_good, good);
+    EXPECT_EQ(read_all(good), good_bytes);
+    EXPECT_TRUE(check_backup(good).isEmpty());
+    EXPECT_EQ(check_backup(closing.result.damaged), QStringLiteral("файл повреждён"));
+
+    // A daily copy that carries such damage is no good copy to name.
+    ASSERT_TRUE(QFile::copy(closing.result.damaged, main_dir() + "/data-2099-01-01.db"));
+    EXPECT_EQ(last_good_copy(main_dir()), good);
+}
+
 // The worker makes the same copies on a thread of its own while the program's connection writes.
 TEST_F(Backups, TheWorkerCopiesBesideTheProgramsOwnWrites) {
     Db store(db_path());
