@@ -101,11 +101,35 @@ bool has(const std::vector<QString>& cols, const char* name) {
     return std::find(cols.begin(), cols.end(), QLatin1String(name)) != cols.end();
 }
 
+// Tables a database of the program has had in some version.
+const char* const OWN_TABLES[] = {"settings",  "catalog", "orders",  "items", "movements",   "appointments",
+                                  "item_aliases", "masters", "clients", "cars", "client_keys", "order_part_items"};
+
+// Another program's SQLite file in the program's place: writing the schema into it would make it
+// look like an empty workshop, and its copies would replace the good ones. A new file, an empty
+// one or one with any of the program's tables is the program's. Nothing is written before this.
+void refuse_foreign(sqlite3* db) {
+    QStringList others;
+    Statement st(db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    while (st.step()) {
+        const QString name = st.text(0);
+        for (const char* own : OWN_TABLES)
+            if (name == QLatin1String(own)) return;
+        others << name;
+    }
+    if (others.isEmpty()) return;
+    if (others.size() > 5) others = others.mid(0, 5) << QStringLiteral("…");
+    throw Error(QStringLiteral("Это база другой программы: в ней таблицы %1 и нет ни одной таблицы "
+                               "этой программы. Файл не изменён.")
+                    .arg(others.join(QStringLiteral(", "))));
+}
+
 }  // namespace
 
 Storage::Storage(const QString& file, const Progress& progress) {
     open_connection(file.isEmpty() ? QDir(data_dir()).filePath(QStringLiteral("data.db")) : file);
     register_search_functions(db);  // the order list's search (order_search.h)
+    refuse_foreign(db);
     _check_writable();
     _init(progress);
 }

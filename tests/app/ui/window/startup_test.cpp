@@ -31,6 +31,8 @@
 #include <QProcess>
 #include <QSysInfo>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -397,6 +399,43 @@ TEST(StartUp, ADatabaseThatDoesNotOpenNamesTheCopiesToPutBack) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("opening the database"));
     EXPECT_EQ(copy.run.state(), QProcess::Running);
+}
+
+// Another program's database in the data folder once got the first-run wizard and the program's
+// tables, and its closing copy replaced the day's good one. It is refused as a file that does not
+// open is: untouched, and no copy is made of it.
+TEST(StartUp, AnotherProgramsDatabaseIsRefusedAndNoCopyIsMade) {
+    ProgramCopy copy;
+    const QString db = QDir(copy.data).filePath("data.db");
+    const QString good = QDir(copy.data).filePath("backup/data-2026-03-09.db");
+    {
+        QDir().mkpath(QFileInfo(good).absolutePath());
+        { const Storage s(good); }
+        sqlite3* other = nullptr;
+        sqlite3_open(db.toUtf8().constData(), &other);
+        ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE contacts(id, name); INSERT INTO contacts VALUES (1, 'Пётр')", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+    }
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray db_before = bytes(db), good_before = bytes(good);
+    copy.start();
+    const QString log = QDir(copy.data).filePath("errors.log");
+    ASSERT_TRUE(copy.wait_for([&] { return QFileInfo::exists(log); }, 10000));
+    const QByteArray logged = bytes(log);
+    EXPECT_TRUE(logged.contains("opening the database"));
+    EXPECT_TRUE(logged.contains(QStringLiteral("Это база другой программы").toUtf8())) << logged.toStdString();
+    EXPECT_EQ(copy.run.state(), QProcess::Running);  // on its message
+    copy.run.kill();
+    copy.run.waitForFinished();
+    EXPECT_EQ(bytes(db), db_before);
+    EXPECT_EQ(bytes(good), good_before);
+    EXPECT_EQ(QDir(QFileInfo(good).absolutePath()).entryList(QDir::Files), QStringList{"data-2026-03-09.db"});
+    EXPECT_TRUE(open_failure_text(db, QStringLiteral("x"), log).contains(QDir::toNativeSeparators(good)));
 }
 
 // A start while the previous program still writes its closing copy (its window already gone)
