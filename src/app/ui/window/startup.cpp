@@ -224,7 +224,11 @@ int run_program(int argc, char** argv) {
         std::unique_ptr<QLockFile> lock = lock_data_folder(folder);
         // A program running on the folder comes forward instead of a message behind its window.
         if (!lock && !QFileInfo::exists(ClosingMark::path(folder)) && knock(folder)) return 0;
-        if (!lock) lock = wait_for_data_folder(folder);
+        if (!lock) {
+            bool came_forward = false;
+            lock = wait_for_data_folder(folder, &came_forward);
+            if (came_forward) return 0;
+        }
         if (!lock) {
             if (const QString stuck = stuck_lock(folder); !stuck.isEmpty()) {
                 show_critical(QStringLiteral("Папка данных занята"), stuck_lock_text(stuck));

@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QMainWindow>
 #include <QProcess>
@@ -473,6 +474,7 @@ TEST(StartUp, ALockThatCannotBeTakenOverIsNamed) {
     EXPECT_FALSE(lock_data_folder(tmp.path()));
     EXPECT_EQ(stuck_lock(tmp.path()), lock);
     EXPECT_TRUE(stuck_lock_text(lock).contains(QDir::toNativeSeparators(lock)));
+    EXPECT_TRUE(stuck_lock_text(lock).contains(QStringLiteral("это папка с таким именем (может понадобиться")));
     QDir().rmdir(lock);
     {  // a killed run's file that cannot be removed
         QFile f(lock);
@@ -483,6 +485,45 @@ TEST(StartUp, ALockThatCannotBeTakenOverIsNamed) {
     if (!guard.works()) GTEST_SKIP() << "cannot make a folder read-only here";
     EXPECT_FALSE(lock_data_folder(tmp.path()));
     EXPECT_EQ(stuck_lock(tmp.path()), lock);
+}
+
+// Two starts at once: the first has the lock but no window yet when the second knocks. The second
+// once waited for the lock without asking again and said «Программа уже запущена».
+TEST(StartUp, ASecondStartKnocksAgainWhileTheFirstShowsItsWindow) {
+    ProgramCopy copy;
+    const std::unique_ptr<QLockFile> held = lock_data_folder(copy.data);
+    ASSERT_TRUE(held);
+    // The first program's door, while it has no window to bring forward: it lets the knock go unanswered.
+    QLocalServer early;
+    early.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(early.listen(front_door_key(copy.data)));
+    int knocks = 0;
+    std::unique_ptr<FrontDoor> door;
+    QWidget window;
+    QWidget* fronted = nullptr;
+    QObject::connect(&early, &QLocalServer::newConnection, [&] {
+        while (QLocalSocket* socket = early.nextPendingConnection()) {
+            ++knocks;
+            socket->waitForReadyRead(2000);
+            socket->disconnectFromServer();
+        }
+        QTimer::singleShot(0, [&] {
+            if (door) return;
+            early.close();
+            window.show();
+            door = std::make_unique<FrontDoor>(copy.data);
+            door->set_window(&window);
+            door->on_front = [&](QWidget* w) { fronted = w; };
+        });
+    });
+    copy.start();
+    ASSERT_TRUE(copy.wait_for([&] {
+        QCoreApplication::processEvents();
+        return copy.run.state() != QProcess::Running;
+    }, 10000));
+    EXPECT_EQ(knocks, 1);
+    EXPECT_EQ(copy.run.exitCode(), 0);
+    EXPECT_EQ(fronted, &window);
 }
 
 // A second start on a folder whose program runs brings that program's window forward and ends,
