@@ -1,6 +1,7 @@
 #include "app/backup/backup.h"
 
 #include "app/backup/db_file.h"
+#include "app/backup/second_folder.h"
 #include "app/base/text.h"
 #include "app/store/storage_base.h"
 
@@ -251,7 +252,7 @@ BackupResult make_backup(sqlite3* source, const QString& db_path, const QString&
     _remove_leftovers(main_dir);
 
     bool main_made = false;
-    attempt(result, main_copy, [&] {
+    result.main_failed = !attempt(result, main_copy, [&] {
         main_made = copy_checked(result, source, main_copy, QDir(main_dir).filePath(damaged_name(stem)));
         if (main_made) _prune(main_dir);
     });
@@ -264,6 +265,13 @@ BackupResult make_backup(sqlite3* source, const QString& db_path, const QString&
         return result;
     }
     const QString second = QDir::cleanPath(second_text);
+    // A stick that is not plugged in: its empty mount point or a folder made in its place on this
+    // computer's disk would take the copy the user believes is on the stick.
+    if (const QString missing = second_folder_missing(source, second); !missing.isEmpty()) {
+        result.failures.push_back({QDir(second).filePath(stem + (crypto ? ENC_SUFFIX : QStringLiteral(".db"))), missing});
+        if (main_made) record();
+        return result;
+    }
     _remove_leftovers(second);
 
     if (crypto) {

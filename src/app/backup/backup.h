@@ -40,6 +40,8 @@ struct BackupResult {
     QString damaged{};
     // The check's first answer, in SQLite's words, for the log.
     QString damage{};
+    // The main copy beside the database failed: otherwise every failure is the second folder's.
+    bool main_failed = false;
     bool ok() const { return failures.empty() && damaged.isEmpty(); }
 };
 
@@ -64,9 +66,10 @@ QString last_good_copy(const QString& folder);
 void _remove_leftovers(const QString& folder);
 
 // The day's copies: plain beside the database, and in the second folder when one is named
-// (encrypted while crypto is given). A copy that fails SQLite's quick check replaces nothing
-// (see BackupResult::damaged). File-system and database failures are not raised: they
-// leave the path out of `written` and are listed in `failures`.
+// (encrypted while crypto is given), unless that folder is missing or lies on another disk than
+// when the setting was saved (see second_folder.h). A copy that fails SQLite's full check
+// replaces nothing (see BackupResult::damaged). File-system and database failures are not
+// raised: they leave the path out of `written` and are listed in `failures`.
 BackupResult make_backup(sqlite3* source, const QString& db_path, const QString& second_dir = QString(),
                          std::optional<QDate> day = std::nullopt,
                          const std::optional<CryptoPair>& crypto = std::nullopt);

@@ -76,7 +76,8 @@ DailyCopy* copy_after_first_paint(Storage& storage, QMainWindow& window) {
             show_critical(DAMAGED_TITLE, damaged_copy_text(db, r, copy->outcome().last_good));
         } else if (!r.ok()) {
             log_copy_failures(r, QStringLiteral("copying the database at start-up"));
-            const QString text = QStringLiteral("Копия базы за сегодня не сделана: ") +
+            const QString text = (r.main_failed ? QStringLiteral("Копия базы за сегодня не сделана: ")
+                                                : QStringLiteral("Копия на второй диск не сделана: ")) +
                                  backup_failures_text(r).replace(QLatin1Char('\n'), QStringLiteral("; "));
             if (auto* main = qobject_cast<MainWindow*>(&window))
                 main->notice(text, 60000, true);
