@@ -79,7 +79,7 @@ void record_second_folder(sqlite3* db, const QString& folder_text) {
 }
 
 QString second_folder_missing(sqlite3* db, const QString& folder_text) {
-    static const QString MISSING = QStringLiteral("папка не найдена — флешка или диск с ней не подключены");
+    static const QString MISSING = QStringLiteral("папка не найдена: флешка или диск с ней не подключены");
     const QString folder = folder_of(folder_text);
     const QFileInfo info(folder);
     if (info.exists() && !info.isDir()) return {};  // the copy itself says what is in the way

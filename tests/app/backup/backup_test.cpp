@@ -251,7 +251,7 @@ TEST_F(Backups, EncryptedSecondCopyReplacesTheDaysPlainOne) {
 TEST_F(Backups, ASecondFolderThatHasLeftItsDiskTakesNoCopy) {
     QDir().mkpath(at("data"));
     Storage store(db_path());
-    const QString missing = QStringLiteral("папка не найдена — флешка или диск с ней не подключены");
+    const QString missing = QStringLiteral("папка не найдена: флешка или диск с ней не подключены");
     const auto refused = [&](const QString& folder, const std::optional<CryptoPair>& crypto, const char* why) {
         const BackupResult r = make_backup(store.db, db_path(), folder, DAY, crypto);
         EXPECT_EQ(r.written, QStringList{main_dir() + "/data-2026-03-09.db"}) << why;

@@ -482,7 +482,7 @@ TEST(MainWindow, AMissingSecondFolderAtClosingIsToldAsSuch) {
     EXPECT_EQ(f.asker->warnings[0].section(QLatin1Char('\n'), 0, 0),
               QStringLiteral("Резервная копия|Копия на второй диск не сделана: ") +
                   QDir::toNativeSeparators(QDir(stick).filePath(day)) +
-                  QStringLiteral(" — папка не найдена — флешка или диск с ней не подключены"));
+                  QStringLiteral(" — папка не найдена: флешка или диск с ней не подключены"));
     EXPECT_TRUE(QFileInfo::exists(QDir(f.dir.filePath(QStringLiteral("backup"))).filePath(day)));
     EXPECT_FALSE(QFileInfo::exists(f.dir.filePath(QStringLiteral("stick"))));
 }
