@@ -80,6 +80,9 @@ void record_second_folder(sqlite3* db, const QString& folder_text) {
 
 QString second_folder_missing(sqlite3* db, const QString& folder_text) {
     static const QString MISSING = QStringLiteral("папка не найдена: флешка или диск с ней не подключены");
+    static const QString ELSEWHERE = QStringLiteral(
+        "папка не найдена на диске, выбранном в настройках: подключён другой диск или флешка (если это новая "
+        "флешка, выберите папку на ней заново в настройках)");
     const QString folder = folder_of(folder_text);
     const QFileInfo info(folder);
     if (info.exists() && !info.isDir()) return {};  // the copy itself says what is in the way
@@ -88,7 +91,7 @@ QString second_folder_missing(sqlite3* db, const QString& folder_text) {
     const std::optional<Mark> mark = read_mark(db);
     if (!mark || mark->device.isEmpty() || !same_path(mark->folder, folder)) return {};
     const std::optional<QString> device = device_id(place);
-    return device && *device != mark->device ? MISSING : QString();
+    return device && *device != mark->device ? ELSEWHERE : QString();
 }
 
 }  // namespace malvek

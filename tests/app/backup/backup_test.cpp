@@ -252,12 +252,16 @@ TEST_F(Backups, ASecondFolderThatHasLeftItsDiskTakesNoCopy) {
     QDir().mkpath(at("data"));
     Storage store(db_path());
     const QString missing = QStringLiteral("папка не найдена: флешка или диск с ней не подключены");
+    const QString elsewhere = QStringLiteral("папка не найдена на диске, выбранном в настройках: подключён другой "
+                                             "диск или флешка (если это новая флешка, выберите папку на ней заново в "
+                                             "настройках)");
+    QString reason = missing;
     const auto refused = [&](const QString& folder, const std::optional<CryptoPair>& crypto, const char* why) {
         const BackupResult r = make_backup(store.db, db_path(), folder, DAY, crypto);
         EXPECT_EQ(r.written, QStringList{main_dir() + "/data-2026-03-09.db"}) << why;
         ASSERT_EQ(r.failures.size(), 1u) << why;
         EXPECT_EQ(r.failures[0].target, folder + (crypto ? "/data-2026-03-09.mbak" : "/data-2026-03-09.db")) << why;
-        EXPECT_EQ(r.failures[0].reason, missing) << why;
+        EXPECT_EQ(r.failures[0].reason, reason) << why;
         EXPECT_FALSE(r.main_failed) << why;
         EXPECT_TRUE(list_backups(folder).isEmpty()) << why;
     };
@@ -282,6 +286,7 @@ TEST_F(Backups, ASecondFolderThatHasLeftItsDiskTakesNoCopy) {
             EXPECT_EQ(names(list_backups(folder)), QStringList{"data-2026-03-09.db"});
         }  // pulled out: what stays is the folder it was mounted on, empty, on this computer's disk
         ASSERT_TRUE(QFileInfo(mount).isDir());
+        reason = elsewhere;
         QDir().rmdir(folder);  // had the copy been made there, the empty mount point's folder would hold it
         if (!subfolder) QDir().mkpath(folder);
         refused(folder, std::nullopt, "pulled out");
