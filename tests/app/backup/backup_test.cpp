@@ -442,7 +442,9 @@ TEST_F(Backups, CheckBackupReasons) {
         {"missing.db", QStringLiteral("файл не найден"), ""},
         {"broken.db", QStringLiteral("файл повреждён"), ""},
         // Such a file passed once and the next start failed with "no such column: id".
-        {"foreign.db", QStringLiteral("это не база программы"), "no such column: id"},
+        {"foreign.db", QStringLiteral("это не база программы"),
+         "Это база другой программы: в ней таблицы settings, orders и нет ни одной таблицы этой программы. "
+         "Файл не изменён."},
         {"no_note.db", QStringLiteral("это не база программы"), "no such column: items.note"},
         {"bad_order.db", QStringLiteral("файл повреждён"), ""},
         {"bad_setting.db", QStringLiteral("файл повреждён"), ""},

@@ -239,19 +239,23 @@ TEST_F(StoreFile, AnotherProgramsDatabaseIsRefusedUntouched) {
         EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         sqlite3_close(db);
     };
-    make("CREATE TABLE contacts(id, name); INSERT INTO contacts VALUES (1, 'Пётр')");
-    const QByteArray before = file_hash(file());
-    try {
-        Storage s(file());
-        ADD_FAILURE() << "opened";
-    } catch (const DbError& e) {
-        ADD_FAILURE() << e.text().toStdString();
-    } catch (const Error& e) {
-        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Это база другой программы: в ней таблицы contacts")))
-            << e.text().toStdString();
+    // Its tables, one of them of a name the program uses for a table of its own.
+    for (const char* sql : {"CREATE TABLE contacts(id, name); INSERT INTO contacts VALUES (1, 'Пётр')",
+                            "CREATE TABLE contacts(id, name); CREATE TABLE settings(name, data)"}) {
+        make(sql);
+        const QByteArray before = file_hash(file());
+        try {
+            Storage s(file());
+            ADD_FAILURE() << "opened: " << sql;
+        } catch (const DbError& e) {
+            ADD_FAILURE() << e.text().toStdString();
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Это база другой программы: в ней таблицы contacts")))
+                << e.text().toStdString();
+        }
+        EXPECT_EQ(file_hash(file()), before) << sql;
+        EXPECT_FALSE(QFile::exists(file() + "-journal"));
     }
-    EXPECT_EQ(file_hash(file()), before);
-    EXPECT_FALSE(QFile::exists(file() + "-journal"));
 
     // What is the program's to fill: no tables at all (a page of its own counts as none), or one of its tables.
     for (const char* sql : {"PRAGMA user_version = 3", "CREATE TABLE t(x); DROP TABLE t",
