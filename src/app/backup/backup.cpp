@@ -1,6 +1,7 @@
 #include "app/backup/backup.h"
 
 #include "app/backup/db_file.h"
+#include "app/backup/second_folder.h"
 #include "app/base/text.h"
 #include "app/store/storage_base.h"
 
@@ -149,13 +150,13 @@ QString write_tmp(sqlite3* source, const QString& target, const std::function<vo
     return tmp;
 }
 
-// The day's copy at target, unless the copy fails SQLite's quick check: then it goes to
+// The day's copy at target, unless the copy fails SQLite's full check: then it goes to
 // `damaged` instead, the copy it would have replaced stays, and the check's answer is noted.
 // Whether target was written.
 bool copy_checked(BackupResult& result, sqlite3* source, const QString& target, const QString& damaged) {
     const QString tmp = write_tmp(source, target);
     try {
-        result.damage = quick_check(tmp);
+        result.damage = integrity_check(tmp);
         if (!result.damage.isEmpty()) {
             rename_over(tmp, damaged);
             result.damaged = damaged;
@@ -219,7 +220,7 @@ QString last_good_copy(const QString& folder) {
     for (const QString& path : list_backups(folder)) {
         if (!path.endsWith(QStringLiteral(".db"))) continue;
         try {
-            if (quick_check(path).isEmpty()) return path;
+            if (integrity_check(path).isEmpty()) return path;
         } catch (const Error&) {
             // A copy that cannot be opened is no good copy either.
         }
@@ -251,7 +252,7 @@ BackupResult make_backup(sqlite3* source, const QString& db_path, const QString&
     _remove_leftovers(main_dir);
 
     bool main_made = false;
-    attempt(result, main_copy, [&] {
+    result.main_failed = !attempt(result, main_copy, [&] {
         main_made = copy_checked(result, source, main_copy, QDir(main_dir).filePath(damaged_name(stem)));
         if (main_made) _prune(main_dir);
     });
@@ -264,6 +265,13 @@ BackupResult make_backup(sqlite3* source, const QString& db_path, const QString&
         return result;
     }
     const QString second = QDir::cleanPath(second_text);
+    // A stick that is not plugged in: its empty mount point or a folder made in its place on this
+    // computer's disk would take the copy the user believes is on the stick.
+    if (const QString missing = second_folder_missing(source, second); !missing.isEmpty()) {
+        result.failures.push_back({QDir(second).filePath(stem + (crypto ? ENC_SUFFIX : QStringLiteral(".db"))), missing});
+        if (main_made) record();
+        return result;
+    }
     _remove_leftovers(second);
 
     if (crypto) {

@@ -35,11 +35,13 @@ struct BackupFailure {
 struct BackupResult {
     QStringList written{};
     std::vector<BackupFailure> failures{};
-    // The database failed SQLite's quick check: the day's copy was set beside the daily copies
+    // The database failed SQLite's full check (the one a restore applies): the day's copy was set beside the daily copies
     // under this name, replaced none of them and went to no second folder. Empty when it passed.
     QString damaged{};
     // The check's first answer, in SQLite's words, for the log.
     QString damage{};
+    // The main copy beside the database failed: otherwise every failure is the second folder's.
+    bool main_failed = false;
     bool ok() const { return failures.empty() && damaged.isEmpty(); }
 };
 
@@ -57,16 +59,17 @@ QStringList list_backups(const QString& folder);
 void _prune(const QString& folder, int keep = KEEP);
 // The safety copies a restore left in the folder, newest first.
 QStringList safety_copies(const QString& folder);
-// The newest plain daily copy of the folder that passes SQLite's quick check; empty when none does.
+// The newest plain daily copy of the folder that passes SQLite's full check; empty when none does.
 QString last_good_copy(const QString& folder);
 // Deletes what killed copies left in the folder: their temporary files, which are whole
 // databases (a decrypted one among them) and are never copies themselves.
 void _remove_leftovers(const QString& folder);
 
 // The day's copies: plain beside the database, and in the second folder when one is named
-// (encrypted while crypto is given). A copy that fails SQLite's quick check replaces nothing
-// (see BackupResult::damaged). File-system and database failures are not raised: they
-// leave the path out of `written` and are listed in `failures`.
+// (encrypted while crypto is given), unless that folder is missing or lies on another disk than
+// when the setting was saved (see second_folder.h). A copy that fails SQLite's full check
+// replaces nothing (see BackupResult::damaged). File-system and database failures are not
+// raised: they leave the path out of `written` and are listed in `failures`.
 BackupResult make_backup(sqlite3* source, const QString& db_path, const QString& second_dir = QString(),
                          std::optional<QDate> day = std::nullopt,
                          const std::optional<CryptoPair>& crypto = std::nullopt);

@@ -36,10 +36,13 @@ DailyCopy::Outcome DailyCopy::make_here(When when, const QString& db_path, const
         if (!out.result.damaged.isEmpty()) out.last_good = last_good_copy(backup_dir(db_path));
     } catch (const DbError& e) {
         out.result.failures.push_back({db_path, e.reason(), e.text()});
+        out.result.main_failed = true;
     } catch (const Error& e) {
         out.result.failures.push_back({db_path, e.text(), {}});
+        out.result.main_failed = true;
     } catch (const std::exception& e) {
         out.result.failures.push_back({db_path, QString::fromUtf8(e.what()), {}});
+        out.result.main_failed = true;
     }
     return out;
 }

@@ -52,12 +52,12 @@ void backup_all(sqlite3* to, sqlite3* from, int pages, const std::function<void(
     if (fin != SQLITE_OK) db_fail(to, fin);
 }
 
-QString quick_check(const QString& path) {
+QString integrity_check(const QString& path) {
     try {
         Connection c;
         open_db(c, path, SQLITE_OPEN_READONLY);
-        Statement st(c.db, "PRAGMA quick_check");
-        if (!st.step()) return QStringLiteral("quick_check gave no answer");
+        Statement st(c.db, "PRAGMA integrity_check");
+        if (!st.step()) return QStringLiteral("integrity_check gave no answer");
         const QString answer = st.text(0);
         return answer == QStringLiteral("ok") ? QString() : answer;
     } catch (const DbError& e) {

@@ -32,8 +32,9 @@ void open_db(Connection& c, const QString& path, int flags);
 // `to` as it was.
 void backup_all(sqlite3* to, sqlite3* from, int pages = -1, const std::function<void(int done, int total)>& told = {});
 
-// The first answer of SQLite's quick check of the file: empty when it says "ok".
-QString quick_check(const QString& path);
+// The first answer of SQLite's full check of the file: empty when it says "ok". The restore
+// refuses a copy on the same check; the quick one misses an index that disagrees with its table.
+QString integrity_check(const QString& path);
 
 // Whether the connection's main database is kept with a write-ahead log.
 bool uses_wal(sqlite3* db);

@@ -1,6 +1,8 @@
 #include "app/base/platform.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -16,6 +18,7 @@
 #else
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -203,5 +206,22 @@ void give_back_pages(void* data, long long size) {
 }
 
 #endif
+
+std::optional<QString> device_id(const QString& path) {
+    if (path.isEmpty() || !QFileInfo::exists(path)) return std::nullopt;
+#if defined(_WIN32)
+    // The volume's serial number: a drive letter goes to whichever stick is plugged in first.
+    const std::wstring native = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
+    wchar_t root[MAX_PATH + 1] = {};
+    if (!GetVolumePathNameW(native.c_str(), root, MAX_PATH + 1)) return std::nullopt;
+    DWORD serial = 0;
+    if (!GetVolumeInformationW(root, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) return std::nullopt;
+    return QStringLiteral("vol:") + QString::number(quint32(serial), 16);
+#else
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return QStringLiteral("dev:") + QString::number(quint64(st.st_dev));
+#endif
+}
 
 }  // namespace malvek

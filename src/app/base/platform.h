@@ -45,6 +45,10 @@ void limit_this_process(const ProcessLimits& limits);
 // afterwards. Nothing where the system offers no such call.
 void give_back_pages(void* data, long long size);
 
+// What tells the disk a file or folder lies on from another (a plugged-in stick from the folder
+// left where it is mounted): none for a path that does not exist or a system that does not say.
+std::optional<QString> device_id(const QString& path);
+
 // Standard input and output carry bytes unchanged (Windows would turn line ends into pairs).
 void binary_std_streams();
 

@@ -136,9 +136,11 @@ struct StreamBook::Impl {
     QStringEncoder utf8{QStringEncoder::Utf8};
     std::string text;  // a cell's text as UTF-8, reused
 
-    [[noreturn]] void fail() const {
-        throw Error(QStringLiteral("Ошибка записи XLSX: %1").arg(QDir::toNativeSeparators(target)));
-    }
+    // A write that failed, to the book or to a sheet's rows: the caller looks at that file's
+    // folder to say why (a full disk, a folder closed for writing, a file held open).
+    [[noreturn]] void fail(const QString& file) const { throw PermissionError(file); }
+    [[noreturn]] void fail() const { fail(target); }
+    [[noreturn]] void fail_rows() { fail(sheet().rows->fileName()); }
 
     SheetPart& sheet() {
         if (sheets.empty()) throw Error(QStringLiteral("В книге XLSX нет листа"));
@@ -155,7 +157,7 @@ struct StreamBook::Impl {
     void flush(bool all) {
         if (out.size() < FLUSH_BYTES && !all) return;
         QTemporaryFile& f = *sheet().rows;
-        if (f.write(out.data(), qint64(out.size())) != qint64(out.size())) fail();
+        if (f.write(out.data(), qint64(out.size())) != qint64(out.size())) fail_rows();
         out.clear();
     }
 
@@ -182,7 +184,7 @@ struct StreamBook::Impl {
         if (sheets.empty()) return;
         end_row();
         flush(true);
-        if (!sheets.back().rows->flush()) fail();
+        if (!sheets.back().rows->flush()) fail_rows();
     }
 
     Cell& next_cell(int r, int col) {
@@ -215,8 +217,10 @@ struct StreamBook::Impl {
         if (body) {
             if (!body->seek(0)) fail();
             QByteArray chunk(qsizetype(FLUSH_BYTES), Qt::Uninitialized);
-            for (qint64 n; (n = body->read(chunk.data(), chunk.size())) > 0;)
+            qint64 n = 0;
+            while ((n = body->read(chunk.data(), chunk.size())) > 0)
                 if (f.write(chunk.constData(), n) != n) fail();
+            if (n < 0) fail(body->fileName());  // a sheet cut short is no sheet
         }
         const qint64 tail_size = qint64(std::char_traits<char>::length(tail));
         if (f.write(tail, tail_size) != tail_size) fail();
@@ -277,7 +281,7 @@ void StreamBook::add_sheet(const QString& title) {
     SheetPart s;
     s.name = title;
     s.rows = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("malvek-sheet-XXXXXX")));
-    if (!s.rows->open()) d_->fail();
+    if (!s.rows->open()) d_->fail(s.rows->fileTemplate());
     d_->sheets.push_back(std::move(s));
 }
 

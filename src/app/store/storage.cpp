@@ -13,6 +13,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 namespace malvek {
 
@@ -101,11 +103,62 @@ bool has(const std::vector<QString>& cols, const char* name) {
     return std::find(cols.begin(), cols.end(), QLatin1String(name)) != cols.end();
 }
 
+// Tables a database of the program has had in some version, each with columns that tell it from
+// another program's table of that name (a "settings" or "orders" of its own).
+const struct {
+    const char* table;
+    std::initializer_list<const char*> columns;
+} OWN_TABLES[] = {
+    {"settings", {"key", "value"}},
+    {"catalog", {"category", "name", "hours"}},
+    {"orders", {"number", "client", "plate", "data"}},
+    {"items", {"kind", "article", "purchase_price"}},
+    {"movements", {"item_id", "qty_milli"}},
+    {"appointments", {"day", "start", "minutes", "post"}},
+    {"item_aliases", {"alias", "item_id"}},
+    {"masters", {"pay_mode", "pay_value"}},
+    {"clients", {"phone_norm"}},
+    {"cars", {"plate_norm"}},
+    {"client_keys", {"client_id", "kind", "key"}},
+    {"order_part_items", {"order_id", "item_id"}},
+};
+
+bool is_own_table(sqlite3* db, const QString& name) {
+    for (const auto& own : OWN_TABLES) {
+        if (name != QLatin1String(own.table)) continue;
+        std::vector<QString> have;
+        Statement st(db, "SELECT name FROM pragma_table_info(?)");
+        st.bind_all(name);
+        while (st.step()) have.push_back(st.text(0));
+        return std::all_of(own.columns.begin(), own.columns.end(), [&](const char* c) { return has(have, c); });
+    }
+    return false;
+}
+
+// Another program's SQLite file in the program's place: writing the schema into it would make it
+// look like an empty workshop, and its copies would replace the good ones. A new file, an empty
+// one or one with any table of the program's is the program's. Nothing is written before this.
+void refuse_foreign(sqlite3* db) {
+    QStringList tables;
+    {
+        Statement st(db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+        while (st.step()) tables << st.text(0);
+    }
+    if (tables.isEmpty()) return;
+    for (const QString& name : tables)
+        if (is_own_table(db, name)) return;
+    if (tables.size() > 5) tables = tables.mid(0, 5) << QStringLiteral("…");
+    throw Error(QStringLiteral("Это база другой программы: в ней таблицы %1 и нет ни одной таблицы "
+                               "этой программы. Файл не изменён.")
+                    .arg(tables.join(QStringLiteral(", "))));
+}
+
 }  // namespace
 
 Storage::Storage(const QString& file, const Progress& progress) {
     open_connection(file.isEmpty() ? QDir(data_dir()).filePath(QStringLiteral("data.db")) : file);
     register_search_functions(db);  // the order list's search (order_search.h)
+    refuse_foreign(db);
     _check_writable();
     _init(progress);
 }

@@ -1,5 +1,7 @@
 #include "app/store/storage.h"
 
+#include "app/backup/second_folder.h"
+
 #include "app/base/money.h"
 #include "app/model/paths.h"
 #include "app/base/text.h"
@@ -62,6 +64,9 @@ void Storage::save_settings(const Settings& values) {
         st.bind_all(key, json_dumps(value));
         st.exec();
     }
+    // Where the second folder lies, so that its copies never go to a disk it has left.
+    if (values.contains(QStringLiteral("backup_dir2")))
+        record_second_folder(db, setting_text(values, QStringLiteral("backup_dir2")));
     scope.commit();
 }
 

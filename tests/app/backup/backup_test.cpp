@@ -3,6 +3,7 @@
 #include "app/backup/daily_copy.h"
 #include "app/store/storage.h"
 #include "support/damaged_db.h"
+#include "support/small_disk.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -209,7 +210,7 @@ TEST_F(Backups, ACopyIfChangedSkipsAnUnchangedDatabase) {
 TEST_F(Backups, PlainCopiesInBothFolders) {
     QDir().mkpath(at("data"));
     Db store(db_path());
-    const QString second = at("usb/deep/folder");  // created with its parents
+    const QString second = at("usb");  // created
     BackupResult r = make_backup(store.db, db_path(), "  " + second + " ", DAY);
     EXPECT_TRUE(r.ok());
     ASSERT_EQ(r.written.size(), 2);
@@ -243,6 +244,63 @@ TEST_F(Backups, EncryptedSecondCopyReplacesTheDaysPlainOne) {
     EXPECT_FALSE(is_encrypted(r.written[0]));
     decrypt_file(r.written[1], QStringLiteral("пароль"), at("check.db"));
     EXPECT_EQ(read_all(at("check.db")), read_all(r.written[0]));
+}
+
+// A stick that is not plugged in: the closing copy once went into its empty mount point, or a
+// folder made in its place, on this computer's disk, and the user believed the stick had it.
+TEST_F(Backups, ASecondFolderThatHasLeftItsDiskTakesNoCopy) {
+    QDir().mkpath(at("data"));
+    Storage store(db_path());
+    const QString missing = QStringLiteral("папка не найдена: флешка или диск с ней не подключены");
+    const QString elsewhere = QStringLiteral("папка не найдена на диске, выбранном в настройках: подключён другой "
+                                             "диск или флешка (если это новая флешка, выберите папку на ней заново в "
+                                             "настройках)");
+    QString reason = missing;
+    const auto refused = [&](const QString& folder, const std::optional<CryptoPair>& crypto, const char* why) {
+        const BackupResult r = make_backup(store.db, db_path(), folder, DAY, crypto);
+        EXPECT_EQ(r.written, QStringList{main_dir() + "/data-2026-03-09.db"}) << why;
+        ASSERT_EQ(r.failures.size(), 1u) << why;
+        EXPECT_EQ(r.failures[0].target, folder + (crypto ? "/data-2026-03-09.mbak" : "/data-2026-03-09.db")) << why;
+        EXPECT_EQ(r.failures[0].reason, reason) << why;
+        EXPECT_FALSE(r.main_failed) << why;
+        EXPECT_TRUE(list_backups(folder).isEmpty()) << why;
+    };
+    // Whose parent is missing as well (a drive letter of no disk): not made, with its parents, on a whim.
+    refused(at("E/Копии"), std::nullopt, "no parent");
+    EXPECT_FALSE(QFileInfo::exists(at("E")));
+
+    const QByteArray key = random_bytes(32);
+    const CryptoPair crypto{key, wrap_key(key, QStringLiteral("пароль"))};
+    int n = 0;
+    for (const bool subfolder : {false, true}) {
+        const QString mount = at(QStringLiteral("stick%1").arg(++n));
+        const QString folder = subfolder ? mount + "/Копии" : mount;
+        Settings values;
+        values[QStringLiteral("backup_dir2")] = Json(folder);
+        {
+            test_support::SmallDisk stick(mount, 4096);
+            if (!stick.works()) GTEST_SKIP() << "no small disk can be mounted here";
+            ASSERT_TRUE(QDir().mkpath(folder));
+            store.save_settings(values);
+            EXPECT_TRUE(make_backup(store.db, db_path(), folder, DAY).ok());
+            EXPECT_EQ(names(list_backups(folder)), QStringList{"data-2026-03-09.db"});
+        }  // pulled out: what stays is the folder it was mounted on, empty, on this computer's disk
+        ASSERT_TRUE(QFileInfo(mount).isDir());
+        reason = elsewhere;
+        QDir().rmdir(folder);  // had the copy been made there, the empty mount point's folder would hold it
+        if (!subfolder) QDir().mkpath(folder);
+        refused(folder, std::nullopt, "pulled out");
+        refused(folder, crypto, "pulled out, encrypted");
+        if (subfolder) {
+            store.save_settings(values);  // saved while it is out: what was recorded stays
+            refused(folder, std::nullopt, "saved while out");
+            ASSERT_TRUE(QDir().mkpath(folder));  // a folder of its name on this computer's disk
+            refused(folder, std::nullopt, "a folder in its place");
+            // Saved while the folder stands there, it is the folder the user chose.
+            store.save_settings(values);
+            EXPECT_TRUE(make_backup(store.db, db_path(), folder, DAY).ok());
+        }
+    }
 }
 
 TEST_F(Backups, SecondFolderThatIsTheMainFolderKeepsTheMainCopy) {
@@ -384,7 +442,9 @@ TEST_F(Backups, CheckBackupReasons) {
         {"missing.db", QStringLiteral("файл не найден"), ""},
         {"broken.db", QStringLiteral("файл повреждён"), ""},
         // Such a file passed once and the next start failed with "no such column: id".
-        {"foreign.db", QStringLiteral("это не база программы"), "no such column: id"},
+        {"foreign.db", QStringLiteral("это не база программы"),
+         "Это база другой программы: в ней таблицы settings, orders и нет ни одной таблицы этой программы. "
+         "Файл не изменён."},
         {"no_note.db", QStringLiteral("это не база программы"), "no such column: items.note"},
         {"bad_order.db", QStringLiteral("файл повреждён"), ""},
         {"bad_setting.db", QStringLiteral("файл повреждён"), ""},
@@ -626,6 +686,43 @@ TEST_F(Backups, ADamagedDatabaseNeverReplacesAGoodCopy) {
     EXPECT_FALSE(first.result.damaged.isEmpty());
     EXPECT_TRUE(first.last_good.isEmpty());
     EXPECT_FALSE(QFile::exists(good));
+}
+
+// An index whose keys disagree with its table passes SQLite's quick check, yet the restore refuses
+// such a copy: it once replaced the day's good copy at closing and was carried into every later one.
+TEST_F(Backups, ACopyTheRestoreWouldRefuseNeverReplacesOneItAccepts) {
+    QDir().mkpath(at("data"));
+    { const Storage made(db_path()); }
+    test_support::add_orders(db_path(), 400);
+    const QString today = QStringLiteral("data-") + QDate::currentDate().toString(Qt::ISODate);
+    const QString good = main_dir() + "/" + today + ".db";
+    const QString second = at("usb");
+    ASSERT_TRUE(DailyCopy::make_here(DailyCopy::When::Now, db_path(), second, std::nullopt).result.ok());
+    const QByteArray good_bytes = read_all(good);
+    ASSERT_TRUE(test_support::change_index_keys(db_path()));
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(db_path().toUtf8().constData(), &db);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+        sqlite3_finalize(st);
+        exec(db, "INSERT OR REPLACE INTO settings VALUES ('org_name', '\"Сервис\"')");  // worked on, then closed
+        sqlite3_close(db);
+    }
+    const DailyCopy::Outcome closing = DailyCopy::make_here(DailyCopy::When::IfChanged, db_path(), second, std::nullopt);
+    EXPECT_EQ(closing.result.damaged, main_dir() + "/" + today + "-damaged.db");
+    EXPECT_TRUE(closing.result.damage.contains(QStringLiteral("orders_list"))) << closing.result.damage.toStdString();
+    EXPECT_TRUE(closing.result.written.isEmpty());
+    EXPECT_EQ(closing.last_good, good);
+    EXPECT_EQ(read_all(good), good_bytes);
+    EXPECT_TRUE(check_backup(good).isEmpty());
+    EXPECT_EQ(check_backup(closing.result.damaged), QStringLiteral("файл повреждён"));
+
+    // A daily copy that carries such damage is no good copy to name.
+    ASSERT_TRUE(QFile::copy(closing.result.damaged, main_dir() + "/data-2099-01-01.db"));
+    EXPECT_EQ(last_good_copy(main_dir()), good);
 }
 
 // The worker makes the same copies on a thread of its own while the program's connection writes.

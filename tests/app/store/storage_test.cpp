@@ -228,6 +228,48 @@ TEST_F(StoreFile, ForeignOrCorruptFileIsLeftAsItIs) {
     }
 }
 
+// Another program's SQLite file in the database's place was once taken over: its tables got the
+// program's beside them and it read as an empty workshop. The schema goes only into a new file,
+// an empty one, or the program's own.
+TEST_F(StoreFile, AnotherProgramsDatabaseIsRefusedUntouched) {
+    const auto make = [&](const char* sql) {
+        QFile::remove(file());
+        sqlite3* db = nullptr;
+        sqlite3_open(file().toUtf8().constData(), &db);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    // Its tables, one of them of a name the program uses for a table of its own.
+    for (const char* sql : {"CREATE TABLE contacts(id, name); INSERT INTO contacts VALUES (1, 'Пётр')",
+                            "CREATE TABLE contacts(id, name); CREATE TABLE settings(name, data)"}) {
+        make(sql);
+        const QByteArray before = file_hash(file());
+        try {
+            Storage s(file());
+            ADD_FAILURE() << "opened: " << sql;
+        } catch (const DbError& e) {
+            ADD_FAILURE() << e.text().toStdString();
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Это база другой программы: в ней таблицы contacts")))
+                << e.text().toStdString();
+        }
+        EXPECT_EQ(file_hash(file()), before) << sql;
+        EXPECT_FALSE(QFile::exists(file() + "-journal"));
+    }
+
+    // What is the program's to fill: no tables at all (a page of its own counts as none), or one of its tables.
+    for (const char* sql : {"PRAGMA user_version = 3", "CREATE TABLE t(x); DROP TABLE t",
+                            "CREATE TABLE orders(id INTEGER PRIMARY KEY AUTOINCREMENT, number INTEGER, date TEXT, "
+                            "client TEXT, phone TEXT, car TEXT, plate TEXT, total TEXT, data TEXT, updated TEXT); "
+                            "CREATE TABLE contacts(id, name)"}) {
+        make(sql);
+        EXPECT_NO_THROW(Storage s(file())) << sql;
+    }
+    QFile::remove(file());
+    QFile(file()).open(QIODevice::WriteOnly);  // a file of no bytes
+    EXPECT_NO_THROW(Storage s(file()));
+}
+
 TEST_F(StoreFile, LockedFileIsWaitedForThenFails) {
     { Storage s(file()); }
     sqlite3* other = nullptr;

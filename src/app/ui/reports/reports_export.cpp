@@ -162,8 +162,9 @@ void ReportsPage::_export_done() {
     } catch (const FolderError& e) {
         asker_->warning(this, QStringLiteral("Папка не создана"), e.text());
         return;
-    } catch (const PermissionError&) {
-        const WriteRefusal why = write_refusal(job->path());
+    } catch (const PermissionError& e) {
+        // The file whose write failed: the book, or a sheet's rows in the temporary folder.
+        const WriteRefusal why = write_refusal(e.path().isEmpty() ? job->path() : e.path());
         asker_->warning(this, why.title, why.text);
         return;
     }

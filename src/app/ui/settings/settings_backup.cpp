@@ -186,7 +186,19 @@ void SettingsDialog::_restore() {
                                             "база перед заменой сохранится в папку копий (файл before-restore-…). "
                                             "Программа перезапустится.")))
         return;
-    if (before_restore) before_restore();
+    if (before_restore) {
+        // The open order is saved first; when it cannot be, the database is not replaced either.
+        try {
+            before_restore();
+        } catch (...) {
+            const QString log = log_error(std::current_exception(), QStringLiteral("saving the open order before a restore"));
+            asker->warning(this, title,
+                           QStringLiteral("Восстановление не сделано: открытый наряд не удалось сохранить (%1). "
+                                          "База осталась прежней, наряд — в окне.\n\nПодробности записаны в файл:\n%2")
+                               .arg(user_reason(std::current_exception()), QDir::toNativeSeparators(log)));
+            return;
+        }
+    }
     if (encrypted) {
         copy = _load_copy(file, password, QStringLiteral("Не получилось: "), QString());
         if (!copy) return;

@@ -118,7 +118,7 @@ void show_box(const QString& title, const QString& text) {
 }  // namespace
 
 QString damaged_copy_text(const QString& db_path, const BackupResult& result, const QString& last_good) {
-    const QString log = log_error(std::make_exception_ptr(Error(QStringLiteral("quick_check: ") + result.damage)),
+    const QString log = log_error(std::make_exception_ptr(Error(QStringLiteral("integrity_check: ") + result.damage)),
                                   QStringLiteral("checking the copy of the day"));
     return damaged_database_text(db_path,
                                  QStringLiteral("Проверка сегодняшней копии нашла в базе ошибки: на неё нельзя "

@@ -37,9 +37,18 @@ std::unique_ptr<QLockFile> lock_data_folder(const QString& folder, int wait_ms) 
     return lock;
 }
 
-std::unique_ptr<QLockFile> wait_for_data_folder(const QString& folder) {
-    // A program just relaunched waits for the one that started it to end.
-    if (auto lock = lock_data_folder(folder, 3000)) return lock;
+std::unique_ptr<QLockFile> wait_for_data_folder(const QString& folder, bool* came_forward) {
+    // A program just relaunched waits for the one that started it to end. One that has just taken
+    // the lock may not yet have opened its door or shown its window when first knocked at.
+    QElapsedTimer first;
+    first.start();
+    while (first.elapsed() < 3000) {
+        if (auto lock = lock_data_folder(folder, 250)) return lock;
+        if (came_forward && !QFileInfo::exists(ClosingMark::path(folder)) && knock(folder, 1000)) {
+            *came_forward = true;
+            return nullptr;
+        }
+    }
     std::unique_ptr<QProgressDialog> dialog;
     QElapsedTimer waited;
     waited.start();
@@ -94,7 +103,7 @@ QString stuck_lock_text(const QString& lock_path) {
                "Удалите этот %2 (может понадобиться вход администратора) и запустите программу снова. "
                "Данные он не хранит.")
         .arg(QDir::toNativeSeparators(lock_path),
-             QFileInfo(lock_path).isDir() ? QStringLiteral("элемент — это папка с таким именем,")
+             QFileInfo(lock_path).isDir() ? QStringLiteral("элемент — это папка с таким именем")
                                           : QStringLiteral("файл"));
 }
 

@@ -21,8 +21,9 @@ namespace malvek::ui {
 // was killed is taken over.
 std::unique_ptr<QLockFile> lock_data_folder(const QString& folder, int wait_ms = 0);
 // The same, waiting for as long as the program holding it is closing: that one writes the
-// day's copy after its window has gone (see ClosingMark).
-std::unique_ptr<QLockFile> wait_for_data_folder(const QString& folder);
+// day's copy after its window has gone (see ClosingMark). Given `came_forward`, the running
+// program is knocked at meanwhile (see knock); when it answers, none is returned and it is set.
+std::unique_ptr<QLockFile> wait_for_data_folder(const QString& folder, bool* came_forward = nullptr);
 // Tells a later start, for as long as it lives, that the folder's program is closing.
 class ClosingMark {
 public:

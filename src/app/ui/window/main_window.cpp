@@ -357,9 +357,13 @@ void MainWindow::finish_closing() {
     else if (!result.ok()) {
         log_copy_failures(result, QStringLiteral("copying the database at closing"));
         asker->warning(nullptr, QStringLiteral("Резервная копия"),
-                       QStringLiteral("Копия базы при выходе не сделана:\n") + backup_failures_text(result) +
-                           QStringLiteral("\n\nДанные в базе целы. Копию можно сделать в настройках, "
-                                          "на вкладке «Резервные копии»."));
+                       result.main_failed
+                           ? QStringLiteral("Копия базы при выходе не сделана:\n") + backup_failures_text(result) +
+                                 QStringLiteral("\n\nДанные в базе целы. Копию можно сделать в настройках, "
+                                                "на вкладке «Резервные копии».")
+                           : QStringLiteral("Копия на второй диск не сделана: ") + backup_failures_text(result) +
+                                 QStringLiteral("\n\nКопия рядом с базой сделана, данные в базе целы. Копию на второй "
+                                                "диск можно сделать в настройках, на вкладке «Резервные копии»."));
     }
 }
 

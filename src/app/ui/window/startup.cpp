@@ -76,7 +76,8 @@ DailyCopy* copy_after_first_paint(Storage& storage, QMainWindow& window) {
             show_critical(DAMAGED_TITLE, damaged_copy_text(db, r, copy->outcome().last_good));
         } else if (!r.ok()) {
             log_copy_failures(r, QStringLiteral("copying the database at start-up"));
-            const QString text = QStringLiteral("Копия базы за сегодня не сделана: ") +
+            const QString text = (r.main_failed ? QStringLiteral("Копия базы за сегодня не сделана: ")
+                                                : QStringLiteral("Копия на второй диск не сделана: ")) +
                                  backup_failures_text(r).replace(QLatin1Char('\n'), QStringLiteral("; "));
             if (auto* main = qobject_cast<MainWindow*>(&window))
                 main->notice(text, 60000, true);
@@ -224,7 +225,11 @@ int run_program(int argc, char** argv) {
         std::unique_ptr<QLockFile> lock = lock_data_folder(folder);
         // A program running on the folder comes forward instead of a message behind its window.
         if (!lock && !QFileInfo::exists(ClosingMark::path(folder)) && knock(folder)) return 0;
-        if (!lock) lock = wait_for_data_folder(folder);
+        if (!lock) {
+            bool came_forward = false;
+            lock = wait_for_data_folder(folder, &came_forward);
+            if (came_forward) return 0;
+        }
         if (!lock) {
             if (const QString stuck = stuck_lock(folder); !stuck.isEmpty()) {
                 show_critical(QStringLiteral("Папка данных занята"), stuck_lock_text(stuck));

@@ -1,5 +1,6 @@
 #include "support/report_store.h"
 #include "support/read_only.h"
+#include "support/small_disk.h"
 #include "support/xlsx_probe.h"
 #include "support/app_look.h"
 
@@ -582,6 +583,24 @@ TEST_F(ReportsPageTest, UnwritableFileKeepsTheEarlierOne) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
     EXPECT_EQ(report_files(), QStringList{"Выработка_2025-01-01_2025-01-31.xlsx"});
+}
+
+// A full disk under the reports folder is named as every other export names it, not as an error
+// of the program; nothing is left in the folder.
+TEST_F(ReportsPageTest, AFullDiskIsNamed) {
+    test_support::SmallDisk disk(reports_dir(), 256);
+    if (!disk.works()) GTEST_SKIP() << "no small disk can be mounted here";
+    make_page();
+    show_period(JAN1, JAN31);
+    disk.fill();
+    export_now();
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Диск заполнен|Диск заполнен: освободите место на диске с папкой\n") +
+                                       QDir::toNativeSeparators(reports_dir())))
+        << warnings[0].toStdString();
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(report_files(), QStringList{"filler"});
+    EXPECT_TRUE(export_btn()->isEnabled());
 }
 
 TEST_F(ReportsPageTest, SavedBoxOffersToOpen) {

@@ -390,3 +390,39 @@ TEST(SettingsBackups, ARestoreOnAFullDiskSaysSo) {
     EXPECT_EQ(f.s->list_orders(QStringLiteral("open")).at(0).client, QStringLiteral("Текущий"));
     EXPECT_EQ(f.restored_after, 0);
 }
+
+// The open order is saved before a restore; on a full disk that save failed outside the restore's
+// own handling, and the restore silently did not happen.
+TEST(SettingsBackups, ARestoreThatCannotSaveTheOpenOrderSaysItWasNotMade) {
+    QTemporaryDir tmp;
+    Storage source(tmp.filePath("source.db"));
+    add_order(source, QStringLiteral("Из копии"));
+    const QString copy = make_backup(source.db, source.path).written.at(0);
+    Fixture f;
+    test_support::SmallDisk disk(f.dir.filePath("small"), 1024);
+    if (!disk.works()) GTEST_SKIP() << "no small disk can be made here";
+    f.s = std::make_unique<Storage>(f.dir.filePath("small/data.db"));
+    add_order(*f.s, QStringLiteral("Текущий"));
+    disk.fill();
+    f.open();
+    // The window's autosave of the order on the screen, which needs room the disk has not.
+    f.d->before_restore = [&] {
+        ++f.restored_before;
+        Order o;
+        o.number = f.s->peek_next_number();
+        o.client = QString(64 * 1024, QChar(u'я'));
+        f.s->save_order(o);
+    };
+    f.files = {copy};
+    f.asker.answers = {true};
+    EXPECT_NO_THROW(f.restore());
+    EXPECT_EQ(f.restored_before, 1);
+    ASSERT_EQ(f.asker.warnings.size(), 1);
+    EXPECT_TRUE(f.asker.warnings[0].startsWith(QStringLiteral(
+        "Восстановление|Восстановление не сделано: открытый наряд не удалось сохранить (диск заполнен).")))
+        << f.asker.warnings[0].toStdString();
+    EXPECT_EQ(f.s->list_orders(QStringLiteral("open")).size(), 1u);
+    EXPECT_EQ(f.s->list_orders(QStringLiteral("open")).at(0).client, QStringLiteral("Текущий"));
+    EXPECT_TRUE(before_restore_copies(*f.s).isEmpty());
+    EXPECT_EQ(f.restored_after, 0);
+}

@@ -466,6 +466,27 @@ TEST(MainWindow, AFailedCopyAtClosingIsTold) {
         << f.asker->warnings[0].toStdString();
 }
 
+// The main copy made and only the second folder's missing (a stick not plugged in): the box says
+// that the copy on the second disk was not made, not that no copy was.
+TEST(MainWindow, AMissingSecondFolderAtClosingIsToldAsSuch) {
+    Fixture f;
+    const QString stick = f.dir.filePath(QStringLiteral("stick/Копии"));  // its parent is not there either
+    Settings values;
+    values[QStringLiteral("backup_dir2")] = Json(stick);
+    f.s->save_settings(values);
+    f.open();
+    EXPECT_TRUE(f.close_window());
+    f.w->finish_closing();
+    ASSERT_EQ(f.asker->warnings.size(), 1);
+    const QString day = QStringLiteral("data-") + QDate::currentDate().toString(Qt::ISODate) + ".db";
+    EXPECT_EQ(f.asker->warnings[0].section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("Резервная копия|Копия на второй диск не сделана: ") +
+                  QDir::toNativeSeparators(QDir(stick).filePath(day)) +
+                  QStringLiteral(" — папка не найдена: флешка или диск с ней не подключены"));
+    EXPECT_TRUE(QFileInfo::exists(QDir(f.dir.filePath(QStringLiteral("backup"))).filePath(day)));
+    EXPECT_FALSE(QFileInfo::exists(f.dir.filePath(QStringLiteral("stick"))));
+}
+
 TEST(MainWindow, DemoCloseMakesNoBackupAndLeavingRelaunches) {
     Fixture f;
     f.open(true);

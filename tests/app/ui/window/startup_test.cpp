@@ -26,10 +26,13 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QMainWindow>
 #include <QProcess>
 #include <QSysInfo>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -399,6 +402,43 @@ TEST(StartUp, ADatabaseThatDoesNotOpenNamesTheCopiesToPutBack) {
     EXPECT_EQ(copy.run.state(), QProcess::Running);
 }
 
+// Another program's database in the data folder once got the first-run wizard and the program's
+// tables, and its closing copy replaced the day's good one. It is refused as a file that does not
+// open is: untouched, and no copy is made of it.
+TEST(StartUp, AnotherProgramsDatabaseIsRefusedAndNoCopyIsMade) {
+    ProgramCopy copy;
+    const QString db = QDir(copy.data).filePath("data.db");
+    const QString good = QDir(copy.data).filePath("backup/data-2026-03-09.db");
+    {
+        QDir().mkpath(QFileInfo(good).absolutePath());
+        { const Storage s(good); }
+        sqlite3* other = nullptr;
+        sqlite3_open(db.toUtf8().constData(), &other);
+        ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE contacts(id, name); INSERT INTO contacts VALUES (1, 'Пётр')", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+    }
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray db_before = bytes(db), good_before = bytes(good);
+    copy.start();
+    const QString log = QDir(copy.data).filePath("errors.log");
+    ASSERT_TRUE(copy.wait_for([&] { return QFileInfo::exists(log); }, 10000));
+    const QByteArray logged = bytes(log);
+    EXPECT_TRUE(logged.contains("opening the database"));
+    EXPECT_TRUE(logged.contains(QStringLiteral("Это база другой программы").toUtf8())) << logged.toStdString();
+    EXPECT_EQ(copy.run.state(), QProcess::Running);  // on its message
+    copy.run.kill();
+    copy.run.waitForFinished();
+    EXPECT_EQ(bytes(db), db_before);
+    EXPECT_EQ(bytes(good), good_before);
+    EXPECT_EQ(QDir(QFileInfo(good).absolutePath()).entryList(QDir::Files), QStringList{"data-2026-03-09.db"});
+    EXPECT_TRUE(open_failure_text(db, QStringLiteral("x"), log).contains(QDir::toNativeSeparators(good)));
+}
+
 // A start while the previous program still writes its closing copy (its window already gone)
 // waits for it, saying why, instead of calling it a second program.
 TEST(StartUp, AStartWaitsForAProgramThatIsClosing) {
@@ -434,6 +474,7 @@ TEST(StartUp, ALockThatCannotBeTakenOverIsNamed) {
     EXPECT_FALSE(lock_data_folder(tmp.path()));
     EXPECT_EQ(stuck_lock(tmp.path()), lock);
     EXPECT_TRUE(stuck_lock_text(lock).contains(QDir::toNativeSeparators(lock)));
+    EXPECT_TRUE(stuck_lock_text(lock).contains(QStringLiteral("это папка с таким именем (может понадобиться")));
     QDir().rmdir(lock);
     {  // a killed run's file that cannot be removed
         QFile f(lock);
@@ -444,6 +485,45 @@ TEST(StartUp, ALockThatCannotBeTakenOverIsNamed) {
     if (!guard.works()) GTEST_SKIP() << "cannot make a folder read-only here";
     EXPECT_FALSE(lock_data_folder(tmp.path()));
     EXPECT_EQ(stuck_lock(tmp.path()), lock);
+}
+
+// Two starts at once: the first has the lock but no window yet when the second knocks. The second
+// once waited for the lock without asking again and said «Программа уже запущена».
+TEST(StartUp, ASecondStartKnocksAgainWhileTheFirstShowsItsWindow) {
+    ProgramCopy copy;
+    const std::unique_ptr<QLockFile> held = lock_data_folder(copy.data);
+    ASSERT_TRUE(held);
+    // The first program's door, while it has no window to bring forward: it lets the knock go unanswered.
+    QLocalServer early;
+    early.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(early.listen(front_door_key(copy.data)));
+    int knocks = 0;
+    std::unique_ptr<FrontDoor> door;
+    QWidget window;
+    QWidget* fronted = nullptr;
+    QObject::connect(&early, &QLocalServer::newConnection, [&] {
+        while (QLocalSocket* socket = early.nextPendingConnection()) {
+            ++knocks;
+            socket->waitForReadyRead(2000);
+            socket->disconnectFromServer();
+        }
+        QTimer::singleShot(0, [&] {
+            if (door) return;
+            early.close();
+            window.show();
+            door = std::make_unique<FrontDoor>(copy.data);
+            door->set_window(&window);
+            door->on_front = [&](QWidget* w) { fronted = w; };
+        });
+    });
+    copy.start();
+    ASSERT_TRUE(copy.wait_for([&] {
+        QCoreApplication::processEvents();
+        return copy.run.state() != QProcess::Running;
+    }, 10000));
+    EXPECT_EQ(knocks, 1);
+    EXPECT_EQ(copy.run.exitCode(), 0);
+    EXPECT_EQ(fronted, &window);
 }
 
 // A second start on a folder whose program runs brings that program's window forward and ends,
