@@ -305,7 +305,7 @@ struct FactsReader::State {
         stamp = reports_stamp(st);
         facts = std::make_shared<ReportFacts>();
         facts->period = {first, last};
-        facts->masters = st.master_by_name();
+        facts->masters = st.master_by_any_name();
         rules.clear();
         for (const auto& [name, m] : facts->masters)
             rules[name] = PayRule{&m, m.pay_mode == PAY_PERCENT, rn::num_of(D(m.pay_value))};
@@ -582,7 +582,9 @@ struct FactsReader::State {
     }
 };
 
-long long reports_stamp(const Storage& st) { return st.change_stamp({"orders", "movements", "masters"}); }
+long long reports_stamp(const Storage& st) {
+    return st.change_stamp({"orders", "movements", "masters", "master_former_names"});
+}
 
 FactsReader::FactsReader(const Storage& st, const QDate& first, const QDate& last, int lookups)
     : s_(std::make_unique<State>(st, first, last, lookups)) {}

@@ -42,7 +42,7 @@ struct ReportFacts {
     };
 
     ReportPeriod period;
-    std::map<QString, Master> masters;  // by name, those no longer working included
+    std::map<QString, Master> masters;  // by every name borne now or before, those no longer working included
     std::vector<Closed> closed;         // by closing date, then number
     std::vector<Work> works;            // by order as in `closed`, then line order
     std::vector<QString> texts;

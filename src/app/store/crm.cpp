@@ -58,6 +58,13 @@ CREATE TABLE IF NOT EXISTS client_keys (
     PRIMARY KEY (kind, key, client_id)
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS client_keys_client ON client_keys(client_id);
+-- The names a mechanic bore before he was renamed: labour lines keep the name they were done
+-- under, and the reports find his pay rule by it.
+CREATE TABLE IF NOT EXISTS master_former_names (
+    master_id INTEGER NOT NULL REFERENCES masters(id),
+    name      TEXT NOT NULL,
+    PRIMARY KEY (name, master_id)
+) WITHOUT ROWID;
 )SQL";
 
 // A client's orders and cars are looked up by client: the list's summary, the history and

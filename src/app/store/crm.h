@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -100,8 +101,20 @@ public:
     std::vector<Master> masters(bool include_inactive = false) const;
     QStringList master_names() const;
     std::map<QString, Master> master_by_name() const;
+    // Every name a mechanic bears or bore before a rename, with the mechanic as he is now: the
+    // reports find the pay rule of a labour line by the name it was done under. Of two mechanics
+    // who bear or bore one name, the one made later is found, as in master_by_name.
+    std::map<QString, Master> master_by_any_name() const;
+    // The first name of the list (as replace_masters would store it) that two working mechanics
+    // would share, now or before: its row in the list and the refusal's text.
+    struct NameClash {
+        std::size_t row = 0;
+        QString text;
+    };
+    std::optional<NameClash> master_name_clash(const std::vector<Master>& list) const;
     // The list is the table's whole new state; nobody is deleted, the missing become inactive.
-    // Sets id on every record it inserts.
+    // A renamed mechanic keeps his old name as a former one. Refuses (UserError) a list in which
+    // two working mechanics would share a name. Sets id on every record it inserts.
     void replace_masters(std::vector<Master>& list);
 
     // ---- client records ----

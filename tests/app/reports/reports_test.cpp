@@ -185,6 +185,51 @@ TEST_F(OutputReportTest, PayOnPeriodTotalsAndTiesInFirstSeenOrder) {
     EXPECT_EQ(text(r.pay), "3.03");
 }
 
+// A mechanic renamed in the settings lost the pay of his closed work, which keeps his old name.
+TEST_F(OutputReportTest, ARenamedMechanicKeepsThePayOfHisClosedWork) {
+    mechanic("Иванов Пётр Сергеевич", PAY_PERCENT, "10");
+    mechanic("Петров", PAY_HOUR, "126");
+    closed(order(1, {work("Замена ремня ГРМ", "Иванов Пётр Сергеевич", "2", "1", "3000"),
+                     work("Диагностика", "Петров", "1", "1", "500")}),
+           "10.03.2025");
+    const auto reports = [this] {
+        return std::pair{workshop_output(s(), day(2025, 3, 1), day(2025, 3, 31)),
+                         sales(s(), day(2025, 3, 1), day(2025, 3, 31))};
+    };
+    const auto [output_before, sales_before] = reports();
+    ASSERT_EQ(text(output_before.pay), "426.00");
+
+    team[0].name = QStringLiteral("Иванов П. С.");
+    s().replace_masters(team);
+    closed(order(2, {work("Сход-развал", "Иванов П. С.", "1", "1", "1000")}), "11.03.2025");
+    {
+        const auto [output, by_day] = reports();
+        ASSERT_EQ(output.rows.size(), 3u);
+        // Each name keeps its row; both are paid by his rule.
+        EXPECT_EQ(output.rows[0].master, "Иванов Пётр Сергеевич");
+        EXPECT_EQ(output.rows[0].pay_text, "10 % от работ");
+        EXPECT_EQ(text(output.rows[0].pay), "300.00");
+        EXPECT_EQ(output.rows[1].master, "Иванов П. С.");
+        EXPECT_EQ(text(output.rows[1].pay), "100.00");
+        EXPECT_EQ(text(output.pay), "526.00");
+        EXPECT_EQ(text(by_day.rows[0].master_pay), text(sales_before.total.master_pay));
+        EXPECT_EQ(text(by_day.rows[0].earned()), text(sales_before.total.earned()));
+        EXPECT_EQ(text(by_day.total.master_pay), "526.00");
+    }
+
+    // Renamed again and then taken off the list: still paid under every name, by the rule he has.
+    team[0].name = QStringLiteral("Иванов П.");
+    team[0].pay_value = D("20");
+    s().replace_masters(team);
+    team.erase(team.begin());
+    s().replace_masters(team);
+    const auto [output, by_day] = reports();
+    EXPECT_EQ(output.rows[0].pay_text, "20 % от работ");
+    EXPECT_EQ(text(output.rows[0].pay), "600.00");
+    EXPECT_EQ(text(output.rows[1].pay), "200.00");
+    EXPECT_EQ(text(by_day.total.master_pay), "926.00");
+}
+
 using SalesReportTest = ReportStore;
 
 TEST_F(SalesReportTest, EmptyPeriod) {

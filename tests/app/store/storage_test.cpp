@@ -117,10 +117,11 @@ TEST_F(StoreFile, NewFileHasTheStoreSchema) {
     EXPECT_EQ(table_info(s, "item_aliases"), (QStringList{"alias|TEXT|0|-|1", "item_id|INTEGER|1|-|0"}));
     EXPECT_EQ(table_info(s, "client_keys"),
               (QStringList{"client_id|INTEGER|1|-|3", "kind|TEXT|1|-|1", "key|TEXT|1|-|2"}));
+    EXPECT_EQ(table_info(s, "master_former_names"), (QStringList{"master_id|INTEGER|1|-|2", "name|TEXT|1|-|1"}));
 
     EXPECT_EQ(names(s, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
-              (QStringList{"appointments", "cars", "catalog", "client_keys", "clients", "item_aliases", "items", "masters",
-                           "movements", "order_part_items", "orders", "settings"}));
+              (QStringList{"appointments", "cars", "catalog", "client_keys", "clients", "item_aliases", "items",
+                           "master_former_names", "masters", "movements", "order_part_items", "orders", "settings"}));
     const QStringList indexes = names(s, "SELECT name || ':' || tbl_name FROM sqlite_master WHERE type='index' "
                                          "AND sql IS NOT NULL ORDER BY name");
     for (const char* i : {"appointments_day:appointments", "cars_plate:cars", "clients_phone:clients",

@@ -96,6 +96,7 @@ SettingsDialog::SettingsDialog(Storage& storage_, QWidget* parent, Asker* asker_
 SettingsDialog::~SettingsDialog() = default;
 
 void SettingsDialog::_save() {
+    if (!_master_names_apart()) return;
     if (!_switched_rates_confirmed()) return;
     std::vector<CatalogItem> works;
     for (int r = 0; r < cat->rowCount(); ++r) {

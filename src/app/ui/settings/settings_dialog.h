@@ -126,6 +126,9 @@ private:
     // A mechanic whose way of paying was switched and whose rate was left at 0 is asked about
     // before the save; false when the owner goes back to type it.
     bool _switched_rates_confirmed();
+    // Two working mechanics sharing a name, now or before, are refused before anything is saved,
+    // and the row to rename is shown; false then.
+    bool _master_names_apart();
 
     // Backups (settings_backup.cpp).
     QLineEdit* f_backup2 = nullptr;

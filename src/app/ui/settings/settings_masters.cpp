@@ -133,6 +133,18 @@ bool SettingsDialog::_switched_rates_confirmed() {
     return false;
 }
 
+bool SettingsDialog::_master_names_apart() {
+    const auto clash = storage.master_name_clash(_collect_masters());
+    if (!clash) return true;
+    asker->warning(this, QStringLiteral("Мастера"), clash->text);
+    tabs->setCurrentWidget(mtable->parentWidget());
+    const int row = int(clash->row);
+    mtable->setCurrentCell(row, 0);
+    mtable->scrollToItem(mtable->item(row, 0));
+    mtable->setFocus();
+    return false;
+}
+
 std::vector<Master> SettingsDialog::_collect_masters() const {
     std::vector<Master> out;
     for (int r = 0; r < mtable->rowCount(); ++r) {

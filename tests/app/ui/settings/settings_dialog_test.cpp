@@ -352,6 +352,71 @@ TEST(SettingsDialog, MechanicsRowsAndTheirSave) {
     EXPECT_EQ(by_name.at("Новиков").pay_value, D("40.0"));
 }
 
+// A renamed mechanic keeps his old name for the pay of his closed work: nobody else working may
+// take it, nor his present name, and the save says so before it writes anything.
+TEST(SettingsDialog, AMechanicsNameTakenByAnotherIsRefusedAndNothingTypedIsLost) {
+    Fixture f;
+    std::vector<Master> list(2);
+    list[0].name = QStringLiteral("Иванов Пётр Сергеевич");
+    list[1].name = QStringLiteral("Петров");
+    f.s->replace_masters(list);
+    list[0].name = QStringLiteral("Иванов П. С.");
+    f.s->replace_masters(list);
+    const auto settings_before = f.rows();
+    SettingsDialog& d = f.open();
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    f.f_name()->setText(QStringLiteral("Автосервис на Лесной"));
+    f.tabs()->setCurrentIndex(4);
+    QTableWidget* t = f.mtable();
+    const auto button = [&d](const char* text) {
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == QString::fromUtf8(text)) return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    QTest::mouseClick(button("+ МАСТЕР"), Qt::LeftButton);
+    ASSERT_EQ(t->rowCount(), 3);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && t->isAncestorOf(editor));
+    for (const QChar ch : QStringLiteral("Иванов Пётр Сергеевич"))
+        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+    auto* rate = static_cast<QDoubleSpinBox*>(t->cellWidget(2, 2));
+    rate->setValue(25);
+
+    f.tabs()->setCurrentIndex(0);
+    QTest::mouseClick(button("СОХРАНИТЬ НАСТРОЙКИ"), Qt::LeftButton);
+    ASSERT_EQ(f.asker.warnings.size(), 1);
+    EXPECT_EQ(f.asker.warnings[0], QStringLiteral("Мастера|Имя «Иванов Пётр Сергеевич» прежде носил мастер «Иванов П. "
+                                                  "С.»: его прежние наряды под этим именем оплачиваются по его "
+                                                  "ставке. Дайте мастеру другое имя."));
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(d.isVisible());
+    // Nothing written, nothing typed lost, and the row to rename in front.
+    EXPECT_EQ(f.rows(), settings_before);
+    EXPECT_EQ(f.s->masters(true).size(), 2u);
+    EXPECT_EQ(f.tabs()->currentIndex(), 4);
+    EXPECT_EQ(t->currentRow(), 2);
+    EXPECT_EQ(column(t, 0), (QStringList{"Иванов П. С.", "Петров", "Иванов Пётр Сергеевич"}));
+    EXPECT_EQ(rate->value(), 25);
+    EXPECT_EQ(f.f_name()->text(), QStringLiteral("Автосервис на Лесной"));
+
+    // The present name of another working mechanic is refused the same way.
+    t->item(2, 0)->setText(QStringLiteral("Петров"));
+    QTest::mouseClick(button("СОХРАНИТЬ НАСТРОЙКИ"), Qt::LeftButton);
+    ASSERT_EQ(f.asker.warnings.size(), 2);
+    EXPECT_TRUE(f.asker.warnings[1].contains(QStringLiteral("Двух работающих мастеров зовут «Петров»")));
+    EXPECT_EQ(f.s->masters(true).size(), 2u);
+
+    t->item(2, 0)->setText(QStringLiteral("Иванов Андрей"));
+    QTest::mouseClick(button("СОХРАНИТЬ НАСТРОЙКИ"), Qt::LeftButton);
+    EXPECT_EQ(f.asker.warnings.size(), 2);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(f.s->master_names(), (QStringList{"Иванов Андрей", "Иванов П. С.", "Петров"}));
+    EXPECT_EQ(f.s->settings().at(QStringLiteral("org_name")).to_string(), QStringLiteral("Автосервис на Лесной"));
+}
+
 TEST(SettingsDialog, ThePayComboAndRateBoxFillTheirCells) {
     AppLook look;
     Fixture f;
