@@ -96,7 +96,7 @@ SettingsDialog::SettingsDialog(Storage& storage_, QWidget* parent, Asker* asker_
 SettingsDialog::~SettingsDialog() = default;
 
 void SettingsDialog::_save() {
-    if (!_switched_rates_confirmed()) return;
+    if (!_commit_cells() || !_switched_rates_confirmed()) return;
     std::vector<CatalogItem> works;
     for (int r = 0; r < cat->rowCount(); ++r) {
         const QString name = trim(cat->item(r, 1)->text());
