@@ -216,6 +216,10 @@ private:
 
     // order_editor_binding.cpp
     void _show_order(const Order& o);
+    // A cell of the works or parts still open for typing is stored before the form is read:
+    // _collect, which every command reading the form passes through, does it first, and
+    // autosave before it asks whether anything changed.
+    void _commit_cells();
     Order& _collect();
     void _refresh();
     void _mark_dirty();

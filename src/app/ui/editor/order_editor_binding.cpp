@@ -22,6 +22,7 @@
 #include "app/ui/editor/lines_table.h"
 #include "app/ui/window/order_list.h"
 #include "app/ui/kit/date_field.h"
+#include "app/ui/kit/open_cell.h"
 
 #include <algorithm>
 
@@ -88,7 +89,13 @@ void OrderEditor::_show_order(const Order& o) {
     _refresh();
 }
 
+void OrderEditor::_commit_cells() {
+    commit_open_cell(works);
+    commit_open_cell(parts);
+}
+
 Order& OrderEditor::_collect() {
+    _commit_cells();
     if (order.is_closed()) return order;
     order.number = f_number->value();
     order.date = f_date->date().toString(DATE_FORMAT);

@@ -14,6 +14,7 @@
 namespace malvek::ui {
 
 void OrderEditor::autosave() {
+    _commit_cells();  // a typed figure makes the order dirty only once its cell has stored it
     if (!dirty || order.is_closed()) return;
     _collect();
     if (!order.db_id && order.is_empty()) return;

@@ -7,6 +7,7 @@
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/column_room.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/open_cell.h"
 #include "app/ui/kit/screen_fit.h"
 
 #include <QAbstractButton>
@@ -180,6 +181,7 @@ void ImportDialog::_build(const Settings& settings) {
 }
 
 void ImportDialog::reject() {
+    commit_open_cell(table);  // a figure being typed is an edit the question is about
     if (edited_ && !asker->question(this, windowTitle(), QStringLiteral("Закрыть без сохранения?"))) return;
     QDialog::reject();
 }

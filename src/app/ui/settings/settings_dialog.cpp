@@ -96,8 +96,8 @@ SettingsDialog::SettingsDialog(Storage& storage_, QWidget* parent, Asker* asker_
 SettingsDialog::~SettingsDialog() = default;
 
 void SettingsDialog::_save() {
-    if (!_master_names_apart()) return;
-    if (!_switched_rates_confirmed()) return;
+    // What is still being typed in a cell counts as typed, the mechanics' names too.
+    if (!_commit_cells() || !_master_names_apart() || !_switched_rates_confirmed()) return;
     std::vector<CatalogItem> works;
     for (int r = 0; r < cat->rowCount(); ++r) {
         const QString name = trim(cat->item(r, 1)->text());

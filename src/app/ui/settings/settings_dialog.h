@@ -86,6 +86,11 @@ private:
     void _cat_changed(QTableWidgetItem* item);
     void _update_prices(std::optional<int> only_row = std::nullopt);
     void _filter_cat(const QString& text);
+    // The catalogue's and the mechanics' cells still open for typing stored before the save
+    // reads them; false when the catalogue refused the figure, which is then shown.
+    bool _commit_cells();
+    QString cat_refusal_;  // why the last catalogue edit was refused, until it is shown
+    void _show_cat_refusal();
 
     // Workshop and printed form (settings_service.cpp).
     QLineEdit* f_name = nullptr;

@@ -12,12 +12,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "app/base/money.h"
 #include "app/base/text.h"
 #include "app/store/crm_keys.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/open_cell.h"
 
 namespace malvek::ui {
 
@@ -132,15 +135,32 @@ void SettingsDialog::_cat_changed(QTableWidgetItem* item) {
         if (!refusal.isEmpty()) {
             item->setText(item->data(Qt::UserRole).toString());
             // After the cell's editor has closed, so that the box is not shown over it.
-            QTimer::singleShot(0, this, [this, refusal] {
-                asker->warning(this, QStringLiteral("Справочник работ"), refusal);
-            });
+            cat_refusal_ = refusal;
+            QTimer::singleShot(0, this, [this] { _show_cat_refusal(); });
             return;
         }
         item->setText(fmt_num(*read.value));
         item->setData(Qt::UserRole, item->text());
     }
     _update_prices(item->row());
+}
+
+void SettingsDialog::_show_cat_refusal() {
+    if (cat_refusal_.isEmpty()) return;
+    asker->warning(this, QStringLiteral("Справочник работ"), std::exchange(cat_refusal_, QString()));
+}
+
+bool SettingsDialog::_commit_cells() {
+    commit_open_cell(mtable);
+    // Only the figure stored now stops the save; an earlier refusal is shown by its own timer.
+    const QString earlier = std::exchange(cat_refusal_, QString());
+    commit_open_cell(cat);
+    if (cat_refusal_.isEmpty()) {
+        cat_refusal_ = earlier;
+        return true;
+    }
+    _show_cat_refusal();
+    return false;
 }
 
 void SettingsDialog::_update_prices(std::optional<int> only_row) {

@@ -12,11 +12,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "app/base/money.h"
 #include "app/base/text.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/open_cell.h"
 #include "app/ui/kit/screen_fit.h"
 #include "app/ui/stock/item_dialog.h"
 #include "app/ui/stock/item_search.h"
@@ -120,6 +123,7 @@ ReceiptDialog::ReceiptDialog(Storage& storage_, const Decimal& markup_, const st
 }
 
 void ReceiptDialog::reject() {
+    _commit_cell();  // a figure being typed is an edit the question is about
     if (edited_ && !asker->question(this, windowTitle(), QStringLiteral("Закрыть без сохранения?"))) return;
     // A card made for this receipt only goes with it, unless something already holds it.
     created_items = false;
@@ -256,10 +260,8 @@ void ReceiptDialog::_cell_changed(QTableWidgetItem* cell) {
         }
         if (!refused.isEmpty()) {
             // The cell shows the kept value again; the box waits until the editor has closed.
-            QTimer::singleShot(0, this, [this, refused] {
-                _render();
-                asker->warning(this, QStringLiteral("Приход"), refused);
-            });
+            refusal_ = refused;
+            QTimer::singleShot(0, this, [this] { _show_refusal(); });
             return;
         }
         line.qty = qty;
@@ -268,7 +270,28 @@ void ReceiptDialog::_cell_changed(QTableWidgetItem* cell) {
     QTimer::singleShot(0, this, [this] { _render(); });
 }
 
+bool ReceiptDialog::_commit_cell() {
+    // Only the figure stored now stops the command; an earlier refusal is shown by its own timer.
+    const QString earlier = std::exchange(refusal_, QString());
+    commit_open_cell(table);
+    if (refusal_.isEmpty()) {
+        refusal_ = earlier;
+        return true;
+    }
+    _show_refusal();
+    return false;
+}
+
+void ReceiptDialog::_show_refusal() {
+    if (refusal_.isEmpty()) return;
+    const QString text = std::exchange(refusal_, QString());
+    _render();
+    asker->warning(this, QStringLiteral("Приход"), text);
+}
+
 void ReceiptDialog::_save() {
+    // A refused figure stops the posting: the receipt is posted as the user means it or not yet.
+    if (!_commit_cell()) return;
     if (lines.empty()) {
         asker->warning(this, QStringLiteral("Приход"), QStringLiteral("Добавьте хотя бы одну позицию."));
         return;

@@ -1,4 +1,5 @@
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -41,6 +42,19 @@ protected:
     static void type(ReceiptDialog& d, int row, int col, const QString& text) {
         d.table->item(row, col)->setText(text);
         QCoreApplication::processEvents();
+    }
+    // Shows the dialog in front and types into the quantity cell its first line opened, leaving
+    // the cell open: no Enter, the focus stays in it.
+    static void type_open(ReceiptDialog& d, const QString& text) {
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        QCoreApplication::processEvents();  // the line's quantity cell opens
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr) << "no cell editor opened";
+        editor->selectAll();
+        for (QChar ch : text) QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        ASSERT_EQ(d.table->indexWidget(d.table->currentIndex()), editor);  // still open
     }
     long long filter_id = 0, pads_id = 0, oil_id = 0;
     void stocked() {
@@ -351,6 +365,37 @@ TEST_F(ReceiptDialogTest, EscapeAndCloseAskBeforeDroppingTypedLines) {
         if (b->text() == QStringLiteral("ОТМЕНА")) b->click();
     EXPECT_FALSE(clean->isVisible());
     EXPECT_EQ(asker.questions.size(), 5u);
+}
+
+// A figure typed and left open in its cell is what the posting posts; one the cell refuses is
+// shown and stops the posting; the window's close asks about it as about any edit.
+TEST_F(ReceiptDialogTest, AFigureLeftOpenInItsCellIsPostedOrAskedAbout) {
+    stocked();
+    auto d = dialog(*s().get_item(pads_id));
+    type_open(*d, QStringLiteral("3"));
+    save(*d);
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(stock_of(s().stock(), pads_id), D("3"));
+
+    auto refused = dialog(*s().get_item(pads_id));
+    type_open(*refused, QStringLiteral("-3"));
+    save(*refused);
+    ASSERT_EQ(asker.warnings.size(), 1u);
+    EXPECT_EQ(asker.warnings[0].text, _refused_negative(QStringLiteral("-3")));
+    EXPECT_TRUE(refused->isVisible());
+    EXPECT_EQ(table(*refused)->item(0, 3)->text(), QStringLiteral("1"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asker.warnings.size(), 1u);  // told once
+    EXPECT_EQ(stock_of(s().stock(), pads_id), D("3"));
+
+    auto closed = dialog(*s().get_item(pads_id));
+    type_open(*closed, QStringLiteral("5"));
+    asker.answers = {false};
+    closed->close();
+    ASSERT_EQ(asker.questions.size(), 1u);
+    EXPECT_EQ(asker.questions[0].text, QStringLiteral("Закрыть без сохранения?"));
+    EXPECT_TRUE(closed->isVisible());
+    EXPECT_EQ(table(*closed)->item(0, 3)->text(), QStringLiteral("5"));
 }
 
 // Enter in the receipt's search takes the one suggestion shown, not the fragment typed.
