@@ -1,14 +1,12 @@
 #include "app/backup/daily_copy.h"
 
 #include "app/backup/db_file.h"
+#include "app/base/worker.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include <sqlite3.h>
-
-#include <condition_variable>
-#include <mutex>
-#include <functional>
-#include <thread>
 
 namespace malvek {
 
@@ -47,32 +45,15 @@ DailyCopy::Outcome DailyCopy::make_here(When when, const QString& db_path, const
     return out;
 }
 
-// Shared with the thread.
+// Shared with the worker.
 struct DailyCopy::Work {
     When when;
     QString db_path;
     QString second_dir;
     std::optional<CryptoPair> crypto;
-
-    std::thread thread;
-    mutable std::mutex mutex;
-    std::condition_variable cv;
-    bool done = false;
-    Outcome outcome;
-
-    // `tell` is called once the outcome is kept and before the copy counts as done: whoever
-    // waited for it to be done finds the news of it already posted.
-    void run(const std::function<void()>& tell) {
-        Outcome o = make_here(when, db_path, second_dir, crypto);
-        {
-            std::lock_guard lock(mutex);
-            outcome = std::move(o);
-        }
-        tell();
-        std::lock_guard lock(mutex);
-        done = true;
-        cv.notify_all();
-    }
+    bool started = false;  // a future not started counts as finished
+    QFuture<void> copying;
+    Outcome outcome;  // written by the worker, read once it has ended
 };
 
 DailyCopy::DailyCopy(When when, const QString& db_path, const QString& second_dir,
@@ -84,35 +65,34 @@ DailyCopy::DailyCopy(When when, const QString& db_path, const QString& second_di
     work_->crypto = crypto;
 }
 
-DailyCopy::~DailyCopy() {
-    if (work_->thread.joinable()) work_->thread.join();
-}
+DailyCopy::~DailyCopy() { work_->copying.waitForFinished(); }
 
 void DailyCopy::start() {
-    if (work_->thread.joinable()) return;
-    // The object outlives the thread (its destructor waits for it); the signal is posted to the
-    // object's own thread and dropped should the object go before it is delivered.
-    work_->thread = std::thread([work = work_, this] {
-        work->run([this] { QMetaObject::invokeMethod(this, [this] { Q_EMIT finished(); }, Qt::QueuedConnection); });
+    if (started()) return;
+    work_->started = true;
+    // The object outlives the worker (its destructor waits for it). The news is posted before
+    // the copy counts as done, so whoever waited for it to be done finds the news already there;
+    // it is dropped should the object go before it is delivered.
+    work_->copying = run_off_thread([work = work_, this] {
+        work->outcome = make_here(work->when, work->db_path, work->second_dir, work->crypto);
+        QMetaObject::invokeMethod(this, [this] { Q_EMIT finished(); }, Qt::QueuedConnection);
     });
 }
 
-bool DailyCopy::started() const { return work_->thread.joinable(); }
+bool DailyCopy::started() const { return work_->started; }
 
 bool DailyCopy::wait(int ms) {
     if (!started()) return false;
-    std::unique_lock lock(work_->mutex);
     if (ms < 0) {
-        work_->cv.wait(lock, [this] { return work_->done; });
+        work_->copying.waitForFinished();
         return true;
     }
-    return work_->cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return work_->done; });
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) QThread::msleep(2);
+    return done();
 }
 
-bool DailyCopy::done() const {
-    std::lock_guard lock(work_->mutex);
-    return work_->done;
-}
+bool DailyCopy::done() const { return started() && work_->copying.isFinished(); }
 
 const DailyCopy::Outcome& DailyCopy::outcome() const { return work_->outcome; }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The day's copies made on a thread of their own, from a connection of their own to the database
+// The day's copies made on a worker, from a connection of their own to the database
 // file, with their check: whoever started them goes on answering meanwhile.
 
 #include "app/backup/backup.h"

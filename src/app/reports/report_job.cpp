@@ -1,28 +1,26 @@
 #include "app/reports/report_job.h"
 
-#include <QMetaObject>
 #include <QObject>
-#include <QThread>
+
+#include "app/base/worker.h"
 
 namespace malvek {
 
 WorkbookJob::WorkbookJob(QString path, ReportBook book, QObject* context, std::function<void()> finished,
                          std::function<void()> before_row)
     : path_(std::move(path)), book_(std::move(book)), before_row_(std::move(before_row)), total_(book_.row_count()) {
-    // The context outlives the thread: its owner ends the job (and so waits for the thread) before
-    // it goes, and an answer posted to it meanwhile is dropped with it.
-    thread_ = QThread::create([this, context, finished = std::move(finished)] {
+    // The job outlives its worker: its owner ends it (and so waits for the worker) before the
+    // context goes, and an answer due to the context meanwhile is dropped with it.
+    writing_ = run_off_thread([this] {
         _run();
         running_ = false;
-        QMetaObject::invokeMethod(context, finished, Qt::QueuedConnection);
     });
-    thread_->start();
+    when_finished(writing_, context, std::move(finished));
 }
 
 WorkbookJob::~WorkbookJob() {
     cancel();
-    thread_->wait();
-    delete thread_;
+    writing_.waitForFinished();
 }
 
 void WorkbookJob::_run() {

@@ -1,6 +1,6 @@
 #pragma once
 
-// A report workbook written by a thread of its own, so that the window answers, shows how far the
+// A report workbook written by a worker, so that the window answers, shows how far the
 // writing has come and can cancel it while years of rows go to the file. The job owns its book:
 // the only thing it shares with the thread that made it is the report's reading, which nobody
 // changes once read (it is held through a pointer to const). It never touches the store.
@@ -8,6 +8,7 @@
 #include "app/base/errors.h"
 #include "app/reports/report_xlsx.h"
 
+#include <QFuture>
 #include <QString>
 
 #include <atomic>
@@ -16,7 +17,6 @@
 #include <memory>
 
 class QObject;
-class QThread;
 
 namespace malvek {
 
@@ -34,7 +34,7 @@ public:
     // writing there).
     WorkbookJob(QString path, ReportBook book, QObject* context, std::function<void()> finished,
                 std::function<void()> before_row = {});
-    // Cancels a writing still going and waits for its thread.
+    // Cancels a writing still going and waits for its worker.
     ~WorkbookJob();
     WorkbookJob(const WorkbookJob&) = delete;
     WorkbookJob& operator=(const WorkbookJob&) = delete;
@@ -61,7 +61,7 @@ private:
     std::atomic<bool> running_{true};
     QString written_;
     std::exception_ptr error_;
-    QThread* thread_ = nullptr;
+    QFuture<void> writing_;
 };
 
 }  // namespace malvek

@@ -60,6 +60,13 @@ using StockMap = std::unordered_map<long long, Decimal>;
 using QtyByItem = StockNeeds;
 
 // One row of the warehouse table.
+// A card's id, name and whether it is archived: what the stock table orders its rows by.
+struct ItemName {
+    long long id = 0;
+    QString name;
+    bool archived = false;
+};
+
 struct WarehouseRow {
     Item item;
     Decimal stock;

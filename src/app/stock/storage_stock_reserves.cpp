@@ -182,6 +182,13 @@ std::vector<WarehouseRow> Storage::stock_table(bool include_archived) const {
     return out;
 }
 
+std::vector<ItemName> Storage::item_names() const {
+    std::vector<ItemName> names;
+    Statement st = prepare("SELECT id, name, archived FROM items");
+    while (st.step()) names.push_back({st.int64(0), st.text(1), st.int64(2) != 0});
+    return names;
+}
+
 std::vector<WarehouseRow> Storage::stock_rows(const std::vector<long long>& item_ids) const {
     const StockMap balances = stock_of(item_ids);
     const StockMap held = reserves();

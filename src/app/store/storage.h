@@ -102,6 +102,8 @@ struct OrderSlot {
 struct FirstLook {
     Settings settings;
     bool owner_password_set = false;
+    // Set up by the first-run wizard, or kept by an earlier version that had no wizard.
+    bool set_up = true;
 };
 std::optional<FirstLook> first_look(const QString& path);
 
@@ -191,6 +193,8 @@ public:
     std::vector<WarehouseRow> stock_table(bool include_archived = false) const;
     // The rows of stock_table for these cards only, in the order given; a card that is gone is left out.
     std::vector<WarehouseRow> stock_rows(const std::vector<long long>& item_ids) const;
+    // Every card, archived ones too, as the store lists them.
+    std::vector<ItemName> item_names() const;
     // Shortages and the write-off of a closed order.
     std::vector<Shortage> shortages(const Order& order) const;
     WriteOffPlan _prepare_write_off(const Order& order) const;  // before the closing transaction

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -193,26 +194,46 @@ std::optional<long long> Statement::opt_int64(int col) const {
 
 namespace {
 
-// Open scopes per connection; the GUI thread is the only one that writes.
-std::unordered_map<sqlite3*, int>& scope_depth() {
-    static std::unordered_map<sqlite3*, int> depth;
-    return depth;
+// Open scopes per connection. Each connection is used by one thread at a time, but the day's
+// copy, a restore and the opening write through connections of their own on workers: the map is
+// shared by all of them.
+struct ScopeDepths {
+    std::mutex mutex;
+    std::unordered_map<sqlite3*, int> depth;
+};
+
+ScopeDepths& scope_depths() {
+    static ScopeDepths depths;
+    return depths;
 }
 
 }  // namespace
 
-WriteScope::WriteScope(sqlite3* db) : db_(db) { ++scope_depth()[db_]; }
+WriteScope::WriteScope(sqlite3* db) : db_(db) {
+    ScopeDepths& d = scope_depths();
+    const std::lock_guard lock(d.mutex);
+    ++d.depth[db_];
+}
 
 WriteScope::~WriteScope() {
-    auto& depth = scope_depth();
-    if (--depth[db_] == 0) depth.erase(db_);
+    {
+        ScopeDepths& d = scope_depths();
+        const std::lock_guard lock(d.mutex);
+        if (--d.depth[db_] == 0) d.depth.erase(db_);
+    }
     if (!done_ && !sqlite3_get_autocommit(db_)) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 }
 
 void WriteScope::commit() {
-    if (scope_depth()[db_] == 1 && !sqlite3_get_autocommit(db_)) {
+    bool outermost = false;
+    {
+        ScopeDepths& d = scope_depths();
+        const std::lock_guard lock(d.mutex);
+        outermost = d.depth[db_] == 1;
+    }
+    if (outermost && !sqlite3_get_autocommit(db_)) {
         check_sqlite(db_, sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr));
     }
     done_ = true;

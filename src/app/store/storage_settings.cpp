@@ -49,6 +49,11 @@ std::optional<FirstLook> first_look(const QString& path) {
     try {
         Statement st(db, "SELECT key, value FROM settings");
         FirstLook look{settings_from(st), owner_password_in(db)};
+        // As needs_setup tells them apart, without completing an earlier version's settings.
+        if (!look.settings.at(QStringLiteral("setup_done")).truth()) {
+            Statement any(db, "SELECT 1 FROM orders LIMIT 1");
+            look.set_up = any.step();
+        }
         return look;
     } catch (const Error&) {
         return std::nullopt;  // an older or damaged file: the store's own opening says what it is

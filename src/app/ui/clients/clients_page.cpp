@@ -316,34 +316,24 @@ void ClientsPage::reload() {
     std::vector<ClientRow> rows = storage.clients(search->text());
     read_stamp_ = stamp;
     partial_ = false;
+    rest_.reset();
     _show_rows(std::move(rows), false);
 }
 
 void ClientsPage::_read_rest() {
     // A search or a change read since has made the list whole.
     if (!partial_) return;
-    rest_stamp_ = clients_stamp(storage);
-    rest_ = std::make_unique<ClientListReader>(storage, rest_chunk_);
-    _read_rest_slice();
-}
-
-void ClientsPage::_read_rest_slice() {
-    if (!partial_) {
-        rest_.reset();
-        return;
-    }
-    if (!rest_) return;
-    if (!rest_->step(rest_slice_)) {
-        QTimer::singleShot(0, this, [this] { _read_rest_slice(); });
-        return;
-    }
-    const std::unique_ptr<ClientListReader> done = std::move(rest_);
-    const long long stamp = clients_stamp(storage);
-    // Written to meanwhile: the slices read before and after the change do not add up.
-    std::vector<ClientRow> rows = stamp == rest_stamp_ ? done->take() : storage.clients(search->text());
-    read_stamp_ = stamp;
-    partial_ = false;
-    _show_rows(std::move(rows), true);
+    rest_ = std::make_unique<SlicedReading<ClientListReader>>(
+        this, std::make_unique<ClientListReader>(storage, rest_chunk_), rest_slice_,
+        [this] { return clients_stamp(storage); }, clients_stamp(storage),
+        [this](std::optional<std::vector<ClientRow>> rows) {
+            const std::unique_ptr<SlicedReading<ClientListReader>> done = std::move(rest_);
+            // Written to meanwhile: read whole.
+            std::vector<ClientRow> whole = rows ? std::move(*rows) : storage.clients(search->text());
+            read_stamp_ = clients_stamp(storage);
+            partial_ = false;
+            _show_rows(std::move(whole), true);
+        });
 }
 
 void ClientsPage::_show_rows(std::vector<ClientRow> rows, bool keep_card) {

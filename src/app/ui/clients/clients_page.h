@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/store/crm.h"
+#include "app/ui/kit/sliced_reading.h"
 #include "app/ui/window/page.h"
 
 class QLabel;
@@ -112,11 +113,8 @@ private:
     // unless `keep_card` and it stays the one shown.
     void _show_rows(std::vector<ClientRow> rows, bool keep_card);
     void _read_rest();
-    void _read_rest_slice();
-    // The rest of a first reading on its way, read a slice at a time so that the window answers:
-    // reading ten years of clients at once takes a tenth of a second or more.
-    std::unique_ptr<ClientListReader> rest_;
-    long long rest_stamp_ = -1;
+    // The rest of a first reading on its way.
+    std::unique_ptr<SlicedReading<ClientListReader>> rest_;
     int rest_chunk_ = 1000;
     std::chrono::milliseconds rest_slice_{20};
     int _current_row() const;

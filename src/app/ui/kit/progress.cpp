@@ -1,15 +1,15 @@
 #include "app/ui/kit/progress.h"
 
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
-#include <exception>
-#include <thread>
+#include <memory>
 
+#include "app/base/worker.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/style.h"
 
@@ -58,44 +58,38 @@ std::unique_ptr<QProgressDialog> progress_box(QWidget* parent, const QString& ti
 
 bool run_with_progress(QWidget* parent, const QString& title, const QString& text, bool can_cancel,
                        const std::function<void(const Tell& tell)>& work) {
-    std::atomic<int> done{0};
-    std::atomic<int> total{0};
-    std::atomic<bool> stopped{false};
-    std::atomic<bool> over{false};
-    std::exception_ptr failure;
+    // The worker's news: the box reads it on a timer, as a phase may count from 0 again.
+    struct News {
+        std::atomic<int> done{0};
+        std::atomic<int> total{0};
+        std::atomic<bool> stopped{false};
+    };
+    const auto news = std::make_shared<News>();
     const std::unique_ptr<QProgressDialog> box = progress_box(parent, title, text, can_cancel);
     box->show();
-
-    QEventLoop loop;
     QTimer poll;
     poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (box->wasCanceled()) stopped = true;
-        if (over) {
-            loop.quit();
-            return;
-        }
-        if (box->maximum() != total) box->setRange(0, total);
-        if (total > 0) box->setValue(std::min<int>(done, total));
-    });
-    std::thread worker([&] {
-        try {
-            work([&](int d, int t) {
-                done = d;
-                total = t;
-                return !stopped;
-            });
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        over = true;
+    QObject::connect(&poll, &QTimer::timeout, box.get(), [&box, news] {
+        if (box->wasCanceled()) news->stopped = true;
+        if (box->maximum() != news->total) box->setRange(0, news->total);
+        if (news->total > 0) box->setValue(std::min<int>(news->done, news->total));
     });
     poll.start();
-    loop.exec();
-    worker.join();
-    box->hide();
-    if (failure) std::rethrow_exception(failure);
-    return !stopped;
+    // `work` outlives the worker: this call returns only once the worker has ended.
+    const QFuture<void> running = run_off_thread([&work, news] {
+        work([&news](int d, int t) {
+            news->done = d;
+            news->total = t;
+            return !news->stopped;
+        });
+    });
+    const struct Hide {
+        QProgressDialog& box;
+        ~Hide() { box.hide(); }
+    } hide{*box};
+    wait_answering(running);
+    if (box->wasCanceled()) news->stopped = true;
+    return !news->stopped;
 }
 
 }  // namespace malvek::ui

@@ -20,7 +20,7 @@ std::unique_ptr<QProgressDialog> progress_box(QWidget* parent, const QString& ti
 // Tells how far work has come (total 0 while not known); false once the user pressed ОТМЕНА.
 using Tell = std::function<bool(int done, int total)>;
 
-// Runs work on a thread of its own, with nothing of the store's (it opens what it needs itself),
+// Runs work on a worker (app/base/worker.h), with nothing of the store's (it opens what it needs itself),
 // while the window answers and a progress box over parent shows how far it has come; returns
 // once work has ended. An exception of work is thrown here. Whether the user let it run (false
 // after ОТМЕНА, whatever work made of it).

@@ -93,11 +93,14 @@ void SettingsDialog::_pick_backup_dir() {
 
 void SettingsDialog::_backup_now() {
     if (demo) return;
+    // The worker is given values: the store's connection and the dialog's fields stay on this thread.
+    const QString db_path = storage.path;
+    const QString second_dir = f_backup2->text();
+    const std::optional<CryptoPair> crypto = storage.backup_crypto();
     DailyCopy::Outcome made;
     run_with_progress(this, QStringLiteral("Резервная копия"), QStringLiteral("Копия базы сохраняется…"), false,
-                      [&](const Tell&) {
-                          made = DailyCopy::make_here(DailyCopy::When::Now, storage.path, f_backup2->text(),
-                                                      storage.backup_crypto());
+                      [&made, &db_path, &second_dir, &crypto](const Tell&) {
+                          made = DailyCopy::make_here(DailyCopy::When::Now, db_path, second_dir, crypto);
                       });
     const BackupResult& result = made.result;
     _show_backups();

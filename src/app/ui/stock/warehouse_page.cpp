@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -205,22 +204,18 @@ struct ByName {
 bool WarehousePage::_read_first() {
     const long long stamp = stock_stamp(storage);
     // Every card, archived ones too, for the rest: the stock value counts them.
-    auto rest = std::make_unique<RestReading>();
-    rest->stamp = stamp;
+    std::vector<ItemName> cards = storage.item_names();
     std::vector<size_t> active;
-    {
-        Statement st = storage.prepare("SELECT id, name, archived FROM items");
-        while (st.step()) {
-            if (st.int64(2) == 0) active.push_back(rest->ids.size());
-            rest->ids.push_back(st.int64(0));
-            rest->names.push_back(st.text(1));
-        }
-    }
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (!cards[i].archived) active.push_back(i);
     if (active.size() <= size_t(FIRST_ROWS)) return false;
+    std::vector<QString> names;
+    names.reserve(cards.size());
+    for (const ItemName& card : cards) names.push_back(card.name);
     // Only the first rows are put in order now; the rest waits for the first paint.
-    std::partial_sort(active.begin(), active.begin() + FIRST_ROWS, active.end(), ByName{rest->names});
+    std::partial_sort(active.begin(), active.begin() + FIRST_ROWS, active.end(), ByName{names});
     std::vector<long long> first_ids;
-    for (int i = 0; i < FIRST_ROWS; ++i) first_ids.push_back(rest->ids[active[size_t(i)]]);
+    for (int i = 0; i < FIRST_ROWS; ++i) first_ids.push_back(cards[active[size_t(i)]].id);
     std::vector<WarehouseRow> first = storage.stock_rows(first_ids);
 
     read_stamp_ = stamp;
@@ -232,53 +227,32 @@ bool WarehousePage::_read_first() {
     for (QLabel* t : {t_value, t_low, t_res}) t->setText(QStringLiteral("…"));
     _fill(true);
     // What is read from here on belongs with what was read first, unless the store changes.
-    rest_ = std::move(rest);
-    after_next_paint(table->viewport(), [this] { _read_rest(); });
+    after_next_paint(table->viewport(), [this, stamp, cards = std::move(cards), names = std::move(names)] {
+        _read_rest(stamp, cards, names);
+    });
     return true;
 }
 
-void WarehousePage::_read_rest() {
+void WarehousePage::_read_rest(long long read_at, const std::vector<ItemName>& cards, const std::vector<QString>& names) {
     // A reading since (a filter, a change) has read every card.
-    if (!partial_ || !rest_) return;
-    RestReading& r = *rest_;
-    std::vector<size_t> order(r.ids.size());
+    if (!partial_) return;
+    std::vector<size_t> order(cards.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    std::sort(order.begin(), order.end(), ByName{r.names});
+    std::sort(order.begin(), order.end(), ByName{names});
     std::vector<long long> ids;
     ids.reserve(order.size());
-    for (size_t i : order) ids.push_back(r.ids[i]);
-    r.ids = std::move(ids);
-    r.names = {};
-    r.rows.reserve(r.ids.size());
-    QTimer::singleShot(0, this, [this] { _read_rest_slice(); });
-}
-
-void WarehousePage::_read_rest_slice() {
-    if (!partial_ || !rest_) return;
-    RestReading& r = *rest_;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 chunk_ms = 0;
-    do {
-        const qint64 before = clock.elapsed();
-        const size_t end = std::min(r.ids.size(), r.at + rest_chunk_);
-        std::vector<WarehouseRow> part = storage.stock_rows({r.ids.begin() + long(r.at), r.ids.begin() + long(end)});
-        std::move(part.begin(), part.end(), std::back_inserter(r.rows));
-        r.at = end;
-        chunk_ms = clock.elapsed() - before;
-        // Another chunk only when one more like this still ends within the slice.
-    } while (r.at < r.ids.size() && clock.elapsed() + chunk_ms < rest_slice_ms_);
-    if (r.at < r.ids.size()) {
-        QTimer::singleShot(0, this, [this] { _read_rest_slice(); });
-        return;
-    }
-    const std::unique_ptr<RestReading> done = std::move(rest_);
-    // Written to meanwhile: the slices read before and after the change do not add up.
-    if (stock_stamp(storage) != done->stamp) {
-        _read_all(true, true);
-        return;
-    }
-    _take(std::move(done->rows), done->stamp, true, true);
+    for (size_t i : order) ids.push_back(cards[i].id);
+    rest_ = std::make_unique<SlicedReading<StockListReader>>(
+        this, std::make_unique<StockListReader>(storage, std::move(ids), rest_chunk_), rest_slice_,
+        [this] { return stock_stamp(storage); }, read_at,
+        [this, read_at](std::optional<std::vector<WarehouseRow>> read) {
+            const std::unique_ptr<SlicedReading<StockListReader>> done = std::move(rest_);
+            // Written to meanwhile: read whole.
+            if (read)
+                _take(std::move(*read), read_at, true, true);
+            else
+                _read_all(true, true);
+        });
 }
 
 void WarehousePage::_read_all(bool keep_card, bool measure_later) {

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,8 @@
 
 #include "app/model/models.h"
 #include "app/stock/stock.h"
+#include "app/stock/stock_list_reader.h"
+#include "app/ui/kit/sliced_reading.h"
 #include "app/ui/window/page.h"
 
 class QBoxLayout;
@@ -154,26 +157,16 @@ private:
     void _read_all(bool keep_card, bool measure_later);
     // The first rows of every card by name; false when that is every card (nothing was shown).
     bool _read_first();
-    void _read_rest();
-    void _read_rest_slice();
+    // The rest of the cards after the first rows, every card in the table's order; `read_at` is the
+    // store's stamp of the first reading, which `cards` and `names` come from.
+    void _read_rest(long long read_at, const std::vector<ItemName>& cards, const std::vector<QString>& names);
     // Puts a whole reading in place (see _read_all); stamp is the store's stamp it was read at.
     void _take(std::vector<WarehouseRow> fresh, long long stamp, bool keep_card, bool measure_later);
-    // The rest of a first reading on its way: every card in the table's order (as the store
-    // lists them, with their names, until the first paint), read so far.
-    struct RestReading {
-        long long stamp = -1;
-        std::vector<long long> ids;
-        std::vector<QString> names;
-        size_t at = 0;
-        std::vector<WarehouseRow> rows;
-    };
-    std::unique_ptr<RestReading> rest_;
-    // The rest is read a slice at a time, so that the window answers meanwhile: reading every
-    // card at once over ten years' journal takes a tenth of a second or more. A slice reads
-    // chunks of cards while one more ends within this time; a chunk of 500 cards took 40 to 60 ms
-    // on a busy machine.
+    // The rest of a first reading on its way. Reading every card at once over ten years' journal
+    // takes a tenth of a second or more; a chunk of 500 cards took 40 to 60 ms on a busy machine.
+    std::unique_ptr<SlicedReading<StockListReader>> rest_;
     size_t rest_chunk_ = 200;
-    int rest_slice_ms_ = 20;
+    std::chrono::milliseconds rest_slice_{20};
     QLabel* _tile(QBoxLayout* layout, const QString& title, const QString& sub = {}, bool accent = false,
                   std::function<void()> on_click = {}, const QString& tip = {});
     // The table and the card, each built in its place in the splitter.

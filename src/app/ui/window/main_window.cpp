@@ -7,8 +7,10 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -22,6 +24,7 @@
 #include "app/ui/booking/booking_page.h"
 #include "app/ui/settings/settings_dialog.h"
 #include "app/ui/window/error_hook.h"
+#include "app/ui/kit/progress.h"
 #include "app/ui/kit/screen_fit.h"
 #include "app/ui/clients/clients_page.h"
 #include "app/ui/stock/warehouse_page.h"
@@ -74,7 +77,7 @@ MainWindow::MainWindow(const FirstLook& look, bool demo_, QWidget* parent)
     _apply_access(look.owner_password_set);
     _fit_to_screen();
     // The first frame does not wait for the picture: it comes with the next.
-    if (logo_pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+    if (logo_pending.isFinished())
         _take_logo();
     else
         after_next_paint(this, [this] { _take_logo(); });
@@ -218,11 +221,6 @@ void MainWindow::set_asker(std::unique_ptr<Asker> a) {
 void MainWindow::autosave() { editor().autosave(); }
 
 void MainWindow::switch_page(int index) {
-    // While the store opens the bar's commands wait: the orders page stays, and its button.
-    if (!_ready) {
-        nav->button(PAGE_ORDERS)->setChecked(true);
-        return;
-    }
     Page* page = _page(index);
     // Leaving the orders page writes the open order before the next page reads the store.
     if (page != orders_page) autosave();
@@ -259,7 +257,6 @@ void MainWindow::_apply_access(bool has_password) {
 void MainWindow::notice(const QString& text, int ms, bool must_read) { notices->show(text, ms, must_read); }
 
 bool MainWindow::require_owner() {
-    if (!_ready) return false;
     if (owner_unlocked) return true;
     const std::optional<QString> answer = asker->owner_password(this);
     if (!answer) return false;
@@ -274,7 +271,6 @@ bool MainWindow::require_owner() {
 }
 
 void MainWindow::toggle_owner() {
-    if (!_ready) return;
     if (owner_unlocked) {
         owner_unlocked = false;
         _apply_access();
@@ -368,14 +364,27 @@ void MainWindow::finish_closing() {
 }
 
 void MainWindow::_leave_demo() {
-    if (!_ready) return;
     autosave();
     relaunch_fn({});
     close();
 }
 
+void MainWindow::keep_day_copy(DailyCopy* copy) { day_copy_ = copy; }
+
 void MainWindow::restart_after_restore() {
     _no_autosave = true;
+    // The day's first copy, still under way, would hold the data folder while the new program
+    // waits for it: the relaunch waits for it here, its box over the window.
+    if (day_copy_ && day_copy_->started() && !day_copy_->done()) {
+        const std::unique_ptr<QProgressDialog> box =
+            progress_box(this, PRODUCT_NAME, QStringLiteral("Дописывается копия базы за сегодня…"), false);
+        box->show();
+        QEventLoop loop;
+        connect(day_copy_.data(), &DailyCopy::finished, &loop, &QEventLoop::quit);
+        connect(day_copy_.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
+        if (!day_copy_->done()) loop.exec();
+        day_copy_->wait();
+    }
     relaunch_fn(demo ? QStringList{QStringLiteral("--demo")} : QStringList{});
     close();
 }

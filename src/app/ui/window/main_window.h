@@ -1,13 +1,14 @@
 #pragma once
 
+#include <QFuture>
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <functional>
-#include <future>
 #include <memory>
 #include <utility>
 
@@ -29,6 +30,7 @@ class EditorBench;
 class SettingsWindowFixture;
 
 namespace malvek {
+class DailyCopy;
 class Storage;
 struct Appointment;
 struct FirstLook;
@@ -73,6 +75,8 @@ public:
     // Closed by the user before attach: the program ends once the store is open.
     bool closed_before_attach() const { return _closed_early; }
 
+    // The day's first copy, under way: a restore's relaunch waits for it.
+    void keep_day_copy(DailyCopy* copy);
     // Writes the open order under the editor's rules (before a restore, for one).
     void autosave();
     // After a backup was restored into the open database: start anew without writing anything.
@@ -93,8 +97,11 @@ private:
     Storage* store_ = nullptr;  // none until attach
     Settings settings;
     bool demo = false;
+    // The window is made before its store: until the first order is shown there is nothing to
+    // act on, and the top bar's commands wait (_bar_command); a close then writes nothing.
     bool _closed_early = false;
-    bool _ready = false;  // the first order is shown
+    bool _ready = false;
+    QPointer<DailyCopy> day_copy_;
     bool _no_autosave = false;
     bool _copy_on_exit = false;
     bool owner_unlocked = false;
@@ -135,7 +142,7 @@ private:
     void _apply_branding();
     // The logo _apply_branding began reading, in its place once read.
     void _take_logo();
-    std::future<QImage> logo_pending;
+    QFuture<QImage> logo_pending;
     // Chooses the top bar's look for its texts and width (main_window_topbar.cpp).
     void _fit_topbar();
     void _shortcuts();
@@ -150,6 +157,13 @@ private:
     void toggle_owner();
     void open_settings();
     void _leave_demo();
+    // A top bar command, dropped while the window waits for its store.
+    template <class F>
+    auto _bar_command(F command) {
+        return [this, command] {
+            if (_ready) command();
+        };
+    }
 
     // Page requests (main_window_requests.cpp).
     void open_from_warehouse(long long order_id);

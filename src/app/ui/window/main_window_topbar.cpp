@@ -12,8 +12,10 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <utility>
 #include <vector>
 
+#include "app/base/worker.h"
 #include "app/model/paths.h"
 #include "app/ui/kit/elided_label.h"
 #include "app/store/settings.h"
@@ -159,7 +161,12 @@ QWidget* MainWindow::_build_topbar() {
         h->addWidget(b);
     }
     nav->button(PAGE_ORDERS)->setChecked(true);
-    connect(nav, &QButtonGroup::idClicked, this, [this](int id) { switch_page(id); });
+    connect(nav, &QButtonGroup::idClicked, this, [this](int id) {
+        if (_ready)
+            switch_page(id);
+        else
+            nav->button(PAGE_ORDERS)->setChecked(true);  // the orders page stays, and its button
+    });
     h->addStretch(1);
 
     if (demo) {
@@ -172,21 +179,21 @@ QWidget* MainWindow::_build_topbar() {
         auto* leave = new QPushButton(QStringLiteral("ВЫЙТИ ИЗ ДЕМО"));
         leave->setObjectName(QStringLiteral("Ghost"));
         leave->setCursor(Qt::PointingHandCursor);
-        connect(leave, &QPushButton::clicked, this, [this] { _leave_demo(); });
+        connect(leave, &QPushButton::clicked, this, _bar_command([this] { _leave_demo(); }));
         h->addWidget(leave);
     }
 
     owner_btn = new QPushButton;
     owner_btn->setObjectName(QStringLiteral("Ghost"));
     owner_btn->setCursor(Qt::PointingHandCursor);
-    connect(owner_btn, &QPushButton::clicked, this, [this] { toggle_owner(); });
+    connect(owner_btn, &QPushButton::clicked, this, _bar_command([this] { toggle_owner(); }));
     h->addWidget(owner_btn);
 
     settings_btn = new QPushButton(QStringLiteral("НАСТРОЙКИ"));
     settings_btn->setObjectName(QStringLiteral("Ghost"));
     settings_btn->setToolTip(QStringLiteral("Стоимость нормочаса, справочник работ, реквизиты сервиса"));
     settings_btn->setCursor(Qt::PointingHandCursor);
-    connect(settings_btn, &QPushButton::clicked, this, [this] { open_settings(); });
+    connect(settings_btn, &QPushButton::clicked, this, _bar_command([this] { open_settings(); }));
     h->addWidget(settings_btn);
 
     // The constructor's _apply_access, once the pages are made, measures the bar's looks.
@@ -196,7 +203,7 @@ QWidget* MainWindow::_build_topbar() {
 
 void MainWindow::_apply_branding() {
     // The picture is read and scaled by a worker meanwhile; _take_logo puts it in its place.
-    logo_pending = std::async(std::launch::async, [path = logo_path(settings)] {
+    logo_pending = run_off_thread([path = logo_path(settings)] {
         const QImage full(path);
         return full.isNull() ? full : full.scaled(62, 62, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     });
@@ -205,8 +212,8 @@ void MainWindow::_apply_branding() {
 }
 
 void MainWindow::_take_logo() {
-    if (!logo_pending.valid()) return;
-    const QImage picture = logo_pending.get();
+    if (!logo_pending.isValid()) return;
+    const QImage picture = take_result(std::exchange(logo_pending, {}));
     if (picture.isNull())
         logo->clear();
     else

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFuture>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -18,11 +19,11 @@
 #include <clocale>
 #include <cstdio>
 #include <exception>
-#include <thread>
 
 #include "app/backup/backup.h"
 #include "app/backup/daily_copy.h"
 #include "app/base/text.h"
+#include "app/base/worker.h"
 #include "app/documents/output_file.h"
 #include "app/demo/demo.h"
 #include "app/model/paths.h"
@@ -110,6 +111,7 @@ std::unique_ptr<Storage> open_with_progress(const QString& path) {
     // answers meanwhile. The store is handed over once opened and used on this thread only.
     // Made on the first report only: a file that is up to date opens without a dialog.
     std::unique_ptr<QProgressDialog> dialog;
+    QObject here;  // the opening's reports are queued to this thread
     const auto show = [&dialog](int done, int total) {
         if (!dialog) {
             dialog = progress_box(nullptr, PRODUCT_NAME, QStringLiteral("Обновление базы данных…"), false);
@@ -118,37 +120,25 @@ std::unique_ptr<Storage> open_with_progress(const QString& path) {
         dialog->setMaximum(total);
         dialog->setValue(done);
     };
-    QObject here;  // the reports and the end are queued to this thread
-    QEventLoop loop;
-    std::unique_ptr<Storage> opened;
-    std::exception_ptr failed;
-    std::thread opening([&] {
+    // `here` and `show` outlive the worker: this call returns only once it has ended, and a
+    // report still queued then is dropped with `here`.
+    QFuture<std::unique_ptr<Storage>> opening = run_off_thread([&here, &show, path] {
+        auto opened = std::make_unique<Storage>(path, [&here, &show](int done, int total) {
+            QMetaObject::invokeMethod(&here, [&show, done, total] { show(done, total); }, Qt::QueuedConnection);
+        });
+        // An earlier version's settings are completed here, off the window's thread (the
+        // question asked again after finds them done); and what the first order shown asks of
+        // the store first, the open orders' reserves, is read here too: the store keeps it.
+        opened->needs_setup();
         try {
-            opened = std::make_unique<Storage>(path, [&here, &show](int done, int total) {
-                QMetaObject::invokeMethod(&here, [&show, done, total] { show(done, total); }, Qt::QueuedConnection);
-            });
-            // An earlier version's settings are completed here, off the window's thread (the
-            // question asked again after finds them done); and what the first order shown asks of
-            // the store first, the open orders' reserves, is read here too: the store keeps it.
-            opened->needs_setup();
-            try {
-                opened->reserves(std::nullopt);
-            } catch (...) {
-                // the order tells its failure when it asks
-            }
+            opened->reserves(std::nullopt);
         } catch (...) {
-            failed = std::current_exception();
+            // the order tells its failure when it asks
         }
-        QMetaObject::invokeMethod(&here, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        return opened;
     });
-    // Joined however the loop ends: the opening uses what lives in this frame.
-    const struct Join {
-        std::thread& t;
-        ~Join() { t.join(); }
-    } join{opening};
-    loop.exec();
-    if (failed) std::rethrow_exception(failed);
-    return opened;
+    wait_answering(opening);
+    return take_result(opening);
 }
 
 std::unique_ptr<Storage> open_storage(bool demo) {
@@ -178,6 +168,153 @@ std::unique_ptr<Storage> open_storage(bool demo) {
     }
     return s;
 }
+
+namespace {
+
+// One run of the program on its data folder, in the order its parts come and go:
+// locked → opening → set up → attached → closing. The lock outlives the store, and the store the
+// window that holds it: they are declared in that order and so destroyed the other way round.
+class Startup {
+public:
+    explicit Startup(const CommandLine& cl) : demo_(cl.demo), folder_(data_dir()) {}
+    int run();
+
+private:
+    // None of these throws for a reason the user is told of: each returns whether the run goes
+    // on, the exit code in code_ otherwise.
+    bool lock();
+    bool open();
+    bool set_up();
+    void attach();
+    int close(int code);
+
+    QString db_path() const {
+        return QDir(folder_).filePath(demo_ ? QStringLiteral("demo.db") : QStringLiteral("data.db"));
+    }
+    // A workshop's ordinary start shows the window at once, before its store is open; the first
+    // start shows the wizard alone, and a file that does not look like the program's own shows
+    // its refusal alone.
+    void show_before_store();
+    void refuse_opening();
+
+    const bool demo_;
+    const QString folder_;
+    const bool bench_ = qEnvironmentVariableIsSet("MALVEK_FIRST_PAINT");
+    int code_ = 0;
+
+    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<FrontDoor> front_door_;
+    std::unique_ptr<Storage> store_;
+    std::unique_ptr<MainWindow> window_;
+    // The window's first frame is on the screen (or a second went by without one).
+    std::shared_ptr<bool> painted_ = std::make_shared<bool>(false);
+};
+
+int Startup::run() {
+    if (!lock()) return code_;
+    show_before_store();
+    if (!open() || !set_up()) return code_;
+    attach();
+    return close(QApplication::exec());
+}
+
+bool Startup::lock() {
+    // One program per data folder, held until everything below has ended.
+    lock_ = lock_data_folder(folder_);
+    // A program running on the folder comes forward instead of a message behind its window.
+    if (!lock_ && !QFileInfo::exists(ClosingMark::path(folder_)) && knock(folder_)) return false;
+    if (!lock_) {
+        bool came_forward = false;
+        lock_ = wait_for_data_folder(folder_, &came_forward);
+        if (came_forward) return false;
+    }
+    if (!lock_) {
+        code_ = 1;
+        if (const QString stuck = stuck_lock(folder_); !stuck.isEmpty())
+            show_critical(QStringLiteral("Папка данных занята"), stuck_lock_text(stuck));
+        else
+            show_critical(QStringLiteral("Программа уже запущена"), already_running_text(folder_));
+        return false;
+    }
+    QFile::remove(ClosingMark::path(folder_));  // left by a closing that was killed
+    front_door_ = std::make_unique<FrontDoor>(folder_);
+    return true;
+}
+
+void Startup::show_before_store() {
+    const std::optional<FirstLook> look = first_look(db_path());
+    if (!look || !look->set_up) return;
+    window_ = std::make_unique<MainWindow>(*look, demo_);
+    front_door_->set_window(window_.get());
+    after_next_paint(window_.get(), [painted = painted_] { *painted = true; }, 1000);
+    window_->show();
+    if (bench_) report_paint(*window_, "first paint", false);
+}
+
+void Startup::refuse_opening() {
+    if (window_) window_->hide();
+    code_ = 1;
+    const QString log = log_error(std::current_exception(), QStringLiteral("opening the database"));
+    show_critical(QStringLiteral("База данных не открывается"),
+                  open_failure_text(QDir(folder_).filePath(QStringLiteral("data.db")), user_reason(std::current_exception()),
+                                    log));
+}
+
+bool Startup::open() {
+    try {
+        store_ = open_storage(demo_);
+    } catch (const UnwritableData&) {
+        if (window_) window_->hide();
+        throw;
+    } catch (...) {
+        if (demo_) {  // the demo is made anew; its copies are never kept
+            if (window_) window_->hide();
+            throw;
+        }
+        refuse_opening();
+        return false;
+    }
+    return store_ != nullptr;
+}
+
+bool Startup::set_up() {
+    // The wizard, when it came, was alone on the screen: the window comes after it.
+    if (window_ && window_->closed_before_attach()) return false;
+    set_database_path([path = store_->path] { return path; });
+    remove_leftovers(*store_);
+    return true;
+}
+
+void Startup::attach() {
+    const auto then = [this] {
+        if (bench_) report_paint(*window_, "ready", true);
+        // The first start of a day copies the database once the window is on the screen.
+        if (!demo_) window_->keep_day_copy(copy_after_first_paint(*store_, *window_));
+    };
+    if (!window_) {
+        window_ = std::make_unique<MainWindow>(*store_, demo_);
+        front_door_->set_window(window_.get());
+        window_->show();
+        if (bench_) report_paint(*window_, "first paint", false);
+        then();
+        return;
+    }
+    // However fast the store opened, the empty window is seen before the pages hold it up.
+    if (!*painted_) {
+        QEventLoop painted_wait;
+        after_next_paint(window_.get(), [&painted_wait] { painted_wait.quit(); }, 1000);
+        if (!*painted_) painted_wait.exec();
+    }
+    window_->attach_in_steps(*store_, then);
+}
+
+int Startup::close(int code) {
+    const ClosingMark closing(folder_);
+    window_->finish_closing();
+    return code;
+}
+
+}  // namespace
 
 int run_program(int argc, char** argv) {
     // The self-test opens no window and must run where there is no display at all.
@@ -219,75 +356,8 @@ int run_program(int argc, char** argv) {
         QApplication::setFont(font);
         app.setStyleSheet(QSS());
         install_dialog_look();
-
-        // One program per data folder, held until everything below has ended (it is destroyed last).
-        const QString folder = data_dir();
-        std::unique_ptr<QLockFile> lock = lock_data_folder(folder);
-        // A program running on the folder comes forward instead of a message behind its window.
-        if (!lock && !QFileInfo::exists(ClosingMark::path(folder)) && knock(folder)) return 0;
-        if (!lock) {
-            bool came_forward = false;
-            lock = wait_for_data_folder(folder, &came_forward);
-            if (came_forward) return 0;
-        }
-        if (!lock) {
-            if (const QString stuck = stuck_lock(folder); !stuck.isEmpty()) {
-                show_critical(QStringLiteral("Папка данных занята"), stuck_lock_text(stuck));
-                return 1;
-            }
-            show_critical(QStringLiteral("Программа уже запущена"), already_running_text(folder));
-            return 1;
-        }
-        QFile::remove(ClosingMark::path(folder));  // left by a closing that was killed
-        FrontDoor front_door(folder);
-
-        // The window is on the screen while the store opens (an older file's upgrade, the first
-        // run's wizard and a refusal come in front of it); its pages are made once it is open.
-        QEventLoop painted_wait;
-        bool painted = false;
-        const std::optional<FirstLook> looked =
-            first_look(QDir(folder).filePath(cl.demo ? QStringLiteral("demo.db") : QStringLiteral("data.db")));
-        MainWindow window(looked ? *looked : FirstLook{DEFAULT_SETTINGS.map(), false}, cl.demo);
-        front_door.set_window(&window);
-        after_next_paint(&window, [&] {
-            painted = true;
-            painted_wait.quit();
-        }, 1000);
-        window.show();
-        const bool bench = qEnvironmentVariableIsSet("MALVEK_FIRST_PAINT");
-        if (bench) report_paint(window, "first paint", false);
-
-        std::unique_ptr<Storage> storage;
-        try {
-            storage = open_storage(cl.demo);
-        } catch (const UnwritableData&) {
-            window.hide();
-            throw;
-        } catch (...) {
-            window.hide();
-            if (cl.demo) throw;  // the demo is made anew; its copies are never kept
-            const QString log = log_error(std::current_exception(), QStringLiteral("opening the database"));
-            const QString error = user_reason(std::current_exception());
-            show_critical(QStringLiteral("База данных не открывается"),
-                          open_failure_text(QDir(folder).filePath(QStringLiteral("data.db")), error, log));
-            return 1;
-        }
-        if (!storage || window.closed_before_attach()) return 0;
-        set_database_path([path = storage->path] { return path; });
-        remove_leftovers(*storage);
-        // However fast the store opened, the empty window is seen before the pages hold it up.
-        if (!painted) painted_wait.exec();
-        window.attach_in_steps(*storage, [&] {
-            if (bench) report_paint(window, "ready", true);
-            // The first start of a day copies the database once the window is on the screen.
-            if (!cl.demo) copy_after_first_paint(*storage, window);
-        });
-        const int code = app.exec();
-        {
-            const ClosingMark closing(folder);
-            window.finish_closing();
-        }
-        return code;
+        Startup startup(cl);
+        return startup.run();
     } catch (const UnwritableData& e) {
         // Nothing is broken but the folder's rights: the user gets the reason, not an error report.
         show_critical(QStringLiteral("Нет доступа к базе данных"), e.text());

@@ -105,10 +105,10 @@ protected:
     // The rest of a first reading read `cards` at a time, one chunk a slice.
     void read_rest_by(std::size_t cards) {
         page->rest_chunk_ = cards;
-        page->rest_slice_ms_ = 0;
+        page->rest_slice_ = std::chrono::milliseconds(0);
     }
     // Some of the rest is read, not all of it yet.
-    bool rest_on_its_way() { return page->rest_ && page->rest_->at > 0; }
+    bool rest_on_its_way() { return page->rest_ && page->rest_->reader().read() > 0; }
     QLabel* tile(int i) { return std::array{page->t_count, page->t_value, page->t_low, page->t_res}[std::size_t(i)]; }
     QLabel* c_name() { return page->c_name; }
     QLabel* c_kind() { return page->c_kind; }

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/backup/daily_copy.h"
 #include "app/store/storage.h"
 #include "app/ui/clients/clients_page.h"
 #include "app/ui/reports/reports_page.h"
@@ -76,6 +77,7 @@ public:
         w->relaunch_fn = [this](const QStringList& args) { relaunched << (QStringLiteral("[") + args.join(' ') + "]"); };
         return *w;
     }
+    void on_relaunch(std::function<void(const QStringList&)> relaunch) { w->relaunch_fn = std::move(relaunch); }
     long long add(const QString& client) {
         Order o;
         o.number = s->peek_next_number();
@@ -506,6 +508,22 @@ TEST(MainWindow, RestartAfterRestoreWritesNothing) {
     f.w->restart_after_restore();
     EXPECT_EQ(f.relaunched, QStringList{QStringLiteral("[--demo]")});
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 0);
+}
+
+// The day's first copy still under way held the data folder, so the program a restore started
+// waited for it and then said it was already running: the relaunch waits for the copy.
+TEST(MainWindow, ARestoresRelaunchWaitsForTheDaysCopy) {
+    Fixture f;
+    test_support::add_orders(f.s->path, 2000);
+    f.open();
+    auto* copy = new DailyCopy(DailyCopy::When::Now, f.s->path, QString(), std::nullopt, f.w.get());
+    f.w->keep_day_copy(copy);
+    bool copy_done_at_relaunch = false;
+    f.on_relaunch([&](const QStringList&) { copy_done_at_relaunch = copy->done(); });
+    copy->start();
+    f.w->restart_after_restore();
+    EXPECT_TRUE(copy_done_at_relaunch);
+    EXPECT_TRUE(copy->outcome().result.ok());
 }
 
 namespace {

@@ -218,8 +218,9 @@ struct ProgramCopy {
         run.waitForFinished();
         QLocalServer::removeServer(front_door_key(data));  // the killed program's socket name
     }
-    void start() {
+    void start(const QStringList& set = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : set) env.insert(name, "1");
         env.insert("APPDATA", tmp.filePath("appdata"));
         env.insert("HOME", tmp.filePath("home"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -437,6 +438,36 @@ TEST(StartUp, AnotherProgramsDatabaseIsRefusedAndNoCopyIsMade) {
     EXPECT_EQ(bytes(good), good_before);
     EXPECT_EQ(QDir(QFileInfo(good).absolutePath()).entryList(QDir::Files), QStringList{"data-2026-03-09.db"});
     EXPECT_TRUE(open_failure_text(db, QStringLiteral("x"), log).contains(QDir::toNativeSeparators(good)));
+}
+
+// The first start shows the first-run wizard alone, and a file that is no database its refusal
+// alone: the main window, which tells the start-up benchmark of its first frame, never shows; an
+// ordinary start shows it at once.
+TEST(StartUp, TheFirstStartAndARefusalShowNoWindow) {
+    const auto first_frame = [](const std::function<void(const QString& data)>& lay) {
+        ProgramCopy copy;
+        lay(copy.data);
+        copy.start({QStringLiteral("MALVEK_FIRST_PAINT")});
+        QByteArray said;
+        copy.wait_for([&] {
+            said += copy.run.readAllStandardOutput();
+            return said.contains("first paint");
+        }, 4000);
+        EXPECT_EQ(copy.run.state(), QProcess::Running);  // on its wizard, its box, or its window
+        return said.contains("first paint");
+    };
+    EXPECT_FALSE(first_frame([](const QString&) {}));
+    EXPECT_FALSE(first_frame([](const QString& data) {
+        QFile bad(QDir(data).filePath("data.db"));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray("не база, а текст\n").repeated(100));
+    }));
+    EXPECT_TRUE(first_frame([](const QString& data) {
+        Storage s(QDir(data).filePath("data.db"));
+        Settings values = s.settings();
+        values[QStringLiteral("setup_done")] = true;
+        s.save_settings(values);
+    }));
 }
 
 // A start while the previous program still writes its closing copy (its window already gone)

@@ -1,0 +1,71 @@
+#pragma once
+
+// The one way work leaves the window's thread. A worker is handed values, and opens a connection
+// of its own where it needs the database: never the store's connection, a `Storage&` the window
+// uses, or a widget. What it makes comes back as a QFuture; `when_finished` hands it to a context
+// object's thread, from that thread's event loop.
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPromise>
+#include <QThreadPool>
+#include <QUnhandledException>
+#include <QtConcurrent/qtconcurrentrun.h>
+
+#include <exception>
+#include <utility>
+
+namespace malvek {
+
+// The workers' threads: apart from Qt's global pool, so that a copy of the database never waits
+// behind other work, and every one of them is waited for before the program's statics go.
+QThreadPool& worker_pool();
+
+// Runs f(args...) on a worker. An f taking a `QPromise<T>&` first reports progress through it.
+template <class F, class... Args>
+auto run_off_thread(F&& f, Args&&... args) {
+    return QtConcurrent::run(&worker_pool(), std::forward<F>(f), std::forward<Args>(args)...);
+}
+
+// Calls done() on context's thread once future has ended, however it ended; not at all once
+// context is gone. The watcher is context's child, freed after the call.
+template <class T, class Done>
+QFutureWatcher<T>* when_finished(const QFuture<T>& future, QObject* context, Done&& done) {
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, done = std::forward<Done>(done)]() mutable {
+                         watcher->deleteLater();
+                         done();
+                     });
+    watcher->setFuture(future);
+    return watcher;
+}
+
+// Waits for future (blocking) and raises the worker's own exception again, not Qt's wrapper of it.
+template <class T>
+void wait_for(QFuture<T> future) {
+    try {
+        future.waitForFinished();
+    } catch (const QUnhandledException& e) {
+        if (e.exception()) std::rethrow_exception(e.exception());
+        throw;
+    }
+}
+
+// The worker's result, once it has ended (blocking until then); its exception raised again.
+template <class T>
+T take_result(QFuture<T> future) {
+    wait_for(future);
+    return future.takeResult();
+}
+
+// Runs an event loop until future has ended, so the window answers meanwhile; then as wait_for.
+void wait_answering(const QFuture<void>& future);
+
+template <class T>
+void wait_answering(const QFuture<T>& future) {
+    wait_answering(QFuture<void>(future));
+}
+
+}  // namespace malvek
