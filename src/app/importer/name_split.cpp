@@ -17,11 +17,14 @@ constexpr char16_t KEY_SEPARATORS[] = u"-_./\\";
 // split_name
 const QRegularExpression BRANDLIKE = rx_whole(QStringLiteral("[A-ZА-ЯЁ0-9&\\-. ]{2,30}"));
 // brand, article[, further article] and the name: «XYZ, AB123 Фильтр». A comma between two digits
-// is a decimal comma («0,5 л»): it neither ends the brand nor separates the articles.
+// is a decimal comma («0,5 л»): it neither ends the brand nor separates the articles. The brand runs
+// to the first other comma and an article to the next white space or such comma, so each is taken
+// whole, never given back: the pattern costs one pass over the cell however it is made.
 const QRegularExpression NAME_PATTERN = [] {
     const QString sep = QStringLiteral("(?!(?<=\\d),\\d),");
-    const QString run = QStringLiteral("((?:[^\\s,]|(?<=\\d),(?=\\d))*\\d(?:[^\\s,]|(?<=\\d),(?=\\d))*)");
-    QRegularExpression re = rx(QStringLiteral("^\\s*((?:[^,\\n]|(?<=\\d),(?=\\d)){1,40})") + sep + QStringLiteral("\\s*") +
+    const QString run_char = QStringLiteral("(?:[^\\s,]|(?<=\\d),(?=\\d))");
+    const QString run = QStringLiteral("((?=") + run_char + QStringLiteral("*?\\d)(?>") + run_char + QStringLiteral("+))");
+    QRegularExpression re = rx(QStringLiteral("^\\s*((?>(?:[^,\\n]|(?<=\\d),(?=\\d)){1,40}))") + sep + QStringLiteral("\\s*") +
                                run + QStringLiteral("(?:") + sep + QStringLiteral("\\s*") + run +
                                QStringLiteral(")?\\s+(.+)$"));
     re.setPatternOptions(re.patternOptions() | QRegularExpression::DotMatchesEverythingOption);
@@ -72,16 +75,31 @@ bool is_comma_article(const QRegularExpressionMatch& m) {
 
 // An article the name itself marks: «(арт. 0 986 452 041)», «арт. BKR6E», «артикул: 5W40-4L».
 // Within brackets it runs to the closing one; without, it is one run holding a digit, or digits
-// in groups of three after the first («0 986 452 041»).
+// in groups of three after the first («0 986 452 041»). A run is taken whole and is not longer than
+// an article is, so that a line of many marks is read in one pass.
 const QString ARTICLE_MARK = QStringLiteral("(?<!\\w)(?:арт(?:икул)?|art)(?!\\w)\\.?\\s*(?:[:№#]\\s*)?");
-const QRegularExpression MARKED_IN_BRACKETS =
-    rx(QStringLiteral("\\(\\s*") + ARTICLE_MARK + QStringLiteral("([^()]*?\\w[^()]*?)\\s*\\)"), true);
-const QRegularExpression MARKED =
-    rx(ARTICLE_MARK + QStringLiteral("(\\d+(?:\\s\\d{3})+(?![^\\s,;()])|[^\\s,;()]*\\d[^\\s,;()]*)"), true);
+const QRegularExpression MARKED_IN_BRACKETS = rx(QStringLiteral("\\(\\s*") + ARTICLE_MARK + QStringLiteral("([^()]*+)\\)"), true);
+const QRegularExpression MARKED = rx(ARTICLE_MARK + QStringLiteral("(\\d+(?:\\s\\d{3})+(?![^\\s,;()])|"
+                                                                   "(?=[^\\s,;()]{0,63}\\d)[^\\s,;()]{1,64}+(?![^\\s,;()]))"),
+                                     true);
 // What taking the marked article out may leave: empty brackets, a comma before a closing one.
-const QRegularExpression EMPTY_BRACKETS = rx(QStringLiteral("\\(\\s*[,;]?\\s*\\)"));
-const QRegularExpression COMMA_BEFORE_CLOSING = rx(QStringLiteral("\\s*[,;]\\s*\\)"));
-const QRegularExpression SPACE_BEFORE_COMMA = rx(QStringLiteral("\\s+(?=[,;])"));
+const QRegularExpression EMPTY_BRACKETS = rx(QStringLiteral("\\(\\s?[,;]?\\s?\\)"));
+const QRegularExpression COMMA_BEFORE_CLOSING = rx(QStringLiteral("\\s?[,;]\\s?\\)"));
+const QRegularExpression SPACE_BEFORE_COMMA = rx(QStringLiteral("\\s(?=[,;])"));
+
+bool has_word_char(QStringView text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber() || c == u'_'; });
+}
+
+// The first article marked within brackets that holds a letter or a digit.
+QRegularExpressionMatch marked_in_brackets(const QString& line) {
+    if (!line.contains(u'(')) return {};
+    for (auto it = MARKED_IN_BRACKETS.globalMatch(line); it.hasNext();) {
+        auto m = it.next();
+        if (has_word_char(m.capturedView(1))) return m;
+    }
+    return {};
+}
 
 // Whether the text holds «рт» or «rt» in any letter case, as every mark of an article does: most
 // names do not, and are passed over without a pattern being tried.
@@ -101,12 +119,13 @@ QString take_marked_article(QStringList& lines) {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString& line = lines[i];
         if (!may_mark_article(line)) continue;
-        auto m = MARKED_IN_BRACKETS.match(line);
+        auto m = marked_in_brackets(line);
         if (!m.hasMatch()) m = MARKED.match(line);
         if (!m.hasMatch()) continue;
         QString article = m.captured(1);
         article.removeIf([](QChar c) { return is_space(c.unicode()); });
-        line = line.left(m.capturedStart(0)) + u' ' + line.mid(m.capturedEnd(0));
+        // squeezed first: the tidying patterns then meet no run of white space
+        line = squeeze_ws(line.left(m.capturedStart(0)) + u' ' + line.mid(m.capturedEnd(0)));
         line.replace(EMPTY_BRACKETS, QStringLiteral(" "))
             .replace(COMMA_BEFORE_CLOSING, QStringLiteral(")"))
             .replace(SPACE_BEFORE_COMMA, QString());
@@ -120,18 +139,56 @@ QString take_marked_article(QStringList& lines) {
 // A name that a cell wrapped after a hyphen («MANN-» over «FILTER») is one word again; a name
 // wrapped at a space stays two lines, joined later with a space.
 void join_hyphen_wraps(QStringList& lines) {
-    for (qsizetype i = 0; i + 1 < lines.size();) {
-        const QString& l = lines[i];
-        const bool wrapped = l.size() >= 2 && l.back() == u'-' && l[l.size() - 2].isLetterOrNumber() &&
-                             lines[i + 1].front().isLetterOrNumber();
-        if (!wrapped) {
-            ++i;
-            continue;
+    QStringList out;
+    out.reserve(lines.size());
+    for (QString& l : lines) {
+        if (!out.isEmpty()) {
+            const QString& p = out.back();
+            if (p.size() >= 2 && p.back() == u'-' && p[p.size() - 2].isLetterOrNumber() && l.front().isLetterOrNumber()) {
+                out.back() += l;
+                continue;
+            }
         }
-        lines[i] += lines[i + 1];
-        lines.removeAt(i + 1);
+        out << std::move(l);
     }
+    lines = std::move(out);
 }
+
+// A cell written as text with the spreadsheet's text marker («'0451103316»): the value after it. An
+// apostrophe that a second one closes is a quote of the name («'Sport' коврики»).
+QString without_text_mark(const QString& cell) {
+    if (cell.isEmpty() || cell.front() != u'\'' || cell.indexOf(u'\'', 1) >= 0) return cell;
+    return cell.mid(1);
+}
+
+// The lines of a name cell that say what they hold: «Арт.: KN 123/4», «Артикул: …» and «Код: …»
+// give an article as written, spaces and all; «Произв.: …», «Производитель: …» and «Бренд: …» the
+// brand.
+const QRegularExpression ARTICLE_LINE = rx(QStringLiteral("(артикул|арт\\.?|код)\\s*:\\s*(\\S.*)"), true);
+const QRegularExpression BRAND_LINE = rx(QStringLiteral("(?:производитель|произв\\.?|бренд)\\s*:\\s*(\\S.*)"), true);
+
+struct LabelledLines {
+    QString article, code, brand;
+};
+
+// Takes the labelled lines out of the lines of the name, the first of each kind giving its value.
+LabelledLines take_labelled_lines(QStringList& lines) {
+    LabelledLines got;
+    lines.removeIf([&](const QString& l) {
+        if (const auto a = match_at_start(ARTICLE_LINE, l); a.hasMatch()) {
+            QString& to = a.capturedView(1).startsWith(u'к', Qt::CaseInsensitive) ? got.code : got.article;
+            if (to.isEmpty()) to = without_text_mark(trim(a.captured(2)));
+            return true;
+        }
+        if (const auto b = match_at_start(BRAND_LINE, l); b.hasMatch()) {
+            if (got.brand.isEmpty()) got.brand = trim(b.captured(1));
+            return true;
+        }
+        return false;
+    });
+    return got;
+}
+
 const QRegularExpression SERVICE_AT = rx(QStringLiteral("@[!@#*]+"));
 const QRegularExpression BRACKETED = rx(QStringLiteral("\\[([^\\]]{1,30})\\]"));
 const QRegularExpression HASH_TAG = rx(QStringLiteral("#\\S+"));
@@ -232,16 +289,27 @@ QString _n(const QString& text) {
     return key;
 }
 
-NameParts split_name(const QString& name_cell, const QString& article_cell, const QString& brand_cell) {
+NameParts split_name(const QString& name_cell_as_read, const QString& article_cell, const QString& brand_cell) {
+    const QString name_cell = without_text_mark(trim(name_cell_as_read));
     QStringList lines = trimmed_lines(name_cell);
     if (lines.size() > 1) join_hyphen_wraps(lines);
-    NameParts out{QString(), QString(), {}, trim(brand_cell)};
+    NameParts out{QString(), QString(), {}, without_text_mark(trim(brand_cell))};
 
-    const QStringList parts = trimmed_lines(article_cell);
+    const QStringList parts = trimmed_lines(without_text_mark(trim(article_cell)));
     if (!parts.isEmpty()) {
         const QString glued = parts.join(QString());
         const bool wrapped = parts.size() >= 2 && _n(name_cell).contains(_n(glued));
         out.article = wrapped ? glued : parts.join(u' ');
+    }
+
+    if (lines.size() > 1) {
+        const LabelledLines labelled = take_labelled_lines(lines);
+        for (const QString& a : {labelled.article, labelled.code}) {
+            if (a.isEmpty()) continue;
+            if (out.article.isEmpty()) out.article = a;
+            else if (_n(a) != _n(out.article) && out.alt_articles.isEmpty()) out.alt_articles << a;
+        }
+        if (out.brand.isEmpty()) out.brand = labelled.brand;
     }
 
     if (const QString marked = take_marked_article(lines); !marked.isEmpty()) {
