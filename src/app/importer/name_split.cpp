@@ -16,20 +16,61 @@ constexpr char16_t KEY_SEPARATORS[] = u"-_./\\";
 
 // split_name
 const QRegularExpression BRANDLIKE = rx_whole(QStringLiteral("[A-ZА-ЯЁ0-9&\\-. ]{2,30}"));
-// brand, article[, further article] and the name: «XYZ, AB123 Фильтр». A comma between two digits
-// is a decimal comma («0,5 л»): it neither ends the brand nor separates the articles. The brand runs
-// to the first other comma and an article to the next white space or such comma, so each is taken
-// whole, never given back: the pattern costs one pass over the cell however it is made.
-const QRegularExpression NAME_PATTERN = [] {
-    const QString sep = QStringLiteral("(?!(?<=\\d),\\d),");
-    const QString run_char = QStringLiteral("(?:[^\\s,]|(?<=\\d),(?=\\d))");
-    const QString run = QStringLiteral("((?=") + run_char + QStringLiteral("*?\\d)(?>") + run_char + QStringLiteral("+))");
-    QRegularExpression re = rx(QStringLiteral("^\\s*((?>(?:[^,\\n]|(?<=\\d),(?=\\d)){1,40}))") + sep + QStringLiteral("\\s*") +
-                               run + QStringLiteral("(?:") + sep + QStringLiteral("\\s*") + run +
-                               QStringLiteral(")?\\s+(.+)$"));
-    re.setPatternOptions(re.patternOptions() | QRegularExpression::DotMatchesEverythingOption);
-    return re;
-}();
+// Brand, article[, further article] and the name: «XYZ, AB123 Фильтр», as the pattern
+// "^\s*([^,\n]{1,40}),\s*([^\s,]*\d[^\s,]*)(?:,\s*([^\s,]*\d[^\s,]*))?\s+(.+)$" reads it (dot
+// matching line breaks). A comma between two digits is a decimal comma («0,5 л»): it neither ends
+// the brand nor separates the articles. The brand runs to the first other comma and each article
+// to the next white space or such comma, so the pattern has one reading, taken here in one pass
+// (a pattern engine would keep a frame for every character of a long run).
+struct NameMatch {
+    QString brand, article;
+    std::optional<QString> alt;
+    QString rest;
+};
+
+constexpr qsizetype BRAND_MOST = 40;
+
+bool decimal_comma(const QString& s, qsizetype i) {
+    return s[i] == u',' && i > 0 && i + 1 < s.size() && s[i - 1].isDigit() && s[i + 1].isDigit();
+}
+
+qsizetype skip_space(const QString& s, qsizetype i) {
+    while (i < s.size() && is_space(s[i].unicode())) ++i;
+    return i;
+}
+
+// The run of an article from i: its end, when it holds a digit, else none.
+std::optional<qsizetype> article_run(const QString& s, qsizetype i) {
+    bool digit = false;
+    qsizetype e = i;
+    for (; e < s.size() && !is_space(s[e].unicode()) && (s[e] != u',' || decimal_comma(s, e)); ++e)
+        digit = digit || s[e].isDigit();
+    if (!digit) return std::nullopt;
+    return e;
+}
+
+std::optional<NameMatch> match_name_pattern(const QString& s) {
+    const qsizetype b = skip_space(s, 0);
+    qsizetype c = b;
+    while (c < s.size() && c - b <= BRAND_MOST && s[c] != u'\n' && (s[c] != u',' || decimal_comma(s, c))) ++c;
+    if (c == b || c - b > BRAND_MOST || c >= s.size() || s[c] != u',') return std::nullopt;
+    const qsizetype r1 = skip_space(s, c + 1);
+    const auto e1 = article_run(s, r1);
+    if (!e1 || *e1 >= s.size()) return std::nullopt;
+    NameMatch m{s.mid(b, c - b), s.mid(r1, *e1 - r1), std::nullopt, {}};
+    qsizetype tail = *e1;
+    if (s[tail] == u',') {
+        const qsizetype r2 = skip_space(s, tail + 1);
+        const auto e2 = article_run(s, r2);
+        if (!e2) return std::nullopt;
+        m.alt = s.mid(r2, *e2 - r2);
+        tail = *e2;
+    }
+    const qsizetype rest = skip_space(s, tail);
+    if (rest == tail || rest >= s.size()) return std::nullopt;
+    m.rest = s.mid(rest);
+    return m;
+}
 // What the name pattern took for an article and a name may be a pack size: «…, 0,5 л», «…, 4 шт»,
 // «…, 1л канистра». Such a name is kept whole.
 const QRegularExpression ONLY_UNIT = rx_whole(UNIT_OF_MEASURE + QStringLiteral("\\.?"), true);
@@ -37,26 +78,27 @@ const QRegularExpression PLAIN_NUMBER = rx_whole(QStringLiteral("\\d+(?:[.,]\\d+
 const QRegularExpression NUMBER_WITH_UNIT = rx_whole(QStringLiteral("\\d+(?:[.,]\\d+)?") + UNIT_OF_MEASURE + QStringLiteral("\\.?"), true);
 const QRegularExpression UNIT_FIRST = rx(QStringLiteral("^") + UNIT_OF_MEASURE + QStringLiteral("\\.?(?![\\w\\-])"), true);
 
-bool is_pack_size(const QRegularExpressionMatch& m) {
-    const QString article = m.captured(2);
-    const QString rest = trim(m.captured(4));
-    if (found(ONLY_UNIT, rest) || found(NUMBER_WITH_UNIT, article)) return true;
-    return m.capturedStart(3) < 0 && found(PLAIN_NUMBER, article) && found(UNIT_FIRST, rest);
+bool is_pack_size(const NameMatch& m) {
+    const QString rest = trim(m.rest);
+    if (found(ONLY_UNIT, rest) || found(NUMBER_WITH_UNIT, m.article)) return true;
+    return !m.alt && found(PLAIN_NUMBER, m.article) && found(UNIT_FIRST, rest);
 }
 
 // A technical figure is a short number with its unit glued on, whatever the unit: «12V», «55W»,
 // «60/55W», «60Ач», «1,5мм», «100mAh». A unit written apart after a number is a short word of
 // letters alone («60 Ач», «12 В») or one of the units of measure.
 const QRegularExpression FIGURE = rx_whole(QStringLiteral("\\d{1,4}(?:[.,/]\\d+)*\\p{L}{1,4}\\.?"));
+constexpr qsizetype FIGURE_MOST = 64;  // no figure is longer
 const QRegularExpression UNIT_WORD_FIRST =
     rx(QStringLiteral("^(?:\\p{L}{1,3}|") + UNIT_OF_MEASURE + QStringLiteral(")\\.?(?![\\w\\-])"), true);
+bool is_figure(const QString& run) { return run.size() <= FIGURE_MOST && found(FIGURE, run); }
 // The digits an article made of digits alone has at least: fewer are a count, a size or a year.
 constexpr int ARTICLE_DIGITS_MIN = 5;
 
 // Whether what the comma rule took for an article looks like one: letters and digits mixed, or a
 // long run of digits, and no unit after a number.
 bool looks_like_article(const QString& run, const QString& rest) {
-    if (found(FIGURE, run)) return false;
+    if (is_figure(run)) return false;
     int digits = 0;
     bool letter = false;
     for (const QChar c : run) {
@@ -68,9 +110,9 @@ bool looks_like_article(const QString& run, const QString& rest) {
 }
 
 // What the comma rule found: an article and not a pack size or a technical figure.
-bool is_comma_article(const QRegularExpressionMatch& m) {
-    if (is_pack_size(m) || !looks_like_article(m.captured(2), trim(m.captured(4)))) return false;
-    return m.capturedStart(3) < 0 || !found(FIGURE, m.captured(3));
+bool is_comma_article(const NameMatch& m) {
+    if (is_pack_size(m) || !looks_like_article(m.article, trim(m.rest))) return false;
+    return !m.alt || !is_figure(*m.alt);
 }
 
 // An article the name itself marks: «(арт. 0 986 452 041)», «арт. BKR6E», «артикул: 5W40-4L».
@@ -318,12 +360,12 @@ NameParts split_name(const QString& name_cell_as_read, const QString& article_ce
     }
 
     if (out.article.isEmpty()) {
-        const auto m = match_at_start(NAME_PATTERN, lines.join(u' '));
-        if (m.hasMatch() && is_comma_article(m)) {
-            if (out.brand.isEmpty()) out.brand = trim(m.captured(1));
-            out.article = trim(m.captured(2));
-            if (m.capturedStart(3) >= 0) out.alt_articles << trim(m.captured(3));
-            lines = QStringList{trim(m.captured(4))};
+        const auto m = match_name_pattern(lines.join(u' '));
+        if (m && is_comma_article(*m)) {
+            if (out.brand.isEmpty()) out.brand = trim(m->brand);
+            out.article = trim(m->article);
+            if (m->alt) out.alt_articles << trim(*m->alt);
+            lines = QStringList{trim(m->rest)};
         }
     }
 

@@ -73,6 +73,8 @@ const QRegularExpression WHOLE_DATE = rx_whole(DATE);
 // The box's number and date stand within three lines of its words.
 constexpr int BOX_LINES = 3;
 constexpr qsizetype BOX_CHARS = 600;
+// The white space before a date and the date itself («12 сентября 2024») fit in this many characters.
+constexpr qsizetype DATE_CHARS = 64;
 const QRegularExpression WAYBILL = rx(QStringLiteral("товарная\\s+накладная"), true);
 const QRegularExpression BASIS = rx(QStringLiteral("основание"), true);
 const QRegularExpression BASIS_LABEL = rx(QStringLiteral("основание\\s*:?\\s*$"), true);
@@ -109,12 +111,27 @@ qsizetype org_end(const QString& text, const QRegularExpressionMatch& m) {
     return end;
 }
 
-// The next organisation in `text` from `from`: its start and end, or none.
-std::optional<std::pair<qsizetype, qsizetype>> next_org(const QString& text, qsizetype from) {
-    const auto m = _ORG.match(text, from);
-    if (!m.hasMatch()) return std::nullopt;
-    return std::pair{m.capturedStart(0), org_end(text, m)};
-}
+// The organisations of a text from left to right, each with its start and end. The text is walked
+// once: a match of its own from an offset would check the whole text again each time.
+class Organisations {
+public:
+    explicit Organisations(const QString& text) : text_(text), it_(_ORG.globalMatch(text)) {}
+
+    std::optional<std::pair<qsizetype, qsizetype>> next() {
+        while (it_.hasNext()) {
+            const auto m = it_.next();
+            if (m.capturedStart(0) < end_) continue;  // within the quotes of the one before
+            end_ = org_end(text_, m);
+            return std::pair{m.capturedStart(0), end_};
+        }
+        return std::nullopt;
+    }
+
+private:
+    const QString& text_;
+    QRegularExpressionMatchIterator it_;
+    qsizetype end_ = 0;
+};
 
 // The role words of one document's lines, each line searched once however many organisations
 // stand on it or beside it.
@@ -297,10 +314,11 @@ std::optional<NumberBox> number_box(const QString& t) {
             for (; j < stop && !apart(j); ++j) digit = digit || t[j].isDigit();
             if (digit && j < t.size() && t[j] != u',' && !after_number_sign(t, i)) {
                 const QString number = t.mid(i, j - i);
-                const auto date = DATE_AFTER.match(t, j, QRegularExpression::NormalMatch,
+                // a date is short: looked for in the text just after the number alone
+                const auto date = DATE_AFTER.match(QStringView(t).mid(j, DATE_CHARS), 0, QRegularExpression::NormalMatch,
                                                    QRegularExpression::AnchorAtOffsetMatchOption);
                 if (date.hasMatch() && !found(WHOLE_DATE, number))
-                    return NumberBox{head.capturedStart(0), date.capturedEnd(0), number, date.captured(1)};
+                    return NumberBox{head.capturedStart(0), j + date.capturedEnd(0), number, date.captured(1)};
             }
             i = j;
         }
@@ -328,7 +346,8 @@ QString find_supplier(const QString& text) {
     std::vector<qsizetype> buyers;
     qsizetype line_at = 0;
     for (qsizetype i = 0; i < lines.size(); line_at += lines[i].size() + 1, ++i) {
-        for (auto org = next_org(lines[i], 0); org; org = next_org(lines[i], org->second)) {
+        Organisations orgs(lines[i]);
+        for (auto org = orgs.next(); org; org = orgs.next()) {
             const QString label = roles.label_of(i, org->first);
             const QString name = lines[i].mid(org->first, org->second - org->first);
             const bool recipient = found(RECIPIENT_WHOLE, label);
@@ -341,7 +360,7 @@ QString find_supplier(const QString& text) {
     }
     // None is named as the seller: the first organisation of the text, unless a buyer's word names
     // it and another is named by none.
-    const auto any = next_org(text, 0);
+    const auto any = Organisations(text).next();
     if (!any) return {};
     if (unnamed && std::binary_search(buyers.begin(), buyers.end(), any->first)) return _short_org(*unnamed);
     return _short_org(text.mid(any->first, any->second - any->first));
