@@ -121,7 +121,7 @@ bool is_comma_article(const NameMatch& m) {
 // an article is, so that a line of many marks is read in one pass.
 const QString ARTICLE_MARK = QStringLiteral("(?<!\\w)(?:арт(?:икул)?|art)(?!\\w)\\.?\\s*(?:[:№#]\\s*)?");
 const QRegularExpression MARKED_IN_BRACKETS = rx(QStringLiteral("\\(\\s*") + ARTICLE_MARK + QStringLiteral("([^()]*+)\\)"), true);
-const QRegularExpression MARKED = rx(ARTICLE_MARK + QStringLiteral("(\\d+(?:\\s\\d{3})+(?![^\\s,;()])|"
+const QRegularExpression MARKED = rx(ARTICLE_MARK + QStringLiteral("(\\d+(?:\\s\\d{3}){1,10}(?![^\\s,;()])|"
                                                                    "(?=[^\\s,;()]{0,63}\\d)[^\\s,;()]{1,64}+(?![^\\s,;()]))"),
                                      true);
 // What taking the marked article out may leave: empty brackets, a comma before a closing one.
@@ -236,6 +236,7 @@ const QRegularExpression BRACKETED = rx(QStringLiteral("\\[([^\\]]{1,30})\\]"));
 const QRegularExpression HASH_TAG = rx(QStringLiteral("#\\S+"));
 
 constexpr int MAX_SPACED_TOKENS = 5;
+constexpr qsizetype ARTICLE_MOST = 64;
 
 // The text without white space at its ends, sharing the text when there is none.
 QString trimmed(const QString& text) {
@@ -340,7 +341,9 @@ NameParts split_name(const QString& name_cell_as_read, const QString& article_ce
     const QStringList parts = trimmed_lines(without_text_mark(trim(article_cell)));
     if (!parts.isEmpty()) {
         const QString glued = parts.join(QString());
-        const bool wrapped = parts.size() >= 2 && _n(name_cell).contains(_n(glued));
+        // looked for only as long as an article is: a search for a long text can cost its length
+        // for every character of the name
+        const bool wrapped = parts.size() >= 2 && glued.size() <= ARTICLE_MOST && _n(name_cell).contains(_n(glued));
         out.article = wrapped ? glued : parts.join(u' ');
     }
 
