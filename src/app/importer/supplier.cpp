@@ -41,6 +41,7 @@ const QRegularExpression _BUYER = rx(QStringLiteral("покупатель|пла
                                      true);
 const QRegularExpression SELLER_WHOLE = rx_whole(SELLER_WORDS, true);
 const QRegularExpression BUYER_WHOLE = rx_whole(BUYER_WORDS, true);
+const QRegularExpression SENDER_WHOLE = rx_whole(QStringLiteral("грузоотправитель|от\\s+кого"), true);
 
 const std::map<QString, int> _MONTHS = {
     {QStringLiteral("января"), 1},   {QStringLiteral("февраля"), 2}, {QStringLiteral("марта"), 3},
@@ -343,6 +344,7 @@ QString find_supplier(const QString& text) {
     std::optional<bool> waybill;  // looked for once, when a recipient is met
     // the first organisation of a line that no buyer's word names, and where it stands in the text
     std::optional<QString> unnamed;
+    std::optional<QString> sender;  // the first the sender's words name
     std::vector<qsizetype> buyers;
     qsizetype line_at = 0;
     for (qsizetype i = 0; i < lines.size(); line_at += lines[i].size() + 1, ++i) {
@@ -353,11 +355,18 @@ QString find_supplier(const QString& text) {
             const bool recipient = found(RECIPIENT_WHOLE, label);
             if (recipient && !waybill) waybill = found(WAYBILL_WORDS, text);
             const bool seller = found(SELLER_WHOLE, label) && !found(BUYER_WHOLE, label);
-            if (seller && (!recipient || roles.in_bank_box(i, waybill.value_or(false)))) return _short_org(name);
+            if (seller && (!recipient || roles.in_bank_box(i, waybill.value_or(false)))) {
+                // the one who sends the goods may be a warehouse of another: the supplier, if the
+                // document names one, is the seller
+                if (!found(SENDER_WHOLE, label)) return _short_org(name);
+                if (!sender) sender = name;
+                continue;
+            }
             if (found(BUYER_WHOLE, label)) buyers.push_back(line_at + org->first);
             else if (!unnamed) unnamed = name;
         }
     }
+    if (sender) return _short_org(*sender);
     // None is named as the seller: the first organisation of the text, unless a buyer's word names
     // it and another is named by none.
     const auto any = Organisations(text).next();
