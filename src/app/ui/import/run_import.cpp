@@ -12,7 +12,8 @@
 #include "app/ui/kit/progress.h"
 #include "app/ui/window/error_hook.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -51,10 +52,30 @@ RecogniseFn& recognise_fn() {
     return fn;
 }
 
+// Before the box shows, the window repaints but takes nothing from the user; a close asked of a
+// window by the system meanwhile is refused too, as it would be under the box.
+class UserHeldOff : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && event->spontaneous() && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // The box of one file's reading and recognition: shown once they have lasted a while, with ОТМЕНА.
 class ReadingBox {
 public:
-    ReadingBox(QWidget* parent, const QString& file) : parent_(parent), file_(file) { clock_.start(); }
+    ReadingBox(QWidget* parent, const QString& file) : parent_(parent), file_(file) {
+        clock_.start();
+        qApp->installEventFilter(&held_off_);
+    }
+    ~ReadingBox() { qApp->removeEventFilter(&held_off_); }
+    ReadingBox(const ReadingBox&) = delete;
+    ReadingBox& operator=(const ReadingBox&) = delete;
 
     // Lets the window answer meanwhile (and, waiting, sleeps until it has something to do), the
     // user's input only once the box shows; false once the user pressed ОТМЕНА.
@@ -63,6 +84,7 @@ public:
             box_ = progress_box(parent_, QStringLiteral("Документ поставщика"),
                                 QStringLiteral("Чтение файла «%1»…").arg(QFileInfo(file_).fileName()), true);
             box_->show();
+            qApp->removeEventFilter(&held_off_);  // the box holds the window now
         }
         QEventLoop::ProcessEventsFlags flags = box_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
         if (wait) flags |= QEventLoop::WaitForMoreEvents;
@@ -74,6 +96,7 @@ private:
     QWidget* parent_;
     QString file_;
     QElapsedTimer clock_;
+    UserHeldOff held_off_;
     std::unique_ptr<QProgressDialog> box_;
 };
 

@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QListWidget>
 #include <QProgressDialog>
+#include <QCloseEvent>
 #include <QThread>
 #include <QThreadPool>
+#include <QWindow>
 
 #include <atomic>
 #include <memory>
@@ -429,4 +431,37 @@ TEST(RunImportEntry, ARefusalOfTheRecognitionOnTheWorkerIsShown) {
     ASSERT_EQ(f.asker.warnings.size(), 1u);
     EXPECT_EQ(f.asker.warnings[0].title, QStringLiteral("Документ не разобран"));
     EXPECT_EQ(f.asker.warnings[0].text, QStringLiteral("Нет товаров."));
+}
+
+// Before the box shows, the window repaints but a close asked by the system is refused, as it is
+// under the box: the import goes on to its review over a window that is still there.
+TEST(RunImportEntry, AWindowIsNotClosedUnderTheImportBeforeItsBoxShows) {
+    Fixture f;
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(window.windowHandle());
+    // as the system asks it: to the window on the screen, which asks the widget
+    const auto system_close = [&] {
+        QCloseEvent close;
+        qApp->notify(window.windowHandle(), &close);
+        return close.isAccepted();
+    };
+    set_recognise_fn([](const DocContent& content, const QString& path) {
+        QThread::msleep(150);
+        return parse_content(content, path);
+    });
+    bool delivered = false, accepted = true;
+    QTimer::singleShot(20, [&] {
+        delivered = true;
+        accepted = system_close();
+    });
+    when_modal([](QWidget* w) { w->close(); });
+    EXPECT_FALSE(run_import(&window, *f.s, f.s->settings(), make_xlsx(f.dir.path()), &f.asker));
+    set_recognise_fn(nullptr);
+    EXPECT_TRUE(delivered);
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(window.isVisible());
+    // afterwards the window closes as ever
+    EXPECT_TRUE(system_close());
+    EXPECT_FALSE(window.isVisible());
 }
