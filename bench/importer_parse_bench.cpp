@@ -13,6 +13,7 @@
 #include <clocale>
 
 #include "app/importer/parse.h"
+#include "app/importer/parse_internals.h"
 #include "support/supplier_files.h"
 
 using namespace malvek;
@@ -74,6 +75,19 @@ void BM_RecognizeContent(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_RecognizeContent)->Arg(500)->Arg(GOODS_ROWS)->Unit(benchmark::kMillisecond);
+
+// Every cell of the same content lowered once: the least a recognition that looks at each cell costs.
+void BM_RecognizeContent_Bare(benchmark::State& state) {
+    const DocContent c = bench::upd_content(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        qsizetype n = lowered(c.text).size();
+        for (const Table& t : c.tables)
+            for (const Row& r : t)
+                for (const QString& cell : r) n += lowered(cell).size();
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_RecognizeContent_Bare)->Arg(500)->Arg(GOODS_ROWS)->Unit(benchmark::kMillisecond);
 
 void run_file(benchmark::State& state, const QString& path, bool whole_parse) {
     try {

@@ -52,6 +52,17 @@ a 63-page PDF to the review|import_dialog_bench|BM_ReviewPdf63|BM_ReviewPdf63_Ba
 first switch to ОТЧЁТЫ, to its figures painted|freeze_bench|BM_FirstSwitchToReports|BM_FirstSwitch_Bare|100|-
 first switch to ОТЧЁТЫ, longest stall|freeze_bench|BM_FirstSwitchToReports:stall_ms|BM_Idle:stall_ms|100|-
 restore of a ten-year copy, longest stall|restore_bench|BM_RestoreTenYears:stall_ms|BM_Idle:stall_ms|100|-
+recognition of 5,000 rows|importer_parse_bench|BM_RecognizeContent/5000|BM_RecognizeContent_Bare/5000|200|-
+recognition, names with a «1,» run, 50 KB|importer_shapes_bench|BM_NameRuns/10|BM_Plain_Bare/10|2000|-
+recognition, names with a «1,» run, 1 MB|importer_shapes_bench|BM_NameRuns/200|BM_Plain_Bare/200|2000|-
+recognition, «Итого:» rows, 50 KB|importer_shapes_bench|BM_TotalsRun/10|BM_Plain_Bare/10|2000|-
+recognition, «Итого:» rows, 1 MB|importer_shapes_bench|BM_TotalsRun/200|BM_Plain_Bare/200|2000|-
+recognition, a line of «ООО», 50 KB|importer_shapes_bench|BM_Organisations/10|BM_Plain_Bare/10|2000|-
+recognition, a line of «ООО», 1 MB|importer_shapes_bench|BM_Organisations/200|BM_Plain_Bare/200|2000|-
+recognition, «Основание:» titles, 50 KB|importer_shapes_bench|BM_BasisTitles/10|BM_Plain_Bare/10|2000|-
+recognition, «Основание:» titles, 1 MB|importer_shapes_bench|BM_BasisTitles/200|BM_Plain_Bare/200|2000|-
+a crafted line of «ООО» imported, stall|importer_shapes_bench|BM_ImportOrganisations:stall_ms|BM_Idle:stall_ms|100|-
+crafted «1,» names imported, stall|importer_shapes_bench|BM_ImportNameRuns:stall_ms|BM_Idle:stall_ms|100|-
 T
 )
 

@@ -16,17 +16,61 @@ constexpr char16_t KEY_SEPARATORS[] = u"-_./\\";
 
 // split_name
 const QRegularExpression BRANDLIKE = rx_whole(QStringLiteral("[A-ZА-ЯЁ0-9&\\-. ]{2,30}"));
-// brand, article[, further article] and the name: «XYZ, AB123 Фильтр». A comma between two digits
-// is a decimal comma («0,5 л»): it neither ends the brand nor separates the articles.
-const QRegularExpression NAME_PATTERN = [] {
-    const QString sep = QStringLiteral("(?!(?<=\\d),\\d),");
-    const QString run = QStringLiteral("((?:[^\\s,]|(?<=\\d),(?=\\d))*\\d(?:[^\\s,]|(?<=\\d),(?=\\d))*)");
-    QRegularExpression re = rx(QStringLiteral("^\\s*((?:[^,\\n]|(?<=\\d),(?=\\d)){1,40})") + sep + QStringLiteral("\\s*") +
-                               run + QStringLiteral("(?:") + sep + QStringLiteral("\\s*") + run +
-                               QStringLiteral(")?\\s+(.+)$"));
-    re.setPatternOptions(re.patternOptions() | QRegularExpression::DotMatchesEverythingOption);
-    return re;
-}();
+// Brand, article[, further article] and the name: «XYZ, AB123 Фильтр», as the pattern
+// "^\s*([^,\n]{1,40}),\s*([^\s,]*\d[^\s,]*)(?:,\s*([^\s,]*\d[^\s,]*))?\s+(.+)$" reads it (dot
+// matching line breaks). A comma between two digits is a decimal comma («0,5 л»): it neither ends
+// the brand nor separates the articles. The brand runs to the first other comma and each article
+// to the next white space or such comma, so the pattern has one reading, taken here in one pass
+// (a pattern engine would keep a frame for every character of a long run).
+struct NameMatch {
+    QString brand, article;
+    std::optional<QString> alt;
+    QString rest;
+};
+
+constexpr qsizetype BRAND_MOST = 40;
+
+bool decimal_comma(const QString& s, qsizetype i) {
+    return s[i] == u',' && i > 0 && i + 1 < s.size() && s[i - 1].isDigit() && s[i + 1].isDigit();
+}
+
+qsizetype skip_space(const QString& s, qsizetype i) {
+    while (i < s.size() && is_space(s[i].unicode())) ++i;
+    return i;
+}
+
+// The run of an article from i: its end, when it holds a digit, else none.
+std::optional<qsizetype> article_run(const QString& s, qsizetype i) {
+    bool digit = false;
+    qsizetype e = i;
+    for (; e < s.size() && !is_space(s[e].unicode()) && (s[e] != u',' || decimal_comma(s, e)); ++e)
+        digit = digit || s[e].isDigit();
+    if (!digit) return std::nullopt;
+    return e;
+}
+
+std::optional<NameMatch> match_name_pattern(const QString& s) {
+    const qsizetype b = skip_space(s, 0);
+    qsizetype c = b;
+    while (c < s.size() && c - b <= BRAND_MOST && s[c] != u'\n' && (s[c] != u',' || decimal_comma(s, c))) ++c;
+    if (c == b || c - b > BRAND_MOST || c >= s.size() || s[c] != u',') return std::nullopt;
+    const qsizetype r1 = skip_space(s, c + 1);
+    const auto e1 = article_run(s, r1);
+    if (!e1 || *e1 >= s.size()) return std::nullopt;
+    NameMatch m{s.mid(b, c - b), s.mid(r1, *e1 - r1), std::nullopt, {}};
+    qsizetype tail = *e1;
+    if (s[tail] == u',') {
+        const qsizetype r2 = skip_space(s, tail + 1);
+        const auto e2 = article_run(s, r2);
+        if (!e2) return std::nullopt;
+        m.alt = s.mid(r2, *e2 - r2);
+        tail = *e2;
+    }
+    const qsizetype rest = skip_space(s, tail);
+    if (rest == tail || rest >= s.size()) return std::nullopt;
+    m.rest = s.mid(rest);
+    return m;
+}
 // What the name pattern took for an article and a name may be a pack size: «…, 0,5 л», «…, 4 шт»,
 // «…, 1л канистра». Such a name is kept whole.
 const QRegularExpression ONLY_UNIT = rx_whole(UNIT_OF_MEASURE + QStringLiteral("\\.?"), true);
@@ -34,26 +78,27 @@ const QRegularExpression PLAIN_NUMBER = rx_whole(QStringLiteral("\\d+(?:[.,]\\d+
 const QRegularExpression NUMBER_WITH_UNIT = rx_whole(QStringLiteral("\\d+(?:[.,]\\d+)?") + UNIT_OF_MEASURE + QStringLiteral("\\.?"), true);
 const QRegularExpression UNIT_FIRST = rx(QStringLiteral("^") + UNIT_OF_MEASURE + QStringLiteral("\\.?(?![\\w\\-])"), true);
 
-bool is_pack_size(const QRegularExpressionMatch& m) {
-    const QString article = m.captured(2);
-    const QString rest = trim(m.captured(4));
-    if (found(ONLY_UNIT, rest) || found(NUMBER_WITH_UNIT, article)) return true;
-    return m.capturedStart(3) < 0 && found(PLAIN_NUMBER, article) && found(UNIT_FIRST, rest);
+bool is_pack_size(const NameMatch& m) {
+    const QString rest = trim(m.rest);
+    if (found(ONLY_UNIT, rest) || found(NUMBER_WITH_UNIT, m.article)) return true;
+    return !m.alt && found(PLAIN_NUMBER, m.article) && found(UNIT_FIRST, rest);
 }
 
 // A technical figure is a short number with its unit glued on, whatever the unit: «12V», «55W»,
 // «60/55W», «60Ач», «1,5мм», «100mAh». A unit written apart after a number is a short word of
 // letters alone («60 Ач», «12 В») or one of the units of measure.
 const QRegularExpression FIGURE = rx_whole(QStringLiteral("\\d{1,4}(?:[.,/]\\d+)*\\p{L}{1,4}\\.?"));
+constexpr qsizetype FIGURE_MOST = 64;  // no figure is longer
 const QRegularExpression UNIT_WORD_FIRST =
     rx(QStringLiteral("^(?:\\p{L}{1,3}|") + UNIT_OF_MEASURE + QStringLiteral(")\\.?(?![\\w\\-])"), true);
+bool is_figure(const QString& run) { return run.size() <= FIGURE_MOST && found(FIGURE, run); }
 // The digits an article made of digits alone has at least: fewer are a count, a size or a year.
 constexpr int ARTICLE_DIGITS_MIN = 5;
 
 // Whether what the comma rule took for an article looks like one: letters and digits mixed, or a
 // long run of digits, and no unit after a number.
 bool looks_like_article(const QString& run, const QString& rest) {
-    if (found(FIGURE, run)) return false;
+    if (is_figure(run)) return false;
     int digits = 0;
     bool letter = false;
     for (const QChar c : run) {
@@ -65,23 +110,38 @@ bool looks_like_article(const QString& run, const QString& rest) {
 }
 
 // What the comma rule found: an article and not a pack size or a technical figure.
-bool is_comma_article(const QRegularExpressionMatch& m) {
-    if (is_pack_size(m) || !looks_like_article(m.captured(2), trim(m.captured(4)))) return false;
-    return m.capturedStart(3) < 0 || !found(FIGURE, m.captured(3));
+bool is_comma_article(const NameMatch& m) {
+    if (is_pack_size(m) || !looks_like_article(m.article, trim(m.rest))) return false;
+    return !m.alt || !is_figure(*m.alt);
 }
 
 // An article the name itself marks: «(арт. 0 986 452 041)», «арт. BKR6E», «артикул: 5W40-4L».
 // Within brackets it runs to the closing one; without, it is one run holding a digit, or digits
-// in groups of three after the first («0 986 452 041»).
+// in groups of three after the first («0 986 452 041»). A run is taken whole and is not longer than
+// an article is, so that a line of many marks is read in one pass.
 const QString ARTICLE_MARK = QStringLiteral("(?<!\\w)(?:арт(?:икул)?|art)(?!\\w)\\.?\\s*(?:[:№#]\\s*)?");
-const QRegularExpression MARKED_IN_BRACKETS =
-    rx(QStringLiteral("\\(\\s*") + ARTICLE_MARK + QStringLiteral("([^()]*?\\w[^()]*?)\\s*\\)"), true);
-const QRegularExpression MARKED =
-    rx(ARTICLE_MARK + QStringLiteral("(\\d+(?:\\s\\d{3})+(?![^\\s,;()])|[^\\s,;()]*\\d[^\\s,;()]*)"), true);
+const QRegularExpression MARKED_IN_BRACKETS = rx(QStringLiteral("\\(\\s*") + ARTICLE_MARK + QStringLiteral("([^()]*+)\\)"), true);
+const QRegularExpression MARKED = rx(ARTICLE_MARK + QStringLiteral("(\\d+(?:\\s\\d{3}){1,10}(?![^\\s,;()])|"
+                                                                   "(?=[^\\s,;()]{0,63}\\d)[^\\s,;()]{1,64}+(?![^\\s,;()]))"),
+                                     true);
 // What taking the marked article out may leave: empty brackets, a comma before a closing one.
-const QRegularExpression EMPTY_BRACKETS = rx(QStringLiteral("\\(\\s*[,;]?\\s*\\)"));
-const QRegularExpression COMMA_BEFORE_CLOSING = rx(QStringLiteral("\\s*[,;]\\s*\\)"));
-const QRegularExpression SPACE_BEFORE_COMMA = rx(QStringLiteral("\\s+(?=[,;])"));
+const QRegularExpression EMPTY_BRACKETS = rx(QStringLiteral("\\(\\s?[,;]?\\s?\\)"));
+const QRegularExpression COMMA_BEFORE_CLOSING = rx(QStringLiteral("\\s?[,;]\\s?\\)"));
+const QRegularExpression SPACE_BEFORE_COMMA = rx(QStringLiteral("\\s(?=[,;])"));
+
+bool has_word_char(QStringView text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber() || c == u'_'; });
+}
+
+// The first article marked within brackets that holds a letter or a digit.
+QRegularExpressionMatch marked_in_brackets(const QString& line) {
+    if (!line.contains(u'(')) return {};
+    for (auto it = MARKED_IN_BRACKETS.globalMatch(line); it.hasNext();) {
+        auto m = it.next();
+        if (has_word_char(m.capturedView(1))) return m;
+    }
+    return {};
+}
 
 // Whether the text holds «рт» or «rt» in any letter case, as every mark of an article does: most
 // names do not, and are passed over without a pattern being tried.
@@ -101,12 +161,13 @@ QString take_marked_article(QStringList& lines) {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString& line = lines[i];
         if (!may_mark_article(line)) continue;
-        auto m = MARKED_IN_BRACKETS.match(line);
+        auto m = marked_in_brackets(line);
         if (!m.hasMatch()) m = MARKED.match(line);
         if (!m.hasMatch()) continue;
         QString article = m.captured(1);
         article.removeIf([](QChar c) { return is_space(c.unicode()); });
-        line = line.left(m.capturedStart(0)) + u' ' + line.mid(m.capturedEnd(0));
+        // squeezed first: the tidying patterns then meet no run of white space
+        line = squeeze_ws(line.left(m.capturedStart(0)) + u' ' + line.mid(m.capturedEnd(0)));
         line.replace(EMPTY_BRACKETS, QStringLiteral(" "))
             .replace(COMMA_BEFORE_CLOSING, QStringLiteral(")"))
             .replace(SPACE_BEFORE_COMMA, QString());
@@ -120,23 +181,62 @@ QString take_marked_article(QStringList& lines) {
 // A name that a cell wrapped after a hyphen («MANN-» over «FILTER») is one word again; a name
 // wrapped at a space stays two lines, joined later with a space.
 void join_hyphen_wraps(QStringList& lines) {
-    for (qsizetype i = 0; i + 1 < lines.size();) {
-        const QString& l = lines[i];
-        const bool wrapped = l.size() >= 2 && l.back() == u'-' && l[l.size() - 2].isLetterOrNumber() &&
-                             lines[i + 1].front().isLetterOrNumber();
-        if (!wrapped) {
-            ++i;
-            continue;
+    QStringList out;
+    out.reserve(lines.size());
+    for (QString& l : lines) {
+        if (!out.isEmpty()) {
+            const QString& p = out.back();
+            if (p.size() >= 2 && p.back() == u'-' && p[p.size() - 2].isLetterOrNumber() && l.front().isLetterOrNumber()) {
+                out.back() += l;
+                continue;
+            }
         }
-        lines[i] += lines[i + 1];
-        lines.removeAt(i + 1);
+        out << std::move(l);
     }
+    lines = std::move(out);
 }
+
+// A cell written as text with the spreadsheet's text marker («'0451103316»): the value after it. An
+// apostrophe that a second one closes is a quote of the name («'Sport' коврики»).
+QString without_text_mark(const QString& cell) {
+    if (cell.isEmpty() || cell.front() != u'\'' || cell.indexOf(u'\'', 1) >= 0) return cell;
+    return cell.mid(1);
+}
+
+// The lines of a name cell that say what they hold: «Арт.: KN 123/4», «Артикул: …» and «Код: …»
+// give an article as written, spaces and all; «Произв.: …», «Производитель: …» and «Бренд: …» the
+// brand.
+const QRegularExpression ARTICLE_LINE = rx(QStringLiteral("(артикул|арт\\.?|код)\\s*:\\s*(\\S.*)"), true);
+const QRegularExpression BRAND_LINE = rx(QStringLiteral("(?:производитель|произв\\.?|бренд)\\s*:\\s*(\\S.*)"), true);
+
+struct LabelledLines {
+    QString article, code, brand;
+};
+
+// Takes the labelled lines out of the lines of the name, the first of each kind giving its value.
+LabelledLines take_labelled_lines(QStringList& lines) {
+    LabelledLines got;
+    lines.removeIf([&](const QString& l) {
+        if (const auto a = match_at_start(ARTICLE_LINE, l); a.hasMatch()) {
+            QString& to = a.capturedView(1).startsWith(u'к', Qt::CaseInsensitive) ? got.code : got.article;
+            if (to.isEmpty()) to = without_text_mark(trim(a.captured(2)));
+            return true;
+        }
+        if (const auto b = match_at_start(BRAND_LINE, l); b.hasMatch()) {
+            if (got.brand.isEmpty()) got.brand = trim(b.captured(1));
+            return true;
+        }
+        return false;
+    });
+    return got;
+}
+
 const QRegularExpression SERVICE_AT = rx(QStringLiteral("@[!@#*]+"));
 const QRegularExpression BRACKETED = rx(QStringLiteral("\\[([^\\]]{1,30})\\]"));
 const QRegularExpression HASH_TAG = rx(QStringLiteral("#\\S+"));
 
 constexpr int MAX_SPACED_TOKENS = 5;
+constexpr qsizetype ARTICLE_MOST = 64;
 
 // The text without white space at its ends, sharing the text when there is none.
 QString trimmed(const QString& text) {
@@ -232,16 +332,29 @@ QString _n(const QString& text) {
     return key;
 }
 
-NameParts split_name(const QString& name_cell, const QString& article_cell, const QString& brand_cell) {
+NameParts split_name(const QString& name_cell_as_read, const QString& article_cell, const QString& brand_cell) {
+    const QString name_cell = without_text_mark(trim(name_cell_as_read));
     QStringList lines = trimmed_lines(name_cell);
     if (lines.size() > 1) join_hyphen_wraps(lines);
-    NameParts out{QString(), QString(), {}, trim(brand_cell)};
+    NameParts out{QString(), QString(), {}, without_text_mark(trim(brand_cell))};
 
-    const QStringList parts = trimmed_lines(article_cell);
+    const QStringList parts = trimmed_lines(without_text_mark(trim(article_cell)));
     if (!parts.isEmpty()) {
         const QString glued = parts.join(QString());
-        const bool wrapped = parts.size() >= 2 && _n(name_cell).contains(_n(glued));
+        // looked for only as long as an article is: a search for a long text can cost its length
+        // for every character of the name
+        const bool wrapped = parts.size() >= 2 && glued.size() <= ARTICLE_MOST && _n(name_cell).contains(_n(glued));
         out.article = wrapped ? glued : parts.join(u' ');
+    }
+
+    if (lines.size() > 1) {
+        const LabelledLines labelled = take_labelled_lines(lines);
+        for (const QString& a : {labelled.article, labelled.code}) {
+            if (a.isEmpty()) continue;
+            if (out.article.isEmpty()) out.article = a;
+            else if (_n(a) != _n(out.article) && out.alt_articles.isEmpty()) out.alt_articles << a;
+        }
+        if (out.brand.isEmpty()) out.brand = labelled.brand;
     }
 
     if (const QString marked = take_marked_article(lines); !marked.isEmpty()) {
@@ -250,12 +363,12 @@ NameParts split_name(const QString& name_cell, const QString& article_cell, cons
     }
 
     if (out.article.isEmpty()) {
-        const auto m = match_at_start(NAME_PATTERN, lines.join(u' '));
-        if (m.hasMatch() && is_comma_article(m)) {
-            if (out.brand.isEmpty()) out.brand = trim(m.captured(1));
-            out.article = trim(m.captured(2));
-            if (m.capturedStart(3) >= 0) out.alt_articles << trim(m.captured(3));
-            lines = QStringList{trim(m.captured(4))};
+        const auto m = match_name_pattern(lines.join(u' '));
+        if (m && is_comma_article(*m)) {
+            if (out.brand.isEmpty()) out.brand = trim(m->brand);
+            out.article = trim(m->article);
+            if (m->alt) out.alt_articles << trim(*m->alt);
+            lines = QStringList{trim(m->rest)};
         }
     }
 

@@ -8,16 +8,25 @@ namespace malvek {
 
 namespace {
 
-// An organisation: a legal form and a quoted name, or a sole trader with initials.
+// An organisation: a legal form and a quoted name, or a sole trader with initials, also with the
+// form written out.
 const QRegularExpression _ORG = rx(QStringLiteral(
     "(?:Общество с ограниченной ответственностью|Акционерное общество|Публичное акционерное общество|ООО|ОАО|ЗАО|ПАО|АО)"
-    "\\s*[«\"“][^»\"”]{2,80}[»\"”]|ИП\\s+[А-ЯЁ][а-яё\\-]+(?:\\s+[А-ЯЁ][а-яё.\\-]*){0,2}"));
+    "\\s*[«\"“][^»\"”]{2,80}[»\"”]|"
+    "(?:ИП|(?i:индивидуальный\\s+предприниматель))\\s+[А-ЯЁ][а-яё\\-]+(?:\\s+[А-ЯЁ][а-яё.\\-]*){0,2}"));
+const QRegularExpression SOLE_TRADER_WRITTEN = rx(QStringLiteral("индивидуальный\\s+предприниматель"), true);
+// The roles of a document's parties: the seller's and the buyer's words. «Кому» and «От кого» are
+// words of their own, not parts of longer ones.
+const QString SELLER_WORDS = QStringLiteral("продавец|поставщик|исполнитель|получатель|грузоотправитель|от\\s+кого");
+const QString BUYER_WORDS = QStringLiteral("покупатель|плательщик|грузополучатель|заказчик|кому");
 const QRegularExpression ROLE_WORD = rx(
-    QStringLiteral("продавец|поставщик|исполнитель|получатель|покупатель|плательщик|грузополучатель|заказчик"), true);
-const QString SELLER_WORDS = QStringLiteral("продавец|поставщик|исполнитель|получатель");
-const QString BUYER_WORDS = QStringLiteral("покупатель|плательщик|грузополучатель|заказчик");
+    QStringLiteral("продавец|поставщик|исполнитель|грузоотправитель|(?<![а-яё])от\\s+кого(?![а-яё])|получатель|"
+                   "покупатель|плательщик|грузополучатель|заказчик|(?<![а-яё])кому(?![а-яё])"),
+    true);
 // On a neighbouring line: «получатель» only as a word of its own, not inside «Грузополучатель».
-const QRegularExpression SELLER_NEAR = rx(QStringLiteral("продавец|поставщик|исполнитель|(?<![а-яё])получатель"), true);
+const QRegularExpression SELLER_NEAR = rx(QStringLiteral("продавец|поставщик|исполнитель|грузоотправитель|"
+                                                         "(?<![а-яё])от\\s+кого(?![а-яё])|(?<![а-яё])получатель"),
+                                          true);
 const QRegularExpression RECIPIENT_WHOLE = rx_whole(QStringLiteral("получатель"), true);
 // «Получатель» names the seller only in a bill's bank box: near «Банк получателя», or beside the
 // tax numbers and accounts on a document that is no waybill (there the recipient is the buyer).
@@ -27,9 +36,12 @@ const QRegularExpression WAYBILL_WORDS = rx(
     QStringLiteral("накладн|торг-12|передаточн|\\bупд\\b|сч[её]т-фактур|грузоотправител|грузополучател"), true);
 // Lines around an organisation in which its bank box's «Банк получателя» may stand.
 constexpr qsizetype BANK_BOX_LINES = 4;
-const QRegularExpression _BUYER = rx(BUYER_WORDS, true);
+const QRegularExpression _BUYER = rx(QStringLiteral("покупатель|плательщик|грузополучатель|заказчик|"
+                                                    "(?<![а-яё])кому(?![а-яё])"),
+                                     true);
 const QRegularExpression SELLER_WHOLE = rx_whole(SELLER_WORDS, true);
 const QRegularExpression BUYER_WHOLE = rx_whole(BUYER_WORDS, true);
+const QRegularExpression SENDER_WHOLE = rx_whole(QStringLiteral("грузоотправитель|от\\s+кого"), true);
 
 const std::map<QString, int> _MONTHS = {
     {QStringLiteral("января"), 1},   {QStringLiteral("февраля"), 2}, {QStringLiteral("марта"), 3},
@@ -45,19 +57,25 @@ const QRegularExpression DATE_WORDS = rx(QStringLiteral("[\"«]?(\\d{1,2})[\"»]
 // find_doc_title
 const QString DATE = QStringLiteral(
     "(\\d{1,2}[.\\-/]\\d{1,2}[.\\-/]\\d{2,4}|\\d{4}-\\d{2}-\\d{2}|[\"«]?\\d{1,2}[\"»]?\\s+[а-яё]+\\s+\\d{4})");
+// A Latin N stands for «№» before a number («Накладная N 204»).
 const QRegularExpression TITLE = rx(QStringLiteral(
     "(УПД|Универсальный передаточный документ|Сч[её]т-фактура|Товарная накладная|Расходная накладная|Накладная|"
     "ТОРГ-12|Сч[её]т на оплату|Сч[её]т-договор|Сч[её]т-оферта|Товарный чек|Заказ покупателя|Сч[её]т)"
-    "[\\s,]*№\\s*([^\\s,]+)\\s*от\\s*") + DATE,
+    "[\\s,]*(?:№|(?-i:N)(?=\\s*\\d))\\s*([^\\s,]+)\\s*от\\s*") + DATE,
                                   true);
 // A waybill's own number box: «Номер документа», «Дата составления», and below them the number and
-// the date, which may follow the title on their line («ТОВАРНАЯ НАКЛАДНАЯ 15 03.04.2024»).
-// Printed in narrow cells, the box's two words may each break over two lines («Номер Дата»,
-// «документа составления»).
-const QRegularExpression NUMBER_BOX = rx(QStringLiteral("номер\\s+(?:документа\\s+дата|дата\\s+документа)\\s+составления"
-                                                        "(?:[^\\d\\n]*\\n){0,2}"
-                                                        "[^\\d\\n]*?([^\\s,]*\\d[^\\s,]*)\\s+") + DATE,
-                                         true);
+// the date, which may follow the title on their line («ТОВАРНАЯ НАКЛАДНАЯ 15 03.04.2024») or the
+// reason of the delivery («Основание: Счет № 880 от 13.03.2024 15 03.04.2024»). Printed in narrow
+// cells, the box's two words may each break over two lines («Номер Дата», «документа составления»).
+const QRegularExpression BOX_HEAD =
+    rx(QStringLiteral("номер\\s+(?:документа\\s+дата|дата\\s+документа)\\s+составления"), true);
+const QRegularExpression DATE_AFTER = rx(QStringLiteral("\\s+") + DATE);
+const QRegularExpression WHOLE_DATE = rx_whole(DATE);
+// The box's number and date stand within three lines of its words.
+constexpr int BOX_LINES = 3;
+constexpr qsizetype BOX_CHARS = 600;
+// The white space before a date and the date itself («12 сентября 2024») fit in this many characters.
+constexpr qsizetype DATE_CHARS = 64;
 const QRegularExpression WAYBILL = rx(QStringLiteral("товарная\\s+накладная"), true);
 const QRegularExpression BASIS = rx(QStringLiteral("основание"), true);
 const QRegularExpression BASIS_LABEL = rx(QStringLiteral("основание\\s*:?\\s*$"), true);
@@ -69,36 +87,121 @@ QString two_digits(const QString& digits) {
     return QStringLiteral("%1").arg(int_of_text(digits).value_or(0), 2, 10, QLatin1Char('0'));
 }
 
-// The role word nearest in front of the organisation on its line, else one on a neighbouring line.
-QString label_of(const QStringList& lines, qsizetype i, qsizetype org_start) {
-    QString label;
-    auto words = ROLE_WORD.globalMatch(lines[i].left(org_start));
-    while (words.hasNext()) label = words.next().captured(0);
-    if (!label.isEmpty()) return label;
-    const QString next = i + 1 < lines.size() ? lines[i + 1] : QString();
-    const QString prev = i > 0 ? lines[i - 1] : QString();
-    for (const QString* l : {&next, &prev})
-        for (const QRegularExpression* re : {&SELLER_NEAR, &_BUYER}) {
-            const auto m = re->match(*l);
-            if (m.hasMatch()) return m.captured(0);
+// Where the organisation matched at `m` ends: past the closing quote of every quote its name opens
+// inside («ООО «ТД «Ромашка»»», «ООО "ТД "Ромашка""»). A straight quote opens after white space or
+// another opening quote and closes otherwise. A name whose quotes do not close within its bound
+// ends where the match does.
+qsizetype org_end(const QString& text, const QRegularExpressionMatch& m) {
+    const qsizetype end = m.capturedEnd(0);
+    const QStringView whole = m.capturedView(0);
+    qsizetype at = m.capturedStart(0);
+    while (at < end && !(text[at] == u'«' || text[at] == u'"' || text[at] == u'“')) ++at;
+    if (at == end || whole.count(u'«') + whole.count(u'“') + whole.count(u'"') <= 1) return end;
+    constexpr qsizetype NAME_MOST = 120;
+    int depth = 0;
+    bool after_opening = false;
+    for (qsizetype i = at; i < text.size() && i - at <= NAME_MOST; ++i) {
+        const QChar c = text[i];
+        const bool opens = c == u'«' || c == u'“' ||
+                           (c == u'"' && (i == at || after_opening || is_space(text[i - 1].unicode())));
+        const bool closes = !opens && (c == u'»' || c == u'”' || c == u'"');
+        if (opens) ++depth;
+        if (closes && --depth == 0) return std::max(end, i + 1);
+        after_opening = opens;
+    }
+    return end;
+}
+
+// The organisations of a text from left to right, each with its start and end. The text is walked
+// once: a match of its own from an offset would check the whole text again each time.
+class Organisations {
+public:
+    explicit Organisations(const QString& text) : text_(text), it_(_ORG.globalMatch(text)) {}
+
+    std::optional<std::pair<qsizetype, qsizetype>> next() {
+        while (it_.hasNext()) {
+            const auto m = it_.next();
+            if (m.capturedStart(0) < end_) continue;  // within the quotes of the one before
+            end_ = org_end(text_, m);
+            return std::pair{m.capturedStart(0), end_};
         }
-    return {};
-}
+        return std::nullopt;
+    }
 
-bool in_bank_box(const QStringList& lines, qsizetype i, bool waybill) {
-    for (qsizetype j = std::max<qsizetype>(0, i - BANK_BOX_LINES); j <= i + BANK_BOX_LINES && j < lines.size(); ++j)
-        if (found(BANK_OF_RECIPIENT, lines[j])) return true;
-    if (waybill) return false;
-    for (qsizetype j = std::max<qsizetype>(0, i - 1); j <= i + 1 && j < lines.size(); ++j)
-        if (found(BANK_DETAILS, lines[j])) return true;
-    return false;
-}
+private:
+    const QString& text_;
+    QRegularExpressionMatchIterator it_;
+    qsizetype end_ = 0;
+};
 
-// Whether the organisation on line i, labelled so, is the seller.
-bool names_seller(const QString& label, const QStringList& lines, qsizetype i, bool waybill) {
-    if (!found(SELLER_WHOLE, label) || found(BUYER_WHOLE, label)) return false;
-    return !found(RECIPIENT_WHOLE, label) || in_bank_box(lines, i, waybill);
-}
+// The role words of one document's lines, each line searched once however many organisations
+// stand on it or beside it.
+class PartyRoles {
+public:
+    explicit PartyRoles(const QStringList& lines) : lines_(lines), near_(lines.size()), bank_(lines.size()) {}
+
+    // The role word nearest in front of the organisation starting at `org_start` on line i, else
+    // one on a neighbouring line.
+    QString label_of(qsizetype i, qsizetype org_start) {
+        if (i != words_line_) {
+            words_line_ = i;
+            words_.clear();
+            for (auto it = ROLE_WORD.globalMatch(lines_[i]); it.hasNext();) words_.push_back(it.next());
+            next_word_ = 0;
+            last_word_.clear();
+        }
+        // The organisations of a line come in order: the words of the whole line that end before
+        // one are those of the part in front of it, unless one runs into it.
+        for (; next_word_ < words_.size() && words_[next_word_].capturedStart(0) < org_start; ++next_word_) {
+            if (words_[next_word_].capturedEnd(0) > org_start) return in_front(i, org_start);
+            last_word_ = words_[next_word_].captured(0);
+        }
+        if (!last_word_.isEmpty()) return last_word_;
+        if (!near_[i]) near_[i] = near_label(i);
+        return *near_[i];
+    }
+
+    bool in_bank_box(qsizetype i, bool waybill) {
+        if (!bank_[i]) {
+            bool box = false;
+            for (qsizetype j = std::max<qsizetype>(0, i - BANK_BOX_LINES); j <= i + BANK_BOX_LINES && j < lines_.size() && !box;
+                 ++j)
+                box = found(BANK_OF_RECIPIENT, lines_[j]);
+            bool details = false;
+            for (qsizetype j = std::max<qsizetype>(0, i - 1); j <= i + 1 && j < lines_.size() && !details; ++j)
+                details = found(BANK_DETAILS, lines_[j]);
+            bank_[i] = std::pair{box, details};
+        }
+        return bank_[i]->first || (!waybill && bank_[i]->second);
+    }
+
+private:
+    QString in_front(qsizetype i, qsizetype org_start) const {
+        QString label;
+        for (auto it = ROLE_WORD.globalMatch(lines_[i].left(org_start)); it.hasNext();) label = it.next().captured(0);
+        if (!label.isEmpty()) return label;
+        return near_label(i);
+    }
+
+    QString near_label(qsizetype i) const {
+        const QString next = i + 1 < lines_.size() ? lines_[i + 1] : QString();
+        const QString prev = i > 0 ? lines_[i - 1] : QString();
+        for (const QString* l : {&next, &prev})
+            for (const QRegularExpression* re : {&SELLER_NEAR, &_BUYER}) {
+                const auto m = re->match(*l);
+                if (m.hasMatch()) return m.captured(0);
+            }
+        return {};
+    }
+
+    const QStringList& lines_;
+    qsizetype words_line_ = -1;
+    std::vector<QRegularExpressionMatch> words_;  // the role words of that line
+    std::size_t next_word_ = 0;
+    QString last_word_;
+    std::vector<std::optional<QString>> near_;
+    std::vector<std::optional<std::pair<bool, bool>>> bank_;  // «Банк получателя» near, bank details beside
+};
 
 // Every run of spaces and tabs as one space; line breaks stay.
 QString spaces_squeezed(const QString& text) {
@@ -114,16 +217,114 @@ QString spaces_squeezed(const QString& text) {
     return out;
 }
 
-qsizetype line_start(const QString& t, qsizetype at) { return at == 0 ? 0 : t.lastIndexOf(u'\n', at - 1) + 1; }
+// A title printed in letter-spaced capitals («Н А К Л А Д Н А Я», «С Ч Е Т - Ф А К Т У Р А») as the
+// words it spells: capitals (or hyphens) each standing alone, one space apart, are one word; a
+// wider gap parts two words.
+QString letters_joined(const QString& text) {
+    const auto single = [&](qsizetype i) {
+        const QChar c = text[i];
+        if (!(c.isUpper() || c == u'-')) return false;
+        const bool alone_before = i == 0 || !text[i - 1].isLetterOrNumber();
+        const bool alone_after = i + 1 == text.size() || !text[i + 1].isLetterOrNumber();
+        return alone_before && alone_after;
+    };
+    const auto gap = [&](qsizetype i) { return i < text.size() && (text[i] == u' ' || text[i] == QChar(0x00A0)); };
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!single(i) || !text[i].isLetter()) continue;
+        // the run from i: letters one space apart
+        qsizetype end = i + 1;
+        int letters = 1;
+        while (gap(end) && end + 1 < text.size() && !gap(end + 1) && single(end + 1)) {
+            letters += text[end + 1].isLetter();
+            end += 2;
+        }
+        if (letters < 2) continue;
+        if (out.isEmpty()) out.reserve(text.size());
+        out += QStringView(text).mid(copied, i - copied);
+        for (qsizetype k = i; k < end; k += 2) out += text[k];
+        copied = end;
+        i = end - 1;
+    }
+    if (copied == 0) return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
 
-// Whether the title at `at` stands as the reason for the delivery: after «Основание» on its line, or
-// on the line after that word.
-bool on_basis_line(const QString& t, qsizetype at) {
-    const qsizetype begin = line_start(t, at);
-    if (found(BASIS, t.mid(begin, at - begin))) return true;
-    if (begin == 0) return false;
-    const qsizetype prev = line_start(t, begin - 1);
-    return found(BASIS_LABEL, t.mid(prev, begin - 1 - prev));
+// Tells, for titles taken in the order of the text, whether each stands as the reason of the
+// delivery: after «Основание» on its line, or on the line after that word. Each line is looked at
+// once, however many titles it holds.
+class BasisLines {
+public:
+    explicit BasisLines(const QString& t) : t_(t) {}
+
+    bool on_basis_line(qsizetype at) {
+        if (at >= end_) enter_line(at);
+        return basis_end_ <= at || after_label_;
+    }
+
+private:
+    void enter_line(qsizetype at) {
+        begin_ = at == 0 ? 0 : t_.lastIndexOf(u'\n', at - 1) + 1;
+        end_ = t_.indexOf(u'\n', at);
+        if (end_ < 0) end_ = t_.size();
+        const auto basis = BASIS.match(QStringView(t_).mid(begin_, end_ - begin_));
+        basis_end_ = basis.hasMatch() ? begin_ + basis.capturedEnd(0) : t_.size() + 1;
+        after_label_ = false;
+        if (begin_ > 0) {
+            const qsizetype prev = begin_ == 1 ? 0 : t_.lastIndexOf(u'\n', begin_ - 2) + 1;
+            after_label_ = found(BASIS_LABEL, t_.mid(prev, begin_ - 1 - prev));
+        }
+    }
+
+    const QString& t_;
+    qsizetype begin_ = 0, end_ = -1;
+    qsizetype basis_end_ = 0;
+    bool after_label_ = false;
+};
+
+struct NumberBox {
+    qsizetype from, to;  // the box's words to its date
+    QString number, date;
+};
+
+bool after_number_sign(const QString& t, qsizetype at) {
+    qsizetype i = at;
+    while (i > 0 && is_space(t[i - 1].unicode())) --i;
+    return i > 0 && t[i - 1] == u'№';
+}
+
+// The waybill's number box: its words, and within three lines of them the first number that a date
+// follows, not one after «№» (another document's) nor a date itself.
+std::optional<NumberBox> number_box(const QString& t) {
+    for (auto heads = BOX_HEAD.globalMatch(t); heads.hasNext();) {
+        const auto head = heads.next();
+        const qsizetype from = head.capturedEnd(0);
+        qsizetype stop = from;
+        for (int breaks = 0; stop < t.size() && stop - from < BOX_CHARS; ++stop)
+            if (t[stop] == u'\n' && ++breaks == BOX_LINES) break;
+        for (qsizetype i = from; i < stop;) {
+            const auto apart = [&](qsizetype k) { return is_space(t[k].unicode()) || t[k] == u','; };
+            if (apart(i)) {
+                ++i;
+                continue;
+            }
+            qsizetype j = i;
+            bool digit = false;
+            for (; j < stop && !apart(j); ++j) digit = digit || t[j].isDigit();
+            if (digit && j < t.size() && t[j] != u',' && !after_number_sign(t, i)) {
+                const QString number = t.mid(i, j - i);
+                // a date is short: looked for in the text just after the number alone
+                const auto date = DATE_AFTER.match(QStringView(t).mid(j, DATE_CHARS), 0, QRegularExpression::NormalMatch,
+                                                   QRegularExpression::AnchorAtOffsetMatchOption);
+                if (date.hasMatch() && !found(WHOLE_DATE, number))
+                    return NumberBox{head.capturedStart(0), j + date.capturedEnd(0), number, date.captured(1)};
+            }
+            i = j;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -133,23 +334,45 @@ QString _short_org(const QString& name) {
     t.replace(QStringLiteral("Общество с ограниченной ответственностью"), QStringLiteral("ООО"));
     t.replace(QStringLiteral("Публичное акционерное общество"), QStringLiteral("ПАО"));
     t.replace(QStringLiteral("Акционерное общество"), QStringLiteral("АО"));
+    t.replace(SOLE_TRADER_WRITTEN, QStringLiteral("ИП"));
     return trim(squeeze_ws(t));
 }
 
 QString find_supplier(const QString& text) {
     const QStringList lines = text.split(u'\n');
+    PartyRoles roles(lines);
     std::optional<bool> waybill;  // looked for once, when a recipient is met
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        auto orgs = _ORG.globalMatch(lines[i]);
-        while (orgs.hasNext()) {
-            const auto m = orgs.next();
-            const QString label = label_of(lines, i, m.capturedStart(0));
-            if (found(RECIPIENT_WHOLE, label) && !waybill) waybill = found(WAYBILL_WORDS, text);
-            if (names_seller(label, lines, i, waybill.value_or(false))) return _short_org(m.captured(0));
+    // the first organisation of a line that no buyer's word names, and where it stands in the text
+    std::optional<QString> unnamed;
+    std::optional<QString> sender;  // the first the sender's words name
+    std::vector<qsizetype> buyers;
+    qsizetype line_at = 0;
+    for (qsizetype i = 0; i < lines.size(); line_at += lines[i].size() + 1, ++i) {
+        Organisations orgs(lines[i]);
+        for (auto org = orgs.next(); org; org = orgs.next()) {
+            const QString label = roles.label_of(i, org->first);
+            const QString name = lines[i].mid(org->first, org->second - org->first);
+            const bool recipient = found(RECIPIENT_WHOLE, label);
+            if (recipient && !waybill) waybill = found(WAYBILL_WORDS, text);
+            const bool seller = found(SELLER_WHOLE, label) && !found(BUYER_WHOLE, label);
+            if (seller && (!recipient || roles.in_bank_box(i, waybill.value_or(false)))) {
+                // the one who sends the goods may be a warehouse of another: the supplier, if the
+                // document names one, is the seller
+                if (!found(SENDER_WHOLE, label)) return _short_org(name);
+                if (!sender) sender = name;
+                continue;
+            }
+            if (found(BUYER_WHOLE, label)) buyers.push_back(line_at + org->first);
+            else if (!unnamed) unnamed = name;
         }
     }
-    const auto any = _ORG.match(text);
-    return any.hasMatch() ? _short_org(any.captured(0)) : QString();
+    if (sender) return _short_org(*sender);
+    // None is named as the seller: the first organisation of the text, unless a buyer's word names
+    // it and another is named by none.
+    const auto any = Organisations(text).next();
+    if (!any) return {};
+    if (unnamed && std::binary_search(buyers.begin(), buyers.end(), any->first)) return _short_org(*unnamed);
+    return _short_org(text.mid(any->first, any->second - any->first));
 }
 
 QString _norm_date(const QString& text) {
@@ -170,21 +393,22 @@ QString _norm_date(const QString& text) {
 }
 
 QString find_doc_title(const QString& text) {
-    const QString t = spaces_squeezed(text);
+    const QString t = spaces_squeezed(letters_joined(text));
     // the document's own number box first
-    if (const auto box = NUMBER_BOX.match(t); box.hasMatch()) {
+    if (const auto box = number_box(t)) {
         // the title written beside the box, else the first one of the text
-        auto w = WAYBILL.match(t, box.capturedStart(0));
-        if (!w.hasMatch() || w.capturedEnd(0) > box.capturedEnd(0)) w = WAYBILL.match(t);
+        auto w = WAYBILL.match(t, box->from);
+        if (!w.hasMatch() || w.capturedEnd(0) > box->to) w = WAYBILL.match(t);
         const QString kind = w.hasMatch() ? squeeze_ws(w.captured(0)) : QStringLiteral("Товарная накладная");
-        return kind + QStringLiteral(" № ") + box.captured(1) + QStringLiteral(" от ") + _norm_date(box.captured(2));
+        return kind + QStringLiteral(" № ") + box->number + QStringLiteral(" от ") + _norm_date(box->date);
     }
     // the first title not named as the reason for the delivery, else that one
     QRegularExpressionMatch m;
+    BasisLines basis(t);
     for (auto all = TITLE.globalMatch(t); all.hasNext();) {
         const auto next = all.next();
         if (!m.hasMatch()) m = next;
-        if (!on_basis_line(t, next.capturedStart(0))) {
+        if (!basis.on_basis_line(next.capturedStart(0))) {
             m = next;
             break;
         }

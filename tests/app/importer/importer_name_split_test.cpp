@@ -92,6 +92,26 @@ TEST(SplitName, CellsOfSuppliers) {
         {"Фильтр #акция\u00a0масляный", "", "", "Фильтр масляный", "", {}, ""},
         // an article needs a digit of any script
         {"XYZ, AB\u0661 Фильтр", "", "", "Фильтр", "AB\u0661", {}, "XYZ"},
+        // lines of the name cell that say what they hold
+        {"Фильтр масляный\nАрт.: KN 123/4\nПроизв.: MANN-FILTER", "", "", "Фильтр масляный", "KN 123/4", {}, "MANN-FILTER"},
+        {"Артикул: 0 986 452 041\nКолодки тормозные\nПроизводитель: BOSCH", "", "", "Колодки тормозные", "0 986 452 041", {},
+         "BOSCH"},
+        {"Свеча зажигания\nКод: 12345\nБренд: NGK", "", "", "Свеча зажигания", "12345", {}, "NGK"},
+        {"Фильтр воздушный\nКод: 100234\nАРТ: C 30 005", "", "", "Фильтр воздушный", "C 30 005", {"100234"}, ""},
+        {"Фильтр масляный\nАрт.: W 712/75", "W712/75", "MANN", "Фильтр масляный", "W712/75", {}, "MANN"},
+        {"Фильтр масляный\nАрт.: OC 90", "W712/75", "", "Фильтр масляный", "W712/75", {"OC 90"}, ""},
+        // a label inside a line, or a code of another kind, is no such line
+        {"Фильтр\nКод ТН ВЭД: 8421230000", "", "", "Фильтр Код ТН ВЭД: 8421230000", "", {}, ""},
+        // the spreadsheet's text marker is not part of a value
+        {"Датчик кислородный", "'0451103316", "'BOSCH", "Датчик кислородный", "0451103316", {}, "BOSCH"},
+        {"'Датчик кислородный", "", "", "Датчик кислородный", "", {}, ""},
+        {"Датчик кислородный\nАрт.: '0258006028", "", "", "Датчик кислородный", "0258006028", {}, ""},
+        {"'Sport' коврики", "", "", "'Sport' коврики", "", {}, ""},
+        // a long run after the comma is read whole, and holds no article
+        {"Фильтр, " + QStringLiteral("1,").repeated(3000), "", "", "Фильтр, " + QStringLiteral("1,").repeated(2999) + "1", "",
+         {}, ""},
+        {"Фильтр, " + QStringLiteral("1,").repeated(3000) + "1 масляный", "", "", "масляный",
+         QStringLiteral("1,").repeated(3000) + "1", {}, "Фильтр"},
     };
     for (const Case& c : cases) {
         const NameParts p = split_name(c.name_cell, c.article_cell, c.brand_cell);

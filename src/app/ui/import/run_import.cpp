@@ -12,11 +12,18 @@
 #include "app/ui/kit/progress.h"
 #include "app/ui/window/error_hook.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QProgressDialog>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <exception>
 #include <new>
 
 namespace malvek::ui {
@@ -40,25 +47,100 @@ QString refusal_text(const QString& file, const QString& text) {
     return QStringLiteral("«%1»\n\n%2").arg(QFileInfo(file).fileName(), text);
 }
 
+RecogniseFn& recognise_fn() {
+    static RecogniseFn fn;
+    return fn;
+}
+
+// Before the box shows, the window repaints but takes nothing from the user; a close asked of a
+// window by the system meanwhile is refused too, as it would be under the box.
+class UserHeldOff : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && event->spontaneous() && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The box of one file's reading and recognition: shown once they have lasted a while, with ОТМЕНА.
+class ReadingBox {
+public:
+    ReadingBox(QWidget* parent, const QString& file) : parent_(parent), file_(file) {
+        clock_.start();
+        qApp->installEventFilter(&held_off_);
+    }
+    ~ReadingBox() { qApp->removeEventFilter(&held_off_); }
+    ReadingBox(const ReadingBox&) = delete;
+    ReadingBox& operator=(const ReadingBox&) = delete;
+
+    // Lets the window answer meanwhile (and, waiting, sleeps until it has something to do), the
+    // user's input only once the box shows; false once the user pressed ОТМЕНА.
+    bool go_on(bool wait = false) {
+        if (!box_ && clock_.elapsed() >= READING_BOX_AFTER_MS) {
+            box_ = progress_box(parent_, QStringLiteral("Документ поставщика"),
+                                QStringLiteral("Чтение файла «%1»…").arg(QFileInfo(file_).fileName()), true);
+            box_->show();
+            qApp->removeEventFilter(&held_off_);  // the box holds the window now
+        }
+        QEventLoop::ProcessEventsFlags flags = box_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+        if (wait) flags |= QEventLoop::WaitForMoreEvents;
+        QCoreApplication::processEvents(flags);
+        return !box_ || !box_->wasCanceled();
+    }
+
+private:
+    QWidget* parent_;
+    QString file_;
+    QElapsedTimer clock_;
+    UserHeldOff held_off_;
+    std::unique_ptr<QProgressDialog> box_;
+};
+
 // Reads the file; once that lasts, a box says so and lets the user stop it (none then). A usual
 // document is read before the box would show.
-std::optional<DocContent> read_with_box(QWidget* parent, const QString& file, ReadingChild& child) {
-    std::unique_ptr<QProgressDialog> box;
-    return read_document(file, [&](qint64 elapsed_ms) {
-        if (elapsed_ms < READING_BOX_AFTER_MS) return true;
-        if (!box) {
-            box = progress_box(parent, QStringLiteral("Документ поставщика"),
-                               QStringLiteral("Чтение файла «%1»…").arg(QFileInfo(file).fileName()), true);
-            box->show();
+std::optional<DocContent> read_with_box(const QString& file, ReadingChild& child, ReadingBox& box) {
+    return read_document(file, [&](qint64) { return box.go_on(); }, &child);
+}
+
+// What the worker made of the document: the record, or what it threw.
+struct Recognised {
+    std::optional<ParsedDoc> doc;
+    std::exception_ptr failure;
+};
+
+// Recognises what was read on a worker that is given the values alone, while the window answers
+// and the same box goes on showing. None after ОТМЕНА: the worker's result is then dropped.
+std::optional<ParsedDoc> recognise_with_box(DocContent content, const QString& file, ReadingBox& box) {
+    const RecogniseFn recognise = recognise_fn() ? recognise_fn() : RecogniseFn(parse_content);
+    QFutureWatcher<Recognised> watcher;
+    watcher.setFuture(QtConcurrent::run([recognise, content = std::move(content), file]() {
+        Recognised out;
+        try {
+            out.doc = recognise(content, file);
+        } catch (...) {
+            out.failure = std::current_exception();
         }
-        QCoreApplication::processEvents();
-        return !box->wasCanceled();
-    }, &child);
+        return out;
+    }));
+    // wakes the waiting below to look at the box; the worker's end wakes it too
+    QTimer look;
+    look.start(20);
+    while (!watcher.isFinished())
+        if (!box.go_on(true)) return std::nullopt;
+    Recognised got = watcher.result();
+    if (got.failure) std::rethrow_exception(got.failure);
+    return std::move(got.doc);
 }
 
 }  // namespace
 
 void set_open_file_fn(OpenFileFn fn) { open_file_fn() = std::move(fn); }
+
+void set_recognise_fn(RecogniseFn fn) { recognise_fn() = std::move(fn); }
 
 std::optional<PostingResult> run_import(QWidget* parent, Storage& storage, const Settings& settings,
                                         const QString& path, Asker* asker_) {
@@ -77,9 +159,12 @@ std::optional<PostingResult> run_import(QWidget* parent, Storage& storage, const
 
     ParsedDoc doc;
     try {
-        std::optional<DocContent> content = read_with_box(parent, file, child);
+        ReadingBox box(parent, file);
+        std::optional<DocContent> content = read_with_box(file, child, box);
         if (!content) return std::nullopt;
-        doc = parse_content(*content, file);
+        std::optional<ParsedDoc> recognised = recognise_with_box(std::move(*content), file, box);
+        if (!recognised) return std::nullopt;
+        doc = std::move(*recognised);
     } catch (const ImportError_& e) {
         // The user reads the sentence; what the system or a library said of it goes to errors.log.
         if (!refusal_detail(e).isEmpty()) log_error(std::current_exception(), QStringLiteral("reading ") + file);

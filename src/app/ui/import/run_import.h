@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+#include "app/importer/readers.h"
+#include "app/importer/records.h"
 #include "app/stock/stock.h"
 #include "app/store/settings.h"
 
@@ -21,7 +23,7 @@ namespace malvek::ui {
 
 struct Asker;
 
-// How long a file is read before the box with ОТМЕНА shows.
+// How long a file is read and recognised before the box with ОТМЕНА shows.
 inline constexpr int READING_BOX_AFTER_MS = 500;
 
 // The posting result after a posted receipt; no value after a cancel (of the file, of its reading
@@ -36,5 +38,10 @@ using OpenFileFn =
     std::function<QString(QWidget* parent, const QString& title, const QString& folder, const QString& filter)>;
 // An empty function brings back Qt's file dialog.
 void set_open_file_fn(OpenFileFn fn);
+
+// The recognition of what the reader gave, replaceable by tests; it runs on a worker. An empty
+// function brings back parse_content.
+using RecogniseFn = std::function<ParsedDoc(const DocContent& content, const QString& path)>;
+void set_recognise_fn(RecogniseFn fn);
 
 }  // namespace malvek::ui

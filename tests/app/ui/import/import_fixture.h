@@ -91,7 +91,8 @@ inline void click_edit(QTableWidget* table, int row) {
 inline void when_modal(std::function<void(QWidget*)> work) {
     QTimer::singleShot(0, [work = std::move(work)]() mutable {
         QWidget* w = QApplication::activeModalWidget();
-        if (qobject_cast<QProgressDialog*>(w)) return when_modal(std::move(work));
+        // the reading and the recognition let the loop run before any box shows
+        if (!w || qobject_cast<QProgressDialog*>(w)) return when_modal(std::move(work));
         work(w);
     });
 }

@@ -8,9 +8,17 @@
 #include <QFile>
 #include <QListWidget>
 #include <QProgressDialog>
+#include <QCloseEvent>
+#include <QThread>
+#include <QThreadPool>
+#include <QWindow>
+
+#include <atomic>
+#include <memory>
 
 #include "app/documents/xlsx.h"
 #include "app/importer/docx_writer.h"
+#include "app/importer/parse.h"
 #include "app/importer/reader_child.h"
 #include "app/ui/import/run_import.h"
 #include "app/ui/window/error_hook.h"
@@ -348,4 +356,112 @@ TEST_F(RunImportChild, ALongReadingShowsItsBoxLateAndItsCancelStopsItQuietly) {
     EXPECT_EQ(label, QStringLiteral("Чтение файла «hang.xlsx»…"));
     EXPECT_TRUE(f.asker.warnings.empty());
     EXPECT_TRUE(f.asker.infos.empty());
+}
+
+// The recognition runs on a worker while the window answers; the reading's box shows over it once
+// it lasts, and its ОТМЕНА ends the import at once, the worker's result dropped.
+TEST(RunImportEntry, ALongRecognitionRunsOffTheWindowsThreadAndItsCancelEndsTheImport) {
+    Fixture f;
+    const QString xlsx = make_xlsx(f.dir.path());
+    struct Shared {
+        std::atomic<bool> released{false};
+        std::atomic<bool> on_window_thread{true};
+        std::atomic<int> lines{-1};
+    };
+    const auto shared = std::make_shared<Shared>();
+    QThread* window = QThread::currentThread();
+    set_recognise_fn([shared, window](const DocContent& content, const QString& path) {
+        shared->on_window_thread = QThread::currentThread() == window;
+        QElapsedTimer waited;
+        waited.start();
+        while (!shared->released && waited.elapsed() < 20000) QThread::msleep(5);
+        ParsedDoc doc = parse_content(content, path);
+        shared->lines = static_cast<int>(doc.lines.size());
+        return doc;
+    });
+    // the window's own timer keeps ticking meanwhile
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 shown_at = -1;
+    int ticks_when_shown = 0;
+    QString label;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!box) return;
+        look.stop();
+        shown_at = clock.elapsed();
+        ticks_when_shown = ticks;
+        label = box->findChild<QLabel*>()->text();
+        QTest::mouseClick(button(box, QStringLiteral("ОТМЕНА")), Qt::LeftButton);
+    });
+    look.start();
+    EXPECT_FALSE(run_import(nullptr, *f.s, f.s->settings(), xlsx, &f.asker));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_GE(shown_at, READING_BOX_AFTER_MS);
+    EXPECT_GT(ticks_when_shown, 10);
+    EXPECT_EQ(label, QStringLiteral("Чтение файла «bill.xlsx»…"));
+    EXPECT_TRUE(f.asker.warnings.empty());
+    EXPECT_TRUE(f.asker.infos.empty());
+    EXPECT_FALSE(shared->on_window_thread);
+    EXPECT_EQ(shared->lines, -1);  // still waiting when the import ended
+    shared->released = true;
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(shared->lines, 3);
+
+    // without the wait, the review comes and what the worker found is posted
+    set_recognise_fn(nullptr);
+    when_modal([](QWidget* w) { QTest::mouseClick(button(w, QStringLiteral("ПРОВЕСТИ ПРИХОД")), Qt::LeftButton); });
+    const std::optional<PostingResult> result = run_import(nullptr, *f.s, f.s->settings(), xlsx, &f.asker);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->lines, 3);
+}
+
+// A refusal made on the worker reaches the user as a refusal of the window's own.
+TEST(RunImportEntry, ARefusalOfTheRecognitionOnTheWorkerIsShown) {
+    Fixture f;
+    set_recognise_fn([](const DocContent&, const QString&) -> ParsedDoc { throw ImportError_(QStringLiteral("Нет товаров.")); });
+    EXPECT_FALSE(run_import(nullptr, *f.s, f.s->settings(), make_xlsx(f.dir.path()), &f.asker));
+    set_recognise_fn(nullptr);
+    ASSERT_EQ(f.asker.warnings.size(), 1u);
+    EXPECT_EQ(f.asker.warnings[0].title, QStringLiteral("Документ не разобран"));
+    EXPECT_EQ(f.asker.warnings[0].text, QStringLiteral("Нет товаров."));
+}
+
+// Before the box shows, the window repaints but a close asked by the system is refused, as it is
+// under the box: the import goes on to its review over a window that is still there.
+TEST(RunImportEntry, AWindowIsNotClosedUnderTheImportBeforeItsBoxShows) {
+    Fixture f;
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(window.windowHandle());
+    // as the system asks it: to the window on the screen, which asks the widget
+    const auto system_close = [&] {
+        QCloseEvent close;
+        qApp->notify(window.windowHandle(), &close);
+        return close.isAccepted();
+    };
+    set_recognise_fn([](const DocContent& content, const QString& path) {
+        QThread::msleep(150);
+        return parse_content(content, path);
+    });
+    bool delivered = false, accepted = true;
+    QTimer::singleShot(20, [&] {
+        delivered = true;
+        accepted = system_close();
+    });
+    when_modal([](QWidget* w) { w->close(); });
+    EXPECT_FALSE(run_import(&window, *f.s, f.s->settings(), make_xlsx(f.dir.path()), &f.asker));
+    set_recognise_fn(nullptr);
+    EXPECT_TRUE(delivered);
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(window.isVisible());
+    // afterwards the window closes as ever
+    EXPECT_TRUE(system_close());
+    EXPECT_FALSE(window.isVisible());
 }
