@@ -2,6 +2,7 @@
 
 #include "app/ui/import/run_import.h"
 
+#include "app/base/worker.h"
 #include "app/importer/parse.h"
 #include "app/importer/reader_child.h"
 #include "app/store/storage.h"
@@ -21,7 +22,6 @@
 #include <QFutureWatcher>
 #include <QProgressDialog>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <new>
@@ -106,34 +106,20 @@ std::optional<DocContent> read_with_box(const QString& file, ReadingChild& child
     return read_document(file, [&](qint64) { return box.go_on(); }, &child);
 }
 
-// What the worker made of the document: the record, or what it threw.
-struct Recognised {
-    std::optional<ParsedDoc> doc;
-    std::exception_ptr failure;
-};
-
 // Recognises what was read on a worker that is given the values alone, while the window answers
 // and the same box goes on showing. None after ОТМЕНА: the worker's result is then dropped.
 std::optional<ParsedDoc> recognise_with_box(DocContent content, const QString& file, ReadingBox& box) {
     const RecogniseFn recognise = recognise_fn() ? recognise_fn() : RecogniseFn(parse_content);
-    QFutureWatcher<Recognised> watcher;
-    watcher.setFuture(QtConcurrent::run([recognise, content = std::move(content), file]() {
-        Recognised out;
-        try {
-            out.doc = recognise(content, file);
-        } catch (...) {
-            out.failure = std::current_exception();
-        }
-        return out;
-    }));
-    // wakes the waiting below to look at the box; the worker's end wakes it too
+    const QFuture<ParsedDoc> recognising =
+        run_off_thread([recognise, content = std::move(content), file] { return recognise(content, file); });
+    // The worker's end wakes the waiting below, and so does the timer, to look at the box.
+    QFutureWatcher<ParsedDoc> watcher;
+    watcher.setFuture(recognising);
     QTimer look;
     look.start(20);
-    while (!watcher.isFinished())
+    while (!recognising.isFinished())
         if (!box.go_on(true)) return std::nullopt;
-    Recognised got = watcher.result();
-    if (got.failure) std::rethrow_exception(got.failure);
-    return std::move(got.doc);
+    return take_result(recognising);
 }
 
 }  // namespace
