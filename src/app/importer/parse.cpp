@@ -88,52 +88,6 @@ TableContext number_context(const std::vector<Planned>& plan) {
     return ctx;
 }
 
-// The document's totals as its text states them, line by line: «Итого: 7 775,00», «В т.ч. НДС
-// (20%): 1 295,83», «Всего к оплате: …»; the last amount of a line is its figure.
-const QRegularExpression TEXT_TOTAL = rx(QStringLiteral("итог|всего|к оплате|в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|сумма ндс"));
-const QRegularExpression TEXT_VAT = rx(QStringLiteral("в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|сумма ндс|итого ндс|^ндс"));
-const QRegularExpression TEXT_NET = rx(QStringLiteral("без ндс|без налога|без учета ндс"));
-const QRegularExpression TEXT_GROSS = rx(QStringLiteral("к оплате|с ндс|с учетом ндс"));
-const QRegularExpression USUAL_AMOUNT =
-    rx(QStringLiteral("(?<![\\d.,])(?:\\d{1,3}(?:[ \\x{00A0}]\\d{3})+(?:[.,]\\d{1,2})?|\\d+(?:[.,]\\d{1,2})?)(?![\\d])"));
-const QRegularExpression ENGLISH_AMOUNT =
-    rx(QStringLiteral("(?<![\\d.,])(?:\\d{1,3}(?:,\\d{3})+(?:\\.\\d{1,2})?|\\d+(?:\\.\\d{1,2})?)(?![\\d])"));
-// Lines of the text looked at: a totals line is short.
-constexpr qsizetype TOTAL_LINE_MAX = 200;
-
-std::vector<TotalFigure> text_totals(const QString& text, NumberForm form) {
-    std::vector<TotalFigure> out;
-    const QString t = lowered(text);
-    for (QStringView line_view : QStringView(t).split(u'\n')) {
-        if (line_view.size() > TOTAL_LINE_MAX) continue;
-        // every word looked for holds one of these: most lines are goods and pass no pattern
-        if (!line_view.contains(u"итог") && !line_view.contains(u"всего") && !line_view.contains(u"оплат") &&
-            !line_view.contains(u"ндс"))
-            continue;
-        const QString line = line_view.toString();
-        const auto word = TEXT_TOTAL.match(line);
-        if (!word.hasMatch()) continue;
-        const QRegularExpression& amount = form == NumberForm::english ? ENGLISH_AMOUNT : USUAL_AMOUNT;
-        std::optional<Decimal> value;
-        auto it = amount.globalMatch(line, word.capturedEnd());
-        while (it.hasNext()) {
-            const auto m = it.next();
-            // a percentage is the rate, not an amount
-            if (m.capturedEnd() < line.size() && (line[m.capturedEnd()] == u'%' ||
-                                                  (m.capturedEnd() + 1 < line.size() && line[m.capturedEnd() + 1] == u'%')))
-                continue;
-            value = _num(m.captured(), form);
-        }
-        if (!value || value->is_zero() || !is_amount(*value)) continue;
-        TotalKind kind = TotalKind::plain;
-        if (found(TEXT_VAT, line)) kind = TotalKind::vat;
-        else if (found(TEXT_NET, line)) kind = TotalKind::net;
-        else if (found(TEXT_GROSS, line)) kind = TotalKind::gross;
-        out.push_back({*value, kind});
-    }
-    return out;
-}
-
 // The document's total of each kind that its lines are held against: of the figures it states (its
 // totals rows first, then its text), and those made of a total and the VAT, the first that the
 // lines' sum agrees with, else the one that says most plainly what it is.
