@@ -234,31 +234,36 @@ void keep_one_document(std::vector<ReadTable>& tables, const QString& path, QStr
 // net and its gross is net × (1 + rate).
 void add_vat_below(std::vector<ParsedLine>& lines, const std::vector<TotalFigure>& figures, std::optional<bool> vat) {
     if (vat == true || lines.empty()) return;
-    // a table that gives net prices of its own says which price is which
-    if (std::any_of(lines.begin(), lines.end(), [](const ParsedLine& l) { return l.price_net.has_value(); })) return;
-    const auto [sum, slack] = lines_sum(lines, true);
+    // a table that gives both prices of its own says which is which
+    if (std::any_of(lines.begin(), lines.end(),
+                    [](const ParsedLine& l) { return l.price_net && l.price_gross && *l.price_net != *l.price_gross; }))
+        return;
+    Decimal sum, slack;
+    for (const ParsedLine& l : lines) {
+        sum += money(l.qty * l.price(false));
+        slack += line_slack(l.qty, l.price_rounded(false));
+    }
     if (sum.is_zero()) return;
     std::optional<Decimal> rate;
     for (const TotalFigure& v : figures) {
         if (v.kind != TotalKind::vat || rate) continue;
         for (const TotalFigure& n : figures) {
             if ((n.kind != TotalKind::net && n.kind != TotalKind::plain) || (n.value - sum).copy_abs() > slack) continue;
-            if (const auto r = as_known_rate((v.value / n.value * Decimal(100)).to_integral(Rounding::HalfEven))) {
-                // the VAT is the rate of the net total, to a kopeck a line
-                const Decimal expected = money(n.value * *r / Decimal(100));
-                if ((expected - v.value).copy_abs() <= line_slack(Decimal(static_cast<long long>(lines.size())), true)) {
-                    rate = r;
-                    break;
-                }
+            const auto r = as_known_rate((v.value / n.value * Decimal(100)).to_integral(Rounding::HalfEven));
+            // the VAT is the rate of the net total, to a kopeck a line
+            if (r && (money(n.value * *r / Decimal(100)) - v.value).copy_abs() <=
+                         line_slack(Decimal(static_cast<long long>(lines.size())), true)) {
+                rate = r;
+                break;
             }
         }
     }
     if (!rate) return;
     const Decimal factor = Decimal(1) + *rate / Decimal(100);
     for (ParsedLine& l : lines) {
-        if (!l.price_gross || l.price_net) continue;
-        l.price_net = l.price_gross;
-        l.net_rounded = l.gross_rounded;
+        if (!l.price_net && !l.price_gross) continue;
+        const bool from_gross = !l.price_net;
+        if (from_gross) l.price_net = l.price_gross, l.net_rounded = l.gross_rounded;
         l.price_gross = money(*l.price_net * factor);
         l.gross_rounded = true;
         if (!l.sum_net) l.sum_net = l.sum_gross;

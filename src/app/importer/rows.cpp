@@ -275,38 +275,40 @@ private:
     }
 
     // Rows whose quantity and sum are those of the rows below them (a group's title) or above them
-    // (a subtotal without words), where they lack the unit price or the article and unit that the
-    // rows they add up carry: left out; how many.
+    // (a subtotal without words), and that lack the unit price or the article and unit the goods
+    // rows carry: left out; how many.
     int leave_out_groups(std::vector<ParsedLine>& lines) {
         const std::size_t n = std::min(lines.size(), facts_.size());
         std::vector<bool> group(n, false);
         struct Sum {
             Decimal qty{}, sum{};
             int rows = 0;
-            bool priced = false, marked = false;
-            void add(const Facts& f) {
-                qty += *f.qty, sum += *f.sum, ++rows;
-                priced = priced || f.priced, marked = marked || f.marked;
-            }
+            void add(const Facts& f) { qty += *f.qty, sum += *f.sum, ++rows; }
             bool heads(const Facts& f) const {
-                return rows > 0 && *f.qty == qty && (*f.sum - sum).copy_abs() <= line_slack(Decimal(rows), false) &&
-                       ((priced && !f.priced) || (marked && !f.marked));
+                return rows > 0 && *f.qty == qty && (*f.sum - sum).copy_abs() <= line_slack(Decimal(rows), false);
             }
         };
         const auto full = [&](std::size_t k) { return facts_[k].qty && facts_[k].sum; };
+        bool priced = false, marked = false;
+        for (std::size_t k = 0; k < n; ++k)
+            if (full(k)) priced = priced || facts_[k].priced, marked = marked || facts_[k].marked;
+        // a row that could head others; it is never one of the goods it adds up
+        const auto head_like = [&](std::size_t k) {
+            return (priced && !facts_[k].priced) || (marked && !facts_[k].marked);
+        };
         // titles over their rows, also over groups of their own (all their goods below)
         Sum near, all;
         for (std::size_t k = n; k-- > 0;) {
             if (!full(k)) continue;
-            if (near.heads(facts_[k])) {
+            if (!head_like(k)) {
+                near.add(facts_[k]);
+                all.add(facts_[k]);
+            } else if (near.heads(facts_[k])) {
                 group[k] = true;
                 near = {};
             } else if (all.heads(facts_[k])) {
                 group[k] = true;
                 near = {}, all = {};
-            } else {
-                near.add(facts_[k]);
-                all.add(facts_[k]);
             }
         }
         // subtotals under their rows
@@ -317,11 +319,11 @@ private:
                 continue;
             }
             if (!full(k)) continue;
-            if (above.heads(facts_[k])) {
+            if (!head_like(k)) {
+                above.add(facts_[k]);
+            } else if (above.heads(facts_[k])) {
                 group[k] = true;
                 above = {};
-            } else {
-                above.add(facts_[k]);
             }
         }
         int left = 0;
