@@ -30,7 +30,8 @@ const QRegularExpression AFTER_DISCOUNT = rx(QStringLiteral("со скидк|с 
 // Rows that look like goods and are none: a sum carried over from the page before, the next
 // page's «Продолжение».
 const QRegularExpression CARRIED = rx(QStringLiteral(
-    "перенос|^продолжение|итого по (?:листу|странице)|с предыдущ(?:ей|его) (?:страниц|лист)|"
+    "(?<![а-яё])(?:перенос|перенесено)(?![а-яё])|^продолжение|итого по (?:листу|странице)|"
+    "с предыдущ(?:ей|его) (?:страниц|лист)|"
     "на следующ(?:ей|ий|ем) (?:страниц|лист)"));
 
 // The columns that count the goods, by their headers: the pack's size, the packs (places, boxes),
@@ -41,8 +42,18 @@ const QRegularExpression PACKS = rx(QStringLiteral("упаковок|кол-?в�
 const QRegularExpression ORDERED = rx(QStringLiteral("заказ"));
 const QRegularExpression DELIVERED = rx(QStringLiteral("отгруж|отпущ|поставл|факт|получен|отпуск"));
 
-// A return: a line that takes goods back, never one received.
+// A return: a line that takes goods back, never one received; the word alone, not «возвратная»
+// (a return spring is goods).
 const QString RETURN_WORD = QStringLiteral("возврат");
+
+bool says_return(const QString& cell) {
+    for (qsizetype at = cell.indexOf(RETURN_WORD, 0, Qt::CaseInsensitive); at >= 0;
+         at = cell.indexOf(RETURN_WORD, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + RETURN_WORD.size();
+        if ((at == 0 || !cell[at - 1].isLetter()) && (end == cell.size() || !cell[end].isLetter())) return true;
+    }
+    return false;
+}
 const QString RETURN_DOUBT = QStringLiteral(
     "Возврат или количество с минусом — это не приход: строка не отмечена. Отметьте её, только если товар пришёл.");
 const QString PRICE_UNREAD = QStringLiteral("Цена в документе пуста или не читается — впишите цену");
@@ -377,9 +388,7 @@ private:
         if (written_negative(qty_cell)) return true;
         for (Role r : {Role::sum, Role::sum_net, Role::sum_gross})
             if (written_negative(get(r))) return true;
-        return std::any_of(row.begin(), row.end(), [](const QString& c) {
-            return c.size() >= RETURN_WORD.size() && c.contains(RETURN_WORD, Qt::CaseInsensitive);
-        });
+        return std::any_of(row.begin(), row.end(), [](const QString& c) { return c.size() >= RETURN_WORD.size() && says_return(c); });
     }
 
     void read_row(const Row& row, std::vector<ParsedLine>& out) {
