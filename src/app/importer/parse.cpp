@@ -155,12 +155,14 @@ struct ReadTable {
     bool kept = true;
 };
 
-// Where a table stands, as the user finds it: a workbook's sheet, another document's table.
-QString place_of(const QString& path, std::size_t index) {
+// A workbook, whose tables are its sheets: each one a document of its own.
+bool is_workbook(const QString& path) {
     const QString p = path.toLower();
-    const bool book = p.endsWith(QStringLiteral(".xlsx")) || p.endsWith(QStringLiteral(".xlsm")) || p.endsWith(QStringLiteral(".xls"));
-    return (book ? QStringLiteral("лист %1") : QStringLiteral("таблица %1")).arg(index + 1);
+    return p.endsWith(QStringLiteral(".xlsx")) || p.endsWith(QStringLiteral(".xlsm")) || p.endsWith(QStringLiteral(".xls"));
 }
+
+// Where a sheet stands, as the user counts the workbook's sheets.
+QString place_of(std::size_t index) { return QStringLiteral("лист %1").arg(index + 1); }
 
 // The lines' sum for the prices with or without VAT, and how far it may stand from a total.
 std::pair<Decimal, Decimal> lines_sum(const std::vector<ParsedLine>& lines, bool with_vat) {
@@ -207,16 +209,18 @@ bool is_price_list(const ReadTable& t) {
                        [](const QString& h) { return !h.isEmpty() && found(PRICE_LIST_WORDS, _h(h)); });
 }
 
-// Of tables holding the same goods (a bill and its waybill), the one whose lines agree with its
-// own total is read; a price list is no goods beside a delivery. What was left out is said.
+// Of sheets holding the same goods (a bill and its waybill), the one whose lines agree with its
+// own total is read; a price list is no goods beside a delivery. What was left out is said. The
+// pages and tables of one printed document are all read.
 void keep_one_document(std::vector<ReadTable>& tables, const QString& path, QStringList& notes) {
+    if (!is_workbook(path)) return;
     for (std::size_t j = 0; j < tables.size(); ++j) {
         for (std::size_t i = 0; i < j && tables[j].kept; ++i) {
             if (!tables[i].kept || !same_goods(tables[i].read, tables[j].read)) continue;
             const bool second = !agrees_with_own_total(tables[i].read) && agrees_with_own_total(tables[j].read);
             ReadTable& dropped = second ? tables[i] : tables[j];
             dropped.kept = false;
-            notes << SAME_GOODS.arg(place_of(path, dropped.plan->index));
+            notes << SAME_GOODS.arg(place_of(dropped.plan->index));
         }
     }
     const bool delivery = std::any_of(tables.begin(), tables.end(),
@@ -225,7 +229,7 @@ void keep_one_document(std::vector<ReadTable>& tables, const QString& path, QStr
     for (ReadTable& t : tables)
         if (t.kept && is_price_list(t)) {
             t.kept = false;
-            notes << PRICE_LIST.arg(place_of(path, t.plan->index));
+            notes << PRICE_LIST.arg(place_of(t.plan->index));
         }
 }
 
