@@ -162,7 +162,7 @@ public:
             }
             if (get(Role::name).isEmpty()) continue;
             // a sum carried over between pages, a group's title merged across the columns
-            if (found(CARRIED, row_text(row)) || (is_merged(static_cast<int>(i)) && get(Role::article).isEmpty() &&
+            if (is_carried(get(Role::name)) || (is_merged(static_cast<int>(i)) && get(Role::article).isEmpty() &&
                                                   get(Role::code).isEmpty() && get(Role::unit).isEmpty())) {
                 if (looks_like_line()) ++out.not_goods;
                 continue;
@@ -255,6 +255,16 @@ private:
         return nullptr;
     }
 
+    // A name cell that carries a sum over between pages; most cells hold none of the words.
+    static bool is_carried(const QString& name) {
+        const QStringView v(name);
+        if (!v.contains(u"ерен", Qt::CaseInsensitive) && !v.contains(u"родолж", Qt::CaseInsensitive) &&
+            !v.contains(u"дыдущ", Qt::CaseInsensitive) &&
+            !v.contains(u"ледующ", Qt::CaseInsensitive))
+            return false;
+        return found(CARRIED, lowered(trim(name)));
+    }
+
     // The row being read would have been a line: a name and a quantity written.
     bool looks_like_line() const { return !get(Role::name).isEmpty() && is_written(get(Role::qty)); }
 
@@ -278,8 +288,7 @@ private:
     Facts facts_of(const ParsedLine& l) const {
         Facts f;
         if (l.unread_qty.isEmpty() && !l.left_out) f.qty = l.qty;
-        for (Role r : {Role::sum_gross, Role::sum, Role::sum_net})
-            if (!f.sum) f.sum = read_amount(get(r), form_);
+        f.sum = l.sum_gross ? l.sum_gross : l.sum_net;
         f.priced = !get(Role::price).isEmpty() || !get(Role::price_gross).isEmpty();
         f.marked = !get(Role::article).isEmpty() || !get(Role::code).isEmpty() || !get(Role::unit).isEmpty();
         return f;
@@ -369,18 +378,20 @@ private:
 
     // A minus before a number, in any of the forms typesetting gives it, or a sum in brackets.
     static bool written_negative(const QString& text) {
-        const QString t = trim(text);
-        if (t.size() < 2) return false;
-        const char16_t c = t[0].unicode();
+        qsizetype a = 0, b = text.size();
+        while (a < b && is_space(text[a].unicode())) ++a;
+        while (b > a && is_space(text[b - 1].unicode())) --b;
+        if (b - a < 2) return false;
+        const char16_t c = text[a].unicode();
         const bool minus = c == u'-' || c == 0x2212 || c == 0x2012 || c == 0x2013 || c == 0x2014 || c == 0xFE63 || c == 0xFF0D;
         if (minus) {
-            for (qsizetype k = 1; k < t.size(); ++k) {
-                if (t[k].isDigit()) return true;
-                if (!is_space(t[k].unicode())) return false;
+            for (qsizetype k = a + 1; k < b; ++k) {
+                if (text[k].isDigit()) return true;
+                if (!is_space(text[k].unicode())) return false;
             }
             return false;
         }
-        return c == u'(' && t.endsWith(u')') && t[1].isDigit();
+        return c == u'(' && text[b - 1] == u')' && text[a + 1].isDigit();
     }
 
     // A line that gives goods back: a minus in its quantity or its sum, or «Возврат» in the row.
@@ -388,7 +399,9 @@ private:
         if (written_negative(qty_cell)) return true;
         for (Role r : {Role::sum, Role::sum_net, Role::sum_gross})
             if (written_negative(get(r))) return true;
-        return std::any_of(row.begin(), row.end(), [](const QString& c) { return c.size() >= RETURN_WORD.size() && says_return(c); });
+        return std::any_of(row.begin(), row.end(), [](const QString& c) {
+            return c.size() >= RETURN_WORD.size() && (c.contains(u"озврат") || c.contains(u"ОЗВРАТ")) && says_return(c);
+        });
     }
 
     void read_row(const Row& row, std::vector<ParsedLine>& out) {
