@@ -284,6 +284,7 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
 
     const std::vector<Planned> plan = plan_tables(content);
     TableContext ctx = number_context(plan);
+    ctx.stated = text_totals(content.text, ctx.form);
     std::vector<ReadTable> tables;
     tables.reserve(plan.size());
     for (const Planned& p : plan) {
@@ -314,8 +315,7 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
     const auto returns = std::count_if(doc.lines.begin(), doc.lines.end(), [](const ParsedLine& l) { return l.left_out; });
     if (unread + returns == static_cast<qsizetype>(doc.lines.size()))
         throw ImportError_(returns > 0 && unread == 0 ? ONLY_RETURNS : NO_GOODS);
-    const std::vector<TotalFigure> stated = text_totals(content.text, ctx.form);
-    figures.insert(figures.end(), stated.begin(), stated.end());
+    figures.insert(figures.end(), ctx.stated.begin(), ctx.stated.end());
     add_vat_below(doc.lines, figures, vat);
     doc.doc_title = find_doc_title(content, goods_table);
 

@@ -160,6 +160,7 @@ struct TableContext {
     // The document writes no decimal comma nor English number: «1,500» may be 1.5 or 1500.
     bool unsure_commas = false;
     std::vector<CellSpan> spans{};  // the table's cells wider than one column
+    std::vector<TotalFigure> stated{};  // the totals the document's text states
 };
 struct TableRead {
     std::vector<ParsedLine> lines;

@@ -57,8 +57,7 @@ bool says_return(const QString& cell) {
 const QString RETURN_DOUBT = QStringLiteral(
     "Возврат или количество с минусом — это не приход: строка не отмечена. Отметьте её, только если товар пришёл.");
 const QString PRICE_UNREAD = QStringLiteral("Цена в документе пуста или не читается — впишите цену");
-const QString COUNTS_DIFFER = QStringLiteral(
-    "Количество: колонки документа расходятся (%1), сумма строки не подтверждает ни одну — проверьте");
+const QString COUNTS_DIFFER = QStringLiteral("Количество: колонки документа расходятся (%1), сумма не подтверждает ни одну — проверьте");
 
 // Rows after a table's end looked at for its further totals («В том числе НДС», «Всего к оплате»).
 constexpr int TOTALS_AFTER_END = 6;
@@ -87,7 +86,7 @@ class TableReader {
 
 public:
     TableReader(const Roles& roles, std::optional<bool> vat_in_price, const TableContext& ctx)
-        : vat_in_price_(vat_in_price), form_(ctx.form), unsure_commas_(ctx.unsure_commas) {
+        : stated_(ctx.stated), vat_in_price_(vat_in_price), form_(ctx.form), unsure_commas_(ctx.unsure_commas) {
         col_.fill(-1);
         Roles own = roles;
         // every column that could be a price, and the discount columns that never are
@@ -169,10 +168,9 @@ public:
             }
             const std::size_t before = out.lines.size();
             read_row(row, out.lines);
-            if (out.lines.size() > before) facts_.push_back(facts_of(out.lines.back()));
+            if (out.lines.size() > before) facts_.push_back(facts_of(row, out.lines.back()));
         }
         out.not_goods += leave_out_groups(out.lines);
-        out.zero_qty = zero_qty_;
         // a price column none of whose cells gave a price
         if (prices_written_ && !prices_read_)
             for (ParsedLine& l : out.lines)
@@ -188,6 +186,8 @@ public:
             if (!names_total_row(row_text(row))) continue;
             figures_of(row, out.totals);
         }
+        counts_by_total(out);
+        out.zero_qty = zero_qty_;
         return out;
     }
 
@@ -283,10 +283,26 @@ private:
         std::optional<Decimal> qty, sum;
         bool priced = false;  // a unit price of its own
         bool marked = false;  // an article, a code or a unit
+        // where no sum of its own told which column counts the goods: what each of them says
+        std::vector<std::optional<Decimal>> counts{};
     };
 
-    Facts facts_of(const ParsedLine& l) const {
+    static bool is_real_count(Count k) { return k == Count::delivered || k == Count::plain || k == Count::ordered; }
+
+    // What each column that counts the goods says in the row, in the order of counts_.
+    std::vector<std::optional<Decimal>> real_count_values(const Row& row) const {
+        std::vector<std::optional<Decimal>> out;
+        for (const CountColumn& c : counts_) {
+            if (!is_real_count(c.kind)) continue;
+            const auto rs = quantity_readings(cell(row, c.column + shift_), form_);
+            out.push_back(rs.empty() || !is_quantity(rs.front().value) ? std::nullopt : std::optional(rs.front().value));
+        }
+        return out;
+    }
+
+    Facts facts_of(const Row& row, const ParsedLine& l) const {
         Facts f;
+        if (undecided_count_) f.counts = real_count_values(row);
         if (l.unread_qty.isEmpty() && !l.left_out) f.qty = l.qty;
         f.sum = l.sum_gross ? l.sum_gross : l.sum_net;
         f.priced = !get(Role::price).isEmpty() || !get(Role::price_gross).isEmpty();
@@ -353,11 +369,70 @@ private:
                 ++left;
                 continue;
             }
-            if (w != k) lines[w] = std::move(lines[k]);
+            if (w != k) {
+                lines[w] = std::move(lines[k]);
+                if (k < n) facts_[w] = std::move(facts_[k]);
+            }
             ++w;
         }
         lines.resize(w);
+        facts_.resize(std::min(facts_.size(), w));
         return left;
+    }
+
+    // Where no line's own sum told which column counts the goods, the table's total does: the
+    // column whose counts times the prices give it. Else the best column counts, and a line it
+    // gives 0 is not goods.
+    void counts_by_total(TableRead& out) {
+        const std::size_t n = std::min(out.lines.size(), facts_.size());
+        if (real_counts() < 2 || std::none_of(facts_.begin(), facts_.begin() + static_cast<std::ptrdiff_t>(n),
+                                              [](const Facts& f) { return !f.counts.empty(); }))
+            return;
+        std::vector<TotalFigure> totals = out.totals;
+        totals.insert(totals.end(), stated_.begin(), stated_.end());
+        const auto count_of = [&](std::size_t i, int k) {
+            return facts_[i].counts.empty() ? out.lines[i].qty : facts_[i].counts[std::size_t(k)].value_or(Decimal(0));
+        };
+        const Decimal slack = line_slack(Decimal(static_cast<long long>(n)), true);
+        const auto gives_total = [&](int k) {
+            for (bool with_vat : {true, false}) {
+                Decimal s;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const ParsedLine& l = out.lines[i];
+                    if (l.unread_qty.isEmpty() && !l.left_out) s += money(count_of(i, k) * l.price(with_vat));
+                }
+                for (const TotalFigure& f : totals)
+                    if ((f.kind == TotalKind::plain || f.kind == (with_vat ? TotalKind::gross : TotalKind::net)) &&
+                        (f.value - s).copy_abs() <= slack)
+                        return true;
+            }
+            return false;
+        };
+        int chosen = -1;  // none: the document's total does not tell
+        for (int k = 0; k < real_counts() && !totals.empty(); ++k) {
+            if (!gives_total(k)) continue;
+            if (chosen >= 0) {
+                chosen = -1;  // two columns give it
+                break;
+            }
+            chosen = k;
+        }
+        std::size_t w = 0;
+        for (std::size_t i = 0; i < out.lines.size(); ++i) {
+            ParsedLine& l = out.lines[i];
+            if (i < n && !facts_[i].counts.empty()) {
+                const Decimal q = count_of(i, std::max(chosen, 0));
+                if (q <= Decimal(0)) {
+                    ++zero_qty_;
+                    continue;
+                }
+                l.qty = q;
+                if (chosen >= 0) l.doubts.removeIf([](const QString& d) { return d.startsWith(COUNTS_DIFFER.left(12)); });
+            }
+            if (w != i) out.lines[w] = std::move(out.lines[i]);
+            ++w;
+        }
+        out.lines.resize(w);
     }
 
     static bool is_money_role(Role r) {
@@ -405,6 +480,7 @@ private:
     }
 
     void read_row(const Row& row, std::vector<ParsedLine>& out) {
+        undecided_count_ = false;
         const QString& qty_cell = get(Role::qty);
         note_prices(row);
         // shown for the user to see, left out of the receipt unless ticked
@@ -422,6 +498,10 @@ private:
             if (!others.empty()) {
                 if (confirmed(row, others)) {
                     out.push_back(line(row, others, {}, false));
+                } else if (!has(Role::sum) && !has(Role::sum_net) && !has(Role::sum_gross)) {
+                    // no sum of its own: the document's total tells which count is the line's
+                    out.push_back(line(row, others, {}, false));
+                    undecided_count_ = true;
                 } else {
                     ++zero_qty_;  // ordered, not delivered
                 }
@@ -712,11 +792,16 @@ private:
         } else if (q_at < own_readings && pack_size_) {
             if (const CountColumn* c = count_at(col_[index(Role::qty)] ); c && !c->unit.isEmpty()) l.unit = c->unit;
         }
-        if (!decided && real_counts() > 1 && !sums.empty()) {
+        if (!decided && own && real_counts() > 1) {
             QStringList seen;
-            for (const Reading& r : qs)
-                if (!seen.contains(fmt_num(r.value))) seen << fmt_num(r.value);
-            if (seen.size() > 1) l.doubts << COUNTS_DIFFER.arg(seen.join(QStringLiteral(" / ")));
+            for (const auto& v : real_count_values(row)) {
+                const QString t = v ? fmt_num(*v) : QStringLiteral("—");
+                if (!seen.contains(t)) seen << t;
+            }
+            if (seen.size() > 1) {
+                l.doubts << COUNTS_DIFFER.arg(seen.join(QStringLiteral(" / ")));
+                undecided_count_ = true;
+            }
         }
         if (!price) price = number(Role::price);
         if (!price_g) price_g = number(Role::price_gross);
@@ -853,11 +938,13 @@ private:
     std::array<std::vector<int>, ROLES> candidates_{};  // every column a price role could be read from
     Values cur_{};
     int shift_ = 0;
+    const std::vector<TotalFigure>& stated_;  // the totals the document's text states
     std::vector<CountColumn> counts_{};  // every column that counts the goods, the best first
     bool pack_size_ = false;             // one of them is the pack's size
     std::vector<int> merged_rows_{};     // rows with a cell merged across the name and a further column
     std::vector<Facts> facts_{};         // of each line read, in order
     int zero_qty_ = 0;
+    bool undecided_count_ = false;  // the line read last: its count columns differ and no sum chose
     bool prices_written_ = false, prices_read_ = false;
     std::vector<bool> follow_{};  // by row: a goods row comes before the document's last totals row
     bool discount_ = false;
