@@ -168,6 +168,19 @@ struct TableRead {
     int not_goods = 0;  // rows read as goods before that are groups, subtotals or carried-over sums
     int zero_qty = 0;   // lines whose quantity the document gives as 0 beside another count
 };
+// What a goods line's row tells of it as one of a group's goods or as the group's own row.
+struct RowFacts {
+    std::optional<Decimal> qty, sum;  // none for a line whose quantity is not read
+    bool priced = false;              // a unit price of its own
+    bool marked = false;              // an article, a code or a unit
+    // where no sum of its own told which column counts the goods: what each of them says
+    std::vector<std::optional<Decimal>> counts{};
+};
+// Leaves out the lines whose quantity and sum are those of the lines below them (a group's title)
+// or above them (a subtotal without words), and that lack the unit price or the article and unit
+// the goods carry; `facts`, one a line, is kept in step. Gives how many were left out.
+int leave_out_groups(std::vector<ParsedLine>& lines, std::vector<RowFacts>& facts);
+
 // _parse_table with the whole header and the document's number form, and the table's totals.
 TableRead read_goods_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price,
                            const TableContext& context);

@@ -170,7 +170,7 @@ public:
             read_row(row, out.lines);
             if (out.lines.size() > before) facts_.push_back(facts_of(row, out.lines.back()));
         }
-        out.not_goods += leave_out_groups(out.lines);
+        out.not_goods += leave_out_groups(out.lines, facts_);
         // a price column none of whose cells gave a price
         if (prices_written_ && !prices_read_)
             for (ParsedLine& l : out.lines)
@@ -278,15 +278,6 @@ private:
 
     bool is_merged(int row) const { return std::binary_search(merged_rows_.begin(), merged_rows_.end(), row); }
 
-    // What a line's row tells of it as a member or the head of a group.
-    struct Facts {
-        std::optional<Decimal> qty, sum;
-        bool priced = false;  // a unit price of its own
-        bool marked = false;  // an article, a code or a unit
-        // where no sum of its own told which column counts the goods: what each of them says
-        std::vector<std::optional<Decimal>> counts{};
-    };
-
     static bool is_real_count(Count k) { return k == Count::delivered || k == Count::plain || k == Count::ordered; }
 
     // What each column that counts the goods says in the row, in the order of counts_.
@@ -300,8 +291,8 @@ private:
         return out;
     }
 
-    Facts facts_of(const Row& row, const ParsedLine& l) const {
-        Facts f;
+    RowFacts facts_of(const Row& row, const ParsedLine& l) const {
+        RowFacts f;
         if (undecided_count_) f.counts = real_count_values(row);
         if (l.unread_qty.isEmpty() && !l.left_out) f.qty = l.qty;
         f.sum = l.sum_gross ? l.sum_gross : l.sum_net;
@@ -310,83 +301,13 @@ private:
         return f;
     }
 
-    // Rows whose quantity and sum are those of the rows below them (a group's title) or above them
-    // (a subtotal without words), and that lack the unit price or the article and unit the goods
-    // rows carry: left out; how many.
-    int leave_out_groups(std::vector<ParsedLine>& lines) {
-        const std::size_t n = std::min(lines.size(), facts_.size());
-        std::vector<bool> group(n, false);
-        struct Sum {
-            Decimal qty{}, sum{};
-            int rows = 0;
-            void add(const Facts& f) { qty += *f.qty, sum += *f.sum, ++rows; }
-            bool heads(const Facts& f) const {
-                return rows > 0 && *f.qty == qty && (*f.sum - sum).copy_abs() <= line_slack(Decimal(rows), false);
-            }
-        };
-        const auto full = [&](std::size_t k) { return facts_[k].qty && facts_[k].sum; };
-        bool priced = false, marked = false;
-        for (std::size_t k = 0; k < n; ++k)
-            if (full(k)) priced = priced || facts_[k].priced, marked = marked || facts_[k].marked;
-        // a row that could head others; it is never one of the goods it adds up
-        const auto head_like = [&](std::size_t k) {
-            return (priced && !facts_[k].priced) || (marked && !facts_[k].marked);
-        };
-        // titles over their rows, also over groups of their own (all their goods below)
-        Sum near, all;
-        for (std::size_t k = n; k-- > 0;) {
-            if (!full(k)) continue;
-            if (!head_like(k)) {
-                near.add(facts_[k]);
-                all.add(facts_[k]);
-            } else if (near.heads(facts_[k])) {
-                group[k] = true;
-                near = {};
-            } else if (all.heads(facts_[k])) {
-                group[k] = true;
-                near = {}, all = {};
-            }
-        }
-        // subtotals under their rows
-        Sum above;
-        for (std::size_t k = 0; k < n; ++k) {
-            if (group[k]) {
-                above = {};
-                continue;
-            }
-            if (!full(k)) continue;
-            if (!head_like(k)) {
-                above.add(facts_[k]);
-            } else if (above.heads(facts_[k])) {
-                group[k] = true;
-                above = {};
-            }
-        }
-        int left = 0;
-        std::size_t w = 0;
-        for (std::size_t k = 0; k < lines.size(); ++k) {
-            if (k < n && group[k]) {
-                ++left;
-                continue;
-            }
-            if (w != k) {
-                lines[w] = std::move(lines[k]);
-                if (k < n) facts_[w] = std::move(facts_[k]);
-            }
-            ++w;
-        }
-        lines.resize(w);
-        facts_.resize(std::min(facts_.size(), w));
-        return left;
-    }
-
     // Where no line's own sum told which column counts the goods, the table's total does: the
     // column whose counts times the prices give it. Else the best column counts, and a line it
     // gives 0 is not goods.
     void counts_by_total(TableRead& out) {
         const std::size_t n = std::min(out.lines.size(), facts_.size());
         if (real_counts() < 2 || std::none_of(facts_.begin(), facts_.begin() + static_cast<std::ptrdiff_t>(n),
-                                              [](const Facts& f) { return !f.counts.empty(); }))
+                                              [](const RowFacts& f) { return !f.counts.empty(); }))
             return;
         std::vector<TotalFigure> totals = out.totals;
         totals.insert(totals.end(), stated_.begin(), stated_.end());
@@ -942,7 +863,7 @@ private:
     std::vector<CountColumn> counts_{};  // every column that counts the goods, the best first
     bool pack_size_ = false;             // one of them is the pack's size
     std::vector<int> merged_rows_{};     // rows with a cell merged across the name and a further column
-    std::vector<Facts> facts_{};         // of each line read, in order
+    std::vector<RowFacts> facts_{};         // of each line read, in order
     int zero_qty_ = 0;
     bool undecided_count_ = false;  // the line read last: its count columns differ and no sum chose
     bool prices_written_ = false, prices_read_ = false;
