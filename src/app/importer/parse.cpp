@@ -135,9 +135,10 @@ std::optional<Decimal> settle_total(const std::vector<ParsedLine>& lines, const 
 
 // A correction of an earlier delivery (a «Корректировочный счет-фактура», an «УКД», rows of before
 // and after the change): no delivery at all.
+// Its title begins a line; a delivery's terms may speak of corrections further on in one.
 const QRegularExpression CORRECTION = rx(QStringLiteral(
-    "корректировочн[а-яё]*\\s+(?:счет|счёт|упд|документ|накладн|акт)|универсальный корректировочный|"
-    "(?:^|\\n)\\s*укд\\b|\\bукд\\s*№"));
+    "(?:^|\\n)[ \\t\\x{00A0}]*(?:универсальный[ \\t\\x{00A0}]+)?корректировочн[а-яё]*[ \\t\\x{00A0}]+"
+    "(?:счет|счёт|упд|документ|накладн|акт)|(?:^|\\n)[ \\t\\x{00A0}]*укд\\b|\\bукд[ \\t\\x{00A0}]*№"));
 
 bool is_correction(const QString& text) {
     const QString t = lowered(text);

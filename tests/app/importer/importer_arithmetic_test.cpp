@@ -263,7 +263,8 @@ TEST(DocumentArithmetic, ACorrectionDocumentIsRefused) {
     }
     // a delivery that only speaks of corrections in its terms is read
     DocContent c;
-    c.text = QString::fromUtf8(HEAD_TEXT) + QStringLiteral("Корректировки принимаются в течение 5 дней.");
+    c.text = QString::fromUtf8(HEAD_TEXT) +
+             QStringLiteral("При расхождении корректировочный счет-фактура выставляется в течение 5 дней.");
     c.tables = {goods};
     EXPECT_EQ(parse_content(c, QStringLiteral("k.pdf")).lines.size(), 1u);
 }
