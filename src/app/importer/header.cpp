@@ -25,7 +25,9 @@ const QRegularExpression ARTICLE = rx(QStringLiteral(
     "артикул|каталожн|кат\\.? ?(?:номер|№)|номер детали|№ детали|код производител|парт.?номер|part ?n|^номер\\.?$|"
     "\\bарт\\b"));
 const QRegularExpression CODE = rx(QStringLiteral("код товара|код номенклатур|код$"));
-const QRegularExpression QTY = rx(QStringLiteral("кол-?во|количеств|\\bкол\\b|\\bк-?во\\b"));
+// A count named by what happened to the goods: «Заказано», «Отгружено», «Упаковок».
+const QRegularExpression QTY = rx(QStringLiteral(
+    "кол-?во|количеств|\\bкол\\b|\\bк-?во\\b|^(?:заказано|отгружено|отпущено|поставлено|упаковок)(?![а-я])"));
 // «Стоимость единицы» is the price of one, not a line's sum.
 const QRegularExpression PRICE = rx(QStringLiteral("цена|стоимость (?:за )?ед"));
 const QRegularExpression PRICE_WITH_VAT = rx(QStringLiteral("с ндс|с налог|с учетом ндс"));
@@ -44,7 +46,8 @@ const QRegularExpression NUM = rx_whole(QStringLiteral("№|n|no|№ ?п/п|п/�
 constexpr qsizetype NUMBERING_CELL_MAX = 6;
 
 // _is_numbering_row
-const QRegularExpression NUMBERING_CELL = rx_whole(QStringLiteral("[АAа-я]?\\d{0,2}[а-яa-z]?"));
+// A column's letter may be any capital («А Б В Г», «A B C»), as forms letter their columns.
+const QRegularExpression NUMBERING_CELL = rx_whole(QStringLiteral("[A-ZА-Яа-я]?\\d{0,2}[а-яa-z]?"));
 
 }  // namespace
 

@@ -19,6 +19,17 @@ const QString NO_QTY = QStringLiteral("Строк без количества: %
 const QString HIDDEN = QStringLiteral("Скрытых строк в файле не загружено: %1");
 const QString DOUBTS = QStringLiteral("Строк с сомнительными числами: %1 — они выделены оранжевым, проверьте их.");
 const QString ENGLISH = QStringLiteral("Числа в документе записаны по-английски (1,234.50) и прочитаны так.");
+const QString NOT_GOODS = QStringLiteral("Строк групп и итогов не загружено: %1");
+const QString ZERO_QTY = QStringLiteral("Строк с количеством 0 (не отгружено) не загружено: %1");
+const QString RETURNS = QStringLiteral(
+    "Строк возврата или с минусом в количестве: %1 — они не отмечены и в приход не войдут, пока вы их не отметите.");
+const QString ONLY_RETURNS = QStringLiteral(
+    "Это возврат товара — в документе нет ни одной строки прихода, загружать на склад нечего.");
+const QString CORRECTION_TEXT = QStringLiteral(
+    "Это корректировочный документ — он исправляет уже полученную поставку и приходом не загружается: "
+    "исправьте остатки на складе вручную.");
+const QString SAME_GOODS = QStringLiteral("Те же товары в файле есть ещё раз (%1) — загружены один раз.");
+const QString PRICE_LIST = QStringLiteral("Прайс-лист в файле (%1) не загружен — это не поставка.");
 const QString UNREADABLE_VALUE = QStringLiteral(
     "Документ не разобран: в нём есть значение, которое программа не может прочитать. Сохраните файл заново "
     "из учётной программы или попросите у поставщика другой файл.");
@@ -37,6 +48,7 @@ struct Planned {
     Roles roles;
     std::vector<QString> texts;
     int start = 0;
+    std::vector<CellSpan> spans{};
 };
 
 std::vector<Planned> plan_tables(const DocContent& content) {
@@ -50,7 +62,7 @@ std::vector<Planned> plan_tables(const DocContent& content) {
             const auto& spans = k < content.table_info.size() ? content.table_info[k].spans : no_spans;
             MergedHeader merged = _merge_header(table, header->index, spans);
             last = LastHeader{merged.roles, merged.texts, table[header->index].size()};
-            out.push_back({&table, k, std::move(merged.roles), std::move(merged.texts), merged.start});
+            out.push_back({&table, k, std::move(merged.roles), std::move(merged.texts), merged.start, spans});
         } else if (last && table.front().size() == last->cells) {
             out.push_back({&table, k, last->roles, last->texts, 0});
         }
@@ -88,52 +100,6 @@ TableContext number_context(const std::vector<Planned>& plan) {
     return ctx;
 }
 
-// The document's totals as its text states them, line by line: «Итого: 7 775,00», «В т.ч. НДС
-// (20%): 1 295,83», «Всего к оплате: …»; the last amount of a line is its figure.
-const QRegularExpression TEXT_TOTAL = rx(QStringLiteral("итог|всего|к оплате|в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|сумма ндс"));
-const QRegularExpression TEXT_VAT = rx(QStringLiteral("в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|сумма ндс|итого ндс|^ндс"));
-const QRegularExpression TEXT_NET = rx(QStringLiteral("без ндс|без налога|без учета ндс"));
-const QRegularExpression TEXT_GROSS = rx(QStringLiteral("к оплате|с ндс|с учетом ндс"));
-const QRegularExpression USUAL_AMOUNT =
-    rx(QStringLiteral("(?<![\\d.,])(?:\\d{1,3}(?:[ \\x{00A0}]\\d{3})+(?:[.,]\\d{1,2})?|\\d+(?:[.,]\\d{1,2})?)(?![\\d])"));
-const QRegularExpression ENGLISH_AMOUNT =
-    rx(QStringLiteral("(?<![\\d.,])(?:\\d{1,3}(?:,\\d{3})+(?:\\.\\d{1,2})?|\\d+(?:\\.\\d{1,2})?)(?![\\d])"));
-// Lines of the text looked at: a totals line is short.
-constexpr qsizetype TOTAL_LINE_MAX = 200;
-
-std::vector<TotalFigure> text_totals(const QString& text, NumberForm form) {
-    std::vector<TotalFigure> out;
-    const QString t = lowered(text);
-    for (QStringView line_view : QStringView(t).split(u'\n')) {
-        if (line_view.size() > TOTAL_LINE_MAX) continue;
-        // every word looked for holds one of these: most lines are goods and pass no pattern
-        if (!line_view.contains(u"итог") && !line_view.contains(u"всего") && !line_view.contains(u"оплат") &&
-            !line_view.contains(u"ндс"))
-            continue;
-        const QString line = line_view.toString();
-        const auto word = TEXT_TOTAL.match(line);
-        if (!word.hasMatch()) continue;
-        const QRegularExpression& amount = form == NumberForm::english ? ENGLISH_AMOUNT : USUAL_AMOUNT;
-        std::optional<Decimal> value;
-        auto it = amount.globalMatch(line, word.capturedEnd());
-        while (it.hasNext()) {
-            const auto m = it.next();
-            // a percentage is the rate, not an amount
-            if (m.capturedEnd() < line.size() && (line[m.capturedEnd()] == u'%' ||
-                                                  (m.capturedEnd() + 1 < line.size() && line[m.capturedEnd() + 1] == u'%')))
-                continue;
-            value = _num(m.captured(), form);
-        }
-        if (!value || value->is_zero() || !is_amount(*value)) continue;
-        TotalKind kind = TotalKind::plain;
-        if (found(TEXT_VAT, line)) kind = TotalKind::vat;
-        else if (found(TEXT_NET, line)) kind = TotalKind::net;
-        else if (found(TEXT_GROSS, line)) kind = TotalKind::gross;
-        out.push_back({*value, kind});
-    }
-    return out;
-}
-
 // The document's total of each kind that its lines are held against: of the figures it states (its
 // totals rows first, then its text), and those made of a total and the VAT, the first that the
 // lines' sum agrees with, else the one that says most plainly what it is.
@@ -167,19 +133,177 @@ std::optional<Decimal> settle_total(const std::vector<ParsedLine>& lines, const 
     return std::nullopt;
 }
 
+// A correction of an earlier delivery (a «Корректировочный счет-фактура», an «УКД», rows of before
+// and after the change): no delivery at all.
+// Its title begins a line; a delivery's terms may speak of corrections further on in one.
+const QRegularExpression CORRECTION = rx(QStringLiteral(
+    "(?:^|\\n)[ \\t\\x{00A0}]*(?:универсальный[ \\t\\x{00A0}]+)?корректировочн[а-яё]*[ \\t\\x{00A0}]+"
+    "(?:счет|счёт|упд|документ|накладн|акт)|(?:^|\\n)[ \\t\\x{00A0}]*укд\\b|\\bукд[ \\t\\x{00A0}]*№"));
+
+bool is_correction(const QString& text) {
+    const QString t = lowered(text);
+    if (!t.contains(QStringLiteral("корректир")) && !t.contains(QStringLiteral("укд")) &&
+        !t.contains(QStringLiteral("изменени")))
+        return false;
+    if (found(CORRECTION, t)) return true;
+    return t.contains(QStringLiteral("до изменения")) && t.contains(QStringLiteral("после изменения"));
+}
+
+// A table as read, and where it stands in the file.
+struct ReadTable {
+    const Planned* plan;
+    TableRead read;
+    bool kept = true;
+};
+
+// A workbook, whose tables are its sheets: each one a document of its own.
+bool is_workbook(const QString& path) {
+    const QString p = path.toLower();
+    return p.endsWith(QStringLiteral(".xlsx")) || p.endsWith(QStringLiteral(".xlsm")) || p.endsWith(QStringLiteral(".xls"));
+}
+
+// Where a sheet stands, as the user counts the workbook's sheets.
+QString place_of(std::size_t index) { return QStringLiteral("лист %1").arg(index + 1); }
+
+// The lines' sum for the prices with or without VAT, and how far it may stand from a total.
+std::pair<Decimal, Decimal> lines_sum(const std::vector<ParsedLine>& lines, bool with_vat) {
+    Decimal sum, slack;
+    for (const ParsedLine& l : lines) {
+        sum += money(l.qty * l.price(with_vat));
+        slack += line_slack(l.qty, l.price_rounded(with_vat));
+    }
+    return {sum, slack};
+}
+
+// Whether a table's lines give one of its own totals.
+bool agrees_with_own_total(const TableRead& t) {
+    for (bool with_vat : {true, false}) {
+        const auto [sum, slack] = lines_sum(t.lines, with_vat);
+        for (const TotalFigure& f : t.totals)
+            if (f.kind != TotalKind::vat && (f.value - sum).copy_abs() <= slack) return true;
+    }
+    return false;
+}
+
+// The same goods, line by line: the article or the name, and the quantity.
+bool same_goods(const TableRead& a, const TableRead& b) {
+    if (a.lines.empty() || a.lines.size() != b.lines.size()) return false;
+    for (std::size_t k = 0; k < a.lines.size(); ++k) {
+        const ParsedLine& x = a.lines[k];
+        const ParsedLine& y = b.lines[k];
+        if (x.qty != y.qty) return false;
+        const bool article = !x.article.isEmpty() && !y.article.isEmpty() && _n(x.article) == _n(y.article);
+        if (!article && _n(x.name) != _n(y.name)) return false;
+    }
+    return true;
+}
+
+// A price list beside the delivery: no totals, no line sums, and the words of a price list.
+const QRegularExpression PRICE_LIST_WORDS = rx(QStringLiteral("\\bопт|розниц|прайс|в упаковке|в уп\\b|рекомендуем"));
+
+bool is_price_list(const ReadTable& t) {
+    if (!t.read.totals.empty() || t.read.lines.empty()) return false;
+    if (std::any_of(t.read.lines.begin(), t.read.lines.end(),
+                    [](const ParsedLine& l) { return l.sum_net || l.sum_gross; }))
+        return false;
+    return std::any_of(t.plan->texts.begin(), t.plan->texts.end(),
+                       [](const QString& h) { return !h.isEmpty() && found(PRICE_LIST_WORDS, _h(h)); });
+}
+
+// Of sheets holding the same goods (a bill and its waybill), the one whose lines agree with its
+// own total is read; a price list is no goods beside a delivery. What was left out is said. The
+// pages and tables of one printed document are all read.
+void keep_one_document(std::vector<ReadTable>& tables, const QString& path, QStringList& notes) {
+    if (!is_workbook(path)) return;
+    for (std::size_t j = 0; j < tables.size(); ++j) {
+        for (std::size_t i = 0; i < j && tables[j].kept; ++i) {
+            if (!tables[i].kept || !same_goods(tables[i].read, tables[j].read)) continue;
+            const bool second = !agrees_with_own_total(tables[i].read) && agrees_with_own_total(tables[j].read);
+            ReadTable& dropped = second ? tables[i] : tables[j];
+            dropped.kept = false;
+            notes << SAME_GOODS.arg(place_of(dropped.plan->index));
+        }
+    }
+    const bool delivery = std::any_of(tables.begin(), tables.end(),
+                                      [](const ReadTable& t) { return t.kept && !t.read.lines.empty() && !is_price_list(t); });
+    if (!delivery) return;
+    for (ReadTable& t : tables)
+        if (t.kept && is_price_list(t)) {
+            t.kept = false;
+            notes << PRICE_LIST.arg(place_of(t.plan->index));
+        }
+}
+
+// Net prices whose VAT the totals add below the table («Итого без НДС», «НДС 22 %», «Всего с
+// НДС»): the lines' sum is the total without VAT and the VAT is the rate of it, so each price is
+// net and its gross is net × (1 + rate).
+void add_vat_below(std::vector<ParsedLine>& lines, const std::vector<TotalFigure>& figures, std::optional<bool> vat) {
+    if (vat == true || lines.empty()) return;
+    // a table that gives both prices of its own says which is which
+    if (std::any_of(lines.begin(), lines.end(),
+                    [](const ParsedLine& l) { return l.price_net && l.price_gross && *l.price_net != *l.price_gross; }))
+        return;
+    Decimal sum, slack;
+    for (const ParsedLine& l : lines) {
+        sum += money(l.qty * l.price(false));
+        slack += line_slack(l.qty, l.price_rounded(false));
+    }
+    if (sum.is_zero()) return;
+    std::optional<Decimal> rate;
+    for (const TotalFigure& v : figures) {
+        if (v.kind != TotalKind::vat || rate) continue;
+        for (const TotalFigure& n : figures) {
+            if ((n.kind != TotalKind::net && n.kind != TotalKind::plain) || (n.value - sum).copy_abs() > slack) continue;
+            const auto r = as_known_rate((v.value / n.value * Decimal(100)).to_integral(Rounding::HalfEven));
+            // the VAT is the rate of the net total, to a kopeck a line
+            if (r && (money(n.value * *r / Decimal(100)) - v.value).copy_abs() <=
+                         line_slack(Decimal(static_cast<long long>(lines.size())), true)) {
+                rate = r;
+                break;
+            }
+        }
+    }
+    if (!rate) return;
+    const Decimal factor = Decimal(1) + *rate / Decimal(100);
+    for (ParsedLine& l : lines) {
+        if (!l.price_net && !l.price_gross) continue;
+        const bool from_gross = !l.price_net;
+        if (from_gross) l.price_net = l.price_gross, l.net_rounded = l.gross_rounded;
+        l.price_gross = money(*l.price_net * factor);
+        l.gross_rounded = true;
+        if (!l.sum_net) l.sum_net = l.sum_gross;
+        l.sum_gross.reset();
+    }
+}
+
 ParsedDoc parse_checked(const DocContent& content, const QString& path) {
     ParsedDoc doc{path};
     doc.supplier = find_supplier(content.text);
     const std::optional<bool> vat = _prices_include_vat(content.text);
 
+    if (is_correction(content.text)) throw ImportError_(CORRECTION_TEXT);
+
     const std::vector<Planned> plan = plan_tables(content);
     TableContext ctx = number_context(plan);
-    std::vector<TotalFigure> figures;
-    std::optional<std::size_t> goods_table;  // the first that gave lines
+    ctx.stated = text_totals(content.text, ctx.form);
+    std::vector<ReadTable> tables;
+    tables.reserve(plan.size());
     for (const Planned& p : plan) {
         ctx.header_texts = p.texts;
-        TableRead got = read_goods_table(*p.table, p.roles, p.start, vat, ctx);
-        if (!got.lines.empty() && !goods_table) goods_table = p.index;
+        ctx.spans = p.spans;
+        tables.push_back({&p, read_goods_table(*p.table, p.roles, p.start, vat, ctx)});
+    }
+    QStringList notes;
+    keep_one_document(tables, path, notes);
+    std::vector<TotalFigure> figures;
+    std::optional<std::size_t> goods_table;  // the first that gave lines
+    int not_goods = 0, zero_qty = 0;
+    for (ReadTable& t : tables) {
+        if (!t.kept) continue;
+        TableRead& got = t.read;
+        not_goods += got.not_goods;
+        zero_qty += got.zero_qty;
+        if (!got.lines.empty() && !goods_table) goods_table = t.plan->index;
         figures.insert(figures.end(), got.totals.begin(), got.totals.end());
         if (doc.lines.empty()) doc.lines = std::move(got.lines);
         else
@@ -188,8 +312,12 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
     }
     // lines whose quantity could not be read are shown, but they alone are no goods table
     const auto unread = std::count_if(doc.lines.begin(), doc.lines.end(),
-                                      [](const ParsedLine& l) { return !l.unread_qty.isEmpty(); });
-    if (unread == static_cast<qsizetype>(doc.lines.size())) throw ImportError_(NO_GOODS);
+                                      [](const ParsedLine& l) { return !l.unread_qty.isEmpty() && !l.left_out; });
+    const auto returns = std::count_if(doc.lines.begin(), doc.lines.end(), [](const ParsedLine& l) { return l.left_out; });
+    if (unread + returns == static_cast<qsizetype>(doc.lines.size()))
+        throw ImportError_(returns > 0 && unread == 0 ? ONLY_RETURNS : NO_GOODS);
+    figures.insert(figures.end(), ctx.stated.begin(), ctx.stated.end());
+    add_vat_below(doc.lines, figures, vat);
     doc.doc_title = find_doc_title(content, goods_table);
 
     if (const auto rate = _doc_vat_rate(content.text); rate && !rate->is_zero()) {
@@ -204,16 +332,18 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
         doc.has_net = doc.has_net || l.price_net.has_value();
         doc.has_gross = doc.has_gross || l.price_gross.has_value();
     }
-    const std::vector<TotalFigure> stated = text_totals(content.text, ctx.form);
-    figures.insert(figures.end(), stated.begin(), stated.end());
     doc.total_gross = settle_total(doc.lines, figures, true);
     doc.total_net = settle_total(doc.lines, figures, false);
 
     if (doc.supplier.isEmpty()) doc.warnings << NO_SUPPLIER;
     if (doc.doc_title.isEmpty()) doc.warnings << NO_TITLE;
     if (unread > 0) doc.warnings << NO_QTY.arg(unread);
+    if (returns > 0) doc.warnings << RETURNS.arg(returns);
+    if (not_goods > 0) doc.warnings << NOT_GOODS.arg(not_goods);
+    if (zero_qty > 0) doc.warnings << ZERO_QTY.arg(zero_qty);
+    doc.warnings << notes;
     const auto doubtful = std::count_if(doc.lines.begin(), doc.lines.end(), [](const ParsedLine& l) {
-        return !l.doubts.isEmpty() && l.unread_qty.isEmpty();
+        return !l.doubts.isEmpty() && l.unread_qty.isEmpty() && !l.left_out;
     });
     if (doubtful > 0) doc.warnings << DOUBTS.arg(doubtful);
     if (ctx.form == NumberForm::english) doc.warnings << ENGLISH;

@@ -129,11 +129,12 @@ QString _n(const QString& text);
 void append_key(QString& key, QStringView text);
 NameParts split_name(const QString& name_cell, const QString& article_cell = {}, const QString& brand_cell = {});
 
-// ---- goods rows and prices ----
+// ---- the document's totals and VAT wording (totals.cpp) ----
 
 std::optional<bool> _prices_include_vat(const QString& text);
 std::optional<Decimal> _doc_vat_rate(const QString& text);
-std::vector<ParsedLine> _parse_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price);
+// The rate when it is one the tax knows (5, 7, 10, 18, 20, 22 %).
+std::optional<Decimal> as_known_rate(const Decimal& rate);
 
 // A figure of a document's totals: with VAT, without, either (a plain «Итого»), or the VAT itself.
 enum class TotalKind { gross, net, plain, vat };
@@ -141,17 +142,45 @@ struct TotalFigure {
     Decimal value;
     TotalKind kind;
 };
+// What a totals row or line says its figure is, by its lower-cased words; plain when they do not say.
+TotalKind total_kind(const QString& lowered_text);
+// Whether a row under the goods, lower-cased, holds a total («В том числе НДС», «Всего к оплате»).
+bool names_total_row(const QString& lowered_text);
+// The totals the document's text states line by line («Итого: 7 775,00», «В т.ч. НДС (20%):
+// 1 295,83», «НДС 22 %: …»); the last amount of a line is its figure.
+std::vector<TotalFigure> text_totals(const QString& text, NumberForm form);
+
+// ---- goods rows and prices ----
+
+std::vector<ParsedLine> _parse_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price);
 // What the reading of a table knows of the document beyond its header.
 struct TableContext {
     std::vector<QString> header_texts{};  // the merged header's text of every column
     NumberForm form = NumberForm::usual;
     // The document writes no decimal comma nor English number: «1,500» may be 1.5 or 1500.
     bool unsure_commas = false;
+    std::vector<CellSpan> spans{};  // the table's cells wider than one column
+    std::vector<TotalFigure> stated{};  // the totals the document's text states
 };
 struct TableRead {
     std::vector<ParsedLine> lines;
     std::vector<TotalFigure> totals;  // the figures of the totals rows that end the table
+    int not_goods = 0;  // rows read as goods before that are groups, subtotals or carried-over sums
+    int zero_qty = 0;   // lines whose quantity the document gives as 0 beside another count
 };
+// What a goods line's row tells of it as one of a group's goods or as the group's own row.
+struct RowFacts {
+    std::optional<Decimal> qty, sum;  // none for a line whose quantity is not read
+    bool priced = false;              // a unit price of its own
+    bool marked = false;              // an article, a code or a unit
+    // where no sum of its own told which column counts the goods: what each of them says
+    std::vector<std::optional<Decimal>> counts{};
+};
+// Leaves out the lines whose quantity and sum are those of the lines below them (a group's title)
+// or above them (a subtotal without words), and that lack the unit price or the article and unit
+// the goods carry; `facts`, one a line, is kept in step. Gives how many were left out.
+int leave_out_groups(std::vector<ParsedLine>& lines, std::vector<RowFacts>& facts);
+
 // _parse_table with the whole header and the document's number form, and the table's totals.
 TableRead read_goods_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price,
                            const TableContext& context);

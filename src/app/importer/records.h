@@ -51,6 +51,9 @@ struct ParsedLine {
     bool gross_rounded = false;
     // What the reading of the line is unsure of («Число вне допустимого: 1E+30»), for the review.
     QStringList doubts{};
+    // The review starts with the line not ticked (a return, a minus): posting takes it only when
+    // the user ticks it.
+    bool left_out = false;
 
     // The unit purchase price under the chosen VAT treatment, in kopecks: the chosen price when
     // present, else the other one unchanged, else 0.

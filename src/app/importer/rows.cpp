@@ -10,45 +10,6 @@ namespace malvek {
 
 namespace {
 
-// _prices_include_vat, on the lower-cased text
-const QRegularExpression NO_VAT = rx(QStringLiteral("без (налога|ндс)|ндс не облагается|не облагается ндс|без учета ндс"));
-const QRegularExpression VAT_AMOUNT = rx(QStringLiteral("в том числе ндс|в т\\.\\s?ч\\.? ндс|сумма ндс"));
-const QRegularExpression VAT_INCLUDED = rx(QStringLiteral(
-    "в том числе\\s*(?:\\n\\s*)?(?:[\\d\\s.,]+\\s*)?ндс|в т\\.\\s?ч\\.?\\s*ндс|в том числе ндс|включая ндс"));
-
-// _doc_vat_rate, on the lower-cased text
-const QRegularExpression TOTAL = rx(QStringLiteral("итого[:\\s]*([\\d ]+(?:[.,]\\d{1,2})?)"));
-const std::array<QRegularExpression, 3> TOTAL_VAT = {
-    rx(QStringLiteral("в том числе\\s*ндс[^\\d\\n]{0,15}?(?:\\d{1,2}\\s*%[^\\d\\n]{0,5})?([\\d ]+[.,]\\d{2})")),
-    rx(QStringLiteral("в том числе\\s*\\n?\\s*([\\d ]+[.,]\\d{2})\\s*\\n?\\s*ндс")),
-    rx(QStringLiteral("в т\\.\\s?ч\\.?\\s*ндс[^\\d]{0,10}([\\d ]+[.,]\\d{2})")),
-};
-const std::array<int, 6> KNOWN_RATES = {5, 7, 10, 18, 20, 22};
-// A totals line that states the rate beside НДС, before or after the amount: «В т.ч. НДС (20%):
-// 1 234,00», «Сумма НДС: 1 234,00 (20 %)».
-const QRegularExpression STATED_RATE = rx(QStringLiteral("ндс[^\\n]*?(?<![\\d.,])(\\d{1,2})\\s*%"));
-const QRegularExpression LINE_AMOUNT = rx(QStringLiteral("\\d[.,]\\d{2}(?!\\d)"));
-
-std::optional<Decimal> known_rate(const Decimal& rate) {
-    for (int r : KNOWN_RATES)
-        if (rate == Decimal(r)) return Decimal(r);
-    return std::nullopt;
-}
-
-// The first rate a totals line states, when it is one of the known rates.
-std::optional<Decimal> stated_rate(const QString& lowered_text) {
-    if (!lowered_text.contains(u'%')) return std::nullopt;
-    for (QStringView line : QStringView(lowered_text).split(u'\n')) {
-        if (!line.contains(u'%') || !line.contains(QStringLiteral("ндс"))) continue;
-        const QString l = line.toString();
-        const auto m = STATED_RATE.match(l);
-        if (!m.hasMatch() || !found(LINE_AMOUNT, l)) continue;
-        if (const auto v = _num(m.captured(1)))
-            if (const auto r = known_rate(*v)) return r;
-    }
-    return std::nullopt;
-}
-
 // _parse_table: a totals row, on its lower-cased non-empty cells; one that holds «всего» is the
 // document's last, the others may be subtotals of a part.
 const QRegularExpression TOTALS_ROW = rx(QStringLiteral("всего к оплате|^итого|^всего|итого:|всего:|всего наименований"));
@@ -66,11 +27,38 @@ const Decimal PER_CENT = Decimal::from_parts(false, 1, -2);
 const QRegularExpression DISCOUNT = rx(QStringLiteral("скидк"));
 const QRegularExpression AFTER_DISCOUNT = rx(QStringLiteral("со скидк|с учетом скидк|после скидк|за вычетом скидк"));
 
-// What one figure of a totals row stands for, by the row's words.
-const QRegularExpression VAT_WORDS = rx(QStringLiteral("в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|сумма ндс|итого ндс|^ндс|сумма налога"));
-const QRegularExpression PAYABLE_WORDS = rx(QStringLiteral("к оплате|с ндс|с учетом ндс"));
-const QRegularExpression NET_WORDS = rx(QStringLiteral("без ндс|без налога|без учета ндс"));
-const QRegularExpression TOTAL_WORDS = rx(QStringLiteral("итог|всего|к оплате|ндс"));
+// Rows that look like goods and are none: a sum carried over from the page before, the next
+// page's «Продолжение».
+const QRegularExpression CARRIED = rx(QStringLiteral(
+    "(?<![а-яё])(?:перенос|перенесено)(?![а-яё])|^продолжение|итого по (?:листу|странице)|"
+    "с предыдущ(?:ей|его) (?:страниц|лист)|"
+    "на следующ(?:ей|ий|ем) (?:страниц|лист)"));
+
+// The columns that count the goods, by their headers: the pack's size, the packs (places, boxes),
+// what was ordered and what was delivered («Заказано» / «Отгружено», «Кол-во факт»).
+const QRegularExpression PACK_SIZE = rx(QStringLiteral(
+    "в упаковке|в уп\\b|в 1 уп|в одной уп|в одном месте|в месте\\b|фасовк|кратност|штук в "));
+const QRegularExpression PACKS = rx(QStringLiteral("упаковок|кол-?во уп\\b|кол-?во упак|\\bмест\\b|коробок|кол-?во кор"));
+const QRegularExpression ORDERED = rx(QStringLiteral("заказ"));
+const QRegularExpression DELIVERED = rx(QStringLiteral("отгруж|отпущ|поставл|факт|получен|отпуск"));
+
+// A return: a line that takes goods back, never one received; the word alone, not «возвратная»
+// (a return spring is goods).
+const QString RETURN_WORD = QStringLiteral("возврат");
+
+bool says_return(const QString& cell) {
+    for (qsizetype at = cell.indexOf(RETURN_WORD, 0, Qt::CaseInsensitive); at >= 0;
+         at = cell.indexOf(RETURN_WORD, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + RETURN_WORD.size();
+        if ((at == 0 || !cell[at - 1].isLetter()) && (end == cell.size() || !cell[end].isLetter())) return true;
+    }
+    return false;
+}
+const QString RETURN_DOUBT = QStringLiteral(
+    "Возврат или количество с минусом — это не приход: строка не отмечена. Отметьте её, только если товар пришёл.");
+const QString PRICE_UNREAD = QStringLiteral("Цена в документе пуста или не читается — впишите цену");
+const QString COUNTS_DIFFER = QStringLiteral("Количество: колонки документа расходятся (%1), сумма не подтверждает ни одну — проверьте");
+
 // Rows after a table's end looked at for its further totals («В том числе НДС», «Всего к оплате»).
 constexpr int TOTALS_AFTER_END = 6;
 
@@ -98,7 +86,7 @@ class TableReader {
 
 public:
     TableReader(const Roles& roles, std::optional<bool> vat_in_price, const TableContext& ctx)
-        : vat_in_price_(vat_in_price), form_(ctx.form), unsure_commas_(ctx.unsure_commas) {
+        : stated_(ctx.stated), vat_in_price_(vat_in_price), form_(ctx.form), unsure_commas_(ctx.unsure_commas) {
         col_.fill(-1);
         Roles own = roles;
         // every column that could be a price, and the discount columns that never are
@@ -125,10 +113,22 @@ public:
             const QString h = _h(ctx.header_texts[c]);
             if (!held && !(found(DISCOUNT, h) && !found(AFTER_DISCOUNT, h))) own[static_cast<int>(c)] = *r;
         }
+        take_count_columns(ctx.header_texts, own);
         for (const auto& [c, r] : own) {
             col_[index(r)] = c;
             header_.push_back({r, c});
         }
+        if (has(Role::name))
+            for (const CellSpan& sp : ctx.spans) {
+                const int name_col = col_[index(Role::name)];
+                if (sp.col > name_col || sp.col + sp.cols <= name_col) continue;
+                // a cell merged across the name and a further column of the header: a group's title
+                if (std::any_of(own.begin(), own.end(), [&](const auto& e) {
+                        return e.first != name_col && e.first >= sp.col && e.first < sp.col + sp.cols;
+                    }))
+                    merged_rows_.push_back(sp.row);
+            }
+        std::sort(merged_rows_.begin(), merged_rows_.end());
         for (Role r : {Role::price, Role::price_gross}) {
             auto& list = candidates_[index(r)];
             // the header's own column first: it is the reading when no sum decides
@@ -155,10 +155,26 @@ public:
                 }
                 continue;
             }
-            if (_is_numbering_row(row)) continue;
+            if (_is_numbering_row(row)) {
+                if (looks_like_line() && holds_letter_column(row)) ++out.not_goods;
+                continue;
+            }
             if (get(Role::name).isEmpty()) continue;
+            // a sum carried over between pages, a group's title merged across the columns
+            if (is_carried(get(Role::name)) || (is_merged(static_cast<int>(i)) && get(Role::article).isEmpty() &&
+                                                  get(Role::code).isEmpty() && get(Role::unit).isEmpty())) {
+                if (looks_like_line()) ++out.not_goods;
+                continue;
+            }
+            const std::size_t before = out.lines.size();
             read_row(row, out.lines);
+            if (out.lines.size() > before) facts_.push_back(facts_of(row, out.lines.back()));
         }
+        out.not_goods += leave_out_groups(out.lines, facts_);
+        // a price column none of whose cells gave a price
+        if (prices_written_ && !prices_read_)
+            for (ParsedLine& l : out.lines)
+                if (!l.doubts.contains(PRICE_UNREAD)) l.doubts << PRICE_UNREAD;
         // «В том числе НДС», «Всего к оплате» in rows of their own under the one that ended the table
         int looked = 0;
         for (++i; i < rows.size() && looked < TOTALS_AFTER_END; ++i) {
@@ -167,14 +183,178 @@ public:
             ++looked;
             align_current(row);
             if (!get(Role::name).isEmpty() && !found(TOTALS_NAME, lowered(trim(get(Role::name))))) continue;
-            if (!found(TOTAL_WORDS, row_text(row))) continue;
+            if (!names_total_row(row_text(row))) continue;
             figures_of(row, out.totals);
         }
+        counts_by_total(out);
+        out.zero_qty = zero_qty_;
         return out;
     }
 
 private:
     enum class Totals { none, part, whole };
+
+    // How a column counts the goods, the delivery's own count first.
+    enum class Count { delivered, plain, packs, ordered, pack_size, none };
+    struct CountColumn {
+        int column;
+        Count kind;
+        QString unit{};  // the pack's unit, for a column that counts packs
+    };
+
+    static Count count_kind(const QString& h, std::optional<Role> role) {
+        if (found(PACK_SIZE, h)) return Count::pack_size;
+        if (found(PACKS, h)) return Count::packs;
+        if (role != Role::qty) return Count::none;
+        if (found(DELIVERED, h)) return Count::delivered;
+        if (found(ORDERED, h)) return Count::ordered;
+        return Count::plain;
+    }
+
+    // Every column that counts the goods; the quantity is the best of them unless a line's sum
+    // says otherwise.
+    void take_count_columns(const std::vector<QString>& texts, Roles& own) {
+        for (std::size_t c = 0; c < texts.size(); ++c) {
+            if (texts[c].isEmpty()) continue;
+            const QString h = _h(texts[c]);
+            const Count k = count_kind(h, role_of_cell(texts[c]));
+            if (k == Count::none) continue;
+            QString u;
+            if (k == Count::packs)
+                u = h.contains(QStringLiteral("компл")) ? QStringLiteral("компл")
+                    : h.contains(QStringLiteral("короб")) ? QStringLiteral("кор")
+                                                          : QStringLiteral("уп");
+            counts_.push_back({static_cast<int>(c), k, u});
+        }
+        std::stable_sort(counts_.begin(), counts_.end(),
+                         [](const CountColumn& a, const CountColumn& b) { return a.kind < b.kind; });
+        pack_size_ = std::any_of(counts_.begin(), counts_.end(), [](const CountColumn& c) { return c.kind == Count::pack_size; });
+        int qty_col = -1;
+        for (const auto& [c, r] : own)
+            if (r == Role::qty) qty_col = c;
+        if (qty_col < 0 || counts_.empty()) return;
+        const CountColumn& best = counts_.front();
+        const auto mine = std::find_if(counts_.begin(), counts_.end(), [&](const CountColumn& c) { return c.column == qty_col; });
+        if (best.kind < Count::ordered && best.column != qty_col && !own.count(best.column) &&
+            (mine == counts_.end() || mine->kind > best.kind)) {
+            own.erase(qty_col);
+            own[best.column] = Role::qty;
+        }
+    }
+
+    // The count columns that are the goods' own count, not a pack's size.
+    int real_counts() const {
+        return static_cast<int>(std::count_if(counts_.begin(), counts_.end(), [](const CountColumn& c) {
+            return c.kind == Count::delivered || c.kind == Count::plain || c.kind == Count::ordered;
+        }));
+    }
+
+    const CountColumn* count_at(int column) const {
+        for (const CountColumn& c : counts_)
+            if (c.column == column) return &c;
+        return nullptr;
+    }
+
+    // A name cell that carries a sum over between pages; most cells hold none of the words.
+    static bool is_carried(const QString& name) {
+        const QStringView v(name);
+        if (!v.contains(u"ерен", Qt::CaseInsensitive) && !v.contains(u"родолж", Qt::CaseInsensitive) &&
+            !v.contains(u"дыдущ", Qt::CaseInsensitive) &&
+            !v.contains(u"ледующ", Qt::CaseInsensitive))
+            return false;
+        return found(CARRIED, lowered(trim(name)));
+    }
+
+    // The row being read would have been a line: a name and a quantity written.
+    bool looks_like_line() const { return !get(Role::name).isEmpty() && is_written(get(Role::qty)); }
+
+    // A numbering row with a capital letter over a column («А Б 1 2»), of which the rule's own
+    // test knows only «А».
+    static bool holds_letter_column(const Row& row) {
+        return std::any_of(row.begin(), row.end(), [](const QString& c) {
+            return !c.isEmpty() && c[0].unicode() >= 0x411 && c[0].unicode() <= 0x42F;
+        });
+    }
+
+    bool is_merged(int row) const { return std::binary_search(merged_rows_.begin(), merged_rows_.end(), row); }
+
+    static bool is_real_count(Count k) { return k == Count::delivered || k == Count::plain || k == Count::ordered; }
+
+    // What each column that counts the goods says in the row, in the order of counts_.
+    std::vector<std::optional<Decimal>> real_count_values(const Row& row) const {
+        std::vector<std::optional<Decimal>> out;
+        for (const CountColumn& c : counts_) {
+            if (!is_real_count(c.kind)) continue;
+            const auto rs = quantity_readings(cell(row, c.column + shift_), form_);
+            out.push_back(rs.empty() || !is_quantity(rs.front().value) ? std::nullopt : std::optional(rs.front().value));
+        }
+        return out;
+    }
+
+    RowFacts facts_of(const Row& row, const ParsedLine& l) const {
+        RowFacts f;
+        if (undecided_count_) f.counts = real_count_values(row);
+        if (l.unread_qty.isEmpty() && !l.left_out) f.qty = l.qty;
+        f.sum = l.sum_gross ? l.sum_gross : l.sum_net;
+        f.priced = !get(Role::price).isEmpty() || !get(Role::price_gross).isEmpty();
+        f.marked = !get(Role::article).isEmpty() || !get(Role::code).isEmpty() || !get(Role::unit).isEmpty();
+        return f;
+    }
+
+    // Where no line's own sum told which column counts the goods, the table's total does: the
+    // column whose counts times the prices give it. Else the best column counts, and a line it
+    // gives 0 is not goods.
+    void counts_by_total(TableRead& out) {
+        const std::size_t n = std::min(out.lines.size(), facts_.size());
+        if (real_counts() < 2 || std::none_of(facts_.begin(), facts_.begin() + static_cast<std::ptrdiff_t>(n),
+                                              [](const RowFacts& f) { return !f.counts.empty(); }))
+            return;
+        std::vector<TotalFigure> totals = out.totals;
+        totals.insert(totals.end(), stated_.begin(), stated_.end());
+        const auto count_of = [&](std::size_t i, int k) {
+            return facts_[i].counts.empty() ? out.lines[i].qty : facts_[i].counts[std::size_t(k)].value_or(Decimal(0));
+        };
+        const Decimal slack = line_slack(Decimal(static_cast<long long>(n)), true);
+        const auto gives_total = [&](int k) {
+            for (bool with_vat : {true, false}) {
+                Decimal s;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const ParsedLine& l = out.lines[i];
+                    if (l.unread_qty.isEmpty() && !l.left_out) s += money(count_of(i, k) * l.price(with_vat));
+                }
+                for (const TotalFigure& f : totals)
+                    if ((f.kind == TotalKind::plain || f.kind == (with_vat ? TotalKind::gross : TotalKind::net)) &&
+                        (f.value - s).copy_abs() <= slack)
+                        return true;
+            }
+            return false;
+        };
+        int chosen = -1;  // none: the document's total does not tell
+        for (int k = 0; k < real_counts() && !totals.empty(); ++k) {
+            if (!gives_total(k)) continue;
+            if (chosen >= 0) {
+                chosen = -1;  // two columns give it
+                break;
+            }
+            chosen = k;
+        }
+        std::size_t w = 0;
+        for (std::size_t i = 0; i < out.lines.size(); ++i) {
+            ParsedLine& l = out.lines[i];
+            if (i < n && !facts_[i].counts.empty()) {
+                const Decimal q = count_of(i, std::max(chosen, 0));
+                if (q <= Decimal(0)) {
+                    ++zero_qty_;
+                    continue;
+                }
+                l.qty = q;
+                if (chosen >= 0) l.doubts.removeIf([](const QString& d) { return d.startsWith(COUNTS_DIFFER.left(12)); });
+            }
+            if (w != i) out.lines[w] = std::move(out.lines[i]);
+            ++w;
+        }
+        out.lines.resize(w);
+    }
 
     static bool is_money_role(Role r) {
         return r == Role::price || r == Role::price_gross || r == Role::sum || r == Role::sum_net ||
@@ -192,9 +372,63 @@ private:
         return lowered(parts.join(u' '));
     }
 
+    // A minus before a number, in any of the forms typesetting gives it, or a sum in brackets.
+    static bool written_negative(const QString& text) {
+        qsizetype a = 0, b = text.size();
+        while (a < b && is_space(text[a].unicode())) ++a;
+        while (b > a && is_space(text[b - 1].unicode())) --b;
+        if (b - a < 2) return false;
+        const char16_t c = text[a].unicode();
+        const bool minus = c == u'-' || c == 0x2212 || c == 0x2012 || c == 0x2013 || c == 0x2014 || c == 0xFE63 || c == 0xFF0D;
+        if (minus) {
+            for (qsizetype k = a + 1; k < b; ++k) {
+                if (text[k].isDigit()) return true;
+                if (!is_space(text[k].unicode())) return false;
+            }
+            return false;
+        }
+        return c == u'(' && text[b - 1] == u')' && text[a + 1].isDigit();
+    }
+
+    // A line that gives goods back: a minus in its quantity or its sum, or «Возврат» in the row.
+    bool is_return(const Row& row, const QString& qty_cell) const {
+        if (written_negative(qty_cell)) return true;
+        for (Role r : {Role::sum, Role::sum_net, Role::sum_gross})
+            if (written_negative(get(r))) return true;
+        return std::any_of(row.begin(), row.end(), [](const QString& c) {
+            return c.size() >= RETURN_WORD.size() && (c.contains(u"озврат") || c.contains(u"ОЗВРАТ")) && says_return(c);
+        });
+    }
+
     void read_row(const Row& row, std::vector<ParsedLine>& out) {
+        undecided_count_ = false;
         const QString& qty_cell = get(Role::qty);
+        note_prices(row);
+        // shown for the user to see, left out of the receipt unless ticked
+        if (is_written(qty_cell) && is_return(row, qty_cell)) {
+            ParsedLine l = unread(qty_cell, RETURN_DOUBT);
+            l.left_out = true;
+            out.push_back(std::move(l));
+            return;
+        }
         std::vector<Reading> qs = quantity_readings(qty_cell, form_);
+        // another column counts the goods where this one is empty or 0: the line's sum decides
+        if (real_counts() > 1 && !std::any_of(qs.begin(), qs.end(), [](const Reading& q) { return q.value > Decimal(0); })) {
+            std::vector<Reading> others;
+            other_counts(row, others);
+            if (!others.empty()) {
+                if (confirmed(row, others)) {
+                    out.push_back(line(row, others, {}, false));
+                } else if (!has(Role::sum) && !has(Role::sum_net) && !has(Role::sum_gross)) {
+                    // no sum of its own: the document's total tells which count is the line's
+                    out.push_back(line(row, others, {}, false));
+                    undecided_count_ = true;
+                } else {
+                    ++zero_qty_;  // ordered, not delivered
+                }
+                return;
+            }
+        }
         QString two_ways;
         if (qs.size() == 1) two_ways = second_reading(qty_cell, qs);
         if (qs.empty()) {
@@ -229,6 +463,48 @@ private:
         return {};
     }
 
+    // The readings of the other columns that count the goods, each with the pack's unit where it
+    // counts packs; and the pieces, packs × the pack's size.
+    void other_counts(const Row& row, std::vector<Reading>& out) const {
+        std::optional<Decimal> size, packs;
+        for (const CountColumn& c : counts_) {
+            const QString& text = cell(row, c.column + shift_);
+            const auto rs = quantity_readings(text, form_);
+            if (rs.empty() || !is_quantity(rs.front().value) || rs.front().value <= Decimal(0)) continue;
+            if (c.kind == Count::pack_size) {
+                if (!size) size = rs.front().value;
+                continue;
+            }
+            if (!packs) packs = rs.front().value;
+            if (c.column == col_[index(Role::qty)]) continue;
+            out.push_back({rs.front().value, pack_size_ ? c.unit : QString()});
+        }
+        if (size && packs && *size > Decimal(1) && is_quantity(*size * *packs)) out.push_back({*size * *packs, {}});
+    }
+
+    // Whether one of the readings times a price gives one of the line's sums.
+    bool confirmed(const Row& row, const std::vector<Reading>& qs) const {
+        std::vector<Decimal> sums;
+        for (Role r : {Role::sum, Role::sum_net, Role::sum_gross})
+            if (const auto v = number(r).value; v && !v->is_zero()) sums.push_back(*v);
+        for (const Reading& q : qs)
+            for (Role r : {Role::price, Role::price_gross})
+                for (int c : candidates_[index(r)])
+                    if (const auto p = figure(cell(row, c + shift_)).value)
+                        if (std::any_of(sums.begin(), sums.end(), [&](const Decimal& s) { return agree(q.value * *p, s, q.value); }))
+                            return true;
+        return false;
+    }
+
+    // Whether the table's price columns are written in this row, and read.
+    void note_prices(const Row& row) {
+        for (Role r : {Role::price, Role::price_gross})
+            for (int c : candidates_[index(r)]) {
+                prices_written_ = true;
+                if (!prices_read_ && figure(cell(row, c + shift_)).value) prices_read_ = true;
+            }
+    }
+
     ParsedLine unread(const QString& qty_cell, const QString& doubt) const {
         ParsedLine l = base_line();
         l.unread_qty = qty_cell;
@@ -243,20 +519,29 @@ private:
     }
 
     // Whether a goods row comes before the end of the table or the document's last totals row.
-    bool goods_follow(const Table& rows, std::size_t from) const {
-        Values v;
-        for (std::size_t i = from; i < rows.size(); ++i) {
-            const Row& row = rows[i];
-            if (is_empty(row)) continue;
-            align(row, v);
-            if (const Totals t = totals(row, v); t != Totals::none) {
-                if (t == Totals::whole) return false;
-                continue;
+    // Worked out once for every row from the table's end up: a long run of subtotals is looked
+    // through once, not again from each of them.
+    bool goods_follow(const Table& rows, std::size_t from) {
+        if (follow_.empty()) {
+            follow_.assign(rows.size() + 1, false);
+            Values v;
+            for (std::size_t i = rows.size(); i-- > from;) {
+                const Row& row = rows[i];
+                bool goods = follow_[i + 1];
+                if (!is_empty(row)) {
+                    align(row, v);
+                    if (const Totals t = totals(row, v); t != Totals::none) {
+                        if (t == Totals::whole) goods = false;
+                    } else {
+                        const auto qty = read_amount(v[index(Role::qty)], form_);
+                        if (qty && *qty > Decimal(0) && !v[index(Role::name)].isEmpty() && !_is_numbering_row(row))
+                            goods = true;
+                    }
+                }
+                follow_[i] = goods;
             }
-            const auto qty = read_amount(v[index(Role::qty)], form_);
-            if (qty && *qty > Decimal(0) && !v[index(Role::name)].isEmpty() && !_is_numbering_row(row)) return true;
         }
-        return false;
+        return from < follow_.size() && follow_[from];
     }
 
     // A row one of whose cells is a quantity header: the header again, or its second storey.
@@ -337,10 +622,7 @@ private:
             if (v && is_amount(*v) && !v->is_zero()) got.push_back({*v, kind});
         }
         if (got.size() == 1) {
-            const QString text = row_text(row);
-            if (found(VAT_WORDS, text)) got.front().kind = TotalKind::vat;
-            else if (found(NET_WORDS, text)) got.front().kind = TotalKind::net;
-            else if (found(PAYABLE_WORDS, text)) got.front().kind = TotalKind::gross;
+            if (const TotalKind k = total_kind(row_text(row)); k != TotalKind::plain) got.front().kind = k;
         }
         out.insert(out.end(), got.begin(), got.end());
     }
@@ -393,7 +675,10 @@ private:
 
     // The line of a goods row: of its quantity's readings and its price columns, those whose
     // product gives the line's own sum.
-    ParsedLine line(const Row& row, const std::vector<Reading>& qs, const QString& two_ways) {
+    // `own`: the readings are the quantity cell's, and the other count columns are read too.
+    ParsedLine line(const Row& row, std::vector<Reading> qs, const QString& two_ways, bool own = true) {
+        const std::size_t own_readings = own ? qs.size() : 0;
+        if (own && counts_.size() > 1) other_counts(row, qs);
         const Figure s_any = number(Role::sum), s_net = number(Role::sum_net), s_gross = number(Role::sum_gross);
         std::vector<Decimal> sums;
         for (const Figure* f : {&s_any, &s_net, &s_gross})
@@ -423,9 +708,25 @@ private:
         ParsedLine l = base_line();
         l.qty = q.value;
         l.unit = unit(q.unit);
+        if (q_at >= own_readings && !q.unit.isEmpty()) {
+            l.unit = q.unit;  // packs counted beside the pack's size
+        } else if (q_at < own_readings && pack_size_) {
+            if (const CountColumn* c = count_at(col_[index(Role::qty)] ); c && !c->unit.isEmpty()) l.unit = c->unit;
+        }
+        if (!decided && own && real_counts() > 1) {
+            QStringList seen;
+            for (const auto& v : real_count_values(row)) {
+                const QString t = v ? fmt_num(*v) : QStringLiteral("—");
+                if (!seen.contains(t)) seen << t;
+            }
+            if (seen.size() > 1) {
+                l.doubts << COUNTS_DIFFER.arg(seen.join(QStringLiteral(" / ")));
+                undecided_count_ = true;
+            }
+        }
         if (!price) price = number(Role::price);
         if (!price_g) price_g = number(Role::price_gross);
-        if (!decided && qs.size() > 1 && !two_ways.isEmpty())
+        if (!decided && own_readings > 1 && !two_ways.isEmpty())
             l.doubts << NUMBER_TWO_WAYS.arg(trim(two_ways), fmt_num(qs[0].value), fmt_num(qs[1].value));
 
         // A bill with a discount column charges its sum, not the price before the discount.
@@ -558,6 +859,15 @@ private:
     std::array<std::vector<int>, ROLES> candidates_{};  // every column a price role could be read from
     Values cur_{};
     int shift_ = 0;
+    const std::vector<TotalFigure>& stated_;  // the totals the document's text states
+    std::vector<CountColumn> counts_{};  // every column that counts the goods, the best first
+    bool pack_size_ = false;             // one of them is the pack's size
+    std::vector<int> merged_rows_{};     // rows with a cell merged across the name and a further column
+    std::vector<RowFacts> facts_{};         // of each line read, in order
+    int zero_qty_ = 0;
+    bool undecided_count_ = false;  // the line read last: its count columns differ and no sum chose
+    bool prices_written_ = false, prices_read_ = false;
+    std::vector<bool> follow_{};  // by row: a goods row comes before the document's last totals row
     bool discount_ = false;
     std::optional<bool> vat_in_price_;
     NumberForm form_;
@@ -565,28 +875,6 @@ private:
 };
 
 }  // namespace
-
-std::optional<bool> _prices_include_vat(const QString& text) {
-    const QString t = lowered(text);
-    if (found(NO_VAT, t) && !found(VAT_AMOUNT, t)) return false;
-    if (found(VAT_INCLUDED, t)) return true;
-    return std::nullopt;
-}
-
-std::optional<Decimal> _doc_vat_rate(const QString& text) {
-    const QString t = lowered(text).replace(QChar(0x00A0), u' ');
-    if (const auto r = stated_rate(t)) return r;
-    const auto total_m = TOTAL.match(t);
-    if (!total_m.hasMatch()) return std::nullopt;
-    QRegularExpressionMatch vat_m;
-    for (const QRegularExpression& re : TOTAL_VAT)
-        if ((vat_m = re.match(t)).hasMatch()) break;
-    if (!vat_m.hasMatch()) return std::nullopt;
-    const auto total = _num(total_m.captured(1));
-    const auto vat = _num(vat_m.captured(1));
-    if (!total || total->is_zero() || !vat || vat->is_zero() || *vat >= *total) return std::nullopt;
-    return known_rate((*vat / (*total - *vat) * Decimal(100)).to_integral(Rounding::HalfEven));
-}
 
 std::vector<ParsedLine> _parse_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price) {
     return read_goods_table(rows, roles, start, vat_in_price, {}).lines;

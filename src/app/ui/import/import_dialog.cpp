@@ -69,6 +69,7 @@ ImportDialog::ImportDialog(Storage& storage_, const Settings& settings, ParsedDo
         r.brand = line.brand;
         r.unit = line.unit;
         r.qty = line.qty;
+        r.include = !line.left_out;  // a return is posted only when the user ticks it
         rows.push_back(std::move(r));
     }
 
