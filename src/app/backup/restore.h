@@ -46,7 +46,8 @@ public:
 
     // Whether the copy is a sound database of the program: SQLite's integrity check, the tables
     // and columns the program reads, no triggers or views it does not make, and a working copy
-    // of it opened as the program opens its database, its settings and every order read.
+    // of it opened as the program opens its database, its settings and every order read, and
+    // every text, sum and quantity within what the pages show and compute (copy_values.h).
     BackupCheck check(const CheckProgress& progress = {}) const;
     sqlite3* handle() const { return db_; }
     const QString& path() const { return path_; }
