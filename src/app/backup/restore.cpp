@@ -1,6 +1,7 @@
 #include "app/backup/restore.h"
 
 #include "app/backup/backup.h"
+#include "app/backup/copy_values.h"
 #include "app/backup/db_file.h"
 #include "app/base/json.h"
 #include "app/base/platform.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -78,15 +81,44 @@ private:
     std::function<bool()> go_on_;
 };
 
+int page_count(sqlite3* db) {
+    Statement st(db, "PRAGMA page_count");
+    return st.step() ? int(st.int64(0)) : 0;
+}
+
+qint64 page_size(sqlite3* db) {
+    Statement st(db, "PRAGMA page_size");
+    return st.step() ? st.int64(0) : 4096;
+}
+
 QString reason_of(const DbError& e) { return (e.code() & 0xff) == SQLITE_CORRUPT ? DAMAGED : FOREIGN; }
 
 // A working copy of the candidate opened as the program opens its database (the schema and
 // every upgrade step), then read as a start reads it.
-BackupCheck open_as_program(sqlite3* candidate, const std::function<bool(int, int)>& go_on) {
-    const QString name = memory_name();
+BackupCheck open_as_program(sqlite3* candidate, bool in_memory, const std::function<bool(int, int)>& go_on) {
+    // A decrypted copy never reaches the disk; a plain one, already on it, is not held in memory.
+    std::optional<QTemporaryDir> folder;
+    QString name;
     Connection hold;  // keeps the in-memory copy alive while the store works on it
-    open_db(hold, name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI);
+    if (in_memory) {
+        name = memory_name();
+        open_db(hold, name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI);
+    } else {
+        folder.emplace(QDir(QDir::tempPath()).filePath(QStringLiteral("malvek-check-XXXXXX")));
+        const qint64 need = qint64(page_count(candidate)) * page_size(candidate);
+        const QStorageInfo disk(QDir::tempPath());
+        if (!folder->isValid() || (disk.isValid() && disk.bytesAvailable() < need + need / 10 + (64 << 20)))
+            return {QStringLiteral("на диске не хватает места, чтобы проверить копию: нужно около %1 МБ в папке "
+                                   "временных файлов (%2)")
+                        .arg((need >> 20) + 64)
+                        .arg(QDir::toNativeSeparators(QDir::tempPath())),
+                    {}};
+        name = folder->filePath(QStringLiteral("check.db"));
+        open_db(hold, name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    }
     backup_all(hold.db, candidate);
+    // The copy's log mark came with its first page: the working copy keeps the program's mode.
+    if (uses_wal(hold.db)) check_sqlite(hold.db, sqlite3_exec(hold.db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr));
     std::optional<Storage> s;
     try {
         s.emplace(name);
@@ -108,19 +140,24 @@ BackupCheck open_as_program(sqlite3* candidate, const std::function<bool(int, in
             if (mine == program_schema().objects.end() || mine->second != sql)
                 return {STRANGERS, QStringLiteral("foreign trigger or view: ") + object};
         }
+        // Texts first: a huge one would make every later read slow.
+        if (const QString reason = long_text(*s); !reason.isEmpty()) return {reason, {}};
         s->settings();
-        std::vector<long long> ids;
+        std::vector<std::pair<long long, QString>> ids;
         {
-            Statement st = s->prepare("SELECT id FROM orders");
-            while (st.step()) ids.push_back(st.int64(0));
+            Statement st = s->prepare("SELECT id, total FROM orders");
+            while (st.step()) ids.emplace_back(st.int64(0), st.is_null(1) ? QString() : st.text(1));
         }
         const int total = int(ids.size());
         for (int i = 0; i < total; ++i) {
             if (i % 64 == 0 && !go_on(i, total)) return {{}, {}, true};
-            s->load_order(ids[std::size_t(i)]);
+            const Order order = s->load_order(ids[std::size_t(i)].first);
+            if (const QString reason = bad_order(*s, order, ids[std::size_t(i)].second); !reason.isEmpty())
+                return {reason, {}};
         }
         go_on(total, total);
         s->items(true);
+        if (const QString reason = bad_numbers(*s); !reason.isEmpty()) return {reason, {}};
     } catch (const DbError& e) {
         return {reason_of(e), e.text()};
     } catch (const Error& e) {
@@ -148,11 +185,6 @@ std::optional<QString> setting_row(sqlite3* db, const QString& key) {
 // Pages put back at a step: about 4 MB of a database of the program's page size.
 constexpr int PUT_BACK_STEP = 1024;
 
-int page_count(sqlite3* db) {
-    Statement st(db, "PRAGMA page_count");
-    return st.step() ? int(st.int64(0)) : 0;
-}
-
 // How the restore names this computer's settings to the user.
 QString local_setting_title(const QString& key) {
     return key == QStringLiteral("backup_dir2") ? QStringLiteral("Вторая папка для копий")
@@ -165,37 +197,64 @@ LoadedCopy LoadedCopy::load(const QString& path, const QString& password) {
     LoadedCopy copy;
     const QFileInfo info(path);
     if (!info.exists()) throw BackupError(QStringLiteral("файл не найден"));
+    if (info.isDir() || !QFileInfo(path).isReadable()) throw BackupError(QStringLiteral("файл не читается"));
+    copy.path_ = info.absoluteFilePath();
     if (is_encrypted(path)) {
-        copy.image_ = decrypt_bytes(path, password);
-    } else {
-        QFile f(path);
-        if (info.isDir() || !f.open(QIODevice::ReadOnly)) throw BackupError(QStringLiteral("файл не читается"));
-        copy.image_ = f.readAll();
-        if (f.error() != QFileDevice::NoError) throw BackupError(QStringLiteral("файл не читается"));
+        // Decrypted data never reaches the disk: it is held here, and its working copy beside it.
+        if (info.size() > MAX_DECRYPTED_BYTES)
+            throw BackupError(QStringLiteral("зашифрованная копия больше %1 ГБ: расшифровать её можно только в "
+                                             "памяти, а столько программа не удержит")
+                                  .arg(MAX_DECRYPTED_BYTES >> 30));
+        try {
+            copy.image_ = decrypt_bytes(path, password);
+        } catch (const std::bad_alloc&) {
+            throw BackupError(QStringLiteral("не хватает памяти, чтобы расшифровать копию (%1 МБ)").arg(info.size() >> 20));
+        }
+        // A copy kept with a write-ahead log is read, and restored, in the journal mode the
+        // program uses: the log's mark in the header (bytes 18 and 19) is the only difference.
+        static const QByteArray SQLITE_MAGIC("SQLite format 3\0", 16);
+        if (copy.image_.size() >= 100 && copy.image_.startsWith(SQLITE_MAGIC)) {
+            char* header = copy.image_.data();
+            if (header[18] == 2 && header[19] == 2) header[18] = header[19] = 1;
+        }
+        if (sqlite3_open_v2(":memory:", &copy.db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            db_fail(copy.db_, SQLITE_NOMEM);
+        auto* bytes = reinterpret_cast<unsigned char*>(copy.image_.data());
+        const auto size = sqlite3_int64(copy.image_.size());
+        if (const int rc = sqlite3_deserialize(copy.db_, "main", bytes, size, size, SQLITE_DESERIALIZE_READONLY);
+            rc != SQLITE_OK)
+            db_fail(copy.db_, rc);
+        return copy;
     }
-    // A copy kept with a write-ahead log is read, and restored, in the journal mode the program
-    // uses: the log's mark in the header (bytes 18 and 19) is the only difference in the file.
-    static const QByteArray SQLITE_MAGIC("SQLite format 3\0", 16);
-    if (copy.image_.size() >= 100 && copy.image_.startsWith(SQLITE_MAGIC)) {
-        char* header = copy.image_.data();
-        if (header[18] == 2 && header[19] == 2) header[18] = header[19] = 1;
-    }
-    if (sqlite3_open_v2(":memory:", &copy.db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) db_fail(copy.db_, SQLITE_NOMEM);
-    auto* bytes = reinterpret_cast<unsigned char*>(copy.image_.data());
-    const auto size = sqlite3_int64(copy.image_.size());
-    if (const int rc = sqlite3_deserialize(copy.db_, "main", bytes, size, size, SQLITE_DESERIALIZE_READONLY);
+    // A plain copy is read from its file by SQLite, with its write-ahead log when one lies beside
+    // it. What SQLite makes beside the file to read a log is taken away again at the end.
+    for (const QString& end : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+        if (!QFileInfo::exists(copy.path_ + end)) copy.made_ << copy.path_ + end;
+    if (const int rc = sqlite3_open_v2(copy.path_.toUtf8().constData(), &copy.db_, SQLITE_OPEN_READONLY, nullptr);
         rc != SQLITE_OK)
         db_fail(copy.db_, rc);
+    // A read held from here to the end: what is checked is what is put back, whoever writes the file.
+    check_sqlite(copy.db_, sqlite3_exec(copy.db_, "BEGIN", nullptr, nullptr, nullptr));
+    try {
+        Statement st(copy.db_, "SELECT count(*) FROM sqlite_master");
+        st.step();
+    } catch (const DbError&) {
+        // Not a database, or a damaged one: the check says which.
+    }
     return copy;
 }
 
-LoadedCopy::LoadedCopy(LoadedCopy&& other) noexcept : image_(std::move(other.image_)), db_(other.db_) {
+LoadedCopy::LoadedCopy(LoadedCopy&& other) noexcept
+    : image_(std::move(other.image_)), db_(other.db_), path_(std::move(other.path_)), made_(std::move(other.made_)) {
     other.db_ = nullptr;
+    other.made_.clear();
 }
 
 LoadedCopy& LoadedCopy::operator=(LoadedCopy&& other) noexcept {
     std::swap(image_, other.image_);
     std::swap(db_, other.db_);
+    std::swap(path_, other.path_);
+    std::swap(made_, other.made_);
     return *this;
 }
 
@@ -204,6 +263,10 @@ LoadedCopy::~LoadedCopy() {
     // Hundreds of megabytes: handed back in pieces (see give_back_pages). Only while no other
     // array shares them.
     if (!image_.isEmpty() && image_.isDetached()) give_back_pages(image_.data(), image_.size());
+    for (const QString& file : made_) {
+        const QFileInfo made(file);
+        if (made.isFile() && (made.size() == 0 || file.endsWith(QStringLiteral("-shm")))) QFile::remove(file);
+    }
 }
 
 BackupCheck LoadedCopy::check(const CheckProgress& progress) const {
@@ -235,7 +298,7 @@ BackupCheck LoadedCopy::check(const CheckProgress& progress) const {
         for (const auto& entry : triggers_and_views(db_))
             if (!program_schema().objects.count(entry.first))
                 return {STRANGERS, QStringLiteral("foreign trigger or view: ") + entry.first};
-        return open_as_program(db_, go_on);
+        return open_as_program(db_, !image_.isEmpty(), go_on);
     } catch (const DbError& e) {
         if (stopped) return {{}, {}, true};
         return {reason_of(e), e.text()};
@@ -268,10 +331,23 @@ void hand_over(sqlite3* db) {
 }
 
 RestoreResult put_back(const QString& db_path, const LoadedCopy& copy, const PutBackProgress& progress) {
+    if (!copy.path().isEmpty() && QFileInfo(copy.path()).canonicalFilePath() == QFileInfo(db_path).canonicalFilePath())
+        throw FileError(QStringLiteral("выбрана сама открытая база программы, а не её копия"));
     Connection own;
     open_db(own, db_path, SQLITE_OPEN_READWRITE);
     sqlite3* dest = own.db;
     sqlite3_busy_timeout(dest, 5000);
+    {
+        // The safety copy, the copy itself and the journal of the pages it replaces.
+        const qint64 need = (2 * qint64(page_count(dest)) + page_count(copy.handle())) * page_size(dest);
+        const QStorageInfo disk(QFileInfo(db_path).absolutePath());
+        // Told as the full disk it would meet half-way, before anything is written.
+        if (disk.isValid() && disk.bytesAvailable() < need + (16 << 20))
+            throw DbError(QStringLiteral("not enough room for the restore: %1 bytes needed, %2 free")
+                              .arg(need + (16 << 20))
+                              .arg(disk.bytesAvailable()),
+                          SQLITE_FULL);
+    }
 
     std::map<QString, std::optional<QString>> here;
     for (const QString& key : local_settings()) here[key] = setting_row(dest, key);
@@ -313,6 +389,11 @@ RestoreResult put_back(const QString& db_path, const LoadedCopy& copy, const Put
             }
         }
         scope.commit();
+    } catch (const Error& e) {
+        result.local_settings_failed = e.text();
+    }
+    try {
+        result.settings_reset = _reset_unusable_settings(dest);
     } catch (const Error& e) {
         result.local_settings_failed = e.text();
     }

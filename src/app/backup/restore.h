@@ -30,12 +30,14 @@ struct BackupCheck {
 // How far a check has come (total 0 while that is not known); returning false stops it.
 using CheckProgress = std::function<bool(int done, int total)>;
 
-// A copy read whole into memory, decrypted there when it is an encrypted one, and opened by a
-// connection of its own: nothing of it is written to disk until it replaces the database, and
-// what is checked is what is restored. Used on one thread at a time.
+// A copy opened for the check and the restore by a connection of its own. A plain copy is read
+// from its file (with its write-ahead log when one lies beside it), under a read held until the
+// end, so that what is checked is what is restored; an encrypted one is decrypted into memory,
+// never to disk. Used on one thread at a time.
 class LoadedCopy {
 public:
     // Throws BackupError: "файл не найден", "файл не читается", or a refusal of decrypt_bytes.
+    // An encrypted copy beyond MAX_DECRYPTED_BYTES, or one memory cannot hold, is refused too.
     static LoadedCopy load(const QString& path, const QString& password = QString());
     LoadedCopy(LoadedCopy&& other) noexcept;
     LoadedCopy& operator=(LoadedCopy&& other) noexcept;
@@ -44,15 +46,22 @@ public:
 
     // Whether the copy is a sound database of the program: SQLite's integrity check, the tables
     // and columns the program reads, no triggers or views it does not make, and a working copy
-    // of it opened as the program opens its database, its settings and every order read.
+    // of it opened as the program opens its database, its settings and every order read, and
+    // every text, sum and quantity within what the pages show and compute (copy_values.h).
     BackupCheck check(const CheckProgress& progress = {}) const;
     sqlite3* handle() const { return db_; }
+    const QString& path() const { return path_; }
 
 private:
     LoadedCopy() = default;
-    QByteArray image_;
+    QByteArray image_;  // an encrypted copy's database; empty for a plain one
     sqlite3* db_ = nullptr;
+    QString path_;
+    QStringList made_;  // the files beside the copy that SQLite may make, none there before
 };
+
+// The largest encrypted copy a restore decrypts: it and its checked working copy are held in memory.
+inline constexpr qint64 MAX_DECRYPTED_BYTES = 2LL << 30;
 
 // The check of a file: its reason, empty when it can be restored. Never throws for a bad file.
 QString check_backup(const QString& path);
@@ -68,6 +77,8 @@ struct RestoreResult {
     QStringList taken_from_copy{};
     // This computer's settings could not be written back after the copy was put in place.
     QString local_settings_failed{};
+    // Settings of the copy the program could not use, set back to their defaults (their titles).
+    QStringList settings_reset{};
 };
 
 // How far putting a copy back has come: pages written of the safety copy and of the copy together.
@@ -84,6 +95,9 @@ void hand_over(sqlite3* db);
 // the program uses, and writes this computer's settings back where it had them. Works through
 // connections of its own, so it may run on any thread once the program's connection is handed
 // over. Throws FileError or DbError (or what progress throws); the database is then as it was.
+// A disk without room for the safety copy and the copy fails as a full one (SQLITE_FULL) before
+// anything is written; the open database itself chosen as the copy is a FileError. Unusable
+// settings of the copy are set back afterwards and named in the result.
 RestoreResult put_back(const QString& db_path, const LoadedCopy& copy, const PutBackProgress& progress = {});
 // Loads and checks the source (decrypted with the password when it is an encrypted copy), then
 // hands dest over and puts the copy back. Throws BackupError with the reason, FileError or DbError.

@@ -129,4 +129,21 @@ QString _qty_unit_grouped(const Decimal& qty, const QString& unit) {
     return trim(fmt_num_grouped(qty) + QLatin1Char(' ') + unit);
 }
 
+namespace {
+
+template <class F>
+QString shown(const F& format, const Decimal& v) {
+    try {
+        return format(v);
+    } catch (const DecimalError&) {
+        return UNSHOWN;
+    }
+}
+
+}  // namespace
+
+QString shown_money_of(const Decimal& v) { return shown(fmt_money_of, v); }
+QString shown_num_of(const Decimal& v) { return shown(fmt_num_of, v); }
+QString shown_num_grouped_of(const Decimal& v) { return shown(fmt_num_grouped_of, v); }
+
 }  // namespace malvek

@@ -62,6 +62,20 @@ QString fmt_num_grouped_of(const Decimal& v);
 template <class T>
 QString fmt_num_grouped(const T& value) { return fmt_num_grouped_of(D(value)); }
 
+// For the pages: fmt_money, fmt_num and fmt_num_grouped of a value they cannot show (one beyond
+// what the program computes, from a copy made elsewhere) give UNSHOWN instead of throwing, so a
+// paint never fails on a stored value.
+inline const QString UNSHOWN = QStringLiteral("ошибка: число вне пределов");
+QString shown_money_of(const Decimal& v);
+QString shown_num_of(const Decimal& v);
+QString shown_num_grouped_of(const Decimal& v);
+template <class T>
+QString shown_money(const T& value) { return shown_money_of(D(value)); }
+template <class T>
+QString shown_num(const T& value) { return shown_num_of(D(value)); }
+template <class T>
+QString shown_num_grouped(const T& value) { return shown_num_grouped_of(D(value)); }
+
 // A quantity with its unit: "2 шт", or the bare number when the unit is empty.
 QString _qty_unit(const Decimal& qty, const QString& unit);
 // The same with the quantity grouped (fmt_num_grouped).

@@ -4,8 +4,11 @@
 #include "app/base/errors.h"
 #include "app/base/text.h"
 #include "app/model/paths.h"
+#include "app/store/limits.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace malvek {
 
@@ -102,6 +105,89 @@ bool Settings::erase(const QString& key) {
     entries_.erase(it);
     return true;
 }
+
+namespace {
+
+enum class Kind { Text, Decimal, Whole, Flag, TextList };
+
+struct Rule {
+    Kind kind;
+    const char16_t* title;
+    long long low = 0;
+    long long high = 0;
+};
+
+// Beside the defaults above, one entry a key: what a value of it must be and how the user knows it.
+const Rule& rule_of(const QString& key) {
+    static const std::vector<std::pair<QString, Rule>> rules{
+        {QStringLiteral("org_name"), {Kind::Text, u"Название автосервиса"}},
+        {QStringLiteral("org_subtitle"), {Kind::Text, u"Подзаголовок"}},
+        {QStringLiteral("slogan"), {Kind::Text, u"Слоган"}},
+        {QStringLiteral("phone1"), {Kind::Text, u"Телефон 1"}},
+        {QStringLiteral("phone2"), {Kind::Text, u"Телефон 2"}},
+        {QStringLiteral("address"), {Kind::Text, u"Адрес"}},
+        {QStringLiteral("logo_path"), {Kind::Text, u"Логотип"}},
+        {QStringLiteral("hour_rate"), {Kind::Decimal, u"Стоимость нормо-часа"}},
+        {QStringLiteral("next_number"), {Kind::Whole, u"Номер следующего наряда", 1, std::numeric_limits<long long>::max()}},
+        {QStringLiteral("number_width"), {Kind::Whole, u"Цифр в номере наряда", 0, 8}},
+        {QStringLiteral("warranty_default"), {Kind::Text, u"Гарантия по умолчанию"}},
+        {QStringLiteral("master_default"), {Kind::Text, u"Мастер по умолчанию"}},
+        {QStringLiteral("output_dir"), {Kind::Text, u"Папка для файлов"}},
+        {QStringLiteral("default_markup"), {Kind::Decimal, u"Наценка по умолчанию"}},
+        {QStringLiteral("import_dir"), {Kind::Text, u"Папка загрузки документов"}},
+        {QStringLiteral("import_with_vat"), {Kind::Flag, u"Цены загрузки с НДС"}},
+        {QStringLiteral("import_kind"), {Kind::Text, u"Вид позиций загрузки"}},
+        {QStringLiteral("posts"), {Kind::TextList, u"Посты", 0, 100}},
+        {QStringLiteral("work_start"), {Kind::Text, u"Начало рабочего дня"}},
+        {QStringLiteral("work_end"), {Kind::Text, u"Конец рабочего дня"}},
+        {QStringLiteral("slot_minutes"), {Kind::Whole, u"Шаг записи", 1, 24 * 60}},
+        {QStringLiteral("agreement"), {Kind::Text, u"Условия в бланке наряда"}},
+        {QStringLiteral("backup_dir2"), {Kind::Text, u"Вторая папка для копий"}},
+        {QStringLiteral("setup_done"), {Kind::Flag, u"Первая настройка сделана"}},
+    };
+    DEFAULT_SETTINGS.index_of(key);
+    for (const auto& [k, rule] : rules)
+        if (k == key) return rule;
+    throw Error(QStringLiteral("Нет правила для настройки %1").arg(key));
+}
+
+bool short_text(const Json& v) { return v.is_string() && v.to_string().size() <= MAX_TEXT_CHARS; }
+
+// A whole number as the program reads one: an integer, a float cut toward zero, or a text spelling one.
+std::optional<long long> whole_of(const Json& v) {
+    if (v.is_int()) return v.to_int();
+    if (v.is_double()) {
+        const double d = v.to_double();
+        if (std::isfinite(d) && std::fabs(d) < 1e15) return static_cast<long long>(std::trunc(d));
+        return std::nullopt;
+    }
+    if (short_text(v)) return int_of_text(v.to_string());
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool is_usable_setting(const QString& key, const Json& value) {
+    const Rule& rule = rule_of(key);
+    switch (rule.kind) {
+    case Kind::Text: return short_text(value);
+    case Kind::Decimal:
+        // What D reads: a text or a number; one beyond reads as 0 where it is priced.
+        return short_text(value) || value.is_int() || (value.is_double() && std::isfinite(value.to_double())) ||
+               (value.is_big_int() && value.to_string().size() <= 30);
+    case Kind::Whole: {
+        const std::optional<long long> n = whole_of(value);
+        return n && *n >= rule.low && *n <= rule.high;
+    }
+    case Kind::Flag: return value.is_bool() || value.is_int();
+    case Kind::TextList:
+        if (!value.is_array() || value.size() > std::size_t(rule.high)) return false;
+        return std::all_of(value.items().begin(), value.items().end(), short_text);
+    }
+    return false;
+}
+
+QString setting_title(const QString& key) { return QString::fromUtf16(rule_of(key).title); }
 
 QString setting_text(const Settings& settings, const QString& key) {
     const auto it = settings.find(key);

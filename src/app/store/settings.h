@@ -67,6 +67,12 @@ private:
     std::vector<SettingEntry> entries_;
 };
 
+// Whether a stored value of the setting is one the program can use: of the setting's type and
+// within its range. Storage::settings reads any other as the default.
+bool is_usable_setting(const QString& key, const Json& value);
+// How the settings dialog names the setting, for telling which settings were set back.
+QString setting_title(const QString& key);
+
 // A setting as text: a text as it stands, another value in its text form, a setting the map
 // does not hold empty.
 QString setting_text(const Settings& settings, const QString& key);

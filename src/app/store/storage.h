@@ -15,6 +15,7 @@
 #include "app/store/storage_base.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -54,6 +55,11 @@ QString _default_output_dir_in(const std::optional<QString>& root);
 // The order counter's value as a whole number: an integer, a fraction cut toward zero, or the
 // text of an integer; anything else is an Error.
 long long _next_number_of(const Json& v);
+// The number the order counter stands at (past the highest number given when the counter is
+// unusable), up to MAX_ORDER_NUMBER + 1 when the numbers are used up.
+long long _order_counter(sqlite3* db);
+// Storage::reset_unusable_settings on a connection of the caller's.
+QStringList _reset_unusable_settings(sqlite3* db);
 // The plate key by which orders are found (the clients' plate rule).
 QString _norm_plate(const QString& s);
 
@@ -119,8 +125,13 @@ public:
     Storage& operator=(const Storage&) = delete;
 
     // ---- settings ----
-    // Every key of DEFAULT_SETTINGS, stored value where a row exists; a row that is not JSON fails.
+    // Every key of DEFAULT_SETTINGS, its stored value where a row holds one the program can use
+    // (is_usable_setting), else its default: no stored value stops a start.
     Settings settings() const;
+    // Writes the defaults over the rows settings() passes over, in one transaction; their titles
+    // (setting_title), for telling the user once. The counter of order numbers goes on past the
+    // highest number given, so that no number repeats.
+    QStringList reset_unusable_settings();
     // Writes only keys of DEFAULT_SETTINGS, as JSON text, in one transaction.
     void save_settings(const Settings& values);
     // The settings dialog's save: the settings, then the whole catalogue, then the mechanics
@@ -131,7 +142,9 @@ public:
     Decimal hour_rate() const;
 
     // ---- work orders ----
-    // The number a new order gets (the counter next_number); writes nothing.
+    // The number a new order gets (the counter next_number, or past the highest number given
+    // when the counter is unusable); writes nothing. A number beyond MAX_ORDER_NUMBER is
+    // refused with UserError: the program would have to give one again.
     long long peek_next_number() const;
     // Writes the order in one transaction; a new one gets its id and advances the counter.
     // On failure the order in memory keeps the id it had.

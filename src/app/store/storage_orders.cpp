@@ -3,6 +3,7 @@
 #include "app/store/crm_keys.h"
 #include "app/base/json.h"
 #include "app/base/text.h"
+#include "app/store/limits.h"
 
 #include <QDateTime>
 
@@ -12,7 +13,41 @@ namespace malvek {
 
 QString _norm_plate(const QString& s) { return norm_plate(s); }
 
-long long Storage::peek_next_number() const { return _next_number_of(settings().at(QStringLiteral("next_number"))); }
+long long _order_counter(sqlite3* db) {
+    long long next = 1;
+    {
+        Statement st(db, "SELECT value FROM settings WHERE key='next_number'");
+        if (st.step()) {
+            const std::optional<long long> counter = [&]() -> std::optional<long long> {
+                if (st.is_null(0)) return std::nullopt;
+                try {
+                    const Json v = json_loads(st.text(0));
+                    if (is_usable_setting(QStringLiteral("next_number"), v)) return _next_number_of(v);
+                } catch (const Error&) {
+                }
+                return std::nullopt;
+            }();
+            if (counter) {
+                next = *counter;
+            } else {
+                // Unusable: the counter goes on past the numbers given, never back to 1.
+                Statement top(db, "SELECT max(number) FROM orders WHERE typeof(number)='integer'");
+                if (top.step() && !top.is_null(0)) next = std::max(1LL, std::min(top.int64(0), MAX_ORDER_NUMBER) + 1);
+            }
+        }
+    }
+    return next;
+}
+
+long long Storage::peek_next_number() const {
+    const long long next = _order_counter(db);
+    if (next > MAX_ORDER_NUMBER)
+        throw UserError(QStringLiteral("Номера нарядов закончились: следующий номер был бы больше %1, а номер "
+                                       "одного наряда не может повториться. Задайте номер следующего наряда в "
+                                       "настройках (вкладка «НОМЕРА, ФАЙЛЫ, СКЛАД»).")
+                            .arg(MAX_ORDER_NUMBER));
+    return next;
+}
 
 void Storage::_write_order(Order& order) {
     const QString data = json_dumps(order.to_dict());
@@ -24,7 +59,8 @@ void Storage::_write_order(Order& order) {
              order.number, order.date, order.client, order.phone, order.car, order.plate_vin, total, data, updated,
              order.status, order.closed);
         order.db_id = last_insert_id();
-        const long long counter = std::max(peek_next_number(), order.number + 1);
+        const long long after = std::clamp(order.number, 0LL, MAX_ORDER_NUMBER) + 1;
+        const long long counter = std::max(_order_counter(db), after);
         exec("INSERT OR REPLACE INTO settings VALUES (?, ?)", QStringLiteral("next_number"), counter);
     } else {
         if (!update_order_)

@@ -5,6 +5,7 @@
 #include "app/base/money.h"
 #include "app/model/paths.h"
 #include "app/base/text.h"
+#include "app/store/limits.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,13 +20,29 @@ namespace malvek {
 
 namespace {
 
-Settings settings_from(Statement& st) {
+// A row's value when the program can use it.
+std::optional<Json> usable(const QString& key, Statement& st, int column) {
+    if (st.is_null(column)) return std::nullopt;
+    const QString text = st.text(column);
+    if (text.size() > 2 * MAX_TEXT_CHARS) return std::nullopt;  // before parsing it
+    try {
+        Json value = json_loads(text);
+        if (is_usable_setting(key, value)) return value;
+    } catch (const JsonError&) {
+    }
+    return std::nullopt;
+}
+
+// The settings of the rows; `counter_passed_over` hears whether the counter's row was read as its default.
+Settings settings_from(Statement& st, bool* counter_passed_over = nullptr) {
     Settings out = DEFAULT_SETTINGS.map();
     while (st.step()) {
         const QString key = st.text(0);
         if (!DEFAULT_SETTINGS.contains(key)) continue;  // a service row
-        if (st.is_null(1)) throw Error(QStringLiteral("Настройка %1 не содержит значения").arg(key));
-        out[key] = json_loads(st.text(1));
+        if (std::optional<Json> value = usable(key, st, 1))
+            out[key] = std::move(*value);
+        else if (counter_passed_over && key == QStringLiteral("next_number"))
+            *counter_passed_over = true;
     }
     return out;
 }
@@ -34,7 +51,12 @@ Settings settings_from(Statement& st) {
 
 Settings Storage::settings() const {
     Statement st = prepare("SELECT key, value FROM settings");
-    return settings_from(st);
+    bool passed_over = false;
+    Settings out = settings_from(st, &passed_over);
+    // An unusable counter reads as where the numbering stands, not as 1: saved back from the
+    // settings dialog, 1 would give numbers again.
+    if (passed_over) out[QStringLiteral("next_number")] = std::min(_order_counter(db), MAX_ORDER_NUMBER);
+    return out;
 }
 
 std::optional<FirstLook> first_look(const QString& path) {
@@ -59,6 +81,31 @@ std::optional<FirstLook> first_look(const QString& path) {
         return std::nullopt;  // an older or damaged file: the store's own opening says what it is
     }
 }
+
+QStringList _reset_unusable_settings(sqlite3* db) {
+    std::vector<QString> bad;
+    {
+        Statement st(db, "SELECT key, value FROM settings");
+        while (st.step()) {
+            const QString key = st.text(0);
+            if (DEFAULT_SETTINGS.contains(key) && !usable(key, st, 1)) bad.push_back(key);
+        }
+    }
+    if (bad.empty()) return {};
+    const long long counter = _order_counter(db);
+    QStringList titles;
+    WriteScope scope(db);
+    Statement put(db, "INSERT OR REPLACE INTO settings VALUES (?, ?)");
+    for (const QString& key : bad) {
+        put.bind_all(key, key == QStringLiteral("next_number") ? QString::number(counter) : json_dumps(DEFAULT_SETTINGS.at(key)));
+        put.exec();
+        titles << setting_title(key);
+    }
+    scope.commit();
+    return titles;
+}
+
+QStringList Storage::reset_unusable_settings() { return _reset_unusable_settings(db); }
 
 void Storage::save_settings(const Settings& values) {
     // A failed save leaves nothing behind: a later write must not commit half of it.

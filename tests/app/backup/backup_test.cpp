@@ -447,7 +447,8 @@ TEST_F(Backups, CheckBackupReasons) {
          "Файл не изменён."},
         {"no_note.db", QStringLiteral("это не база программы"), "no such column: items.note"},
         {"bad_order.db", QStringLiteral("файл повреждён"), ""},
-        {"bad_setting.db", QStringLiteral("файл повреждён"), ""},
+        // A setting the program cannot use is set back after the restore, not a reason to refuse.
+        {"bad_setting.db", "", ""},
         {"trigger.db", strangers, "foreign trigger or view: wipe"},
         {"disguised.db", strangers, "foreign trigger or view: order_part_items_del"},
         {"view.db", strangers, "foreign trigger or view: v"},

@@ -97,18 +97,21 @@ TEST_F(SettingsStore, ServiceRowsNeverShow) {
     for (const char* k : {"_crm", "_bk", "_demo_v", "catalog_version", "catalog_seeded"}) EXPECT_EQ(got.count(k), 0u);
 }
 
-TEST_F(SettingsStore, BadRowsFail) {
+// A row that is not JSON, holds no value or one of the wrong type reads as the default: such a
+// row once stopped every start.
+TEST_F(SettingsStore, BadRowsReadAsTheDefault) {
     s.exec("INSERT INTO settings VALUES ('hour_rate', 'not json')");
     s.commit();
-    EXPECT_THROW(s.settings(), JsonError);
-    EXPECT_THROW(s.hour_rate(), JsonError);
+    EXPECT_EQ(s.settings().at("hour_rate"), Json(QStringLiteral("1500")));
+    EXPECT_EQ(s.hour_rate(), D("1500"));
     s.exec("UPDATE settings SET value=NULL WHERE key='hour_rate'");
     s.commit();
-    EXPECT_THROW(s.settings(), Error);
-    // A JSON null is returned as it stands.
+    EXPECT_EQ(s.settings().at("hour_rate"), Json(QStringLiteral("1500")));
     s.exec("UPDATE settings SET value='null' WHERE key='hour_rate'");
     s.commit();
-    EXPECT_TRUE(s.settings().at("hour_rate").is_null());
+    EXPECT_EQ(s.settings().at("hour_rate"), Json(QStringLiteral("1500")));
+    EXPECT_EQ(s.reset_unusable_settings(), QStringList{QStringLiteral("Стоимость нормо-часа")});
+    EXPECT_EQ(s._sec_get("hour_rate"), "\"1500\"");
 }
 
 TEST_F(SettingsStore, FailedSaveLeavesNothingBehind) {
@@ -126,10 +129,11 @@ TEST_F(SettingsStore, FailedSaveLeavesNothingBehind) {
     EXPECT_EQ(raw("org_name"), std::nullopt);
 }
 
+// A rate of the wrong type (true) reads as the default; a text that is no number as 0.
 TEST_F(SettingsStore, HourRate) {
     const std::vector<std::pair<Json, const char*>> cases{
         {QStringLiteral("1 500,50"), "1500.50"}, {QStringLiteral(""), "0"}, {QStringLiteral("abc"), "0"},
-        {QStringLiteral("1500"), "1500"},        {Json(1200), "1200"},     {Json(true), "0"}};
+        {QStringLiteral("1500"), "1500"},        {Json(1200), "1200"},     {Json(true), "1500"}};
     for (const auto& [value, want] : cases) {
         s.save_settings({{"hour_rate", value}});
         EXPECT_EQ(s.hour_rate().to_string(), QString::fromUtf8(want)) << json_dumps(value).toStdString();
@@ -191,14 +195,18 @@ TEST_F(SettingsStore, UpgradeKeepsOwnLogoAndExistingFile) {
 }
 
 TEST_F(SettingsStore, NextNumberReading) {
-    const std::vector<std::pair<const char*, long long>> good{{"13", 13}, {"13.9", 13}, {"-2.5", -2},
-                                                              {"\" 42 \"", 42}, {"\"7\"", 7}};
+    const std::vector<std::pair<const char*, long long>> good{{"13", 13}, {"13.9", 13}, {"\" 42 \"", 42}, {"\"7\"", 7}};
     for (const auto& [text, want] : good) {
         s._sec_set({{"next_number", QString::fromUtf8(text)}});
         EXPECT_EQ(s.peek_next_number(), want) << text;
     }
-    for (const char* bad : {"\"x\"", "\"1.5\"", "null", "[1]", "\"\""}) {
+    // A counter the program cannot use once gave an error box on every new order: it goes on
+    // past the highest number given instead.
+    for (const char* bad : {"\"x\"", "\"1.5\"", "null", "[1]", "\"\"", "-2.5", "9223372036854775808"}) {
         s._sec_set({{"next_number", QString::fromUtf8(bad)}});
-        EXPECT_THROW(s.peek_next_number(), Error) << bad;
+        EXPECT_EQ(s.peek_next_number(), 1) << bad;
     }
+    s.exec("INSERT INTO orders (number, data) VALUES (41, '{}')");
+    s.commit();
+    EXPECT_EQ(s.peek_next_number(), 42);
 }

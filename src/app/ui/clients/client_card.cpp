@@ -61,7 +61,7 @@ void ClientsPage::_show_card() {
         QTableWidgetItem* works = _cell(o.works);
         works->setToolTip(plain_tip(QString(o.works).replace(QStringLiteral("; "), QStringLiteral("\n"))));
         history->setItem(i, 4, works);
-        history->setItem(i, 5, _cell(fmt_money(o.total), true));
+        history->setItem(i, 5, _cell(shown_money(o.total), true));
         history->setItem(i, 6, _cell(STATUS.value(o.status, o.status)));
         if (o.status == QLatin1String("closed")) paid = paid + o.total;
     }
@@ -69,7 +69,7 @@ void ClientsPage::_show_card() {
     QString line;
     if (on) {
         line = QStringLiteral("Визитов: ") + QString::number(orders.size()) + QStringLiteral(" · оплачено ") +
-               fmt_money(paid) + QStringLiteral(" ₽");
+               shown_money(paid) + QStringLiteral(" ₽");
         if (!orders.empty()) line += QStringLiteral(" · последний визит ") + orders.front().date;
     }
     summary->setText(line);

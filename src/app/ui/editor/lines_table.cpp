@@ -400,7 +400,7 @@ void LinesTable::_refresh_row(int r) {
             QString text;
             if (is_decimal_attr(col.attr)) {
                 const Decimal v = dec_field(line, col.attr);
-                text = col.kind == ColKind::Money ? fmt_money(v) : col.kind == ColKind::Num ? fmt_num(v) : v.to_string();
+                text = col.kind == ColKind::Money ? shown_money(v) : col.kind == ColKind::Num ? shown_num(v) : v.to_string();
             } else {
                 text = text_field(line, col.attr);
             }

@@ -33,7 +33,12 @@ QString OrderEditor::_phone_note() const {
 void OrderEditor::new_order(std::optional<Order> tmpl) {
     autosave();
     Order o;
-    o.number = storage.peek_next_number();
+    try {
+        o.number = storage.peek_next_number();
+    } catch (const UserError& e) {
+        asker_->warning(this, QStringLiteral("Новый наряд"), e.text());
+        return;
+    }
     o.date = _today();
     o.hour_rate = D(settings().at(QStringLiteral("hour_rate")));
     o.warranty = setting_text(settings(), QStringLiteral("warranty_default"));

@@ -29,7 +29,11 @@ void OrderEditor::settings_saved(const Decimal& old_rate) {
     if (!order.db_id) {
         // The number the new order will get, even when the counter was changed, without a change mark.
         _loading = true;
-        f_number->setValue(int(storage.peek_next_number()));
+        try {
+            f_number->setValue(int(storage.peek_next_number()));
+        } catch (const UserError&) {
+            // Used up: the next new order says so; this one keeps the number it shows.
+        }
         _loading = false;
     }
     _reload_suggestions();

@@ -20,22 +20,27 @@ QVariant ReportModel::headerData(int section, Qt::Orientation o, int role) const
 }
 
 QVariant ReportModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    switch (role) {
-    case Qt::DisplayRole: return text(index.row(), index.column());
-    case Qt::TextAlignmentRole:
-        if (right(index.column())) return int(Qt::AlignRight | Qt::AlignVCenter);
-        return {};
-    case Qt::FontRole:
-        if (bold(index.row(), index.column())) {
-            // Only the weight: the rest comes from the table's own font.
-            QFont f;
-            f.setBold(true);
-            return f;
+    // Called from the view's paint: a stored value it cannot show is shown as such, never thrown.
+    try {
+        if (!index.isValid() || index.row() >= rowCount()) return {};
+        switch (role) {
+        case Qt::DisplayRole: return text(index.row(), index.column());
+        case Qt::TextAlignmentRole:
+            if (right(index.column())) return int(Qt::AlignRight | Qt::AlignVCenter);
+            return {};
+        case Qt::FontRole:
+            if (bold(index.row(), index.column())) {
+                // Only the weight: the rest comes from the table's own font.
+                QFont f;
+                f.setBold(true);
+                return f;
+            }
+            return {};
+        case Qt::UserRole: return user_data(index.row(), index.column());
+        default: return {};
         }
-        return {};
-    case Qt::UserRole: return user_data(index.row(), index.column());
-    default: return {};
+    } catch (const Error&) {
+        return role == Qt::DisplayRole ? QVariant(UNSHOWN) : QVariant();
     }
 }
 
@@ -58,9 +63,9 @@ QString MastersModel::text(int row, int col) const {
     case 1: return m.pay_text.isEmpty() ? QStringLiteral("ставка не задана") : m.pay_text;
     case 2: return QString::number(m.orders.size());
     case 3: return QString::number(m.lines);
-    case 4: return fmt_num(m.hours);
-    case 5: return fmt_money(m.works_sum);
-    default: return fmt_money(m.pay);
+    case 4: return shown_num(m.hours);
+    case 5: return shown_money(m.works_sum);
+    default: return shown_money(m.pay);
     }
 }
 
@@ -102,8 +107,8 @@ QString WorksModel::text(int row, int col) const {
     case 2: return car_and_plate(d);
     case 3: return d.work;
     case 4: return d.master;
-    case 5: return fmt_num(d.hours);
-    default: return fmt_money(d.sum);
+    case 5: return shown_num(d.hours);
+    default: return shown_money(d.sum);
     }
 }
 
@@ -186,9 +191,9 @@ struct WidestWorkTexts::State {
         if (c.number < f->closed[size_t(f->works[low].order)].number) low = i;
         if (c.number > f->closed[size_t(f->works[high].order)].number) high = i;
         if (const auto s = hours_shape(w.hours)) hours.try_emplace(*s, i);
-        else out[5] << fmt_num(f->value(w.hours));
+        else out[5] << shown_num(f->value(w.hours));
         if (const auto s = money_shape(w.sum)) sums.try_emplace(*s, i);
-        else out[6] << fmt_money(f->value(w.sum));
+        else out[6] << shown_money(f->value(w.sum));
     }
 };
 
@@ -214,8 +219,8 @@ std::vector<QStringList> WidestWorkTexts::result() {
     if (s.size() == 0) return std::move(s.out);
     const ReportFacts* f = s.f;
     for (const size_t i : {s.low, s.high}) s.out[1] << QString::number(f->closed[size_t(f->works[i].order)].number);
-    for (const auto& [shape, i] : s.hours) s.out[5] << fmt_num(f->value(f->works[i].hours));
-    for (const auto& [shape, i] : s.sums) s.out[6] << fmt_money(f->value(f->works[i].sum));
+    for (const auto& [shape, i] : s.hours) s.out[5] << shown_num(f->value(f->works[i].hours));
+    for (const auto& [shape, i] : s.sums) s.out[6] << shown_money(f->value(f->works[i].sum));
     return std::move(s.out);
 }
 
@@ -244,14 +249,14 @@ QString SalesModel::text(int row, int col) const {
     switch (col) {
     case 0: return s.period;
     case 1: return QString::number(s.orders);
-    case 2: return fmt_money(s.works);
-    case 3: return fmt_money(s.parts);
-    case 4: return fmt_money(s.discount);
-    case 5: return fmt_money(s.revenue);
-    case 6: return fmt_money(s.parts_cost);
-    case 7: return fmt_money(s.parts_margin());
-    case 8: return fmt_money(s.master_pay);
-    default: return fmt_money(s.earned());
+    case 2: return shown_money(s.works);
+    case 3: return shown_money(s.parts);
+    case 4: return shown_money(s.discount);
+    case 5: return shown_money(s.revenue);
+    case 6: return shown_money(s.parts_cost);
+    case 7: return shown_money(s.parts_margin());
+    case 8: return shown_money(s.master_pay);
+    default: return shown_money(s.earned());
     }
 }
 

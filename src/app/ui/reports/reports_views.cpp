@@ -23,9 +23,9 @@ void ReportsPage::_show_output(OutputReport report, const ReportPeriod& p, const
     t3->set_caption(QStringLiteral("Работы, ₽"));
     t4->set_caption(QStringLiteral("Начислено мастерам, ₽"));
     t1->set(QString::number(r.orders));
-    t2->set(fmt_num(r.hours));
-    t3->set(fmt_money(r.works_sum));
-    t4->set(fmt_money(r.pay), QStringLiteral("по ставкам из «Настройки → Мастера»"));
+    t2->set(shown_num(r.hours));
+    t3->set(shown_money(r.works_sum));
+    t4->set(shown_money(r.pay), QStringLiteral("по ставкам из «Настройки → Мастера»"));
     {
         const QSignalBlocker block(masters_t->selectionModel());
         masters_m->set_rows(&r.rows);
@@ -59,19 +59,19 @@ void ReportsPage::_show_sales(SalesReport report, const ReportPeriod& p) {
     t3->set_caption(QStringLiteral("Мастерам, ₽"));
     t4->set_caption(QStringLiteral("Заработано, ₽"));
     const Decimal average = total.orders ? total.revenue / Decimal(total.orders) : Decimal(0);
-    t1->set(fmt_money(total.revenue), QStringLiteral("нарядов: %1, средний чек %2 ₽")
-                                          .arg(QString::number(total.orders), fmt_money(average)));
-    t2->set(fmt_money(total.parts_cost),
-            QStringLiteral("наценка на запчасти %1 ₽").arg(fmt_money(total.parts_margin())));
-    t3->set(fmt_money(total.master_pay));
-    t4->set(fmt_money(total.earned()), QStringLiteral("выручка − закупка − мастерам"));
+    t1->set(shown_money(total.revenue), QStringLiteral("нарядов: %1, средний чек %2 ₽")
+                                          .arg(QString::number(total.orders), shown_money(average)));
+    t2->set(shown_money(total.parts_cost),
+            QStringLiteral("наценка на запчасти %1 ₽").arg(shown_money(total.parts_margin())));
+    t3->set(shown_money(total.master_pay));
+    t4->set(shown_money(total.earned()), QStringLiteral("выручка − закупка − мастерам"));
     sales_m->set_report(&r);
     sales_ = std::move(fresh);
     QString text = QStringLiteral("Выручка — «К оплате» по закрытым нарядам (после скидки). Закупка — по "
                                   "себестоимости списания со склада.");
     if (total.parts_no_cost > Decimal(0))
         text += QStringLiteral(" Запчасти не со склада на %1 ₽ без закупочной цены: по ним «Заработано» завышено.")
-                    .arg(fmt_money(total.parts_no_cost));
+                    .arg(shown_money(total.parts_no_cost));
     note->setText(text);
 }
 

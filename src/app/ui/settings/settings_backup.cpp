@@ -152,6 +152,19 @@ std::optional<LoadedCopy> SettingsDialog::_load_copy(const QString& file, const 
         log_error(std::current_exception(), QStringLiteral("reading a copy to restore: ") + file);
         asker->warning(this, title, refused + e.reason() + tail);
         return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        log_error(std::current_exception(), QStringLiteral("reading a copy to restore: ") + file);
+        asker->warning(this, title, refused + QStringLiteral("не хватает памяти, чтобы проверить копию") + tail);
+        return std::nullopt;
+    } catch (const Error& e) {
+        // A file the system would not read (FileError), or what else the check met: said, not a crash.
+        log_error(std::current_exception(), QStringLiteral("reading a copy to restore: ") + file);
+        asker->warning(this, title, refused + e.text() + tail);
+        return std::nullopt;
+    } catch (const std::exception&) {
+        log_error(std::current_exception(), QStringLiteral("reading a copy to restore: ") + file);
+        asker->warning(this, title, refused + QStringLiteral("копию не удалось прочитать (подробности в журнале ошибок)") + tail);
+        return std::nullopt;
     }
     if (!check.reason.isEmpty()) {
         if (!check.detail.isEmpty())
@@ -235,6 +248,10 @@ void SettingsDialog::_restore() {
         notes << QStringLiteral("Вторая папка для копий и папка для файлов — настройки этого компьютера, восстановление "
                                 "их не меняет. Здесь они не были заданы, поэтому взяты из копии:\n") +
                      done.taken_from_copy.join(QLatin1Char('\n'));
+    if (!done.settings_reset.isEmpty())
+        notes << QStringLiteral("Эти настройки в копии были такими, что программа не может ими пользоваться, и "
+                                "поставлены по умолчанию — проверьте их в настройках:\n") +
+                     done.settings_reset.join(QLatin1Char('\n'));
     if (!done.local_settings_failed.isEmpty())
         notes << QStringLiteral("Вернуть вторую папку для копий и папку для файлов этого компьютера не удалось (") +
                      done.local_settings_failed + QStringLiteral("): проверьте их в настройках.");

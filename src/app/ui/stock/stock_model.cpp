@@ -62,13 +62,13 @@ QString StockModel::_text(const WarehouseRow& r, int column) const {
     case ART: return it.article_brand();
     case UNIT: return it.unit;
     // Grouped as the sums beside them.
-    case STOCK: return fmt_num_grouped(r.stock);
-    case RESERVE: return r.reserve.is_zero() ? QStringLiteral("—") : fmt_num_grouped(r.reserve);
-    case FREE: return fmt_num_grouped(r.free);
-    case MIN: return it.min_qty.is_zero() ? QStringLiteral("—") : fmt_num_grouped(it.min_qty);
-    case BUY: return fmt_money(it.purchase_price);
-    case SALE: return fmt_money(it.sale_price);
-    default: return fmt_money(sum_of(r));
+    case STOCK: return shown_num_grouped(r.stock);
+    case RESERVE: return r.reserve.is_zero() ? QStringLiteral("—") : shown_num_grouped(r.reserve);
+    case FREE: return shown_num_grouped(r.free);
+    case MIN: return it.min_qty.is_zero() ? QStringLiteral("—") : shown_num_grouped(it.min_qty);
+    case BUY: return shown_money(it.purchase_price);
+    case SALE: return shown_money(it.sale_price);
+    default: return shown_money(sum_of(r));
     }
 }
 
@@ -82,32 +82,37 @@ QVariant StockModel::_color(const WarehouseRow& r, int column) const {
 }
 
 QVariant StockModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const WarehouseRow& r = row_at(index.row());
-    const int c = index.column();
-    switch (role) {
-    case Qt::DisplayRole: return _text(r, c);
-    case Qt::ForegroundRole: return _color(r, c);
-    case Qt::ToolTipRole:
-        if (c != NAME) return {};
-        if (r.low || r.free < Decimal(0)) return LOW_TIP;
-        return plain_tip(r.item.kind_title() + QStringLiteral(": ") + r.item.name);
-    case Qt::TextAlignmentRole:
-        if (c == UNIT) return int(Qt::AlignCenter);
-        if (c >= STOCK) return int(Qt::AlignRight | Qt::AlignVCenter);
-        return {};
-    case Qt::FontRole: {
-        if (c != FREE && !r.item.archived) return {};
-        QFont f;
-        if (c == FREE) f.setBold(true);
-        if (r.item.archived) f.setItalic(true);
-        return f;
-    }
-    case Qt::UserRole:
-        if (c >= STOCK) return number_of(r, c).to_double();
-        return {};
-    case KEY_ROLE: return r.item.id ? QVariant(*r.item.id) : QVariant();
-    default: return {};
+    // Called from the view's paint: a stored value it cannot show is shown as such, never thrown.
+    try {
+        if (!index.isValid() || index.row() >= rowCount()) return {};
+        const WarehouseRow& r = row_at(index.row());
+        const int c = index.column();
+        switch (role) {
+        case Qt::DisplayRole: return _text(r, c);
+        case Qt::ForegroundRole: return _color(r, c);
+        case Qt::ToolTipRole:
+            if (c != NAME) return {};
+            if (r.low || r.free < Decimal(0)) return LOW_TIP;
+            return plain_tip(r.item.kind_title() + QStringLiteral(": ") + r.item.name);
+        case Qt::TextAlignmentRole:
+            if (c == UNIT) return int(Qt::AlignCenter);
+            if (c >= STOCK) return int(Qt::AlignRight | Qt::AlignVCenter);
+            return {};
+        case Qt::FontRole: {
+            if (c != FREE && !r.item.archived) return {};
+            QFont f;
+            if (c == FREE) f.setBold(true);
+            if (r.item.archived) f.setItalic(true);
+            return f;
+        }
+        case Qt::UserRole:
+            if (c >= STOCK) return number_of(r, c).to_double();
+            return {};
+        case KEY_ROLE: return r.item.id ? QVariant(*r.item.id) : QVariant();
+        default: return {};
+        }
+    } catch (const Error&) {
+        return role == Qt::DisplayRole ? QVariant(UNSHOWN) : QVariant();
     }
 }
 

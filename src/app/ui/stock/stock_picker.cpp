@@ -46,7 +46,7 @@ StockPicker::StockPicker(const Storage& storage_, FreeFn free_fn_, AddFn add_fn_
                     QStringLiteral("Свободно"), QStringLiteral("Ед."), QStringLiteral("Цена, ₽")},
                    {96, 0, 230, 100, 72, 110});
     _fit_columns(table, {QStringLiteral("Расходник"), QString(), QString(), QStringLiteral("-1000,125"),
-                         QStringLiteral("компл"), fmt_money(D("999999.99"))});
+                         QStringLiteral("компл"), shown_money(D("999999.99"))});
     lay->addWidget(table, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -105,7 +105,7 @@ void StockPicker::_load() {
         const auto& [it, free] = rows[static_cast<std::size_t>(i)];
         auto* k = new QTableWidgetItem(it.kind_title());
         k->setForeground(muted);
-        auto* f = new NumItem(fmt_num_grouped(free), free);
+        auto* f = new NumItem(shown_num_grouped(free), free);
         f->setForeground(free > Decimal(0) ? green : red);
         auto* u = new QTableWidgetItem(it.unit);
         u->setTextAlignment(Qt::AlignCenter);
@@ -114,7 +114,7 @@ void StockPicker::_load() {
         table->setItem(i, 2, new QTableWidgetItem(it.article_brand()));
         table->setItem(i, 3, f);
         table->setItem(i, 4, u);
-        table->setItem(i, 5, new NumItem(fmt_money(it.sale_price), it.sale_price));
+        table->setItem(i, 5, new NumItem(shown_money(it.sale_price), it.sale_price));
     }
     table->setUpdatesEnabled(true);
     if (!rows.empty()) table->selectRow(0);

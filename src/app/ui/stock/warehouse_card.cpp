@@ -45,7 +45,7 @@ QString day_of(const QString& stamp) {
 // The markup of a sale over a purchase price, in whole percent, halves to even.
 QString markup_text(const Decimal& buy, const Decimal& sale) {
     if (!(buy > Decimal(0))) return QStringLiteral("—");
-    return fmt_num(((sale / buy - Decimal(1)) * Decimal(100)).to_integral()) + QStringLiteral(" %");
+    return shown_num(((sale / buy - Decimal(1)) * Decimal(100)).to_integral()) + QStringLiteral(" %");
 }
 
 QString html_escaped(const QString& s) { return s.toHtmlEscaped().replace(u'\'', QStringLiteral("&#x27;")); }
@@ -239,8 +239,8 @@ void WarehousePage::_show_card(std::optional<long long> item_id) {
     QLabel* free = c_vals[QStringLiteral("СВОБОДНО")];
     free->setText(_qty_unit_grouped(row->free, u));
     free->setStyleSheet(QStringLiteral("color: ") + (row->free <= Decimal(0) ? RED : GREEN) + u';');
-    c_vals[QStringLiteral("ЗАКУПКА")]->setText(fmt_money(it.purchase_price) + QStringLiteral(" ₽"));
-    c_vals[QStringLiteral("ПРОДАЖА")]->setText(fmt_money(it.sale_price) + QStringLiteral(" ₽"));
+    c_vals[QStringLiteral("ЗАКУПКА")]->setText(shown_money(it.purchase_price) + QStringLiteral(" ₽"));
+    c_vals[QStringLiteral("ПРОДАЖА")]->setText(shown_money(it.sale_price) + QStringLiteral(" ₽"));
     c_vals[QStringLiteral("НАЦЕНКА")]->setText(markup_text(it.purchase_price, it.sale_price));
 
     const Settings& settings = settings_fn();
@@ -289,7 +289,7 @@ void WarehousePage::_show_card(std::optional<long long> item_id) {
         auto* c_date = new QTableWidgetItem(day_of(m.date));
         auto* c_op = new QTableWidgetItem(op);
         if (out) c_op->setForeground(QColor(ORANGE));
-        auto* c_qty = new NumItem((plus ? QStringLiteral("+") : QStringLiteral("−")) + fmt_num(m.qty.copy_abs()), m.qty);
+        auto* c_qty = new NumItem((plus ? QStringLiteral("+") : QStringLiteral("−")) + shown_num(m.qty.copy_abs()), m.qty);
         c_qty->setForeground(QColor(plus ? GREEN : RED));
         const QString tip = plain_tip(title + (doc.isEmpty() ? QString() : u'\n' + doc) + QStringLiteral("\n\n") + hint);
         int col = 0;

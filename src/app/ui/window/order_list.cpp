@@ -76,7 +76,7 @@ OrderCard::OrderCard(const OrderRow& row, const Settings& settings, QWidget* par
     }
     auto* bottom = new QHBoxLayout;
     who = named_label(!plate.isEmpty() ? row.client : row.phone, "CardMeta");
-    total = named_label(fmt_money(row.total) + QStringLiteral(" ₽"), "CardSum");
+    total = named_label(shown_money(row.total) + QStringLiteral(" ₽"), "CardSum");
     bottom->addWidget(who, 1);
     bottom->addWidget(total);
     v->addLayout(bottom);

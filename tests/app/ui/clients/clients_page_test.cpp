@@ -1,6 +1,7 @@
 // The clients list: its cells, the search by each kind of key with its pause, and which
 // client stays chosen across reloads.
 #include "clients_fixture.h"
+#include "app/base/money.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -303,4 +304,19 @@ TEST_F(ClientsPageTest, TheRestComesInSlicesAndAChangeMeanwhileIsListed) {
     EXPECT_EQ(names(), all);
     EXPECT_EQ(all.back(), QStringLiteral("Переименованный"));
     EXPECT_EQ(p.count->text(), QStringLiteral("Клиентов: 70"));
+}
+
+// A total beyond what the program computes, from a copy made elsewhere, once threw out of the
+// list's paint again and again: it shows as an error line, and the page paints.
+TEST_F(ClientsPageTest, ATotalBeyondWhatTheProgramComputesShowsAsAnErrorLine) {
+    const long long huge = visit({"Кузнецов", "+7 912 000-00-01", "", "", "", "closed", {samples::work("Диагностика", "1", "100")}});
+    visit({"Сидоров", "+7 912 000-00-02", "", "", "", "closed", {samples::work("Замена", "1", "100")}});
+    s->exec("UPDATE orders SET total = '1e308' WHERE id = ?", huge);
+    s->commit();
+    auto& p = open();
+    p.reload();
+    ASSERT_EQ(list_rows(), 2);
+    EXPECT_EQ(column(p.list, 4), (QStringList{"100", UNSHOWN}));
+    EXPECT_NO_THROW(p.list->viewport()->grab());
+    EXPECT_NO_THROW(p.grab());
 }

@@ -181,7 +181,8 @@ TEST(SettingsDialog, BookingFallbacks) {
     const Case cases[] = {
         {Json::array(), Json("abc"), Json(""), Json(0), "Пост 1", "09:00", "20:00", "30 мин"},
         {Json::array({Json("П")}), Json("4:00"), Json("24:00"), Json(60), "П", "05:00", "24:00", "60 мин"},
-        {Json(nullptr), Json(nullptr), Json("9:30"), Json(""), "Пост 1", "09:00", "09:30", "30 мин"},
+        // No value at all is no list of posts: the store reads the default.
+        {Json(nullptr), Json(nullptr), Json("9:30"), Json(""), "Пост 1\nПост 2", "09:00", "09:30", "30 мин"},
     };
     for (const Case& c : cases) {
         Fixture f;

@@ -1,0 +1,251 @@
+// What a restore lets in from a copy made or changed elsewhere, on real files: what the pages
+// cannot use is refused with the record named, a setting the program cannot use is set back
+// and said once, and a copy kept with its log is restored with it.
+
+#include "app/backup/backup.h"
+#include "app/backup/restore.h"
+#include "app/base/money.h"
+#include "app/store/limits.h"
+#include "app/store/storage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
+
+using namespace malvek;
+
+namespace {
+
+void exec(sqlite3* db, const QString& sql) {
+    ASSERT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+}
+
+// A workshop's database: an order № 57 with a work and a part, a stock card with a movement, a mechanic.
+void make_workshop(const QString& path) {
+    Storage s(path);
+    Order o;
+    o.number = 57;
+    o.client = QStringLiteral("Иванов");
+    o.works.push_back(WorkLine{});
+    o.works[0].name = QStringLiteral("Замена масла");
+    o.works[0].price = D("1500");
+    o.parts.push_back(PartLine{});
+    o.parts[0].name = QStringLiteral("Фильтр");
+    o.parts[0].price = D("700");
+    s.save_order(o);
+    Item it;
+    it.name = QStringLiteral("Масло 5W-30");
+    it.sale_price = D("900");
+    s.save_item(it);
+    s.add_movement(*it.id, QStringLiteral("in"), D("4"), D("600"));
+    exec(s.db, "INSERT INTO masters (name, pay_mode, pay_value) VALUES ('Петров', 'percent', '40')");
+}
+
+class RestoreCheck : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
+    QString at(const QString& rel) const { return tmp.filePath(rel); }
+    // A workshop's copy changed by the statements, as another program could.
+    QString crafted(const QString& name, const QString& sql) const {
+        const QString path = at(name + QStringLiteral(".db"));
+        make_workshop(path);
+        sqlite3* db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        exec(db, sql);
+        sqlite3_close(db);
+        return path;
+    }
+    QTemporaryDir tmp;
+};
+
+const QString ORDER_DATA = QStringLiteral("UPDATE orders SET data = replace(data, '%1', '%2')");
+
+}  // namespace
+
+TEST_F(RestoreCheck, WhatThePagesCannotUseIsRefusedWithTheRecordNamed) {
+    const QString long_name = QString(MAX_TEXT_CHARS + 1, u'я');
+    const struct {
+        const char* name;
+        QString sql;
+        QString names;  // the record the reason names
+    } cases[] = {
+        {"price_huge", ORDER_DATA.arg("\"price\": \"1500\"", "\"price\": 1e308"), QStringLiteral("наряд № 0057")},
+        {"price_digits", ORDER_DATA.arg("\"price\": \"1500\"", "\"price\": \"" + QString(40, u'9') + "\""),
+         QStringLiteral("наряд № 0057")},
+        {"price_nan", ORDER_DATA.arg("\"price\": \"700\"", "\"price\": NaN"), QStringLiteral("наряд № 0057")},
+        {"price_infinity", ORDER_DATA.arg("\"price\": \"700\"", "\"price\": \"Infinity\""), QStringLiteral("наряд № 0057")},
+        {"total_huge", QStringLiteral("UPDATE orders SET total = '1e308'"), QStringLiteral("наряд № 0057")},
+        {"total_nan", QStringLiteral("UPDATE orders SET total = 'NaN'"), QStringLiteral("наряд № 0057")},
+        {"work_name", ORDER_DATA.arg("Замена масла", long_name), QStringLiteral("наряд № 0057")},
+        {"movement_low", QStringLiteral("UPDATE movements SET qty_milli = -9223372036854775808"),
+         QStringLiteral("«Масло 5W-30»")},
+        {"movement_high", QStringLiteral("UPDATE movements SET qty_milli = 4611686018427387904"),
+         QStringLiteral("«Масло 5W-30»")},
+        {"item_price", QStringLiteral("UPDATE items SET sale_price = 'сколько-то'"),
+         QStringLiteral("позиция склада «Масло 5W-30»")},
+        {"master_pay", QStringLiteral("UPDATE masters SET pay_value = '1e400'"), QStringLiteral("мастер «Петров»")},
+        {"setting_text", QStringLiteral("INSERT OR REPLACE INTO settings VALUES ('org_name', '\"%1\"')").arg(long_name),
+         QStringLiteral("настройка «Название автосервиса»")},
+        {"client_name", QStringLiteral("INSERT INTO clients (name) VALUES ('%1')").arg(long_name), QStringLiteral("клиент «")},
+    };
+    for (const auto& c : cases) {
+        const QString path = crafted(QString::fromLatin1(c.name), c.sql);
+        const BackupCheck check = check_backup(path, {});
+        EXPECT_FALSE(check.ok()) << c.name;
+        EXPECT_TRUE(check.reason.contains(c.names)) << c.name << ": " << check.reason.toStdString();
+        EXPECT_LT(check.reason.size(), 300) << c.name;
+    }
+    // The workshop itself passes.
+    EXPECT_TRUE(check_backup(crafted(QStringLiteral("sound"), QStringLiteral("SELECT 1")), {}).ok());
+}
+
+TEST_F(RestoreCheck, SettingsTheProgramCannotUseAreSetBackAndSaidOnce) {
+    const QString setting = QStringLiteral("INSERT OR REPLACE INTO settings VALUES ('%1', '%2')");
+    const struct {
+        const char* key;
+        QString stored;
+        QString title;
+    } cases[] = {
+        {"number_width", QStringLiteral("1000000000"), QStringLiteral("Цифр в номере наряда")},
+        {"logo_path", QStringLiteral("42"), QStringLiteral("Логотип")},
+        {"logo_path", QStringLiteral("{\"a\": 1}"), QStringLiteral("Логотип")},
+        {"logo_path", QStringLiteral("[\"a\"]"), QStringLiteral("Логотип")},
+        {"slot_minutes", QStringLiteral("\"полчаса\""), QStringLiteral("Шаг записи")},
+        {"next_number", QStringLiteral("9223372036854775808"), QStringLiteral("Номер следующего наряда")},
+        {"org_name", QStringLiteral("не JSON"), QStringLiteral("Название автосервиса")},
+        {"posts", QStringLiteral("\"Пост 1\""), QStringLiteral("Посты")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString source = crafted(QStringLiteral("setting%1").arg(n), setting.arg(c.key, c.stored));
+        const QString db_path = at(QStringLiteral("data%1/data.db").arg(n++));
+        QDir().mkpath(QFileInfo(db_path).absolutePath());
+        { const Storage fresh(db_path); }
+        EXPECT_TRUE(check_backup(source, {}).ok()) << c.key;
+        sqlite3* dest = nullptr;
+        sqlite3_open(db_path.toUtf8().constData(), &dest);
+        const RestoreResult r = restore(dest, db_path, source);
+        sqlite3_close(dest);
+        EXPECT_EQ(r.settings_reset, QStringList{c.title}) << c.key;
+
+        Storage s(db_path);
+        EXPECT_TRUE(s.reset_unusable_settings().isEmpty()) << c.key;  // once
+        const Settings got = s.settings();
+        if (QLatin1String(c.key) == QLatin1String("next_number")) {
+            EXPECT_EQ(s.peek_next_number(), 58);  // past the order № 57, never back to 1
+        } else {
+            EXPECT_EQ(got.at(QString::fromLatin1(c.key)), DEFAULT_SETTINGS.at(QString::fromLatin1(c.key))) << c.key;
+        }
+        EXPECT_EQ(order_title(got, 57), QStringLiteral("0057"));
+        EXPECT_EQ(logo_path(got), logo_path(DEFAULT_SETTINGS.map()));
+    }
+}
+
+// A start never fails on a stored value: each reads as its default until it is set back.
+TEST_F(RestoreCheck, TheStoreReadsAnUnusableSettingAsItsDefault) {
+    Storage s(at("data.db"));
+    for (const char* row : {"('number_width', '1000000000')", "('logo_path', '42')", "('slot_minutes', '\"полчаса\"')",
+                            "('hour_rate', NULL)", "('setup_done', '\"да\"')"})
+        s.exec(QStringLiteral("INSERT OR REPLACE INTO settings VALUES %1").arg(QLatin1String(row)).toStdString());
+    s.commit();
+    const Settings got = s.settings();
+    for (const char* key : {"number_width", "logo_path", "slot_minutes", "hour_rate", "setup_done"})
+        EXPECT_EQ(got.at(QString::fromLatin1(key)), DEFAULT_SETTINGS.at(QString::fromLatin1(key))) << key;
+    EXPECT_EQ(s.reset_unusable_settings().size(), 5);
+    EXPECT_TRUE(s.reset_unusable_settings().isEmpty());
+}
+
+TEST_F(RestoreCheck, NumberingNeverRepeatsANumber) {
+    Storage s(at("data.db"));
+    s.save_settings({{"next_number", MAX_ORDER_NUMBER}});
+    Order last;
+    last.number = s.peek_next_number();
+    last.client = QStringLiteral("Последний");
+    s.save_order(last);
+    // Every later order once got № 9999999 again.
+    EXPECT_THROW(s.peek_next_number(), UserError);
+    s.exec("INSERT OR REPLACE INTO settings VALUES ('next_number', '9223372036854775807')");
+    s.commit();
+    EXPECT_THROW(s.peek_next_number(), UserError);
+    s.save_settings({{"next_number", 12}});
+    EXPECT_EQ(s.peek_next_number(), 12);
+}
+
+// The log's rows were once left out: the pair is read by SQLite, and nothing is left beside it.
+TEST_F(RestoreCheck, ACopyWithItsLogIsRestoredWithIt) {
+    QDir().mkpath(at("wal"));
+    make_workshop(at("wal/copy.db"));
+    sqlite3* writer = nullptr;
+    sqlite3_open(at("wal/copy.db").toUtf8().constData(), &writer);
+    exec(writer, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                 "UPDATE orders SET client='Из журнала'; INSERT INTO masters (name) VALUES ('Сидоров')");
+    // The pair as a file manager copies it while the writer keeps it open.
+    QDir().mkpath(at("pair"));
+    ASSERT_TRUE(QFile::copy(at("wal/copy.db"), at("pair/copy.db")));
+    ASSERT_TRUE(QFile::copy(at("wal/copy.db-wal"), at("pair/copy.db-wal")));
+    sqlite3_close(writer);
+    ASSERT_GT(QFileInfo(at("pair/copy.db-wal")).size(), 0);
+
+    const QString db_path = at("data/data.db");
+    QDir().mkpath(at("data"));
+    { const Storage fresh(db_path); }
+    sqlite3* dest = nullptr;
+    sqlite3_open(db_path.toUtf8().constData(), &dest);
+    restore(dest, db_path, at("pair/copy.db"));
+    sqlite3_close(dest);
+    Storage s(db_path);
+    EXPECT_EQ(s.list_orders(QStringLiteral("open")).at(0).client, QStringLiteral("Из журнала"));
+    EXPECT_EQ(QDir(at("pair")).entryList(QDir::Files), (QStringList{"copy.db", "copy.db-wal"}));
+}
+
+// The copy is read where it lies: a 40 MB copy once took its size in memory twice over.
+TEST_F(RestoreCheck, APlainCopyIsNeverHeldInMemory) {
+    make_workshop(at("big.db"));
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(at("big.db").toUtf8().constData(), &db);
+        exec(db, "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 40000) "
+                 "INSERT INTO clients (name, note) SELECT 'Клиент ' || i, hex(randomblob(500)) FROM k");
+        sqlite3_close(db);
+    }
+    const qint64 size = QFileInfo(at("big.db")).size();
+    ASSERT_GT(size, 40 << 20);
+    sqlite3_memory_highwater(1);
+    const sqlite3_int64 before = sqlite3_memory_used();
+    {
+        const LoadedCopy copy = LoadedCopy::load(at("big.db"));
+        EXPECT_EQ(QFileInfo(QString::fromUtf8(sqlite3_db_filename(copy.handle(), "main"))).canonicalFilePath(),
+                  QFileInfo(at("big.db")).canonicalFilePath());
+        EXPECT_TRUE(copy.check().ok());
+    }
+    EXPECT_LT(sqlite3_memory_highwater(0) - before, size / 2);
+}
+
+TEST_F(RestoreCheck, AnEncryptedCopyBeyondWhatMemoryTakesIsRefusedBeforeItIsRead) {
+    QFile f(at("huge.mbak"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(MAGIC);
+    ASSERT_TRUE(f.resize(MAX_DECRYPTED_BYTES + 1024));  // sparse: nothing of it is written
+    f.close();
+    try {
+        LoadedCopy::load(at("huge.mbak"), QStringLiteral("пароль"));
+        ADD_FAILURE() << "loaded";
+    } catch (const BackupError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("больше 2 ГБ"))) << e.text().toStdString();
+    }
+}
+
+TEST(ShownNumbers, ValuesBeyondWhatTheProgramComputesShowAsAnErrorLine) {
+    for (const char* v : {"1e308", "Infinity", "-Infinity", "1e30"}) {
+        EXPECT_EQ(shown_money(D(v)), UNSHOWN) << v;
+        EXPECT_THROW(fmt_money(D(v)), DecimalError) << v;
+    }
+    EXPECT_EQ(shown_num(D("Infinity")), UNSHOWN);
+    EXPECT_EQ(shown_money(D("1500.5")), fmt_money(D("1500.5")));
+}
