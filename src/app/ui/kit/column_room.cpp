@@ -272,6 +272,21 @@ void ColumnRoom::fit() {
                 want[size_t(c)] -= give;
                 wanted -= give;
             }
+            // Nor is a donor's text cut while another holds room beyond its own texts and
+            // samples; and then beyond its texts, for this one's texts only.
+            for (const auto& [down_to, upto] : {std::pair{&kept, &kept}, std::pair{&whole, &whole}}) {
+                const int short_of = (*upto)[size_t(d)] - width[size_t(d)] - (rest - wanted);
+                int left = short_of;
+                for (int g : givers) {
+                    if (left <= 0) break;
+                    if (g == d || g < 0 || g >= n || design_[size_t(g)] == 0 || h->isSectionHidden(g)) continue;
+                    const int give = std::min(left, width[size_t(g)] - (*down_to)[size_t(g)]);
+                    if (give <= 0) continue;
+                    width[size_t(g)] -= give;
+                    rest += give;
+                    left -= give;
+                }
+            }
             const int add = std::clamp(need, 0, rest - wanted);
             width[size_t(d)] += add;
             rest -= add;

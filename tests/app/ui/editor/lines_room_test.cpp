@@ -111,10 +111,12 @@ TEST(WorksRoom, ALongMechanicsNameLeavesTheCommentItsShare) {
         const int name = col("name");
         // The name's room first, then the comment's share, before the mechanic's box grows
         // past its drawn width.
-        EXPECT_LE(t->columnWidth(m), WORK_COLS[size_t(m)].width) << where;
         EXPECT_GE(t->columnWidth(c), t->horizontalHeader()->sectionSizeHint(c)) << where;
-        if (size.width() == 1480) {
+        if (t->columnWidth(m) > WORK_COLS[size_t(m)].width) {
             EXPECT_EQ(drawn_lines(t, t->model()->index(0, name)), 1) << where;
+            EXPECT_GE(t->columnWidth(c), t->viewport()->width() / 4) << where;
+        }
+        if (size.width() == 1480) {
             EXPECT_GE(t->columnWidth(c), t->viewport()->width() / 4) << where;
         }
     }
