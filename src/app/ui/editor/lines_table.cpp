@@ -5,6 +5,7 @@
 #include "app/store/settings.h"
 #include "app/ui/kit/column_room.h"
 #include "app/ui/kit/combo_popup.h"
+#include "app/ui/kit/eliding_header.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/wheel_guard.h"
 
@@ -160,6 +161,8 @@ std::optional<L> with_number(const L& line, const Col& col, const Decimal& v, co
 
 LinesTable::LinesTable(const std::vector<Col>& cols_, QWidget* parent)
     : QTableWidget(0, static_cast<int>(cols_.size()), parent), cols(cols_) {
+    // An empty comment's title may give its room: cut with "…", whole in its tooltip.
+    setHorizontalHeader(new ElidingHeader(Qt::Horizontal, this));
     QStringList titles;
     for (const Col& c : cols) titles << c.title;
     setHorizontalHeaderLabels(titles);

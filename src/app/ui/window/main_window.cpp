@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -151,9 +152,11 @@ void MainWindow::_show_first_order() {
 void MainWindow::_fit_to_screen() {
     // A laptop's screen less its taskbar is lower than the drawn minimum: the window takes
     // what it leaves, down to what its pages need, so the editor's commands and the status bar
-    // stay in view; a screen as narrow as the drawn minimum keeps the frame on it too.
+    // stay in view; on a screen just as wide as the drawn minimum the frame stays on it too.
     const QSize room = screen_room(this);
-    setMinimumSize(std::min(1200, room.width()), std::max(std::min(760, room.height()), minimumSizeHint().height()));
+    const int area = screen() ? screen()->availableGeometry().width() : 0;
+    setMinimumSize(area >= 1200 ? std::min(1200, room.width()) : 1200,
+                   std::max(std::min(760, room.height()), minimumSizeHint().height()));
     if (!isVisible()) fit_to_screen(this, {1480, 940});
 }
 

@@ -86,6 +86,16 @@ TEST(WorksRoom, AnEmptyCommentGivesItsRoomBeforeTheWorkNameWraps) {
         const int comment = col("comment");
         if (h->sectionSize(comment) < h->sectionSizeHint(comment)) {
             EXPECT_EQ(tip_over_title(h, comment), QStringLiteral("Комментарий")) << where;
+            // Drawn cut with "…" from its first letter, not clipped at both ends.
+            const int left = h->sectionViewportPosition(comment);
+            bool drawn = false;
+            for (const DrawnText& d : drawn_texts(h->viewport())) {
+                if (d.at.x() < left || d.at.x() >= left + h->sectionSize(comment)) continue;
+                drawn = true;
+                EXPECT_TRUE(d.cut() && QStringLiteral("Комментарий").startsWith(d.text.chopped(1))) << where << " "
+                                                                                                   << d.text.toStdString();
+            }
+            EXPECT_TRUE(drawn) << where;
         }
     }
 }
