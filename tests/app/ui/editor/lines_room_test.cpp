@@ -153,7 +153,7 @@ TEST(WorksRoom, TheMechanicsListShowsEveryNameWhole) {
     ASSERT_TRUE(list->isVisible());
     for (int r = 0; r < box->count(); ++r) {
         const QModelIndex at = box->model()->index(r, 0);
-        EXPECT_GE(list->visualRect(at).width(), list->sizeHintForIndex(at).width()) << box->itemText(r).toStdString();
+        EXPECT_GE(list->viewport()->width(), list->sizeHintForIndex(at).width()) << box->itemText(r).toStdString();
     }
     EXPECT_TRUE(list->window()->screen()->availableGeometry().contains(list->window()->frameGeometry()));
     box->hidePopup();
