@@ -26,7 +26,8 @@ namespace malvek::ui {
 // and, for a column of figures, its widest cell. So no text is cut while a column beside it has
 // room to spare. A fixed column is never narrower than that, whatever its design; where the
 // stretching ones leave room, a donor with wider cells widens to them, with what another donor
-// holds beyond its texts too. Texts and titles cut to fit end in "…" and show whole in a tooltip.
+// holds beyond its texts too. Texts and titles cut to fit end in "…" and show whole in a tooltip
+// (a table with an empty stretching column besides the name wants an ElidingHeader for that).
 struct ColumnRule {
     // The stretching column whose cells the table keeps whole before it widens any other
     // stretching column past its title; -1 for none (a column whose texts wrap).
