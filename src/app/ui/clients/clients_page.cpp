@@ -258,8 +258,8 @@ int ClientsPage::_tightening_saves() const {
 }
 
 void ClientsPage::_fit_cars() {
-    // As high as its cars, up to three rows, more scrolling; on a short card the cars give way,
-    // down to one row, before the history shows fewer than five.
+    // As high as its cars, up to three rows, more scrolling; on a short card the third gives way
+    // before the history shows fewer than five, but a second car is never behind the scroll bar.
     const auto chrome = [](QTableWidget* t) {
         t->ensurePolished();
         return t->horizontalHeader()->sizeHint().height() + 2 * t->frameWidth();
@@ -267,13 +267,14 @@ void ClientsPage::_fit_cars() {
     const int row = cars->verticalHeader()->defaultSectionSize();
     int rows = std::clamp(cars->rowCount(), 1, CARS_SHOWN);
     if (history->isVisible()) {
+        const int least = std::clamp(cars->rowCount(), 1, CARS_LEAST);
         const int history_least = chrome(history) + HISTORY_SHOWN * history->verticalHeader()->defaultSectionSize();
         const int spare = cars->height() + history->height() - history_least - chrome(cars);
-        rows = std::clamp(spare / row, 1, rows);
-        // Short of room even with one car shown: the card tightens its gaps, and takes them back
-        // once the room is there without them.
-        if (!card_tight_ && spare < row) _tighten_card(true);
-        else if (card_tight_ && spare - _tightening_saves() >= row) _tighten_card(false);
+        rows = std::clamp(spare / row, least, rows);
+        // Short of room even with the least cars shown: the card tightens its gaps, and takes
+        // them back once the room is there without them.
+        if (!card_tight_ && spare < least * row) _tighten_card(true);
+        else if (card_tight_ && spare - _tightening_saves() >= least * row) _tighten_card(false);
     }
     const int height = chrome(cars) + rows * row;
     if (cars->height() != height || cars->minimumHeight() != height) cars->setFixedHeight(height);

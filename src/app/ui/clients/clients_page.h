@@ -107,6 +107,7 @@ private:
     QTimer* _search_timer = nullptr;
 
     static constexpr int CARS_SHOWN = 3;
+    static constexpr int CARS_LEAST = 2;  // in view whatever the card's height, of the cars there are
     static constexpr int HISTORY_SHOWN = 5;
 
     // Shows the rows read: the shown client stays chosen while listed; its card is shown anew

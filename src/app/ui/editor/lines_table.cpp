@@ -4,6 +4,8 @@
 #include "app/base/text.h"
 #include "app/store/settings.h"
 #include "app/ui/kit/column_room.h"
+#include "app/ui/kit/combo_popup.h"
+#include "app/ui/kit/eliding_header.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/wheel_guard.h"
 
@@ -159,6 +161,8 @@ std::optional<L> with_number(const L& line, const Col& col, const Decimal& v, co
 
 LinesTable::LinesTable(const std::vector<Col>& cols_, QWidget* parent)
     : QTableWidget(0, static_cast<int>(cols_.size()), parent), cols(cols_) {
+    // An empty comment's title may give its room: cut with "…", whole in its tooltip.
+    setHorizontalHeader(new ElidingHeader(Qt::Horizontal, this));
     QStringList titles;
     for (const Col& c : cols) titles << c.title;
     setHorizontalHeaderLabels(titles);
@@ -182,9 +186,9 @@ LinesTable::LinesTable(const std::vector<Col>& cols_, QWidget* parent)
         }
     }
     // The name keeps priority over the other stretching column: it gets its texts on one line
-    // before that one gets more than its title, and the fixed columns between the row number and
-    // the delete button give up width for it, in order, each down to its title and cells. What
-    // still does not fit wraps.
+    // before that one gets more than its title (and an empty one gives its title's room), and
+    // the fixed columns between the row number and the delete button give up width for it, in
+    // order, each down to its title and cells. What still does not fit wraps.
     ColumnRule rule;
     const int n = static_cast<int>(cols.size());
     for (int i = 0; i < n; ++i) {
@@ -196,7 +200,9 @@ LinesTable::LinesTable(const std::vector<Col>& cols_, QWidget* parent)
         }
         if (c.kind == ColKind::Avail) setItemDelegateForColumn(i, new OneLineDelegate(this));
         if (c.width == 0) continue;
-        rule.whole << i;
+        // The mechanic's box keeps his name whole up to its drawn width, beyond it only where
+        // the texts leave room; his list shows it whole.
+        if (c.kind != ColKind::Master) rule.whole << i;
         if (const QString sample = sample_of(c); !sample.isEmpty()) rule.samples.insert(i, sample);
         if (i > 0 && i + 1 < n) rule.donors << i;
     }
@@ -531,6 +537,7 @@ QComboBox* LinesTable::_master_box(int r) {
     box->setInsertPolicy(QComboBox::NoInsert);
     box->lineEdit()->setPlaceholderText(QStringLiteral("кто делал"));
     box->setToolTip(QStringLiteral("Исполнитель работы — для выработки и зарплаты мастера"));
+    fit_popup_to_entries(box);
     // The wheel scrolls the form past the rows instead of choosing another mechanic.
     wheel_only_when_focused(box);
     connect(box, &QComboBox::currentTextChanged, this, [this, r](const QString& text) {

@@ -27,6 +27,9 @@ namespace {
 // The most of a sideways-scrolling table's width, in percent, that the naming column keeps for
 // its cells before it cuts them.
 constexpr int NAME_SHARE = 40;
+// The most of the table's width, in percent, that a stretching column other than the name wants
+// for its texts, which wrap beyond it.
+constexpr int OTHER_SHARE = 25;
 
 // Widths of a face's characters, each measured once; any digit counts as the widest one, so that
 // a text's width here bounds every text of its shape.
@@ -89,6 +92,7 @@ ColumnRoom::ColumnRoom(QTableView* table, ColumnRule rule) : QObject(table), tab
         h->setSectionResizeMode(c, QHeaderView::Fixed);
     }
     table->viewport()->installEventFilter(this);
+    h->viewport()->installEventFilter(this);
     connect(h, &QHeaderView::sortIndicatorChanged, this, &ColumnRoom::fit);
     if (rule_.follow_model) {
         if (QAbstractItemModel* m = table->model()) {
@@ -151,8 +155,6 @@ void ColumnRoom::measure(const QAbstractItemModel* from) {
     empty_.assign(design_.size(), false);
     const QFont base = table_->font();
     for (int c = 0; c < n; ++c) {
-        // A stretching column other than the name only shares what is left.
-        if (design_[size_t(c)] == 0 && c != rule_.name) continue;
         if (const auto s = rule_.samples.find(c); s != rule_.samples.end())
             samples_[size_t(c)] = _text_width(*s, base);
         if (!from || c >= from->columnCount()) continue;
@@ -177,8 +179,9 @@ void ColumnRoom::measure(const QAbstractItemModel* from) {
             }
         }
         if (best >= 0) cells_[size_t(c)] = _text_width(widest, widest_font);
-        // Rows with nothing in this column: it gives its room before the others.
-        empty_[size_t(c)] = best < 0 && from->rowCount() > 0;
+        // Rows with nothing in this column: it gives its room before the others. What a widget
+        // in its cells holds is not known here.
+        empty_[size_t(c)] = best < 0 && from->rowCount() > 0 && !(rule_.widgets && rule_.widgets(c) > 0);
     }
     fit();
 }
@@ -198,18 +201,30 @@ void ColumnRoom::fit() {
         const auto at = size_t(c);
         if (h->isSectionHidden(c)) continue;
         int keep = titles_[at] + (c == sorted ? arrow_[at] : 0);
-        if (rule_.widgets) keep = std::max(keep, rule_.widgets(c));
+        // A widget is kept whole in a column of whole cells; elsewhere up to the column's design,
+        // and beyond it only in the room the stretching columns leave.
+        const int widget = rule_.widgets ? rule_.widgets(c) : 0;
+        const int cells = std::max(cells_[at], widget);
+        if (rule_.whole.contains(c) || design_[at] == 0) keep = std::max(keep, widget);
+        else keep = std::max(keep, std::min(widget, design_[at]));
         if (design_[at] == 0) {
             least[at] = keep;
-            want[at] = c == rule_.name ? std::max({keep, cells_[at], samples_[at]}) : keep;
+            if (c == rule_.name) {
+                want[at] = std::max({keep, cells, samples_[at]});
+            } else {
+                // Another stretching column wants its texts up to a share of the table; an empty
+                // one gives its title's room, down to its first letters, after the donors' spare.
+                want[at] = std::max(keep, std::min(cells, table_->viewport()->width() * OTHER_SHARE / 100));
+                if (empty_[at]) least[at] = keep / 2;
+            }
             // A table that scrolls sideways scrolls rather than cut the names, unless a name
             // would take more than a share of the table.
             if (c == rule_.name && rule_.scrolls)
                 least[at] = std::max(keep, std::min(want[at], table_->viewport()->width() * NAME_SHARE / 100));
             stretching.push_back(c);
         } else {
-            least[at] = rule_.whole.contains(c) ? std::max(keep, cells_[at]) : keep;
-            whole[at] = std::max(least[at], cells_[at]);
+            least[at] = rule_.whole.contains(c) ? std::max(keep, cells) : keep;
+            whole[at] = std::max(least[at], cells);
             kept[at] = std::max(whole[at], samples_[at]);
             width[at] = std::max(design_[at], rule_.whole.contains(c) ? kept[at] : least[at]);
             rest -= width[at];
@@ -227,6 +242,14 @@ void ColumnRoom::fit() {
     std::stable_partition(givers.begin(), givers.end(),
                           [this](int d) { return d >= 0 && size_t(d) < empty_.size() && empty_[size_t(d)]; });
     for (const std::vector<int>* down_to : {&kept, &whole, &least}) {
+        if (down_to == &whole) {
+            for (int c : stretching) {
+                if (rest >= wanted || c == rule_.name || !empty_[size_t(c)]) continue;
+                const int give = std::min(wanted - rest, want[size_t(c)] - least[size_t(c)]);
+                want[size_t(c)] -= give;
+                wanted -= give;
+            }
+        }
         for (int d : givers) {
             if (rest >= wanted) break;
             if (d < 0 || d >= n || design_[size_t(d)] == 0 || h->isSectionHidden(d)) continue;
@@ -237,10 +260,34 @@ void ColumnRoom::fit() {
         }
     }
     if (rest >= wanted) {
-        // What the stretching columns do not want gives a donor cut to its title room for its cells.
+        // What the stretching columns do not want gives a donor cut to its title room for its
+        // cells, and so does the title room of an empty one.
         for (int d : rule_.donors) {
-            if (d < 0 || d >= n || design_[size_t(d)] == 0 || h->isSectionHidden(d) || rest <= wanted) continue;
-            const int add = std::clamp(kept[size_t(d)] - width[size_t(d)], 0, rest - wanted);
+            if (d < 0 || d >= n || design_[size_t(d)] == 0 || h->isSectionHidden(d)) continue;
+            const int need = kept[size_t(d)] - width[size_t(d)];
+            if (need <= 0) continue;
+            for (int c : stretching) {
+                if (rest - wanted >= need || c == rule_.name || !empty_[size_t(c)]) continue;
+                const int give = std::min(need - (rest - wanted), want[size_t(c)] - least[size_t(c)]);
+                want[size_t(c)] -= give;
+                wanted -= give;
+            }
+            // Nor is a donor's text cut while another holds room beyond its own texts and
+            // samples; and then beyond its texts, for this one's texts only.
+            for (const auto& [down_to, upto] : {std::pair{&kept, &kept}, std::pair{&whole, &whole}}) {
+                const int short_of = (*upto)[size_t(d)] - width[size_t(d)] - (rest - wanted);
+                int left = short_of;
+                for (int g : givers) {
+                    if (left <= 0) break;
+                    if (g == d || g < 0 || g >= n || design_[size_t(g)] == 0 || h->isSectionHidden(g)) continue;
+                    const int give = std::min(left, width[size_t(g)] - (*down_to)[size_t(g)]);
+                    if (give <= 0) continue;
+                    width[size_t(g)] -= give;
+                    rest += give;
+                    left -= give;
+                }
+            }
+            const int add = std::clamp(need, 0, rest - wanted);
             width[size_t(d)] += add;
             rest -= add;
         }
@@ -342,7 +389,26 @@ bool ColumnRoom::_tip(QEvent* event) {
     return true;
 }
 
+bool ColumnRoom::_title_tip(QEvent* event) {
+    QHeaderView* h = table_->horizontalHeader();
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int c = h->logicalIndexAt(help->pos());
+    if (c < 0 || size_t(c) >= titles_.size() || !table_->model()) return false;
+    if (!table_->model()->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty()) return false;
+    const bool sorted = h->isSortIndicatorShown() && h->sortIndicatorSection() == c;
+    if (h->sectionSize(c) >= titles_[size_t(c)] + (sorted ? arrow_[size_t(c)] : 0)) return false;
+    const QString title = table_->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    if (title.isEmpty()) return false;
+    const QRect section(h->sectionViewportPosition(c), 0, h->sectionSize(c), h->height());
+    QToolTip::showText(help->globalPos(), plain_tip(title), h->viewport(), section);
+    return true;
+}
+
 bool ColumnRoom::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->horizontalHeader()->viewport()) {
+        // A title cut to give its room shows whole in its tooltip.
+        return event->type() == QEvent::ToolTip && _title_tip(event);
+    }
     if (watched == table_) {
         // Another face or sheet measures the titles and texts anew.
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {

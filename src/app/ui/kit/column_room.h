@@ -16,15 +16,18 @@ namespace malvek::ui {
 
 // How a table's columns share its width. The widths the table was set up with are its design: a
 // fixed column keeps its width, a stretching one (set up as stretching) shares what the fixed
-// ones leave, equally, the column naming the row first. On a table too narrow for the design the
-// fixed columns named as donors give up width until the stretching ones have what they want:
-// first what they hold beyond their texts and samples (those with nothing in any row first, then
-// in their order), then the room kept for their samples, and only then their texts, each down to
-// what it must keep: its title (with the sort arrow while the table is sorted by it) and, for a
-// column of figures, its widest cell. So no text is cut while a column beside it has room to
-// spare. A fixed column is never narrower than that, whatever its design; where the stretching
-// ones leave room, a donor with wider cells widens to them. Texts cut to fit end in "…" and show
-// whole in a tooltip.
+// ones leave, equally, the column naming the row first; the naming one wants its texts on one
+// line, another its texts up to a quarter of the table. On a table too narrow for that the fixed
+// columns named as donors give up width until the stretching ones have what they want: first
+// what they hold beyond their texts and samples (those with nothing in any row first, then in
+// their order), then a stretching column with nothing in any row its title's room, down to its
+// first letters, then the donors' room kept for their samples, and only then their texts, each
+// down to what it must keep: its title (with the sort arrow while the table is sorted by it)
+// and, for a column of figures, its widest cell. So no text is cut while a column beside it has
+// room to spare. A fixed column is never narrower than that, whatever its design; where the
+// stretching ones leave room, a donor with wider cells widens to them, with what another donor
+// holds beyond its texts too. Texts and titles cut to fit end in "…" and show whole in a tooltip
+// (a table with an empty stretching column besides the name wants an ElidingHeader for that).
 struct ColumnRule {
     // The stretching column whose cells the table keeps whole before it widens any other
     // stretching column past its title; -1 for none (a column whose texts wrap).
@@ -38,7 +41,8 @@ struct ColumnRule {
     // the stretching columns have what they want.
     QMap<int, QString> samples{};
     // The least width of what a column's cells hold besides texts (a widget in the cell); none
-    // for nothing.
+    // for nothing. A column of whole cells keeps it; another keeps it up to its design, and
+    // widens to it where the stretching columns leave room.
     std::function<int(int column)> widgets{};
     // When even the titles do not fit: sideways scrolling, or stretching columns below their
     // titles. A table that scrolls keeps the names whole too (up to 40 % of its width).
@@ -71,6 +75,7 @@ private:
     // Whether the view paints the cell's text cut short.
     bool _cut(const QModelIndex& at) const;
     bool _tip(QEvent* event);
+    bool _title_tip(QEvent* event);
 
     QTableView* table_;
     ColumnRule rule_;

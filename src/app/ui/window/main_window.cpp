@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -154,8 +155,11 @@ void MainWindow::_show_first_order() {
 void MainWindow::_fit_to_screen() {
     // A laptop's screen less its taskbar is lower than the drawn minimum: the window takes
     // what it leaves, down to what its pages need, so the editor's commands and the status bar
-    // stay in view.
-    setMinimumSize(1200, std::max(std::min(760, screen_room(this).height()), minimumSizeHint().height()));
+    // stay in view; on a screen just as wide as the drawn minimum the frame stays on it too.
+    const QSize room = screen_room(this);
+    const int area = screen() ? screen()->availableGeometry().width() : 0;
+    setMinimumSize(area >= 1200 ? std::min(1200, room.width()) : 1200,
+                   std::max(std::min(760, room.height()), minimumSizeHint().height()));
     if (!isVisible()) fit_to_screen(this, {1480, 940});
 }
 

@@ -13,7 +13,9 @@ class ElidedLabel;
 
 // The main window's notices, in its status bar. A later notice takes the bar's message at once,
 // so what it says is never stale; a notice the user must read that it would cut short stays
-// beside it, at the bar's right, for the rest of its own time.
+// beside it, at the bar's right, for the rest of its own time, in the room the newer one leaves:
+// where that room is too small it gives way until the newer one goes. A notice shown cut ends
+// in "…" and shows whole as its tooltip.
 class Notices : public QObject {
 public:
     explicit Notices(QStatusBar* bar);
@@ -26,8 +28,13 @@ protected:
 private:
     void _set_aside(const QString& text, int ms);
     void _clear_aside();
+    // Gives the held notice the room the bar's message leaves, or hides it.
+    void _fit();
+    void _paint_bar();
 
     QStatusBar* bar_;
+    // The bar's message as drawn: the bar's own drawing neither cuts it with "…" nor explains it.
+    ElidedLabel* message_;
     ElidedLabel* aside_;
     QTimer aside_timer_;
     // The must-read notice in the bar's message, and since when.

@@ -18,6 +18,7 @@
 #include "app/model/paths.h"
 #include "app/store/storage.h"
 #include "app/base/text.h"
+#include "app/ui/kit/elided_label.h"
 
 namespace malvek::ui {
 
@@ -41,8 +42,11 @@ QString _plate_part(const QString& plate) {
 
 namespace {
 
+// A line of free text is cut with "…" where the card is too narrow for it, and shows whole as its
+// tooltip; the number, the days and the sum are short and stay whole.
+template <class Label = QLabel>
 QLabel* named_label(const QString& text, const char* name) {
-    auto* l = new QLabel(text);
+    auto* l = new Label(text);
     l->setObjectName(QLatin1String(name));
     return l;
 }
@@ -68,14 +72,14 @@ OrderCard::OrderCard(const OrderRow& row, const Settings& settings, QWidget* par
 
     const QString plate = _plate_part(row.plate);
     QString heading = !plate.isEmpty() ? plate : (!row.client.isEmpty() ? row.client : QStringLiteral("Без номера"));
-    head = named_label(heading, "CardHead");
+    head = named_label<ElidedLabel>(heading, "CardHead");
     v->addWidget(head);
     if (!row.car.isEmpty()) {
-        car = named_label(row.car, "CardText");
+        car = named_label<ElidedLabel>(row.car, "CardText");
         v->addWidget(car);
     }
     auto* bottom = new QHBoxLayout;
-    who = named_label(!plate.isEmpty() ? row.client : row.phone, "CardMeta");
+    who = named_label<ElidedLabel>(!plate.isEmpty() ? row.client : row.phone, "CardMeta");
     total = named_label(shown_money(row.total) + QStringLiteral(" ₽"), "CardSum");
     bottom->addWidget(who, 1);
     bottom->addWidget(total);

@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "support/app_look.h"
+#include "support/cut_cells.h"
 #include "support/drawn_texts.h"
 
 using namespace malvek::ui;
@@ -330,4 +331,35 @@ TEST(ColumnRoom, DonorsGiveTheirSpareRoomThenTheirSamplesBeforeAnyTextIsCut) {
     room_of(name + t->horizontalHeader()->sectionSizeHint(1) + cells - 20);
     EXPECT_EQ(t->columnWidth(1), t->horizontalHeader()->sectionSizeHint(1));
     EXPECT_GE(t->columnWidth(2), cells);
+}
+
+TEST(ColumnRoom, ADonorsTextIsNotCutWhileAnotherDonorHoldsRoomToSpare) {
+    // Short names, a long article in a narrow column and a state column drawn wide for texts it
+    // does not hold: the state gives the article what it holds beyond its own.
+    std::unique_ptr<QTableWidget> t(_table({QStringLiteral("Наименование"), QStringLiteral("Артикул"),
+                                            QStringLiteral("Позиция на складе")},
+                                           {0, 120, 300}));
+    t->setRowCount(2);
+    const QStringList names{QStringLiteral("Свеча"), QStringLiteral("Фильтр масляный")};
+    const QStringList articles{QStringLiteral("BKR6E"), QStringLiteral("W712/95 MANN-FILTER GmbH")};
+    for (int r = 0; r < 2; ++r) {
+        t->setItem(r, 0, new QTableWidgetItem(names[r]));
+        t->setItem(r, 1, new QTableWidgetItem(articles[r]));
+        t->setItem(r, 2, new QTableWidgetItem(QStringLiteral("+ новая карточка")));
+    }
+    keep_column_room(t.get(), {.name = 0, .donors = {1, 2}});
+    t->show();
+    auto* view = static_cast<QAbstractItemView*>(t.get());
+    const int name = std::max(view->sizeHintForColumn(0), t->horizontalHeader()->sectionSizeHint(0));
+    const int article = view->sizeHintForColumn(1);
+    const int state = std::max(view->sizeHintForColumn(2), t->horizontalHeader()->sectionSizeHint(2));
+    ASSERT_GT(article, 120);
+    ASSERT_LT(state + article - 120, 300);
+    // Room for the design and the names, not for the article's text beside them.
+    t->resize(name + 120 + 300 + t->width() - t->viewport()->width(), 200);
+    QApplication::processEvents();
+    EXPECT_GE(t->columnWidth(0), name);
+    EXPECT_GE(t->columnWidth(1), article);
+    EXPECT_GE(t->columnWidth(2), state);
+    EXPECT_TRUE(cut_cells(t.get()).empty());
 }

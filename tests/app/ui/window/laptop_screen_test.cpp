@@ -91,3 +91,40 @@ TEST(LaptopScreen, TheClientCardKeepsFiveRowsOfHistory) {
     EXPECT_EQ(card->spacing(), 8);
     EXPECT_GE(history->viewport()->height(), 5 * history->rowHeight(0));
 }
+
+// A client's second car is in view on that screen, not behind the scroll bar; a third where the
+// card has room for it besides five rows of history.
+TEST(LaptopScreen, TheClientCardShowsTwoCarsAtLeast) {
+    const AppLook look;
+    for (const int cars : {2, 3}) {
+        SCOPED_TRACE(cars);
+        EditorFixture f;
+        for (int i = 1; i <= 9; ++i) {
+            Order o;
+            o.client = QStringLiteral("Медведев Роман");
+            o.phone = QStringLiteral("+7 900 111-22-33");
+            o.car = QStringLiteral("Renault Logan %1").arg(i % cars);
+            o.plate_vin = QStringLiteral("К00%1КК99").arg(i % cars);
+            o.date = QStringLiteral("0%1.02.2026").arg(i);
+            o.status = QStringLiteral("closed");
+            o.closed = o.date;
+            f.store(o);
+        }
+        MainWindow& w = f.open();
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        f.switch_page(PAGE_CLIENTS);
+        QApplication::processEvents();
+        QTableWidget* list = nullptr;
+        for (QTableWidget* t : w.findChild<ClientsPage*>()->findChildren<QTableWidget*>())
+            if (t->columnCount() == 3) list = t;
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->rowCount(), cars);
+        for (const int height : {w.height(), w.minimumHeight()}) {
+            SCOPED_TRACE(height);
+            w.resize(w.width(), height);
+            QApplication::processEvents();
+            EXPECT_GE(list->viewport()->height(), std::min(cars, 2) * list->rowHeight(0));
+        }
+    }
+}

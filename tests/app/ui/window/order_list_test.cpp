@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
@@ -12,11 +14,15 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include "app/base/json.h"
 #include "app/model/models.h"
 #include "app/store/storage.h"
 #include "app/ui/window/order_list.h"
+#include "support/app_look.h"
+#include "support/drawn_texts.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -336,4 +342,40 @@ TEST(OrderList, OrderGoneSinceTheReloadGetsNoCard) {
     l.reload();
     EXPECT_EQ(f.model(l)->rowCount(), 299);
     EXPECT_EQ(f.head(f.card_at(l, 250))->text(), QStringLiteral("А251"));
+}
+
+// A car text longer than the card is cut with "…" and shows whole in its tooltip; so are the
+// heading and the client's name.
+TEST(OrderList, ALongCarTextIsCutWithAnEllipsisAndWholeInItsTooltip) {
+    const AppLook look;
+    Fixture f;
+    const QString car = QStringLiteral("Renault Logan «Stepway» 2015 — очень длинное описание машины клиента");
+    const QString client = QStringLiteral("Константинопольский Александр Вениаминович");
+    f.add(client, QStringLiteral("А123ВС77"), car);
+    OrderList l(*f.s, f.s->settings());
+    l.resize(300, 500);
+    l.show();
+    l.reload();
+    QCoreApplication::processEvents();
+    OrderCard* card = f.card_at(l, 0);
+    ASSERT_NE(card, nullptr);
+    for (QLabel* label : {f.car(card), f.who(card)}) {
+        ASSERT_NE(label, nullptr);
+        const QString whole = label->text();
+        ASSERT_GT(label->fontMetrics().horizontalAdvance(whole), label->width()) << whole.toStdString();
+        EXPECT_LE(label->geometry().right(), card->width());
+        // Drawn in runs of one script each, on one line.
+        std::vector<DrawnText> runs = drawn_texts(label);
+        std::sort(runs.begin(), runs.end(), [](const DrawnText& a, const DrawnText& b) { return a.at.x() < b.at.x(); });
+        QString shown;
+        for (const DrawnText& d : runs) shown += d.text;
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026)) && whole.startsWith(shown.chopped(1))) << shown.toStdString();
+        QToolTip::hideText();
+        const QPoint at = label->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, label->mapToGlobal(at));
+        QApplication::sendEvent(label, &help);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), whole);
+    }
+    QToolTip::hideText();
 }
