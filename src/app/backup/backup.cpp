@@ -228,6 +228,15 @@ QString last_good_copy(const QString& folder) {
     return {};
 }
 
+CopiesToPutBack copies_to_put_back(const QString& db_path, const std::optional<QString>& last_good) {
+    CopiesToPutBack copies;
+    copies.folder = backup_dir(db_path);
+    copies.last_good = last_good ? *last_good : last_good_copy(copies.folder);
+    if (const QStringList safety = safety_copies(copies.folder); !safety.isEmpty()) copies.last_safety = safety.first();
+    copies.any_copy = !list_backups(copies.folder).isEmpty();
+    return copies;
+}
+
 void _remove_leftovers(const QString& folder) {
     for (const QString& name : matching(folder, LEFTOVER)) QFile::remove(QDir(folder).filePath(name));
 }

@@ -61,6 +61,16 @@ void _prune(const QString& folder, int keep = KEEP);
 QStringList safety_copies(const QString& folder);
 // The newest plain daily copy of the folder that passes SQLite's full check; empty when none does.
 QString last_good_copy(const QString& folder);
+// The copies a damaged or unopened database can be put back from.
+struct CopiesToPutBack {
+    QString folder;
+    QString last_good;     // the newest daily copy that passes the check, or empty
+    QString last_safety;   // the newest safety copy of a restore, or empty
+    bool any_copy = false;  // the folder holds daily copies at all
+};
+// Found now: `last_good` when the caller already knows it, else every daily copy is checked
+// (seconds for many large ones: off the window's thread).
+CopiesToPutBack copies_to_put_back(const QString& db_path, const std::optional<QString>& last_good = std::nullopt);
 // Deletes what killed copies left in the folder: their temporary files, which are whole
 // databases (a decrypted one among them) and are never copies themselves.
 void _remove_leftovers(const QString& folder);

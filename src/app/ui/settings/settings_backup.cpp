@@ -105,7 +105,7 @@ void SettingsDialog::_backup_now() {
     const BackupResult& result = made.result;
     _show_backups();
     if (!result.damaged.isEmpty()) {
-        asker->warning(this, DAMAGED_TITLE, damaged_copy_text(storage.path, result, made.last_good));
+        asker->warning(this, DAMAGED_TITLE, damaged_copy_text(storage.path, result, made.last_good, log_copy_damage(result)));
         return;
     }
     QStringList lines;

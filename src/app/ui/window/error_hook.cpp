@@ -13,6 +13,7 @@
 #include "app/documents/output_file.h"
 #include "app/model/version.h"
 #include "app/store/storage_base.h"
+#include "app/ui/kit/progress.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -117,13 +118,17 @@ void show_box(const QString& title, const QString& text) {
 
 }  // namespace
 
-QString damaged_copy_text(const QString& db_path, const BackupResult& result, const QString& last_good) {
-    const QString log = log_error(std::make_exception_ptr(Error(QStringLiteral("integrity_check: ") + result.damage)),
-                                  QStringLiteral("checking the copy of the day"));
+QString log_copy_damage(const BackupResult& result) {
+    return log_error(std::make_exception_ptr(Error(QStringLiteral("integrity_check: ") + result.damage)),
+                     QStringLiteral("checking the copy of the day"));
+}
+
+QString damaged_copy_text(const QString& db_path, const BackupResult& result, const QString& last_good,
+                          const QString& log_path) {
     return damaged_database_text(db_path,
                                  QStringLiteral("Проверка сегодняшней копии нашла в базе ошибки: на неё нельзя "
                                                 "положиться."),
-                                 result.damaged, last_good, log);
+                                 result.damaged, copies_to_put_back(db_path, last_good), log_path);
 }
 
 void log_copy_failures(const BackupResult& result, const QString& where) {
@@ -175,11 +180,9 @@ void hook(std::exception_ptr error, const QString& where) {
     const std::optional<int> code = store_code(error);
     const QString db = database_path();
     if ((code == SQLITE_CORRUPT || code == SQLITE_NOTADB) && !db.isEmpty()) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);  // the copies are checked before they are named
         const QString text = damaged_database_text(
             db, QStringLiteral("Программа прочитала из неё испорченные данные: %1.").arg(user_reason(error)), QString(),
-            std::nullopt, path);
-        QApplication::restoreOverrideCursor();
+            find_copies_to_put_back(db), path);
         show_box(DAMAGED_TITLE, text);
         return;
     }
@@ -212,17 +215,16 @@ QString user_reason(std::exception_ptr error) {
 
 void set_database_path(std::function<QString()> path) { g_db_path = std::move(path); }
 
-QString copies_to_put_back(const QString& db_path, const std::optional<QString>& last_good) {
-    const QString folder = backup_dir(db_path);
-    const QString good = last_good ? *last_good : last_good_copy(folder);
+QString put_back_text(const QString& db_path, const CopiesToPutBack& found) {
     QStringList copies;
-    if (!good.isEmpty()) copies << QStringLiteral("• последняя исправная ежедневная: ") + QDir::toNativeSeparators(good);
-    if (const QStringList safety = safety_copies(folder); !safety.isEmpty())
+    if (!found.last_good.isEmpty())
+        copies << QStringLiteral("• последняя исправная ежедневная: ") + QDir::toNativeSeparators(found.last_good);
+    if (!found.last_safety.isEmpty())
         copies << QStringLiteral("• сохранённая перед последним восстановлением: ") +
-                      QDir::toNativeSeparators(safety.first());
-    const QString shown = QDir::toNativeSeparators(folder);
+                      QDir::toNativeSeparators(found.last_safety);
+    const QString shown = QDir::toNativeSeparators(found.folder);
     if (copies.isEmpty()) {
-        if (list_backups(folder).isEmpty()) return QStringLiteral("Копий базы в папке «%1» нет.").arg(shown);
+        if (!found.any_copy) return QStringLiteral("Копий базы в папке «%1» нет.").arg(shown);
         return QStringLiteral("В папке «%1» нет исправных копий базы.").arg(shown);
     }
     return QStringLiteral("Данные можно вернуть из копии. Закройте программу, переименуйте файл базы "
@@ -231,13 +233,21 @@ QString copies_to_put_back(const QString& db_path, const std::optional<QString>&
            copies.join(QLatin1Char('\n'));
 }
 
+CopiesToPutBack find_copies_to_put_back(const QString& db_path, const std::optional<QString>& last_good) {
+    if (last_good) return copies_to_put_back(db_path, last_good);
+    CopiesToPutBack found;
+    run_with_progress(QApplication::activeWindow(), PRODUCT_NAME, QStringLiteral("Поиск исправной копии базы…"), false,
+                      [&found, db_path](const Tell&) { found = copies_to_put_back(db_path); });
+    return found;
+}
+
 QString damaged_database_text(const QString& db_path, const QString& seen, const QString& set_aside,
-                              const std::optional<QString>& last_good, const QString& log_path) {
+                              const CopiesToPutBack& copies, const QString& log_path) {
     QString text = QStringLiteral("База данных повреждена:\n%1\n\n%2\n\n").arg(QDir::toNativeSeparators(db_path), seen);
     if (!set_aside.isEmpty())
         text += QStringLiteral("Сегодняшняя копия её не заменила: повреждённая база записана рядом с копиями, в файл\n") +
                 QDir::toNativeSeparators(set_aside) + QStringLiteral("\n\n");
-    text += copies_to_put_back(db_path, last_good);
+    text += put_back_text(db_path, copies);
     return text + QStringLiteral("\n\nПодробности записаны в файл:\n") + QDir::toNativeSeparators(log_path);
 }
 

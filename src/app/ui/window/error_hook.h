@@ -43,17 +43,21 @@ QString user_reason(std::exception_ptr error);
 // Where the open database lies, for the box that names its copies when it is found damaged;
 // none before it is open.
 void set_database_path(std::function<QString()> path);
-// The copies that can take a damaged database's place and how to put one back: the last daily
-// copy that passes SQLite's check (`last_good`, or looked for now when none is given) and the
-// newest safety copy of a restore. Ends without a line break.
-QString copies_to_put_back(const QString& db_path, const std::optional<QString>& last_good = std::nullopt);
+// How to put one of `copies` back in a damaged database's place (the last daily copy that
+// passes SQLite's check, the newest safety copy of a restore). Ends without a line break.
+QString put_back_text(const QString& db_path, const CopiesToPutBack& copies);
+// The copies to put back, found on a worker behind a progress box while the window answers
+// (checking many large copies takes seconds); at once when `last_good` is known.
+CopiesToPutBack find_copies_to_put_back(const QString& db_path, const std::optional<QString>& last_good = std::nullopt);
 // The box of a database found damaged while the program runs: its path, what was seen, the
 // copy of the day set aside (when a copy found it), the copies to put back, and the log.
 QString damaged_database_text(const QString& db_path, const QString& seen, const QString& set_aside,
-                              const std::optional<QString>& last_good, const QString& log_path);
-// The same box when the day's copy found the damage (result.damaged); the check's own answer
-// goes to errors.log.
-QString damaged_copy_text(const QString& db_path, const BackupResult& result, const QString& last_good);
+                              const CopiesToPutBack& copies, const QString& log_path);
+// The check's own answer when the day's copy found the database damaged, in errors.log: its path.
+QString log_copy_damage(const BackupResult& result);
+// The box then (result.damaged), `last_good` the copy's own finding.
+QString damaged_copy_text(const QString& db_path, const BackupResult& result, const QString& last_good,
+                          const QString& log_path);
 // Records the failed copies' reasons in SQLite's words in errors.log, for whoever reads it.
 void log_copy_failures(const BackupResult& result, const QString& where);
 inline const QString DAMAGED_TITLE = QStringLiteral("База данных повреждена");

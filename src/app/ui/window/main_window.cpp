@@ -353,7 +353,7 @@ void MainWindow::finish_closing() {
     copy.wait();
     const BackupResult& result = copy.outcome().result;
     if (!result.damaged.isEmpty())
-        asker->warning(nullptr, DAMAGED_TITLE, damaged_copy_text(storage().path, result, copy.outcome().last_good));
+        asker->warning(nullptr, DAMAGED_TITLE, damaged_copy_text(storage().path, result, copy.outcome().last_good, log_copy_damage(result)));
     else if (!result.ok()) {
         log_copy_failures(result, QStringLiteral("copying the database at closing"));
         asker->warning(nullptr, QStringLiteral("Резервная копия"),

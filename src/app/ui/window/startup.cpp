@@ -51,10 +51,15 @@ CommandLine parse_command_line(const QStringList& args) {
     return cl;
 }
 
-QString open_failure_text(const QString& db_path, const QString& error, const QString& log_path) {
+QString open_failure_text(const QString& db_path, const QString& error, const QString& log_path,
+                          const CopiesToPutBack& copies) {
     return QStringLiteral("Не удалось открыть базу данных:\n%1\n\n%2\n\n").arg(QDir::toNativeSeparators(db_path), error) +
-           copies_to_put_back(db_path) + QStringLiteral("\n\nПодробности записаны в файл:\n") +
+           put_back_text(db_path, copies) + QStringLiteral("\n\nПодробности записаны в файл:\n") +
            QDir::toNativeSeparators(log_path);
+}
+
+QString open_failure_text(const QString& db_path, const QString& error, const QString& log_path) {
+    return open_failure_text(db_path, error, log_path, copies_to_put_back(db_path));
 }
 
 void remove_leftovers(const Storage& storage) {
@@ -74,7 +79,7 @@ DailyCopy* copy_after_first_paint(Storage& storage, QMainWindow& window) {
     QObject::connect(copy, &DailyCopy::finished, &window, [copy, &window, db = storage.path] {
         const BackupResult& r = copy->outcome().result;
         if (!r.damaged.isEmpty()) {
-            show_critical(DAMAGED_TITLE, damaged_copy_text(db, r, copy->outcome().last_good));
+            show_critical(DAMAGED_TITLE, damaged_copy_text(db, r, copy->outcome().last_good, log_copy_damage(r)));
         } else if (!r.ok()) {
             log_copy_failures(r, QStringLiteral("copying the database at start-up"));
             const QString text = (r.main_failed ? QStringLiteral("Копия базы за сегодня не сделана: ")
@@ -255,9 +260,10 @@ void Startup::refuse_opening() {
     if (window_) window_->hide();
     code_ = 1;
     const QString log = log_error(std::current_exception(), QStringLiteral("opening the database"));
+    const QString reason = user_reason(std::current_exception());
+    const QString db = QDir(folder_).filePath(QStringLiteral("data.db"));
     show_critical(QStringLiteral("База данных не открывается"),
-                  open_failure_text(QDir(folder_).filePath(QStringLiteral("data.db")), user_reason(std::current_exception()),
-                                    log));
+                  open_failure_text(db, reason, log, find_copies_to_put_back(db)));
 }
 
 bool Startup::open() {

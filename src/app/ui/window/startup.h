@@ -9,6 +9,7 @@
 class QMainWindow;
 
 namespace malvek {
+struct CopiesToPutBack;
 class DailyCopy;
 class Storage;
 }
@@ -35,6 +36,9 @@ std::unique_ptr<Storage> open_storage(bool demo);
 
 // What a start says when the database does not open: the error, and the newest copies that
 // can be put in its place.
+QString open_failure_text(const QString& db_path, const QString& error, const QString& log_path,
+                          const CopiesToPutBack& copies);
+// The same, the copies found on the calling thread.
 QString open_failure_text(const QString& db_path, const QString& error, const QString& log_path);
 
 // Removes what killed runs of the program left in its own folders (the copies' folders, the
