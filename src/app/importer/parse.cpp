@@ -19,6 +19,7 @@ const QString NO_QTY = QStringLiteral("Строк без количества: %
 const QString HIDDEN = QStringLiteral("Скрытых строк в файле не загружено: %1");
 const QString DOUBTS = QStringLiteral("Строк с сомнительными числами: %1 — они выделены оранжевым, проверьте их.");
 const QString ENGLISH = QStringLiteral("Числа в документе записаны по-английски (1,234.50) и прочитаны так.");
+const QString DOTTED = QStringLiteral("Разряды чисел в документе разделены точками (1.234,50) и прочитаны так.");
 const QString UNREADABLE_VALUE = QStringLiteral(
     "Документ не разобран: в нём есть значение, которое программа не может прочитать. Сохраните файл заново "
     "из учётной программы или попросите у поставщика другой файл.");
@@ -62,7 +63,7 @@ std::vector<Planned> plan_tables(const DocContent& content) {
 // is the English form; a decimal comma anywhere is the usual one; with neither, «1,500» could be
 // either.
 TableContext number_context(const std::vector<Planned>& plan) {
-    int english = 0, usual = 0, either = 0;
+    NumberVote vote;
     for (const Planned& p : plan) {
         std::vector<int> columns;
         for (const auto& [c, r] : p.roles)
@@ -71,20 +72,13 @@ TableContext number_context(const std::vector<Planned>& plan) {
                 columns.push_back(c);
         for (std::size_t i = static_cast<std::size_t>(p.start); i < p.table->size(); ++i) {
             const Row& row = (*p.table)[i];
-            for (int c : columns) {
-                if (c >= static_cast<int>(row.size()) || row[c].isEmpty()) continue;
-                switch (number_shape(row[c])) {
-                case NumberShape::english: ++english; break;
-                case NumberShape::usual: ++usual; break;
-                case NumberShape::either: ++either; break;
-                default: break;
-                }
-            }
+            for (int c : columns)
+                if (c < static_cast<int>(row.size()) && !row[c].isEmpty()) vote.add(row[c]);
         }
     }
     TableContext ctx;
-    if (english > 0 && usual == 0) ctx.form = NumberForm::english;
-    ctx.unsure_commas = english == 0 && usual == 0 && either > 0;
+    ctx.form = vote.form();
+    ctx.unsure_commas = vote.unsure_commas();
     return ctx;
 }
 
@@ -94,10 +88,6 @@ const QRegularExpression TEXT_TOTAL = rx(QStringLiteral("итог|всего|к 
 const QRegularExpression TEXT_VAT = rx(QStringLiteral("в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|сумма ндс|итого ндс|^ндс"));
 const QRegularExpression TEXT_NET = rx(QStringLiteral("без ндс|без налога|без учета ндс"));
 const QRegularExpression TEXT_GROSS = rx(QStringLiteral("к оплате|с ндс|с учетом ндс"));
-const QRegularExpression USUAL_AMOUNT =
-    rx(QStringLiteral("(?<![\\d.,])(?:\\d{1,3}(?:[ \\x{00A0}]\\d{3})+(?:[.,]\\d{1,2})?|\\d+(?:[.,]\\d{1,2})?)(?![\\d])"));
-const QRegularExpression ENGLISH_AMOUNT =
-    rx(QStringLiteral("(?<![\\d.,])(?:\\d{1,3}(?:,\\d{3})+(?:\\.\\d{1,2})?|\\d+(?:\\.\\d{1,2})?)(?![\\d])"));
 // Lines of the text looked at: a totals line is short.
 constexpr qsizetype TOTAL_LINE_MAX = 200;
 
@@ -113,7 +103,7 @@ std::vector<TotalFigure> text_totals(const QString& text, NumberForm form) {
         const QString line = line_view.toString();
         const auto word = TEXT_TOTAL.match(line);
         if (!word.hasMatch()) continue;
-        const QRegularExpression& amount = form == NumberForm::english ? ENGLISH_AMOUNT : USUAL_AMOUNT;
+        const QRegularExpression& amount = amount_pattern(form);
         std::optional<Decimal> value;
         auto it = amount.globalMatch(line, word.capturedEnd());
         while (it.hasNext()) {
@@ -217,6 +207,7 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
     });
     if (doubtful > 0) doc.warnings << DOUBTS.arg(doubtful);
     if (ctx.form == NumberForm::english) doc.warnings << ENGLISH;
+    if (ctx.form == NumberForm::dotted) doc.warnings << DOTTED;
     if (content.hidden_rows > 0) doc.warnings << HIDDEN.arg(content.hidden_rows);
     return doc;
 }
