@@ -168,6 +168,7 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
     std::optional<std::size_t> goods_table;  // the first that gave lines
     for (const Planned& p : plan) {
         ctx.header_texts = p.texts;
+        ctx.uncomputed = p.index < content.table_info.size() ? &content.table_info[p.index].uncomputed : nullptr;
         TableRead got = read_goods_table(*p.table, p.roles, p.start, vat, ctx);
         if (!got.lines.empty() && !goods_table) goods_table = p.index;
         figures.insert(figures.end(), got.totals.begin(), got.totals.end());

@@ -167,6 +167,8 @@ struct TableContext {
     NumberForm form = NumberForm::usual;
     // The document writes no decimal comma nor English number: «1,500» may be 1.5 or 1500.
     bool unsure_commas = false;
+    // The table's cells whose formulas have no value (TableInfo::uncomputed); none when it has none.
+    const std::vector<UncomputedCell>* uncomputed = nullptr;
 };
 struct TableRead {
     std::vector<ParsedLine> lines;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "app/base/money.h"
 #include "app/base/text.h"
@@ -78,6 +79,8 @@ const QString NUMBER_OUT = QStringLiteral("Число вне допустимо�
 const QString NUMBER_UNREAD = QStringLiteral("Число не прочитано: %1");
 const QString NUMBER_TWO_WAYS = QStringLiteral("Число «%1» можно прочесть как %2 и как %3 — проверьте");
 const QString TWO_WAYS_START = QStringLiteral("Число «");
+const QString NOT_COMPUTED = QStringLiteral("Формула в ячейке %1 записана без значения — проверьте число");
+const QString FORMULA = QStringLiteral("формула %1");
 
 // A line's figures agree when they differ by no more than a kopeck and half a kopeck a unit: the
 // document's unit price is itself rounded to kopecks.
@@ -100,6 +103,8 @@ public:
     TableReader(const Roles& roles, std::optional<bool> vat_in_price, const TableContext& ctx)
         : vat_in_price_(vat_in_price), form_(ctx.form), unsure_commas_(ctx.unsure_commas) {
         col_.fill(-1);
+        if (ctx.uncomputed)
+            for (const UncomputedCell& u : *ctx.uncomputed) uncomputed_.emplace(u.row, u);
         Roles own = roles;
         // every column that could be a price, and the discount columns that never are
         for (std::size_t c = 0; c < ctx.header_texts.size(); ++c) {
@@ -157,7 +162,9 @@ public:
             }
             if (_is_numbering_row(row)) continue;
             if (get(Role::name).isEmpty()) continue;
+            const std::size_t before = out.lines.size();
             read_row(row, out.lines);
+            if (!uncomputed_.empty()) note_uncomputed(i, out.lines, before);
         }
         // «В том числе НДС», «Всего к оплате» in rows of their own under the one that ended the table
         int looked = 0;
@@ -216,6 +223,23 @@ private:
             return;
         }
         out.push_back(line(row, qs, two_ways));
+    }
+
+    // A goods row with a formula the file keeps without its value, in a column read: its line says
+    // so, and a quantity that is such a formula leaves a line to complete.
+    void note_uncomputed(std::size_t row, std::vector<ParsedLine>& out, std::size_t before) const {
+        const auto [from, to] = uncomputed_.equal_range(static_cast<int>(row));
+        for (auto it = from; it != to; ++it) {
+            const UncomputedCell& u = it->second;
+            const bool read = std::any_of(header_.begin(), header_.end(), [&](const auto& e) { return e.second + shift_ == u.col; });
+            if (!read) continue;
+            if (out.size() == before) {
+                if (!has(Role::qty) || u.col != col_[index(Role::qty)] + shift_) continue;
+                out.push_back(unread(FORMULA.arg(u.name), {}));
+            }
+            const QString doubt = NOT_COMPUTED.arg(u.name);
+            if (!out.back().doubts.contains(doubt)) out.back().doubts << doubt;
+        }
     }
 
     // The decimal-comma reading of «1,500» beside its thousands one, where the document does not
@@ -553,6 +577,7 @@ private:
         return v.copy_abs() >= Decimal::from_parts(false, 1, 15) ? v : money(v);
     }
 
+    std::multimap<int, UncomputedCell> uncomputed_;  // by row
     std::vector<std::pair<Role, int>> header_;  // the roles with their columns, left to right
     std::array<int, ROLES> col_{};              // column of each role, -1 for none
     std::array<std::vector<int>, ROLES> candidates_{};  // every column a price role could be read from
