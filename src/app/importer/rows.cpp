@@ -81,6 +81,12 @@ const QString NUMBER_TWO_WAYS = QStringLiteral("Число «%1» можно п�
 const QString TWO_WAYS_START = QStringLiteral("Число «");
 const QString NOT_COMPUTED = QStringLiteral("Формула в ячейке %1 записана без значения — проверьте число");
 const QString FORMULA = QStringLiteral("формула %1");
+const QString UNIT_UNREAD = QStringLiteral("Единица измерения не прочитана — указана «шт», проверьте");
+// Units by their codes in the national classifier, for a unit column that holds only the code.
+const std::array<std::pair<const char16_t*, const char16_t*>, 12> UNIT_CODES = {{
+    {u"796", u"шт"}, {u"839", u"компл"}, {u"112", u"л"}, {u"111", u"мл"}, {u"778", u"уп"}, {u"166", u"кг"},
+    {u"163", u"г"}, {u"006", u"м"}, {u"715", u"пар"}, {u"055", u"м2"}, {u"113", u"м3"}, {u"625", u"лист"},
+}};
 
 // A line's figures agree when they differ by no more than a kopeck and half a kopeck a unit: the
 // document's unit price is itself rounded to kopecks.
@@ -447,6 +453,7 @@ private:
         ParsedLine l = base_line();
         l.qty = q.value;
         l.unit = unit(q.unit);
+        if (has(Role::unit) && q.unit.isEmpty() && unit_of_column().isEmpty()) l.doubts << UNIT_UNREAD;
         if (!price) price = number(Role::price);
         if (!price_g) price_g = number(Role::price_gross);
         if (!decided && qs.size() > 1 && !two_ways.isEmpty())
@@ -492,9 +499,31 @@ private:
         return l;
     }
 
+    // The unit column's as a narrow column shows it: a word wrapped over lines («ком-» «пл»)
+    // is one, and a code of the classifier alone is its unit; empty when it says none.
+    QString unit_of_column() const {
+        QString u = get(Role::unit);
+        if (u.contains(u'\n')) {
+            QStringList parts = u.split(u'\n');
+            for (QString& p : parts) {
+                p = trim(p);
+                if (p.endsWith(u'-')) p.chop(1);
+            }
+            u = parts.join(QString());
+        }
+        u = trim(u);
+        if (!u.isEmpty() && std::all_of(u.begin(), u.end(), [](QChar c) { return c.isDigit(); })) {
+            for (const auto& [code, name] : UNIT_CODES)
+                if (u == QStringView(code)) return QString::fromUtf16(name);
+            return {};
+        }
+        while (u.endsWith(u'.')) u.chop(1);
+        return std::any_of(u.begin(), u.end(), [](QChar c) { return c.isLetter(); }) ? u : QString();
+    }
+
     // The unit column's, else the one written after the quantity («2,5 л.»), else "шт".
     QString unit(const QString& qty_unit) const {
-        QString u = get(Role::unit);
+        QString u = unit_of_column();
         if (u.isEmpty()) u = qty_unit;
         if (u.isEmpty()) u = DEFAULT_UNIT;
         u = trim(u);

@@ -150,3 +150,44 @@ TEST_F(PdfLayers, RulesBetweenRowsOnlyUnderAHeaderWithoutOne) {
     }
     EXPECT_EQ(parsed.total_gross, Decimal(total()) / Decimal(100));
 }
+
+// A transfer document's narrow unit columns: a unit wrapped over two lines, one given as its code
+// alone, one cut away; the document's units, never «шт» unsaid.
+TEST_F(PdfLayers, UnitsOfNarrowUnitColumnsAreTheDocumentsOwn) {
+    struct Unit {
+        const char* code;
+        const char* name;
+    };
+    const Unit units[] = {{"839", "ком-\nпл"}, {"112", "л"}, {"", "778"}, {"778", ""}};
+    {
+        sketch::Sketch s(path("upd_units.pdf"), true);
+        s.text(20, 40, QStringLiteral("Универсальный передаточный документ"));
+        s.text(20, 60, QStringLiteral("Счет-фактура № 88 от 02.06.2025"));
+        s.text(20, 80, QStringLiteral("Продавец: ООО «Вектор-Сервис»"));
+        std::vector<sketch::GridCell> cells = sketch::upd_header();
+        std::vector<double> heights = {34, 20};
+        int n = 0;
+        for (const Unit& u : units) {
+            ++n;
+            const long long price = 10000LL * n, net = price * n, vat = net / 5;
+            const QStringList row = {QString::number(n), QStringLiteral("VS-%1").arg(n), QStringLiteral("Товар %1").arg(n),
+                                     QString::fromUtf8(u.code), QString::fromUtf8(u.name), QString::number(n),
+                                     sketch::rub(price), sketch::rub(net), QStringLiteral("без акциза"),
+                                     QStringLiteral("20%"), sketch::rub(vat), sketch::rub(net + vat), QStringLiteral("--"),
+                                     QStringLiteral("--"), QStringLiteral("--")};
+            for (int c = 0; c < 15; ++c) cells.push_back({int(heights.size()), c, 1, 1, row[c]});
+            heights.push_back(22);
+        }
+        s.font(6);
+        sketch::draw_cells(s, sketch::edges(20, sketch::kUpdWidths), sketch::edges(110, heights), cells);
+    }
+    const ParsedDoc doc = parse_content(read_in_process(path("upd_units.pdf")), path("upd_units.pdf"));
+    ASSERT_EQ(doc.lines.size(), 4u);
+    const QString unread = QStringLiteral("Единица измерения не прочитана — указана «шт», проверьте");
+    EXPECT_EQ(doc.lines[0].unit, QStringLiteral("компл"));
+    EXPECT_EQ(doc.lines[1].unit, QStringLiteral("л"));
+    EXPECT_EQ(doc.lines[2].unit, QStringLiteral("уп"));
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(doc.lines[size_t(i)].doubts.contains(unread)) << i;
+    EXPECT_EQ(doc.lines[3].unit, QStringLiteral("шт"));
+    EXPECT_TRUE(doc.lines[3].doubts.contains(unread));
+}
