@@ -9,12 +9,16 @@ namespace malvek {
 
 namespace {
 
-// A ruled table of fewer than three rows or columns is a box (a totals frame, a signature or a stamp
-// box), not the grid of a table of goods.
+// Boxes of a page looked past at most: a page of more is a form, not a bill with a frame or two.
+constexpr std::size_t kBoxes = 16;
+
+// A ruled table of one row, or of fewer than three columns, is a box (a totals frame, a signature or
+// a stamp box), not the grid of a table of goods: a header and a line under it at least, and a
+// name, a quantity and a price.
 bool is_box(const pdf::PdfTable& t) {
     size_t cols = 0;
     for (const auto& row : t) cols = std::max(cols, row.size());
-    return t.size() < 3 || cols < 3;
+    return t.size() < 2 || cols < 3;
 }
 
 // The page without the words inside the areas: what is left for the text's alignment to read.
@@ -50,7 +54,7 @@ DocContent _read_pdf(const QString& path) {
             if (found.empty()) {
                 found = page.aligned_tables(finder);
                 spans.clear();
-            } else if (std::all_of(found.begin(), found.end(), is_box)) {
+            } else if (found.size() <= kBoxes && std::all_of(found.begin(), found.end(), is_box)) {
                 for (pdf::PdfTable& t : outside(page, areas).aligned_tables(finder)) found.push_back(std::move(t));
             }
             for (std::size_t k = 0; k < found.size(); ++k) {
