@@ -317,7 +317,8 @@ private:
     bool note_formula(long long row, long long col, QStringView type, const CellParts& parts, const QString& text) {
         if (parts.has_formula && parts.formula_type == u"shared" && !parts.formula.isEmpty())
             shared_[parts.shared_index] = {parts.formula, row, col};
-        const bool no_value = parts.has_formula && !parts.v && type != u"inlineStr";
+        // some writers leave the value element of a formula they never computed empty
+        const bool no_value = parts.has_formula && (!parts.v || parts.v->isEmpty()) && type != u"inlineStr";
         if (!no_value) {
             // a reference takes the number stored, not the text its format shows
             if (type.isEmpty() || type == u"n") {

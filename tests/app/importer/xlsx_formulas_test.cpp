@@ -49,7 +49,7 @@ TEST_F(XlsxFormulas, TheFormsOfAGoodsTableAreComputed) {
         row(4, text_cell("A4", "Патрубок радиатора") + number_cell("B4", "1") + formula_cell("C4", "(C2+C3)/2-3.7") +
                    "<c r=\"D4\"><f t=\"shared\" si=\"0\"/></c>") +
         row(5, text_cell("A5", "Итого") + formula_cell("B5", "SUM(B2:B4)") + formula_cell("D5", "SUM(D2:D4, -0)")) +
-        row(6, text_cell("A6", "Скидка") + formula_cell("D6", "-ROUND(D5*3/100,0)+(-(-1))"));
+        row(6, text_cell("A6", "Скидка") + "<c r=\"D6\"><f>-ROUND(D5*3/100,0)+(-(-1))</f><v></v></c>");
     const DocContent doc = read_in_process(book(rows));
     ASSERT_EQ(doc.tables.size(), 1u);
     const Table& t = doc.tables[0];
@@ -59,7 +59,7 @@ TEST_F(XlsxFormulas, TheFormsOfAGoodsTableAreComputed) {
     EXPECT_EQ(t[3][3], QStringLiteral("940"));
     EXPECT_EQ(t[4][1], QStringLiteral("8"));
     EXPECT_EQ(t[4][3], QStringLiteral("7677.2"));
-    EXPECT_EQ(t[5][3], QStringLiteral("-229"));  // −ROUND(230.316) + 1
+    EXPECT_EQ(t[5][3], QStringLiteral("-229"));  // −ROUND(230.316) + 1, its value element left empty
     EXPECT_TRUE(doc.table_info.at(0).uncomputed.empty());
 
     const ParsedDoc parsed = parse_content(doc, QStringLiteral("заказ.xlsx"));
