@@ -67,6 +67,7 @@ std::optional<Area> parse_area(QStringView s) {
 struct Cell {
     int col = 0;
     QString text;
+    QString number{};  // a number's text as stored, for the formulas that refer to it
 };
 
 struct SparseRow {
@@ -214,7 +215,7 @@ private:
                 row.has_text = row.has_text || !text.isEmpty();
                 continue;
             }
-            const bool pending = note_formula(number, col, type, parts, text);
+            const bool pending = note_formula(number, col, type, parts);
             if (pending) waiting_.push_back({number, row.hidden ? -1 : qsizetype(row.cells.size()), style});
             if (row.hidden) {
                 row.has_text = row.has_text || !text.isEmpty();
@@ -233,7 +234,9 @@ private:
             row.has_text = true;
             chars_ += text.size();
             budget_.chars(text.size());
-            row.cells.push_back({int(col), std::move(text)});
+            // a reference takes the number stored, not the text its format shows
+            const bool stored_number = (type.isEmpty() || type == u"n") && parts.v;
+            row.cells.push_back({int(col), std::move(text), stored_number ? *parts.v : QString()});
         }
         if (!ascending) {
             std::sort(cols_.begin(), cols_.end());
@@ -314,20 +317,12 @@ private:
 
     // Gives the sheet's formulas what a cell holds: its value, or its formula when it has none.
     // True for a formula waiting for its value.
-    bool note_formula(long long row, long long col, QStringView type, const CellParts& parts, const QString& text) {
+    bool note_formula(long long row, long long col, QStringView type, const CellParts& parts) {
         if (parts.has_formula && parts.formula_type == u"shared" && !parts.formula.isEmpty())
             shared_[parts.shared_index] = {parts.formula, row, col};
         // some writers leave the value element of a formula they never computed empty
         const bool no_value = parts.has_formula && (!parts.v || parts.v->isEmpty()) && type != u"inlineStr";
-        if (!no_value) {
-            // a reference takes the number stored, not the text its format shows
-            if (type.isEmpty() || type == u"n") {
-                if (parts.v) formulas_.number(row, col, *parts.v);
-            } else if (!text.isEmpty()) {
-                formulas_.text(row, col, text);
-            }
-            return false;
-        }
+        if (!no_value) return false;
         if (parts.formula_type == u"shared" && parts.formula.isEmpty()) {
             const auto it = shared_.find(parts.shared_index);
             if (it != shared_.end()) formulas_.formula(row, col, it->second.text, it->second.row, it->second.col);
@@ -342,6 +337,11 @@ private:
 
     // The formulas' values into the cells that wait for them, as the cells' style shows them.
     void compute_formulas() {
+        for (const SparseRow& r : rows_)
+            for (const Cell& c : r.cells) {
+                if (!c.number.isEmpty()) formulas_.number(r.number, c.col, c.number);
+                else if (!c.text.isEmpty()) formulas_.text(r.number, c.col, c.text);
+            }
         const auto by_number = [](const SparseRow& r, long long n) { return r.number < n; };
         std::vector<FormulaSheet::Result> results = formulas_.compute();
         for (size_t k = 0; k < results.size() && k < waiting_.size(); ++k) {
