@@ -253,7 +253,7 @@ std::vector<FormulaSheet::Result> FormulaSheet::compute() {
     std::unordered_map<long long, size_t> formula_at, known_at;
     for (size_t f = 0; f < n; ++f) {
         const Pending& p = formulas_[f];
-        out[f] = {p.row, p.col, p.from_row == p.row && p.from_col == p.col ? p.text : QString()};
+        out[f] = {p.row, p.col};
         formula_at.emplace(key(p.row, p.col), f);
     }
     for (size_t k = 0; k < known_.size(); ++k) known_at.emplace(key(known_[k].row, known_[k].col), k);

@@ -37,7 +37,6 @@ public:
     struct Result {
         long long row = 0;
         long long col = 0;
-        QString text;                        // the formula as written at its own cell
         std::optional<FormulaValue> value{};  // none: not computed
     };
     // Every formula given, in the order given, with its value where it has one.
