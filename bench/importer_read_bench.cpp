@@ -1,5 +1,6 @@
-// Reading suppliers' documents: an XLSX and an XLS of 5,000 goods rows by 15 columns and a DOCX with a
-// 500-row table, beside a bare unzip and XML scan of the same XLSX sheet.
+// Reading suppliers' documents: an XLSX and an XLS of 5,000 goods rows by 15 columns, an XLSX of 5,000
+// rows whose sums are formulas kept without values, and a DOCX with a 500-row table, beside a bare
+// unzip and XML scan of the same XLSX sheet.
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -10,6 +11,7 @@
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
 
 #include <clocale>
 #include <memory>
@@ -45,6 +47,58 @@ QString goods_xlsx() {
             for (int c = 6; c <= COLS; ++c) s.cell(xlsx::CellRef{r, c}, 100 + r * 0.25 + c);
         }
         wb.save(p);
+        return p;
+    }();
+    return path;
+}
+
+// A web shop's export: quantity and price stored, each line's sum and the total as formulas with no
+// stored value, the sums shared down the column from the first.
+QString formulas_xlsx() {
+    static const QString path = [] {
+        const QString p = folder().filePath(QStringLiteral("formulas.xlsx"));
+        const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+        const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+        QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Товар</t></is></c><c r=\"B1\" t=\"inlineStr\">"
+                          "<is><t>Кол-во</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>Цена</t></is></c><c r=\"D1\" "
+                          "t=\"inlineStr\"><is><t>Сумма</t></is></c></row>";
+        for (int r = 2; r <= ROWS + 1; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>Фильтр масляный " + n +
+                    "</t></is></c><c r=\"B" + n + "\"><v>" + QByteArray::number(r % 7 + 1) + "</v></c><c r=\"C" + n +
+                    "\"><v>" + QByteArray::number(100 + r * 0.25) + "</v></c><c r=\"D" + n + "\">" +
+                    (r == 2 ? QByteArray("<f t=\"shared\" ref=\"D2:D") + QByteArray::number(ROWS + 1) +
+                                  "\" si=\"0\">ROUND(B2*C2,2)</f>"
+                            : QByteArray("<f t=\"shared\" si=\"0\"/>")) +
+                    "</c></row>";
+        }
+        const QByteArray last = QByteArray::number(ROWS + 2);
+        rows += "<row r=\"" + last + "\"><c r=\"A" + last + "\" t=\"inlineStr\"><is><t>Итого</t></is></c><c r=\"D" + last +
+                "\"><f>SUM(D2:D" + QByteArray::number(ROWS + 1) + ")</f></c></row>";
+        const auto rels = [&](const QByteArray& id, const QByteArray& type, const QByteArray& target) {
+            return head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                          "<Relationship Id=\"" + id + "\" Type=\"" + rel + "/" + type + "\" Target=\"" + target +
+                   "\"/></Relationships>";
+        };
+        const std::pair<QString, QByteArray> parts[] = {
+            {QStringLiteral("_rels/.rels"), rels("rId1", "officeDocument", "xl/workbook.xml")},
+            {QStringLiteral("xl/_rels/workbook.xml.rels"), rels("rId1", "worksheet", "worksheets/sheet1.xml")},
+            {QStringLiteral("xl/workbook.xml"), head + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+                                                    "\"><sheets><sheet name=\"Заказ\" sheetId=\"1\" r:id=\"rId1\"/>"
+                                                    "</sheets></workbook>"},
+            {QStringLiteral("xl/worksheets/sheet1.xml"),
+             head + "<worksheet xmlns=\"" + main + "\"><sheetData>" + rows + "</sheetData></worksheet>"},
+        };
+        QuaZip zip(p);
+        zip.open(QuaZip::mdCreate);
+        for (const auto& [name, data] : parts) {
+            QuaZipFile f(&zip);
+            f.open(QIODevice::WriteOnly, QuaZipNewInfo(name));
+            f.write(data);
+            f.close();
+        }
+        zip.close();
         return p;
     }();
     return path;
@@ -111,6 +165,11 @@ void BM_ReadXls(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(read_in_process(path));
 }
 
+void BM_ReadXlsxFormulas(benchmark::State& state) {
+    const QString path = formulas_xlsx();
+    for (auto _ : state) benchmark::DoNotOptimize(read_in_process(path));
+}
+
 void BM_ReadDocx(benchmark::State& state) {
     const QString path = table_docx();
     for (auto _ : state) benchmark::DoNotOptimize(read_in_process(path));
@@ -119,6 +178,7 @@ void BM_ReadDocx(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ReadXlsx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadXlsxFormulas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareXlsxScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadXls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadDocx)->Unit(benchmark::kMillisecond);

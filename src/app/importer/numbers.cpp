@@ -63,12 +63,30 @@ bool looks_exponent(QStringView t) {
     return false;
 }
 
-// A comma of English grouping: a digit before it, exactly three digits after it and then no digit.
-bool group_comma(QStringView t, qsizetype i) {
+// A mark of grouping (an English comma, a dotted point): a digit before it, exactly three digits
+// after it and then no digit.
+bool group_mark(QStringView t, qsizetype i) {
     if (i == 0 || !t[i - 1].isDigit()) return false;
     for (qsizetype k = 1; k <= 3; ++k)
         if (i + k >= t.size() || !t[i + k].isDigit()) return false;
     return i + 4 >= t.size() || !t[i + 4].isDigit();
+}
+
+// «1480-00»: roubles, a dash and two digits of kopecks, with no other decimal mark; the dash's
+// place, or -1. `points` says whether points may stand before it (as dotted groups).
+qsizetype kopeck_dash(QStringView t, bool points) {
+    const qsizetype n = t.size();
+    if (n < 4 || t[n - 3] != u'-' || !t[n - 4].isDigit() || !t[n - 2].isDigit() || !t[n - 1].isDigit()) return -1;
+    for (qsizetype i = 0; i < n - 3; ++i)
+        if (t[i] == u',' || (t[i] == u'.' && !points) || (t[i] == u'-' && i > 0)) return -1;
+    return n - 3;
+}
+
+// A point followed by a digit that groups nothing: a decimal point («185.00», «2.5»).
+bool decimal_point(QStringView t) {
+    for (qsizetype i = 0; i + 1 < t.size(); ++i)
+        if (t[i] == u'.' && t[i + 1].isDigit() && !group_mark(t, i)) return true;
+    return false;
 }
 
 }  // namespace
@@ -92,13 +110,19 @@ std::optional<Decimal> _num(const QString& text, NumberForm form) {
     QVarLengthArray<QChar, 32> out;
     int points = 0;
     bool digit = false, misplaced_minus = false, gap = false;
+    const qsizetype dash = form == NumberForm::english ? -1 : kopeck_dash(t, form == NumberForm::dotted);
     for (qsizetype i = 0; i < t.size(); ++i) {
         QChar c = t[i];
         if (c == u',') {
             if (form == NumberForm::english) {
-                if (!group_comma(t, i)) return std::nullopt;
+                if (!group_mark(t, i)) return std::nullopt;
                 continue;
             }
+            c = u'.';
+        } else if (c == u'.' && form == NumberForm::dotted && i + 1 < t.size() && t[i + 1].isDigit()) {
+            if (!group_mark(t, i)) return std::nullopt;
+            continue;
+        } else if (i == dash) {
             c = u'.';
         }
         char32_t cp = c.unicode();
@@ -217,6 +241,14 @@ NumberShape number_shape(QStringView cell) {
         }
     }
     if (!digits) return NumberShape::other;
+    if ((commas == 1 && points >= 1) || (commas == 0 && points >= 2)) {
+        // «6.315,00», «1.234.567»: every point groups three digits, and stands before the comma
+        const qsizetype comma = cell.indexOf(u',');
+        bool groups = true;
+        for (qsizetype i = 0; i + 1 < cell.size() && groups; ++i)
+            if (cell[i] == u'.' && cell[i + 1].isDigit()) groups = group_mark(cell, i) && (comma < 0 || i < comma);
+        if (groups) return NumberShape::dotted;
+    }
     if (commas >= 1 && points == 1) {
         // «2,408.33»: commas before the point, each followed by three digits
         qsizetype point = cell.indexOf(u'.');
@@ -229,7 +261,52 @@ NumberShape number_shape(QStringView cell) {
         return NumberShape::either;
     }
     if (commas > 1 && points == 0 && _num(cell.toString(), NumberForm::english)) return NumberShape::english;
+    if (commas == 0 && points == 0 && cell.contains(u'-')) {
+        // «1 480-00»
+        QVarLengthArray<QChar, 24> t;
+        for (QChar c : cell)
+            if (!is_blank(c)) t.append(c);
+        if (kopeck_dash(QStringView(t.constData(), t.size()), false) >= 0) return NumberShape::usual;
+    }
     return NumberShape::plain;
+}
+
+void NumberVote::add(QStringView cell) {
+    switch (number_shape(cell)) {
+    case NumberShape::english: ++english_; break;
+    case NumberShape::usual: ++usual_; break;
+    case NumberShape::either: ++either_; break;
+    case NumberShape::dotted: ++dotted_; break;
+    case NumberShape::plain: decimal_points_ += decimal_point(cell); break;
+    default: break;
+    }
+}
+
+NumberForm NumberVote::form() const {
+    if (english_ > 0 && usual_ == 0 && dotted_ == 0) return NumberForm::english;
+    if (dotted_ > 0 && english_ == 0 && decimal_points_ == 0) return NumberForm::dotted;
+    return NumberForm::usual;
+}
+
+bool NumberVote::unsure_commas() const { return english_ == 0 && usual_ == 0 && dotted_ == 0 && either_ > 0; }
+
+namespace {
+
+const QRegularExpression USUAL_AMOUNT = rx(QStringLiteral(
+    "(?<![\\d.,])(?:\\d{1,3}(?:[ \\x{00A0}]\\d{3})+(?:[.,]\\d{1,2}|-\\d{2}(?![\\d-]))?|\\d+(?:[.,]\\d{1,2}|-\\d{2}(?![\\d-]))?)(?![\\d])"));
+const QRegularExpression ENGLISH_AMOUNT =
+    rx(QStringLiteral("(?<![\\d.,])(?:\\d{1,3}(?:,\\d{3})+(?:\\.\\d{1,2})?|\\d+(?:\\.\\d{1,2})?)(?![\\d])"));
+const QRegularExpression DOTTED_AMOUNT =
+    rx(QStringLiteral("(?<![\\d.,])(?:\\d{1,3}(?:\\.\\d{3})+(?:,\\d{1,2})?|\\d+(?:,\\d{1,2})?)(?![\\d])"));
+
+}  // namespace
+
+const QRegularExpression& amount_pattern(NumberForm form) {
+    switch (form) {
+    case NumberForm::english: return ENGLISH_AMOUNT;
+    case NumberForm::dotted: return DOTTED_AMOUNT;
+    default: return USUAL_AMOUNT;
+    }
 }
 
 }  // namespace malvek

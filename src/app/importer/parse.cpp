@@ -30,6 +30,7 @@ const QString CORRECTION_TEXT = QStringLiteral(
     "исправьте остатки на складе вручную.");
 const QString SAME_GOODS = QStringLiteral("Те же товары в файле есть ещё раз (%1) — загружены один раз.");
 const QString PRICE_LIST = QStringLiteral("Прайс-лист в файле (%1) не загружен — это не поставка.");
+const QString DOTTED = QStringLiteral("Разряды чисел в документе разделены точками (1.234,50) и прочитаны так.");
 const QString UNREADABLE_VALUE = QStringLiteral(
     "Документ не разобран: в нём есть значение, которое программа не может прочитать. Сохраните файл заново "
     "из учётной программы или попросите у поставщика другой файл.");
@@ -74,7 +75,7 @@ std::vector<Planned> plan_tables(const DocContent& content) {
 // is the English form; a decimal comma anywhere is the usual one; with neither, «1,500» could be
 // either.
 TableContext number_context(const std::vector<Planned>& plan) {
-    int english = 0, usual = 0, either = 0;
+    NumberVote vote;
     for (const Planned& p : plan) {
         std::vector<int> columns;
         for (const auto& [c, r] : p.roles)
@@ -83,20 +84,13 @@ TableContext number_context(const std::vector<Planned>& plan) {
                 columns.push_back(c);
         for (std::size_t i = static_cast<std::size_t>(p.start); i < p.table->size(); ++i) {
             const Row& row = (*p.table)[i];
-            for (int c : columns) {
-                if (c >= static_cast<int>(row.size()) || row[c].isEmpty()) continue;
-                switch (number_shape(row[c])) {
-                case NumberShape::english: ++english; break;
-                case NumberShape::usual: ++usual; break;
-                case NumberShape::either: ++either; break;
-                default: break;
-                }
-            }
+            for (int c : columns)
+                if (c < static_cast<int>(row.size()) && !row[c].isEmpty()) vote.add(row[c]);
         }
     }
     TableContext ctx;
-    if (english > 0 && usual == 0) ctx.form = NumberForm::english;
-    ctx.unsure_commas = english == 0 && usual == 0 && either > 0;
+    ctx.form = vote.form();
+    ctx.unsure_commas = vote.unsure_commas();
     return ctx;
 }
 
@@ -291,6 +285,7 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
     for (const Planned& p : plan) {
         ctx.header_texts = p.texts;
         ctx.spans = p.spans;
+        ctx.uncomputed = p.index < content.table_info.size() ? &content.table_info[p.index].uncomputed : nullptr;
         tables.push_back({&p, read_goods_table(*p.table, p.roles, p.start, vat, ctx)});
     }
     QStringList notes;
@@ -347,6 +342,7 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
     });
     if (doubtful > 0) doc.warnings << DOUBTS.arg(doubtful);
     if (ctx.form == NumberForm::english) doc.warnings << ENGLISH;
+    if (ctx.form == NumberForm::dotted) doc.warnings << DOTTED;
     if (content.hidden_rows > 0) doc.warnings << HIDDEN.arg(content.hidden_rows);
     return doc;
 }

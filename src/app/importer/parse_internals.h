@@ -88,9 +88,11 @@ inline const QString UNIT_OF_MEASURE = QStringLiteral(
 
 // ---- numbers (numbers.cpp) ----
 
-// How a document writes its numbers: the usual form with a decimal comma («1 234,50»), or the
-// English one, a comma grouping thousands before a decimal point («2,408.33»).
-enum class NumberForm { usual, english };
+// How a document writes its numbers: the usual form with a decimal comma («1 234,50»), the
+// English one, a comma grouping thousands before a decimal point («2,408.33»), or points grouping
+// thousands before a decimal comma («6.315,00», «2.000» is two thousand). Roubles and kopecks
+// parted by a dash («1 480-00») read in the usual and the dotted form.
+enum class NumberForm { usual, english, dotted };
 // The same readers in the document's form. An exponent form («1,5E+03») is that number; a word or
 // a sign inside a number («1/2», «1 уп. (10 шт)») leaves none.
 std::optional<Decimal> _num(const QString& text, NumberForm form);
@@ -111,9 +113,27 @@ bool is_quantity(const Decimal& v);
 bool is_amount(const Decimal& v);
 
 // What a cell tells of the document's form: «2,408.33» English, «1,5» or «1 234,50» usual,
-// «1,500» either, «1500» or «2408.33» neither (plain), and a text no number at all (other).
-enum class NumberShape { other, plain, usual, english, either };
+// «1,500» either, «6.315,00» or «1.234.567» dotted, «1500», «2.000» or «2408.33» neither (plain),
+// and a text no number at all (other).
+enum class NumberShape { other, plain, usual, english, either, dotted };
 NumberShape number_shape(QStringView cell);
+
+// The document's form from the cells of its goods columns, given one by one: English or dotted
+// only when every cell that tells agrees, the usual form otherwise.
+class NumberVote {
+public:
+    void add(QStringView cell);
+    NumberForm form() const;
+    // No cell tells a decimal comma from a thousands one: «1,500» may be 1.5 or 1500.
+    bool unsure_commas() const;
+
+private:
+    int english_ = 0, usual_ = 0, either_ = 0, dotted_ = 0;
+    int decimal_points_ = 0;  // «185.00», «2.5»: a point that groups nothing
+};
+
+// An amount as the text of a totals line writes it, in the document's form.
+const QRegularExpression& amount_pattern(NumberForm form);
 
 // ---- goods name cell ----
 
@@ -161,6 +181,8 @@ struct TableContext {
     bool unsure_commas = false;
     std::vector<CellSpan> spans{};  // the table's cells wider than one column
     std::vector<TotalFigure> stated{};  // the totals the document's text states
+    // The table's cells whose formulas have no value (TableInfo::uncomputed); none when it has none.
+    const std::vector<UncomputedCell>* uncomputed = nullptr;
 };
 struct TableRead {
     std::vector<ParsedLine> lines;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/base/text.h"
 #include "app/importer/ooxml.h"
 #include "app/importer/readers.h"
 #include "app/importer/records.h"
@@ -83,7 +84,30 @@ void text_of(QXmlStreamReader& xml, QString& out, Budget& budget) {
     }
 }
 
-void run_text(QXmlStreamReader& xml, QString& out, Budget& budget) {
+// Whether a paragraph's properties start a new page before it or end the page with it: a break
+// before it, or a section ending with it that is not continuous.
+bool breaks_page(QXmlStreamReader& xml) {
+    bool page = false;
+    while (xml.readNextStartElement()) {
+        if (is(xml, u"pageBreakBefore")) {
+            const QStringView v = attr(xml, u"val");
+            page = page || !(v == u"0" || v == u"false" || v == u"off");
+            xml.skipCurrentElement();
+        } else if (is(xml, u"sectPr")) {
+            bool continuous = false;
+            while (xml.readNextStartElement()) {
+                if (is(xml, u"type")) continuous = attr(xml, u"val") == u"continuous";
+                xml.skipCurrentElement();
+            }
+            page = page || !continuous;
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    return page;
+}
+
+void run_text(QXmlStreamReader& xml, QString& out, Budget& budget, bool* page_break) {
     while (xml.readNextStartElement()) {
         if (is(xml, u"t")) {
             text_of(xml, out, budget);
@@ -95,17 +119,20 @@ void run_text(QXmlStreamReader& xml, QString& out, Budget& budget) {
         else if (is(xml, u"br")) {
             const QString type = attr(xml, u"type");
             if (type.isEmpty() || type == u"textWrapping") out += u'\n';  // page and column breaks are no text
+            else if (type == u"page" && page_break) *page_break = true;
         } else if (is(xml, u"noBreakHyphen")) out += u'-';
         budget.chars(out.size() - before);
         xml.skipCurrentElement();
     }
 }
 
-// The text of a <w:p>: its runs, those inside hyperlinks and other wrappers too.
-QString paragraph_text(QXmlStreamReader& xml, Budget& budget) {
+// The text of a <w:p>: its runs, those inside hyperlinks and other wrappers too. `page_break`, when
+// given, is set where the paragraph breaks the page.
+QString paragraph_text(QXmlStreamReader& xml, Budget& budget, bool* page_break = nullptr) {
     QString out;
     children(xml, [&] {
-        if (is(xml, u"r")) run_text(xml, out, budget);
+        if (is(xml, u"r")) run_text(xml, out, budget, page_break);
+        else if (page_break && is(xml, u"pPr")) *page_break = breaks_page(xml) || *page_break;
         else xml.skipCurrentElement();
     });
     return out;
@@ -151,7 +178,22 @@ void read_cell_props(QXmlStreamReader& xml, std::optional<long long>& span, std:
     }
 }
 
-GridCell read_cell(QXmlStreamReader& xml, Budget& budget) {
+// Tables nested in a cell deeper than this are not read: layouts nest a table or two.
+constexpr int kNesting = 8;
+
+// The tables of the document as they are read, those nested in cells too, and their row lines.
+struct Tables {
+    Budget& budget;
+    std::vector<Table> tables{};
+    std::vector<TableInfo> info{};
+    std::vector<QStringList> lines{};  // each table's row lines
+    int depth = 0;
+};
+
+void read_table(QXmlStreamReader& xml, Tables& out);
+
+GridCell read_cell(QXmlStreamReader& xml, Tables& out) {
+    Budget& budget = out.budget;
     GridCell cell;
     QStringList paragraphs;
     std::optional<long long> span;
@@ -159,7 +201,9 @@ GridCell read_cell(QXmlStreamReader& xml, Budget& budget) {
     children(xml, [&] {
         if (is(xml, u"tcPr")) read_cell_props(xml, span, merge);
         else if (is(xml, u"p")) paragraphs << paragraph_text(xml, budget);
-        else xml.skipCurrentElement();  // a nested table is not read
+        // a goods table laid inside a layout table's cell is a table of its own
+        else if (is(xml, u"tbl") && out.depth < kNesting) read_table(xml, out);
+        else xml.skipCurrentElement();
     });
     cell.span = span.value_or(1);
     cell.merge = merge.value_or(Merge::None);
@@ -169,7 +213,8 @@ GridCell read_cell(QXmlStreamReader& xml, Budget& budget) {
 }
 
 // A <w:tr>, its grid positions counted as its cells come.
-GridRow read_row(QXmlStreamReader& xml, Budget& budget) {
+GridRow read_row(QXmlStreamReader& xml, Tables& out) {
+    Budget& budget = out.budget;
     GridRow row;
     std::optional<long long> before;
     children(xml, [&] {
@@ -184,7 +229,7 @@ GridRow read_row(QXmlStreamReader& xml, Budget& budget) {
             }
             row.before = before.value_or(0);
         } else if (is(xml, u"tc")) {
-            row.cells.push_back(read_cell(xml, budget));
+            row.cells.push_back(read_cell(xml, out));
             budget.cells(row.cells.back().span);
         } else {
             xml.skipCurrentElement();
@@ -201,8 +246,17 @@ struct Place {
 };
 
 // Reads a <w:tbl> into its rows of cell texts, one text per grid position up to the row's last cell,
-// and its cells wider than one grid column into `spans`.
-Table read_table(QXmlStreamReader& xml, QStringList& lines, Budget& budget, std::vector<CellSpan>& spans) {
+// and its cells wider than one grid column into its spans; it takes its place among `out`'s tables
+// where it begins, before the tables nested in it.
+void read_table(QXmlStreamReader& xml, Tables& out) {
+    Budget& budget = out.budget;
+    const size_t at = out.tables.size();
+    out.tables.emplace_back();
+    out.info.emplace_back();
+    out.lines.emplace_back();
+    ++out.depth;
+    std::vector<CellSpan> spans;
+    QStringList lines;
     std::vector<QString> texts;  // by cell identity
     std::vector<Place> above;
     Table table;
@@ -211,7 +265,7 @@ Table read_table(QXmlStreamReader& xml, QStringList& lines, Budget& budget, std:
             xml.skipCurrentElement();
             return;
         }
-        GridRow gr = read_row(xml, budget);
+        GridRow gr = read_row(xml, out);
         std::vector<Place> places;
         long long col = gr.before;
         for (GridCell& c : gr.cells) {
@@ -239,7 +293,36 @@ Table read_table(QXmlStreamReader& xml, QStringList& lines, Budget& budget, std:
         table.push_back(std::move(row));
         above = std::move(places);
     });
-    return table;
+    --out.depth;
+    out.tables[at] = std::move(table);
+    out.info[at].spans = std::move(spans);
+    out.lines[at] = std::move(lines);
+}
+
+size_t width_of(const Table& t) {
+    size_t w = 0;
+    for (const Row& r : t) w = std::max(w, r.size());
+    return w;
+}
+
+// A table that goes on after a page break as a table of its own, as generators write a long one:
+// its rows go under those of the table before it, when nothing but the break and empty
+// paragraphs stands between them and both are as wide. Tables nested in it stay where they are.
+bool join_continued(Tables& out, size_t before, size_t next) {
+    if (out.tables[before].empty() || out.tables[next].empty()) return false;
+    if (width_of(out.tables[before]) != width_of(out.tables[next])) return false;
+    Table& into = out.tables[before];
+    const int offset = int(into.size());
+    for (CellSpan s : out.info[next].spans) {
+        s.row += offset;
+        out.info[before].spans.push_back(s);
+    }
+    for (Row& r : out.tables[next]) into.push_back(std::move(r));
+    out.lines[before] << out.lines[next];
+    out.tables.erase(out.tables.begin() + qsizetype(next));
+    out.info.erase(out.info.begin() + qsizetype(next));
+    out.lines.erase(out.lines.begin() + qsizetype(next));
+    return true;
 }
 
 }  // namespace
@@ -249,7 +332,10 @@ DocContent _read_docx(const QString& path) {
     DocContent out;
     Budget budget;
     QStringList lines;
-    QStringList table_lines;
+    Tables tables{budget};
+    // the last top-level table while only empty paragraphs follow it, and whether one breaks the page
+    std::optional<size_t> last_table;
+    bool page_break = false;
     package.parse(package.main_part(QStringLiteral("word/document.xml")), [&](QXmlStreamReader& xml) {
         if (!xml.readNextStartElement()) return;  // w:document
         while (xml.readNextStartElement()) {
@@ -261,18 +347,23 @@ DocContent _read_docx(const QString& path) {
                 if (is(xml, u"p")) {
                     budget.cells(1);
                     budget.chars(1);  // its line break
-                    lines << paragraph_text(xml, budget);
+                    lines << paragraph_text(xml, budget, &page_break);
+                    if (!trim(lines.back()).isEmpty()) last_table.reset();
                 } else if (is(xml, u"tbl")) {
-                    TableInfo info;
-                    out.tables.push_back(read_table(xml, table_lines, budget, info.spans));
-                    out.table_info.push_back(std::move(info));
+                    const size_t at = tables.tables.size();
+                    read_table(xml, tables);
+                    const bool alone = at == tables.tables.size() - 1;  // nothing nested in it
+                    if (!(last_table && page_break && alone && join_continued(tables, *last_table, at))) last_table = at;
+                    page_break = false;
                 } else {
                     xml.skipCurrentElement();
                 }
             });
         }
     });
-    lines << table_lines;
+    out.tables = std::move(tables.tables);
+    out.table_info = std::move(tables.info);
+    for (const QStringList& l : tables.lines) lines << l;
     out.text = lines.join(u'\n');
     return out;
 }

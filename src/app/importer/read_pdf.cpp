@@ -1,9 +1,38 @@
+#include <algorithm>
+
 #include "app/base/text.h"
 #include "app/importer/pdf/pdf_file.h"
 #include "app/importer/readers.h"
 #include "app/importer/records.h"
 
 namespace malvek {
+
+namespace {
+
+// Boxes of a page looked past at most: a page of more is a form, not a bill with a frame or two.
+constexpr std::size_t kBoxes = 16;
+
+// A ruled table of one row, or of fewer than three columns, is a box (a totals frame, a signature or
+// a stamp box), not the grid of a table of goods: a header and a line under it at least, and a
+// name, a quantity and a price.
+bool is_box(const pdf::PdfTable& t) {
+    size_t cols = 0;
+    for (const auto& row : t) cols = std::max(cols, row.size());
+    return t.size() < 2 || cols < 3;
+}
+
+// The page without the words inside the areas: what is left for the text's alignment to read.
+pdf::PdfPage outside(const pdf::PdfPage& page, const std::vector<pdf::Box>& areas) {
+    pdf::PdfPage rest;
+    for (const pdf::Word& w : page.words)
+        if (std::none_of(areas.begin(), areas.end(), [&](const pdf::Box& a) {
+                return w.box.cx() > a.x0 && w.box.cx() < a.x1 && w.box.cy() > a.top && w.box.cy() < a.bottom;
+            }))
+            rest.words.push_back(w);
+    return rest;
+}
+
+}  // namespace
 
 DocContent _read_pdf(const QString& path) {
     DocContent out;
@@ -18,12 +47,15 @@ DocContent _read_pdf(const QString& path) {
             page_texts << page.text();
             const qsizetype page_from = i == 0 ? 0 : text_size + 1;
             text_size = page_from + page_texts.back().size();
-            // A page with any drawn table, even a frame around some text, is not read by alignment.
+            // A page with a drawn table is not read by alignment; one with drawn boxes only is, outside them.
             std::vector<std::vector<CellSpan>> spans;
-            std::vector<pdf::PdfTable> found = page.ruled_tables(finder, &spans);
+            std::vector<pdf::Box> areas;
+            std::vector<pdf::PdfTable> found = page.ruled_tables(finder, &spans, &areas);
             if (found.empty()) {
                 found = page.aligned_tables(finder);
                 spans.clear();
+            } else if (found.size() <= kBoxes && std::all_of(found.begin(), found.end(), is_box)) {
+                for (pdf::PdfTable& t : outside(page, areas).aligned_tables(finder)) found.push_back(std::move(t));
             }
             for (std::size_t k = 0; k < found.size(); ++k) {
                 Table table;

@@ -13,6 +13,7 @@
 #include "app/importer/readers.h"
 #include "app/importer/sheet_limits.h"
 #include "app/importer/xlsx_book.h"
+#include "app/importer/xlsx_formulas.h"
 
 namespace malvek {
 
@@ -66,6 +67,7 @@ std::optional<Area> parse_area(QStringView s) {
 struct Cell {
     int col = 0;
     QString text;
+    QString number{};  // a number's text as stored, for the formulas that refer to it
 };
 
 struct SparseRow {
@@ -82,11 +84,21 @@ double serial_of(const DateTimeValue& v, bool date1904) {
     return double(base.daysTo(v.date)) + (v.hour * 3600 + v.minute * 60 + v.second + v.microsecond / 1e6) / 86400;
 }
 
+// What a <c> element holds beside its value: its formula and its stored value's text.
+struct CellParts {
+    std::optional<QString> v{};
+    bool has_formula = false;
+    QString formula{};
+    QString formula_type{};
+    QString shared_index{};
+};
+
 class SheetReader {
 public:
     // A sheet to `count_only` is not laid out: only its rows holding text are counted.
-    SheetReader(const Book& book, const SheetEntry& sheet, sheet_limits::DocBudget& budget, bool count_only = false)
-        : book_(book), sheet_(sheet), budget_(budget), count_only_(count_only) {}
+    SheetReader(const Book& book, const SheetEntry& sheet, sheet_limits::DocBudget& budget, long long& formula_steps,
+                bool count_only = false)
+        : book_(book), sheet_(sheet), budget_(budget), count_only_(count_only), formulas_(formula_steps) {}
 
     void read(QXmlStreamReader& xml) {
         if (!xml.readNextStartElement()) return;
@@ -110,6 +122,7 @@ public:
             }
         }
         order_rows();
+        if (!formulas_.empty()) compute_formulas();
     }
 
     // The rows of the sheet a person sees; hidden rows holding text are counted in hidden_rows().
@@ -145,12 +158,16 @@ public:
             t.push_back(std::move(row));
         }
         apply_merges(t);
+        for (const auto& [number, col] : unread_)
+            uncomputed_.push_back({int(number - 1), col - 1, sheet_limits::column_name(col) + QString::number(number)});
         drop_hidden(t);
         return t;
     }
 
     // The merged ranges wider than one column, once the table is made.
     std::vector<CellSpan> spans() const { return spans_; }
+    // The cells whose formulas had no stored value and could not be computed, once the table is made.
+    std::vector<UncomputedCell> uncomputed() const { return uncomputed_; }
     // What the sheet's table holds: grid positions, rows laid out and characters of cell text.
     long long cells() const { return cells_; }
     long long rows() const { return rows_laid_; }
@@ -190,9 +207,25 @@ private:
             cols_.push_back(int(col));
             next_col = col + 1;
             ++present_;
-            QString text = _cell(cell_value(xml, attr(attrs, u"t"), attr(attrs, u"s").toInt()));
-            if (row.hidden || count_only_) {
+            CellParts parts;
+            const QStringView type = attr(attrs, u"t");
+            const int style = attr(attrs, u"s").toInt();
+            QString text = _cell(cell_value(xml, type, style, parts));
+            if (count_only_) {
                 row.has_text = row.has_text || !text.isEmpty();
+                continue;
+            }
+            const bool pending = note_formula(number, col, type, parts);
+            if (pending) waiting_.push_back({number, row.hidden ? -1 : qsizetype(row.cells.size()), style});
+            if (row.hidden) {
+                row.has_text = row.has_text || !text.isEmpty();
+                continue;
+            }
+            if (pending) {
+                // its place, for the value once the sheet is read
+                row.last_col = std::max(row.last_col, int(col));
+                max_col_ = std::max<long long>(max_col_, col);
+                row.cells.push_back({int(col), QString()});
                 continue;
             }
             row.last_col = std::max(row.last_col, int(col));
@@ -201,7 +234,9 @@ private:
             row.has_text = true;
             chars_ += text.size();
             budget_.chars(text.size());
-            row.cells.push_back({int(col), std::move(text)});
+            // a reference takes the number stored, not the text its format shows
+            const bool stored_number = (type.isEmpty() || type == u"n") && parts.v;
+            row.cells.push_back({int(col), std::move(text), stored_number ? *parts.v : QString()});
         }
         if (!ascending) {
             std::sort(cols_.begin(), cols_.end());
@@ -212,13 +247,22 @@ private:
 
     // The value of a <c> element of that type and style, the reader on its start; it ends on the
     // cell's end.
-    CellValue cell_value(QXmlStreamReader& xml, QStringView type, int style) {
-        std::optional<QString> v;
+    CellValue cell_value(QXmlStreamReader& xml, QStringView type, int style, CellParts& parts) {
+        std::optional<QString>& v = parts.v;
         std::optional<QString> inline_text;
         while (xml.readNextStartElement()) {
-            if (named(xml, u"v")) v = xml.readElementText(QXmlStreamReader::SkipChildElements);
-            else if (named(xml, u"is")) inline_text = rich_text(xml);
-            else xml.skipCurrentElement();  // the formula, extensions
+            if (named(xml, u"v")) {
+                v = xml.readElementText(QXmlStreamReader::SkipChildElements);
+            } else if (named(xml, u"is")) {
+                inline_text = rich_text(xml);
+            } else if (named(xml, u"f")) {
+                parts.has_formula = true;
+                parts.formula_type = attr(xml, u"t");
+                parts.shared_index = attr(xml, u"si");
+                parts.formula = xml.readElementText(QXmlStreamReader::SkipChildElements);
+            } else {
+                xml.skipCurrentElement();  // extensions
+            }
         }
         if (type == u"inlineStr") return inline_text ? CellValue(*inline_text) : CellValue();
         if (!v) return {};  // a formula never computed
@@ -269,6 +313,58 @@ private:
     CellValue shown(const sheet_format::Format& format, double value, CellValue plain) const {
         if (auto text = sheet_format::show(format, value, book_.date1904)) return *text;
         return plain;
+    }
+
+    // Gives the sheet's formulas what a cell holds: its value, or its formula when it has none.
+    // True for a formula waiting for its value.
+    bool note_formula(long long row, long long col, QStringView type, const CellParts& parts) {
+        if (parts.has_formula && parts.formula_type == u"shared" && !parts.formula.isEmpty())
+            shared_[parts.shared_index] = {parts.formula, row, col};
+        // some writers leave the value element of a formula they never computed empty
+        const bool no_value = parts.has_formula && (!parts.v || parts.v->isEmpty()) && type != u"inlineStr";
+        if (!no_value) return false;
+        if (parts.formula_type == u"shared" && parts.formula.isEmpty()) {
+            const auto it = shared_.find(parts.shared_index);
+            if (it != shared_.end()) formulas_.formula(row, col, it->second.text, it->second.row, it->second.col);
+            else formulas_.formula(row, col, QString(), row, col);
+        } else if (parts.formula_type.isEmpty() || parts.formula_type == u"normal" || parts.formula_type == u"shared") {
+            formulas_.formula(row, col, parts.formula, row, col);
+        } else {
+            formulas_.formula(row, col, QString(), row, col);  // array and data table formulas
+        }
+        return true;
+    }
+
+    // The formulas' values into the cells that wait for them, as the cells' style shows them.
+    void compute_formulas() {
+        for (const SparseRow& r : rows_)
+            for (const Cell& c : r.cells) {
+                if (!c.number.isEmpty()) formulas_.number(r.number, c.col, c.number);
+                else if (!c.text.isEmpty()) formulas_.text(r.number, c.col, c.text);
+            }
+        const auto by_number = [](const SparseRow& r, long long n) { return r.number < n; };
+        std::vector<FormulaSheet::Result> results = formulas_.compute();
+        for (size_t k = 0; k < results.size() && k < waiting_.size(); ++k) {
+            // the results come in the order the formulas were given: the waiting cells' order
+            FormulaSheet::Result& r = results[k];
+            const Waiting& w = waiting_[k];
+            if (w.index < 0) continue;  // in a hidden row
+            const auto it = std::lower_bound(rows_.begin(), rows_.end(), r.row, by_number);
+            if (it == rows_.end() || it->number != r.row) continue;
+            Cell& cell = it->cells[size_t(w.index)];
+            if (!r.value) {
+                unread_.push_back({r.row, cell.col});
+                continue;
+            }
+            QString text;
+            if (const auto* d = std::get_if<Decimal>(&*r.value)) text = _cell(number(d->reduce().to_plain_string(), w.style));
+            else text = _cell(std::get<QString>(*r.value));
+            if (text.isEmpty()) continue;
+            it->has_text = true;
+            chars_ += text.size();
+            budget_.chars(text.size());
+            cell.text = std::move(text);
+        }
     }
 
     // Rows in order of their numbers; a number given twice leaves it unknown which row is meant.
@@ -326,12 +422,29 @@ private:
         t.resize(kept);
         std::erase_if(spans_, [&](const CellSpan& s) { return place[size_t(s.row)] < 0; });
         for (CellSpan& s : spans_) s.row = place[size_t(s.row)];
+        for (UncomputedCell& u : uncomputed_) u.row = place[size_t(u.row)];
     }
+
+    // A formula cell waiting for its value: its row, its place among the row's cells, its style.
+    struct Waiting {
+        long long row;
+        qsizetype index;
+        int style;
+    };
+    struct Shared {
+        QString text;
+        long long row, col;
+    };
 
     const Book& book_;
     const SheetEntry& sheet_;
     sheet_limits::DocBudget& budget_;
     const bool count_only_;
+    FormulaSheet formulas_;
+    std::map<QString, Shared> shared_;
+    std::vector<Waiting> waiting_;
+    std::vector<std::pair<long long, int>> unread_;  // row number and column of those not computed
+    std::vector<UncomputedCell> uncomputed_;
     std::vector<SparseRow> rows_;
     std::vector<Area> merges_;
     std::vector<CellSpan> spans_;
@@ -349,6 +462,7 @@ private:
 struct ReadSheet {
     Table table{};
     std::vector<CellSpan> spans{};
+    std::vector<UncomputedCell> uncomputed{};
     QStringList lines{};
     long long cells = 0;
     long long rows = 0;
@@ -362,6 +476,7 @@ DocContent _read_xlsx(const QString& path) {
     ooxml::Package package(path);
     const Book book = read_book(package);
     sheet_limits::DocBudget budget;
+    long long formula_steps = 0;
     // Sheets listed more than once over one member (the archive's names ignore letter case) read
     // it once; each listing still counts against the budget.
     std::map<QString, ReadSheet> read;
@@ -375,7 +490,7 @@ DocContent _read_xlsx(const QString& path) {
         if (sheet.hidden) {
             auto h = hidden.find(key);
             if (h == hidden.end()) {
-                SheetReader reader(book, sheet, budget, true);
+                SheetReader reader(book, sheet, budget, formula_steps, true);
                 package.parse(sheet.member, [&](QXmlStreamReader& xml) { reader.read(xml); });
                 h = hidden.emplace(key, reader.hidden_rows()).first;
             }
@@ -388,16 +503,16 @@ DocContent _read_xlsx(const QString& path) {
             budget.cells(it->second.cells);
             budget.chars(it->second.chars);
         } else {
-            SheetReader reader(book, sheet, budget);
+            SheetReader reader(book, sheet, budget, formula_steps);
             package.parse(sheet.member, [&](QXmlStreamReader& xml) { reader.read(xml); });
             Table table = reader.table();
-            ReadSheet r{std::move(table), reader.spans(), {}, reader.cells(), reader.rows(), reader.chars(),
-                        reader.hidden_rows()};
+            ReadSheet r{std::move(table), reader.spans(), reader.uncomputed(), {}, reader.cells(), reader.rows(),
+                        reader.chars(), reader.hidden_rows()};
             for (const Row& row : r.table) r.lines << row_line(row);
             it = read.emplace(key, std::move(r)).first;
         }
         // the sheet's part of the text: its row lines, after the line break that ends the last sheet's
-        TableInfo info{it->second.spans, text_size + (lines.isEmpty() ? 0 : 1), 0};
+        TableInfo info{it->second.spans, text_size + (lines.isEmpty() ? 0 : 1), 0, it->second.uncomputed};
         for (const QString& l : it->second.lines) info.text_size += l.size();
         info.text_size += std::max<qsizetype>(0, it->second.lines.size() - 1);
         if (!it->second.lines.isEmpty()) text_size = info.text_from + info.text_size;

@@ -124,6 +124,16 @@ bool decode_content(Reader& r, DocContent& out) {
         if (!r.number(from) || !r.number(size)) return false;
         info.text_from = from;
         info.text_size = qsizetype(size) - 1;
+        quint32 uncomputed = 0;
+        if (!r.count(uncomputed) || !r.spans(uncomputed)) return false;
+        info.uncomputed.resize(uncomputed);
+        for (UncomputedCell& u : info.uncomputed) {
+            quint32 row = 0, col = 0;
+            if (!r.number(row) || !r.number(col) || !r.text(u.name) || !r.chars(u.name.size())) return false;
+            if (row > INT_MAX || col > INT_MAX) return false;
+            u.row = int(row);
+            u.col = int(col);
+        }
     }
     quint32 hidden = 0;
     if (!r.number(hidden)) return false;
@@ -158,7 +168,7 @@ bool within_limits(const DocContent& content) {
         }
     }
     qint64 spans = 0;
-    for (const TableInfo& info : content.table_info) spans += qint64(info.spans.size());
+    for (const TableInfo& info : content.table_info) spans += qint64(info.spans.size() + info.uncomputed.size());
     return rows <= MAX_ROWS && cells <= MAX_CELLS && text_cells <= MAX_TEXT_CELLS && chars <= MAX_CHARS &&
            qint64(content.table_info.size()) <= MAX_TABLES && spans <= MAX_CELLS;
 }
@@ -166,7 +176,10 @@ bool within_limits(const DocContent& content) {
 QByteArray encode(const DocContent& content) {
     if (!within_limits(content)) return encode(Refusal{{unreadable_file_text()}});
     qint64 body = 4 + text_size(content.text) + 4 + 4;
-    for (const TableInfo& info : content.table_info) body += 4 + 12 * qint64(info.spans.size()) + 8;
+    for (const TableInfo& info : content.table_info) {
+        body += 4 + 12 * qint64(info.spans.size()) + 8 + 4;
+        for (const UncomputedCell& u : info.uncomputed) body += 8 + text_size(u.name);
+    }
     for (const Table& t : content.tables) {
         body += 4;
         for (const Row& row : t) {
@@ -194,6 +207,12 @@ QByteArray encode(const DocContent& content) {
         }
         w.count(info.text_from);
         w.count(info.text_size + 1);
+        w.count(qsizetype(info.uncomputed.size()));
+        for (const UncomputedCell& u : info.uncomputed) {
+            w.count(u.row);
+            w.count(u.col);
+            w.text(u.name);
+        }
     }
     w.count(qsizetype(std::min<long long>(content.hidden_rows, 0xffffffffLL)));
     return w.done();

@@ -26,6 +26,14 @@ struct CellSpan {
     int cols = 2;  // the columns it covers, its own included
 };
 
+// A cell whose formula the file keeps without its value, and that the reader could not compute: it
+// stands empty in its table.
+struct UncomputedCell {
+    int row = 0;  // in its table
+    int col = 0;
+    QString name{};  // as the sheet names it: "E12"
+};
+
 // What a reader knows of one table beyond its cells.
 struct TableInfo {
     std::vector<CellSpan> spans{};  // its cells wider than one column
@@ -33,6 +41,7 @@ struct TableInfo {
     // a length in `text`; a length below 0 when the reader cannot tell it apart from the rest.
     qsizetype text_from = 0;
     qsizetype text_size = -1;
+    std::vector<UncomputedCell> uncomputed{};
 };
 
 // What a reader gives: the tables in the reader's order, the text, lines joined by "\n", and how

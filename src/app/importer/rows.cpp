@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "app/base/money.h"
 #include "app/base/text.h"
@@ -66,6 +67,14 @@ const QString NUMBER_OUT = QStringLiteral("Число вне допустимо�
 const QString NUMBER_UNREAD = QStringLiteral("Число не прочитано: %1");
 const QString NUMBER_TWO_WAYS = QStringLiteral("Число «%1» можно прочесть как %2 и как %3 — проверьте");
 const QString TWO_WAYS_START = QStringLiteral("Число «");
+const QString NOT_COMPUTED = QStringLiteral("Формула в ячейке %1 записана без значения — проверьте число");
+const QString FORMULA = QStringLiteral("формула %1");
+const QString UNIT_UNREAD = QStringLiteral("Единица измерения не прочитана — указана «шт», проверьте");
+// Units by their codes in the national classifier, for a unit column that holds only the code.
+const std::array<std::pair<const char16_t*, const char16_t*>, 12> UNIT_CODES = {{
+    {u"796", u"шт"}, {u"839", u"компл"}, {u"112", u"л"}, {u"111", u"мл"}, {u"778", u"уп"}, {u"166", u"кг"},
+    {u"163", u"г"}, {u"006", u"м"}, {u"715", u"пар"}, {u"055", u"м2"}, {u"113", u"м3"}, {u"625", u"лист"},
+}};
 
 // A line's figures agree when they differ by no more than a kopeck and half a kopeck a unit: the
 // document's unit price is itself rounded to kopecks.
@@ -88,6 +97,8 @@ public:
     TableReader(const Roles& roles, std::optional<bool> vat_in_price, const TableContext& ctx)
         : stated_(ctx.stated), vat_in_price_(vat_in_price), form_(ctx.form), unsure_commas_(ctx.unsure_commas) {
         col_.fill(-1);
+        if (ctx.uncomputed)
+            for (const UncomputedCell& u : *ctx.uncomputed) uncomputed_.emplace(u.row, u);
         Roles own = roles;
         // every column that could be a price, and the discount columns that never are
         for (std::size_t c = 0; c < ctx.header_texts.size(); ++c) {
@@ -168,6 +179,7 @@ public:
             }
             const std::size_t before = out.lines.size();
             read_row(row, out.lines);
+            if (!uncomputed_.empty()) note_uncomputed(i, out.lines, before);
             if (out.lines.size() > before) facts_.push_back(facts_of(row, out.lines.back()));
         }
         out.not_goods += leave_out_groups(out.lines, facts_);
@@ -452,6 +464,23 @@ private:
         out.push_back(line(row, qs, two_ways));
     }
 
+    // A goods row with a formula the file keeps without its value, in a column read: its line says
+    // so, and a quantity that is such a formula leaves a line to complete.
+    void note_uncomputed(std::size_t row, std::vector<ParsedLine>& out, std::size_t before) const {
+        const auto [from, to] = uncomputed_.equal_range(static_cast<int>(row));
+        for (auto it = from; it != to; ++it) {
+            const UncomputedCell& u = it->second;
+            const bool read = std::any_of(header_.begin(), header_.end(), [&](const auto& e) { return e.second + shift_ == u.col; });
+            if (!read) continue;
+            if (out.size() == before) {
+                if (!has(Role::qty) || u.col != col_[index(Role::qty)] + shift_) continue;
+                out.push_back(unread(FORMULA.arg(u.name), {}));
+            }
+            const QString doubt = NOT_COMPUTED.arg(u.name);
+            if (!out.back().doubts.contains(doubt)) out.back().doubts << doubt;
+        }
+    }
+
     // The decimal-comma reading of «1,500» beside its thousands one, where the document does not
     // tell which it writes; empty otherwise.
     QString second_reading(const QString& cell, std::vector<Reading>& qs) const {
@@ -724,6 +753,9 @@ private:
                 undecided_count_ = true;
             }
         }
+        // a unit column whose cell gave none: the default unit stands, and the line says so
+        if (has(Role::unit) && q.unit.isEmpty() && unit_of_column().isEmpty() && l.unit == unit(q.unit))
+            l.doubts << UNIT_UNREAD;
         if (!price) price = number(Role::price);
         if (!price_g) price_g = number(Role::price_gross);
         if (!decided && own_readings > 1 && !two_ways.isEmpty())
@@ -769,9 +801,31 @@ private:
         return l;
     }
 
+    // The unit column's as a narrow column shows it: a word wrapped over lines («ком-» «пл»)
+    // is one, and a code of the classifier alone is its unit; empty when it says none.
+    QString unit_of_column() const {
+        QString u = get(Role::unit);
+        if (u.contains(u'\n')) {
+            QStringList parts = u.split(u'\n');
+            for (QString& p : parts) {
+                p = trim(p);
+                if (p.endsWith(u'-')) p.chop(1);
+            }
+            u = parts.join(QString());
+        }
+        u = trim(u);
+        if (!u.isEmpty() && std::all_of(u.begin(), u.end(), [](QChar c) { return c.isDigit(); })) {
+            for (const auto& [code, name] : UNIT_CODES)
+                if (u == QStringView(code)) return QString::fromUtf16(name);
+            return {};
+        }
+        while (u.endsWith(u'.')) u.chop(1);
+        return std::any_of(u.begin(), u.end(), [](QChar c) { return c.isLetter(); }) ? u : QString();
+    }
+
     // The unit column's, else the one written after the quantity («2,5 л.»), else "шт".
     QString unit(const QString& qty_unit) const {
-        QString u = get(Role::unit);
+        QString u = unit_of_column();
         if (u.isEmpty()) u = qty_unit;
         if (u.isEmpty()) u = DEFAULT_UNIT;
         u = trim(u);
@@ -854,6 +908,7 @@ private:
         return v.copy_abs() >= Decimal::from_parts(false, 1, 15) ? v : money(v);
     }
 
+    std::multimap<int, UncomputedCell> uncomputed_;  // by row
     std::vector<std::pair<Role, int>> header_;  // the roles with their columns, left to right
     std::array<int, ROLES> col_{};              // column of each role, -1 for none
     std::array<std::vector<int>, ROLES> candidates_{};  // every column a price role could be read from

@@ -41,10 +41,6 @@ const QRegularExpression ROW_TOTAL = rx(QStringLiteral("итог|всего|к �
 const QRegularExpression TEXT_TOTAL = rx(QStringLiteral(
     "итог|всего|к оплате|в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|сумма ндс|сумма налога|^ндс"));
 
-const QRegularExpression USUAL_AMOUNT =
-    rx(QStringLiteral("(?<![\\d.,])(?:\\d{1,3}(?:[ \\x{00A0}]\\d{3})+(?:[.,]\\d{1,2})?|\\d+(?:[.,]\\d{1,2})?)(?![\\d])"));
-const QRegularExpression ENGLISH_AMOUNT =
-    rx(QStringLiteral("(?<![\\d.,])(?:\\d{1,3}(?:,\\d{3})+(?:\\.\\d{1,2})?|\\d+(?:\\.\\d{1,2})?)(?![\\d])"));
 // Lines of the text looked at: a totals line is short.
 constexpr qsizetype TOTAL_LINE_MAX = 200;
 
@@ -115,7 +111,7 @@ std::vector<TotalFigure> text_totals(const QString& text, NumberForm form) {
         const QString line = line_view.toString();
         const auto word = TEXT_TOTAL.match(line);
         if (!word.hasMatch()) continue;
-        const QRegularExpression& amount = form == NumberForm::english ? ENGLISH_AMOUNT : USUAL_AMOUNT;
+        const QRegularExpression& amount = amount_pattern(form);
         std::optional<Decimal> value;
         auto it = amount.globalMatch(line, word.capturedEnd());
         while (it.hasNext()) {

@@ -143,8 +143,10 @@ TEST_F(DocxReader, ContentControlsAndCustomXmlAreReadThrough) {
         sdt(tr(tc({}, sdt(p("Фильтр"))) + tc({}, custom(p("2"))))) +
         custom(sdt(tr(tc("<w:gridSpan w:val=\"2\"/>", p("Итого") + sdt(tbl(tr(tc({}, p("вложенная"))), 1))))));
     const DocContent doc = read(sdt(supplier + custom(tbl(rows, 2))) + p("Конец"));
-    EXPECT_EQ(tables_text(doc), "[[[\"Наименование\", \"Кол-во\"], [\"Фильтр\", \"2\"], [\"Итого\", \"\"]]]");
-    EXPECT_EQ(doc.text, QStringLiteral("Поставщик: ООО «Ромашка», г. Тверь\nКонец\nНаименование Кол-во\nФильтр 2\nИтого"));
+    EXPECT_EQ(tables_text(doc),
+              "[[[\"Наименование\", \"Кол-во\"], [\"Фильтр\", \"2\"], [\"Итого\", \"\"]], [[\"вложенная\"]]]");
+    EXPECT_EQ(doc.text,
+              QStringLiteral("Поставщик: ООО «Ромашка», г. Тверь\nКонец\nНаименование Кол-во\nФильтр 2\nИтого\nвложенная"));
 
     // wrappers nested far deeper than any template are walked, not descended into
     const QByteArray deep = QByteArray("<w:sdt><w:sdtContent>").repeated(20000) + p("глубоко") +
@@ -182,12 +184,18 @@ TEST_F(DocxReader, ACellsPlaceGivenTwiceDifferentlyIsRefused) {
     EXPECT_EQ(tables_text(alike), "[[[\"x\", \"\", \"a\", \"b\", \"c\"]]]");
 }
 
-TEST_F(DocxReader, NestedTablesAndTheirParagraphsAreNotRead) {
+// A table inside a cell is a table of its own, after the one holding it; its text stays out of
+// the cell's.
+TEST_F(DocxReader, NestedTablesAreTablesOfTheirOwn) {
     const QByteArray inner = tbl(tr(tc({}, p("вложенная"))), 1);
     const DocContent doc =
         read(tbl(tr(tc({}, p("внешняя") + inner) + tc({}, p("b"))), 2) + tbl(tr(tc({}, p("вторая"))), 1));
-    EXPECT_EQ(tables_text(doc), "[[[\"внешняя\", \"b\"]], [[\"вторая\"]]]");
-    EXPECT_EQ(doc.text, QStringLiteral("внешняя b\nвторая"));
+    EXPECT_EQ(tables_text(doc), "[[[\"внешняя\", \"b\"]], [[\"вложенная\"]], [[\"вторая\"]]]");
+    EXPECT_EQ(doc.text, QStringLiteral("внешняя b\nвложенная\nвторая"));
+    // nested deeper than any layout: the innermost are left out, the document still reads
+    QByteArray deep = p("дно");
+    for (int i = 0; i < 40; ++i) deep = tbl(tr(tc({}, deep)), 1);
+    EXPECT_EQ(read(deep).tables.size(), 8u);
 }
 
 TEST_F(DocxReader, DocumentWithoutItsMainPartIsWrapped) {

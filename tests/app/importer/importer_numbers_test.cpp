@@ -50,7 +50,9 @@ TEST(Numbers, ShapesTellTheDocumentsForm) {
         {"2,408.33", NumberShape::english}, {"1,234,567", NumberShape::english}, {"1 234,50", NumberShape::usual},
         {"1,5", NumberShape::usual},        {"315,00 руб.", NumberShape::usual},  {"1,500", NumberShape::either},
         {"1 500,000", NumberShape::usual},  {"1500", NumberShape::plain},       {"2408.33", NumberShape::plain},
-        {"20%", NumberShape::plain},        {"шт", NumberShape::other},         {"1.234,56", NumberShape::other},
+        {"20%", NumberShape::plain},        {"шт", NumberShape::other},         {"1.234,56", NumberShape::dotted},
+        {"1.234.567", NumberShape::dotted}, {"2.000", NumberShape::plain},      {"1 480-00", NumberShape::usual},
+        {"1.23,5", NumberShape::other},
     };
     for (const auto& [cell, want] : cases) EXPECT_EQ(number_shape(QString::fromUtf8(cell)), want) << cell;
 }
@@ -108,4 +110,60 @@ TEST(Numbers, ADocumentThatDoesNotTellItsFormLetsTheSumDecideOrSaysSo) {
     // a decimal comma elsewhere in the document tells: no doubt
     const ParsedDoc usual = parse({{"Наименование", "Кол-во", "Цена"}, {"Шайба", "1,500", "2,50"}});
     EXPECT_TRUE(usual.lines[0].doubts.isEmpty());
+}
+
+TEST(Numbers, DotsGroupingThousandsAndTheKopecksDash) {
+    const std::tuple<const char*, NumberForm, const char*> cases[] = {
+        {"6.315,00", NumberForm::dotted, "6315.00"},   {"2.000", NumberForm::dotted, "2000"},
+        {"1.234.567,5", NumberForm::dotted, "1234567.5"}, {"12,5", NumberForm::dotted, "12.5"},
+        {"5 шт.", NumberForm::dotted, "5"},           {"185.00", NumberForm::dotted, "none"},
+        {"2.00", NumberForm::dotted, "none"},         {"2.000", NumberForm::usual, "2.000"},
+        {"1 480-00", NumberForm::usual, "1480.00"},   {"1480-00", NumberForm::dotted, "1480.00"},
+        {"1.480-00", NumberForm::dotted, "1480.00"},  {"-15-50", NumberForm::usual, "-15.50"},
+        // a dash with other than two digits of kopecks, or beside a decimal mark, is no number
+        {"1 480-0", NumberForm::usual, "none"},       {"1 480-000", NumberForm::usual, "none"},
+        {"1,5-00", NumberForm::usual, "none"},        {"10-12-14", NumberForm::usual, "none"},
+        {"1,480-00", NumberForm::english, "none"},
+    };
+    for (const auto& [cell, form, want] : cases)
+        EXPECT_EQ(text(_num(QString::fromUtf8(cell), form)), QString::fromUtf8(want)) << cell;
+    EXPECT_EQ(text(read_amount(QStringLiteral("1 480-00 руб."), NumberForm::usual)), QStringLiteral("1480.00"));
+    EXPECT_EQ(text(read_amount(QStringLiteral("6.315,00 руб."), NumberForm::dotted)), QStringLiteral("6315.00"));
+}
+
+TEST(Numbers, TheDocumentsCellsVoteForItsForm) {
+    const auto vote = [](std::initializer_list<const char*> cells) {
+        NumberVote v;
+        for (const char* c : cells) v.add(QString::fromUtf8(c));
+        return std::pair{v.form(), v.unsure_commas()};
+    };
+    EXPECT_EQ(vote({"6.315,00", "2.000", "1", "3.157,50"}).first, NumberForm::dotted);
+    EXPECT_EQ(vote({"1.234.567", "12"}).first, NumberForm::dotted);
+    // a point that groups nothing, or an English number, says the dots are not groups
+    EXPECT_EQ(vote({"6.315,00", "185.00"}).first, NumberForm::usual);
+    EXPECT_EQ(vote({"6.315,00", "2,408.33"}).first, NumberForm::usual);
+    // «2.000» alone tells nothing: two, as before
+    EXPECT_EQ(vote({"2.000", "15"}).first, NumberForm::usual);
+    EXPECT_EQ(vote({"2,408.33", "1,500"}).first, NumberForm::english);
+    EXPECT_EQ(vote({"1,500", "2"}), std::pair(NumberForm::usual, true));
+    EXPECT_EQ(vote({"1,500", "6.315,00"}), std::pair(NumberForm::dotted, false));
+    EXPECT_EQ(vote({"1 480-00", "1,500"}), std::pair(NumberForm::usual, false));
+}
+
+TEST(Numbers, ADottedDocumentReadsAsWritten) {
+    DocContent c;
+    c.tables = {{{"Наименование", "Кол-во", "Цена", "Сумма"},
+                 {"Масло моторное 5W-40, 4 л", "2", "3.157,50", "6.315,00"},
+                 {"Шайба медная 14 мм", "2.000", "1,50", "3.000,00"},
+                 {"Итого", "", "", "9.315,00"}}};
+    c.text = QStringLiteral("Счёт № 18 от 02.03.2024\nПоставщик: ООО «Бета»\nИтого: 9.315,00");
+    const ParsedDoc doc = parse_content(c, QStringLiteral("bill.xlsx"));
+    ASSERT_EQ(doc.lines.size(), 2u);
+    EXPECT_EQ(doc.lines[0].qty, Decimal(2));
+    EXPECT_EQ(doc.lines[0].price_gross, Decimal::parse(std::string_view("3157.50")));
+    EXPECT_EQ(doc.lines[1].qty, Decimal(2000));
+    EXPECT_EQ(doc.lines[1].price_gross, Decimal::parse(std::string_view("1.50")));
+    EXPECT_TRUE(doc.lines[1].doubts.isEmpty());
+    EXPECT_EQ(doc.total_gross, Decimal(9315));
+    EXPECT_TRUE(doc.warnings.contains(QStringLiteral("Разряды чисел в документе разделены точками (1.234,50) и прочитаны так.")));
 }

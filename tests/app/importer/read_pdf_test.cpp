@@ -127,9 +127,9 @@ TEST_F(ReadPdf, UnruledBillGivesColumnsFromAlignment) {
     EXPECT_TRUE(doc.text.contains(QStringLiteral("\n1 Свеча зажигания NGK BKR6E-1 2 шт 1 575,00 3 150,00\n")));
 }
 
-// A drawn frame around a note is a ruled table, so that page is not read by alignment; the
-// next page, without lines, is.
-TEST_F(ReadPdf, RuledTablesFirstPageByPage) {
+// A drawn frame around a note is a ruled box, beside which that page is still read by alignment,
+// as the next page, without lines, is.
+TEST_F(ReadPdf, RuledBoxesAndAlignedTablesPageByPage) {
     const QString note = QStringLiteral("Внимание! Счёт действителен три банковских дня.");
     {
         sketch::Sketch s(path("mixed.pdf"));
@@ -143,11 +143,13 @@ TEST_F(ReadPdf, RuledTablesFirstPageByPage) {
     pdf::FinderBudget budget;
     EXPECT_FALSE(file.page(0).aligned_tables(budget).empty());
 
+    // a framed note is a box, not a table: the bill around it is still read by its alignment
     const DocContent doc = read_in_process(path("mixed.pdf"));
-    ASSERT_EQ(doc.tables.size(), 2u);
+    ASSERT_EQ(doc.tables.size(), 3u);
     EXPECT_EQ(doc.tables[0], Table{Row{note}});
-    EXPECT_NE(std::find(doc.tables[1].begin(), doc.tables[1].end(), row_of(sketch::bill_row(3))),
-              doc.tables[1].end());
+    for (size_t t : {1, 2})
+        EXPECT_NE(std::find(doc.tables[t].begin(), doc.tables[t].end(), row_of(sketch::bill_row(3))), doc.tables[t].end());
+    EXPECT_EQ(std::find(doc.tables[1].begin(), doc.tables[1].end(), Row{note}), doc.tables[1].end());
 }
 
 TEST_F(ReadPdf, PageTextsJoinedWithOneLineBreakEmptyPageIncluded) {

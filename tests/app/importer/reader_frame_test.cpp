@@ -34,6 +34,21 @@ TEST(ReaderFrame, AContentAndARefusalComeBackAsTheyWent) {
     EXPECT_EQ(c.tables[0].size(), 2u);
     EXPECT_TRUE(c.tables[1].empty());
 
+    // what a table's reader knows beyond its cells comes back too
+    DocContent with_info = sample();
+    with_info.table_info = {{{{0, 1, 2}}, 0, 8, {{1, 3, QStringLiteral("D2")}}}, {}};
+    const auto info = decode(encode(with_info));
+    ASSERT_TRUE(info);
+    const auto& back = std::get<DocContent>(*info).table_info;
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].spans.at(0).cols, 2);
+    EXPECT_EQ(back[0].text_size, 8);
+    ASSERT_EQ(back[0].uncomputed.size(), 1u);
+    EXPECT_EQ(back[0].uncomputed[0].row, 1);
+    EXPECT_EQ(back[0].uncomputed[0].col, 3);
+    EXPECT_EQ(back[0].uncomputed[0].name, QStringLiteral("D2"));
+    EXPECT_TRUE(back[1].uncomputed.empty());
+
     const auto refusal = decode(encode(Refusal{{QStringLiteral("Не удалось открыть файл: x"), QStringLiteral("x")}}));
     ASSERT_TRUE(refusal);
     EXPECT_EQ(std::get<Refusal>(*refusal).texts, (QStringList{QStringLiteral("Не удалось открыть файл: x"), QStringLiteral("x")}));

@@ -91,6 +91,7 @@ struct PlacedTable {
     double left = 0;
     PdfTable table{};
     std::vector<CellSpan> spans{};
+    Box area{};
 };
 
 // One group's grid made into a table; none when no area of it is closed on four sides.
@@ -153,7 +154,8 @@ std::optional<PlacedTable> table_of(const Rulings& g, const std::vector<Word>& w
     size_t n_rows = 0, n_cols = 0;
     for (size_t r = 0; r < R; ++r) row_at[r] = starts_row[r] ? n_rows++ : 0;
     for (size_t c = 0; c < C; ++c) col_at[c] = starts_col[c] ? n_cols++ : 0;
-    PlacedTable out{ys.front(), xs.front(), PdfTable(n_rows, std::vector<Cell>(n_cols)), {}};
+    PlacedTable out{ys.front(), xs.front(), PdfTable(n_rows, std::vector<Cell>(n_cols)), {},
+                    {xs.front(), ys.front(), xs.back(), ys.back()}};
     // A cell wider than one column covers the table columns that start under it.
     std::vector<size_t> last_col(R * C, 0), starts_before(C + 1, 0);
     for (size_t r = 0; r < R; ++r)
@@ -174,7 +176,7 @@ std::optional<PlacedTable> table_of(const Rulings& g, const std::vector<Word>& w
 }  // namespace
 
 std::vector<PdfTable> grid_tables(const Rulings& rulings, const std::vector<Word>& words, FinderBudget& budget,
-                                  std::vector<std::vector<CellSpan>>* spans) {
+                                  std::vector<std::vector<CellSpan>>* spans, std::vector<Box>* areas) {
     std::vector<PlacedTable> placed;
     for (const Rulings& g : connected_groups(rulings, budget))
         if (std::optional<PlacedTable> t = table_of(g, words, budget)) placed.push_back(std::move(*t));
@@ -183,9 +185,11 @@ std::vector<PdfTable> grid_tables(const Rulings& rulings, const std::vector<Word
     });
     std::vector<PdfTable> out;
     if (spans) spans->clear();
+    if (areas) areas->clear();
     for (PlacedTable& p : placed) {
         out.push_back(std::move(p.table));
         if (spans) spans->push_back(std::move(p.spans));
+        if (areas) areas->push_back(p.area);
     }
     return out;
 }

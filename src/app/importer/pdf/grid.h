@@ -16,8 +16,8 @@ namespace malvek::pdf {
 // words whose centres lie inside it, read as text lines joined by "\n". `rulings` comes from
 // normalise(); tables come top to bottom, then left to right. The squares laid out and the steps of
 // finding which lines meet are spent from `budget`. `spans`, when given, receives each table's cells
-// wider than one of its columns.
+// wider than one of its columns, and `areas`, when given, where each table stands.
 std::vector<PdfTable> grid_tables(const Rulings& rulings, const std::vector<Word>& words, FinderBudget& budget,
-                                  std::vector<std::vector<CellSpan>>* spans = nullptr);
+                                  std::vector<std::vector<CellSpan>>* spans = nullptr, std::vector<Box>* areas = nullptr);
 
 }  // namespace malvek::pdf

@@ -327,6 +327,81 @@ std::vector<Word> words_of(TextWordList& list) {
     return out;
 }
 
+// One character standing as a word of its own.
+bool single(const Word& w) {
+    return w.text.size() == 1 || (w.text.size() == 2 && w.text[0].isHighSurrogate());
+}
+
+// Whether two single characters of a line stand as letters of one spaced-out text may: on one
+// line, of about one height, no further apart than that height.
+bool spaced_pair(const Word& a, const Word& b) {
+    const double h = std::min(a.box.height(), b.box.height());
+    const double gap = b.box.x0 - a.box.x1;
+    return h > 0 && gap > -0.2 * h && gap <= h && std::max(a.box.height(), b.box.height()) <= 1.5 * h &&
+           std::fabs(a.box.cy() - b.box.cy()) < 0.3 * h;
+}
+
+// Letters placed one by one with gaps between them (an OCR layer, a heading set as «Н А К Л А Д Н
+// А Я») are joined into the words a person reads: in a run of three or more single characters of
+// a line, the gaps near the run's usual one join its letters and the wider ones part its words.
+void join_spaced_letters(std::vector<Word>& words) {
+    std::vector<const Word*> all;
+    all.reserve(words.size());
+    for (const Word& w : words) all.push_back(&w);
+    std::vector<char> dropped(words.size(), 0);
+    std::vector<std::pair<size_t, Word>> joined;  // the index of its first letter, the word
+    for (const WordLine& line : text_lines(std::move(all))) {
+        for (size_t i = 0; i < line.size();) {
+            size_t j = i + 1;
+            if (single(*line[i]))
+                while (j < line.size() && single(*line[j]) && spaced_pair(*line[j - 1], *line[j])) ++j;
+            if (j - i < 3) {
+                i = j;
+                continue;
+            }
+            std::vector<double> gaps;
+            double h = line[i]->box.height();
+            for (size_t k = i; k + 1 < j; ++k) {
+                gaps.push_back(line[k + 1]->box.x0 - line[k]->box.x1);
+                h = std::min(h, line[k + 1]->box.height());
+            }
+            std::vector<double> sorted = gaps;
+            std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+            const double usual = std::max(0.0, sorted[sorted.size() / 2]);
+            const double parts = std::max(1.6 * usual, usual + 0.12 * h);
+            for (size_t a = i; a < j;) {
+                size_t b = a + 1;
+                while (b < j && gaps[b - 1 - i] <= parts) ++b;
+                if (b - a >= 2) {
+                    Word w = *line[a];
+                    for (size_t k = a + 1; k < b; ++k) {
+                        const Word& n = *line[k];
+                        w.text += n.text;
+                        w.box.x0 = std::min(w.box.x0, n.box.x0);
+                        w.box.top = std::min(w.box.top, n.box.top);
+                        w.box.x1 = std::max(w.box.x1, n.box.x1);
+                        w.box.bottom = std::max(w.box.bottom, n.box.bottom);
+                        if (n.point >= 0) w.point = n.point;
+                        dropped[size_t(line[k] - words.data())] = 1;
+                    }
+                    joined.emplace_back(size_t(line[a] - words.data()), std::move(w));
+                }
+                a = b;
+            }
+            i = j;
+        }
+    }
+    if (joined.empty()) return;
+    for (auto& [at, w] : joined) words[at] = std::move(w);
+    size_t kept = 0;
+    for (size_t k = 0; k < words.size(); ++k)
+        if (!dropped[k]) {
+            if (kept != k) words[kept] = std::move(words[k]);
+            ++kept;
+        }
+    words.resize(kept);
+}
+
 // CMaps a CMap may use in a chain before the file counts as damaged: fonts use one, two at most.
 constexpr int kCMapChain = 16;
 // Objects looked at for CMaps, far above any document's.
@@ -370,8 +445,9 @@ QString PdfPage::text() const {
     return block_text(std::move(all));
 }
 
-std::vector<PdfTable> PdfPage::ruled_tables(FinderBudget& budget, std::vector<std::vector<CellSpan>>* spans) const {
-    return grid_tables(complete_row_rulings(rulings, words, budget), words, budget, spans);
+std::vector<PdfTable> PdfPage::ruled_tables(FinderBudget& budget, std::vector<std::vector<CellSpan>>* spans,
+                                            std::vector<Box>* areas) const {
+    return grid_tables(complete_row_rulings(rulings, words, budget), words, budget, spans, areas);
 }
 
 std::vector<PdfTable> PdfPage::aligned_tables(FinderBudget& budget) const {
@@ -431,6 +507,7 @@ PdfPage PdfFile::page(int index) const {
     if (d_->spent.words > kDocumentWords) over_budget();
     PdfPage out;
     out.words = words_of(*list);
+    join_spaced_letters(out.words);
     out.rulings = normalise(std::move(scan.pieces));
     return out;
 }

@@ -1,6 +1,7 @@
 #include "app/importer/pdf/row_rules.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "app/importer/pdf/alignment.h"
@@ -73,6 +74,32 @@ size_t columns_over_lines(const std::vector<Word>& band, const std::vector<doubl
     return size_t(std::count_if(lines_of.begin(), lines_of.end(), [](const std::set<size_t>& s) { return s.size() >= 2; }));
 }
 
+// The top of a text line standing right over a stack of rules whose bands have no columns drawn,
+// close over its first rule as a header stands on the rule under it, and holding words in two or
+// more of the columns `xs`; none when there is no such line.
+std::optional<double> header_over(const std::vector<Word>& words, const Stack& s, const std::vector<double>& xs) {
+    std::vector<double> heights;
+    for (size_t i = 0; i + 1 < s.ys.size(); ++i) heights.push_back(s.ys[i + 1] - s.ys[i]);
+    std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+    const double band = heights[heights.size() / 2];
+    const double rule = s.ys.front();
+    const std::vector<Word> above = words_in(words, s.from, rule - 1.5 * band, s.to, rule);
+    if (above.empty()) return std::nullopt;
+    std::vector<const Word*> all;
+    for (const Word& w : above) all.push_back(&w);
+    const std::vector<WordLine> lines = text_lines(std::move(all));
+    const WordLine& last = lines.back();
+    double top = last.front()->box.top, bottom = last.front()->box.bottom;
+    std::set<size_t> columns;
+    for (const Word* w : last) {
+        top = std::min(top, w->box.top);
+        bottom = std::max(bottom, w->box.bottom);
+        columns.insert(size_t(std::upper_bound(xs.begin(), xs.end(), w->box.cx()) - xs.begin()));
+    }
+    if (rule - bottom > 0.6 * band || columns.size() < 2) return std::nullopt;
+    return top - std::min(1.0, (rule - bottom) / 2 + 0.5);
+}
+
 }  // namespace
 
 Rulings complete_row_rulings(const Rulings& rulings, const std::vector<Word>& words, FinderBudget& budget) {
@@ -84,8 +111,8 @@ Rulings complete_row_rulings(const Rulings& rulings, const std::vector<Word>& wo
     std::sort(verticals.begin(), verticals.end(), [](const Line* a, const Line* b) { return a->at < b->at; });
     const auto at_least = [](const Line* v, double x) { return v->at < x; };
     const auto beyond = [](double x, const Line* v) { return x < v->at; };
-    for (const Stack& s : stacks_of(rulings.horizontal)) {
-        const size_t bands = s.ys.size() - 1;
+    for (Stack s : stacks_of(rulings.horizontal)) {
+        size_t bands = s.ys.size() - 1;
         const auto lo = std::upper_bound(verticals.begin(), verticals.end(), s.from + kCross, beyond);
         const auto hi = std::max(lo, std::lower_bound(verticals.begin(), verticals.end(), s.to - kCross, at_least));
         budget.spend(qsizetype(bands) + (hi - lo));
@@ -117,6 +144,18 @@ Rulings complete_row_rulings(const Rulings& rulings, const std::vector<Word>& wo
                 rows += filled.size() >= 2;
             }
             if (rows < 2) continue;
+            // a header standing on the rule under it, with no rule over it, is the table's first row
+            if (const std::optional<double> top = header_over(words, s, xs); top) {
+                // the columns again with the header's words, which say where a column begins
+                const std::vector<Word> whole = words_in(words, s.from, *top, s.to, s.ys.back());
+                if (const std::optional<TextColumns> with_header = text_columns(whole, budget);
+                    with_header && with_header->lefts.size() == columns->lefts.size())
+                    xs.assign(with_header->lefts.begin() + 1, with_header->lefts.end());
+                s.ys.insert(s.ys.begin(), *top);
+                crossed.insert(crossed.begin(), 0);
+                ++bands;
+                added.horizontal.push_back({*top, s.from, s.to});
+            }
         }
         for (size_t b = 0; b < bands; ++b) {
             if (crossed[b]) continue;
