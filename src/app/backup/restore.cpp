@@ -3,6 +3,7 @@
 #include "app/backup/backup.h"
 #include "app/backup/copy_values.h"
 #include "app/backup/db_file.h"
+#include "app/backup/second_folder.h"
 #include "app/base/json.h"
 #include "app/base/platform.h"
 #include "app/base/text.h"
@@ -351,6 +352,7 @@ RestoreResult put_back(const QString& db_path, const LoadedCopy& copy, const Put
 
     std::map<QString, std::optional<QString>> here;
     for (const QString& key : local_settings()) here[key] = setting_row(dest, key);
+    here[SECOND_FOLDER_DEVICE] = setting_row(dest, SECOND_FOLDER_DEVICE);
 
     // One bar over both copies: the safety copy's pages, then the copy's.
     const int current = page_count(dest);
@@ -387,6 +389,17 @@ RestoreResult put_back(const QString& db_path, const LoadedCopy& copy, const Put
             } else if (restored) {
                 result.taken_from_copy << local_setting_title(key) + QStringLiteral(": ") + json_loads(*restored).to_string();
             }
+        }
+        // Where the second folder lay goes with the folder: this computer's when its folder was
+        // kept, else the copy's with the copy's folder.
+        if (here[SECOND_FOLDER_DEVICE]) {
+            Statement st(dest, "INSERT OR REPLACE INTO settings VALUES (?, ?)");
+            st.bind_all(SECOND_FOLDER_DEVICE, *here[SECOND_FOLDER_DEVICE]);
+            st.exec();
+        } else if (here[QStringLiteral("backup_dir2")]) {
+            Statement st(dest, "DELETE FROM settings WHERE key = ?");
+            st.bind_all(SECOND_FOLDER_DEVICE);
+            st.exec();
         }
         scope.commit();
     } catch (const Error& e) {

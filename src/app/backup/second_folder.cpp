@@ -14,7 +14,7 @@ namespace malvek {
 namespace {
 
 // A service row: the folder's path, a line break, its device.
-const QString ROW = QStringLiteral("_backup_dir2_device");
+const QString& ROW = SECOND_FOLDER_DEVICE;
 
 struct Mark {
     QString folder;

@@ -10,6 +10,9 @@ struct sqlite3;
 
 namespace malvek {
 
+// The settings table's service row that records it.
+inline const QString SECOND_FOLDER_DEVICE = QStringLiteral("_backup_dir2_device");
+
 // Records, in the settings table, where the folder of the setting backup_dir2 lies: the device of
 // the folder, or of its parent while it is missing. A folder that exists is recorded as it is now;
 // a missing one keeps what was recorded for it, so a save while the stick is out changes nothing.

@@ -806,6 +806,29 @@ TEST_F(Backups, ARestoreKeepsThisComputersFolders) {
     EXPECT_TRUE(r.local_settings_failed.isEmpty());
 }
 
+// Where the second folder lay goes with the folder: a copy made on another computer once brought
+// its own disk's record beside this computer's folder, so every copy there was refused as made on
+// another disk.
+TEST_F(Backups, ARestoreKeepsWhereThisComputersSecondFolderLies) {
+    const auto set = [](sqlite3* db, const char* key, const char* json) {
+        exec(db, QStringLiteral("INSERT OR REPLACE INTO settings VALUES ('%1', '%2')").arg(key, json).toUtf8().constData());
+    };
+    for (const bool recorded_here : {true, false}) {
+        Db store(db_path());
+        set(store.db, "backup_dir2", "\"E:/Копии\"");
+        exec(store.db, "DELETE FROM settings WHERE key = '_backup_dir2_device'");
+        if (recorded_here) set(store.db, "_backup_dir2_device", "\"здесь\"");
+        Db copy(at("copy.db"), "из копии");
+        set(copy.db, "backup_dir2", "\"F:/Чужие\"");
+        set(copy.db, "_backup_dir2_device", "\"там\"");
+        const RestoreResult r = restore(store.db, db_path(), at("copy.db"));
+        EXPECT_TRUE(r.local_settings_failed.isEmpty()) << r.local_settings_failed.toStdString();
+        EXPECT_EQ(setting_in(store.db, "backup_dir2"), QStringLiteral("\"E:/Копии\""));
+        EXPECT_EQ(setting_in(store.db, "_backup_dir2_device"), recorded_here ? QStringLiteral("\"здесь\"") : QStringLiteral("<none>"))
+            << recorded_here;
+    }
+}
+
 // The check of a long copy is heard from before its orders are read, and can be stopped.
 TEST_F(Backups, TheCheckTellsHowFarItHasComeAndStops) {
     { const Storage made(at("big.db")); }
