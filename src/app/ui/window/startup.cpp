@@ -206,6 +206,7 @@ private:
     const QString folder_;
     const bool bench_ = qEnvironmentVariableIsSet("MALVEK_FIRST_PAINT");
     int code_ = 0;
+    QStringList reset_settings_;
 
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<FrontDoor> front_door_;
@@ -288,11 +289,23 @@ bool Startup::set_up() {
     if (window_ && window_->closed_before_attach()) return false;
     set_database_path([path = store_->path] { return path; });
     remove_leftovers(*store_);
+    // A setting the program cannot use (the file edited outside it) reads as its default: it is
+    // written so, and the user told once the window shows its pages.
+    try {
+        reset_settings_ = store_->reset_unusable_settings();
+    } catch (...) {
+        log_error(std::current_exception(), QStringLiteral("setting back unusable settings"));
+    }
     return true;
 }
 
 void Startup::attach() {
     const auto then = [this] {
+        if (!reset_settings_.isEmpty())
+            window_->notice(QStringLiteral("Настройки, которыми программа не может пользоваться, поставлены по умолчанию — "
+                                           "проверьте их: ") +
+                                reset_settings_.join(QStringLiteral(", ")),
+                            60000, true);
         if (bench_) report_paint(*window_, "ready", true);
         // The first start of a day copies the database once the window is on the screen.
         if (!demo_) window_->keep_day_copy(copy_after_first_paint(*store_, *window_));

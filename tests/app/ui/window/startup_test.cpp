@@ -470,6 +470,28 @@ TEST(StartUp, TheFirstStartAndARefusalShowNoWindow) {
     }));
 }
 
+// A setting edited outside the program to what it cannot use once hung it at every start: it
+// reads as its default, and the start writes it so.
+TEST(StartUp, AnUnusableSettingIsSetBackAtTheStart) {
+    ProgramCopy copy;
+    const QString db = QDir(copy.data).filePath("data.db");
+    {
+        Storage s(db);
+        Settings values = s.settings();
+        values[QStringLiteral("setup_done")] = true;
+        s.save_settings(values);
+        Statement st = s.prepare("INSERT OR REPLACE INTO settings VALUES ('number_width', '1000000000')");
+        st.exec();
+    }
+    copy.start({QStringLiteral("MALVEK_FIRST_PAINT")});
+    ASSERT_TRUE(copy.wait_for([&] { return copy.run.state() != QProcess::Running; }, 20000));
+    EXPECT_TRUE(copy.run.readAllStandardOutput().contains("ready"));
+    const Storage s(db);
+    Statement st = s.prepare("SELECT value FROM settings WHERE key = 'number_width'");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(json_loads(st.text(0)), DEFAULT_SETTINGS.at(QStringLiteral("number_width")));
+}
+
 // A start while the previous program still writes its closing copy (its window already gone)
 // waits for it, saying why, instead of calling it a second program.
 TEST(StartUp, AStartWaitsForAProgramThatIsClosing) {
