@@ -95,7 +95,9 @@ TEST_F(PdfLayers, LettersPlacedOneByOneAreJoinedIntoWords) {
     EXPECT_EQ(lines.back(), QStringLiteral("1 2 3 4 5 6"));
     const ParsedDoc parsed = parse_content(doc, path("spaced.pdf"));
     EXPECT_EQ(parsed.supplier, QStringLiteral("ООО «Вектор-Сервис»"));
+    EXPECT_EQ(parsed.doc_title, QStringLiteral("НАКЛАДНАЯ № 204"));
     ASSERT_EQ(parsed.lines.size(), std::size(GOODS));
+    for (std::size_t k = 0; k < std::size(GOODS); ++k) EXPECT_EQ(parsed.lines[k].unit, QString::fromUtf8(GOODS[k].unit)) << k;
     EXPECT_EQ(parsed.total_gross, Decimal(total()) / Decimal(100));
 }
 
