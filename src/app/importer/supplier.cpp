@@ -60,7 +60,7 @@ const QString DATE = QStringLiteral(
 // A Latin N stands for «№» before a number («Накладная N 204»).
 const QString TITLE_KINDS = QStringLiteral(
     "(УПД|Универсальный передаточный документ|Сч[её]т-фактура|Товарная накладная|Расходная накладная|Накладная|"
-    "ТОРГ-12|Сч[её]т на оплату|Сч[её]т-договор|Сч[её]т-оферта|Товарный чек|Заказ покупателя|Сч[её]т)"
+    "ТОРГ-12|Сч[её]т на оплату|Сч[её]т-договор|Сч[её]т-оферта|Товарный чек|Заказ покупателя|(?-i:Заказ|ЗАКАЗ)|Сч[её]т)"
     "[\\s,]*(?:№|(?-i:N)(?=\\s*\\d))\\s*([^\\s,]+)");
 const QRegularExpression TITLE = rx(TITLE_KINDS + QStringLiteral("\\s*от\\s*") + DATE, true);
 // A heading line that is the title and its number alone, its date elsewhere or not printed («Н А К Л
