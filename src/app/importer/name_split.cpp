@@ -196,12 +196,6 @@ void join_hyphen_wraps(QStringList& lines) {
     lines = std::move(out);
 }
 
-// A cell written as text with the spreadsheet's text marker («'0451103316»): the value after it. An
-// apostrophe that a second one closes is a quote of the name («'Sport' коврики»).
-QString without_text_mark(const QString& cell) {
-    if (cell.isEmpty() || cell.front() != u'\'' || cell.indexOf(u'\'', 1) >= 0) return cell;
-    return cell.mid(1);
-}
 
 // The lines of a name cell that say what they hold: «Арт.: KN 123/4», «Артикул: …» and «Код: …»
 // give an article as written, spaces and all; «Произв.: …», «Производитель: …» and «Бренд: …» the
@@ -330,6 +324,11 @@ QString _n(const QString& text) {
     QString key;
     append_key(key, text);
     return key;
+}
+
+QString without_text_mark(const QString& cell) {
+    if (cell.isEmpty() || cell.front() != u'\'' || cell.indexOf(u'\'', 1) >= 0) return cell;
+    return cell.mid(1);
 }
 
 NameParts split_name(const QString& name_cell_as_read, const QString& article_cell, const QString& brand_cell) {

@@ -28,8 +28,8 @@ const QString ONLY_RETURNS = QStringLiteral(
 const QString CORRECTION_TEXT = QStringLiteral(
     "Это корректировочный документ — он исправляет уже полученную поставку и приходом не загружается: "
     "исправьте остатки на складе вручную.");
-const QString SAME_GOODS = QStringLiteral("Те же товары в файле есть ещё раз (%1) — загружены один раз.");
-const QString PRICE_LIST = QStringLiteral("Прайс-лист в файле (%1) не загружен — это не поставка.");
+const QString SAME_GOODS = QStringLiteral("Те же товары в файле есть ещё раз на %1 — загружены один раз.");
+const QString PRICE_LIST = QStringLiteral("Прайс-лист на %1 не загружен — это не поставка.");
 const QString DOTTED = QStringLiteral("Разряды чисел в документе разделены точками (1.234,50) и прочитаны так.");
 const QString UNREADABLE_VALUE = QStringLiteral(
     "Документ не разобран: в нём есть значение, которое программа не может прочитать. Сохраните файл заново "
@@ -156,8 +156,12 @@ bool is_workbook(const QString& path) {
     return p.endsWith(QStringLiteral(".xlsx")) || p.endsWith(QStringLiteral(".xlsm")) || p.endsWith(QStringLiteral(".xls"));
 }
 
-// Where a sheet stands, as the user counts the workbook's sheets.
-QString place_of(std::size_t index) { return QStringLiteral("лист %1").arg(index + 1); }
+// A sheet as the user finds it in the workbook: by its own name, else by where it stands.
+QString place_of(const DocContent& content, std::size_t index) {
+    if (index < content.table_info.size() && !content.table_info[index].sheet_name.isEmpty())
+        return u'«' + content.table_info[index].sheet_name + u'»';
+    return QStringLiteral("листе %1").arg(index + 1);
+}
 
 // The lines' sum for the prices with or without VAT, and how far it may stand from a total.
 std::pair<Decimal, Decimal> lines_sum(const std::vector<ParsedLine>& lines, bool with_vat) {
@@ -207,7 +211,8 @@ bool is_price_list(const ReadTable& t) {
 // Of sheets holding the same goods (a bill and its waybill), the one whose lines agree with its
 // own total is read; a price list is no goods beside a delivery. What was left out is said. The
 // pages and tables of one printed document are all read.
-void keep_one_document(std::vector<ReadTable>& tables, const QString& path, QStringList& notes) {
+void keep_one_document(std::vector<ReadTable>& tables, const DocContent& content, const QString& path,
+                       QStringList& notes) {
     if (!is_workbook(path)) return;
     for (std::size_t j = 0; j < tables.size(); ++j) {
         for (std::size_t i = 0; i < j && tables[j].kept; ++i) {
@@ -215,7 +220,7 @@ void keep_one_document(std::vector<ReadTable>& tables, const QString& path, QStr
             const bool second = !agrees_with_own_total(tables[i].read) && agrees_with_own_total(tables[j].read);
             ReadTable& dropped = second ? tables[i] : tables[j];
             dropped.kept = false;
-            notes << SAME_GOODS.arg(place_of(dropped.plan->index));
+            notes << SAME_GOODS.arg(place_of(content, dropped.plan->index));
         }
     }
     const bool delivery = std::any_of(tables.begin(), tables.end(),
@@ -224,7 +229,7 @@ void keep_one_document(std::vector<ReadTable>& tables, const QString& path, QStr
     for (ReadTable& t : tables)
         if (t.kept && is_price_list(t)) {
             t.kept = false;
-            notes << PRICE_LIST.arg(place_of(t.plan->index));
+            notes << PRICE_LIST.arg(place_of(content, t.plan->index));
         }
 }
 
@@ -289,7 +294,7 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
         tables.push_back({&p, read_goods_table(*p.table, p.roles, p.start, vat, ctx)});
     }
     QStringList notes;
-    keep_one_document(tables, path, notes);
+    keep_one_document(tables, content, path, notes);
     std::vector<TotalFigure> figures;
     std::optional<std::size_t> goods_table;  // the first that gave lines
     int not_goods = 0, zero_qty = 0;

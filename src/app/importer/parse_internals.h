@@ -148,6 +148,9 @@ QString _n(const QString& text);
 // Appends the article key of `text` to `key`: the key of glued texts is their keys glued.
 void append_key(QString& key, QStringView text);
 NameParts split_name(const QString& name_cell, const QString& article_cell = {}, const QString& brand_cell = {});
+// A cell written as text with the spreadsheet's text marker («'0451103316»): the value after it. An
+// apostrophe that a second one closes is a quote of the name («'Sport' коврики»).
+QString without_text_mark(const QString& cell);
 
 // ---- the document's totals and VAT wording (totals.cpp) ----
 

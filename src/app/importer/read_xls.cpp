@@ -304,7 +304,7 @@ DocContent _read_xls(const QString& path) {
         budget.rows(qsizetype(t.size()));
         budget.cells(qsizetype(t.size()) * (t.empty() ? 0 : qsizetype(t.front().size())));
         // the sheet's part of the text: its row lines, after the line break that ends the last sheet's
-        TableInfo info{{}, text_size + (lines.isEmpty() ? 0 : 1), std::max<qsizetype>(0, qsizetype(t.size()) - 1)};
+        TableInfo info{{}, text_size + (lines.isEmpty() ? 0 : 1), std::max<qsizetype>(0, qsizetype(t.size()) - 1), {}, name};
         for (const Row& row : t) {
             lines << row_line(row);
             info.text_size += lines.back().size();

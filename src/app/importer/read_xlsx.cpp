@@ -512,7 +512,7 @@ DocContent _read_xlsx(const QString& path) {
             it = read.emplace(key, std::move(r)).first;
         }
         // the sheet's part of the text: its row lines, after the line break that ends the last sheet's
-        TableInfo info{it->second.spans, text_size + (lines.isEmpty() ? 0 : 1), 0, it->second.uncomputed};
+        TableInfo info{it->second.spans, text_size + (lines.isEmpty() ? 0 : 1), 0, it->second.uncomputed, sheet.name};
         for (const QString& l : it->second.lines) info.text_size += l.size();
         info.text_size += std::max<qsizetype>(0, it->second.lines.size() - 1);
         if (!it->second.lines.isEmpty()) text_size = info.text_from + info.text_size;

@@ -134,6 +134,7 @@ bool decode_content(Reader& r, DocContent& out) {
             u.row = int(row);
             u.col = int(col);
         }
+        if (!r.text(info.sheet_name) || !r.chars(info.sheet_name.size())) return false;
     }
     quint32 hidden = 0;
     if (!r.number(hidden)) return false;
@@ -168,7 +169,12 @@ bool within_limits(const DocContent& content) {
         }
     }
     qint64 spans = 0;
-    for (const TableInfo& info : content.table_info) spans += qint64(info.spans.size() + info.uncomputed.size());
+    for (const TableInfo& info : content.table_info) {
+        spans += qint64(info.spans.size() + info.uncomputed.size());
+        // the names the receiver counts with the characters
+        chars += info.sheet_name.size();
+        for (const UncomputedCell& u : info.uncomputed) chars += u.name.size();
+    }
     return rows <= MAX_ROWS && cells <= MAX_CELLS && text_cells <= MAX_TEXT_CELLS && chars <= MAX_CHARS &&
            qint64(content.table_info.size()) <= MAX_TABLES && spans <= MAX_CELLS;
 }
@@ -179,6 +185,7 @@ QByteArray encode(const DocContent& content) {
     for (const TableInfo& info : content.table_info) {
         body += 4 + 12 * qint64(info.spans.size()) + 8 + 4;
         for (const UncomputedCell& u : info.uncomputed) body += 8 + text_size(u.name);
+        body += text_size(info.sheet_name);
     }
     for (const Table& t : content.tables) {
         body += 4;
@@ -213,6 +220,7 @@ QByteArray encode(const DocContent& content) {
             w.count(u.col);
             w.text(u.name);
         }
+        w.text(info.sheet_name);
     }
     w.count(qsizetype(std::min<long long>(content.hidden_rows, 0xffffffffLL)));
     return w.done();

@@ -7,8 +7,8 @@
 //   content: tables (4), then per table its rows (4), per row its cells (4), per cell a text;
 //            then the document's text; then table infos (4), per info its spans (4), per span
 //            its row, column and width (4 each), then its text part's start and length + 1 (4 each),
-//            then its uncomputed cells (4), per cell its row and column (4 each) and its name;
-//            then the hidden rows left out (4)
+//            then its uncomputed cells (4), per cell its row and column (4 each) and its name,
+//            then its sheet's name (a text); then the hidden rows left out (4)
 //   refusal: texts (4, at least 1), each a text: the sentence, then the causes attached to it
 //   text:    UTF-16 code units (4), then the units, two bytes each
 //

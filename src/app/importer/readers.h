@@ -42,6 +42,7 @@ struct TableInfo {
     qsizetype text_from = 0;
     qsizetype text_size = -1;
     std::vector<UncomputedCell> uncomputed{};
+    QString sheet_name{};  // the workbook's own name of the sheet holding the table; empty elsewhere
 };
 
 // What a reader gives: the tables in the reader's order, the text, lines joined by "\n", and how

@@ -686,7 +686,7 @@ private:
     ParsedLine base_line() const {
         const QString name_cell = get(Role::name);
         const QString article_value = get(Role::article);
-        QString code = get(Role::code);
+        QString code = without_text_mark(trim(get(Role::code)));
         code.remove(u'\n');
         NameParts parts = split_name(name_cell, article_value.isEmpty() ? get(Role::code) : article_value,
                                      get(Role::brand));

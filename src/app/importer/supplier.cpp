@@ -58,11 +58,15 @@ const QRegularExpression DATE_WORDS = rx(QStringLiteral("[\"«]?(\\d{1,2})[\"»]
 const QString DATE = QStringLiteral(
     "(\\d{1,2}[.\\-/]\\d{1,2}[.\\-/]\\d{2,4}|\\d{4}-\\d{2}-\\d{2}|[\"«]?\\d{1,2}[\"»]?\\s+[а-яё]+\\s+\\d{4})");
 // A Latin N stands for «№» before a number («Накладная N 204»).
-const QRegularExpression TITLE = rx(QStringLiteral(
+const QString TITLE_KINDS = QStringLiteral(
     "(УПД|Универсальный передаточный документ|Сч[её]т-фактура|Товарная накладная|Расходная накладная|Накладная|"
-    "ТОРГ-12|Сч[её]т на оплату|Сч[её]т-договор|Сч[её]т-оферта|Товарный чек|Заказ покупателя|Сч[её]т)"
-    "[\\s,]*(?:№|(?-i:N)(?=\\s*\\d))\\s*([^\\s,]+)\\s*от\\s*") + DATE,
-                                  true);
+    "ТОРГ-12|Сч[её]т на оплату|Сч[её]т-договор|Сч[её]т-оферта|Товарный чек|Заказ покупателя|(?-i:Заказ|ЗАКАЗ)|Сч[её]т)"
+    "[\\s,]*(?:№|(?-i:N)(?=\\s*\\d))\\s*([^\\s,]+)");
+const QRegularExpression TITLE = rx(TITLE_KINDS + QStringLiteral("\\s*от\\s*") + DATE, true);
+// A heading line that is the title and its number alone, its date elsewhere or not printed («Н А К Л
+// А Д Н А Я  № 2 0 4» as a PDF's spaced letters read).
+const QRegularExpression TITLE_LINE = rx_whole(QStringLiteral("[ \\t]*") + TITLE_KINDS + QStringLiteral("[ \\t]*"), true);
+constexpr qsizetype TITLE_LINE_MAX = 80;
 // A waybill's own number box: «Номер документа», «Дата составления», and below them the number and
 // the date, which may follow the title on their line («ТОВАРНАЯ НАКЛАДНАЯ 15 03.04.2024») or the
 // reason of the delivery («Основание: Счет № 880 от 13.03.2024 15 03.04.2024»). Printed in narrow
@@ -327,6 +331,17 @@ std::optional<NumberBox> number_box(const QString& t) {
     return std::nullopt;
 }
 
+// The first line that is a title and its number alone, not the reason of the delivery.
+QString undated_title(const QString& t) {
+    for (QStringView line : QStringView(t).split(u'\n')) {
+        if (line.size() > TITLE_LINE_MAX || !(line.contains(u'№') || line.contains(u'N'))) continue;
+        const QString l = line.toString();
+        if (found(BASIS, l)) continue;
+        if (const auto m = TITLE_LINE.match(l); m.hasMatch()) return m.captured(1) + QStringLiteral(" № ") + m.captured(2);
+    }
+    return {};
+}
+
 }  // namespace
 
 QString _short_org(const QString& name) {
@@ -392,7 +407,9 @@ QString _norm_date(const QString& text) {
     return t;
 }
 
-QString find_doc_title(const QString& text) {
+namespace {
+
+QString dated_title(const QString& text, bool undated_too) {
     const QString t = spaces_squeezed(letters_joined(text));
     // the document's own number box first
     if (const auto box = number_box(t)) {
@@ -413,21 +430,31 @@ QString find_doc_title(const QString& text) {
             break;
         }
     }
-    if (!m.hasMatch()) return {};
+    if (!m.hasMatch()) return undated_too ? undated_title(t) : QString();
     QString kind = m.captured(1);
     if (match_at_start(INVOICE_KIND, kind).hasMatch() && found(MENTIONS_UPD, t)) kind = QStringLiteral("УПД");
     return kind + QStringLiteral(" № ") + m.captured(2) + QStringLiteral(" от ") + _norm_date(m.captured(3));
 }
 
+}  // namespace
+
+QString find_doc_title(const QString& text) { return dated_title(text, true); }
+
 QString find_doc_title(const DocContent& content, std::optional<std::size_t> goods_table) {
+    QString own_text;
     if (goods_table && *goods_table < content.table_info.size()) {
         const TableInfo& info = content.table_info[*goods_table];
         const qsizetype from = std::clamp<qsizetype>(info.text_from, 0, content.text.size());
         const qsizetype size = std::min(info.text_size, content.text.size() - from);
-        if (size >= 0 && size < content.text.size())
-            if (QString own = find_doc_title(content.text.mid(from, size)); !own.isEmpty()) return own;
+        if (size >= 0 && size < content.text.size()) own_text = content.text.mid(from, size);
     }
-    return find_doc_title(content.text);
+    // a dated title anywhere before a number alone on the goods' own sheet
+    if (!own_text.isEmpty())
+        if (QString own = dated_title(own_text, false); !own.isEmpty()) return own;
+    if (QString any = dated_title(content.text, false); !any.isEmpty()) return any;
+    if (!own_text.isEmpty())
+        if (QString own = dated_title(own_text, true); !own.isEmpty()) return own;
+    return dated_title(content.text, true);
 }
 
 }  // namespace malvek

@@ -145,9 +145,14 @@ TEST(GoodsRows, ArticleCodeAndBrandColumns) {
         row({"77-905", "ABC-123", "XYZ", "Фильтр", "1", "10"}),
         row({"abc 123", "ABC-123", "", "Фильтр", "1", "10"}),
         row({"77-\n905", "ABC-123", "", "XYZ, AB1, AB2 Фильтр", "1", "10"}),
+        // the spreadsheet's text marker is no part of the code, beside an article or alone
+        row({"'0451103316", "ABC-123", "", "Фильтр", "1", "10"}),
+        row({"'0451103316", "", "", "Фильтр", "1", "10"}),
     };
     const auto lines = read(t);
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[4].alt_articles, QStringList{QStringLiteral("0451103316")});
+    EXPECT_EQ(lines[5].article, QStringLiteral("0451103316"));
     EXPECT_EQ(lines[0].article, QStringLiteral("12345"));
     EXPECT_TRUE(lines[0].alt_articles.isEmpty());
     EXPECT_EQ(lines[1].article, QStringLiteral("ABC-123"));

@@ -72,6 +72,7 @@ TEST(MadeDocuments, AShopsFormulasWithoutValuesAreComputed) {
                   {"Щётки стеклоочистителя, комплект 2 шт", "2", "1118"}},
                  "13587.15");
     EXPECT_EQ(doc.lines[2].sum_gross, dec("2561.75"));
+    EXPECT_EQ(doc.doc_title, QStringLiteral("Заказ № ZO-48213 от 14.05.2025"));
 }
 
 TEST(MadeDocuments, PointsBetweenThousandsThroughoutAreRead) {

@@ -52,10 +52,10 @@ const Document DOCUMENTS[] = {
      "11390"},
     // a bill and its waybill: one read, the other said
     {"bill_waybill.xlsx", "Счет на оплату № 318 от 02.09.2024", BILL,
-     {"Те же товары в файле есть ещё раз (лист 2) — загружены один раз."}, "6440"},
+     {"Те же товары в файле есть ещё раз на «Лист2» — загружены один раз."}, "6440"},
     // the price list before the delivery note is no goods
     {"price_and_note.xlsx", "Расходная накладная № 77 от 05.09.2024", BILL,
-     {"Прайс-лист в файле (лист 1) не загружен — это не поставка."}, "6440"},
+     {"Прайс-лист на «Прайс» не загружен — это не поставка."}, "6440"},
     // net prices, the VAT of 22 % added below
     {"vat_below.xlsx",
      "Счет № 56 от 09.09.2024",

@@ -95,8 +95,34 @@ TEST_F(PdfLayers, LettersPlacedOneByOneAreJoinedIntoWords) {
     EXPECT_EQ(lines.back(), QStringLiteral("1 2 3 4 5 6"));
     const ParsedDoc parsed = parse_content(doc, path("spaced.pdf"));
     EXPECT_EQ(parsed.supplier, QStringLiteral("ООО «Вектор-Сервис»"));
+    EXPECT_EQ(parsed.doc_title, QStringLiteral("НАКЛАДНАЯ № 204"));
     ASSERT_EQ(parsed.lines.size(), std::size(GOODS));
+    for (std::size_t k = 0; k < std::size(GOODS); ++k) EXPECT_EQ(parsed.lines[k].unit, QString::fromUtf8(GOODS[k].unit)) << k;
     EXPECT_EQ(parsed.total_gross, Decimal(total()) / Decimal(100));
+}
+
+// A heading spaced out whole, its short words too: «о т» is «от» as the number and date beside it.
+TEST_F(PdfLayers, ATitleSpacedOutWholeIsReadWithItsDate) {
+    {
+        sketch::Sketch s(path("dated.pdf"));
+        s.font(11, true);
+        letters(s, 40, 60, QStringLiteral("Н А К Л А Д Н А Я   №  2 0 4   о т   1 2 . 0 4 . 2 0 2 4"), 3);
+        s.font(9);
+        s.text(40, 90, QStringLiteral("Поставщик: ООО «Вектор-Сервис»"));
+        unruled_goods(s, 130);
+        s.text(300, 230, QStringLiteral("Итого: ") + sketch::rub(total()));
+        // two figures alone, far from any spaced text, stay apart
+        s.text(40, 260, QStringLiteral("7"));
+        s.text(52, 260, QStringLiteral("8"));
+    }
+    const DocContent doc = read_in_process(path("dated.pdf"));
+    const QStringList lines = doc.text.split(u'\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("НАКЛАДНАЯ № 204 от 12.04.2024"));
+    EXPECT_EQ(lines.back(), QStringLiteral("7 8"));
+    const ParsedDoc parsed = parse_content(doc, path("dated.pdf"));
+    EXPECT_EQ(parsed.doc_title, QStringLiteral("НАКЛАДНАЯ № 204 от 12.04.2024"));
+    EXPECT_EQ(parsed.lines.size(), std::size(GOODS));
 }
 
 TEST_F(PdfLayers, AFramedBoxDoesNotHideTheGoodsTableBesideIt) {

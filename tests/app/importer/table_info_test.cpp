@@ -94,11 +94,24 @@ TEST(TableInfo, EachTableKnowsTheTextOfItsSheetOrPage) {
     for (std::size_t t = 0; t < pdf.tables.size(); ++t) EXPECT_EQ(part_of(pdf, t), pdf.text);
 }
 
+TEST(TableInfo, EachSheetHasTheWorkbooksOwnName) {
+    const DocContent book = read_in_process(office("bill_waybill.xlsx"));
+    ASSERT_EQ(book.table_info.size(), 2u);
+    EXPECT_EQ(book.table_info[0].sheet_name, QStringLiteral("Счет"));
+    EXPECT_EQ(book.table_info[1].sheet_name, QStringLiteral("Лист2"));
+    const DocContent xls = read_in_process(office("two_stores.xls"));
+    ASSERT_EQ(xls.table_info.size(), 1u);
+    EXPECT_EQ(xls.table_info[0].sheet_name, QStringLiteral("Накладная"));
+    // a page has no name of its own
+    const DocContent pdf = read_in_process(office("upd2021.pdf"));
+    for (const TableInfo& info : pdf.table_info) EXPECT_TRUE(info.sheet_name.isEmpty());
+}
+
 TEST(TableInfo, CrossesTheReadingChildsFrame) {
     DocContent c;
     c.tables = {{{QStringLiteral("Единица"), QString()}, {QStringLiteral("код"), QStringLiteral("обозн.")}}, {}};
     c.text = QStringLiteral("Лист 1\nЛист 2");
-    c.table_info = {{{{0, 0, 2}, {1, 1, 7}}, 0, 6}, {{}, 7, -1}};
+    c.table_info = {{{{0, 0, 2}, {1, 1, 7}}, 0, 6, {}, QStringLiteral("Накладная")}, {{}, 7, -1}};
     const auto back = reader_frame::decode(reader_frame::encode(c));
     ASSERT_TRUE(back);
     const DocContent& d = std::get<DocContent>(*back);
@@ -112,6 +125,8 @@ TEST(TableInfo, CrossesTheReadingChildsFrame) {
     EXPECT_TRUE(d.table_info[1].spans.empty());
     EXPECT_EQ(d.table_info[1].text_from, 7);
     EXPECT_EQ(d.table_info[1].text_size, -1);
+    EXPECT_EQ(d.table_info[0].sheet_name, QStringLiteral("Накладная"));
+    EXPECT_TRUE(d.table_info[1].sheet_name.isEmpty());
     // a frame cut inside the infos is no frame, though its length says so
     QByteArray cut = reader_frame::encode(c);
     cut.chop(4);

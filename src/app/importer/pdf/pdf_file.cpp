@@ -343,52 +343,74 @@ bool spaced_pair(const Word& a, const Word& b) {
 
 // Letters placed one by one with gaps between them (an OCR layer, a heading set as «Н А К Л А Д Н
 // А Я») are joined into the words a person reads: in a run of three or more single characters of
-// a line, the gaps near the run's usual one join its letters and the wider ones part its words.
+// a line, the gaps near the run's usual one join its letters and the wider ones part its words. A
+// word of two letters («о т») is joined when a run beside it on the line is spaced as it is.
 void join_spaced_letters(std::vector<Word>& words) {
     std::vector<const Word*> all;
     all.reserve(words.size());
     for (const Word& w : words) all.push_back(&w);
     std::vector<char> dropped(words.size(), 0);
     std::vector<std::pair<size_t, Word>> joined;  // the index of its first letter, the word
+    struct Run {
+        size_t from, to;
+        double usual = -1;  // the usual gap between its letters; for three letters or more
+    };
     for (const WordLine& line : text_lines(std::move(all))) {
+        const auto gap = [&](size_t k) { return line[k + 1]->box.x0 - line[k]->box.x1; };
+        std::vector<Run> runs;
         for (size_t i = 0; i < line.size();) {
             size_t j = i + 1;
             if (single(*line[i]))
                 while (j < line.size() && single(*line[j]) && spaced_pair(*line[j - 1], *line[j])) ++j;
-            if (j - i < 3) {
-                i = j;
+            if (j - i >= 2) runs.push_back({i, j});
+            i = j;
+        }
+        for (Run& r : runs) {
+            if (r.to - r.from < 3) continue;
+            std::vector<double> sorted;
+            for (size_t k = r.from; k + 1 < r.to; ++k) sorted.push_back(gap(k));
+            std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+            r.usual = std::max(0.0, sorted[sorted.size() / 2]);
+        }
+        const auto join = [&](size_t a, size_t b) {
+            Word w = *line[a];
+            for (size_t k = a + 1; k < b; ++k) {
+                const Word& n = *line[k];
+                w.text += n.text;
+                w.box.x0 = std::min(w.box.x0, n.box.x0);
+                w.box.top = std::min(w.box.top, n.box.top);
+                w.box.x1 = std::max(w.box.x1, n.box.x1);
+                w.box.bottom = std::max(w.box.bottom, n.box.bottom);
+                if (n.point >= 0) w.point = n.point;
+                dropped[size_t(line[k] - words.data())] = 1;
+            }
+            joined.emplace_back(size_t(line[a] - words.data()), std::move(w));
+        };
+        for (size_t n = 0; n < runs.size(); ++n) {
+            const Run& r = runs[n];
+            double h = line[r.from]->box.height();
+            for (size_t k = r.from + 1; k < r.to; ++k) h = std::min(h, line[k]->box.height());
+            if (r.usual < 0) {
+                // two letters: spaced as the run just before or after them, and near it
+                const double g = gap(r.from);
+                const auto alike = [&](const Run& o, double apart) {
+                    return o.usual > 0 && std::fabs(g - o.usual) <= 0.25 * o.usual + 0.05 * h &&
+                           apart <= 3 * o.usual + h;
+                };
+                const bool before = n > 0 && runs[n - 1].to == r.from &&
+                                    alike(runs[n - 1], line[r.from]->box.x0 - line[r.from - 1]->box.x1);
+                const bool after = n + 1 < runs.size() && runs[n + 1].from == r.to &&
+                                   alike(runs[n + 1], line[r.to]->box.x0 - line[r.to - 1]->box.x1);
+                if (before || after) join(r.from, r.to);
                 continue;
             }
-            std::vector<double> gaps;
-            double h = line[i]->box.height();
-            for (size_t k = i; k + 1 < j; ++k) {
-                gaps.push_back(line[k + 1]->box.x0 - line[k]->box.x1);
-                h = std::min(h, line[k + 1]->box.height());
-            }
-            std::vector<double> sorted = gaps;
-            std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
-            const double usual = std::max(0.0, sorted[sorted.size() / 2]);
-            const double parts = std::max(1.6 * usual, usual + 0.12 * h);
-            for (size_t a = i; a < j;) {
+            const double parts = std::max(1.6 * r.usual, r.usual + 0.12 * h);
+            for (size_t a = r.from; a < r.to;) {
                 size_t b = a + 1;
-                while (b < j && gaps[b - 1 - i] <= parts) ++b;
-                if (b - a >= 2) {
-                    Word w = *line[a];
-                    for (size_t k = a + 1; k < b; ++k) {
-                        const Word& n = *line[k];
-                        w.text += n.text;
-                        w.box.x0 = std::min(w.box.x0, n.box.x0);
-                        w.box.top = std::min(w.box.top, n.box.top);
-                        w.box.x1 = std::max(w.box.x1, n.box.x1);
-                        w.box.bottom = std::max(w.box.bottom, n.box.bottom);
-                        if (n.point >= 0) w.point = n.point;
-                        dropped[size_t(line[k] - words.data())] = 1;
-                    }
-                    joined.emplace_back(size_t(line[a] - words.data()), std::move(w));
-                }
+                while (b < r.to && gap(b - 1) <= parts) ++b;
+                if (b - a >= 2) join(a, b);
                 a = b;
             }
-            i = j;
         }
     }
     if (joined.empty()) return;
