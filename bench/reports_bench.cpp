@@ -19,6 +19,7 @@
 #include "app/reports/report_facts.h"
 #include "app/reports/reports.h"
 #include "app/store/storage.h"
+#include "app/ui/kit/asker.h"
 #include "app/ui/kit/date_field.h"
 #include "app/ui/reports/reports_page.h"
 #include "support/bigdb.h"
@@ -59,11 +60,15 @@ const char* LABELS[] = {"month", "year", "ten_years"};
 // The page's parts the measurements drive.
 class ReportsBench {
 public:
+    // Leaves every saved report unopened.
+    struct Unopened : ui::Asker {
+        bool report_saved(QWidget*, const QString&) override { return false; }
+    } asker;
     std::unique_ptr<ui::ReportsPage> page;
 
     ReportsBench() {
         page = std::make_unique<ui::ReportsPage>(store(), [] () -> const Settings& { return settings(); });
-        page->ask_open_fn = [](QWidget*, const QString&) { return false; };
+        page->set_asker(&asker);
         show_window(*page);
     }
 

@@ -1,10 +1,8 @@
 // Saving the report on screen as a workbook in the reports folder.
 #include "app/ui/reports/reports_page.h"
 
-#include <QDesktopServices>
 #include <QProgressBar>
 #include <QDir>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -19,6 +17,7 @@
 #include "app/reports/report_xlsx.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
+#include "app/ui/kit/outside.h"
 
 namespace malvek::ui {
 
@@ -86,22 +85,6 @@ Book sales_book(const SalesReport& r, const QString& subtitle) {
 
 }  // namespace
 
-void ReportsPage::_open_url(const QUrl& url) { QDesktopServices::openUrl(url); }
-
-bool ReportsPage::_ask_open(QWidget* parent, const QString& path) {
-    QMessageBox box(parent);
-    box.setIcon(QMessageBox::NoIcon);
-    box.setWindowTitle(QStringLiteral("Отчёт сохранён"));
-    box.setText(QStringLiteral("Отчёт сохранён:\n") + path);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* open = box.addButton(QStringLiteral("ОТКРЫТЬ"), QMessageBox::AcceptRole);
-    QPushButton* close = box.addButton(QStringLiteral("ЗАКРЫТЬ"), QMessageBox::RejectRole);
-    box.setDefaultButton(close);
-    box.setEscapeButton(close);
-    box.exec();
-    return box.clickedButton() == open;
-}
-
 void ReportsPage::export_report() {
     // A date still being edited is counted first; a report whose recomputation failed, or that is
     // still being read, is not the one the dates name: nothing to save.
@@ -122,7 +105,7 @@ void ReportsPage::export_report() {
         asker_->warning(this, QStringLiteral("Файл не записан"), e.text());
         return;
     }
-    export_ = std::make_unique<WorkbookJob>(path, std::move(b.book), this, [this] { _export_done(); }, export_row_fn);
+    export_ = std::make_unique<WorkbookJob>(path, std::move(b.book), this, [this] { _export_done(); }, pacing_.before_each_row);
     _set_exportable(exportable_);
     export_bar_->setRange(0, std::max<int>(1, int(std::min<std::size_t>(export_->total(), INT_MAX))));
     export_bar_->setValue(0);
@@ -168,7 +151,7 @@ void ReportsPage::_export_done() {
         asker_->warning(this, why.title, why.text);
         return;
     }
-    if (ask_open_fn(this, QDir::toNativeSeparators(path))) open_url_fn(QUrl::fromLocalFile(path));
+    if (asker_->report_saved(this, QDir::toNativeSeparators(path))) opener_->open(QUrl::fromLocalFile(path));
 }
 
 }  // namespace malvek::ui

@@ -20,6 +20,7 @@
 #include "app/reports/report_job.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
+#include "app/ui/kit/outside.h"
 #include "app/ui/kit/date_field.h"
 #include "app/ui/kit/column_room.h"
 #include "app/ui/kit/kit.h"
@@ -84,11 +85,13 @@ void Tile::set_caption(const QString& title) {
 
 QString Tile::caption() const { return static_cast<QLabel*>(layout()->itemAt(0)->widget())->text(); }
 
-ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget* parent)
+ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget* parent, ReportsPacing pacing)
     : Page(parent),
       storage(storage_),
       settings_fn(std::move(settings_fn_)),
-      asker_(&default_asker()) {
+      asker_(&default_asker()),
+      opener_(&default_opener()),
+      pacing_(std::move(pacing)) {
     setObjectName(QStringLiteral("Page"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(18, 14, 18, 14);
@@ -233,6 +236,8 @@ ReportsPage::~ReportsPage() {
 
 void ReportsPage::set_asker(Asker* asker) { asker_ = asker ? asker : &default_asker(); }
 
+void ReportsPage::set_opener(DesktopOpener* opener) { opener_ = opener ? opener : &default_opener(); }
+
 ReportPeriod ReportsPage::period() const {
     const QDate a = d1->date(), b = d2->date();
     return a <= b ? ReportPeriod{a, b} : ReportPeriod{b, a};
@@ -320,7 +325,7 @@ void ReportsPage::reload() {
             reader_ = std::make_unique<FactsReader>(storage, p.first, p.last);
             reader_period_ = p;
         }
-        if (reader_->total() > read_at_once) {
+        if (reader_->total() > pacing_.read_at_once) {
             _clear_views();
             progress->setRange(0, std::max(1, reader_->total()));
             progress->setValue(reader_->done());
@@ -372,7 +377,7 @@ void ReportsPage::_show_facts() {
         _set_exportable(true);
         return;
     }
-    if (facts_->works.size() <= count_at_once) {
+    if (facts_->works.size() <= pacing_.count_at_once) {
         counting_ = std::make_unique<OutputCounter>(facts_);
         _count_on(std::chrono::hours(1));
         return;

@@ -41,6 +41,7 @@ struct ReportFacts;
 namespace malvek::ui {
 
 class ColumnRoom;
+struct DesktopOpener;
 
 // The columns of the three report tables, on screen and in the workbook alike.
 inline const QStringList OUTPUT_TITLES{
@@ -75,6 +76,16 @@ public:
     QLabel* note = nullptr;
 };
 
+// How the reports page cuts long work into slices, and a hook on its writing thread.
+struct ReportsPacing {
+    // Periods of more orders than this are read a slice at a time.
+    int read_at_once = 3000;
+    // Output reports of more works than this are counted and measured a slice at a time.
+    size_t count_at_once = 20000;
+    // Run on the writing thread before each row of a workbook (tests hold the writing there).
+    std::function<void()> before_each_row;
+};
+
 // Its works rows ask the window to open their order (open_order_requested). A report is computed
 // when the period, the report, the grouping or the data it counts changed since the one shown, and
 // not again when the page is shown once more: a period of many orders is read a slice at a time
@@ -83,7 +94,8 @@ public:
 class ReportsPage : public Page {
     Q_OBJECT
 public:
-    ReportsPage(Storage& storage, SettingsSource settings_fn, QWidget* parent = nullptr);
+    ReportsPage(Storage& storage, SettingsSource settings_fn, QWidget* parent = nullptr,
+                ReportsPacing pacing = {});
     ~ReportsPage() override;
 
     // Shows the report for the period in the date fields, computing it when what it counts changed.
@@ -102,19 +114,8 @@ public:
     // The warning when a workbook cannot be written goes through the window's asker.
     void set_asker(Asker* asker) override;
 
-    // Seams for tests: opening a file with the desktop's program, and the box after saving (true
-    // when the user chose to open the file).
-    static void _open_url(const QUrl& url);
-    static bool _ask_open(QWidget* parent, const QString& path);
-    std::function<void(const QUrl&)> open_url_fn = &ReportsPage::_open_url;
-    std::function<bool(QWidget*, const QString&)> ask_open_fn = &ReportsPage::_ask_open;
-    // Run on the writing thread before each row of a workbook (tests hold the writing there).
-    std::function<void()> export_row_fn;
-
-    // Periods of more orders than this are read a slice at a time (tests make every one so).
-    int read_at_once = 3000;
-    // Output reports of more works than this are counted and measured a slice at a time.
-    size_t count_at_once = 20000;
+    // Opening the saved workbook with the desktop's program.
+    void set_opener(DesktopOpener* opener);
 
 protected:
     bool event(QEvent* event) override;
@@ -194,6 +195,8 @@ private:
     std::unique_ptr<OutputReport> output_;
     std::unique_ptr<SalesReport> sales_;
     Asker* asker_ = nullptr;
+    DesktopOpener* opener_ = nullptr;
+    ReportsPacing pacing_;
 
     // The closed orders of the period last read, and the stamp of the data they were read from.
     std::shared_ptr<const ReportFacts> facts_;

@@ -19,6 +19,7 @@
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/outside.h"
 #include "app/ui/kit/progress.h"
 #include "app/ui/window/error_hook.h"
 #include "app/ui/settings/settings_parts.h"
@@ -129,7 +130,7 @@ void SettingsDialog::_open_backups() {
     const QString folder = backup_dir(storage.path);
     if (!QDir().mkpath(folder))
         throw FileError(QStringLiteral("Не удалось создать папку «%1»").arg(QDir::toNativeSeparators(folder)));
-    seams.open_url(QUrl::fromLocalFile(folder));
+    opener_->open(QUrl::fromLocalFile(folder));
 }
 
 std::optional<LoadedCopy> SettingsDialog::_load_copy(const QString& file, const QString& password,

@@ -26,6 +26,7 @@
 #include "app/ui/window/main_window.h"
 #include "app/ui/window/order_list.h"
 #include "support/app_look.h"
+#include "support/outside_fns.h"
 
 #include <sqlite3.h>
 
@@ -74,10 +75,12 @@ public:
         auto a = std::make_unique<ScriptedAsker>();
         asker = a.get();
         w->set_asker(std::move(a));
-        w->relaunch_fn = [this](const QStringList& args) { relaunched << (QStringLiteral("[") + args.join(' ') + "]"); };
+        on_relaunch([this](const QStringList& args) { relaunched << (QStringLiteral("[") + args.join(' ') + "]"); });
         return *w;
     }
-    void on_relaunch(std::function<void(const QStringList&)> relaunch) { w->relaunch_fn = std::move(relaunch); }
+    void on_relaunch(std::function<void(const QStringList&)> relaunch) {
+        w->set_relauncher(std::make_unique<test::RelauncherFn>(std::move(relaunch)));
+    }
     long long add(const QString& client) {
         Order o;
         o.number = s->peek_next_number();
