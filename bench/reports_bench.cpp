@@ -74,17 +74,17 @@ public:
 
     // The dates set as a user's pick sets them, the report then shown whole.
     void show_period(const ReportPeriod& p) {
-        for (QDateEdit* d : {static_cast<QDateEdit*>(page->d1), static_cast<QDateEdit*>(page->d2)}) d->blockSignals(true);
-        page->d1->setDate(p.first);
-        page->d2->setDate(p.last);
-        for (QDateEdit* d : {static_cast<QDateEdit*>(page->d1), static_cast<QDateEdit*>(page->d2)}) d->blockSignals(false);
+        for (QDateEdit* d : {static_cast<QDateEdit*>(page->first_day_), static_cast<QDateEdit*>(page->last_day_)}) d->blockSignals(true);
+        page->first_day_->setDate(p.first);
+        page->last_day_->setDate(p.last);
+        for (QDateEdit* d : {static_cast<QDateEdit*>(page->first_day_), static_cast<QDateEdit*>(page->last_day_)}) d->blockSignals(false);
         page->reload();
         wait_done();
     }
     // Until the reading is over and what it caused is painted.
     void wait_done() {
         settle();
-        while (!page->progress->isHidden()) {
+        while (!page->progress_->isHidden()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
         settle();
@@ -92,11 +92,11 @@ public:
     // Forgets what was read, as a page that never showed the period.
     void forget() {
         page->facts_.reset();
-        page->_report.reset();
+        page->shown_.reset();
     }
-    QTableView* masters() const { return page->masters_t; }
-    QTableView* works() const { return page->details_t; }
-    ui::DateField* last_date() const { return page->d2; }
+    QTableView* masters() const { return page->masters_table_; }
+    QTableView* works() const { return page->details_table_; }
+    ui::DateField* last_date() const { return page->last_day_; }
 };
 
 namespace {

@@ -89,14 +89,14 @@ void ReportsPage::export_report() {
     // A date still being edited is counted first; a report whose recomputation failed, or that is
     // still being read, is not the one the dates name: nothing to save.
     if (date_timer_->isActive()) reload();
-    if (!_report || !exportable_ || export_) return;
-    const ReportPeriod& p = _report->period;
-    const Settings& s = settings_fn();
+    if (!shown_ || !exportable_ || export_job_) return;
+    const ReportPeriod& p = shown_->period;
+    const Settings& s = settings_fn_();
     const QString subtitle = QStringLiteral("Период: ") + ru_date(p.first) + QStringLiteral(" — ") + ru_date(p.last) +
                              QStringLiteral(". ") + setting_text(s, QStringLiteral("org_name"));
     const QString folder = QDir(output_dir(s)).filePath(QStringLiteral("Отчёты"));
 
-    Book b = _report->output ? output_book(*output_, subtitle) : sales_book(*sales_, subtitle);
+    Book b = shown_->output ? output_book(*output_, subtitle) : sales_book(*sales_, subtitle);
     const QString path =
         QDir(folder).filePath(b.prefix + stamp(p.first) + u'_' + stamp(p.last) + QStringLiteral(".xlsx"));
     try {
@@ -105,35 +105,35 @@ void ReportsPage::export_report() {
         asker_->warning(this, QStringLiteral("Файл не записан"), e.text());
         return;
     }
-    export_ = std::make_unique<WorkbookJob>(path, std::move(b.book), this, [this] { _export_done(); }, pacing_.before_each_row);
+    export_job_ = std::make_unique<WorkbookJob>(path, std::move(b.book), this, [this] { _export_done(); }, pacing_.before_each_row);
     _set_exportable(exportable_);
-    export_bar_->setRange(0, std::max<int>(1, int(std::min<std::size_t>(export_->total(), INT_MAX))));
+    export_bar_->setRange(0, std::max<int>(1, int(std::min<std::size_t>(export_job_->total(), INT_MAX))));
     export_bar_->setValue(0);
     export_cancel_->setEnabled(true);
     export_timer_->start();
 }
 
 void ReportsPage::cancel_export() {
-    if (!export_) return;
-    export_->cancel();
+    if (!export_job_) return;
+    export_job_->cancel();
     export_cancel_->setEnabled(false);
 }
 
 void ReportsPage::_set_exportable(bool on) {
     exportable_ = on;
-    export_btn->setEnabled(on && !export_);
+    export_button_->setEnabled(on && !export_job_);
 }
 
 void ReportsPage::_export_progress() {
-    if (!export_) return;
-    export_bar_->setValue(int(std::min<std::size_t>(export_->done(), std::size_t(export_bar_->maximum()))));
+    if (!export_job_) return;
+    export_bar_->setValue(int(std::min<std::size_t>(export_job_->done(), std::size_t(export_bar_->maximum()))));
     export_row_->show();
 }
 
 void ReportsPage::_export_done() {
     // An answer of a job given up since then, or one still writing, is no answer to this one.
-    if (!export_ || export_->running()) return;
-    const std::unique_ptr<WorkbookJob> job = std::move(export_);
+    if (!export_job_ || export_job_->running()) return;
+    const std::unique_ptr<WorkbookJob> job = std::move(export_job_);
     export_timer_->stop();
     export_row_->hide();
     _set_exportable(exportable_);

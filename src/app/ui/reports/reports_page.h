@@ -11,6 +11,7 @@
 
 #include <QFrame>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -107,7 +108,7 @@ public:
     // meanwhile with the writing's progress and «ОТМЕНА» under the tiles.
     void export_report();
     // A workbook is being written.
-    bool exporting() const { return export_ != nullptr; }
+    bool exporting() const { return export_job_ != nullptr; }
     // Stops the writing: no file is left, an earlier one of that name stays as it was.
     void cancel_export();
 
@@ -161,36 +162,34 @@ private:
     void _filter_details();
     void _show_sales(SalesReport r, const ReportPeriod& p);
 
-    Storage& storage;
-    SettingsSource settings_fn;
-    QButtonGroup* kind = nullptr;
-    QComboBox* preset = nullptr;
-    DateField* d1 = nullptr;
-    DateField* d2 = nullptr;
-    QComboBox* group = nullptr;
-    QPushButton* export_btn = nullptr;
-    Tile* t1 = nullptr;
-    Tile* t2 = nullptr;
-    Tile* t3 = nullptr;
-    Tile* t4 = nullptr;
-    QProgressBar* progress = nullptr;
-    QStackedWidget* stack = nullptr;
-    QTableView* masters_t = nullptr;
-    QTableView* details_t = nullptr;
-    QTableView* sales_t = nullptr;
-    MastersModel* masters_m = nullptr;
-    WorksModel* details_m = nullptr;
-    SalesModel* sales_m = nullptr;
+    Storage& storage_;
+    SettingsSource settings_fn_;
+    QButtonGroup* kind_ = nullptr;
+    QComboBox* preset_ = nullptr;
+    DateField* first_day_ = nullptr;
+    DateField* last_day_ = nullptr;
+    QComboBox* group_ = nullptr;
+    QPushButton* export_button_ = nullptr;
+    // The summary tiles, in their row from the left; each report gives them its captions.
+    std::array<Tile*, 4> tiles_{};
+    QProgressBar* progress_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    QTableView* masters_table_ = nullptr;
+    QTableView* details_table_ = nullptr;
+    QTableView* sales_table_ = nullptr;
+    MastersModel* masters_model_ = nullptr;
+    WorksModel* details_model_ = nullptr;
+    SalesModel* sales_model_ = nullptr;
     // The works table's columns are measured once per report, by its widest texts.
     ColumnRoom* details_room_ = nullptr;
-    QLabel* note = nullptr;
+    QLabel* note_ = nullptr;
     QWidget* export_row_ = nullptr;
     QProgressBar* export_bar_ = nullptr;
     QPushButton* export_cancel_ = nullptr;
     QTimer* export_timer_ = nullptr;
-    std::unique_ptr<WorkbookJob> export_;
+    std::unique_ptr<WorkbookJob> export_job_;
     bool exportable_ = false;
-    std::optional<Shown> _report;
+    std::optional<Shown> shown_;
     // The last report of each kind, which its tables show (also while hidden).
     std::unique_ptr<OutputReport> output_;
     std::unique_ptr<SalesReport> sales_;

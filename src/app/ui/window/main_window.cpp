@@ -44,11 +44,11 @@ constexpr int SUGGESTIONS_AFTER_PAINT_MS = 40;
 }  // namespace
 
 MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
-    : MainWindow(FirstLook{storage_.settings(), storage_.owner_password_set()}, demo_, parent) {
+    : MainWindow(DatabasePeek{storage_.settings(), storage_.owner_password_set()}, demo_, parent) {
     attach(storage_);
 }
 
-MainWindow::MainWindow(const FirstLook& look, bool demo_, QWidget* parent)
+MainWindow::MainWindow(const DatabasePeek& look, bool demo_, QWidget* parent)
     : QMainWindow(parent), settings(look.settings), demo(demo_) {
     owner_unlocked = !look.owner_password_set;
     asker = std::make_unique<Asker>();

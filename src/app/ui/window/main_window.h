@@ -34,7 +34,7 @@ namespace malvek {
 class DailyCopy;
 class Storage;
 struct Appointment;
-struct FirstLook;
+struct DatabasePeek;
 }
 
 namespace malvek::ui {
@@ -66,7 +66,7 @@ public:
     MainWindow(Storage& storage, bool demo = false, QWidget* parent = nullptr);
     // The window before its store is open: the top bar as the file's settings have it and empty
     // pages, so it is on the screen while the store opens; attach then makes the pages.
-    MainWindow(const FirstLook& look, bool demo, QWidget* parent = nullptr);
+    MainWindow(const DatabasePeek& look, bool demo, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Makes the pages on the store, now open, and opens the first order.

@@ -35,12 +35,12 @@ private:
     QStatusBar* bar_;
     // The bar's message as drawn: the bar's own drawing neither cuts it with "…" nor explains it.
     ElidedLabel* message_;
-    ElidedLabel* aside_;
+    ElidedLabel* aside_label_;
     QTimer aside_timer_;
     // The must-read notice in the bar's message, and since when.
-    QString held_;
-    int held_ms_ = 0;
-    QElapsedTimer held_clock_;
+    QString must_read_;
+    int must_read_ms_ = 0;
+    QElapsedTimer must_read_clock_;
 };
 
 }  // namespace malvek::ui

@@ -75,7 +75,7 @@ protected:
 
     // Sets both dates without signals, then recomputes, as the main window does when it shows the page.
     void show_period(const QDate& a, const QDate& b) {
-        for (auto [f, d] : {std::pair{p().d1, a}, std::pair{p().d2, b}}) {
+        for (auto [f, d] : {std::pair{p().first_day_, a}, std::pair{p().last_day_, b}}) {
             f->blockSignals(true);
             f->setDate(d);
             f->blockSignals(false);
@@ -83,24 +83,24 @@ protected:
         p().reload();
     }
 
-    QAbstractButton* kind(int id) { return p().kind->button(id); }
+    QAbstractButton* kind(int id) { return p().kind_->button(id); }
     void click_kind(int id) { QTest::mouseClick(kind(id), Qt::LeftButton); }
 
     ReportsPage& p() { return *page; }
     // The slicing of the page made, changed from here on.
     ReportsPacing& page_pacing() { return p().pacing_; }
-    QTableView* masters() { return p().masters_t; }
-    QTableView* details() { return p().details_t; }
-    QTableView* sales_t() { return p().sales_t; }
-    QProgressBar* progress() { return p().progress; }
-    QStackedWidget* stack() { return p().stack; }
-    QComboBox* preset() { return p().preset; }
-    QComboBox* group() { return p().group; }
-    DateField* d1() { return p().d1; }
-    DateField* d2() { return p().d2; }
-    Tile* tile(int i) { return std::array{p().t1, p().t2, p().t3, p().t4}[size_t(i)]; }
-    QLabel* note() { return p().note; }
-    QPushButton* export_btn() { return p().export_btn; }
+    QTableView* masters() { return p().masters_table_; }
+    QTableView* details() { return p().details_table_; }
+    QTableView* sales_t() { return p().sales_table_; }
+    QProgressBar* progress() { return p().progress_; }
+    QStackedWidget* stack() { return p().stack_; }
+    QComboBox* preset() { return p().preset_; }
+    QComboBox* group() { return p().group_; }
+    DateField* d1() { return p().first_day_; }
+    DateField* d2() { return p().last_day_; }
+    Tile* tile(int i) { return p().tiles_[size_t(i)]; }
+    QLabel* note() { return p().note_; }
+    QPushButton* export_btn() { return p().export_button_; }
     QWidget* export_row() { return p().export_row_; }
     QPushButton* export_cancel() { return p().export_cancel_; }
 
