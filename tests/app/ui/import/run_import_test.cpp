@@ -16,6 +16,7 @@
 #include <atomic>
 #include <memory>
 
+#include "app/base/worker.h"
 #include "app/documents/xlsx.h"
 #include "app/importer/docx_writer.h"
 #include "app/importer/parse.h"
@@ -411,7 +412,7 @@ TEST(RunImportEntry, ALongRecognitionRunsOffTheWindowsThreadAndItsCancelEndsTheI
     EXPECT_FALSE(shared->on_window_thread);
     EXPECT_EQ(shared->lines, -1);  // still waiting when the import ended
     shared->released = true;
-    QThreadPool::globalInstance()->waitForDone();
+    worker_pool().waitForDone();
     EXPECT_EQ(shared->lines, 3);
 
     // without the wait, the review comes and what the worker found is posted
