@@ -34,7 +34,7 @@ namespace malvek::ui {
 struct Asker;
 struct DesktopOpener;
 
-// The file pickers and the secret prompts of the dialog; tests replace them.
+// The dialog's file pickers, its password prompt and the recovery code's box; tests replace them.
 struct SettingsSeams {
     // A file to open, or an empty text when cancelled.
     std::function<QString(QWidget*, const QString& title, const QString& dir, const QString& filter)> open_file;

@@ -57,6 +57,7 @@ inline constexpr int PAGE_COUNT = 5;
 // order list and the editor first), owner mode and shut-down.
 class MainWindow : public QMainWindow {
     Q_OBJECT
+    // The window's tests and the editor's bench drive its own widgets and pages.
     friend class ::MainWindowFixture;
     friend class ::EditorFixture;
     friend class ::EditorBench;

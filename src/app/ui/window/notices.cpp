@@ -16,7 +16,7 @@ namespace malvek::ui {
 
 namespace {
 
-// The least a held notice is shown in, in average characters: less says nothing readable.
+// The least a notice set aside is shown in, in average characters: less says nothing readable.
 constexpr int ASIDE_LEAST_CHARS = 16;
 
 }  // namespace
@@ -32,9 +32,9 @@ Notices::Notices(QStatusBar* bar) : QObject(bar), bar_(bar), message_(new Elided
     bar_->installEventFilter(this);
     aside_timer_.setSingleShot(true);
     connect(&aside_timer_, &QTimer::timeout, this, [this] { _clear_aside(); });
-    // The bar clears its message by itself when the time is up: the held notice goes with it.
+    // The bar clears its message by itself when the time is up: the must-read notice goes with it.
     connect(bar_, &QStatusBar::messageChanged, this, [this](const QString& now) {
-        if (now != must_read_) must_read_.clear();
+        if (now != must_read_text_) must_read_text_.clear();
         message_->setText(now);
         _fit();
     });
@@ -67,15 +67,15 @@ void Notices::_paint_bar() {
 }
 
 void Notices::show(const QString& text, int ms, bool must_read) {
-    if (!must_read_.isEmpty() && must_read_ != text && bar_->currentMessage() == must_read_) {
+    if (!must_read_text_.isEmpty() && must_read_text_ != text && bar_->currentMessage() == must_read_text_) {
         const qint64 left = must_read_ms_ - must_read_clock_.elapsed();
-        if (left > 0) _set_aside(must_read_, int(left));
+        if (left > 0) _set_aside(must_read_text_, int(left));
     }
     if (text == aside_label_->text()) _clear_aside();
-    must_read_.clear();  // before the bar reports its new message
+    must_read_text_.clear();  // before the bar reports its new message
     bar_->showMessage(text, ms);
     if (must_read) {
-        must_read_ = text;
+        must_read_text_ = text;
         must_read_ms_ = ms;
         must_read_clock_.start();
     }

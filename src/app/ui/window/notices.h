@@ -28,7 +28,7 @@ protected:
 private:
     void _set_aside(const QString& text, int ms);
     void _clear_aside();
-    // Gives the held notice the room the bar's message leaves, or hides it.
+    // Gives the notice set aside the room the bar's message leaves, or hides it.
     void _fit();
     void _paint_bar();
 
@@ -38,7 +38,7 @@ private:
     ElidedLabel* aside_label_;
     QTimer aside_timer_;
     // The must-read notice in the bar's message, and since when.
-    QString must_read_;
+    QString must_read_text_;
     int must_read_ms_ = 0;
     QElapsedTimer must_read_clock_;
 };
