@@ -25,6 +25,7 @@
 #include "app/backup/daily_copy.h"
 #include "app/store/storage.h"
 #include "app/ui/clients/clients_page.h"
+#include "app/ui/kit/asker.h"
 #include "app/ui/kit/date_field.h"
 #include "app/ui/reports/reports_page.h"
 #include "app/ui/stock/stock_model.h"
@@ -220,16 +221,22 @@ struct Reports {
     QPushButton* excel = nullptr;
     std::vector<QDateEdit*> dates;
     bool saved = false;
+    // Notes that the report was saved and leaves it unopened.
+    struct SavedAsker : Asker {
+        bool* saved = nullptr;
+        bool report_saved(QWidget*, const QString&) override {
+            *saved = true;
+            return false;
+        }
+    } asker;
 
     explicit Reports(MainWindow& window) : w(window) {
         QPushButton* to = nav(w, QStringLiteral("ОТЧЁТЫ"));
         click(to, to->rect().center());
         settle();
         page = w.findChild<ReportsPage*>();
-        page->ask_open_fn = [this](QWidget*, const QString&) {
-            saved = true;
-            return false;
-        };
+        asker.saved = &saved;
+        page->set_asker(&asker);
         excel = button(*page, QStringLiteral("В EXCEL"));
         for (DateField* d : page->findChildren<DateField*>()) dates.push_back(d);
         wait_shown();

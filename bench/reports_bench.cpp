@@ -19,6 +19,7 @@
 #include "app/reports/report_facts.h"
 #include "app/reports/reports.h"
 #include "app/store/storage.h"
+#include "app/ui/kit/asker.h"
 #include "app/ui/kit/date_field.h"
 #include "app/ui/reports/reports_page.h"
 #include "support/bigdb.h"
@@ -59,27 +60,31 @@ const char* LABELS[] = {"month", "year", "ten_years"};
 // The page's parts the measurements drive.
 class ReportsBench {
 public:
+    // Leaves every saved report unopened.
+    struct Unopened : ui::Asker {
+        bool report_saved(QWidget*, const QString&) override { return false; }
+    } asker;
     std::unique_ptr<ui::ReportsPage> page;
 
     ReportsBench() {
         page = std::make_unique<ui::ReportsPage>(store(), [] () -> const Settings& { return settings(); });
-        page->ask_open_fn = [](QWidget*, const QString&) { return false; };
+        page->set_asker(&asker);
         show_window(*page);
     }
 
     // The dates set as a user's pick sets them, the report then shown whole.
     void show_period(const ReportPeriod& p) {
-        for (QDateEdit* d : {static_cast<QDateEdit*>(page->d1), static_cast<QDateEdit*>(page->d2)}) d->blockSignals(true);
-        page->d1->setDate(p.first);
-        page->d2->setDate(p.last);
-        for (QDateEdit* d : {static_cast<QDateEdit*>(page->d1), static_cast<QDateEdit*>(page->d2)}) d->blockSignals(false);
+        for (QDateEdit* d : {static_cast<QDateEdit*>(page->first_day_), static_cast<QDateEdit*>(page->last_day_)}) d->blockSignals(true);
+        page->first_day_->setDate(p.first);
+        page->last_day_->setDate(p.last);
+        for (QDateEdit* d : {static_cast<QDateEdit*>(page->first_day_), static_cast<QDateEdit*>(page->last_day_)}) d->blockSignals(false);
         page->reload();
         wait_done();
     }
     // Until the reading is over and what it caused is painted.
     void wait_done() {
         settle();
-        while (!page->progress->isHidden()) {
+        while (!page->progress_->isHidden()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
         settle();
@@ -87,11 +92,11 @@ public:
     // Forgets what was read, as a page that never showed the period.
     void forget() {
         page->facts_.reset();
-        page->_report.reset();
+        page->shown_.reset();
     }
-    QTableView* masters() const { return page->masters_t; }
-    QTableView* works() const { return page->details_t; }
-    ui::DateField* last_date() const { return page->d2; }
+    QTableView* masters() const { return page->masters_table_; }
+    QTableView* works() const { return page->details_table_; }
+    ui::DateField* last_date() const { return page->last_day_; }
 };
 
 namespace {

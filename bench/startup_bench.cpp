@@ -67,7 +67,7 @@ public:
         const QString db = here.filePath(QStringLiteral("data/data.db"));
         if (!QFile::rename(working_copy(stock_big_db(), QStringLiteral("startup-bench.db")), db))
             fail(QStringLiteral("cannot move the database into ") + db);
-        const DailyCopy::Outcome made = DailyCopy::make_here(DailyCopy::When::FirstOfDay, db, {}, std::nullopt);
+        const DailyCopy::Outcome made = DailyCopy::make_on_this_thread(DailyCopy::When::FirstOfDay, db, {}, std::nullopt);
         if (!made.result.ok()) fail(QStringLiteral("the day's copy failed"));
     }
     const QString& program() const { return program_; }

@@ -12,7 +12,7 @@ namespace malvek {
 
 using namespace backup_detail;
 
-DailyCopy::Outcome DailyCopy::make_here(When when, const QString& db_path, const QString& second_dir,
+DailyCopy::Outcome DailyCopy::make_on_this_thread(When when, const QString& db_path, const QString& second_dir,
                                         const std::optional<CryptoPair>& crypto) {
     Outcome out;
     try {
@@ -27,7 +27,7 @@ DailyCopy::Outcome DailyCopy::make_here(When when, const QString& db_path, const
         case When::IfChanged:
             out.result = make_backup_if_changed(source.db, db_path, second_dir, crypto);
             break;
-        case When::Now:
+        case When::Always:
             out.result = make_backup(source.db, db_path, second_dir, std::nullopt, crypto);
             break;
         }
@@ -74,7 +74,7 @@ void DailyCopy::start() {
     // the copy counts as done, so whoever waited for it to be done finds the news already there;
     // it is dropped should the object go before it is delivered.
     work_->copying = run_off_thread([work = work_, this] {
-        work->outcome = make_here(work->when, work->db_path, work->second_dir, work->crypto);
+        work->outcome = make_on_this_thread(work->when, work->db_path, work->second_dir, work->crypto);
         QMetaObject::invokeMethod(this, [this] { Q_EMIT finished(); }, Qt::QueuedConnection);
     });
 }

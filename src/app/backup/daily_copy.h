@@ -20,7 +20,7 @@ public:
     enum class When {
         FirstOfDay,  // backup_if_needed: only when the day's main copy is missing
         IfChanged,   // make_backup_if_changed: only when the database changed since the last copy
-        Now,         // make_backup: whatever there is
+        Always,      // make_backup: whatever there is
     };
 
     // What one run of the copies came to.
@@ -31,7 +31,7 @@ public:
     };
     // The same copies made on the calling thread, from a connection of its own. A failure to
     // reach the database at all is a failure of the main copy.
-    static Outcome make_here(When when, const QString& db_path, const QString& second_dir,
+    static Outcome make_on_this_thread(When when, const QString& db_path, const QString& second_dir,
                              const std::optional<CryptoPair>& crypto);
 
     DailyCopy(When when, const QString& db_path, const QString& second_dir,

@@ -147,9 +147,9 @@ OrderPlace place_of(const Order& order) {
 
 // A statement prepared on first use and reused after that: the linking of a whole database
 // runs the same few statements for every order.
-class Reused {
+class LazyStatement {
 public:
-    Reused(sqlite3* db, const char* sql) : db_(db), sql_(sql) {}
+    LazyStatement(sqlite3* db, const char* sql) : db_(db), sql_(sql) {}
     Statement& operator()() {
         if (!st_) st_.emplace(db_, sql_);
         else st_->reset();
@@ -165,7 +165,7 @@ private:
 // The clients and cars as linking leaves them, kept in memory while many orders are linked in
 // one go: each order then costs no lookups, and each car's row is written once, at the end.
 // Every write of the linking goes through it, and nothing else reads the two tables meanwhile.
-struct Mirror {
+struct LinkingCache {
     struct Car {
         std::optional<long long> client_id;
         QString plate, model, mileage;
@@ -233,49 +233,49 @@ public:
     // With no order linked yet there are no places of cars' orders to read: that reading goes
     // through every order row.
     void keep_in_memory(bool orders_linked) {
-        mirror_.emplace();
+        cache_.emplace();
         Statement clients(db_, "SELECT * FROM clients ORDER BY id");
-        while (clients.step()) mirror_->add_client(read_client(clients));
+        while (clients.step()) cache_->add_client(read_client(clients));
         Statement cars(db_, "SELECT id, client_id, plate, plate_norm, model, mileage FROM cars ORDER BY id");
         while (cars.step()) {
-            mirror_->cars[cars.int64(0)] = {cars.opt_int64(1), cars.text(2), cars.text(4), cars.text(5)};
-            mirror_->last_by_plate[cars.text(3)] = cars.int64(0);
+            cache_->cars[cars.int64(0)] = {cars.opt_int64(1), cars.text(2), cars.text(4), cars.text(5)};
+            cache_->last_by_plate[cars.text(3)] = cars.int64(0);
         }
         Statement former(db_, "SELECT kind, key, client_id FROM client_keys ORDER BY client_id");
         while (former.step()) {
             if (former.text(0) == QLatin1String(FORMER_PHONE))
-                mirror_->former_phone.try_emplace(former.text(1), former.int64(2));
+                cache_->former_phone.try_emplace(former.text(1), former.int64(2));
             else
-                mirror_->former_name[former.text(1)].push_back(former.int64(2));
+                cache_->former_name[former.text(1)].push_back(former.int64(2));
         }
         if (!orders_linked) return;
         Statement linked(db_, "SELECT car_id, date, number, id FROM orders WHERE car_id IS NOT NULL");
         while (linked.step()) {
             const OrderPlace at{day_of(linked.text(1)), linked.opt_int64(2).value_or(0), linked.int64(3)};
-            auto [it, added] = mirror_->newest_of_car.try_emplace(linked.int64(0), at);
+            auto [it, added] = cache_->newest_of_car.try_emplace(linked.int64(0), at);
             if (!added && it->second < at) it->second = at;
         }
     }
 
     void finish() {
-        if (!mirror_) return;
+        if (!cache_) return;
         Statement write(db_, "UPDATE cars SET client_id = ?, plate = ?, model = ?, mileage = ? WHERE id = ?");
-        for (const auto& [id, car] : mirror_->cars) {
+        for (const auto& [id, car] : cache_->cars) {
             if (!car.changed) continue;
             write.bind_all(car.client_id, car.plate, car.model, car.mileage, id);
             write.exec();
         }
-        mirror_.reset();
+        cache_.reset();
     }
 
     // A client's own phone key first, then the former keys of every client.
     std::optional<ClientRecord> by_phone(const QString& phone) {
         const QString key = norm_phone(phone);
         if (code_points(key) < 5) return std::nullopt;
-        if (mirror_) {
-            for (const auto* index : {&mirror_->first_by_phone, &mirror_->former_phone}) {
+        if (cache_) {
+            for (const auto* index : {&cache_->first_by_phone, &cache_->former_phone}) {
                 const auto it = index->find(key);
-                if (it != index->end()) return mirror_->clients.at(it->second);
+                if (it != index->end()) return cache_->clients.at(it->second);
             }
             return std::nullopt;
         }
@@ -288,12 +288,12 @@ public:
         const QString key = norm_name(name);
         if (key.isEmpty()) return std::nullopt;
         const QString phone_key = norm_phone(phone);
-        if (mirror_) {
-            for (const auto* index : {&mirror_->by_name_key, &mirror_->former_name}) {
+        if (cache_) {
+            for (const auto* index : {&cache_->by_name_key, &cache_->former_name}) {
                 const auto group = index->find(key);
                 if (group == index->end()) continue;
                 for (long long id : group->second) {
-                    const ClientRecord& c = mirror_->clients.at(id);
+                    const ClientRecord& c = cache_->clients.at(id);
                     if (phone_key.isEmpty() || c.phone_norm.isEmpty() || c.phone_norm == phone_key) return c;
                 }
             }
@@ -306,7 +306,7 @@ public:
     long long create(const QString& name, const QString& phone) {
         new_client_().bind_all(trim(name), trim(phone), norm_phone(phone)).exec();
         const long long id = sqlite3_last_insert_rowid(db_);
-        if (mirror_) mirror_->add_client(ClientRecord{id, trim(name), trim(phone), norm_phone(phone), QString()});
+        if (cache_) cache_->add_client(ClientRecord{id, trim(name), trim(phone), norm_phone(phone), QString()});
         return id;
     }
 
@@ -341,7 +341,7 @@ public:
                 replaced = owner->phone;
                 new_phone_().bind_all(phone, phone_key, owner->id).exec();
                 keep_former_phone_().bind_all(owner->id, owner->phone_norm).exec();
-                if (mirror_) mirror_->new_phone(owner->id, phone, phone_key);
+                if (cache_) cache_->new_phone(owner->id, phone, phone_key);
                 owner->phone = phone;
                 owner->phone_norm = phone_key;
             }
@@ -357,7 +357,7 @@ public:
                            (client.phone_norm.isEmpty() && !phone_key.isEmpty());
         if (fills) {
             fill_client_().bind_all(name, phone, phone_key, client.id).exec();
-            if (mirror_) mirror_->fill(client.id, name, phone, phone_key);
+            if (cache_) cache_->fill(client.id, name, phone, phone_key);
         }
 
         if (!plate_key.isEmpty()) {
@@ -366,8 +366,8 @@ public:
             const QString mileage = trim(order.mileage);
             if (car_id && !newest) {
                 // linked below, the car left as it is
-            } else if (car_id && mirror_) {
-                Mirror::Car& car = mirror_->cars.at(*car_id);
+            } else if (car_id && cache_) {
+                LinkingCache::Car& car = cache_->cars.at(*car_id);
                 car.client_id = client.id;
                 car.plate = plate;
                 if (!model.isEmpty()) car.model = model;
@@ -378,13 +378,13 @@ public:
             } else {
                 insert_car_().bind_all(client.id, plate, plate_key, model, mileage).exec();
                 car_id = sqlite3_last_insert_rowid(db_);
-                if (mirror_) {
-                    mirror_->cars[*car_id] = {client.id, plate, model, mileage};
-                    mirror_->last_by_plate[plate_key] = *car_id;
+                if (cache_) {
+                    cache_->cars[*car_id] = {client.id, plate, model, mileage};
+                    cache_->last_by_plate[plate_key] = *car_id;
                 }
             }
-            if (mirror_) {
-                auto [it, added] = mirror_->newest_of_car.try_emplace(*car_id, place);
+            if (cache_) {
+                auto [it, added] = cache_->newest_of_car.try_emplace(*car_id, place);
                 if (!added && it->second < place) it->second = place;
             }
         }
@@ -402,10 +402,10 @@ private:
 
     // The newest car of the plate key and its owner's id, if any.
     std::optional<long long> car_by_key(const QString& plate_key, std::optional<long long>& owner_id) {
-        if (mirror_) {
-            const auto it = mirror_->last_by_plate.find(plate_key);
-            if (it == mirror_->last_by_plate.end()) return std::nullopt;
-            owner_id = mirror_->cars.at(it->second).client_id;
+        if (cache_) {
+            const auto it = cache_->last_by_plate.find(plate_key);
+            if (it == cache_->last_by_plate.end()) return std::nullopt;
+            owner_id = cache_->cars.at(it->second).client_id;
             return it->second;
         }
         Statement& st = car_by_key_().bind_all(plate_key);
@@ -420,9 +420,9 @@ private:
 
     // Whether no other order linked to the car stands after this place.
     bool is_newest(long long car_id, const OrderPlace& place) {
-        if (mirror_) {
-            const auto it = mirror_->newest_of_car.find(car_id);
-            return it == mirror_->newest_of_car.end() || !(place < it->second);
+        if (cache_) {
+            const auto it = cache_->newest_of_car.find(car_id);
+            return it == cache_->newest_of_car.end() || !(place < it->second);
         }
         Statement& st = car_orders_().bind_all(car_id, place.id);
         bool newest = true;
@@ -433,46 +433,46 @@ private:
     }
 
     std::optional<ClientRecord> client_by_id(long long id) {
-        if (mirror_) {
-            const auto it = mirror_->clients.find(id);
-            if (it == mirror_->clients.end()) return std::nullopt;
+        if (cache_) {
+            const auto it = cache_->clients.find(id);
+            if (it == cache_->clients.end()) return std::nullopt;
             return it->second;
         }
         return first_client(client_by_id_().bind_all(id));
     }
 
     sqlite3* db_;
-    std::optional<Mirror> mirror_;
-    Reused by_phone_{db_, "SELECT * FROM clients WHERE phone_norm=? ORDER BY id LIMIT 1"};
-    Reused by_name_{db_,
+    std::optional<LinkingCache> cache_;
+    LazyStatement by_phone_{db_, "SELECT * FROM clients WHERE phone_norm=? ORDER BY id LIMIT 1"};
+    LazyStatement by_name_{db_,
                     "SELECT c.* FROM temp.crm_name_keys k JOIN clients c ON c.id = k.client_id "
                     "WHERE k.name_key = ?1 AND (?2 = '' OR c.phone_norm = '' OR c.phone_norm = ?2) "
                     "ORDER BY k.client_id LIMIT 1"};
-    Reused former_phone_{db_,
+    LazyStatement former_phone_{db_,
                          "SELECT c.* FROM client_keys k JOIN clients c ON c.id = k.client_id "
                          "WHERE k.kind = 'phone' AND k.key = ? ORDER BY k.client_id LIMIT 1"};
-    Reused former_name_{db_,
+    LazyStatement former_name_{db_,
                         "SELECT c.* FROM client_keys k JOIN clients c ON c.id = k.client_id "
                         "WHERE k.kind = 'name' AND k.key = ?1 AND (?2 = '' OR c.phone_norm = '' OR c.phone_norm = ?2) "
                         "ORDER BY k.client_id LIMIT 1"};
-    Reused new_client_{db_, "INSERT INTO clients (name, phone, phone_norm) VALUES (?, ?, ?)"};
-    Reused client_by_id_{db_, "SELECT * FROM clients WHERE id=?"};
-    Reused car_by_key_{db_, "SELECT id, client_id FROM cars WHERE plate_norm=? ORDER BY id DESC LIMIT 1"};
-    Reused fill_client_{db_,
+    LazyStatement new_client_{db_, "INSERT INTO clients (name, phone, phone_norm) VALUES (?, ?, ?)"};
+    LazyStatement client_by_id_{db_, "SELECT * FROM clients WHERE id=?"};
+    LazyStatement car_by_key_{db_, "SELECT id, client_id FROM cars WHERE plate_norm=? ORDER BY id DESC LIMIT 1"};
+    LazyStatement fill_client_{db_,
                         "UPDATE clients SET name = CASE WHEN name = '' THEN ?1 ELSE name END, "
                         "phone = CASE WHEN phone = '' THEN ?2 ELSE phone END, "
                         "phone_norm = CASE WHEN phone_norm = '' THEN ?3 ELSE phone_norm END WHERE id = ?4"};
-    Reused update_car_{db_,
+    LazyStatement update_car_{db_,
                        "UPDATE cars SET client_id = ?1, plate = ?2, "
                        "model = CASE WHEN ?3 = '' THEN model ELSE ?3 END, "
                        "mileage = CASE WHEN ?4 = '' THEN mileage ELSE ?4 END WHERE id = ?5 "
                        // A car as it was is not written again: saving an order writes no more than it changes.
                        "AND NOT (client_id IS ?1 AND plate IS ?2 AND (?3 = '' OR model IS ?3) AND (?4 = '' OR mileage IS ?4))"};
-    Reused insert_car_{db_, "INSERT INTO cars (client_id, plate, plate_norm, model, mileage) VALUES (?, ?, ?, ?, ?)"};
-    Reused car_orders_{db_, "SELECT date, number, id FROM orders WHERE car_id = ?1 AND id <> ?2"};
-    Reused new_phone_{db_, "UPDATE clients SET phone = ?1, phone_norm = ?2 WHERE id = ?3"};
-    Reused keep_former_phone_{db_, "INSERT OR IGNORE INTO client_keys (client_id, kind, key) VALUES (?, 'phone', ?)"};
-    Reused link_row_{db_, "UPDATE orders SET client_id = ?1, car_id = ?2 WHERE id = ?3 "
+    LazyStatement insert_car_{db_, "INSERT INTO cars (client_id, plate, plate_norm, model, mileage) VALUES (?, ?, ?, ?, ?)"};
+    LazyStatement car_orders_{db_, "SELECT date, number, id FROM orders WHERE car_id = ?1 AND id <> ?2"};
+    LazyStatement new_phone_{db_, "UPDATE clients SET phone = ?1, phone_norm = ?2 WHERE id = ?3"};
+    LazyStatement keep_former_phone_{db_, "INSERT OR IGNORE INTO client_keys (client_id, kind, key) VALUES (?, 'phone', ?)"};
+    LazyStatement link_row_{db_, "UPDATE orders SET client_id = ?1, car_id = ?2 WHERE id = ?3 "
                           "AND (client_id IS NOT ?1 OR car_id IS NOT ?2)"};
 };
 

@@ -105,13 +105,13 @@ struct OrderSlot {
 
 // What the window shows before the store is open, read from the file alone: nothing is written or
 // upgraded. None for a file that is missing or is not read so (the store's opening tells why).
-struct FirstLook {
+struct DatabasePeek {
     Settings settings;
     bool owner_password_set = false;
     // Set up by the first-run wizard, or kept by an earlier version that had no wizard.
     bool set_up = true;
 };
-std::optional<FirstLook> first_look(const QString& path);
+std::optional<DatabasePeek> peek_database(const QString& path);
 
 class Storage : public BookingMixin, public CrmMixin, public OwnerMixin {
 public:

@@ -59,7 +59,7 @@ Settings Storage::settings() const {
     return out;
 }
 
-std::optional<FirstLook> first_look(const QString& path) {
+std::optional<DatabasePeek> peek_database(const QString& path) {
     if (!QFileInfo(path).isFile()) return std::nullopt;
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -70,7 +70,7 @@ std::optional<FirstLook> first_look(const QString& path) {
     if (rc != SQLITE_OK) return std::nullopt;
     try {
         Statement st(db, "SELECT key, value FROM settings");
-        FirstLook look{settings_from(st), owner_password_in(db)};
+        DatabasePeek look{settings_from(st), owner_password_in(db)};
         // As needs_setup tells them apart, without completing an earlier version's settings.
         if (!look.settings.at(QStringLiteral("setup_done")).truth()) {
             Statement any(db, "SELECT 1 FROM orders LIMIT 1");

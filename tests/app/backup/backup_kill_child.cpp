@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     };
     if (a[0] == QLatin1String("copy") && a.size() == 3) {
         say("ready\n");
-        DailyCopy::make_here(DailyCopy::When::Now, a[1], a[2], std::nullopt);
+        DailyCopy::make_on_this_thread(DailyCopy::When::Always, a[1], a[2], std::nullopt);
     } else if (a[0] == QLatin1String("restore") && a.size() == 4) {
         Storage s(a[1]);
         say("ready\n");

@@ -657,19 +657,19 @@ TEST_F(Backups, ADamagedDatabaseNeverReplacesAGoodCopy) {
     const QString today = QStringLiteral("data-") + QDate::currentDate().toString(Qt::ISODate);
     const QString good = main_dir() + "/" + today + ".db";
     const QString second = at("usb");
-    ASSERT_TRUE(DailyCopy::make_here(DailyCopy::When::Now, db_path(), second, std::nullopt).result.ok());
+    ASSERT_TRUE(DailyCopy::make_on_this_thread(DailyCopy::When::Always, db_path(), second, std::nullopt).result.ok());
     const QByteArray good_bytes = read_all(good);
     const QByteArray second_bytes = read_all(second + "/" + today + ".db");
     ASSERT_TRUE(test_support::damage_index(db_path()));
 
-    for (const DailyCopy::When when : {DailyCopy::When::Now, DailyCopy::When::IfChanged}) {
+    for (const DailyCopy::When when : {DailyCopy::When::Always, DailyCopy::When::IfChanged}) {
         {  // the program goes on working on it: the closing copies it again
             sqlite3* db = nullptr;
             sqlite3_open(db_path().toUtf8().constData(), &db);
             exec(db, "INSERT OR REPLACE INTO settings VALUES ('org_name', '\"Сервис\"')");
             sqlite3_close(db);
         }
-        const DailyCopy::Outcome made = DailyCopy::make_here(when, db_path(), second, std::nullopt);
+        const DailyCopy::Outcome made = DailyCopy::make_on_this_thread(when, db_path(), second, std::nullopt);
         EXPECT_EQ(made.result.damaged, main_dir() + "/" + today + "-damaged.db");
         EXPECT_FALSE(made.result.damage.isEmpty());
         EXPECT_TRUE(made.result.written.isEmpty());
@@ -683,7 +683,7 @@ TEST_F(Backups, ADamagedDatabaseNeverReplacesAGoodCopy) {
 
     // The first start of a day finds it as well, and names no copy when none is sound.
     QFile::remove(good);
-    const DailyCopy::Outcome first = DailyCopy::make_here(DailyCopy::When::FirstOfDay, db_path(), QString(), std::nullopt);
+    const DailyCopy::Outcome first = DailyCopy::make_on_this_thread(DailyCopy::When::FirstOfDay, db_path(), QString(), std::nullopt);
     EXPECT_FALSE(first.result.damaged.isEmpty());
     EXPECT_TRUE(first.last_good.isEmpty());
     EXPECT_FALSE(QFile::exists(good));
@@ -698,7 +698,7 @@ TEST_F(Backups, ACopyTheRestoreWouldRefuseNeverReplacesOneItAccepts) {
     const QString today = QStringLiteral("data-") + QDate::currentDate().toString(Qt::ISODate);
     const QString good = main_dir() + "/" + today + ".db";
     const QString second = at("usb");
-    ASSERT_TRUE(DailyCopy::make_here(DailyCopy::When::Now, db_path(), second, std::nullopt).result.ok());
+    ASSERT_TRUE(DailyCopy::make_on_this_thread(DailyCopy::When::Always, db_path(), second, std::nullopt).result.ok());
     const QByteArray good_bytes = read_all(good);
     ASSERT_TRUE(test_support::change_index_keys(db_path()));
     {
@@ -712,7 +712,7 @@ TEST_F(Backups, ACopyTheRestoreWouldRefuseNeverReplacesOneItAccepts) {
         exec(db, "INSERT OR REPLACE INTO settings VALUES ('org_name', '\"Сервис\"')");  // worked on, then closed
         sqlite3_close(db);
     }
-    const DailyCopy::Outcome closing = DailyCopy::make_here(DailyCopy::When::IfChanged, db_path(), second, std::nullopt);
+    const DailyCopy::Outcome closing = DailyCopy::make_on_this_thread(DailyCopy::When::IfChanged, db_path(), second, std::nullopt);
     EXPECT_EQ(closing.result.damaged, main_dir() + "/" + today + "-damaged.db");
     EXPECT_TRUE(closing.result.damage.contains(QStringLiteral("orders_list"))) << closing.result.damage.toStdString();
     EXPECT_TRUE(closing.result.written.isEmpty());
@@ -731,7 +731,7 @@ TEST_F(Backups, TheWorkerCopiesBesideTheProgramsOwnWrites) {
     Db store(db_path());
     sqlite3_busy_timeout(store.db, 5000);  // as the store's own connection waits for others
     test_support::add_orders(db_path(), 2000);
-    DailyCopy copy(DailyCopy::When::Now, db_path(), QString(), std::nullopt);
+    DailyCopy copy(DailyCopy::When::Always, db_path(), QString(), std::nullopt);
     bool told = false;
     QObject::connect(&copy, &DailyCopy::finished, [&] { told = true; });
     EXPECT_FALSE(copy.wait(0));  // not started

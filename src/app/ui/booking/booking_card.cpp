@@ -4,6 +4,8 @@
 #include "app/ui/booking/appointment_dialog.h"
 #include "app/ui/booking/booking_page.h"
 
+#include "app/ui/kit/outside.h"
+
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -93,7 +95,7 @@ void BookingPage::new_appointment(std::optional<QDate> day, std::optional<int> m
     a.minutes = 60;
     a.post = post;
     AppointmentDialog dlg(storage, settings, a, this, asker_);
-    if (exec_dialog(dlg) != QDialog::Accepted) return;
+    if (dialogs_->run(dlg) != QDialog::Accepted) return;
     selected = a.id;
     cursor_day = a.date();
     reload();
@@ -104,7 +106,7 @@ void BookingPage::edit_appointment(std::optional<long long> appt_id) {
     std::optional<Appointment> a = storage.get_appointment(*appt_id);
     if (!a) return;
     AppointmentDialog dlg(storage, settings_fn(), *a, this, asker_);
-    if (exec_dialog(dlg) != QDialog::Accepted) return;
+    if (dialogs_->run(dlg) != QDialog::Accepted) return;
     selected = dlg.deleted ? std::nullopt : a->id;
     reload();
 }

@@ -4,6 +4,7 @@
 #include "app/store/storage.h"
 #include "app/ui/booking/booking_grid.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/outside.h"
 #include "app/ui/kit/style.h"
 
 #include <QDialog>
@@ -22,7 +23,7 @@ namespace malvek::ui {
 BookingPage::BookingPage(Storage& storage_, SettingsSource settings_fn_)
     : Page(nullptr), storage(storage_), settings_fn(std::move(settings_fn_)) {
     cursor_day = _today();
-    exec_dialog = [](QDialog& d) { return d.exec(); };
+    dialogs_ = &default_dialog_runner();
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 14, 18, 14);
@@ -93,6 +94,8 @@ BookingPage::BookingPage(Storage& storage_, SettingsSource settings_fn_)
 BookingPage::~BookingPage() = default;
 
 void BookingPage::set_asker(Asker* asker) { asker_ = asker; }
+
+void BookingPage::set_dialog_runner(DialogRunner* runner) { dialogs_ = runner ? runner : &default_dialog_runner(); }
 
 QWidget* BookingPage::_build_side() {
     auto* card = new QFrame;

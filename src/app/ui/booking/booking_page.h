@@ -26,6 +26,7 @@ class Storage;
 namespace malvek::ui {
 
 struct Asker;
+struct DialogRunner;
 class BookingGrid;
 
 // Genitive month names, January first.
@@ -67,11 +68,12 @@ public:
     QListWidget* today_list = nullptr;
     QTimer* timer = nullptr;
 
-    // Seams for tests: running the booking dialog modally, the clock.
-    std::function<int(QDialog&)> exec_dialog;
+    // Seam for tests: the clock.
     std::function<QDateTime()> now_fn = [] { return QDateTime::currentDateTime(); };
 
     void set_asker(Asker* asker) override;
+    // Running the booking dialog modally; real until set.
+    void set_dialog_runner(DialogRunner* runner);
     void reload() override;
     void shift(int direction);
     void go_today();
@@ -91,6 +93,7 @@ public:
 
 private:
     Asker* asker_ = nullptr;  // the booking dialog's questions; none means real message boxes
+    DialogRunner* dialogs_ = nullptr;
     QScrollArea* scroll_ = nullptr;  // the calendar's
     QWidget* _build_side();
     void _fill_today();

@@ -1,6 +1,8 @@
 // The work-order editor: building its header, form and footer.
 #include "app/ui/editor/order_editor.h"
 
+#include "app/ui/kit/outside.h"
+
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -48,7 +50,8 @@ Card::Card(const QString& title, const QString& hint) {
 
 OrderEditor::OrderEditor(Storage& storage_, SettingsSource settings_source, OrderList& list, bool demo_,
                          QWidget* parent)
-    : QWidget(parent), storage(storage_), settings_(std::move(settings_source)), orders(list), demo(demo_) {
+    : QWidget(parent), storage(storage_), settings_(std::move(settings_source)), orders(list), demo(demo_),
+      opener_(&default_opener()), dialogs_(&default_dialog_runner()) {
     setObjectName(QStringLiteral("Page"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 14, 18, 0);

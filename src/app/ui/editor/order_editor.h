@@ -48,6 +48,9 @@ struct Appointment;
 
 namespace malvek::ui {
 
+struct DesktopOpener;
+struct DialogRunner;
+
 class OrderList;
 
 // A titled section of the order form; callers add its content to lay.
@@ -118,6 +121,10 @@ public:
     // Asked before an order is deleted; allows everything until set.
     std::function<bool()> owner_check = [] { return true; };
     void set_asker(Asker* asker) { asker_ = asker; }
+    // Opening a written file or its folder with the desktop's program.
+    void set_opener(DesktopOpener* opener);
+    // Running its modal dialogs (the works picker, the stock picker, the print preview).
+    void set_dialog_runner(DialogRunner* runner);
 
 Q_SIGNALS:
     // A short notice for the window's status bar, shown for ms milliseconds; one the user must
@@ -132,6 +139,8 @@ private:
     OrderList& orders;
     bool demo = false;
     Asker* asker_ = nullptr;
+    DesktopOpener* opener_ = nullptr;
+    DialogRunner* dialogs_ = nullptr;
     const Settings& settings() const { return settings_(); }
 
     Order order;
@@ -195,13 +204,6 @@ private:
     // A short editor gets a tighter footer with a smaller amount, so that more of the form shows.
     bool footer_compact = false;
     static constexpr int COMPACT_BELOW = 800;  // the editor's height
-
-    // Seams for tests: opening a file or folder with the desktop's program, running a modal
-    // dialog (the works picker, the stock picker, the print preview).
-    static void _open_url(const QUrl& url);
-    static int _exec_modal(QDialog& dialog);
-    std::function<void(const QUrl&)> open_url_fn = &OrderEditor::_open_url;
-    std::function<int(QDialog&)> exec_dialog = &OrderEditor::_exec_modal;
 
     // order_editor.cpp
     QWidget* _build_form();

@@ -1,7 +1,6 @@
 // The work-order editor: export to files and printing.
 #include "app/ui/editor/order_editor.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -18,15 +17,16 @@
 #include "app/documents/output_file.h"
 #include "app/model/paths.h"
 #include "app/store/storage.h"
+#include "app/ui/kit/outside.h"
 #include "app/ui/kit/style.h"
 #include "app/ui/kit/screen_fit.h"
 #include "app/ui/window/error_hook.h"
 
 namespace malvek::ui {
 
-void OrderEditor::_open_url(const QUrl& url) { QDesktopServices::openUrl(url); }
+void OrderEditor::set_opener(DesktopOpener* opener) { opener_ = opener ? opener : &default_opener(); }
 
-int OrderEditor::_exec_modal(QDialog& dialog) { return dialog.exec(); }
+void OrderEditor::set_dialog_runner(DialogRunner* runner) { dialogs_ = runner ? runner : &default_dialog_runner(); }
 
 QString OrderEditor::_out_folder() const {
     return output_dir(settings());
@@ -62,9 +62,9 @@ void OrderEditor::_export(const QString& ext, const Writer& writer) {
 void OrderEditor::_after_export(const QString& path) {
     const int choice = asker_->export_done(this, QDir::toNativeSeparators(path));
     if (choice == Asker::EXPORT_OPEN_FILE)
-        open_url_fn(QUrl::fromLocalFile(path));
+        opener_->open(QUrl::fromLocalFile(path));
     else if (choice == Asker::EXPORT_OPEN_FOLDER)
-        open_url_fn(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+        opener_->open(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 void OrderEditor::export_xlsx() {
@@ -91,7 +91,7 @@ void OrderEditor::print_() {
         // Painting runs inside the preview's own code: an error is reported, never thrown through it.
         guarded([&] { print_to(*p, order, settings()); }, QStringLiteral("while painting the print preview"));
     });
-    exec_dialog(dlg);
+    dialogs_->run(dlg);
 }
 
 }  // namespace malvek::ui

@@ -10,6 +10,7 @@
 #include "app/ui/stock/item_search.h"
 #include "app/ui/stock/stock_picker.h"
 #include "app/ui/editor/lines_table.h"
+#include "app/ui/kit/outside.h"
 
 #include <set>
 
@@ -211,7 +212,7 @@ void OrderEditor::_pick_stock() {
     StockPicker picker(
         storage, [this](const Item& it, const Decimal& free) { return _free_for_order(it, free); },
         [this](const Item& it, const Decimal& qty) { add_stock_item(it, qty); }, this);
-    exec_dialog(picker);
+    dialogs_->run(picker);
     _reload_suggestions();
 }
 
@@ -328,7 +329,7 @@ void OrderEditor::_add_related(const QVariantList& chosen) {
 void OrderEditor::_pick_works() {
     const std::vector<CatalogEntry> rows = storage.catalog();
     CatalogPicker picker(CatalogPicker::picks_of(rows), order.hour_rate, this);
-    if (exec_dialog(picker) != QDialog::Accepted) return;
+    if (dialogs_->run(picker) != QDialog::Accepted) return;
     if (picker.chosen.empty()) return;
     for (int i : picker.chosen) _add_catalog_work(rows[static_cast<std::size_t>(i)], Decimal(1));
     _offer_related(rows[static_cast<std::size_t>(picker.chosen.back())].name);

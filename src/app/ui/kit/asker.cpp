@@ -93,4 +93,18 @@ int Asker::export_done(QWidget* parent, const QString& path) {
     return EXPORT_OK;
 }
 
+bool Asker::report_saved(QWidget* parent, const QString& path) {
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::NoIcon);
+    box.setWindowTitle(QStringLiteral("Отчёт сохранён"));
+    box.setText(QStringLiteral("Отчёт сохранён:\n") + path);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* open = box.addButton(QStringLiteral("ОТКРЫТЬ"), QMessageBox::AcceptRole);
+    QPushButton* close = box.addButton(QStringLiteral("ЗАКРЫТЬ"), QMessageBox::RejectRole);
+    box.setDefaultButton(close);
+    box.setEscapeButton(close);
+    box.exec();
+    return box.clickedButton() == open;
+}
+
 }  // namespace malvek::ui

@@ -26,6 +26,8 @@ struct Asker {
     // The box after an export: which of its buttons closed it.
     enum { EXPORT_OK = 0, EXPORT_OPEN_FILE = 1, EXPORT_OPEN_FOLDER = 2 };
     virtual int export_done(QWidget* parent, const QString& path);
+    // The box after a report is saved: true when the user chose to open it.
+    virtual bool report_saved(QWidget* parent, const QString& path);
 };
 
 // The asker of a dialog opened without one: real message boxes.

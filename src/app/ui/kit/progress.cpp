@@ -57,7 +57,7 @@ std::unique_ptr<QProgressDialog> progress_box(QWidget* parent, const QString& ti
 }
 
 bool run_with_progress(QWidget* parent, const QString& title, const QString& text, bool can_cancel,
-                       const std::function<void(const Tell& tell)>& work) {
+                       const std::function<void(const ProgressReporter& report_progress)>& work) {
     // The worker's news: the box reads it on a timer, as a phase may count from 0 again.
     struct News {
         std::atomic<int> done{0};

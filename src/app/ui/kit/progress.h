@@ -18,13 +18,13 @@ std::unique_ptr<QProgressDialog> progress_box(QWidget* parent, const QString& ti
                                               bool can_cancel);
 
 // Tells how far work has come (total 0 while not known); false once the user pressed ОТМЕНА.
-using Tell = std::function<bool(int done, int total)>;
+using ProgressReporter = std::function<bool(int done, int total)>;
 
 // Runs work on a worker (app/base/worker.h), with nothing of the store's (it opens what it needs itself),
 // while the window answers and a progress box over parent shows how far it has come; returns
 // once work has ended. An exception of work is thrown here. Whether the user let it run (false
 // after ОТМЕНА, whatever work made of it).
 bool run_with_progress(QWidget* parent, const QString& title, const QString& text, bool can_cancel,
-                       const std::function<void(const Tell& tell)>& work);
+                       const std::function<void(const ProgressReporter& report_progress)>& work);
 
 }  // namespace malvek::ui

@@ -1,10 +1,8 @@
 // Saving the report on screen as a workbook in the reports folder.
 #include "app/ui/reports/reports_page.h"
 
-#include <QDesktopServices>
 #include <QProgressBar>
 #include <QDir>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -19,6 +17,7 @@
 #include "app/reports/report_xlsx.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
+#include "app/ui/kit/outside.h"
 
 namespace malvek::ui {
 
@@ -86,34 +85,18 @@ Book sales_book(const SalesReport& r, const QString& subtitle) {
 
 }  // namespace
 
-void ReportsPage::_open_url(const QUrl& url) { QDesktopServices::openUrl(url); }
-
-bool ReportsPage::_ask_open(QWidget* parent, const QString& path) {
-    QMessageBox box(parent);
-    box.setIcon(QMessageBox::NoIcon);
-    box.setWindowTitle(QStringLiteral("Отчёт сохранён"));
-    box.setText(QStringLiteral("Отчёт сохранён:\n") + path);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* open = box.addButton(QStringLiteral("ОТКРЫТЬ"), QMessageBox::AcceptRole);
-    QPushButton* close = box.addButton(QStringLiteral("ЗАКРЫТЬ"), QMessageBox::RejectRole);
-    box.setDefaultButton(close);
-    box.setEscapeButton(close);
-    box.exec();
-    return box.clickedButton() == open;
-}
-
 void ReportsPage::export_report() {
     // A date still being edited is counted first; a report whose recomputation failed, or that is
     // still being read, is not the one the dates name: nothing to save.
     if (date_timer_->isActive()) reload();
-    if (!_report || !exportable_ || export_) return;
-    const ReportPeriod& p = _report->period;
-    const Settings& s = settings_fn();
+    if (!shown_ || !exportable_ || export_job_) return;
+    const ReportPeriod& p = shown_->period;
+    const Settings& s = settings_fn_();
     const QString subtitle = QStringLiteral("Период: ") + ru_date(p.first) + QStringLiteral(" — ") + ru_date(p.last) +
                              QStringLiteral(". ") + setting_text(s, QStringLiteral("org_name"));
     const QString folder = QDir(output_dir(s)).filePath(QStringLiteral("Отчёты"));
 
-    Book b = _report->output ? output_book(*output_, subtitle) : sales_book(*sales_, subtitle);
+    Book b = shown_->output ? output_book(*output_, subtitle) : sales_book(*sales_, subtitle);
     const QString path =
         QDir(folder).filePath(b.prefix + stamp(p.first) + u'_' + stamp(p.last) + QStringLiteral(".xlsx"));
     try {
@@ -122,35 +105,35 @@ void ReportsPage::export_report() {
         asker_->warning(this, QStringLiteral("Файл не записан"), e.text());
         return;
     }
-    export_ = std::make_unique<WorkbookJob>(path, std::move(b.book), this, [this] { _export_done(); }, export_row_fn);
+    export_job_ = std::make_unique<WorkbookJob>(path, std::move(b.book), this, [this] { _export_done(); }, pacing_.before_each_row);
     _set_exportable(exportable_);
-    export_bar_->setRange(0, std::max<int>(1, int(std::min<std::size_t>(export_->total(), INT_MAX))));
+    export_bar_->setRange(0, std::max<int>(1, int(std::min<std::size_t>(export_job_->total(), INT_MAX))));
     export_bar_->setValue(0);
     export_cancel_->setEnabled(true);
     export_timer_->start();
 }
 
 void ReportsPage::cancel_export() {
-    if (!export_) return;
-    export_->cancel();
+    if (!export_job_) return;
+    export_job_->cancel();
     export_cancel_->setEnabled(false);
 }
 
 void ReportsPage::_set_exportable(bool on) {
     exportable_ = on;
-    export_btn->setEnabled(on && !export_);
+    export_button_->setEnabled(on && !export_job_);
 }
 
 void ReportsPage::_export_progress() {
-    if (!export_) return;
-    export_bar_->setValue(int(std::min<std::size_t>(export_->done(), std::size_t(export_bar_->maximum()))));
+    if (!export_job_) return;
+    export_bar_->setValue(int(std::min<std::size_t>(export_job_->done(), std::size_t(export_bar_->maximum()))));
     export_row_->show();
 }
 
 void ReportsPage::_export_done() {
     // An answer of a job given up since then, or one still writing, is no answer to this one.
-    if (!export_ || export_->running()) return;
-    const std::unique_ptr<WorkbookJob> job = std::move(export_);
+    if (!export_job_ || export_job_->running()) return;
+    const std::unique_ptr<WorkbookJob> job = std::move(export_job_);
     export_timer_->stop();
     export_row_->hide();
     _set_exportable(exportable_);
@@ -168,7 +151,7 @@ void ReportsPage::_export_done() {
         asker_->warning(this, why.title, why.text);
         return;
     }
-    if (ask_open_fn(this, QDir::toNativeSeparators(path))) open_url_fn(QUrl::fromLocalFile(path));
+    if (asker_->report_saved(this, QDir::toNativeSeparators(path))) opener_->open(QUrl::fromLocalFile(path));
 }
 
 }  // namespace malvek::ui

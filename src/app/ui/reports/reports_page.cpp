@@ -20,6 +20,7 @@
 #include "app/reports/report_job.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
+#include "app/ui/kit/outside.h"
 #include "app/ui/kit/date_field.h"
 #include "app/ui/kit/column_room.h"
 #include "app/ui/kit/kit.h"
@@ -84,11 +85,13 @@ void Tile::set_caption(const QString& title) {
 
 QString Tile::caption() const { return static_cast<QLabel*>(layout()->itemAt(0)->widget())->text(); }
 
-ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget* parent)
+ReportsPage::ReportsPage(Storage& storage, SettingsSource settings_fn, QWidget* parent, ReportsPacing pacing)
     : Page(parent),
-      storage(storage_),
-      settings_fn(std::move(settings_fn_)),
-      asker_(&default_asker()) {
+      storage_(storage),
+      settings_fn_(std::move(settings_fn)),
+      asker_(&default_asker()),
+      opener_(&default_opener()),
+      pacing_(std::move(pacing)) {
     setObjectName(QStringLiteral("Page"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(18, 14, 18, 14);
@@ -97,37 +100,37 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     // styled anew, all of it, when it is put in place.
     auto* top = new QHBoxLayout;
     root->addLayout(top);
-    kind = new QButtonGroup(this);
+    kind_ = new QButtonGroup(this);
     const QString kinds[] = {QStringLiteral("ВЫРАБОТКА РЕМЗОНЫ"), QStringLiteral("ПРОДАЖИ")};
     for (int id = 0; id < 2; ++id) {
         auto* b = new QPushButton(kinds[id]);
         b->setCheckable(true);
         b->setObjectName(QStringLiteral("Seg"));
         b->setCursor(Qt::PointingHandCursor);
-        kind->addButton(b, id);
+        kind_->addButton(b, id);
         top->addWidget(b);
     }
-    kind->button(0)->setChecked(true);
-    connect(kind, &QButtonGroup::idClicked, this, [this](int id) { _switch(id); });
+    kind_->button(0)->setChecked(true);
+    connect(kind_, &QButtonGroup::idClicked, this, [this](int id) { _switch(id); });
     top->addSpacing(20);
 
-    preset = new QComboBox;
-    for (const ReportChoice& c : PRESETS) preset->addItem(c.label, c.key);
-    preset->setCurrentIndex(2);
-    connect(preset, &QComboBox::currentIndexChanged, this, [this] { _apply_preset(); });
-    top->addWidget(preset);
+    preset_ = new QComboBox;
+    for (const ReportChoice& c : PRESETS) preset_->addItem(c.label, c.key);
+    preset_->setCurrentIndex(2);
+    connect(preset_, &QComboBox::currentIndexChanged, this, [this] { _apply_preset(); });
+    top->addWidget(preset_);
 
     top->addWidget(_label(QStringLiteral("с")));
-    d1 = new DateField;
-    top->addWidget(d1);
+    first_day_ = new DateField;
+    top->addWidget(first_day_);
     top->addWidget(_label(QStringLiteral("по")));
-    d2 = new DateField;
-    top->addWidget(d2);
+    last_day_ = new DateField;
+    top->addWidget(last_day_);
     date_timer_ = new QTimer(this);
     date_timer_->setSingleShot(true);
     date_timer_->setInterval(DATE_PAUSE_MS);
     connect(date_timer_, &QTimer::timeout, this, [this] { reload(); });
-    for (DateField* d : {d1, d2}) {
+    for (DateField* d : {first_day_, last_day_}) {
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         connect(d, &QDateEdit::dateChanged, this, [this, d] { _dates_edited(d); });
         connect(d, &QDateEdit::editingFinished, this, [this] {
@@ -135,28 +138,28 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
         });
     }
 
-    group = new QComboBox;
-    for (const ReportChoice& c : GROUPS) group->addItem(c.label, c.key);
-    connect(group, &QComboBox::currentIndexChanged, this, [this] { reload(); });
-    top->addWidget(group);
+    group_ = new QComboBox;
+    for (const ReportChoice& c : GROUPS) group_->addItem(c.label, c.key);
+    connect(group_, &QComboBox::currentIndexChanged, this, [this] { reload(); });
+    top->addWidget(group_);
     top->addStretch(1);
-    export_btn = _btn(QStringLiteral("В EXCEL"), [this] { export_report(); }, QStringLiteral("Ghost"),
+    export_button_ = _btn(QStringLiteral("В EXCEL"), [this] { export_report(); }, QStringLiteral("Ghost"),
                       QStringLiteral("Сохранить отчёт в Excel"));
-    top->addWidget(export_btn);
+    top->addWidget(export_button_);
 
     auto* tiles = new QHBoxLayout;
     root->addLayout(tiles);
-    t1 = new Tile(QStringLiteral("Нарядов закрыто"));
-    t2 = new Tile(QStringLiteral("Нормочасов"));
-    t3 = new Tile(QStringLiteral("Работы, ₽"));
-    t4 = new Tile(QStringLiteral("Начислено мастерам, ₽"), true);
-    for (Tile* t : {t1, t2, t3, t4}) tiles->addWidget(t);
+    tiles_[0] = new Tile(QStringLiteral("Нарядов закрыто"));
+    tiles_[1] = new Tile(QStringLiteral("Нормочасов"));
+    tiles_[2] = new Tile(QStringLiteral("Работы, ₽"));
+    tiles_[3] = new Tile(QStringLiteral("Начислено мастерам, ₽"), true);
+    for (Tile* t : tiles_) tiles->addWidget(t);
 
-    progress = new QProgressBar;
-    progress->setFormat(QStringLiteral("Отчёт считается… %p%"));
-    progress->setStyleSheet(PROGRESS_BAR_QSS());
-    progress->hide();
-    root->addWidget(progress);
+    progress_ = new QProgressBar;
+    progress_->setFormat(QStringLiteral("Отчёт считается… %p%"));
+    progress_->setStyleSheet(PROGRESS_BAR_QSS());
+    progress_->hide();
+    root->addWidget(progress_);
     export_row_ = new QWidget;
     root->addWidget(export_row_);
     auto* er = new QHBoxLayout(export_row_);
@@ -180,69 +183,71 @@ ReportsPage::ReportsPage(Storage& storage_, SettingsSource settings_fn_, QWidget
     count_timer_->setSingleShot(true);
     connect(count_timer_, &QTimer::timeout, this, [this] { _count_on(READ_SLICE); });
 
-    stack = new QStackedWidget;
-    root->addWidget(stack, 1);
+    stack_ = new QStackedWidget;
+    root->addWidget(stack_, 1);
     auto* output_page = new QWidget;
-    stack->addWidget(output_page);
+    stack_->addWidget(output_page);
     auto* ol = new QVBoxLayout(output_page);
     ol->setContentsMargins(0, 0, 0, 0);
-    masters_m = new MastersModel(this);
-    masters_t = report_table(masters_m, {0, 150, 80, 70, 100, 130, 130});
-    masters_t->setMaximumHeight(240);
-    connect(masters_t->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { _filter_details(); });
-    ol->addWidget(masters_t);
+    masters_model_ = new MastersModel(this);
+    masters_table_ = report_table(masters_model_, {0, 150, 80, 70, 100, 130, 130});
+    masters_table_->setMaximumHeight(240);
+    connect(masters_table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { _filter_details(); });
+    ol->addWidget(masters_table_);
     ol->addWidget(_label(QStringLiteral("РАБОТЫ ЗА ПЕРИОД (ДВОЙНОЙ ЩЕЛЧОК — ОТКРЫТЬ НАРЯД)")));
-    details_m = new WorksModel(this);
-    details_t = report_table(details_m, {92, 70, 190, 0, 170, 70, 110});
-    connect(details_t, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { _open_detail(i); });
-    ol->addWidget(details_t, 1);
-    sales_m = new SalesModel(this);
-    sales_t = report_table(sales_m, {0, 80, 120, 120, 100, 130, 150, 120, 120, 130});
-    stack->addWidget(sales_t);
+    details_model_ = new WorksModel(this);
+    details_table_ = report_table(details_model_, {92, 70, 190, 0, 170, 70, 110});
+    connect(details_table_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { _open_detail(i); });
+    ol->addWidget(details_table_, 1);
+    sales_model_ = new SalesModel(this);
+    sales_table_ = report_table(sales_model_, {0, 80, 120, 120, 100, 130, 150, 120, 120, 130});
+    stack_->addWidget(sales_table_);
 
-    note = _hint(QString());
-    root->addWidget(note);
+    note_ = _hint(QString());
+    root->addWidget(note_);
     // On a narrow page the figures' spare width, then the texts beside the one naming the row,
     // give way to it; figures and dates stay whole.
-    keep_column_room(masters_t, {.name = 0, .whole = {2, 3, 4, 5, 6}, .donors = {2, 3, 4, 5, 6, 1}});
-    details_room_ = keep_column_room(details_t, {.name = 3,
+    keep_column_room(masters_table_, {.name = 0, .whole = {2, 3, 4, 5, 6}, .donors = {2, 3, 4, 5, 6, 1}});
+    details_room_ = keep_column_room(details_table_, {.name = 3,
                                                  .whole = {0, 1, 5, 6},
                                                  .donors = {0, 1, 5, 6, 4, 2},
                                                  .samples = {{0, QStringLiteral("00.00.0000")}},
                                                  .follow_model = false});
-    keep_column_room(sales_t, {.name = 0, .whole = {1, 2, 3, 4, 5, 6, 7, 8, 9}, .donors = {4, 1, 7, 8, 2, 3, 5, 6, 9}});
-    fit_date(d1);
-    fit_date(d2);
+    keep_column_room(sales_table_, {.name = 0, .whole = {1, 2, 3, 4, 5, 6, 7, 8, 9}, .donors = {4, 1, 7, 8, 2, 3, 5, 6, 9}});
+    fit_date(first_day_);
+    fit_date(last_day_);
 
     // The output view first; the preset's dates then compute it once, after the first paint.
-    stack->setCurrentIndex(0);
-    group->setVisible(false);
+    stack_->setCurrentIndex(0);
+    group_->setVisible(false);
     _apply_preset();
 }
 
 ReportsPage::~ReportsPage() {
-    export_.reset();  // a workbook still being written is given up, and its thread waited for
+    export_job_.reset();  // a workbook still being written is given up, and its thread waited for
     _stop_counting();
     // The tables go with the page's children, after the reports they point into: they let go of
     // them first, or hiding them on the way would read freed rows.
-    const QSignalBlocker block(masters_t->selectionModel());
-    masters_m->set_rows(nullptr);
-    details_m->set_works(nullptr, std::nullopt);
-    sales_m->set_report(nullptr);
+    const QSignalBlocker block(masters_table_->selectionModel());
+    masters_model_->set_rows(nullptr);
+    details_model_->set_works(nullptr, std::nullopt);
+    sales_model_->set_report(nullptr);
 }
 
 void ReportsPage::set_asker(Asker* asker) { asker_ = asker ? asker : &default_asker(); }
 
+void ReportsPage::set_opener(DesktopOpener* opener) { opener_ = opener ? opener : &default_opener(); }
+
 ReportPeriod ReportsPage::period() const {
-    const QDate a = d1->date(), b = d2->date();
+    const QDate a = first_day_->date(), b = last_day_->date();
     return a <= b ? ReportPeriod{a, b} : ReportPeriod{b, a};
 }
 
 void ReportsPage::_apply_preset() {
-    const QString key = preset->currentData().toString();
+    const QString key = preset_->currentData().toString();
     if (key == u"custom") return;
     const ReportPeriod p = malvek::preset(key);
-    for (auto [field, day] : {std::pair{d1, p.first}, std::pair{d2, p.last}}) {
+    for (auto [field, day] : {std::pair{first_day_, p.first}, std::pair{last_day_, p.last}}) {
         field->blockSignals(true);
         field->setDate(day);
         field->blockSignals(false);
@@ -251,9 +256,9 @@ void ReportsPage::_apply_preset() {
 }
 
 void ReportsPage::_dates_edited(DateField* field) {
-    preset->blockSignals(true);
-    preset->setCurrentIndex(preset->findData(QStringLiteral("custom")));
-    preset->blockSignals(false);
+    preset_->blockSignals(true);
+    preset_->setCurrentIndex(preset_->findData(QStringLiteral("custom")));
+    preset_->blockSignals(false);
     // A date typed digit by digit or stepped with the keys is counted once the edit ends; a day
     // picked in the calendar is a whole edit at once.
     const bool typing = field->hasFocus() && !field->calendar_open();
@@ -265,15 +270,15 @@ void ReportsPage::_dates_edited(DateField* field) {
 }
 
 void ReportsPage::_switch(int i) {
-    stack->setCurrentIndex(i);
-    group->setVisible(i == 1);
+    stack_->setCurrentIndex(i);
+    group_->setVisible(i == 1);
     reload();
 }
 
 bool ReportsPage::_is_shown(const ReportPeriod& p, long long stamp) const {
-    if (!_report || _report->period != p || _report->stamp != stamp) return false;
-    if (stack->currentIndex() == 0) return _report->output;
-    return !_report->output && _report->group == group->currentData().toString();
+    if (!shown_ || shown_->period != p || shown_->stamp != stamp) return false;
+    if (stack_->currentIndex() == 0) return shown_->output;
+    return !shown_->output && shown_->group == group_->currentData().toString();
 }
 
 bool ReportsPage::event(QEvent* e) {
@@ -300,10 +305,10 @@ void ReportsPage::reload() {
     }
     reading_waits_ = false;
     const ReportPeriod p = period();
-    const long long stamp = reports_stamp(storage);
+    const long long stamp = reports_stamp(storage_);
     if (_is_shown(p, stamp)) return;
     // The output of these very facts is on its way to the screen.
-    if ((counting_ || widest_) && stack->currentIndex() == 0 && facts_ && facts_->period == p && facts_stamp_ == stamp)
+    if ((counting_ || widest_) && stack_->currentIndex() == 0 && facts_ && facts_->period == p && facts_stamp_ == stamp)
         return;
     _stop_counting();
     // Until the new report is on screen, what the page holds belongs to another period or view.
@@ -311,20 +316,20 @@ void ReportsPage::reload() {
     if (facts_ && facts_->period == p && facts_stamp_ == stamp) {
         reader_.reset();
         read_timer_->stop();
-        progress->hide();
+        progress_->hide();
         _show_facts();
         return;
     }
     try {
         if (!reader_ || reader_period_ != p) {
-            reader_ = std::make_unique<FactsReader>(storage, p.first, p.last);
+            reader_ = std::make_unique<FactsReader>(storage_, p.first, p.last);
             reader_period_ = p;
         }
-        if (reader_->total() > read_at_once) {
+        if (reader_->total() > pacing_.read_at_once) {
             _clear_views();
-            progress->setRange(0, std::max(1, reader_->total()));
-            progress->setValue(reader_->done());
-            progress->show();
+            progress_->setRange(0, std::max(1, reader_->total()));
+            progress_->setValue(reader_->done());
+            progress_->show();
             read_timer_->start(0);
             return;
         }
@@ -343,12 +348,12 @@ void ReportsPage::_read_on() {
         done = reader_->step(READ_SLICE);
     } catch (...) {
         reader_.reset();
-        progress->hide();
+        progress_->hide();
         throw;
     }
     if (!done) {
-        progress->setMaximum(std::max(1, reader_->total()));
-        progress->setValue(reader_->done());
+        progress_->setMaximum(std::max(1, reader_->total()));
+        progress_->setValue(reader_->done());
         read_timer_->start(0);
         return;
     }
@@ -358,21 +363,21 @@ void ReportsPage::_read_on() {
 void ReportsPage::_read_done() {
     facts_ = reader_->result();
     // Nothing has been written since the last slice checked the data: this is its stamp.
-    facts_stamp_ = reports_stamp(storage);
+    facts_stamp_ = reports_stamp(storage_);
     reader_.reset();
     _show_facts();
 }
 
 void ReportsPage::_show_facts() {
     _stop_counting();
-    if (stack->currentIndex() != 0) {
-        progress->hide();
-        _show_sales(sales_of(*facts_, group->currentData().toString()), facts_->period);
-        _report->stamp = facts_stamp_;
+    if (stack_->currentIndex() != 0) {
+        progress_->hide();
+        _show_sales(sales_of(*facts_, group_->currentData().toString()), facts_->period);
+        shown_->stamp = facts_stamp_;
         _set_exportable(true);
         return;
     }
-    if (facts_->works.size() <= count_at_once) {
+    if (facts_->works.size() <= pacing_.count_at_once) {
         counting_ = std::make_unique<OutputCounter>(facts_);
         _count_on(std::chrono::hours(1));
         return;
@@ -380,9 +385,9 @@ void ReportsPage::_show_facts() {
     // Nothing of another report stays on screen meanwhile; the bar stands full.
     _clear_views();
     counting_ = std::make_unique<OutputCounter>(facts_);
-    progress->setRange(0, 1);
-    progress->setValue(1);
-    progress->show();
+    progress_->setRange(0, 1);
+    progress_->setValue(1);
+    progress_->show();
     count_timer_->start(0);
 }
 
@@ -399,15 +404,15 @@ void ReportsPage::_count_on(std::chrono::milliseconds budget) {
         if (!widest_->step(budget)) return again();
     } catch (...) {
         _stop_counting();
-        progress->hide();
+        progress_->hide();
         throw;
     }
     const std::vector<QStringList> texts = widest_->result();
     widest_.reset();
     const std::unique_ptr<OutputReport> counted = std::move(counted_);
-    progress->hide();
+    progress_->hide();
     _show_output(std::move(*counted), facts_->period, texts);
-    _report->stamp = facts_stamp_;
+    shown_->stamp = facts_stamp_;
     _set_exportable(true);
 }
 
@@ -420,19 +425,19 @@ void ReportsPage::_stop_counting() {
 
 void ReportsPage::_clear_views() {
     _stop_counting();
-    const QSignalBlocker block(masters_t->selectionModel());
-    masters_m->set_rows(nullptr);
-    details_m->set_works(nullptr, std::nullopt);
-    sales_m->set_report(nullptr);
-    _report.reset();
+    const QSignalBlocker block(masters_table_->selectionModel());
+    masters_model_->set_rows(nullptr);
+    details_model_->set_works(nullptr, std::nullopt);
+    sales_model_->set_report(nullptr);
+    shown_.reset();
     output_.reset();
     sales_.reset();
-    for (Tile* t : {t1, t2, t3, t4}) t->set(QStringLiteral("—"));
-    note->clear();
+    for (Tile* t : tiles_) t->set(QStringLiteral("—"));
+    note_->clear();
 }
 
 void ReportsPage::_open_detail(const QModelIndex& index) {
-    const QVariant id = details_m->index(index.row(), 0).data(Qt::UserRole);
+    const QVariant id = details_model_->index(index.row(), 0).data(Qt::UserRole);
     if (id.isValid()) Q_EMIT open_order_requested(id.toLongLong());
 }
 

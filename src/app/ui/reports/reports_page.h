@@ -11,6 +11,7 @@
 
 #include <QFrame>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -41,6 +42,7 @@ struct ReportFacts;
 namespace malvek::ui {
 
 class ColumnRoom;
+struct DesktopOpener;
 
 // The columns of the three report tables, on screen and in the workbook alike.
 inline const QStringList OUTPUT_TITLES{
@@ -75,6 +77,16 @@ public:
     QLabel* note = nullptr;
 };
 
+// How the reports page cuts long work into slices, and a hook on its writing thread.
+struct ReportsPacing {
+    // Periods of more orders than this are read a slice at a time.
+    int read_at_once = 3000;
+    // Output reports of more works than this are counted and measured a slice at a time.
+    size_t count_at_once = 20000;
+    // Run on the writing thread before each row of a workbook (tests hold the writing there).
+    std::function<void()> before_each_row;
+};
+
 // Its works rows ask the window to open their order (open_order_requested). A report is computed
 // when the period, the report, the grouping or the data it counts changed since the one shown, and
 // not again when the page is shown once more: a period of many orders is read a slice at a time
@@ -83,7 +95,8 @@ public:
 class ReportsPage : public Page {
     Q_OBJECT
 public:
-    ReportsPage(Storage& storage, SettingsSource settings_fn, QWidget* parent = nullptr);
+    ReportsPage(Storage& storage, SettingsSource settings_fn, QWidget* parent = nullptr,
+                ReportsPacing pacing = {});
     ~ReportsPage() override;
 
     // Shows the report for the period in the date fields, computing it when what it counts changed.
@@ -95,26 +108,15 @@ public:
     // meanwhile with the writing's progress and «ОТМЕНА» under the tiles.
     void export_report();
     // A workbook is being written.
-    bool exporting() const { return export_ != nullptr; }
+    bool exporting() const { return export_job_ != nullptr; }
     // Stops the writing: no file is left, an earlier one of that name stays as it was.
     void cancel_export();
 
     // The warning when a workbook cannot be written goes through the window's asker.
     void set_asker(Asker* asker) override;
 
-    // Seams for tests: opening a file with the desktop's program, and the box after saving (true
-    // when the user chose to open the file).
-    static void _open_url(const QUrl& url);
-    static bool _ask_open(QWidget* parent, const QString& path);
-    std::function<void(const QUrl&)> open_url_fn = &ReportsPage::_open_url;
-    std::function<bool(QWidget*, const QString&)> ask_open_fn = &ReportsPage::_ask_open;
-    // Run on the writing thread before each row of a workbook (tests hold the writing there).
-    std::function<void()> export_row_fn;
-
-    // Periods of more orders than this are read a slice at a time (tests make every one so).
-    int read_at_once = 3000;
-    // Output reports of more works than this are counted and measured a slice at a time.
-    size_t count_at_once = 20000;
+    // Opening the saved workbook with the desktop's program.
+    void set_opener(DesktopOpener* opener);
 
 protected:
     bool event(QEvent* event) override;
@@ -160,40 +162,40 @@ private:
     void _filter_details();
     void _show_sales(SalesReport r, const ReportPeriod& p);
 
-    Storage& storage;
-    SettingsSource settings_fn;
-    QButtonGroup* kind = nullptr;
-    QComboBox* preset = nullptr;
-    DateField* d1 = nullptr;
-    DateField* d2 = nullptr;
-    QComboBox* group = nullptr;
-    QPushButton* export_btn = nullptr;
-    Tile* t1 = nullptr;
-    Tile* t2 = nullptr;
-    Tile* t3 = nullptr;
-    Tile* t4 = nullptr;
-    QProgressBar* progress = nullptr;
-    QStackedWidget* stack = nullptr;
-    QTableView* masters_t = nullptr;
-    QTableView* details_t = nullptr;
-    QTableView* sales_t = nullptr;
-    MastersModel* masters_m = nullptr;
-    WorksModel* details_m = nullptr;
-    SalesModel* sales_m = nullptr;
+    Storage& storage_;
+    SettingsSource settings_fn_;
+    QButtonGroup* kind_ = nullptr;
+    QComboBox* preset_ = nullptr;
+    DateField* first_day_ = nullptr;
+    DateField* last_day_ = nullptr;
+    QComboBox* group_ = nullptr;
+    QPushButton* export_button_ = nullptr;
+    // The summary tiles, in their row from the left; each report gives them its captions.
+    std::array<Tile*, 4> tiles_{};
+    QProgressBar* progress_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    QTableView* masters_table_ = nullptr;
+    QTableView* details_table_ = nullptr;
+    QTableView* sales_table_ = nullptr;
+    MastersModel* masters_model_ = nullptr;
+    WorksModel* details_model_ = nullptr;
+    SalesModel* sales_model_ = nullptr;
     // The works table's columns are measured once per report, by its widest texts.
     ColumnRoom* details_room_ = nullptr;
-    QLabel* note = nullptr;
+    QLabel* note_ = nullptr;
     QWidget* export_row_ = nullptr;
     QProgressBar* export_bar_ = nullptr;
     QPushButton* export_cancel_ = nullptr;
     QTimer* export_timer_ = nullptr;
-    std::unique_ptr<WorkbookJob> export_;
+    std::unique_ptr<WorkbookJob> export_job_;
     bool exportable_ = false;
-    std::optional<Shown> _report;
+    std::optional<Shown> shown_;
     // The last report of each kind, which its tables show (also while hidden).
     std::unique_ptr<OutputReport> output_;
     std::unique_ptr<SalesReport> sales_;
     Asker* asker_ = nullptr;
+    DesktopOpener* opener_ = nullptr;
+    ReportsPacing pacing_;
 
     // The closed orders of the period last read, and the stamp of the data they were read from.
     std::shared_ptr<const ReportFacts> facts_;

@@ -19,6 +19,7 @@
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/outside.h"
 #include "app/ui/kit/progress.h"
 #include "app/ui/window/error_hook.h"
 #include "app/ui/settings/settings_parts.h"
@@ -99,8 +100,8 @@ void SettingsDialog::_backup_now() {
     const std::optional<CryptoPair> crypto = storage.backup_crypto();
     DailyCopy::Outcome made;
     run_with_progress(this, QStringLiteral("Резервная копия"), QStringLiteral("Копия базы сохраняется…"), false,
-                      [&made, &db_path, &second_dir, &crypto](const Tell&) {
-                          made = DailyCopy::make_here(DailyCopy::When::Now, db_path, second_dir, crypto);
+                      [&made, &db_path, &second_dir, &crypto](const ProgressReporter&) {
+                          made = DailyCopy::make_on_this_thread(DailyCopy::When::Always, db_path, second_dir, crypto);
                       });
     const BackupResult& result = made.result;
     _show_backups();
@@ -129,7 +130,7 @@ void SettingsDialog::_open_backups() {
     const QString folder = backup_dir(storage.path);
     if (!QDir().mkpath(folder))
         throw FileError(QStringLiteral("Не удалось создать папку «%1»").arg(QDir::toNativeSeparators(folder)));
-    seams.open_url(QUrl::fromLocalFile(folder));
+    opener_->open(QUrl::fromLocalFile(folder));
 }
 
 std::optional<LoadedCopy> SettingsDialog::_load_copy(const QString& file, const QString& password,
@@ -138,9 +139,9 @@ std::optional<LoadedCopy> SettingsDialog::_load_copy(const QString& file, const 
     std::optional<LoadedCopy> loaded;
     BackupCheck check;
     try {
-        const bool let = run_with_progress(this, title, QStringLiteral("Проверка копии…"), true, [&](const Tell& tell) {
+        const bool let = run_with_progress(this, title, QStringLiteral("Проверка копии…"), true, [&](const ProgressReporter& report_progress) {
             loaded.emplace(LoadedCopy::load(file, password));
-            check = loaded->check(tell);
+            check = loaded->check(report_progress);
             // A copy refused is freed here, not on the window's thread.
             if (!check.ok()) loaded.reset();
         });
@@ -224,11 +225,11 @@ void SettingsDialog::_restore() {
         // The copy is put back by connections of the worker's own; the store's waits, unused.
         hand_over(storage.db);
         // A restore is not left halfway: the box has no ОТМЕНА.
-        run_with_progress(this, title, QStringLiteral("Копия ставится на место базы…"), false, [&](const Tell& tell) {
+        run_with_progress(this, title, QStringLiteral("Копия ставится на место базы…"), false, [&](const ProgressReporter& report_progress) {
             // As large as the database: freed here, not on the window's thread.
             const LoadedCopy putting = std::move(*copy);
             copy.reset();
-            done = put_back(storage.path, putting, [&](int pages, int total) { tell(pages, total); });
+            done = put_back(storage.path, putting, [&](int pages, int total) { report_progress(pages, total); });
         });
     } catch (const DbError& e) {
         log_error(std::current_exception(), QStringLiteral("restoring a copy: ") + file);

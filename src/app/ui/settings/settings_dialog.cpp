@@ -1,6 +1,5 @@
 #include "app/ui/settings/settings_dialog.h"
 
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QComboBox>
@@ -23,6 +22,7 @@
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/outside.h"
 #include "app/ui/kit/screen_fit.h"
 #include "app/ui/settings/settings_parts.h"
 
@@ -51,13 +51,13 @@ SettingsSeams SettingsSeams::desktop() {
         box.setStandardButtons(QMessageBox::Ok);
         box.exec();
     };
-    out.open_url = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     return out;
 }
 
 SettingsDialog::SettingsDialog(Storage& storage_, QWidget* parent, Asker* asker_, bool demo_)
     : QDialog(parent), seams(SettingsSeams::desktop()), storage(storage_), s(storage_.settings()), demo(demo_) {
     asker = asker_ ? asker_ : &default_asker();
+    opener_ = &default_opener();
 
     setWindowTitle(QStringLiteral("Настройки"));
     fit_to_screen(this, {900, 680});
@@ -94,6 +94,8 @@ SettingsDialog::SettingsDialog(Storage& storage_, QWidget* parent, Asker* asker_
 }
 
 SettingsDialog::~SettingsDialog() = default;
+
+void SettingsDialog::set_opener(DesktopOpener* opener) { opener_ = opener ? opener : &default_opener(); }
 
 void SettingsDialog::_save() {
     // What is still being typed in a cell counts as typed, the mechanics' names too.

@@ -32,8 +32,9 @@ class Storage;
 namespace malvek::ui {
 
 struct Asker;
+struct DesktopOpener;
 
-// What the dialog asks of the desktop besides message boxes; tests replace them.
+// The dialog's file pickers, its password prompt and the recovery code's box; tests replace them.
 struct SettingsSeams {
     // A file to open, or an empty text when cancelled.
     std::function<QString(QWidget*, const QString& title, const QString& dir, const QString& filter)> open_file;
@@ -43,9 +44,8 @@ struct SettingsSeams {
     std::function<std::optional<QString>(QWidget*, const QString& title, const QString& label)> secret;
     // The recovery code's one showing: a box whose text can be selected and copied.
     std::function<void(QWidget*, const QString& title, const QString& text)> show_code;
-    std::function<void(const QUrl&)> open_url;
 
-    // The real dialogs and the desktop's program.
+    // The real dialogs.
     static SettingsSeams desktop();
 };
 
@@ -67,12 +67,15 @@ public:
     std::function<void()> before_restore;
     std::function<void()> after_restore;
     SettingsSeams seams;
+    // Opening the backup folder with the desktop's program; real until set.
+    void set_opener(DesktopOpener* opener);
 
 private:
     Storage& storage;
     const Settings s;
     bool demo = false;
     Asker* asker = nullptr;
+    DesktopOpener* opener_ = nullptr;
     QTabWidget* tabs = nullptr;
 
     // Hour rate and works catalogue (settings_rates.cpp).

@@ -20,6 +20,7 @@
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/open_cell.h"
+#include "app/ui/kit/outside.h"
 #include "app/ui/kit/screen_fit.h"
 #include "app/ui/stock/item_dialog.h"
 #include "app/ui/stock/item_search.h"
@@ -49,9 +50,11 @@ QString refusal(const Decimal& qty, const Decimal& price, const QString& typed) 
 
 }  // namespace
 
+void ReceiptDialog::set_dialog_runner(DialogRunner* runner) { dialogs_ = runner ? runner : &default_dialog_runner(); }
+
 ReceiptDialog::ReceiptDialog(Storage& storage_, const Decimal& markup_, const std::optional<Item>& first_item,
                              QWidget* parent)
-    : QDialog(parent), asker(&default_asker()), storage(storage_), markup(markup_) {
+    : QDialog(parent), asker(&default_asker()), dialogs_(&default_dialog_runner()), storage(storage_), markup(markup_) {
     setWindowTitle(QStringLiteral("Приход на склад"));
     fit_to_screen(this, {960, 640});
     auto* lay = new QVBoxLayout(this);
@@ -177,7 +180,7 @@ void ReceiptDialog::_new_item(const QString& name) {
     // Its quantity comes with this receipt, never as an opening balance of its own.
     card.f_start->setEnabled(false);
     card.f_start->setToolTip(QStringLiteral("Количество укажите в приходе"));
-    const bool accepted = exec_dialog(card) == QDialog::Accepted;
+    const bool accepted = dialogs_->run(card) == QDialog::Accepted;
     if (card.item.id) {
         created_items = true;
         created_ids_.push_back(*card.item.id);

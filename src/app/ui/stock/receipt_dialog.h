@@ -23,6 +23,7 @@ class Storage;
 namespace malvek::ui {
 
 struct Asker;
+struct DialogRunner;
 class SearchBox;
 
 class ReceiptDialog : public QDialog {
@@ -40,14 +41,15 @@ public:
     // A card created from here is kept: the opener reloads even when the receipt is cancelled.
     bool created_items = false;
     Asker* asker;
-    // Runs the new-item card modally; tests answer it.
-    std::function<int(QDialog&)> exec_dialog = [](QDialog& d) { return d.exec(); };
+    // Runs the new-item card modally; real until set.
+    void set_dialog_runner(DialogRunner* runner);
 
     // ОТМЕНА, Escape and the window's close button: with lines typed or edited, asks first. The
     // cards made here that nothing refers to are removed again.
     void reject() override;
 
 private:
+    DialogRunner* dialogs_ = nullptr;
     friend class ReceiptDialogTest;
 
     struct Line {

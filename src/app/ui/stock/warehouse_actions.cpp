@@ -9,6 +9,9 @@
 #include "app/stock/stock_list_xlsx.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
+#include "app/ui/kit/outside.h"
+
+#include <QUrl>
 
 namespace malvek::ui {
 
@@ -58,7 +61,7 @@ void WarehousePage::export_xlsx() {
         ask().warning(this, why.title, why.text);
         return;
     }
-    open_file(path);
+    opener_->open(QUrl::fromLocalFile(path));
 }
 
 }  // namespace malvek::ui

@@ -2,6 +2,8 @@
 // its whole movement history.
 #include "app/ui/stock/warehouse_page.h"
 
+#include "app/ui/kit/outside.h"
+
 #include <algorithm>
 
 #include <QButtonGroup>
@@ -321,7 +323,7 @@ void WarehousePage::_open_movement(QTableWidgetItem* cell) {
         }
     }
     MovementDialog dlg(doc, settings_fn(), this);
-    if (exec_dialog(dlg) != QDialog::Accepted || !dlg.show_item_id || *dlg.show_item_id == 0) return;
+    if (dialogs_->run(dlg) != QDialog::Accepted || !dlg.show_item_id || *dlg.show_item_id == 0) return;
     current_id = dlg.show_item_id;
     {
         // The filters are put back quietly: one fill below, which keeps the item asked for.

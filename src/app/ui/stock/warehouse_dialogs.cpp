@@ -2,6 +2,8 @@
 // of a supplier's document, chosen or dropped.
 #include "app/ui/stock/warehouse_page.h"
 
+#include "app/ui/kit/outside.h"
+
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -21,7 +23,7 @@ namespace malvek::ui {
 void WarehousePage::new_item() {
     ItemDialog dlg(storage, std::nullopt, _markup(), {}, this);
     dlg.asker = &ask();
-    if (exec_dialog(dlg) != QDialog::Accepted) return;
+    if (dialogs_->run(dlg) != QDialog::Accepted) return;
     current_id = dlg.item.id;
     {
         // Cleared quietly: a refill now, before the new card is read, would choose another row.
@@ -36,16 +38,16 @@ void WarehousePage::edit_item() {
     if (!it) return;
     ItemDialog dlg(storage, *it, _markup(), {}, this);
     dlg.asker = &ask();
-    if (exec_dialog(dlg) == QDialog::Accepted) _changed();
+    if (dialogs_->run(dlg) == QDialog::Accepted) _changed();
 }
 
 void WarehousePage::receipt(const std::optional<Item>& item) {
     ReceiptDialog dlg(storage, _markup(), item, this);
     dlg.asker = &ask();
-    dlg.exec_dialog = exec_dialog;
+    dlg.set_dialog_runner(dialogs_);
     dlg.set_import([this](QWidget* parent) { return _import(parent, {}); });
     // A card made from the receipt is stored even when the receipt is then cancelled.
-    if (exec_dialog(dlg) == QDialog::Accepted || dlg.created_items) _changed();
+    if (dialogs_->run(dlg) == QDialog::Accepted || dlg.created_items) _changed();
 }
 
 void WarehousePage::adjust(const QString& mode) {
@@ -53,7 +55,7 @@ void WarehousePage::adjust(const QString& mode) {
     if (!it) return;
     AdjustDialog dlg(storage, *it, mode, this);
     dlg.asker = &ask();
-    if (exec_dialog(dlg) == QDialog::Accepted) _changed();
+    if (dialogs_->run(dlg) == QDialog::Accepted) _changed();
 }
 
 bool WarehousePage::_import(QWidget* parent, const QString& path) {

@@ -6,7 +6,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,6 +24,7 @@
 #include "app/base/text.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
+#include "app/ui/kit/outside.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/placeholder_fit.h"
 #include "app/stock/item_search.h"
@@ -50,8 +50,8 @@ void ClickTile::mouseReleaseEvent(QMouseEvent* e) {
 
 WarehousePage::WarehousePage(Storage& storage_, SettingsSource settings_fn_, QWidget* parent)
     : Page(parent), storage(storage_), settings_fn(std::move(settings_fn_)) {
-    exec_dialog = [](QDialog& d) { return d.exec(); };
-    open_file = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    dialogs_ = &default_dialog_runner();
+    opener_ = &default_opener();
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 14, 18, 14);
@@ -126,6 +126,10 @@ WarehousePage::~WarehousePage() = default;
 Asker& WarehousePage::ask() {
     return asker_ ? *asker_ : default_asker();
 }
+
+void WarehousePage::set_dialog_runner(DialogRunner* runner) { dialogs_ = runner ? runner : &default_dialog_runner(); }
+
+void WarehousePage::set_opener(DesktopOpener* opener) { opener_ = opener ? opener : &default_opener(); }
 
 QLabel* WarehousePage::_tile(QBoxLayout* layout, const QString& title, const QString& sub, bool accent,
                              std::function<void()> on_click, const QString& tip) {
@@ -368,7 +372,7 @@ void WarehousePage::show_low() { f_low->setChecked(!f_low->isChecked()); }
 
 void WarehousePage::show_reserve() {
     ReserveDialog dlg(storage, settings_fn(), this);
-    if (exec_dialog(dlg) == QDialog::Accepted && dlg.open_order_id) Q_EMIT open_order_requested(*dlg.open_order_id);
+    if (dialogs_->run(dlg) == QDialog::Accepted && dlg.open_order_id) Q_EMIT open_order_requested(*dlg.open_order_id);
 }
 
 }  // namespace malvek::ui

@@ -45,6 +45,8 @@ class Storage;
 namespace malvek::ui {
 
 class ColumnRoom;
+struct DesktopOpener;
+struct DialogRunner;
 class StockModel;
 
 // A summary tile that acts on a left click released inside it.
@@ -80,6 +82,9 @@ public:
     ListView requested_order_view() const override { return ListView::InWork; }
     bool reloads_order_list() const override { return true; }
     void set_asker(Asker* asker) override { asker_ = asker; }
+    // Running its dialogs modally, and opening a written file with the desktop's program.
+    void set_dialog_runner(DialogRunner* runner);
+    void set_opener(DesktopOpener* opener);
 
     // Asked before an item is deleted; the window puts its owner check here.
     std::function<bool()> owner_check = [] { return true; };
@@ -119,11 +124,11 @@ private:
     std::optional<long long> card_id_;
     bool filling_ = false;
 
-    // Seams for tests: the window's questions, modal dialogs, opening a written file.
+    // The window's questions, modal dialogs, opening a written file; real ones until set.
     Asker* asker_ = nullptr;
     Asker& ask();
-    std::function<int(QDialog&)> exec_dialog;
-    std::function<void(const QString&)> open_file;
+    DialogRunner* dialogs_ = nullptr;
+    DesktopOpener* opener_ = nullptr;
 
     QLabel* t_count = nullptr;
     QLabel* t_value = nullptr;

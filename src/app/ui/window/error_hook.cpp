@@ -237,7 +237,7 @@ CopiesToPutBack find_copies_to_put_back(const QString& db_path, const std::optio
     if (last_good) return copies_to_put_back(db_path, last_good);
     CopiesToPutBack found;
     run_with_progress(QApplication::activeWindow(), PRODUCT_NAME, QStringLiteral("Поиск исправной копии базы…"), false,
-                      [&found, db_path](const Tell&) { found = copies_to_put_back(db_path); });
+                      [&found, db_path](const ProgressReporter&) { found = copies_to_put_back(db_path); });
     return found;
 }
 

@@ -23,7 +23,7 @@ namespace malvek::ui {
 namespace {
 
 const QString LOCK_NAME = QStringLiteral("malvek.lock");
-const QByteArray KNOCK = QByteArrayLiteral("front\n");
+const QByteArray RAISE_ASK = QByteArrayLiteral("front\n");
 const QByteArray DONE = QByteArrayLiteral("done\n");
 
 }  // namespace
@@ -39,12 +39,12 @@ std::unique_ptr<QLockFile> lock_data_folder(const QString& folder, int wait_ms) 
 
 std::unique_ptr<QLockFile> wait_for_data_folder(const QString& folder, bool* came_forward) {
     // A program just relaunched waits for the one that started it to end. One that has just taken
-    // the lock may not yet have opened its door or shown its window when first knocked at.
+    // the lock may not yet listen or show its window when first asked to bring it forward.
     QElapsedTimer first;
     first.start();
     while (first.elapsed() < 3000) {
         if (auto lock = lock_data_folder(folder, 250)) return lock;
-        if (came_forward && !QFileInfo::exists(ClosingMark::path(folder)) && knock(folder, 1000)) {
+        if (came_forward && !QFileInfo::exists(ClosingMark::path(folder)) && raise_running_window(folder, 1000)) {
             *came_forward = true;
             return nullptr;
         }
@@ -107,7 +107,7 @@ QString stuck_lock_text(const QString& lock_path) {
                                           : QStringLiteral("файл"));
 }
 
-QString front_door_key(const QString& folder) {
+QString window_raiser_key(const QString& folder) {
     QString where = QFileInfo(folder).canonicalFilePath();
     if (where.isEmpty()) where = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
 #ifdef Q_OS_WIN
@@ -117,16 +117,16 @@ QString front_door_key(const QString& folder) {
            QString::fromLatin1(QCryptographicHash::hash(where.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
 }
 
-bool knock(const QString& folder, int wait_ms) {
+bool raise_running_window(const QString& folder, int wait_ms) {
     QLocalSocket socket;
-    socket.connectToServer(front_door_key(folder));
+    socket.connectToServer(window_raiser_key(folder));
     if (!socket.waitForConnected(wait_ms)) return false;
     // The running program may only take the foreground when the one the user just started lets it.
     qint64 pid = 0;
     QString host;
     QString app;
     if (QLockFile(QDir(folder).filePath(LOCK_NAME)).getLockInfo(&pid, &host, &app)) allow_foreground(pid);
-    socket.write(KNOCK);
+    socket.write(RAISE_ASK);
     if (!socket.waitForBytesWritten(wait_ms)) return false;
     QElapsedTimer waited;
     waited.start();
@@ -135,9 +135,9 @@ bool knock(const QString& folder, int wait_ms) {
     return socket.canReadLine() && socket.readLine() == DONE;
 }
 
-FrontDoor::FrontDoor(const QString& folder, QObject* parent) : QObject(parent), server_(new QLocalServer(this)) {
+WindowRaiser::WindowRaiser(const QString& folder, QObject* parent) : QObject(parent), server_(new QLocalServer(this)) {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString key = front_door_key(folder);
+    const QString key = window_raiser_key(folder);
     // The folder's lock is held: a name left by a run that was killed belongs to nobody.
     if (!server_->listen(key)) {
         QLocalServer::removeServer(key);
@@ -146,16 +146,16 @@ FrontDoor::FrontDoor(const QString& folder, QObject* parent) : QObject(parent), 
     connect(server_, &QLocalServer::newConnection, this, [this] { answer(); });
 }
 
-FrontDoor::~FrontDoor() { server_->close(); }
+WindowRaiser::~WindowRaiser() { server_->close(); }
 
-void FrontDoor::set_window(QWidget* window) { window_ = window; }
+void WindowRaiser::set_window(QWidget* window) { window_ = window; }
 
-void FrontDoor::answer() {
+void WindowRaiser::answer() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
             if (!socket->canReadLine()) return;
-            if (socket->readLine() != KNOCK) {
+            if (socket->readLine() != RAISE_ASK) {
                 socket->disconnectFromServer();
                 return;
             }

@@ -22,7 +22,7 @@ namespace malvek::ui {
 std::unique_ptr<QLockFile> lock_data_folder(const QString& folder, int wait_ms = 0);
 // The same, waiting for as long as the program holding it is closing: that one writes the
 // day's copy after its window has gone (see ClosingMark). Given `came_forward`, the running
-// program is knocked at meanwhile (see knock); when it answers, none is returned and it is set.
+// program is asked meanwhile to bring its window forward (see raise_running_window); when it does, none is returned and it is set.
 std::unique_ptr<QLockFile> wait_for_data_folder(const QString& folder, bool* came_forward = nullptr);
 // Tells a later start, for as long as it lives, that the folder's program is closing.
 class ClosingMark {
@@ -47,16 +47,16 @@ QString already_running_text(const QString& folder);
 QString stuck_lock_text(const QString& lock_path);
 
 // The name the program running on a data folder answers later starts on.
-QString front_door_key(const QString& folder);
+QString window_raiser_key(const QString& folder);
 // Asks the program running on the folder to bring its window forward; whether it did.
-bool knock(const QString& folder, int wait_ms = 2000);
+bool raise_running_window(const QString& folder, int wait_ms = 2000);
 
 // Held by the program that runs on a folder: each later start on it brings this program's
 // window forward (the dialog that is open, else the window set, else any shown window).
-class FrontDoor : public QObject {
+class WindowRaiser : public QObject {
 public:
-    explicit FrontDoor(const QString& folder, QObject* parent = nullptr);
-    ~FrontDoor() override;
+    explicit WindowRaiser(const QString& folder, QObject* parent = nullptr);
+    ~WindowRaiser() override;
     void set_window(QWidget* window);
     // Called as a window is brought forward (tests listen).
     std::function<void(QWidget*)> on_front;

@@ -44,16 +44,17 @@ constexpr int SUGGESTIONS_AFTER_PAINT_MS = 40;
 }  // namespace
 
 MainWindow::MainWindow(Storage& storage_, bool demo_, QWidget* parent)
-    : MainWindow(FirstLook{storage_.settings(), storage_.owner_password_set()}, demo_, parent) {
+    : MainWindow(DatabasePeek{storage_.settings(), storage_.owner_password_set()}, demo_, parent) {
     attach(storage_);
 }
 
-MainWindow::MainWindow(const FirstLook& look, bool demo_, QWidget* parent)
+MainWindow::MainWindow(const DatabasePeek& look, bool demo_, QWidget* parent)
     : QMainWindow(parent), settings(look.settings), demo(demo_) {
     owner_unlocked = !look.owner_password_set;
-    relaunch_fn = [](const QStringList& args) { relaunch(args); };
-    exec_modal = [](QDialog& d) { return d.exec(); };
     asker = std::make_unique<Asker>();
+    opener_ = std::make_unique<DesktopOpener>();
+    dialogs_ = std::make_unique<DialogRunner>();
+    relauncher_ = std::make_unique<Relauncher>();
 
     setWindowTitle(PRODUCT_NAME + QStringLiteral(" ") + APP_VERSION);
     // The logo's picture is read once the first frame is on the screen: the frame does not show it.
@@ -131,7 +132,7 @@ void MainWindow::_attach_store(Storage& storage_) {
             [this](const QString& text, int ms, bool must_read) { notice(text, ms, must_read); });
     connect(&editor(), &OrderEditor::title_changed, this, [this](const QString& title) { setWindowTitle(title); });
     editor().owner_check = [this] { return require_owner(); };
-    editor().set_asker(asker.get());
+    _hand_outside();
     if (bar_changed) _apply_access(has_password);
     _shortcuts();
 }
@@ -202,7 +203,7 @@ Page* MainWindow::_page(int index) {
     stack->insertWidget(index, page);
     stack->removeWidget(stand_in);
     delete stand_in;
-    page->set_asker(asker.get());
+    _hand_outside(page);
     _connect_requests(page);
     return page;
 }
@@ -217,9 +218,41 @@ SettingsSource MainWindow::settings_source() const {
 
 void MainWindow::set_asker(std::unique_ptr<Asker> a) {
     asker = std::move(a);
-    if (orders_page) editor().set_asker(asker.get());
+    _hand_outside();
+}
+
+void MainWindow::set_opener(std::unique_ptr<DesktopOpener> opener) {
+    opener_ = std::move(opener);
+    _hand_outside();
+}
+
+void MainWindow::set_dialog_runner(std::unique_ptr<DialogRunner> runner) {
+    dialogs_ = std::move(runner);
+    _hand_outside();
+}
+
+void MainWindow::set_relauncher(std::unique_ptr<Relauncher> relauncher) { relauncher_ = std::move(relauncher); }
+
+void MainWindow::_hand_outside() {
+    if (orders_page) {
+        editor().set_asker(asker.get());
+        editor().set_opener(opener_.get());
+        editor().set_dialog_runner(dialogs_.get());
+    }
     for (Page* page : pages)
-        if (page) page->set_asker(asker.get());
+        if (page) _hand_outside(page);
+}
+
+void MainWindow::_hand_outside(Page* page) {
+    page->set_asker(asker.get());
+    if (auto* stock = qobject_cast<WarehousePage*>(page)) {
+        stock->set_opener(opener_.get());
+        stock->set_dialog_runner(dialogs_.get());
+    } else if (auto* booking = qobject_cast<BookingPage*>(page)) {
+        booking->set_dialog_runner(dialogs_.get());
+    } else if (auto* reports = qobject_cast<ReportsPage*>(page)) {
+        reports->set_opener(opener_.get());
+    }
 }
 
 void MainWindow::autosave() { editor().autosave(); }
@@ -294,7 +327,8 @@ void MainWindow::open_settings() {
         SettingsDialog dialog(storage(), this, asker.get(), demo);
         dialog.before_restore = [this] { autosave(); };
         dialog.after_restore = [this] { restart_after_restore(); };
-        accepted = exec_modal(dialog) == QDialog::Accepted;
+        dialog.set_opener(opener_.get());
+        accepted = dialogs_->run(dialog) == QDialog::Accepted;
     }
     if (accepted) {
         settings = storage().settings();
@@ -369,7 +403,7 @@ void MainWindow::finish_closing() {
 
 void MainWindow::_leave_demo() {
     autosave();
-    relaunch_fn({});
+    relauncher_->relaunch({});
     close();
 }
 
@@ -389,7 +423,7 @@ void MainWindow::restart_after_restore() {
         if (!day_copy_->done()) loop.exec();
         day_copy_->wait();
     }
-    relaunch_fn(demo ? QStringList{QStringLiteral("--demo")} : QStringList{});
+    relauncher_->relaunch(demo ? QStringList{QStringLiteral("--demo")} : QStringList{});
     close();
 }
 

@@ -14,6 +14,7 @@
 
 #include "app/store/settings.h"
 #include "app/ui/kit/asker.h"
+#include "app/ui/kit/outside.h"
 #include "app/ui/window/page.h"
 
 class QButtonGroup;
@@ -33,7 +34,7 @@ namespace malvek {
 class DailyCopy;
 class Storage;
 struct Appointment;
-struct FirstLook;
+struct DatabasePeek;
 }
 
 namespace malvek::ui {
@@ -56,6 +57,7 @@ inline constexpr int PAGE_COUNT = 5;
 // order list and the editor first), owner mode and shut-down.
 class MainWindow : public QMainWindow {
     Q_OBJECT
+    // The window's tests and the editor's bench drive its own widgets and pages.
     friend class ::MainWindowFixture;
     friend class ::EditorFixture;
     friend class ::EditorBench;
@@ -65,7 +67,7 @@ public:
     MainWindow(Storage& storage, bool demo = false, QWidget* parent = nullptr);
     // The window before its store is open: the top bar as the file's settings have it and empty
     // pages, so it is on the screen while the store opens; attach then makes the pages.
-    MainWindow(const FirstLook& look, bool demo, QWidget* parent = nullptr);
+    MainWindow(const DatabasePeek& look, bool demo, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Makes the pages on the store, now open, and opens the first order.
@@ -87,6 +89,13 @@ public:
     void finish_closing();
     // A notice in the status bar for `ms`; one the user must read is not cut short by the next.
     void notice(const QString& text, int ms, bool must_read = false);
+
+    // Who answers the questions, opens written files, runs the modal dialogs and starts the
+    // program anew, for the window and all its pages; real ones until set.
+    void set_asker(std::unique_ptr<Asker> asker);
+    void set_opener(std::unique_ptr<DesktopOpener> opener);
+    void set_dialog_runner(std::unique_ptr<DialogRunner> runner);
+    void set_relauncher(std::unique_ptr<Relauncher> relauncher);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -119,11 +128,13 @@ private:
     QPushButton* settings_btn = nullptr;
     Notices* notices = nullptr;
 
-    // Seams for tests: questions, and starting a new instance of the program.
     std::unique_ptr<Asker> asker;
-    std::function<void(const QStringList&)> relaunch_fn;
-    std::function<int(QDialog&)> exec_modal;
-    void set_asker(std::unique_ptr<Asker> a);
+    std::unique_ptr<DesktopOpener> opener_;
+    std::unique_ptr<DialogRunner> dialogs_;
+    std::unique_ptr<Relauncher> relauncher_;
+    // Hands them to the editor and the pages made so far.
+    void _hand_outside();
+    void _hand_outside(Page* page);
 
     Storage& storage() const { return *store_; }
     OrderEditor& editor() const;

@@ -28,19 +28,19 @@ protected:
 private:
     void _set_aside(const QString& text, int ms);
     void _clear_aside();
-    // Gives the held notice the room the bar's message leaves, or hides it.
+    // Gives the notice set aside the room the bar's message leaves, or hides it.
     void _fit();
     void _paint_bar();
 
     QStatusBar* bar_;
     // The bar's message as drawn: the bar's own drawing neither cuts it with "…" nor explains it.
     ElidedLabel* message_;
-    ElidedLabel* aside_;
+    ElidedLabel* aside_label_;
     QTimer aside_timer_;
     // The must-read notice in the bar's message, and since when.
-    QString held_;
-    int held_ms_ = 0;
-    QElapsedTimer held_clock_;
+    QString must_read_text_;
+    int must_read_ms_ = 0;
+    QElapsedTimer must_read_clock_;
 };
 
 }  // namespace malvek::ui

@@ -209,7 +209,7 @@ private:
     QStringList reset_settings_;
 
     std::unique_ptr<QLockFile> lock_;
-    std::unique_ptr<FrontDoor> front_door_;
+    std::unique_ptr<WindowRaiser> window_raiser_;
     std::unique_ptr<Storage> store_;
     std::unique_ptr<MainWindow> window_;
     // The window's first frame is on the screen (or a second went by without one).
@@ -228,7 +228,7 @@ bool Startup::lock() {
     // One program per data folder, held until everything below has ended.
     lock_ = lock_data_folder(folder_);
     // A program running on the folder comes forward instead of a message behind its window.
-    if (!lock_ && !QFileInfo::exists(ClosingMark::path(folder_)) && knock(folder_)) return false;
+    if (!lock_ && !QFileInfo::exists(ClosingMark::path(folder_)) && raise_running_window(folder_)) return false;
     if (!lock_) {
         bool came_forward = false;
         lock_ = wait_for_data_folder(folder_, &came_forward);
@@ -243,15 +243,15 @@ bool Startup::lock() {
         return false;
     }
     QFile::remove(ClosingMark::path(folder_));  // left by a closing that was killed
-    front_door_ = std::make_unique<FrontDoor>(folder_);
+    window_raiser_ = std::make_unique<WindowRaiser>(folder_);
     return true;
 }
 
 void Startup::show_before_store() {
-    const std::optional<FirstLook> look = first_look(db_path());
+    const std::optional<DatabasePeek> look = peek_database(db_path());
     if (!look || !look->set_up) return;
     window_ = std::make_unique<MainWindow>(*look, demo_);
-    front_door_->set_window(window_.get());
+    window_raiser_->set_window(window_.get());
     after_next_paint(window_.get(), [painted = painted_] { *painted = true; }, 1000);
     window_->show();
     if (bench_) report_paint(*window_, "first paint", false);
@@ -312,7 +312,7 @@ void Startup::attach() {
     };
     if (!window_) {
         window_ = std::make_unique<MainWindow>(*store_, demo_);
-        front_door_->set_window(window_.get());
+        window_raiser_->set_window(window_.get());
         window_->show();
         if (bench_) report_paint(*window_, "first paint", false);
         then();

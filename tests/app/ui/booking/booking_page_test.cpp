@@ -16,6 +16,7 @@
 #include "app/ui/window/main_window.h"
 #include "booking_fixture.h"
 #include "support/app_look.h"
+#include "support/outside_fns.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -30,15 +31,16 @@ struct PageTest : ::testing::Test, test::BookingStore {
     // What the dialog was opened with, and what the test does in it (nothing: cancel).
     std::vector<Appointment> opened;
     std::function<int(AppointmentDialog&)> in_dialog = [](AppointmentDialog&) { return int(QDialog::Rejected); };
+    test::DialogRunnerFn dialogs{[this](QDialog& d) {
+        auto& dlg = static_cast<AppointmentDialog&>(d);
+        opened.push_back(dlg.appt);
+        return in_dialog(dlg);
+    }};
 
     PageTest() {
         page = std::make_unique<BookingPage>(*s, [this]() -> const Settings& { return settings; });
         page->now_fn = [this] { return now; };
-        page->exec_dialog = [this](QDialog& d) {
-            auto& dlg = static_cast<AppointmentDialog&>(d);
-            opened.push_back(dlg.appt);
-            return in_dialog(dlg);
-        };
+        page->set_dialog_runner(&dialogs);
         page->resize(1400, 800);
         page->go_today();
     }

@@ -24,6 +24,7 @@
 #include "app/ui/window/main_window.h"
 #include "app/ui/window/order_list.h"
 #include "support/scripted_asker.h"
+#include "support/outside_fns.h"
 
 namespace editor_test {
 
@@ -58,9 +59,10 @@ public:
         auto a = std::make_unique<editor_test::ScriptedAsker>();
         asker = a.get();
         w->set_asker(std::move(a));
-        w->relaunch_fn = [](const QStringList&) {};
-        ed().open_url_fn = [this](const QUrl& u) { opened_urls.push_back(u); };
-        ed().exec_dialog = [this](QDialog& d) { return on_dialog ? on_dialog(d) : int(QDialog::Rejected); };
+        w->set_relauncher(std::make_unique<malvek::test::RelauncherFn>());
+        w->set_opener(std::make_unique<malvek::test::OpenerFn>([this](const QUrl& u) { opened_urls.push_back(u); }));
+        w->set_dialog_runner(std::make_unique<malvek::test::DialogRunnerFn>(
+            [this](QDialog& d) { return on_dialog ? on_dialog(d) : int(QDialog::Rejected); }));
         return *w;
     }
 

@@ -3,6 +3,7 @@
 #include "support/small_disk.h"
 #include "support/xlsx_probe.h"
 #include "support/app_look.h"
+#include "support/outside_fns.h"
 
 #include "app/ui/kit/asker.h"
 #include "app/ui/reports/reports_page.h"
@@ -42,12 +43,8 @@ using report_test::work;
 class ReportsPageTest : public report_test::ReportStore {
 protected:
     void build_page() {
-        page = std::make_unique<ReportsPage>(s(), [this]() -> const Settings& { return settings; });
-        page->ask_open_fn = [this](QWidget*, const QString& path) {
-            asked << path;
-            return open_choice;
-        };
-        page->open_url_fn = [this](const QUrl& u) { opened << u; };
+        page = std::make_unique<ReportsPage>(s(), [this]() -> const Settings& { return settings; }, nullptr, pacing);
+        page->set_opener(&opener);
         page->set_asker(&asker);
         page->resize(1400, 800);
     }
@@ -64,7 +61,10 @@ protected:
 
     void SetUp() override {
         ReportStore::SetUp();
-        asker.warnings = &warnings;
+        asker.test = this;
+        pacing.before_each_row = [this] {
+            if (export_row_fn) export_row_fn();
+        };
         settings = s().settings();
         settings["output_dir"] = Json(out_dir());
         settings["org_name"] = Json(QStringLiteral("Мастерская"));
@@ -75,7 +75,7 @@ protected:
 
     // Sets both dates without signals, then recomputes, as the main window does when it shows the page.
     void show_period(const QDate& a, const QDate& b) {
-        for (auto [f, d] : {std::pair{p().d1, a}, std::pair{p().d2, b}}) {
+        for (auto [f, d] : {std::pair{p().first_day_, a}, std::pair{p().last_day_, b}}) {
             f->blockSignals(true);
             f->setDate(d);
             f->blockSignals(false);
@@ -83,22 +83,24 @@ protected:
         p().reload();
     }
 
-    QAbstractButton* kind(int id) { return p().kind->button(id); }
+    QAbstractButton* kind(int id) { return p().kind_->button(id); }
     void click_kind(int id) { QTest::mouseClick(kind(id), Qt::LeftButton); }
 
     ReportsPage& p() { return *page; }
-    QTableView* masters() { return p().masters_t; }
-    QTableView* details() { return p().details_t; }
-    QTableView* sales_t() { return p().sales_t; }
-    QProgressBar* progress() { return p().progress; }
-    QStackedWidget* stack() { return p().stack; }
-    QComboBox* preset() { return p().preset; }
-    QComboBox* group() { return p().group; }
-    DateField* d1() { return p().d1; }
-    DateField* d2() { return p().d2; }
-    Tile* tile(int i) { return std::array{p().t1, p().t2, p().t3, p().t4}[size_t(i)]; }
-    QLabel* note() { return p().note; }
-    QPushButton* export_btn() { return p().export_btn; }
+    // The slicing of the page made, changed from here on.
+    ReportsPacing& page_pacing() { return p().pacing_; }
+    QTableView* masters() { return p().masters_table_; }
+    QTableView* details() { return p().details_table_; }
+    QTableView* sales_t() { return p().sales_table_; }
+    QProgressBar* progress() { return p().progress_; }
+    QStackedWidget* stack() { return p().stack_; }
+    QComboBox* preset() { return p().preset_; }
+    QComboBox* group() { return p().group_; }
+    DateField* d1() { return p().first_day_; }
+    DateField* d2() { return p().last_day_; }
+    Tile* tile(int i) { return p().tiles_[size_t(i)]; }
+    QLabel* note() { return p().note_; }
+    QPushButton* export_btn() { return p().export_button_; }
     QWidget* export_row() { return p().export_row_; }
     QPushButton* export_cancel() { return p().export_cancel_; }
 
@@ -122,18 +124,26 @@ protected:
 
     QStringList report_files() const { return QDir(reports_dir()).entryList(QDir::Files); }
 
-    // Records the warnings it is given.
+    // Records the warnings it is given and the saved reports it offers to open.
     struct RecordingAsker : Asker {
-        QStringList* warnings = nullptr;
-        void warning(QWidget*, const QString& t, const QString& x) override { *warnings << t + "|" + x; }
+        ReportsPageTest* test = nullptr;
+        void warning(QWidget*, const QString& t, const QString& x) override { test->warnings << t + "|" + x; }
+        bool report_saved(QWidget*, const QString& path) override {
+            test->asked << path;
+            return test->open_choice;
+        }
     };
 
     Settings settings;
     RecordingAsker asker;
-    std::unique_ptr<ReportsPage> page;
     QStringList asked, warnings;
     QList<QUrl> opened;
     bool open_choice = false;
+    test::OpenerFn opener{[this](const QUrl& u) { opened << u; }};
+    // Run on the writing thread before each row of a workbook, when set.
+    std::function<void()> export_row_fn;
+    ReportsPacing pacing;
+    std::unique_ptr<ReportsPage> page;  // last: gone before what it is given
 };
 
 namespace {
@@ -382,7 +392,7 @@ TEST_F(ReportsPageTest, WorkbookIsWrittenWhileTheWindowAnswers) {
     make_page();
     show_period(JAN1, JAN31);
     auto gate = std::make_shared<Gate>();
-    p().export_row_fn = [gate] { gate->wait(); };
+    export_row_fn = [gate] { gate->wait(); };
     QTest::mouseClick(export_btn(), Qt::LeftButton);
     ASSERT_TRUE(p().exporting());
     EXPECT_FALSE(export_btn()->isEnabled());  // one workbook at a time
@@ -425,7 +435,7 @@ TEST_F(ReportsPageTest, CancelledWorkbookLeavesNoFile) {
 
     auto gate = std::make_shared<Gate>();
     gate->let_through = 2;
-    p().export_row_fn = [gate] { gate->wait(); };
+    export_row_fn = [gate] { gate->wait(); };
     QTest::mouseClick(export_btn(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return export_row()->isVisible() && gate->waited == 3; }, 5000));
     QTest::mouseClick(export_cancel(), Qt::LeftButton);
@@ -441,7 +451,7 @@ TEST_F(ReportsPageTest, CancelledWorkbookLeavesNoFile) {
     f.close();
 
     EXPECT_TRUE(export_btn()->isEnabled());
-    p().export_row_fn = {};
+    export_row_fn = {};
     export_now();
     EXPECT_EQ(XlsxProbe(path, 2).cell("D6").value, "Новая");
 }
@@ -452,7 +462,7 @@ TEST_F(ReportsPageTest, PageGoneWhileWritingLeavesNoFile) {
     make_page();
     show_period(JAN1, JAN31);
     auto gate = std::make_shared<Gate>();
-    p().export_row_fn = [gate] { gate->wait(); };
+    export_row_fn = [gate] { gate->wait(); };
     p().export_report();
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate->waited == 1; }, 5000));
     std::thread opener([gate] {
@@ -616,7 +626,7 @@ TEST_F(ReportsPageTest, SavedBoxOffersToOpen) {
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == (open ? "ОТКРЫТЬ" : "ЗАКРЫТЬ")) b->click();
         });
-        EXPECT_EQ(ReportsPage::_ask_open(&p(), "C:/x.xlsx"), open);
+        EXPECT_EQ(default_asker().report_saved(&p(), "C:/x.xlsx"), open);
         EXPECT_EQ(title, "Отчёт сохранён");
         EXPECT_EQ(text, "Отчёт сохранён:\nC:/x.xlsx");
     }
@@ -658,7 +668,7 @@ TEST_F(ReportsPageTest, LongPeriodIsReadInSlicesWithProgress) {
     const QStringList at_once = column(sales_t(), 9);
     ASSERT_EQ(at_once.size(), 21);
 
-    p().read_at_once = 0;
+    page_pacing().read_at_once = 0;
     show_period(QDate(2025, 1, 2), JAN31);
     EXPECT_FALSE(progress()->isHidden());
     EXPECT_FALSE(export_btn()->isEnabled());
@@ -683,7 +693,7 @@ TEST_F(ReportsPageTest, LongOutputIsCountedInSlicesWithProgress) {
     const QString hours_at_once = tile(1)->value->text();
     const QList<int> widths = {details()->columnWidth(0), details()->columnWidth(6)};
 
-    p().count_at_once = 0;
+    page_pacing().count_at_once = 0;
     click_kind(1);
     click_kind(0);  // the same facts, counted anew for the output view
     EXPECT_FALSE(progress()->isHidden());
@@ -703,7 +713,7 @@ TEST_F(ReportsPageTest, ChangeDuringReadingIsCounted) {
     for (int day = 1; day <= 5; ++day)
         closed(order(day, {work("А", "", "1", "1", "100")}), QStringLiteral("%1.01.2025").arg(day, 2, 10, QLatin1Char('0')));
     make_page();
-    p().read_at_once = 0;
+    page_pacing().read_at_once = 0;
     show_period(JAN1, JAN31);
     ASSERT_FALSE(progress()->isHidden());
     closed(order(6, {work("Б", "", "1", "1", "100")}), "06.01.2025");

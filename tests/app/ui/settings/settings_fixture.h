@@ -23,6 +23,7 @@
 #include "app/ui/kit/asker.h"
 #include "app/ui/settings/settings_dialog.h"
 #include "app/ui/window/error_hook.h"
+#include "support/outside_fns.h"
 
 namespace settings_test {
 
@@ -57,6 +58,7 @@ public:
     std::deque<QString> secrets;                 // the encrypted copy's password prompt; cancelled when empty
     QStringList codes;                           // texts of the recovery code box
     std::vector<QUrl> urls;
+    malvek::test::OpenerFn opener{[this](const QUrl& u) { urls.push_back(u); }};
     int restored_before = 0, restored_after = 0;
 
     // What the dialog records in errors.log stays in the fixture's folder.
@@ -81,7 +83,7 @@ public:
             return pop(secrets);
         };
         d->seams.show_code = [this](QWidget*, const QString&, const QString& text) { codes << text; };
-        d->seams.open_url = [this](const QUrl& u) { urls.push_back(u); };
+        d->set_opener(&opener);
         d->before_restore = [this] { ++restored_before; };
         d->after_restore = [this] { ++restored_after; };
         return *d;

@@ -12,6 +12,7 @@
 #include "app/ui/settings/settings_dialog.h"
 #include "app/ui/window/main_window.h"
 #include "settings_fixture.h"
+#include "support/outside_fns.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -33,11 +34,12 @@ public:
         auto a = std::make_unique<settings_test::ScriptedAsker>();
         asker = a.get();
         w->set_asker(std::move(a));
-        w->relaunch_fn = [this](const QStringList& args) { relaunched << QStringLiteral("[") + args.join(' ') + "]"; };
-        w->exec_modal = [this](QDialog& d) {
+        w->set_relauncher(std::make_unique<test::RelauncherFn>(
+            [this](const QStringList& args) { relaunched << QStringLiteral("[") + args.join(' ') + "]"; }));
+        w->set_dialog_runner(std::make_unique<test::DialogRunnerFn>([this](QDialog& d) {
             ++dialogs;
             return in_dialog(static_cast<SettingsDialog&>(d));
-        };
+        }));
         return *w;
     }
     void open_settings() { w->open_settings(); }

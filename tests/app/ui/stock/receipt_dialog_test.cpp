@@ -14,6 +14,7 @@
 #include "app/ui/stock/item_dialog.h"
 #include "app/ui/stock/receipt_dialog.h"
 #include "app/ui/stock/search_box.h"
+#include "support/outside_fns.h"
 #include "support/scripted_asker.h"
 
 namespace malvek::ui {
@@ -21,10 +22,13 @@ namespace malvek::ui {
 class ReceiptDialogTest : public test::StockTest {
 protected:
     test::ScriptedAsker asker;
+    // Answers the new-item cards the dialog opens.
+    test::DialogRunnerFn card_runner;
 
     std::unique_ptr<ReceiptDialog> dialog(std::optional<Item> first = std::nullopt) {
         auto d = std::make_unique<ReceiptDialog>(s(), Decimal(30), first);
         d->asker = &asker;
+        d->set_dialog_runner(&card_runner);
         return d;
     }
     static QTableWidget* table(ReceiptDialog& d) { return d.table; }
@@ -192,7 +196,7 @@ TEST_F(ReceiptDialogTest, UnknownTextOffersANewCardAndChoosingAmongSeveral) {
     card(QStringLiteral("Колодки задние"), QStringLiteral("GDB2000"));
     auto d = dialog();
     int cards = 0;
-    d->exec_dialog = [&](QDialog& dlg) {
+    card_runner.fn = [&](QDialog& dlg) {
         ++cards;
         auto& card = dynamic_cast<ItemDialog&>(dlg);
         EXPECT_FALSE(card.f_start->isEnabled());
@@ -256,7 +260,7 @@ TEST_F(ReceiptDialogTest, ACardMadeHereGoesWithACancelledReceiptUnlessItIsHeld) 
     auto d = dialog();
     EXPECT_FALSE(d->created_items);
     QString name = QStringLiteral("Хомут");
-    d->exec_dialog = [&name](QDialog& dlg) {
+    card_runner.fn = [&name](QDialog& dlg) {
         dlg.findChild<QLineEdit*>()->setText(name);
         dlg.findChildren<QPushButton*>().last()->click();
         return dlg.result();
@@ -276,7 +280,6 @@ TEST_F(ReceiptDialogTest, ACardMadeHereGoesWithACancelledReceiptUnlessItIsHeld) 
     EXPECT_TRUE(d->created_items);
 
     auto other = dialog();
-    other->exec_dialog = d->exec_dialog;
     name = QStringLiteral("Клапан");
     new_item(*other);
     asker.answers = {true};

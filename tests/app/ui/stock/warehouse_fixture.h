@@ -26,6 +26,7 @@
 #include "app/ui/kit/kit.h"
 #include "app/ui/stock/stock_model.h"
 #include "app/ui/stock/warehouse_page.h"
+#include "support/outside_fns.h"
 #include "support/scripted_asker.h"
 
 
@@ -42,6 +43,11 @@ protected:
     // Answers each modal dialog the page opens; rejects when unset.
     std::function<int(QDialog&)> on_dialog;
     int dialogs = 0;
+    malvek::test::DialogRunnerFn runner{[this](QDialog& d) {
+        ++dialogs;
+        return on_dialog ? on_dialog(d) : int(QDialog::Rejected);
+    }};
+    malvek::test::OpenerFn opener{[this](const QUrl& u) { opened.push_back(u.toLocalFile()); }};
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -54,11 +60,8 @@ protected:
     void make_page() {
         page = std::make_unique<Page>(*s, [this]() -> const malvek::Settings& { return settings; });
         page->set_asker(&asker);
-        page->exec_dialog = [this](QDialog& d) {
-            ++dialogs;
-            return on_dialog ? on_dialog(d) : int(QDialog::Rejected);
-        };
-        page->open_file = [this](const QString& path) { opened.push_back(path); };
+        page->set_dialog_runner(&runner);
+        page->set_opener(&opener);
         page->resize(1500, 900);
     }
 

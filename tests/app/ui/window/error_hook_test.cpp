@@ -143,7 +143,7 @@ TEST(ErrorHook, ADamagedDatabaseNamesTheCopiesToPutBack) {
     const QString db = dir.filePath("data.db");
     { const Storage made(db); }
     test_support::add_orders(db, 400);
-    const BackupResult copied = DailyCopy::make_here(DailyCopy::When::Now, db, QString(), std::nullopt).result;
+    const BackupResult copied = DailyCopy::make_on_this_thread(DailyCopy::When::Always, db, QString(), std::nullopt).result;
     ASSERT_TRUE(copied.ok());
     ASSERT_TRUE(test_support::damage_index(db));
     set_error_log_dir([&dir] { return dir.path(); });

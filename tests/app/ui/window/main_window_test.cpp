@@ -26,6 +26,7 @@
 #include "app/ui/window/main_window.h"
 #include "app/ui/window/order_list.h"
 #include "support/app_look.h"
+#include "support/outside_fns.h"
 
 #include <sqlite3.h>
 
@@ -74,10 +75,12 @@ public:
         auto a = std::make_unique<ScriptedAsker>();
         asker = a.get();
         w->set_asker(std::move(a));
-        w->relaunch_fn = [this](const QStringList& args) { relaunched << (QStringLiteral("[") + args.join(' ') + "]"); };
+        on_relaunch([this](const QStringList& args) { relaunched << (QStringLiteral("[") + args.join(' ') + "]"); });
         return *w;
     }
-    void on_relaunch(std::function<void(const QStringList&)> relaunch) { w->relaunch_fn = std::move(relaunch); }
+    void on_relaunch(std::function<void(const QStringList&)> relaunch) {
+        w->set_relauncher(std::make_unique<test::RelauncherFn>(std::move(relaunch)));
+    }
     long long add(const QString& client) {
         Order o;
         o.number = s->peek_next_number();
@@ -516,7 +519,7 @@ TEST(MainWindow, ARestoresRelaunchWaitsForTheDaysCopy) {
     Fixture f;
     test_support::add_orders(f.s->path, 2000);
     f.open();
-    auto* copy = new DailyCopy(DailyCopy::When::Now, f.s->path, QString(), std::nullopt, f.w.get());
+    auto* copy = new DailyCopy(DailyCopy::When::Always, f.s->path, QString(), std::nullopt, f.w.get());
     f.w->keep_day_copy(copy);
     bool copy_done_at_relaunch = false;
     f.on_relaunch([&](const QStringList&) { copy_done_at_relaunch = copy->done(); });
@@ -650,7 +653,7 @@ TEST(MainWindow, BeforeItsStoreItShowsTheFilesLookAndTakesTheStoresOnAttach) {
     Fixture f;
     name_workshop(*f.s, QStringLiteral("Гараж на Лесной"));
     const QByteArray before = file_bytes(f.s->path);
-    const std::optional<FirstLook> look = first_look(f.s->path);
+    const std::optional<DatabasePeek> look = peek_database(f.s->path);
     ASSERT_TRUE(look);
     EXPECT_EQ(look->settings, f.s->settings());
     EXPECT_FALSE(look->owner_password_set);
@@ -681,7 +684,7 @@ TEST(MainWindow, BeforeItsStoreItShowsTheFilesLookAndTakesTheStoresOnAttach) {
 
 TEST(MainWindow, ClosedBeforeItsStoreItEndsWithNothingToWrite) {
     Fixture f;
-    f.w = std::make_unique<MainWindow>(FirstLook{f.s->settings(), false}, false);
+    f.w = std::make_unique<MainWindow>(DatabasePeek{f.s->settings(), false}, false);
     f.w->show();
     EXPECT_FALSE(f.w->closed_before_attach());
     EXPECT_TRUE(f.close_window());
@@ -689,24 +692,24 @@ TEST(MainWindow, ClosedBeforeItsStoreItEndsWithNothingToWrite) {
     f.w->finish_closing();  // no store: no copy, no question
 }
 
-TEST(FirstLook, NoneForAFileMissingOrNotADatabaseAndNothingMade) {
+TEST(DatabasePeek, NoneForAFileMissingOrNotADatabaseAndNothingMade) {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("data.db"));
-    EXPECT_FALSE(first_look(missing));
+    EXPECT_FALSE(peek_database(missing));
     EXPECT_FALSE(QFileInfo::exists(missing));
     const QString text = dir.filePath(QStringLiteral("notes.db"));
     QFile f(text);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("не база данных, а записка");
     f.close();
-    EXPECT_FALSE(first_look(text));
+    EXPECT_FALSE(peek_database(text));
     EXPECT_EQ(file_bytes(text), QByteArray("не база данных, а записка"));
 }
 
 TEST(MainWindow, AttachedInStepsItShowsTheFirstOrderOnTheNextTurnThenTellsSo) {
     Fixture f;
     const long long first = f.add(QStringLiteral("Первый"));
-    f.w = std::make_unique<MainWindow>(FirstLook{f.s->settings(), false}, false);
+    f.w = std::make_unique<MainWindow>(DatabasePeek{f.s->settings(), false}, false);
     f.w->show();
     bool told = false;
     f.w->attach_in_steps(*f.s, [&] { told = true; });

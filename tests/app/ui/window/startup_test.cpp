@@ -216,7 +216,7 @@ struct ProgramCopy {
     ~ProgramCopy() {
         run.kill();
         run.waitForFinished();
-        QLocalServer::removeServer(front_door_key(data));  // the killed program's socket name
+        QLocalServer::removeServer(window_raiser_key(data));  // the killed program's socket name
     }
     void start(const QStringList& set = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -540,33 +540,34 @@ TEST(StartUp, ALockThatCannotBeTakenOverIsNamed) {
     EXPECT_EQ(stuck_lock(tmp.path()), lock);
 }
 
-// Two starts at once: the first has the lock but no window yet when the second knocks. The second
-// once waited for the lock without asking again and said «Программа уже запущена».
-TEST(StartUp, ASecondStartKnocksAgainWhileTheFirstShowsItsWindow) {
+// Two starts at once: the first has the lock but no window yet when the second asks it to bring
+// its window forward. The second once waited for the lock without asking again and said
+// «Программа уже запущена».
+TEST(StartUp, ASecondStartAsksAgainWhileTheFirstShowsItsWindow) {
     ProgramCopy copy;
     const std::unique_ptr<QLockFile> held = lock_data_folder(copy.data);
     ASSERT_TRUE(held);
-    // The first program's door, while it has no window to bring forward: it lets the knock go unanswered.
+    // The first program's listener, while it has no window to bring forward: it lets the ask go unanswered.
     QLocalServer early;
     early.setSocketOptions(QLocalServer::UserAccessOption);
-    ASSERT_TRUE(early.listen(front_door_key(copy.data)));
-    int knocks = 0;
-    std::unique_ptr<FrontDoor> door;
+    ASSERT_TRUE(early.listen(window_raiser_key(copy.data)));
+    int asks = 0;
+    std::unique_ptr<WindowRaiser> raiser;
     QWidget window;
     QWidget* fronted = nullptr;
     QObject::connect(&early, &QLocalServer::newConnection, [&] {
         while (QLocalSocket* socket = early.nextPendingConnection()) {
-            ++knocks;
+            ++asks;
             socket->waitForReadyRead(2000);
             socket->disconnectFromServer();
         }
         QTimer::singleShot(0, [&] {
-            if (door) return;
+            if (raiser) return;
             early.close();
             window.show();
-            door = std::make_unique<FrontDoor>(copy.data);
-            door->set_window(&window);
-            door->on_front = [&](QWidget* w) { fronted = w; };
+            raiser = std::make_unique<WindowRaiser>(copy.data);
+            raiser->set_window(&window);
+            raiser->on_front = [&](QWidget* w) { fronted = w; };
         });
     });
     copy.start();
@@ -574,7 +575,7 @@ TEST(StartUp, ASecondStartKnocksAgainWhileTheFirstShowsItsWindow) {
         QCoreApplication::processEvents();
         return copy.run.state() != QProcess::Running;
     }, 10000));
-    EXPECT_EQ(knocks, 1);
+    EXPECT_EQ(asks, 1);
     EXPECT_EQ(copy.run.exitCode(), 0);
     EXPECT_EQ(fronted, &window);
 }
@@ -585,12 +586,12 @@ TEST(StartUp, ASecondStartBringsTheRunningWindowForward) {
     ProgramCopy copy;
     const std::unique_ptr<QLockFile> held = lock_data_folder(copy.data);
     ASSERT_TRUE(held);
-    FrontDoor door(copy.data);
+    WindowRaiser raiser(copy.data);
     QWidget window;
     window.show();
-    door.set_window(&window);
+    raiser.set_window(&window);
     QWidget* fronted = nullptr;
-    door.on_front = [&](QWidget* w) { fronted = w; };
+    raiser.on_front = [&](QWidget* w) { fronted = w; };
     copy.start();
     ASSERT_TRUE(copy.wait_for([&] {
         QCoreApplication::processEvents();
