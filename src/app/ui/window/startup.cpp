@@ -185,8 +185,8 @@ public:
     int run();
 
 private:
-    // None of these throws for a reason the user is told of: each returns whether the run goes
-    // on, the exit code in code_ otherwise.
+    // Each returns whether the run goes on, the exit code in code_ otherwise; what one throws is
+    // told by run_program.
     bool lock();
     bool open();
     bool set_up();
