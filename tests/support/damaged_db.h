@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace test_support {
 
 // Fills the store's file with `n` orders of client `client`, enough for its indexes to span pages.
@@ -31,22 +33,24 @@ inline void add_orders(const QString& db_path, int n, const char* client = "Кл
     sqlite3_close(db);
 }
 
-// Overwrites the b-tree header of the index's root page; false when the index is not found.
-inline bool damage_index(const QString& db_path, const char* index = "orders_list") {
+// The index's root page and the file's page size; zeros when the index is not found.
+inline std::pair<long long, long long> index_root(const QString& db_path, const char* index) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(db_path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master WHERE name=?",
                        -1, &st, nullptr);
     sqlite3_bind_text(st, 1, index, -1, SQLITE_TRANSIENT);
-    long long root = 0;
-    long long page = 0;
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        root = sqlite3_column_int64(st, 0);
-        page = sqlite3_column_int64(st, 1);
-    }
+    std::pair<long long, long long> found{0, 0};
+    if (sqlite3_step(st) == SQLITE_ROW) found = {sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1)};
     sqlite3_finalize(st);
     sqlite3_close(db);
+    return found;
+}
+
+// Overwrites the b-tree header of the index's root page; false when the index is not found.
+inline bool damage_index(const QString& db_path, const char* index = "orders_list") {
+    const auto [root, page] = index_root(db_path, index);
     if (root < 2 || page <= 0) return false;
     QFile f(db_path);
     if (!f.open(QIODevice::ReadWrite) || !f.seek((root - 1) * page)) return false;
@@ -59,20 +63,7 @@ inline bool damage_index(const QString& db_path, const char* index = "orders_lis
 // False when the index or such a key is not found.
 inline bool change_index_keys(const QString& db_path, const char* index = "orders_list",
                               const QByteArray& key = "+79001112233") {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(db_path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master WHERE name=?",
-                       -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, index, -1, SQLITE_TRANSIENT);
-    long long page_no = 0;
-    long long size = 0;
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        page_no = sqlite3_column_int64(st, 0);
-        size = sqlite3_column_int64(st, 1);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    auto [page_no, size] = index_root(db_path, index);
     if (page_no < 2 || size <= 0 || key.size() != 12) return false;
     QFile f(db_path);
     if (!f.open(QIODevice::ReadWrite)) return false;

@@ -224,13 +224,15 @@ void SettingsDialog::_restore() {
     try {
         // The copy is put back by connections of the worker's own; the store's waits, unused.
         hand_over(storage.db);
+        const QString db_path = storage.path;  // the worker is given values, not the store
         // A restore is not left halfway: the box has no ОТМЕНА.
-        run_with_progress(this, title, QStringLiteral("Копия ставится на место базы…"), false, [&](const ProgressReporter& report_progress) {
-            // As large as the database: freed here, not on the window's thread.
-            const LoadedCopy putting = std::move(*copy);
-            copy.reset();
-            done = put_back(storage.path, putting, [&](int pages, int total) { report_progress(pages, total); });
-        });
+        run_with_progress(this, title, QStringLiteral("Копия ставится на место базы…"), false,
+                          [&copy, &done, &db_path](const ProgressReporter& report_progress) {
+                              // As large as the database: freed here, not on the window's thread.
+                              const LoadedCopy putting = std::move(*copy);
+                              copy.reset();
+                              done = put_back(db_path, putting, report_progress);
+                          });
     } catch (const DbError& e) {
         log_error(std::current_exception(), QStringLiteral("restoring a copy: ") + file);
         const bool full = (e.code() & 0xff) == SQLITE_FULL;
