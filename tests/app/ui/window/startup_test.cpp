@@ -192,15 +192,12 @@ TEST(FirstRun, DemoAndCloseWriteNothing) {
 
 namespace {
 
-// Waits, answering events, until the copies have started (after the first paint) and ended.
+// Waits, answering events, until the copies have started (after the first paint), ended and
+// told so.
 bool copy_wait(DailyCopy* copy) {
-    QElapsedTimer t;
-    t.start();
-    while (!copy->done() && t.elapsed() < 30000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        copy->wait(20);
-    }
-    return copy->done();
+    bool told = false;
+    QObject::connect(copy, &DailyCopy::finished, [&told] { told = true; });
+    return QTest::qWaitFor([&] { return told; }, 30000);
 }
 
 // A copy of the program in a folder of its own, its data folder "data" beside it.
