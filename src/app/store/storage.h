@@ -110,6 +110,8 @@ struct DatabasePeek {
     bool owner_password_set = false;
     // Set up by the first-run wizard, or kept by an earlier version that had no wizard.
     bool set_up = true;
+    // The file takes a write now: it is not read-only, and no other program holds a write on it.
+    bool takes_writes = true;
 };
 std::optional<DatabasePeek> peek_database(const QString& path);
 

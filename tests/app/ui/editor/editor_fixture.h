@@ -100,12 +100,12 @@ public:
 
     malvek::ui::OrderEditor& ed() const { return w->editor(); }
     malvek::ui::OrderList& orders() const { return w->orders(); }
-    malvek::Settings& settings() { return w->settings; }
+    malvek::Settings& settings() { return w->settings_; }
 
     // The page of an index emits a request as the real page will.
-    malvek::ui::Page& page(int index) const { return *w->_page(index); }
+    malvek::ui::Page& page(int index) const { return *w->page(index); }
     void switch_page(int index) { w->switch_page(index); }
-    bool owner_unlocked() const { return w->owner_unlocked; }
+    bool owner_unlocked() const { return w->owner_unlocked_; }
     QAbstractItemModel* parts_suggestions() { return ed().parts_bar->model; }
     // The parts bar's field, where a part is typed and Enter adds it.
     QLineEdit* parts_entry() { return ed().parts_bar->edit; }

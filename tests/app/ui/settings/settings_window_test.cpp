@@ -53,10 +53,10 @@ public:
     bool dirty() const { return editor().dirty; }
     int f_number() const { return editor().f_number->value(); }
     void add_work(const QString& name) { editor()._add_work(name); }
-    QPushButton* settings_btn() const { return w->settings_btn; }
-    QPushButton* owner_btn() const { return w->owner_btn; }
-    QLabel* brand() const { return w->brand; }
-    bool no_autosave() const { return w->_no_autosave; }
+    QPushButton* settings_btn() const { return w->bar_->settings_button_; }
+    QPushButton* owner_btn() const { return w->bar_->owner_button_; }
+    QLabel* brand() const { return w->bar_->brand_; }
+    bool no_autosave() const { return w->no_autosave_; }
 };
 
 using Fixture = SettingsWindowFixture;
