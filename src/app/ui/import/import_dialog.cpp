@@ -83,7 +83,7 @@ void ImportDialog::_build(const Settings& settings) {
     root->setContentsMargins(20, 18, 20, 18);
     root->setSpacing(10);
     root->addWidget(_title(QStringLiteral("Приход из файла поставщика")));
-    root->addWidget(plain(_hint(QStringLiteral("Файл: ") + QFileInfo(doc.path).fileName())));
+    root->addWidget(plain(hint_label(QStringLiteral("Файл: ") + QFileInfo(doc.path).fileName())));
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(14);
@@ -158,7 +158,7 @@ void ImportDialog::_build(const Settings& settings) {
     root->addWidget(table, 1);
 
     auto* bottom = new QHBoxLayout;
-    summary = _hint(QString());
+    summary = hint_label(QString());
     bottom->addWidget(summary, 1);
     bottom->addWidget(_label(QStringLiteral("ИТОГО")));
     total = new QLabel;
@@ -166,8 +166,8 @@ void ImportDialog::_build(const Settings& settings) {
     bottom->addWidget(total);
     bottom->addSpacing(16);
     // ОТМЕНА asks as Escape does before typed lines are dropped
-    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
-    post_btn = _btn(QStringLiteral("ПРОВЕСТИ ПРИХОД"), [this] { _post(); }, QStringLiteral("Primary"));
+    QPushButton* cancel = push_button(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
+    post_btn = push_button(QStringLiteral("ПРОВЕСТИ ПРИХОД"), [this] { _post(); }, QStringLiteral("Primary"));
     bottom->addWidget(cancel);
     bottom->addWidget(post_btn);
     root->addLayout(bottom);

@@ -44,7 +44,7 @@ class RowButtons : public QStyledItemDelegate {
 public:
     RowButtons(QTableWidget* table, std::function<void(int)> choose)
         : QStyledItemDelegate(table), table_(table), choose_(std::move(choose)),
-          look_(_btn(QStringLiteral("✎"), {}, QStringLiteral("Del"))) {
+          look_(push_button(QStringLiteral("✎"), {}, QStringLiteral("Del"))) {
         look_->setParent(table);
         look_->hide();
         table->viewport()->setAttribute(Qt::WA_Hover);

@@ -83,8 +83,8 @@ SettingsDialog::SettingsDialog(Storage& storage_, QWidget* parent, Asker* asker_
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
-    QPushButton* save = _btn(QStringLiteral("СОХРАНИТЬ НАСТРОЙКИ"), [this] { _save(); }, QStringLiteral("Primary"));
+    QPushButton* cancel = push_button(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
+    QPushButton* save = push_button(QStringLiteral("СОХРАНИТЬ НАСТРОЙКИ"), [this] { _save(); }, QStringLiteral("Primary"));
     buttons->addWidget(cancel);
     buttons->addWidget(save);
     v->addLayout(buttons);

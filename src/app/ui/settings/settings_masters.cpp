@@ -31,7 +31,7 @@ QWidget* SettingsDialog::_tab_masters() {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(14, 14, 14, 14);
-    v->addWidget(_hint(QStringLiteral(
+    v->addWidget(hint_label(QStringLiteral(
         "Исполнитель выбирается в каждой строке работы наряда. По ставке считается начисление в отчёте «Выработка "
         "ремзоны»: процент от суммы работ или рубли за нормочас. Уволенного мастера снимите с галочки «работает» — "
         "его прежние наряды останутся в отчётах.")));
@@ -58,7 +58,7 @@ QWidget* SettingsDialog::_tab_masters() {
     for (const Master& m : storage.masters(true)) _add_master_row(m);
 
     auto* row = new QHBoxLayout;
-    row->addWidget(_btn(QStringLiteral("+ МАСТЕР"), [this] {
+    row->addWidget(push_button(QStringLiteral("+ МАСТЕР"), [this] {
         Master m;
         m.pay_value = D(40);
         _add_master_row(m);

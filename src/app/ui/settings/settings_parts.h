@@ -25,7 +25,7 @@ QWidget* folder_row(QLineEdit* field, Slot browse) {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->addWidget(field, 1);
-    h->addWidget(_btn(QStringLiteral("ОБЗОР…"), browse));
+    h->addWidget(push_button(QStringLiteral("ОБЗОР…"), browse));
     return row;
 }
 

@@ -44,7 +44,7 @@ QWidget* SettingsDialog::_tab_rates() {
     top->addStretch(1);
     v->addLayout(top);
 
-    v->addWidget(_hint(QStringLiteral("Справочник работ: нормовремя в нормочасах (0,5 = полчаса). Цена работы в "
+    v->addWidget(hint_label(QStringLiteral("Справочник работ: нормовремя в нормочасах (0,5 = полчаса). Цена работы в "
                                       "наряде = нормочасы × стоимость нормочаса. Двойной щелчок по ячейке — править.")));
 
     find = new QLineEdit;
@@ -69,8 +69,8 @@ QWidget* SettingsDialog::_tab_rates() {
     v->addWidget(cat, 1);
 
     auto* row = new QHBoxLayout;
-    QPushButton* add = _btn(QStringLiteral("+ ДОБАВИТЬ РАБОТУ"));
-    QPushButton* del = _btn(QStringLiteral("УДАЛИТЬ ВЫБРАННУЮ"), {}, QStringLiteral("Ghost"));
+    QPushButton* add = push_button(QStringLiteral("+ ДОБАВИТЬ РАБОТУ"));
+    QPushButton* del = push_button(QStringLiteral("УДАЛИТЬ ВЫБРАННУЮ"), {}, QStringLiteral("Ghost"));
     row->addWidget(add);
     row->addWidget(del);
     row->addStretch(1);
