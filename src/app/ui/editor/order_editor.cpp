@@ -340,7 +340,7 @@ QWidget* OrderEditor::_build_footer() {
     };
     b_excel = btn(QStringLiteral("EXCEL"), [this] { export_xlsx(); }, QStringLiteral("Файл .xlsx по вашему образцу"));
     b_pdf = btn(QStringLiteral("PDF"), [this] { export_pdf(); }, QStringLiteral("Файл .pdf — удобно отправить клиенту"));
-    b_print = btn(QStringLiteral("ПЕЧАТЬ"), [this] { print_(); }, QStringLiteral("Ctrl+P — предпросмотр и печать"));
+    b_print = btn(QStringLiteral("ПЕЧАТЬ"), [this] { print_order(); }, QStringLiteral("Ctrl+P — предпросмотр и печать"));
     b_save = btn(QStringLiteral("СОХРАНИТЬ"), [this] { save(); },
                  QStringLiteral("Ctrl+S. Изменения и так сохраняются сами при переходе к другому наряду"));
     b_close = btn(QStringLiteral("ЗАКРЫТЬ НАРЯД"), [this] { close_order(); },

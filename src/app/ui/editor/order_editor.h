@@ -106,7 +106,7 @@ public:
     void open_first(const QString& status);
     // The save command: false when a never-saved order has nothing entered.
     bool save();
-    void print_();
+    void print_order();
     // Stock figures, part availability and suggestions read again, for the orders page coming forward.
     void refresh_from_store();
     // After the settings dialog's save: the mechanics, the offer of the new hour rate (old_rate

@@ -75,7 +75,7 @@ void OrderEditor::export_pdf() {
     _export(QStringLiteral(".pdf"), [](const Order& o, const Settings& s, const QString& p) { save_pdf(o, s, p); });
 }
 
-void OrderEditor::print_() {
+void OrderEditor::print_order() {
     if (!save()) return;
     QPrinter printer(QPrinter::HighResolution);
     setup_printer(printer);

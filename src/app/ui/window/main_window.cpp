@@ -215,7 +215,7 @@ void MainWindow::add_shortcuts() {
     auto* s = new QShortcut(QKeySequence::Save, this);
     connect(s, &QShortcut::activated, this, [this] { editor().save(); });
     auto* p = new QShortcut(QKeySequence::Print, this);
-    connect(p, &QShortcut::activated, this, [this] { editor().print_(); });
+    connect(p, &QShortcut::activated, this, [this] { editor().print_order(); });
     auto* n = new QShortcut(QKeySequence::New, this);
     connect(n, &QShortcut::activated, this, [this] { editor().new_order(); });
 }

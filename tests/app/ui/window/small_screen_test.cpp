@@ -76,7 +76,7 @@ TEST(SmallScreen, EveryWindowTakesWhatTheScreenLeavesAndNeverLessThanItsMinimum)
         expect_fits(d, {1000, 900}, "print preview");
         return int(QDialog::Rejected);
     };
-    f.ed().print_();
+    f.ed().print_order();
 
     ParsedDoc doc;
     doc.path = f.dir.filePath(QStringLiteral("накладная.xlsx"));
