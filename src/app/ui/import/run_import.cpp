@@ -164,7 +164,7 @@ std::optional<PostingResult> run_import(QWidget* parent, Storage& storage, const
         std::optional<ParsedDoc> recognised = recognise_with_box(std::move(*content), file, box);
         if (!recognised) return std::nullopt;
         doc = std::move(*recognised);
-    } catch (const ImportError_& e) {
+    } catch (const ImportRefusal& e) {
         // The user reads the sentence; what the system or a library said of it goes to errors.log.
         if (!refusal_detail(e).isEmpty()) log_error(std::current_exception(), QStringLiteral("reading ") + file);
         asker.warning(parent, QStringLiteral("Документ не разобран"), refusal_text(file, e.text()));

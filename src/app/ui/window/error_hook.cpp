@@ -54,7 +54,7 @@ struct Described {
 };
 
 // An error with a cause attached is of a type the library makes around the error's own
-// ("std::_Nested_exception<malvek::ImportError_>"): it is named by the error's own type.
+// ("std::_Nested_exception<malvek::ImportRefusal>"): it is named by the error's own type.
 Described described(const std::exception& e, const QString& message) {
     QString name = type_full_name(typeid(e));
     const qsizetype open = name.indexOf(u'<');
