@@ -33,8 +33,8 @@ void hook(std::exception_ptr error, const QString& where = QString());
 QString log_error(std::exception_ptr error, const QString& where = QString());
 
 // Installs the hook: from now on Application::notify and guarded calls report through it.
-void _install_error_handler();
-bool error_handler_installed();
+void turn_on_error_hook();
+bool error_hook_on();
 
 // What went wrong, in Russian, for a sentence of the caller's: the store's failures by their
 // kind (a full disk, a locked or damaged file), the program's own refusals as they stand.

@@ -317,7 +317,7 @@ int run_program(int argc, char** argv) {
         return 1;
     }
 
-    _install_error_handler();
+    turn_on_error_hook();
     set_error_log_dir([] { return data_dir(); });
     try {
         substitute_faces();

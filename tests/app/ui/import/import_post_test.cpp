@@ -31,7 +31,7 @@ struct Hooked {
     QStringList boxes;
     explicit Hooked(Fixture& f) {
         set_error_box([this](const QString&, const QString& t) { boxes << t; });
-        _install_error_handler();
+        turn_on_error_hook();
         set_error_log_dir([&f] { return f.dir.path(); });
     }
     ~Hooked() {

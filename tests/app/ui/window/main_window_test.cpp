@@ -540,7 +540,7 @@ struct HookedBoxes {
     QStringList boxes;
     explicit HookedBoxes(const QTemporaryDir& dir) {
         set_error_box([this](const QString&, const QString& t) { boxes << t; });
-        _install_error_handler();
+        turn_on_error_hook();
         set_error_log_dir([&dir] { return dir.path(); });
     }
     ~HookedBoxes() {
