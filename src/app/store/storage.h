@@ -63,7 +63,7 @@ QStringList _reset_unusable_settings(sqlite3* db);
 // The plate key by which orders are found (the clients' plate rule).
 QString _norm_plate(const QString& s);
 
-// D of a settings value: a text through its text, a number by value, anything else 0.
+// as_decimal of a settings value: a text through its text, a number by value, anything else 0.
 Decimal _json_decimal(const Json& v);
 
 // One work of the catalogue as the workshop keeps it.

@@ -158,13 +158,13 @@ Decimal _json_decimal(const Json& v) {
     switch (v.type()) {
     case Json::Type::String:
     case Json::Type::BigInt:
-        return D(v.to_string());
+        return as_decimal(v.to_string());
     case Json::Type::Int:
-        return D(v.to_int());
+        return as_decimal(v.to_int());
     case Json::Type::Double:
-        return D(v.to_double());
+        return as_decimal(v.to_double());
     default:
-        return D(std::nullopt);
+        return as_decimal(std::nullopt);
     }
 }
 

@@ -146,7 +146,7 @@ QWidget* ClientsPage::_build_list() {
                             .donors = {1, 3, 4},
                             .samples = {{1, QStringLiteral("+7 900 000-00-00")},
                                         {3, QStringLiteral("999")},
-                                        {4, fmt_money(D("999999.99"))}}});
+                                        {4, fmt_money(as_decimal("999999.99"))}}});
     v->addWidget(list, 1);
     count = hint_label(QString());
     v->addWidget(count);
@@ -210,7 +210,7 @@ QWidget* ClientsPage::_build_card() {
                                .samples = {{0, QStringLiteral("00.00.0000")},
                                            {1, QStringLiteral("00000")},
                                            {3, QStringLiteral("000 000")},
-                                           {5, fmt_money(D("999999.99"))},
+                                           {5, fmt_money(as_decimal("999999.99"))},
                                            {6, STATUS.value(QStringLiteral("open"))}}});
     v->addWidget(history, 1);
     history->installEventFilter(this);

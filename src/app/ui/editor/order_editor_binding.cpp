@@ -109,7 +109,7 @@ Order& OrderEditor::_collect() {
     order.master = trim(f_master->text());
     order.reason = trim(f_reason->toPlainText());
     order.recommendations = trim(f_recs->toPlainText());
-    order.discount = D(f_discount->value());
+    order.discount = as_decimal(f_discount->value());
     order.discount_percent = f_disc_kind->currentIndex() == 1;
     if (drop_nameless(order.works)) works->set_lines(order.works, order.hour_rate);
     if (drop_nameless(order.parts)) parts->set_lines(order.parts, order.hour_rate);
@@ -118,7 +118,7 @@ Order& OrderEditor::_collect() {
 
 void OrderEditor::_refresh() {
     if (!order.is_closed()) {
-        order.discount = D(f_discount->value());
+        order.discount = as_decimal(f_discount->value());
         order.discount_percent = f_disc_kind->currentIndex() == 1;
     }
     s_hours->setText(fmt_num(order.total_hours()));

@@ -40,7 +40,7 @@ void OrderEditor::new_order(std::optional<Order> tmpl) {
         return;
     }
     o.date = _today();
-    o.hour_rate = D(settings().at(QStringLiteral("hour_rate")));
+    o.hour_rate = as_decimal(settings().at(QStringLiteral("hour_rate")));
     o.warranty = setting_text(settings(), QStringLiteral("warranty_default"));
     o.master = setting_text(settings(), QStringLiteral("master_default"));
     if (tmpl) {

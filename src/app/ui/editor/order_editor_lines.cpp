@@ -157,7 +157,7 @@ void OrderEditor::add_stock_item(const Item& it, const Decimal& qty) {
     const PartLine* line = nullptr;
     for (PartLine& p : order.parts) {
         if (p.item_id && it.id && *p.item_id == *it.id) {
-            p.qty = D(p.qty) + qty;
+            p.qty = as_decimal(p.qty) + qty;
             line = &p;
             break;
         }
@@ -265,7 +265,7 @@ void OrderEditor::_offer_related(const QString& work_name) {
 
     QList<std::pair<QString, QVariant>> options;
     for (const RelatedEntry& e : related_for(work_name)) {
-        const Decimal qty = D(e.qty);
+        const Decimal qty = as_decimal(e.qty);
         RelatedChoice choice;
         choice.qty = qty;
         if (e.kind == W) {

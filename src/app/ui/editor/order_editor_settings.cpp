@@ -11,7 +11,7 @@ namespace malvek::ui {
 
 void OrderEditor::settings_saved(const Decimal& old_rate) {
     works->set_masters(storage.master_names());
-    const Decimal fresh = D(settings().at(QStringLiteral("hour_rate")));
+    const Decimal fresh = as_decimal(settings().at(QStringLiteral("hour_rate")));
     // Compared with the new rate: an order made under an even older rate is offered it too.
     if (fresh != old_rate && !order.is_closed() && order.hour_rate != fresh) {
         const bool go = order.works.empty() ||

@@ -148,8 +148,8 @@ void ImportDialog::_build(const Settings& settings) {
                              .donors = {C_BRAND, C_ART, C_QTY, C_PRICE, C_SUM, C_MATCH},
                              .samples = {{C_QTY, QStringLiteral("1000,5")},
                                          {C_UNIT, QStringLiteral("компл")},
-                                         {C_PRICE, fmt_money(D("99999.99"))},
-                                         {C_SUM, fmt_money(D("999999.99"))}}});
+                                         {C_PRICE, fmt_money(as_decimal("99999.99"))},
+                                         {C_SUM, fmt_money(as_decimal("999999.99"))}}});
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
     table->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -226,7 +226,7 @@ ImportDialog::SumsCheck ImportDialog::_sums_check() const {
     if (!total) return {QStringLiteral("В документе нет итоговой суммы — сумму строк сверить не с чем."), false};
     Decimal lines, slack;
     for (const ReviewRow& r : rows) {
-        lines += money(D(r.qty) * _price(r, with_vat));
+        lines += money(as_decimal(r.qty) * _price(r, with_vat));
         slack += line_slack(r.qty, !r.price && r.line.price_rounded(with_vat));
     }
     if ((lines - *total).copy_abs() <= slack)

@@ -60,7 +60,7 @@ QWidget* SettingsDialog::_tab_masters() {
     auto* row = new QHBoxLayout;
     row->addWidget(push_button(QStringLiteral("+ МАСТЕР"), [this] {
         Master m;
-        m.pay_value = D(40);
+        m.pay_value = as_decimal(40);
         _add_master_row(m);
     }));
     row->addStretch(1);
@@ -87,7 +87,7 @@ void SettingsDialog::_add_master_row(const Master& m) {
         value->setRange(0, mode->currentData().toString() == PAY_PERCENT ? 100 : 100000);
     };
     fit_range();
-    value->setValue(setting_number(D(m.pay_value)).to_double());
+    value->setValue(setting_number(as_decimal(m.pay_value)).to_double());
     // A rate means nothing in the other way of paying (500 ₽ an hour is no percentage): it is
     // cleared and asked for, never carried over or cut to the new range.
     connect(mode, &QComboBox::currentIndexChanged, value, [mode, value, fit_range] {

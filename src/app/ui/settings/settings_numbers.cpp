@@ -56,7 +56,7 @@ QWidget* SettingsDialog::_tab_numbers() {
     f_markup->setRange(0, 10000);
     f_markup->setDecimals(1);
     f_markup->setSuffix(QStringLiteral(" %"));
-    f_markup->setValue(setting_number(D(s.at(QStringLiteral("default_markup")))).to_double());
+    f_markup->setValue(setting_number(as_decimal(s.at(QStringLiteral("default_markup")))).to_double());
     form->addRow(QStringLiteral("Наценка на запчасти по умолчанию"), f_markup);
 
     form->addRow(hint_label(QStringLiteral(

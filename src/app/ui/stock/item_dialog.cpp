@@ -121,7 +121,7 @@ ItemDialog::ItemDialog(Storage& storage_, std::optional<Item> item_, const Decim
 void ItemDialog::_from_markup() {
     if (_lock || f_buy->value() <= 0) return;
     _lock = true;
-    f_sale->setValue(money(D(f_buy->value()) * (Decimal(100) + D(f_markup->value())) / Decimal(100)).to_double());
+    f_sale->setValue(money(as_decimal(f_buy->value()) * (Decimal(100) + as_decimal(f_markup->value())) / Decimal(100)).to_double());
     _lock = false;
 }
 

@@ -78,7 +78,7 @@ ReceiptDialog::ReceiptDialog(Storage& storage_, const Decimal& markup_, const st
                     QStringLiteral("Кол-во"), QStringLiteral("Цена закупки, ₽"), QStringLiteral("Сумма, ₽"), QString()},
                    {0, 220, 52, 90, 130, 120, 34});
     _fit_columns(table, {QString(), QStringLiteral("W 712/75 / MANN"), QStringLiteral("компл"), QStringLiteral("1000,5"),
-                         fmt_money(D("99999.99")), fmt_money(D("999999.99")), QString()});
+                         fmt_money(as_decimal("99999.99")), fmt_money(as_decimal("999999.99")), QString()});
     table->setEditTriggers(QAbstractItemView::AllEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectItems);
     lay->addWidget(table, 1);

@@ -46,7 +46,7 @@ StockPicker::StockPicker(const Storage& storage_, FreeFn free_fn_, AddFn add_fn_
                     QStringLiteral("Свободно"), QStringLiteral("Ед."), QStringLiteral("Цена, ₽")},
                    {96, 0, 230, 100, 72, 110});
     _fit_columns(table, {QStringLiteral("Расходник"), QString(), QString(), QStringLiteral("-1000,125"),
-                         QStringLiteral("компл"), shown_money(D("999999.99"))});
+                         QStringLiteral("компл"), shown_money(as_decimal("999999.99"))});
     lay->addWidget(table, 1);
 
     auto* bottom = new QHBoxLayout;

@@ -76,7 +76,7 @@ FirstRunDialog::FirstRunDialog(Storage& storage_, QWidget* parent) : QDialog(par
         auto it = s.find(QStringLiteral("hour_rate"));
         long long rate = 0;
         if (it != s.end()) {
-            Decimal d = it->second.is_string() ? D(it->second.to_string()) : D(it->second);
+            Decimal d = it->second.is_string() ? as_decimal(it->second.to_string()) : as_decimal(it->second);
             if (d.is_finite()) {
                 Decimal whole = d.to_integral(Rounding::Down);
                 rate = whole > Decimal(100000) ? 100000 : (whole < Decimal(0) ? 0 : whole.to_long_long());

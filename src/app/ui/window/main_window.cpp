@@ -260,7 +260,7 @@ void MainWindow::toggle_owner() {
 
 void MainWindow::open_settings() {
     if (!require_owner()) return;
-    const Decimal old_rate = D(settings_.at(QStringLiteral("hour_rate")));
+    const Decimal old_rate = as_decimal(settings_.at(QStringLiteral("hour_rate")));
     bool accepted = false;
     {
         SettingsDialog dialog(storage_, this, asker_.get(), demo_);

@@ -78,19 +78,19 @@ public:
     }
     // A stock card with this much received.
     malvek::Item add_item(const QString& name, const QString& unit, const QString& stock, const QString& sale = "100") {
-        using malvek::D;
+        using malvek::as_decimal;
         malvek::Item it;
         it.name = name;
         it.unit = unit;
-        it.sale_price = D(sale);
+        it.sale_price = as_decimal(sale);
         s->save_item(it);
-        if (!D(stock).is_zero()) s->add_movement(*it.id, QStringLiteral("in"), D(stock), D("50"));
+        if (!as_decimal(stock).is_zero()) s->add_movement(*it.id, QStringLiteral("in"), as_decimal(stock), as_decimal("50"));
         return it;
     }
     static malvek::PartLine stock_line(const malvek::Item& it, const QString& qty) {
         malvek::PartLine p;
         p.name = it.name;
-        p.qty = malvek::D(qty);
+        p.qty = malvek::as_decimal(qty);
         p.price = it.sale_price;
         p.item_id = it.id;
         p.unit = it.unit;

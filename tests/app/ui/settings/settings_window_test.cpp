@@ -116,8 +116,8 @@ TEST(SettingsWindow, SavedSettingsReachTheWindowAndTheOpenOrder) {
     f.asker->answers = {true};
     f.open_settings();
     EXPECT_EQ(f.asker->questions.size(), 2);
-    EXPECT_EQ(f.order().hour_rate, D("2000.0"));
-    EXPECT_EQ(f.order().works[0].price, money(f.order().works[0].hours * D(2000)));
+    EXPECT_EQ(f.order().hour_rate, as_decimal("2000.0"));
+    EXPECT_EQ(f.order().works[0].price, money(f.order().works[0].hours * as_decimal(2000)));
     EXPECT_TRUE(f.dirty());
 
     // The same rate again: nothing is offered.
@@ -137,7 +137,7 @@ TEST(SettingsWindow, NewOrderWithoutLinesTakesTheRateSilentlyAndStaysUnchanged) 
     };
     f.open_settings();
     EXPECT_TRUE(f.asker->questions.isEmpty());
-    EXPECT_EQ(f.order().hour_rate, D("1800.0"));
+    EXPECT_EQ(f.order().hour_rate, as_decimal("1800.0"));
     EXPECT_EQ(f.f_number(), 500);
     f.editor().autosave();
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 0);

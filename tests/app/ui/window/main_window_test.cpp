@@ -386,7 +386,7 @@ TEST(MainWindow, ReportsPageForTheOwnerReloadedWhenShownAndOpeningOrders) {
     o.number = f.s->peek_next_number();
     WorkLine w;
     w.name = QStringLiteral("Диагностика");
-    w.price = D("1500");
+    w.price = as_decimal("1500");
     w.price_manual = true;
     o.works.push_back(w);
     f.s->save_order(o);
