@@ -48,10 +48,10 @@ Card::Card(const QString& title, const QString& hint) {
     lay->addLayout(head);
 }
 
-OrderEditor::OrderEditor(Storage& storage_, SettingsSource settings_source, OrderList& list, bool demo_,
+OrderEditor::OrderEditor(Storage& store, SettingsSource settings_fn, OrderList& list, bool demo_base,
                          QWidget* parent)
-    : QWidget(parent), storage(storage_), settings_(std::move(settings_source)), orders(list), demo(demo_),
-      opener_(&default_opener()), dialogs_(&default_dialog_runner()) {
+    : QWidget(parent), storage(store), settings_source(std::move(settings_fn)), orders(list), demo(demo_base),
+      opener(&default_opener()), dialogs(&default_dialog_runner()) {
     setObjectName(QStringLiteral("Page"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 14, 18, 0);

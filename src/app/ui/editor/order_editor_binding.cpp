@@ -50,7 +50,7 @@ void OrderEditor::_show_order(const Order& o) {
     f_mileage->setPlaceholderText(QStringLiteral("км"));
     // Another order is read from its top; the same one shown again keeps the place.
     if (!o.db_id || o.db_id != order.db_id) form_scroll->verticalScrollBar()->setValue(0);
-    _loading = true;
+    loading = true;
     order = o;
     _refresh_stock_cache();
 
@@ -72,7 +72,7 @@ void OrderEditor::_show_order(const Order& o) {
 
     works->set_lines(order.works, order.hour_rate);
     parts->set_lines(order.parts, order.hour_rate);
-    _loading = false;
+    loading = false;
     dirty = false;
 
     const bool closed = order.is_closed();
@@ -160,7 +160,7 @@ void OrderEditor::_refresh() {
 }
 
 void OrderEditor::_mark_dirty() {
-    if (_loading) return;
+    if (loading) return;
     dirty = true;
     _refresh();
 }

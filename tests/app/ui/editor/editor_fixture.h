@@ -127,11 +127,11 @@ public:
     EDITOR_MEMBER(order)
     EDITOR_MEMBER(dirty)
     // The balances a test gives stand for the whole stock.
-    malvek::StockMap& _stock() {
-        ed()._stock_whole = true;
-        return ed()._stock;
+    malvek::StockMap& stock() {
+        ed().stock_whole = true;
+        return ed().stock;
     }
-    EDITOR_MEMBER(_reserved_other)
+    EDITOR_MEMBER(reserved_other)
     EDITOR_MEMBER(doc_title)
     EDITOR_MEMBER(chip)
     EDITOR_MEMBER(state)

@@ -33,8 +33,8 @@ TEST(EditorStock, AvailabilityCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        f._stock() = {{7, as_decimal(c.s)}};
-        f._reserved_other() = {{7, as_decimal(c.o)}};
+        f.stock() = {{7, as_decimal(c.s)}};
+        f.reserved_other() = {{7, as_decimal(c.o)}};
         PartLine line;
         line.name = QStringLiteral("Свеча");
         line.item_id = 7;
@@ -49,8 +49,8 @@ TEST(EditorStock, AvailabilityCases) {
     // Stock 10, others 3, this order 2: five are still free, whatever the database said.
     Item it;
     it.id = 7;
-    f._stock() = {{7, as_decimal("10")}};
-    f._reserved_other() = {{7, as_decimal("3")}};
+    f.stock() = {{7, as_decimal("10")}};
+    f.reserved_other() = {{7, as_decimal("3")}};
     PartLine line;
     line.name = QStringLiteral("Свеча");
     line.item_id = 7;
@@ -81,9 +81,9 @@ TEST(EditorStock, ReservesOfOtherOrdersAndAddingStockItems) {
     f.store(other);
     f.open();  // opens the other order
     ASSERT_EQ(f.order().db_id, other.db_id);
-    EXPECT_TRUE(f._reserved_other().empty());
+    EXPECT_TRUE(f.reserved_other().empty());
     f.new_order();
-    EXPECT_EQ(f._reserved_other().at(*plug.id), as_decimal("3"));
+    EXPECT_EQ(f.reserved_other().at(*plug.id), as_decimal("3"));
 
     type_into(f.f_client(), QStringLiteral("Иванов"));
     f.add_stock_item(plug, as_decimal("2"));
