@@ -87,20 +87,20 @@ std::optional<DatabasePeek> peek_database(const QString& path) {
         ~Close() { sqlite3_close_v2(db); }
     } close{db};
     if (rc != SQLITE_OK) return std::nullopt;
-    std::optional<DatabasePeek> look;
+    std::optional<DatabasePeek> peek;
     try {
         Statement st(db, "SELECT key, value FROM settings");
-        look = DatabasePeek{settings_from(st), owner_password_in(db)};
+        peek = DatabasePeek{settings_from(st), owner_password_in(db)};
         // As needs_setup tells them apart, without completing an earlier version's settings.
-        if (!look->settings.at(QStringLiteral("setup_done")).truth()) {
+        if (!peek->settings.at(QStringLiteral("setup_done")).truth()) {
             Statement any(db, "SELECT 1 FROM orders LIMIT 1");
-            look->set_up = any.step();
+            peek->set_up = any.step();
         }
     } catch (const Error&) {
         return std::nullopt;  // an older or damaged file: the store's own opening says what it is
     }
-    look->takes_writes = takes_writes(path);
-    return look;
+    peek->takes_writes = takes_writes(path);
+    return peek;
 }
 
 QStringList _reset_unusable_settings(sqlite3* db) {
