@@ -32,7 +32,8 @@ void hook(std::exception_ptr error, const QString& where = QString());
 // Only records it in errors.log, for a caller that tells the user itself; returns the log's path.
 QString log_error(std::exception_ptr error, const QString& where = QString());
 
-// Installs the hook: from now on Application::notify and guarded calls report through it.
+// From now on Application::notify and guarded calls report through the hook; until then they let
+// what they catch through (the self-test and the tests that want the exception itself).
 void turn_on_error_hook();
 bool error_hook_on();
 
