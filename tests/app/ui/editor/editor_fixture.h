@@ -171,7 +171,7 @@ public:
     EDITOR_METHOD(save)
     EDITOR_METHOD(close_order)
     EDITOR_METHOD(reopen_order)
-    EDITOR_METHOD(print_)
+    EDITOR_METHOD(print_order)
     EDITOR_METHOD(export_xlsx)
     EDITOR_METHOD(export_pdf)
     EDITOR_METHOD(_out_path)
