@@ -26,7 +26,7 @@ QString quoted(const QDate& d) {
 
 // The columns a goods table can hold.
 enum class Role {
-    Num, Name, Article, Code, Brand, Kind, UnitCode, Unit, Pack, PerPlace, Places, Mass, Qty, Price, PriceGross,
+    Num, Name, Article, Code, Brand, Kind, UnitCode, Unit, Pack, PerPlace, Places, Mass, Qty, Price, PriceNet, PriceGross,
     ListPrice, Discount, Sum, SumNet, Excise, Rate, Vat, SumGross, CountryCode, Country, Declaration, Term,
     TraceUnitCode, TraceUnit, TraceQty, TraceSum, Mark, Blank
 };
@@ -50,6 +50,7 @@ public:
         space_ = d_.chance(50) ? QChar(0x00A0) : QChar(u' ');
         qty_decimals_ = d_.chance(30) ? 3 : -1;
         in_cells_ = d_.chance(75);
+        wide_ = doc.format == Format::Xlsx && d_.chance(35);
     }
 
     Layout run(Form form) {
@@ -89,6 +90,7 @@ private:
     QChar space_;
     int qty_decimals_ = -1;
     bool in_cells_ = true;        // labels and values in cells of their own (a workbook)
+    bool wide_ = false;           // a workbook's columns merged over several of the sheet's
     int article_place_ = 0;       // how the name cell carries the article
     bool brand_column_ = false;
     bool code_is_article_ = true; // the code column holds the manufacturer's article
@@ -243,6 +245,7 @@ private:
         case Role::Pack: case Role::PerPlace: case Role::Places: case Role::Mass: break;
         case Role::Qty: c = qty_cell(l.qty); break;
         case Role::Price: c = money_cell(net_prices() ? l.printed_net(doc_.vat) : l.printed_gross(doc_.vat)); break;
+        case Role::PriceNet: c = money_cell(l.printed_net(doc_.vat)); break;
         case Role::PriceGross: c = money_cell(l.printed_gross(doc_.vat)); break;
         case Role::ListPrice: c = money_cell(l.list_price); break;
         case Role::Discount: c.text = l.discount ? QString::number(l.discount) : QString(); c.align = Align::Right; break;
@@ -454,6 +457,13 @@ private:
             g.rows = header(cols, numbers);
             g.header_rows = int(g.rows.size());
         }
+        if (wide_) {
+            note(QStringLiteral("columns merged over the sheet's"));
+            Draw spans(doc_.seed * 131 + 7);
+            for (const Col& c : cols)
+                for (int k = 0; k < (c.split ? 2 : 1); ++k)
+                    g.sheet_spans.push_back(c.role == Role::Name ? spans.between(2, 4) : spans.between(1, 2));
+        }
         return g;
     }
 
@@ -514,11 +524,21 @@ private:
                 component_rows(g, cols, s, l);
             }
         }
+        if (doc_.delivery && doc_.delivery_row) {
+            // Delivery billed in a row of its own, among the goods.
+            GridRow row = empty_row(s);
+            ++index;
+            for (size_t i = 0; i < cols.size(); ++i) put(row, s, cols, i, value(cols[i].role, *doc_.delivery, index, false));
+            g.goods_rows.push_back(int(g.rows.size()));
+            g.rows.push_back(row);
+            all.add(*doc_.delivery, 1);
+            page.add(*doc_.delivery, 1);
+            note(QStringLiteral("delivery in a row"));
+        }
         if (doc_.rows_per_page) g.rows.push_back(totals_row(cols, st.page_total, page, st.totals_with_qty));
         if (st.totals_in_table) {
             Totals t = all;
-            for (const auto& extra : {doc_.delivery, doc_.packing})
-                if (extra) t.add(*extra, 1);
+            for (const Line& extra : extras_below()) t.add(extra, 1);
             g.rows.push_back(totals_row(cols, st.final_total, t, st.final_with_qty));
         }
         push_grid(g);
@@ -543,6 +563,14 @@ private:
             name_row((look == 2 ? QStringLiteral("    ") : QStringLiteral("- ")) + p.name, &p);
     }
 
+    // The figures stated below the lines: packing, and delivery where it is not a row of the table.
+    std::vector<Line> extras_below() const {
+        std::vector<Line> out;
+        if (doc_.delivery && !doc_.delivery_row) out.push_back(*doc_.delivery);
+        if (doc_.packing) out.push_back(*doc_.packing);
+        return out;
+    }
+
     // ---- Totals below a table, as bills and shops print them.
 
     void bill_totals(const Totals& t, bool split, int style) {
@@ -552,10 +580,7 @@ private:
         total_money(d_.pick(onTop ? QStringList{"Итого:", "Итого без НДС:", "Сумма без НДС:", "Итого"}
                                   : QStringList{"Итого:", "Итого", "Итого по документу:"}),
                     onTop ? goods_net : goods_gross, split);
-        for (const auto& extra : {doc_.delivery, doc_.packing}) {
-            if (!extra) continue;
-            total_money(extra->name + u':', onTop ? extra->sum_net : extra->sum_gross, split);
-        }
+        for (const Line& extra : extras_below()) total_money(extra.name + u':', onTop ? extra.sum_net : extra.sum_gross, split);
         if (doc_.doc_discount_sum)
             total_money(pick_with(QStringList{"Скидка %1%:", "Скидка (%1 %):", "Скидка по дисконтной карте %1%:"}, QString::number(doc_.doc_discount)),
                         -doc_.doc_discount_sum, split);
@@ -851,6 +876,12 @@ private:
         Col name{Role::Name, d_.pick(name_words), {}, 30};
         Col br{Role::Brand, d_.pick(QStringList{"Производитель", "Бренд", "Марка", "Изготовитель"}), {}, 9};
         const int order = d_.below(3);
+        if (want_article && !brand && order != 1 && d_.chance(25)) {
+            // The article and the name under one group header.
+            art.top = name.top = d_.pick(QStringList{"Товар", "Товары (работы, услуги)", "Номенклатура"});
+            art.sub = d_.pick(QStringList{"Артикул", "Код", "Каталожный номер"});
+            name.sub = d_.pick(QStringList{"Наименование", "наименование"});
+        }
         if (want_article && order == 0) cols.push_back(art);
         if (brand && order != 2) cols.push_back(br);
         if (want_article && order == 1) cols.push_back(art);
@@ -869,6 +900,19 @@ private:
         QString price_word = d_.pick(QStringList{"Цена", "Цена, руб.", "Цена за ед.", "Цена, руб"});
         if (doc_.trait == Trait::PricePerN) price_word = price_per_header(QStringLiteral("Цена"), QString());
         const bool discount_column = std::any_of(doc_.goods().begin(), doc_.goods().end(), [](const Line& l) { return l.discount; });
+        if (!discount_column && !split && doc_.vat != VatMode::None && doc_.trait != Trait::LineRates &&
+            doc_.trait != Trait::PricePerN && form_ != Form::Receipt && d_.chance(25)) {
+            // Prices and sums without and with VAT side by side, under two group headers.
+            const QString pg = d_.pick(QStringList{"Цена, руб.", "Цена", "Цена за ед."});
+            const QString sg = d_.pick(QStringList{"Сумма, руб.", "Сумма", "Стоимость"});
+            cols.push_back({Role::PriceNet, pg, QStringLiteral("без НДС"), 8});
+            cols.push_back({Role::PriceGross, pg, QStringLiteral("с НДС"), 8});
+            cols.push_back({Role::SumNet, sg, QStringLiteral("без НДС"), 9});
+            if (d_.chance(50)) cols.push_back({Role::Vat, sg, QStringLiteral("НДС"), 7});
+            cols.push_back({Role::SumGross, sg, QStringLiteral("с НДС"), 9});
+            note(QStringLiteral("prices without and with VAT"));
+            return cols;
+        }
         if (discount_column) {
             cols.push_back({Role::ListPrice, price_word, {}, 8, {}, split});
             cols.push_back({Role::Discount, d_.pick(QStringList{"Скидка, %", "Скидка %", "Скидка"}), {}, 5});
@@ -933,7 +977,7 @@ private:
             else party(k == 1 ? QStringLiteral("Продавец") : QStringLiteral("Организация"), party_text(*doc_.seller, 1));
             if (k == 0) note(QStringLiteral("seller on the first line, no label"));
         }
-        if (at == SellerAt::Nowhere) para(QStringLiteral("Магазин автозапчастей «На Садовой»"), {}, true);
+        if (at == SellerAt::Nowhere) para(QStringLiteral("Магазин автозапчастей"), {}, true);
         const int t = d_.below(3);
         title_para(t == 0   ? QStringLiteral("Товарный чек № %1 от %2").arg(doc_.number, dots(doc_.date))
                    : t == 1 ? QStringLiteral("ТОВАРНЫЙ ЧЕК № %1 от %2").arg(doc_.number, quoted(doc_.date))
@@ -962,7 +1006,8 @@ private:
         para(d_.pick(QStringList{"Всего отпущено и оплачено на сумму:", "Сумма прописью:", "Всего отпущено на сумму:"}),
              rubles_in_words(doc_.total_gross()));
         if (at == SellerAt::Signature) seller_signature();
-        else signature(QStringLiteral("Продавец"), doc_.seller ? doc_.seller->head : QStringLiteral("Ахмедова Л."));
+        else if (doc_.seller) signature(QStringLiteral("Продавец"), doc_.seller->head);
+        else signature(QStringLiteral("Продавец-консультант"), QString());
         para(QStringLiteral("Товар получил, претензий к качеству и комплектности не имею ____________"));
     }
 
@@ -998,8 +1043,7 @@ private:
         st.totals_in_table = false;
         const Totals t_ = goods_table(cols, st);
         total_money(d_.pick(QStringList{"Стоимость товаров:", "Сумма заказа:", "Товары на сумму:", "Итого:"}), t_.gross, false);
-        for (const auto& extra : {doc_.delivery, doc_.packing})
-            if (extra) total_money(extra->name + u':', extra->sum_gross, false);
+        for (const Line& extra : extras_below()) total_money(extra.name + u':', extra.sum_gross, false);
         if (doc_.doc_discount_sum)
             total_money(pick_with(QStringList{"Скидка:", "Скидка по промокоду:", "Скидка %1%:"}, QString::number(doc_.doc_discount)),
                         -doc_.doc_discount_sum, false);
@@ -1028,7 +1072,8 @@ private:
         party(d_.pick(QStringList{"Покупатель / Buyer", "Buyer / Покупатель", "Плательщик / Payer", "Покупатель (Buyer)"}),
               party_text(doc_.buyer, 1));
         if (doc_.shipper)
-            party(d_.pick(QStringList{"Грузоотправитель / Shipper", "Shipper / Грузоотправитель"}), party_text(*doc_.shipper, 0));
+            party(d_.pick(QStringList{"Грузоотправитель / Shipper", "Shipper / Грузоотправитель", "Отправитель", "Склад отгрузки"}),
+                  party_text(*doc_.shipper, 0));
         party(d_.pick(QStringList{"Грузополучатель / Consignee", "Consignee / Грузополучатель", "Грузополучатель"}),
               doc_.buyer.short_name() + QStringLiteral(", ") + doc_.buyer.address);
         para(QStringLiteral("Условия поставки / Terms of delivery"), QStringLiteral("DAP Москва"));
@@ -1062,8 +1107,8 @@ private:
         const Totals t_ = goods_table(cols, st);
         const bool onTop = doc_.vat == VatMode::OnTop;
         total_money(d_.pick(QStringList{"Итого / Total:", "Total / Итого:", "Итого:"}), onTop ? t_.net : t_.gross, split);
-        for (const auto& extra : {doc_.delivery, doc_.packing})
-            if (extra) total_money(extra->name + QStringLiteral(" / Delivery:"), onTop ? extra->sum_net : extra->sum_gross, split);
+        for (const Line& extra : extras_below())
+            total_money(extra.name + QStringLiteral(" / Delivery:"), onTop ? extra.sum_net : extra.sum_gross, split);
         if (doc_.doc_discount_sum) total_money(QStringLiteral("Скидка / Discount:"), -doc_.doc_discount_sum, split);
         if (onTop) {
             total_money(QStringLiteral("НДС %1% / VAT %1%:").arg(doc_.rate), doc_.total_vat(), split);

@@ -34,6 +34,9 @@ struct Grid {
     int header_rows = 0;         // the header's rows, the row of column numbers included
     bool ruled = true;           // false: a table that only places text (a bank box, signatures)
     std::vector<int> goods_rows; // rows a shaded look fills every other one of
+    // How many sheet columns each column takes in a workbook, as printed forms saved from accounting
+    // programs merge them; empty: one each.
+    std::vector<int> sheet_spans{};
 };
 
 struct Para {

@@ -639,6 +639,8 @@ Doc make_doc(std::uint64_t seed, std::optional<Trait> trait) {
         l.name = QStringLiteral("Доставка");
         settle(l, doc.vat);
         doc.delivery = l;
+        doc.delivery_row = doc.trait == Trait::Delivery && d.chance(50);
+        if (doc.delivery_row) doc.delivery->name = d.pick(QStringList{"Доставка", "Доставка курьером", "Доставка до адреса покупателя"});
         if (doc.trait == Trait::Delivery && d.chance(35)) {
             Line p = named_line(d, SERVICES[1], doc);
             p.name = QStringLiteral("Упаковка");

@@ -113,7 +113,8 @@ struct Doc {
     VatMode vat = VatMode::Included;
     int rate = 22;                 // the document's own rate
     std::vector<Section> sections;
-    std::optional<Line> delivery;  // stated below the lines
+    std::optional<Line> delivery;  // stated below the lines, or in a row of the table
+    bool delivery_row = false;
     std::optional<Line> packing;
     int doc_discount = 0;          // percent off the goods, stated below the lines
     long long doc_discount_sum = 0;

@@ -39,12 +39,24 @@ void write_xlsx(const Layout& layout, const QString& path) {
     Workbook wb;
     Sheet* sh = &wb.add_sheet(layout.first_sheet);
     int row = 1;
-    int table_cols = widest_table(layout);
+    const int table_cols = widest_table(layout);
+    // The sheet's column where each of a table's columns starts; the last entry is one past its end.
+    const auto starts = [](const Grid& g) {
+        std::vector<int> at{1};
+        for (size_t c = 0; c < g.widths.size(); ++c) at.push_back(at.back() + (g.sheet_spans.empty() ? 1 : g.sheet_spans[c]));
+        return at;
+    };
+    int sheet_cols = 1;
+    for (const Block& b : layout.blocks)
+        if (b.kind == Block::Table) sheet_cols = std::max(sheet_cols, starts(b.grid).back() - 1);
     const auto widths = [&](Sheet& s) {
         // The widest table's columns decide the sheet's widths.
         for (const Block& b : layout.blocks)
             if (b.kind == Block::Table && int(b.grid.widths.size()) == table_cols) {
-                for (size_t c = 0; c < b.grid.widths.size(); ++c) s.width(int(c) + 1, std::max(3.0, b.grid.widths[c] * 1.4));
+                const std::vector<int> at = starts(b.grid);
+                for (size_t c = 0; c < b.grid.widths.size(); ++c)
+                    for (int k = at[c]; k < at[c + 1]; ++k)
+                        s.width(k, std::max(3.0, b.grid.widths[c] * 1.4 / (at[c + 1] - at[c])));
                 return;
             }
     };
@@ -54,7 +66,7 @@ void write_xlsx(const Layout& layout, const QString& path) {
         o.bold = p.bold;
         o.size = p.size ? p.size : 9;
         if (p.under_table) {
-            const int value_col = table_cols - (p.kopecks.isEmpty() ? 0 : 1);
+            const int value_col = sheet_cols - (p.kopecks.isEmpty() ? 0 : 1);
             o.h = HAlign::Right;
             sh->cell(CellRef{row, std::max(1, value_col - 1)}, p.text, o);
             sh->cell(CellRef{row, value_col}, p.value, o);
@@ -62,13 +74,13 @@ void write_xlsx(const Layout& layout, const QString& path) {
         } else if (!p.value.isEmpty()) {
             sh->cell(CellRef{row, 1}, p.text, o);
             sh->cell(CellRef{row, 3}, p.value, o);
-        } else if (p.align == Align::Center && table_cols > 1) {
+        } else if (p.align == Align::Center && sheet_cols > 1) {
             o.h = HAlign::Center;
             sh->cell(CellRef{row, 1}, p.text, o);
-            sh->merge(ref_text({row, 1}) + u':' + ref_text({row, table_cols}));
+            sh->merge(ref_text({row, 1}) + u':' + ref_text({row, sheet_cols}));
         } else {
             o.h = p.align == Align::Right ? HAlign::Right : HAlign::General;
-            sh->cell(CellRef{row, p.align == Align::Right ? table_cols : 1}, p.text, o);
+            sh->cell(CellRef{row, p.align == Align::Right ? sheet_cols : 1}, p.text, o);
         }
         ++row;
     };
@@ -84,6 +96,7 @@ void write_xlsx(const Layout& layout, const QString& path) {
             break;
         case Block::Table: {
             const Grid& g = b.grid;
+            const std::vector<int> at_col = starts(g);
             for (size_t r = 0; r < g.rows.size(); ++r) {
                 for (size_t c = 0; c < g.rows[r].size(); ++c) {
                     const Cell& cell = g.rows[r][c];
@@ -94,7 +107,8 @@ void write_xlsx(const Layout& layout, const QString& path) {
                     o.wrap = int(r) < g.header_rows;
                     o.h = cell.align == Align::Right ? HAlign::Right : cell.align == Align::Center ? HAlign::Center : HAlign::Left;
                     if (g.ruled) o.border = Border::all(Side{});
-                    const CellRef at{row + int(r), int(c) + 1};
+                    const CellRef at{row + int(r), at_col[c]};
+                    const int last_col = at_col[std::min(c + size_t(cell.cols), g.widths.size())] - 1;
                     const bool zeros = !cell.fmt.isEmpty() && cell.fmt.count(u'0') == cell.fmt.size();
                     if (cell.number && (layout.numbers_as_numbers || zeros)) {
                         o.fmt = cell.fmt == QStringLiteral("General") ? QString() : cell.fmt;
@@ -102,13 +116,12 @@ void write_xlsx(const Layout& layout, const QString& path) {
                     } else {
                         sh->cell(at, cell.text.isEmpty() ? Value() : Value(cell.text), o);
                     }
-                    if (cell.cols > 1 || cell.rows > 1)
-                        sh->merge(ref_text(at) + u':' + ref_text({at.row + cell.rows - 1, at.col + cell.cols - 1}),
+                    if (last_col > at.col || cell.rows > 1)
+                        sh->merge(ref_text(at) + u':' + ref_text({at.row + cell.rows - 1, last_col}),
                                   g.ruled ? std::optional<Border>(Border::all(Side{})) : std::nullopt);
                 }
             }
             row += int(g.rows.size());
-            table_cols = std::max(table_cols, int(g.widths.size()));
             break;
         }
         }
