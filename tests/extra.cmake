@@ -51,3 +51,8 @@ foreach(t ${MALVEK_TEST_TARGET_readers_test} ${MALVEK_TEST_TARGET_run_import_tes
   target_compile_definitions(${t} PRIVATE MALVEK_READER_STUB="$<TARGET_FILE:reader_stub>"
     MALVEK_READER="$<TARGET_FILE:malvek_reader>")
 endforeach()
+
+# Renders the generated suppliers' documents of a run of seeds and judges what the program reads.
+add_executable(corpus_probe ${CMAKE_CURRENT_SOURCE_DIR}/app/importer/corpus_probe.cpp)
+target_link_libraries(corpus_probe PRIVATE malvek_corpus)
+target_link_libraries(${MALVEK_TEST_TARGET_supplier_corpus_test} PRIVATE malvek_corpus)
