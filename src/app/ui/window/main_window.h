@@ -32,6 +32,7 @@ class SettingsWindowFixture;
 
 namespace malvek {
 class DailyCopy;
+struct BackupResult;
 class Storage;
 struct Appointment;
 struct DatabasePeek;
@@ -87,6 +88,8 @@ public:
     // asked for them (not on the demo database, after a restore or after a failed write), and
     // only when the database changed since the last copy. A failed copy is told in a box.
     void finish_closing();
+    // A clock set back behind the daily copies, as a copy found it: told once a run, in a box.
+    void tell_clock_behind(const BackupResult& result);
     // A notice in the status bar for `ms`; one the user must read is not cut short by the next.
     void notice(const QString& text, int ms, bool must_read = false);
 
@@ -111,6 +114,7 @@ private:
     bool _closed_early = false;
     bool _ready = false;
     QPointer<DailyCopy> day_copy_;
+    bool clock_told_ = false;
     bool _no_autosave = false;
     bool _copy_on_exit = false;
     bool owner_unlocked = false;
