@@ -129,7 +129,8 @@ struct Aged {
 };
 
 // The daily copies of a folder, newest first: recorded ones by the order they were made in; those
-// of an earlier version, after them, by their files' time; one day's ".mbak" before its ".db".
+// of an earlier version, after them, by their files' time; a tie by name, so that one day's ".mbak"
+// comes before its ".db".
 std::vector<Aged> aged_copies(const QString& folder) {
     const std::map<QString, Made> made = read_made(folder);
     std::vector<Aged> copies;
