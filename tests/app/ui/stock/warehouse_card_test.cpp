@@ -258,9 +258,10 @@ TEST_F(WarehouseCardTest, AnExportToABusyFileWarnsAndLeavesTheEarlierFileWhole) 
 }
 
 // On a full disk, the output folder's or the temporary one where the workbook's parts wait, the
-// stock list gave the program's error box «Zip generic error ZIP_ERRNO».
+// stock list gave the program's error box «Zip generic error ZIP_ERRNO»; with a few kilobytes left
+// in the temporary folder the library packs its parts cut short and reports success.
 TEST_F(WarehouseCardTest, AFullDiskIsNamedWhicheverItIs) {
-    card(QStringLiteral("Фильтр"));
+    for (int i = 0; i < 40; ++i) card(QStringLiteral("Фильтр масляный %1 ").arg(i) + QString(300, QChar(u'ж')));
     const QString out = dir.filePath(QStringLiteral("out")), temp = dir.filePath(QStringLiteral("temp"));
     test_support::SmallDisk out_disk(out, 256), temp_disk(temp, 256);
     if (!out_disk.works() || !temp_disk.works()) GTEST_SKIP() << "no small disk can be mounted here";
@@ -269,13 +270,13 @@ TEST_F(WarehouseCardTest, AFullDiskIsNamedWhicheverItIs) {
     out_disk.fill();
     p().export_xlsx();
     QFile::remove(QDir(out).filePath(QStringLiteral("filler")));
-    temp_disk.fill();
-    {
+    for (const qint64 leave : {0, 12 * 1024}) {
+        temp_disk.fill(leave);
         const test_support::TempFolderAt moved(temp);
         p().export_xlsx();
     }
-    ASSERT_EQ(asker.warnings.size(), 2u);
-    for (size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(asker.warnings.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(asker.warnings[i].title, QStringLiteral("Диск заполнен"));
         EXPECT_EQ(asker.warnings[i].text, QStringLiteral("Диск заполнен: освободите место на диске с папкой\n") +
                                               QDir::toNativeSeparators(i == 0 ? out : temp) +
