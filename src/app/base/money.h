@@ -18,6 +18,8 @@ inline Decimal D(const Decimal& v) { return v; }
 inline Decimal D(std::nullopt_t) { return Decimal(); }
 Decimal D(QStringView text);
 inline Decimal D(const QString& text) { return D(QStringView(text)); }
+// What D reads from a text, none for one that holds no number (empty text included), which D reads as 0.
+std::optional<Decimal> number_text(QStringView text);
 Decimal D(const char* utf8);
 Decimal D(const std::optional<Decimal>& v);
 Decimal D(const std::optional<QString>& v);
