@@ -253,7 +253,7 @@ TEST_F(StoreFile, AnotherProgramsDatabaseIsRefusedUntouched) {
         sqlite3_close(db);
     };
     const QString others = QStringLiteral("Это база другой программы: в ней таблицы contacts");
-    const QString beside = QStringLiteral("Это база другой программы: в ней есть таблицы, каких эта программа не делает (contacts)");
+    const QString beside = QStringLiteral("Это база другой программы: в ней есть таблицы, которых эта программа не делает (contacts)");
     // Its tables, some of a name the program uses for a table of its own; its own mark.
     const struct {
         const char* sql;
