@@ -406,7 +406,7 @@ RestoreResult put_back(const QString& db_path, const LoadedCopy& copy, const Put
         result.local_settings_failed = e.text();
     }
     try {
-        result.settings_reset = _reset_unusable_settings(dest);
+        result.settings_reset = reset_unusable_settings(dest);
     } catch (const Error& e) {
         result.local_settings_failed = e.text();
     }

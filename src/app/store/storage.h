@@ -58,8 +58,9 @@ long long _next_number_of(const Json& v);
 // The number the order counter stands at (past the highest number given when the counter is
 // unusable), up to MAX_ORDER_NUMBER + 1 when the numbers are used up.
 long long _order_counter(sqlite3* db);
-// Storage::reset_unusable_settings on a connection of the caller's.
-QStringList _reset_unusable_settings(sqlite3* db);
+// Storage::reset_unusable_settings and Storage::settings_reset_shown on a connection of the caller's.
+QStringList reset_unusable_settings(sqlite3* db);
+void settings_reset_shown(sqlite3* db);
 // The plate key by which orders are found (the clients' plate rule).
 QString _norm_plate(const QString& s);
 
@@ -103,6 +104,14 @@ struct OrderSlot {
     bool has_car = false;
 };
 
+// The mark in the header of the program's database file (SQLite's application_id), written when
+// the store first opens it.
+inline constexpr int FILE_MARK = 0x4D4C564B;
+// Why the open file is not the program's, in Russian, for refusing it untouched; empty for the
+// program's own: a file with the mark, a new or empty one, or one that holds nothing but the
+// program's tables with their columns (an earlier version's, made before the mark).
+QString foreign_database(sqlite3* db);
+
 // What the window shows before the store is open, read from the file alone: nothing is written or
 // upgraded. None for a file that is missing or is not read so (the store's opening tells why).
 struct DatabasePeek {
@@ -130,10 +139,14 @@ public:
     // Every key of DEFAULT_SETTINGS, its stored value where a row holds one the program can use
     // (is_usable_setting), else its default: no stored value stops a start.
     Settings settings() const;
-    // Writes the defaults over the rows settings() passes over, in one transaction; their titles
-    // (setting_title), for telling the user once. The counter of order numbers goes on past the
-    // highest number given, so that no number repeats.
+    // Writes the defaults over the rows settings() passes over (is_usable_setting, settings_at_odds),
+    // in one transaction with a note of them that stays until settings_reset_shown. Gives the titles
+    // (setting_title) of every setting that note names, set back now or by an earlier run whose
+    // notice was not shown. The counter of order numbers goes on past the highest number given,
+    // so that no number repeats.
     QStringList reset_unusable_settings();
+    // The user has seen which settings were set back: the note of them goes.
+    void settings_reset_shown();
     // Writes only keys of DEFAULT_SETTINGS, as JSON text, in one transaction.
     void save_settings(const Settings& values);
     // The settings dialog's save: the settings, then the whole catalogue, then the mechanics

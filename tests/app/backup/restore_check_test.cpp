@@ -7,6 +7,7 @@
 #include "app/base/money.h"
 #include "app/store/limits.h"
 #include "app/store/storage.h"
+#include "support/old_database.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,6 +121,15 @@ TEST_F(RestoreCheck, SettingsTheProgramCannotUseAreSetBackAndSaidOnce) {
         {"next_number", QStringLiteral("9223372036854775808"), QStringLiteral("Номер следующего наряда")},
         {"org_name", QStringLiteral("не JSON"), QStringLiteral("Название автосервиса")},
         {"posts", QStringLiteral("\"Пост 1\""), QStringLiteral("Посты")},
+        // Restored and kept once: a rate of NaN refused every norm hour typed, one below 0 priced
+        // works below 0 while the total showed 0.
+        {"hour_rate", QStringLiteral("\"NaN\""), QStringLiteral("Стоимость нормо-часа")},
+        {"hour_rate", QStringLiteral("\"-1500\""), QStringLiteral("Стоимость нормо-часа")},
+        {"hour_rate", QStringLiteral("\"1e308\""), QStringLiteral("Стоимость нормо-часа")},
+        {"default_markup", QStringLiteral("\"1e308\""), QStringLiteral("Наценка по умолчанию")},
+        {"work_start", QStringLiteral("\"25:99\""), QStringLiteral("Начало рабочего дня")},
+        {"work_end", QStringLiteral("\"00:00\""), QStringLiteral("Конец рабочего дня")},
+        {"posts", QStringLiteral("[]"), QStringLiteral("Посты")},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -135,7 +145,10 @@ TEST_F(RestoreCheck, SettingsTheProgramCannotUseAreSetBackAndSaidOnce) {
         EXPECT_EQ(r.settings_reset, QStringList{c.title}) << c.key;
 
         Storage s(db_path);
-        EXPECT_TRUE(s.reset_unusable_settings().isEmpty()) << c.key;  // once
+        // Told again until the notice has been shown, then no more.
+        EXPECT_EQ(s.reset_unusable_settings(), QStringList{c.title}) << c.key;
+        s.settings_reset_shown();
+        EXPECT_TRUE(s.reset_unusable_settings().isEmpty()) << c.key;
         const Settings got = s.settings();
         if (QLatin1String(c.key) == QLatin1String("next_number")) {
             EXPECT_EQ(s.peek_next_number(), 58);  // past the order № 57, never back to 1
@@ -144,6 +157,11 @@ TEST_F(RestoreCheck, SettingsTheProgramCannotUseAreSetBackAndSaidOnce) {
         }
         EXPECT_EQ(order_title(got, 57), QStringLiteral("0057"));
         EXPECT_EQ(logo_path(got), logo_path(DEFAULT_SETTINGS.map()));
+        // Two norm hours of a new order cost two hours at the default rate.
+        WorkLine work;
+        work.hours = as_decimal("2");
+        work.recalc_price(as_decimal(got.at(QStringLiteral("hour_rate"))));
+        EXPECT_EQ(work.price, as_decimal("3000")) << c.key;
     }
 }
 
@@ -158,6 +176,7 @@ TEST_F(RestoreCheck, TheStoreReadsAnUnusableSettingAsItsDefault) {
     for (const char* key : {"number_width", "logo_path", "slot_minutes", "hour_rate", "setup_done"})
         EXPECT_EQ(got.at(QString::fromLatin1(key)), DEFAULT_SETTINGS.at(QString::fromLatin1(key))) << key;
     EXPECT_EQ(s.reset_unusable_settings().size(), 5);
+    s.settings_reset_shown();
     EXPECT_TRUE(s.reset_unusable_settings().isEmpty());
 }
 
@@ -202,6 +221,39 @@ TEST_F(RestoreCheck, ACopyWithItsLogIsRestoredWithIt) {
     Storage s(db_path);
     EXPECT_EQ(s.list_orders(QStringLiteral("open")).at(0).client, QStringLiteral("Из журнала"));
     EXPECT_EQ(QDir(at("pair")).entryList(QDir::Files), (QStringList{"copy.db", "copy.db-wal"}));
+}
+
+// Copies made before the program marked its file restore as before, and the file gets the mark;
+// another program's file with a settings table such as the program's is refused.
+TEST_F(RestoreCheck, ACopyWithoutTheMarkIsRestoredAndAnotherProgramsIsNot) {
+    const QString unmarked = crafted(QStringLiteral("unmarked"), QStringLiteral("PRAGMA application_id = 0"));
+    const QString old = at("old.db");
+    ASSERT_TRUE(test_support::make_old_database(old));
+    const struct {
+        QString source;
+        long long orders;
+    } cases[] = {{unmarked, 1}, {old, 2}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString db_path = at(QStringLiteral("data%1/data.db").arg(n++));
+        QDir().mkpath(QFileInfo(db_path).absolutePath());
+        { const Storage fresh(db_path); }
+        ASSERT_TRUE(check_backup(c.source, {}).ok()) << c.source.toStdString();
+        sqlite3* dest = nullptr;
+        sqlite3_open(db_path.toUtf8().constData(), &dest);
+        restore(dest, db_path, c.source);
+        sqlite3_close(dest);
+        const Storage s(db_path);
+        EXPECT_EQ(s.count_orders(QStringLiteral("open")), c.orders);
+        Statement mark = s.prepare("PRAGMA application_id");
+        ASSERT_TRUE(mark.step());
+        EXPECT_EQ(mark.int64(0), FILE_MARK);
+    }
+
+    const QString taken = crafted(QStringLiteral("taken"), QStringLiteral("PRAGMA application_id = 0; CREATE TABLE contacts(id, name)"));
+    const BackupCheck check = check_backup(taken, {});
+    EXPECT_EQ(check.reason, QStringLiteral("это не база программы"));
+    EXPECT_TRUE(check.detail.contains(QStringLiteral("(contacts)"))) << check.detail.toStdString();
 }
 
 // The copy is read where it lies: a 40 MB copy once took its size in memory twice over.

@@ -37,6 +37,18 @@ QStringList names(const Storage& s, const char* sql) {
     return out;
 }
 
+// The mark in the file's header, read by a connection of its own.
+int mark_of(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &st, nullptr);
+    const int mark = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return mark;
+}
+
 QByteArray file_hash(const QString& path) {
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
@@ -240,35 +252,74 @@ TEST_F(StoreFile, AnotherProgramsDatabaseIsRefusedUntouched) {
         EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         sqlite3_close(db);
     };
-    // Its tables, one of them of a name the program uses for a table of its own.
-    for (const char* sql : {"CREATE TABLE contacts(id, name); INSERT INTO contacts VALUES (1, 'Пётр')",
-                            "CREATE TABLE contacts(id, name); CREATE TABLE settings(name, data)"}) {
-        make(sql);
+    const QString others = QStringLiteral("Это база другой программы: в ней таблицы contacts");
+    const QString beside = QStringLiteral("Это база другой программы: в ней есть таблицы, которых эта программа не делает (contacts)");
+    // Its tables, some of a name the program uses for a table of its own; its own mark.
+    const struct {
+        const char* sql;
+        QString says;
+    } refused[] = {
+        {"CREATE TABLE contacts(id, name); INSERT INTO contacts VALUES (1, 'Пётр')", others},
+        {"CREATE TABLE contacts(id, name); CREATE TABLE settings(name, data)", others},
+        // A settings table such as the program's brought the first-run wizard, and its tables were
+        // written in before the wizard was answered.
+        {"CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT); CREATE TABLE contacts(id, name);"
+         "INSERT INTO settings VALUES ('theme', '\"dark\"'); INSERT INTO contacts VALUES (1, 'Пётр')",
+         beside},
+        {"CREATE TABLE orders(id INTEGER PRIMARY KEY AUTOINCREMENT, number INTEGER, date TEXT, "
+         "client TEXT, phone TEXT, car TEXT, plate TEXT, total TEXT, data TEXT, updated TEXT); "
+         "CREATE TABLE contacts(id, name)",
+         beside},
+        {"PRAGMA application_id = 42; CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT)",
+         QStringLiteral("Это файл другой программы")},
+    };
+    for (const auto& c : refused) {
+        make(c.sql);
         const QByteArray before = file_hash(file());
         try {
             Storage s(file());
-            ADD_FAILURE() << "opened: " << sql;
+            ADD_FAILURE() << "opened: " << c.sql;
         } catch (const DbError& e) {
             ADD_FAILURE() << e.text().toStdString();
         } catch (const Error& e) {
-            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Это база другой программы: в ней таблицы contacts")))
-                << e.text().toStdString();
+            EXPECT_TRUE(e.text().startsWith(c.says)) << e.text().toStdString();
         }
-        EXPECT_EQ(file_hash(file()), before) << sql;
+        EXPECT_EQ(file_hash(file()), before) << c.sql;
         EXPECT_FALSE(QFile::exists(file() + "-journal"));
+        EXPECT_EQ(peek_database(file()), std::nullopt) << c.sql;  // no window is shown for it either
     }
 
-    // What is the program's to fill: no tables at all (a page of its own counts as none), or one of its tables.
-    for (const char* sql : {"PRAGMA user_version = 3", "CREATE TABLE t(x); DROP TABLE t",
-                            "CREATE TABLE orders(id INTEGER PRIMARY KEY AUTOINCREMENT, number INTEGER, date TEXT, "
-                            "client TEXT, phone TEXT, car TEXT, plate TEXT, total TEXT, data TEXT, updated TEXT); "
-                            "CREATE TABLE contacts(id, name)"}) {
+    // What is the program's to fill: no tables at all (a page of its own counts as none); it is
+    // marked as the program's.
+    for (const char* sql : {"PRAGMA user_version = 3", "CREATE TABLE t(x); DROP TABLE t"}) {
         make(sql);
-        EXPECT_NO_THROW(Storage s(file())) << sql;
+        { const Storage s(file()); }
+        EXPECT_EQ(mark_of(file()), FILE_MARK) << sql;
     }
     QFile::remove(file());
     QFile(file()).open(QIODevice::WriteOnly);  // a file of no bytes
     EXPECT_NO_THROW(Storage s(file()));
+}
+
+// The program knows its file by its mark; files of earlier versions, which had none, are known by
+// holding its tables alone, and get the mark.
+TEST_F(StoreFile, AFileOfTheProgramsTablesWithoutTheMarkIsItsOwn) {
+    // Today's tables, every one of them, as a version before the mark left them.
+    {
+        Storage s(file());
+        s.exec_script("PRAGMA application_id = 0");
+        Order o;
+        o.client = QStringLiteral("Иванов");
+        s.save_order(o);
+    }
+    EXPECT_EQ(mark_of(file()), 0);
+    EXPECT_EQ(Storage(file()).count_orders(QStringLiteral("open")), 1);
+    EXPECT_EQ(mark_of(file()), FILE_MARK);
+    // An earlier version's fewer tables.
+    const QString old = file("old.db");
+    ASSERT_TRUE(test_support::make_old_database(old));
+    EXPECT_EQ(Storage(old).count_orders(QStringLiteral("open")), 2);
+    EXPECT_EQ(mark_of(old), FILE_MARK);
 }
 
 TEST_F(StoreFile, LockedFileIsWaitedForThenFails) {

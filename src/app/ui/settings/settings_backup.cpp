@@ -212,8 +212,9 @@ void SettingsDialog::_restore() {
             const QString log = log_error(std::current_exception(), QStringLiteral("saving the open order before a restore"));
             asker->warning(this, title,
                            QStringLiteral("Восстановление не сделано: открытый наряд не удалось сохранить (%1). "
-                                          "База осталась прежней, наряд — в окне.\n\nПодробности записаны в файл:\n%2")
-                               .arg(user_reason(std::current_exception()), QDir::toNativeSeparators(log)));
+                                          "База осталась прежней, наряд — в окне.")
+                                   .arg(user_reason(std::current_exception())) +
+                               details_line(log));
             return;
         }
     }
@@ -262,6 +263,13 @@ void SettingsDialog::_restore() {
     if (!notes.isEmpty())
         asker->information(this, title,
                            QStringLiteral("Копия восстановлена.\n\n") + notes.join(QStringLiteral("\n\n")));
+    if (!done.settings_reset.isEmpty()) {
+        try {
+            storage.settings_reset_shown();  // else the relaunch tells them again
+        } catch (...) {
+            log_error(std::current_exception(), QStringLiteral("clearing the note of settings set back"));
+        }
+    }
     reject();
     if (after_restore) after_restore();
 }

@@ -12,6 +12,7 @@
 #include "app/base/platform.h"
 #include "app/documents/output_file.h"
 #include "app/model/version.h"
+#include "app/store/storage.h"
 #include "app/store/storage_base.h"
 #include "app/ui/kit/progress.h"
 
@@ -45,6 +46,17 @@ QString database_path() {
     } catch (...) {
         return {};
     }
+}
+
+// The open database's folder when a write the store could not make failed because that folder can
+// no longer be written (its rights taken away, its disk remounted read-only); else empty.
+QString read_only_data_folder(std::exception_ptr error) {
+    const std::optional<int> code = store_code(error);
+    if (code != SQLITE_CANTOPEN && code != SQLITE_READONLY && code != SQLITE_PERM && code != SQLITE_IOERR) return {};
+    const QString db = database_path();
+    if (db.isEmpty()) return {};
+    const QString folder = QFileInfo(db).absolutePath();
+    return QFileInfo(folder).isDir() && !_writable(folder) ? folder : QString();
 }
 
 struct Described {
@@ -154,8 +166,19 @@ QString error_record(const QString& diagnostic, const QDateTime& when) {
 QString error_box_text(std::exception_ptr error, const QString& log_path) {
     Described d = describe(error);
     return QStringLiteral("Что-то пошло не так. Данные нарядов не потеряны.\n\n") + d.short_type +
-           QStringLiteral(": ") + d.message + QStringLiteral("\n\nПодробности записаны в файл:\n") +
-           QDir::toNativeSeparators(log_path);
+           QStringLiteral(": ") + d.message + details_line(log_path);
+}
+
+QString details_line(const QString& log_path) {
+    if (log_path.isEmpty()) return {};
+    return QStringLiteral("\n\nПодробности записаны в файл:\n") + QDir::toNativeSeparators(log_path);
+}
+
+QString read_only_folder_text(const QString& folder) {
+    return QStringLiteral("Папка данных стала доступна только для чтения:\n%1\n\nИзменение не записано. Наряд не "
+                          "потерян — он остался в окне. Верните право записи в эту папку (или подключите снова "
+                          "диск, на котором она лежит) и сохраните наряд ещё раз.")
+        .arg(QDir::toNativeSeparators(folder));
 }
 
 void set_error_log_dir(std::function<QString()> dir) { g_log_dir = std::move(dir); }
@@ -194,8 +217,12 @@ void hook(std::exception_ptr error, const QString& where) {
         show_box(QStringLiteral("База данных занята"),
                  QStringLiteral("Изменение не записано: базу данных держит другая программа (например, антивирус "
                                 "или программа копирования файлов). Наряд не потерян, он остался в окне — "
-                                "повторите через минуту.\n\nПодробности записаны в файл:\n") +
-                     QDir::toNativeSeparators(path));
+                                "повторите через минуту.") +
+                     details_line(path));
+        return;
+    }
+    if (const QString folder = read_only_data_folder(error); !folder.isEmpty()) {
+        show_box(QStringLiteral("Папка данных только для чтения"), read_only_folder_text(folder) + details_line(path));
         return;
     }
     show_box(QStringLiteral("Ошибка программы"), error_box_text(error, path));
@@ -205,6 +232,7 @@ QString user_reason(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const DbError& e) {
+        if (!read_only_data_folder(error).isEmpty()) return QStringLiteral("папка данных стала доступна только для чтения");
         return e.reason();
     } catch (const Error& e) {
         return e.text();
@@ -248,7 +276,7 @@ QString damaged_database_text(const QString& db_path, const QString& seen, const
         text += QStringLiteral("Сегодняшняя копия её не заменила: повреждённая база записана рядом с копиями, в файл\n") +
                 QDir::toNativeSeparators(set_aside) + QStringLiteral("\n\n");
     text += put_back_text(db_path, copies);
-    return text + QStringLiteral("\n\nПодробности записаны в файл:\n") + QDir::toNativeSeparators(log_path);
+    return text + details_line(log_path);
 }
 
 QString log_error(std::exception_ptr error, const QString& where) {
@@ -258,11 +286,13 @@ QString log_error(std::exception_ptr error, const QString& where) {
     record.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 #endif
     QFile log(path);
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        log.write(record.toUtf8());  // a failed write is ignored: the box still tells the user
-        log.close();
-    }
-    return path;
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) return {};
+    const QByteArray bytes = record.toUtf8();
+    const bool written = log.write(bytes) == bytes.size() && log.flush();
+    log.close();
+    // A box that names the log only where it holds the record: a read-only folder or a full disk
+    // takes it too.
+    return written && log.error() == QFileDevice::NoError ? path : QString();
 }
 
 void turn_on_error_hook() { g_hook_on = true; }

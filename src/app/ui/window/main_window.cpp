@@ -300,8 +300,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         const bool leave = asker_->question(
             this, QStringLiteral("Закрыть без сохранения?"),
             QStringLiteral("Открытый наряд не удалось сохранить: %1.\n\nЗакрыть программу без сохранения? "
-                           "Изменения этого наряда пропадут.\n\nПодробности записаны в файл:\n%2")
-                .arg(user_reason(std::current_exception()), QDir::toNativeSeparators(log)));
+                           "Изменения этого наряда пропадут.")
+                    .arg(user_reason(std::current_exception())) +
+                details_line(log));
         if (leave) event->accept();
         else event->ignore();
         return;

@@ -130,12 +130,12 @@ TEST(SettingsDialog, FieldsStartFromTheStoredSettingsClampedAndSaveTrimmed) {
     v[QStringLiteral("hour_rate")] = Json(QStringLiteral("1234,567"));
     v[QStringLiteral("org_name")] = Json(QStringLiteral("  Гараж  "));
     v[QStringLiteral("slogan")] = Json(QStringLiteral("\n Раз\nДва \n"));
-    v[QStringLiteral("next_number")] = Json(123456789LL);
+    v[QStringLiteral("next_number")] = Json(10000000LL);  // where the counter stands once every number is given
     v[QStringLiteral("number_width")] = Json(0);
     v[QStringLiteral("default_markup")] = Json(QStringLiteral("12.34"));
     v[QStringLiteral("posts")] = Json::array({Json("Подъёмник"), Json("Развал")});
     v[QStringLiteral("work_start")] = Json(QStringLiteral(" 9.30 "));
-    v[QStringLiteral("work_end")] = Json(QStringLiteral("09:15"));
+    v[QStringLiteral("work_end")] = Json(QStringLiteral("21:15"));
     v[QStringLiteral("slot_minutes")] = Json(45);
     v[QStringLiteral("output_dir")] = Json(default_output_dir());
     f.s->save_settings(v);
@@ -155,6 +155,7 @@ TEST(SettingsDialog, FieldsStartFromTheStoredSettingsClampedAndSaveTrimmed) {
     EXPECT_EQ(f.f_slot()->currentText(), QStringLiteral("15 мин"));
 
     f.f_posts()->setPlainText(QStringLiteral("  Пост А \n\n \nПост Б"));
+    f.f_wend()->setCurrentText(QStringLiteral("21:00"));  // the day ends after it starts
     f.f_dir()->setText(QStringLiteral("  ") + default_output_dir() + QStringLiteral(" "));
     f.f_backup2()->setText(QStringLiteral("  D:/копии  "));
     f.save();
@@ -167,7 +168,7 @@ TEST(SettingsDialog, FieldsStartFromTheStoredSettingsClampedAndSaveTrimmed) {
     EXPECT_EQ(now.at("default_markup").to_string(), QStringLiteral("12.3"));
     EXPECT_EQ(json_dumps(now.at("posts")), QStringLiteral("[\"Пост А\", \"Пост Б\"]"));
     EXPECT_EQ(now.at("work_start").to_string(), QStringLiteral("09:30"));
-    EXPECT_EQ(now.at("work_end").to_string(), QStringLiteral("05:00"));
+    EXPECT_EQ(now.at("work_end").to_string(), QStringLiteral("21:00"));
     EXPECT_EQ(json_dumps(now.at("slot_minutes")), QStringLiteral("15"));
     EXPECT_EQ(now.at("output_dir").to_string(), QString());
     EXPECT_EQ(now.at("backup_dir2").to_string(), QStringLiteral("D:/копии"));
@@ -179,7 +180,8 @@ TEST(SettingsDialog, BookingFallbacks) {
         QString text, s, e, step;
     };
     const Case cases[] = {
-        {Json::array(), Json("abc"), Json(""), Json(0), "Пост 1", "09:00", "20:00", "30 мин"},
+        // An empty list of posts is none the booking calendar can draw: the store reads the default.
+        {Json::array(), Json("abc"), Json(""), Json(0), "Пост 1\nПост 2", "09:00", "20:00", "30 мин"},
         {Json::array({Json("П")}), Json("4:00"), Json("24:00"), Json(60), "П", "05:00", "24:00", "60 мин"},
         // No value at all is no list of posts: the store reads the default.
         {Json(nullptr), Json(nullptr), Json("9:30"), Json(""), "Пост 1\nПост 2", "09:00", "09:30", "30 мин"},
@@ -203,6 +205,50 @@ TEST(SettingsDialog, BookingFallbacks) {
     f.f_posts()->setPlainText(QStringLiteral(" \n\n"));
     f.save();
     EXPECT_EQ(json_dumps(f.s->settings().at("posts")), QStringLiteral("[\"Пост 1\"]"));
+}
+
+// What the dialog saves the store keeps: an end of the day not after its start, or more posts
+// than the booking calendar draws, would be set back at the next start, so they are refused here.
+TEST(SettingsDialog, AWorkingDayEndingBeforeItStartsAndTooManyPostsAreRefused) {
+    QStringList many;
+    for (long long i = 0; i <= MAX_POSTS; ++i) many << QStringLiteral("Пост %1").arg(i + 1);
+    const struct {
+        const char* start;
+        const char* end;
+        QString posts;
+        QString warning;
+    } cases[] = {
+        {"20:00", "09:00", "Пост 1", "Настройки|Конец рабочего дня должен быть позже его начала."},
+        {"10:00", "10:00", "Пост 1", "Настройки|Конец рабочего дня должен быть позже его начала."},
+        {"09:00", "20:00", many.join(QLatin1Char('\n')), "Настройки|Постов может быть не больше 100 — уберите лишние строки."},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        const auto before = f.rows();
+        SettingsDialog& d = f.open();
+        f.f_name()->setText(QStringLiteral("Гараж"));
+        f.f_wstart()->setCurrentText(QString::fromLatin1(c.start));
+        f.f_wend()->setCurrentText(QString::fromLatin1(c.end));
+        f.f_posts()->setPlainText(c.posts);
+        f.save();
+        EXPECT_EQ(f.asker.warnings, QStringList{c.warning}) << c.start << "-" << c.end;
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_EQ(f.rows(), before);  // nothing written
+        EXPECT_EQ(f.tabs()->currentWidget(), f.f_posts()->parentWidget());
+        EXPECT_EQ(f.f_name()->text(), QStringLiteral("Гараж"));
+    }
+    // The latest end and the most posts are saved.
+    Fixture f;
+    f.open();
+    many.removeLast();
+    f.f_wstart()->setCurrentText(QStringLiteral("23:30"));
+    f.f_wend()->setCurrentText(QStringLiteral("24:00"));
+    f.f_posts()->setPlainText(many.join(QLatin1Char('\n')));
+    f.save();
+    EXPECT_TRUE(f.asker.warnings.isEmpty());
+    EXPECT_TRUE(f.s->reset_unusable_settings().isEmpty());
+    EXPECT_EQ(f.s->settings().at("work_end").to_string(), QStringLiteral("24:00"));
+    EXPECT_EQ(f.s->settings().at("posts").size(), std::size_t(MAX_POSTS));
 }
 
 // An older or hand-edited database may hold a counter that is no whole number.
@@ -600,8 +646,9 @@ TEST(SettingsDialog, HoursNoPriceCanBeMadeOfAreRefusedAndStoredOnesReadAsZero) {
     f.open();
     QTableWidget* t = f.cat();
     ASSERT_EQ(t->rowCount(), 5);
-    EXPECT_EQ(f.rate()->value(), 0);
-    EXPECT_EQ(f.f_markup()->value(), 0);
+    // A rate and a markup no price can be made of read as their defaults.
+    EXPECT_EQ(f.rate()->value(), 1500);
+    EXPECT_EQ(f.f_markup()->value(), 30);
     f.rate()->setValue(1500);
     for (int r = 1; r < 5; ++r) {  // the broken ones, after the sound one by their group
         EXPECT_EQ(t->item(r, 2)->text(), QStringLiteral("0")) << r;
@@ -644,5 +691,5 @@ TEST(SettingsDialog, HoursNoPriceCanBeMadeOfAreRefusedAndStoredOnesReadAsZero) {
     EXPECT_EQ(kept, (QStringList{"Замена масла=2", "Работа 123456789012345678901234567=0",
                                  "Работа 1E+999999999=0.7", "Работа Infinity=0", "Работа sNaN=0"}));
     EXPECT_EQ(f.rows().at("hour_rate"), QStringLiteral("\"1500.0\""));
-    EXPECT_EQ(f.rows().at("default_markup"), QStringLiteral("\"0.0\""));
+    EXPECT_EQ(f.rows().at("default_markup"), QStringLiteral("\"30.0\""));
 }
