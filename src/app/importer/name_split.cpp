@@ -92,13 +92,18 @@ constexpr qsizetype FIGURE_MOST = 64;  // no figure is longer
 const QRegularExpression UNIT_WORD_FIRST =
     rx(QStringLiteral("^(?:\\p{L}{1,3}|") + UNIT_OF_MEASURE + QStringLiteral(")\\.?(?![\\w\\-])"), true);
 bool is_figure(const QString& run) { return run.size() <= FIGURE_MOST && found(FIGURE, run); }
+// A size written with «/», «x», «х», «*» or «×» between its figures: a tyre's «195/65», a wheel's
+// «7,5x17» and «5x112», a thread's «М14х1,5», a pipe's «3/8"». It belongs to the name.
+const QRegularExpression SIZE = rx_whole(QStringLiteral(
+    "[MМmм]?\\d+(?:[.,]\\d+)?(?:[/xхXХ*×]\\d+(?:[.,]\\d+)?)+(?:\"|”|″|'')?"));
+bool is_size(const QString& run) { return run.size() <= FIGURE_MOST && found(SIZE, run); }
 // The digits an article made of digits alone has at least: fewer are a count, a size or a year.
 constexpr int ARTICLE_DIGITS_MIN = 5;
 
 // Whether what the comma rule took for an article looks like one: letters and digits mixed, or a
 // long run of digits, and no unit after a number.
 bool looks_like_article(const QString& run, const QString& rest) {
-    if (is_figure(run)) return false;
+    if (is_figure(run) || is_size(run)) return false;
     int digits = 0;
     bool letter = false;
     for (const QChar c : run) {
@@ -112,7 +117,7 @@ bool looks_like_article(const QString& run, const QString& rest) {
 // What the comma rule found: an article and not a pack size or a technical figure.
 bool is_comma_article(const NameMatch& m) {
     if (is_pack_size(m) || !looks_like_article(m.article, trim(m.rest))) return false;
-    return !m.alt || !is_figure(*m.alt);
+    return !m.alt || !(is_figure(*m.alt) || is_size(*m.alt));
 }
 
 // An article the name itself marks: «(арт. 0 986 452 041)», «арт. BKR6E», «артикул: 5W40-4L».
@@ -331,7 +336,8 @@ QString without_text_mark(const QString& cell) {
     return cell.mid(1);
 }
 
-NameParts split_name(const QString& name_cell_as_read, const QString& article_cell, const QString& brand_cell) {
+NameParts split_name(const QString& name_cell_as_read, const QString& article_cell, const QString& brand_cell,
+                     bool brand_by_comma) {
     const QString name_cell = without_text_mark(trim(name_cell_as_read));
     QStringList lines = trimmed_lines(name_cell);
     if (lines.size() > 1) join_hyphen_wraps(lines);
@@ -363,7 +369,13 @@ NameParts split_name(const QString& name_cell_as_read, const QString& article_ce
 
     if (out.article.isEmpty()) {
         const auto m = match_name_pattern(lines.join(u' '));
-        if (m && is_comma_article(*m)) {
+        // unless told that names begin with a brand, what stands before a comma is one only when
+        // the row's brand column or label gives it, or it is written as brands are
+        const auto brand_first = [&] {
+            const QString b = trim(m->brand);
+            return brand_by_comma || found(BRANDLIKE, b) || (!out.brand.isEmpty() && _n(b) == _n(out.brand));
+        };
+        if (m && is_comma_article(*m) && brand_first()) {
             if (out.brand.isEmpty()) out.brand = trim(m->brand);
             out.article = trim(m->article);
             if (m->alt) out.alt_articles << trim(*m->alt);

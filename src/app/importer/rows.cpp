@@ -157,6 +157,8 @@ public:
         for (; i < rows.size(); ++i) {
             const Row& row = rows[i];
             if (is_empty(row)) continue;
+            const bool under_heading = after_heading_;
+            after_heading_ = false;
             align_current(row);
             if (const Totals t = totals(row, cur_); t != Totals::none) {
                 // a subtotal of one part (a warehouse, a page) when goods follow it
@@ -170,6 +172,11 @@ public:
                 if (looks_like_line() && holds_letter_column(row)) ++out.not_goods;
                 continue;
             }
+            if (const QString h = heading_of(row, static_cast<int>(i)); !h.isEmpty()) {
+                open_section(h);
+                after_heading_ = true;
+                continue;
+            }
             if (get(Role::name).isEmpty()) continue;
             // a sum carried over between pages, a group's title merged across the columns
             if (is_carried(get(Role::name)) || (is_merged(static_cast<int>(i)) && get(Role::article).isEmpty() &&
@@ -180,9 +187,13 @@ public:
             const std::size_t before = out.lines.size();
             read_row(row, out.lines);
             if (!uncomputed_.empty()) note_uncomputed(i, out.lines, before);
-            if (out.lines.size() > before) facts_.push_back(facts_of(row, out.lines.back()));
+            if (out.lines.size() > before) {
+                facts_.push_back(facts_of(row, out.lines.back()));
+                facts_.back().under_heading = under_heading;
+            }
         }
         out.not_goods += leave_out_groups(out.lines, facts_);
+        out.components = leave_out_components(out.lines, facts_);
         // a price column none of whose cells gave a price
         if (prices_written_ && !prices_read_)
             for (ParsedLine& l : out.lines)
@@ -197,6 +208,11 @@ public:
             if (!get(Role::name).isEmpty() && !found(TOTALS_NAME, lowered(trim(get(Role::name))))) continue;
             if (!names_total_row(row_text(row))) continue;
             figures_of(row, out.totals);
+        }
+        if (headings_.size() > 1) {
+            std::vector<TotalFigure> figures = out.totals;
+            figures.insert(figures.end(), stated_.begin(), stated_.end());
+            out.other_sections = mark_sections(out.lines, facts_, headings_, figures);
         }
         counts_by_total(out);
         out.zero_qty = zero_qty_;
@@ -310,7 +326,37 @@ private:
         f.sum = l.sum_gross ? l.sum_gross : l.sum_net;
         f.priced = !get(Role::price).isEmpty() || !get(Role::price_gross).isEmpty();
         f.marked = !get(Role::article).isEmpty() || !get(Role::code).isEmpty() || !get(Role::unit).isEmpty();
+        f.bare = !f.priced && !is_written(get(Role::sum)) && !is_written(get(Role::sum_net)) &&
+                 !is_written(get(Role::sum_gross));
+        for (Role r : {Role::price, Role::price_gross})
+            for (int c : candidates_[index(r)]) f.bare = f.bare && !is_written(cell(row, c + shift_));
+        f.section = static_cast<int>(headings_.size()) - 1;
         return f;
+    }
+
+    // A row that heads a section of the table: one text alone, with letters, spanning the columns
+    // or standing in the name column or before it, and no figure. Empty for any other row.
+    QString heading_of(const Row& row, int at) const {
+        if (!has(Role::name)) return {};
+        const QString* text = nullptr;
+        int column = -1;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (row[c].isEmpty()) continue;
+            if (text) return {};
+            text = &row[c];
+            column = static_cast<int>(c);
+        }
+        if (!text || (column > col_[index(Role::name)] + shift_ && !is_merged(at))) return {};
+        if (std::count_if(text->begin(), text->end(), [](QChar c) { return c.isLetter(); }) < 3) return {};
+        if (is_carried(*text) || _is_numbering_row(row)) return {};
+        return squeeze_ws(trim(*text));
+    }
+
+    // A heading opens a section once goods stand under the one before; headings one over another
+    // give the last one's words.
+    void open_section(const QString& heading) {
+        if (!facts_.empty() && facts_.back().section == static_cast<int>(headings_.size()) - 1) headings_.push_back(heading);
+        else headings_.back() = heading;
     }
 
     // Where no line's own sum told which column counts the goods, the table's total does: the
@@ -689,7 +735,7 @@ private:
         QString code = without_text_mark(trim(get(Role::code)));
         code.remove(u'\n');
         NameParts parts = split_name(name_cell, article_value.isEmpty() ? get(Role::code) : article_value,
-                                     get(Role::brand));
+                                     get(Role::brand), false);
         if (!article_value.isEmpty() && !code.isEmpty() && _n(code) != _n(parts.article)) parts.alt_articles << code;
 
         ParsedLine l{parts.name};
@@ -919,6 +965,8 @@ private:
     bool pack_size_ = false;             // one of them is the pack's size
     std::vector<int> merged_rows_{};     // rows with a cell merged across the name and a further column
     std::vector<RowFacts> facts_{};         // of each line read, in order
+    std::vector<QString> headings_{QString()};  // of the table's sections, the first one's often none
+    bool after_heading_ = false;                // the row read last was a heading
     int zero_qty_ = 0;
     bool undecided_count_ = false;  // the line read last: its count columns differ and no sum chose
     bool prices_written_ = false, prices_read_ = false;
