@@ -105,9 +105,9 @@ bool breaks_page(QXmlStreamReader& xml, Budget& budget, bool& joined) {
     while (xml.readNextStartElement()) {
         if (is(xml, u"rPr")) {
             while (xml.readNextStartElement()) {
-                if (is(xml, u"del") || is(xml, u"ins")) {
-                    budget.change(is(xml, u"del"));
-                    joined = joined || is(xml, u"del");
+                if (is_removed(xml) || is_inserted(xml)) {
+                    budget.change(is_removed(xml));
+                    joined = joined || is_removed(xml);
                 }
                 xml.skipCurrentElement();
             }
