@@ -349,7 +349,16 @@ private:
         if (!text || (column > col_[index(Role::name)] + shift_ && !is_merged(at))) return {};
         if (std::count_if(text->begin(), text->end(), [](QChar c) { return c.isLetter(); }) < 3) return {};
         if (is_carried(*text) || _is_numbering_row(row)) return {};
-        return squeeze_ws(trim(*text));
+        // a heading begins with a word in a capital, or is a label («в том числе:»); a name
+        // wrapped onto a row of its own goes on in small letters or with its code («W 712/75»)
+        const QString h = squeeze_ws(trim(*text));
+        const auto first = std::find_if(h.begin(), h.end(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (first == h.end()) return {};
+        const auto word_end = std::find_if(first, h.end(), [](QChar c) { return is_space(c.unicode()); });
+        const bool word = std::distance(first, word_end) >= 2 &&
+                          std::none_of(first, word_end, [](QChar c) { return c.isDigit(); });
+        if (!h.endsWith(u':') && !(first->isUpper() && word)) return {};
+        return h;
     }
 
     // A heading opens a section once goods stand under the one before; headings one over another

@@ -133,6 +133,21 @@ TEST(StructureDocuments, ASectionBesideTheDeliveryStartsUntickedUnderItsHeading)
     }
 }
 
+// A name's end wrapped onto a row of its own, in small letters or as its code, heads nothing: with
+// no total to tell, every line stays the delivery's.
+TEST(StructureDocuments, ANameWrappedOntoARowOfItsOwnOpensNoSection) {
+    DocContent c;
+    c.tables = {{{"Наименование", "Кол-во", "Цена", "Сумма"},
+                 {"Фильтр масляный MANN", "2", "455,00", "910,00"},
+                 {"W 712/95"},
+                 {"Фильтр воздушный", "1", "860,00", "860,00"},
+                 {"угольный, салонный"},
+                 {"Свеча зажигания", "4", "310,00", "1 240,00"}}};
+    const ParsedDoc doc = parse_content(c, QStringLiteral("bill.pdf"));
+    ASSERT_EQ(doc.lines.size(), 3u);
+    for (const ParsedLine& l : doc.lines) EXPECT_FALSE(l.left_out) << l.name.toStdString();
+}
+
 TEST(StructureDocuments, ADocumentOfOtherSectionsAloneHasNothingToReceive) {
     // what stands under the delivery's heading is taken back, all of it
     DocContent c;
