@@ -223,9 +223,9 @@ int leave_out_groups(std::vector<ParsedLine>& lines, std::vector<RowFacts>& fact
 // own. Gives how many were left out; `facts` is kept in step.
 int leave_out_components(std::vector<ParsedLine>& lines, std::vector<RowFacts>& facts);
 // Of the sections a table's headings open (`headings`, by section, the first one's often empty),
-// the delivery is the one the document's totals confirm, else the first; all of them when the
-// totals count every one. The lines of the others are left out with their heading as the doubt.
-// Gives how many lines were.
+// the delivery is the one the document's totals confirm, alone or less the others; else the one
+// without a heading of its own; else the one carrying most of the lines' sum. The lines of the
+// others are left out with their heading as the doubt. Gives how many lines were.
 int mark_sections(std::vector<ParsedLine>& lines, const std::vector<RowFacts>& facts,
                   const std::vector<QString>& headings, const std::vector<TotalFigure>& figures);
 // A correction of an earlier delivery by its columns or rows: figures before and after the change

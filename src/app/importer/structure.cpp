@@ -133,17 +133,26 @@ int mark_sections(std::vector<ParsedLine>& lines, const std::vector<RowFacts>& f
     };
     std::optional<std::size_t> delivery;
     Decimal all[2], slack[2];
-    for (int v = 0; v < 2; ++v) {
+    for (int v = 0; v < 2; ++v)
         for (std::size_t s = 0; s < m; ++s) all[v] += sums[v][s], slack[v] += slacks[v][s];
-        if (confirmed(all[v], slack[v])) return 0;  // the total counts every section: they are all the delivery
-    }
     for (std::size_t s = 0; s < m && !delivery; ++s)
         for (int v = 0; v < 2 && !delivery; ++v) {
             const Decimal others = all[v] - sums[v][s];
             // the section alone, or less what the others give back
             if (confirmed(sums[v][s], slacks[v][s]) || confirmed(sums[v][s] - others, slack[v])) delivery = s;
         }
-    const std::size_t kept = delivery.value_or(0);
+    // Else the goods right under the table's header, with no heading of their own, are the
+    // document's own; where every section has a heading, the one that carries most of its sum
+    // (containers, services charged beside a delivery are its small part).
+    for (std::size_t s = 0; s < m && !delivery; ++s)
+        if (std::size_t(order[s]) >= headings.size() || headings[std::size_t(order[s])].isEmpty()) delivery = s;
+    if (!delivery) {
+        std::size_t most = 0;
+        for (std::size_t s = 1; s < m; ++s)
+            if (sums[1][s].copy_abs() > sums[1][most].copy_abs()) most = s;
+        delivery = most;
+    }
+    const std::size_t kept = *delivery;
     int marked = 0;
     for (std::size_t k = 0; k < n; ++k) {
         ParsedLine& l = lines[k];

@@ -125,11 +125,35 @@ TEST(StructureDocuments, ASectionBesideTheDeliveryStartsUntickedUnderItsHeading)
         EXPECT_TRUE(doc.lines[0].doubts.join(u' ').contains(QStringLiteral("«Принято в обмен от покупателя (старые корпуса)»")));
     }
     {
-        SCOPED_TRACE("headings of categories whose total counts them all are one delivery");
-        const ParsedDoc doc = parse("categories.xlsx");
-        ASSERT_EQ(doc.lines.size(), 4u);
-        for (const ParsedLine& l : doc.lines) EXPECT_FALSE(l.left_out) << l.name.toStdString();
-        EXPECT_EQ(doc.total_gross, dec("36890"));
+        SCOPED_TRACE("services charged beside the delivery, the total counting both: the goods under the header");
+        DocContent c;
+        c.tables = {{{"Наименование", "Кол-во", "Цена", "Сумма"},
+                     {"Шина 205/55 R16 91V летняя", "4", "6 200,00", "24 800,00"},
+                     {"Диск колёсный 6,5x16 5x114,3 ET45", "4", "5 400,00", "21 600,00"},
+                     {"Работы и услуги"},
+                     {"Шиномонтаж R16", "4", "400,00", "1 600,00"},
+                     {"Итого:", "", "", "48 000,00"}}};
+        const ParsedDoc doc = parse_content(c, QStringLiteral("bill.docx"));
+        ASSERT_EQ(doc.lines.size(), 3u);
+        EXPECT_FALSE(doc.lines[1].left_out);
+        EXPECT_TRUE(doc.lines[2].left_out);
+    }
+    {
+        SCOPED_TRACE("every section under a heading, the total counting all: the one carrying most of the sum");
+        DocContent c;
+        c.tables = {{{"Наименование", "Кол-во", "Цена", "Сумма"},
+                     {"Многооборотная тара (залог)"},
+                     {"Ящик пластиковый", "2", "437,00", "874,00"},
+                     {"Товары"},
+                     {"Комплект ремня ГРМ", "2", "6 634,00", "13 268,00"},
+                     {"Свеча зажигания", "8", "518,86", "4 150,88"},
+                     {"Итого:", "", "", "18 292,88"}}};
+        c.table_info = {TableInfo{.spans = {{1, 0, 4}, {3, 0, 4}}}};  // the headings merged across the table
+        const ParsedDoc doc = parse_content(c, QStringLiteral("receipt.docx"));
+        ASSERT_EQ(doc.lines.size(), 3u);
+        EXPECT_TRUE(doc.lines[0].left_out);
+        EXPECT_FALSE(doc.lines[1].left_out);
+        EXPECT_FALSE(doc.lines[2].left_out);
     }
 }
 
