@@ -121,12 +121,14 @@ bool is_comma_article(const NameMatch& m) {
 }
 
 // An article the name itself marks: «(арт. 0 986 452 041)», «арт. BKR6E», «артикул: 5W40-4L».
-// Within brackets it runs to the closing one; without, it is one run holding a digit, or digits
-// in groups of three after the first («0 986 452 041»). A run is taken whole and is not longer than
+// Within brackets it runs to the closing one; without, it is one run holding a digit, digits in
+// groups of three after the first («0 986 452 041»), or a few letters and a run of digits
+// («KL 228», «W 712/95»). A run is taken whole and is not longer than
 // an article is, so that a line of many marks is read in one pass.
 const QString ARTICLE_MARK = QStringLiteral("(?<!\\w)(?:арт(?:икул)?|art)(?!\\w)\\.?\\s*(?:[:№#]\\s*)?");
 const QRegularExpression MARKED_IN_BRACKETS = rx(QStringLiteral("\\(\\s*") + ARTICLE_MARK + QStringLiteral("([^()]*+)\\)"), true);
 const QRegularExpression MARKED = rx(ARTICLE_MARK + QStringLiteral("(\\d+(?:\\s\\d{3}){1,10}(?![^\\s,;()])|"
+                                                                   "\\p{L}{1,4}\\s\\d[^\\s,;()]{0,60}+(?![^\\s,;()])|"
                                                                    "(?=[^\\s,;()]{0,63}\\d)[^\\s,;()]{1,64}+(?![^\\s,;()]))"),
                                      true);
 // What taking the marked article out may leave: empty brackets, a comma before a closing one.

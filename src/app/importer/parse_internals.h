@@ -223,11 +223,13 @@ int leave_out_groups(std::vector<ParsedLine>& lines, std::vector<RowFacts>& fact
 // own. Gives how many were left out; `facts` is kept in step.
 int leave_out_components(std::vector<ParsedLine>& lines, std::vector<RowFacts>& facts);
 // Of the sections a table's headings open (`headings`, by section, the first one's often empty),
-// the delivery is the one the document's totals confirm, alone or less the others; else the one
-// without a heading of its own; else the one carrying most of the lines' sum. The lines of the
-// others are left out with their heading as the doubt. Gives how many lines were.
+// the delivery is the one the payable total (`figures`, with the VAT stated beside it) confirms,
+// alone or less the others; else the one without a heading of its own; else the one carrying most
+// of the lines' sum. Sections closed by subtotals of their own (`subtotals`: a warehouse's, a
+// page's) are parts of one delivery when the total counts them all. The lines of the others are
+// left out with their heading as the doubt. Gives how many lines were.
 int mark_sections(std::vector<ParsedLine>& lines, const std::vector<RowFacts>& facts,
-                  const std::vector<QString>& headings, const std::vector<TotalFigure>& figures);
+                  const std::vector<QString>& headings, const std::vector<TotalFigure>& figures, bool subtotals);
 // A correction of an earlier delivery by its columns or rows: figures before and after the change
 // side by side («было» / «стало», «до изменения» / «после изменения»), or rows of increase and
 // decrease, whatever its title says.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <utility>
 
 #include "app/base/money.h"
 #include "app/base/text.h"
@@ -166,6 +167,7 @@ public:
                     figures_of(row, out.totals);
                     break;
                 }
+                subtotals_ = true;
                 continue;
             }
             if (_is_numbering_row(row)) {
@@ -210,9 +212,18 @@ public:
             figures_of(row, out.totals);
         }
         if (headings_.size() > 1) {
-            std::vector<TotalFigure> figures = out.totals;
-            figures.insert(figures.end(), stated_.begin(), stated_.end());
-            out.other_sections = mark_sections(out.lines, facts_, headings_, figures);
+            // the payable total is the last one the table or, without one there, the text states
+            std::vector<TotalFigure> figures;
+            for (const std::vector<TotalFigure>* from : {&std::as_const(out.totals), &stated_}) {
+                const auto last = std::find_if(from->rbegin(), from->rend(),
+                                               [](const TotalFigure& f) { return f.kind != TotalKind::vat; });
+                if (last == from->rend()) continue;
+                figures.push_back(*last);
+                for (const TotalFigure& f : *from)
+                    if (f.kind == TotalKind::vat) figures.push_back(f);
+                break;
+            }
+            out.other_sections = mark_sections(out.lines, facts_, headings_, figures, subtotals_);
         }
         counts_by_total(out);
         out.zero_qty = zero_qty_;
@@ -743,8 +754,16 @@ private:
         const QString article_value = get(Role::article);
         QString code = without_text_mark(trim(get(Role::code)));
         code.remove(u'\n');
-        NameParts parts = split_name(name_cell, article_value.isEmpty() ? get(Role::code) : article_value,
-                                     get(Role::brand), false);
+        // a code column beside no article column is the supplier's own code: an article the name
+        // writes («BOSCH, 0242236565 Свеча», «арт. W 712/95») comes first, the code after it
+        NameParts parts;
+        if (article_value.isEmpty() && !code.isEmpty()) {
+            parts = split_name(name_cell, {}, get(Role::brand), false);
+            if (parts.article.isEmpty()) parts = split_name(name_cell, get(Role::code), get(Role::brand), false);
+            else if (_n(code) != _n(parts.article)) parts.alt_articles.prepend(code);
+        } else {
+            parts = split_name(name_cell, article_value, get(Role::brand), false);
+        }
         if (!article_value.isEmpty() && !code.isEmpty() && _n(code) != _n(parts.article)) parts.alt_articles << code;
 
         ParsedLine l{parts.name};
@@ -976,6 +995,7 @@ private:
     std::vector<RowFacts> facts_{};         // of each line read, in order
     std::vector<QString> headings_{QString()};  // of the table's sections, the first one's often none
     bool after_heading_ = false;                // the row read last was a heading
+    bool subtotals_ = false;                    // a part of the table closes with a subtotal of its own
     int zero_qty_ = 0;
     bool undecided_count_ = false;  // the line read last: its count columns differ and no sum chose
     bool prices_written_ = false, prices_read_ = false;

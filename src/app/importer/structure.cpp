@@ -91,7 +91,7 @@ int leave_out_components(std::vector<ParsedLine>& lines, std::vector<RowFacts>& 
 }
 
 int mark_sections(std::vector<ParsedLine>& lines, const std::vector<RowFacts>& facts,
-                  const std::vector<QString>& headings, const std::vector<TotalFigure>& figures) {
+                  const std::vector<QString>& headings, const std::vector<TotalFigure>& figures, bool subtotals) {
     const std::size_t n = std::min(lines.size(), facts.size());
     std::vector<int> order;  // the sections holding lines, in their order
     for (std::size_t k = 0; k < n; ++k)
@@ -133,8 +133,10 @@ int mark_sections(std::vector<ParsedLine>& lines, const std::vector<RowFacts>& f
     };
     std::optional<std::size_t> delivery;
     Decimal all[2], slack[2];
-    for (int v = 0; v < 2; ++v)
+    for (int v = 0; v < 2; ++v) {
         for (std::size_t s = 0; s < m; ++s) all[v] += sums[v][s], slack[v] += slacks[v][s];
+        if (subtotals && confirmed(all[v], slack[v])) return 0;
+    }
     for (std::size_t s = 0; s < m && !delivery; ++s)
         for (int v = 0; v < 2 && !delivery; ++v) {
             const Decimal others = all[v] - sums[v][s];
