@@ -320,6 +320,7 @@ TEST(StructureDocuments, SizesStayInTheNameAndACommaPartsABrandOnlyWhereTheTable
         {"TRW, GDB1550 Колодки тормозные", "", false, "Колодки тормозные", "GDB1550", "TRW"},
         {"Trw, GDB1550 Колодки тормозные", "TRW", false, "Колодки тормозные", "GDB1550", "TRW"},
         {"Фильтр, W712/75 масляный", "", true, "масляный", "W712/75", "Фильтр"},
+        {"Фильтр топливный, арт. KL 228", "", false, "Фильтр топливный", "KL228", ""},
     };
     for (const Case& c : cases) {
         const NameParts p = split_name(c.name_cell, {}, c.brand_cell, c.brand_by_comma);
@@ -328,6 +329,20 @@ TEST(StructureDocuments, SizesStayInTheNameAndACommaPartsABrandOnlyWhereTheTable
         EXPECT_EQ(p.article, c.article);
         EXPECT_EQ(p.brand, c.brand);
     }
+}
+
+// A supplier's own code beside no article column gives way to the article the name writes.
+TEST(StructureDocuments, ACodeColumnGivesWayToTheArticleTheNameWrites) {
+    DocContent c;
+    c.tables = {{{"Код", "Наименование", "Кол-во", "Цена", "Сумма"},
+                 {"00-09927763", "BOSCH, 0221504470 Катушка зажигания", "1", "3 100,00", "3 100,00"},
+                 {"00-44530334", "Свеча зажигания", "4", "518,00", "2 072,00"}}};
+    const ParsedDoc doc = parse_content(c, QStringLiteral("upd.docx"));
+    ASSERT_EQ(doc.lines.size(), 2u);
+    EXPECT_EQ(doc.lines[0].name, QStringLiteral("Катушка зажигания"));
+    EXPECT_EQ(doc.lines[0].article, QStringLiteral("0221504470"));
+    EXPECT_EQ(doc.lines[0].alt_articles, QStringList{QStringLiteral("00-09927763")});
+    EXPECT_EQ(doc.lines[1].article, QStringLiteral("00-44530334"));
 }
 
 // A goods table's names: a comma parts a brand only where the row's brand column gives it.
