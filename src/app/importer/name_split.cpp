@@ -306,6 +306,54 @@ bool has_key(QStringView text, const QString& key) {
     return n == key.size();
 }
 
+// A brand as catalogues print it before the article: a word or two of Latin capitals.
+const QRegularExpression LATIN_BRAND = rx_whole(QStringLiteral("[A-Z][A-Z&\\-]{1,19}(?: [A-Z][A-Z&\\-]{1,19})?"));
+// Digits in groups an article is written in («100 136 0003»), or a few letters before them («KL 228»).
+const QRegularExpression GROUPED_ARTICLE = rx_whole(QStringLiteral("(?:\\d{2,}(?: \\d{2,}){1,4}|\\p{L}{1,4} \\d[\\w./\\-]*)"));
+
+// What the words of an article look like, whatever stands around them: letters and digits mixed, or
+// a long run of digits, and never a size, a figure with its unit or a pack.
+bool article_like(const QString& run, int digits_min) {
+    if (run.isEmpty() || run.size() > ARTICLE_MOST || is_figure(run) || is_size(run)) return false;
+    if (found(NUMBER_WITH_UNIT, run)) return false;
+    int digits = 0;
+    bool letter = false;
+    for (const QChar c : run) {
+        if (c.isDigit()) ++digits;
+        else if (c.isLetter()) letter = true;
+        else if (!QStringView(u"-./").contains(c)) return false;
+    }
+    return digits > 0 && (letter || digits >= digits_min);
+}
+
+// An article the name writes without a mark, in the places catalogues put it: in brackets at its
+// end («Болт колёсный М14х1,5 (WB-14152)»), or after the brand at its start («GATES 3225-00080
+// Шланг топливный»). The name keeps the rest.
+void take_written_article(QString& line, NameParts& out) {
+    if (line.endsWith(u')')) {
+        const qsizetype open = line.lastIndexOf(u'(');
+        const QString inner = open > 0 ? trim(line.mid(open + 1, line.size() - open - 2)) : QString();
+        const bool grouped = found(GROUPED_ARTICLE, inner);
+        if (!inner.isEmpty() && (grouped || article_like(inner, ARTICLE_DIGITS_MIN))) {
+            out.article = inner;
+            line = trim(line.left(open));
+            return;
+        }
+    }
+    const std::vector<QStringView> words = split_ws_views(line);
+    for (std::size_t k = 1; k <= 2 && k + 1 < words.size(); ++k) {
+        const QString brand = joined(words, 0, k);
+        const QString run = words[k].toString();
+        if (!found(LATIN_BRAND, brand) || !article_like(run, ARTICLE_DIGITS_MIN) || !words[k + 1].front().isLetter())
+            continue;
+        if (std::none_of(run.begin(), run.end(), [](QChar c) { return c.isDigit(); })) continue;
+        if (out.brand.isEmpty()) out.brand = brand;
+        out.article = run;
+        line = joined(words, k + 1, words.size());
+        return;
+    }
+}
+
 }  // namespace
 
 // _n drops what this class takes; is_key_junk is the same test, character by character, as the key is
@@ -384,6 +432,7 @@ NameParts split_name(const QString& name_cell_as_read, const QString& article_ce
             lines = QStringList{trim(m->rest)};
         }
     }
+    if (out.article.isEmpty() && lines.size() == 1) take_written_article(lines[0], out);
 
     const QString key = _n(out.article);
     if (!out.article.isEmpty() && !lines.isEmpty()) cut_spaced_article(lines, key, out.alt_articles);

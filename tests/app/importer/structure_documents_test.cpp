@@ -321,6 +321,19 @@ TEST(StructureDocuments, SizesStayInTheNameAndACommaPartsABrandOnlyWhereTheTable
         {"Trw, GDB1550 Колодки тормозные", "TRW", false, "Колодки тормозные", "GDB1550", "TRW"},
         {"Фильтр, W712/75 масляный", "", true, "масляный", "W712/75", "Фильтр"},
         {"Фильтр топливный, арт. KL 228", "", false, "Фильтр топливный", "KL228", ""},
+        // an article written where catalogues put it: in brackets at the end, after a Latin brand
+        {"Болт колёсный М14х1,5х28 конус (WB-14152)", "", false, "Болт колёсный М14х1,5х28 конус", "WB-14152", ""},
+        {"Фильтр АКПП с прокладкой (100 136 0003)", "", false, "Фильтр АКПП с прокладкой", "100 136 0003", ""},
+        {"Гайка колёсная М12х1,25 (46700)", "", false, "Гайка колёсная М12х1,25", "46700", ""},
+        {"GATES 3225-00080 Шланг топливный 8 мм", "", false, "Шланг топливный 8 мм", "3225-00080", "GATES"},
+        {"FEBI BILSTEIN 37400 Антифриз концентрат", "", false, "Антифриз концентрат", "37400", "FEBI BILSTEIN"},
+        // a size, a pack or a word in brackets is the name's; a car's model after its make is no article
+        {"Диск колёсный (7x17)", "", false, "Диск колёсный (7x17)", "", ""},
+        {"Колодки тормозные (4 шт)", "", false, "Колодки тормозные (4 шт)", "", ""},
+        {"Аккумулятор б/у (сдан)", "", false, "Аккумулятор б/у (сдан)", "", ""},
+        {"Лампа (12V)", "", false, "Лампа (12V)", "", ""},
+        {"Фильтр масляный (2108)", "", false, "Фильтр масляный (2108)", "", ""},
+        {"LADA 2110 Фильтр", "", false, "LADA 2110 Фильтр", "", ""},
     };
     for (const Case& c : cases) {
         const NameParts p = split_name(c.name_cell, {}, c.brand_cell, c.brand_by_comma);
