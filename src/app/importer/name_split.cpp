@@ -340,6 +340,7 @@ void take_written_article(QString& line, NameParts& out) {
             return;
         }
     }
+    if (line.isEmpty() || line.front().unicode() < u'A' || line.front().unicode() > u'Z') return;
     const std::vector<QStringView> words = split_ws_views(line);
     for (std::size_t k = 1; k <= 2 && k + 1 < words.size(); ++k) {
         const QString brand = joined(words, 0, k);

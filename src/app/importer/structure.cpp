@@ -31,7 +31,8 @@ const QRegularExpression AFTER_ROW = rx_whole(QStringLiteral(
 const QRegularExpression RISE_ROW = rx(QStringLiteral("^(?:[а-г]\\s*)?\\(?\\s*(?:сумма\\s+)?увеличени"), true);
 const QRegularExpression FALL_ROW = rx(QStringLiteral("^(?:[а-г]\\s*)?\\(?\\s*(?:сумма\\s+)?уменьшени"), true);
 constexpr std::size_t MOST_VAT_FIGURES = 8;  // a document states its VAT once or twice
-constexpr qsizetype LABEL_MOST = 40;  // a row's label is short; a name may say «до» or «после»
+constexpr qsizetype LABEL_MOST = 40;
+constexpr std::size_t LABEL_ROWS = 60;  // rows under the header looked at for them  // a row's label is short; a name may say «до» or «после»
 
 bool is_figure_role(std::optional<Role> r) {
     return r == Role::qty || r == Role::price || r == Role::price_gross || r == Role::sum || r == Role::sum_net ||
@@ -180,7 +181,9 @@ bool corrects_by_structure(const Table& rows, const std::vector<QString>& header
     }
     if (before && after) return true;
     bool rise = false, fall = false, before_row = false, after_row = false;
-    for (std::size_t i = static_cast<std::size_t>(std::max(start, 0)); i < rows.size(); ++i)
+    // every changed line has its rows of before and after: the first lines show them
+    const std::size_t from = static_cast<std::size_t>(std::max(start, 0));
+    for (std::size_t i = from; i < rows.size() && i < from + LABEL_ROWS; ++i)
         for (const QString& c : rows[i]) {
             if (c.isEmpty() || c.size() > LABEL_MOST) continue;
             // most cells hold none of the labels' words: looked at without a pattern
