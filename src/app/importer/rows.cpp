@@ -749,14 +749,6 @@ private:
         return r;
     }
 
-    // Whether a name may write an article of its own: a comma, brackets, a mark («арт.», «art»)
-    // or a Latin capital first, where the name's rules find one; most names have none of them.
-    static bool may_write_article(const QString& name) {
-        const QStringView v(name);
-        return v.contains(u',') || v.contains(u'(') || v.contains(u"рт", Qt::CaseInsensitive) ||
-               v.contains(u"rt", Qt::CaseInsensitive) || (!v.isEmpty() && v.front() >= u'A' && v.front() <= u'Z');
-    }
-
     ParsedLine base_line() const {
         const QString name_cell = get(Role::name);
         const QString article_value = get(Role::article);
@@ -765,7 +757,7 @@ private:
         // a code column beside no article column is the supplier's own code: an article the name
         // writes («BOSCH, 0242236565 Свеча», «арт. W 712/95») comes first, the code after it
         NameParts parts;
-        if (article_value.isEmpty() && !code.isEmpty() && may_write_article(name_cell)) {
+        if (article_value.isEmpty() && !code.isEmpty()) {
             parts = split_name(name_cell, {}, get(Role::brand), false);
             if (parts.article.isEmpty()) parts = split_name(name_cell, get(Role::code), get(Role::brand), false);
             else if (_n(code) != _n(parts.article)) parts.alt_articles.prepend(code);
