@@ -332,12 +332,12 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
     doc.supplier = find_supplier(content.text);
     const std::optional<bool> vat = _prices_include_vat(content.text);
 
-    if (is_correction(content.text)) throw ImportError_(CORRECTION_TEXT);
+    if (is_correction(content.text)) throw ImportRefusal(CORRECTION_TEXT);
 
     const std::vector<Planned> plan = plan_tables(content);
     if (std::any_of(plan.begin(), plan.end(),
                     [](const Planned& p) { return corrects_by_structure(*p.table, p.texts, p.start); }))
-        throw ImportError_(CORRECTION_TEXT);
+        throw ImportRefusal(CORRECTION_TEXT);
     TableContext ctx = number_context(plan);
     ctx.stated = text_totals(content.text, ctx.form);
     std::vector<ReadTable> tables;
@@ -373,7 +373,7 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
     const auto left_out = std::count_if(doc.lines.begin(), doc.lines.end(), [](const ParsedLine& l) { return l.left_out; });
     const auto returns = left_out - other_sections;
     if (unread + left_out == static_cast<qsizetype>(doc.lines.size()))
-        throw ImportError_(left_out == 0 || unread > 0 ? NO_GOODS : returns > 0 ? ONLY_RETURNS : NOTHING_TO_RECEIVE);
+        throw ImportRefusal(left_out == 0 || unread > 0 ? NO_GOODS : returns > 0 ? ONLY_RETURNS : NOTHING_TO_RECEIVE);
     figures.insert(figures.end(), ctx.stated.begin(), ctx.stated.end());
     add_vat_below(doc.lines, figures, vat);
     doc.doc_title = find_doc_title(content, goods_table);
@@ -422,10 +422,10 @@ ParsedDoc parse_content(const DocContent& content, const QString& path) {
     // No value of a file may end the import with a fault of its own: the document is refused.
     try {
         return parse_checked(content, path);
-    } catch (const ImportError_&) {
+    } catch (const ImportRefusal&) {
         throw;
     } catch (const Error&) {
-        throw ImportError_(UNREADABLE_VALUE);
+        throw ImportRefusal(UNREADABLE_VALUE);
     }
 }
 

@@ -63,7 +63,7 @@ bool says(const ParsedDoc& doc, const char* start) {
 QString refusal(const QString& path) {
     try {
         parse(path);
-    } catch (const ImportError_& e) {
+    } catch (const ImportRefusal& e) {
         return e.text();
     }
     return {};
@@ -182,7 +182,7 @@ TEST(StructureDocuments, ADocumentOfOtherSectionsAloneHasNothingToReceive) {
     try {
         parse_content(c, QStringLiteral("act.docx"));
         FAIL() << "posted";
-    } catch (const ImportError_& e) {
+    } catch (const ImportRefusal& e) {
         EXPECT_EQ(e.text(), QStringLiteral("Это возврат товара — в документе нет ни одной строки прихода, загружать на склад нечего."));
     }
 }
