@@ -208,6 +208,13 @@ MergedHeader _merge_header(const Table& rows, int start, const std::vector<CellS
                 last = i;
                 continue;
             }
+            // one text alone, merged across the table under a header that has its columns: a
+            // section's heading, no storey
+            if (qty_col && std::count_if(row.begin(), row.end(), [](const QString& c) { return !c.isEmpty(); }) == 1 &&
+                std::any_of(spans.begin(), spans.end(), [&](const CellSpan& s) {
+                    return s.row == i && s.col <= *qty_col && s.col + s.cols > *qty_col;
+                }))
+                break;
             if (qty_col) {
                 bool data = false;
                 for (int d : {0, -1, 1, -2, 2}) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <utility>
 
 #include "app/base/money.h"
 #include "app/base/text.h"
@@ -157,6 +158,8 @@ public:
         for (; i < rows.size(); ++i) {
             const Row& row = rows[i];
             if (is_empty(row)) continue;
+            const bool under_heading = after_heading_;
+            after_heading_ = false;
             align_current(row);
             if (const Totals t = totals(row, cur_); t != Totals::none) {
                 // a subtotal of one part (a warehouse, a page) when goods follow it
@@ -164,10 +167,16 @@ public:
                     figures_of(row, out.totals);
                     break;
                 }
+                subtotals_ = true;
                 continue;
             }
             if (_is_numbering_row(row)) {
                 if (looks_like_line() && holds_letter_column(row)) ++out.not_goods;
+                continue;
+            }
+            if (const QString h = heading_of(row, static_cast<int>(i)); !h.isEmpty()) {
+                open_section(h);
+                after_heading_ = true;
                 continue;
             }
             if (get(Role::name).isEmpty()) continue;
@@ -180,9 +189,13 @@ public:
             const std::size_t before = out.lines.size();
             read_row(row, out.lines);
             if (!uncomputed_.empty()) note_uncomputed(i, out.lines, before);
-            if (out.lines.size() > before) facts_.push_back(facts_of(row, out.lines.back()));
+            if (out.lines.size() > before) {
+                facts_.push_back(facts_of(row, out.lines.back()));
+                facts_.back().under_heading = under_heading;
+            }
         }
         out.not_goods += leave_out_groups(out.lines, facts_);
+        out.components = leave_out_components(out.lines, facts_);
         // a price column none of whose cells gave a price
         if (prices_written_ && !prices_read_)
             for (ParsedLine& l : out.lines)
@@ -197,6 +210,20 @@ public:
             if (!get(Role::name).isEmpty() && !found(TOTALS_NAME, lowered(trim(get(Role::name))))) continue;
             if (!names_total_row(row_text(row))) continue;
             figures_of(row, out.totals);
+        }
+        if (headings_.size() > 1) {
+            // the payable total is the last one the table or, without one there, the text states
+            std::vector<TotalFigure> figures;
+            for (const std::vector<TotalFigure>* from : {&std::as_const(out.totals), &stated_}) {
+                const auto last = std::find_if(from->rbegin(), from->rend(),
+                                               [](const TotalFigure& f) { return f.kind != TotalKind::vat; });
+                if (last == from->rend()) continue;
+                figures.push_back(*last);
+                for (const TotalFigure& f : *from)
+                    if (f.kind == TotalKind::vat) figures.push_back(f);
+                break;
+            }
+            out.other_sections = mark_sections(out.lines, facts_, headings_, figures, subtotals_);
         }
         counts_by_total(out);
         out.zero_qty = zero_qty_;
@@ -310,7 +337,46 @@ private:
         f.sum = l.sum_gross ? l.sum_gross : l.sum_net;
         f.priced = !get(Role::price).isEmpty() || !get(Role::price_gross).isEmpty();
         f.marked = !get(Role::article).isEmpty() || !get(Role::code).isEmpty() || !get(Role::unit).isEmpty();
+        f.bare = !f.priced && !is_written(get(Role::sum)) && !is_written(get(Role::sum_net)) &&
+                 !is_written(get(Role::sum_gross));
+        for (Role r : {Role::price, Role::price_gross})
+            for (int c : candidates_[index(r)]) f.bare = f.bare && !is_written(cell(row, c + shift_));
+        f.section = static_cast<int>(headings_.size()) - 1;
         return f;
+    }
+
+    // A row that heads a section of the table: one text alone, with letters, spanning the columns
+    // or standing in the name column or before it, and no figure. Empty for any other row.
+    QString heading_of(const Row& row, int at) const {
+        if (!has(Role::name)) return {};
+        const QString* text = nullptr;
+        int column = -1;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (row[c].isEmpty()) continue;
+            if (text) return {};
+            text = &row[c];
+            column = static_cast<int>(c);
+        }
+        if (!text || (column > col_[index(Role::name)] + shift_ && !is_merged(at))) return {};
+        if (std::count_if(text->begin(), text->end(), [](QChar c) { return c.isLetter(); }) < 3) return {};
+        if (is_carried(*text) || _is_numbering_row(row)) return {};
+        // a heading begins with a word in a capital, or is a label («в том числе:»); a name
+        // wrapped onto a row of its own goes on in small letters or with its code («W 712/75»)
+        const QString h = squeeze_ws(trim(*text));
+        const auto first = std::find_if(h.begin(), h.end(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (first == h.end()) return {};
+        const auto word_end = std::find_if(first, h.end(), [](QChar c) { return is_space(c.unicode()); });
+        const bool word = std::distance(first, word_end) >= 2 &&
+                          std::none_of(first, word_end, [](QChar c) { return c.isDigit(); });
+        if (!h.endsWith(u':') && !(first->isUpper() && word)) return {};
+        return h;
+    }
+
+    // A heading opens a section once goods stand under the one before; headings one over another
+    // give the last one's words.
+    void open_section(const QString& heading) {
+        if (!facts_.empty() && facts_.back().section == static_cast<int>(headings_.size()) - 1) headings_.push_back(heading);
+        else headings_.back() = heading;
     }
 
     // Where no line's own sum told which column counts the goods, the table's total does: the
@@ -688,8 +754,16 @@ private:
         const QString article_value = get(Role::article);
         QString code = without_text_mark(trim(get(Role::code)));
         code.remove(u'\n');
-        NameParts parts = split_name(name_cell, article_value.isEmpty() ? get(Role::code) : article_value,
-                                     get(Role::brand));
+        // a code column beside no article column is the supplier's own code: an article the name
+        // writes («BOSCH, 0242236565 Свеча», «арт. W 712/95») comes first, the code after it
+        NameParts parts;
+        if (article_value.isEmpty() && !code.isEmpty()) {
+            parts = split_name(name_cell, {}, get(Role::brand), false);
+            if (parts.article.isEmpty()) parts = split_name(name_cell, get(Role::code), get(Role::brand), false);
+            else if (_n(code) != _n(parts.article)) parts.alt_articles.prepend(code);
+        } else {
+            parts = split_name(name_cell, article_value.isEmpty() ? get(Role::code) : article_value, get(Role::brand), false);
+        }
         if (!article_value.isEmpty() && !code.isEmpty() && _n(code) != _n(parts.article)) parts.alt_articles << code;
 
         ParsedLine l{parts.name};
@@ -919,6 +993,9 @@ private:
     bool pack_size_ = false;             // one of them is the pack's size
     std::vector<int> merged_rows_{};     // rows with a cell merged across the name and a further column
     std::vector<RowFacts> facts_{};         // of each line read, in order
+    std::vector<QString> headings_{QString()};  // of the table's sections, the first one's often none
+    bool after_heading_ = false;                // the row read last was a heading
+    bool subtotals_ = false;                    // a part of the table closes with a subtotal of its own
     int zero_qty_ = 0;
     bool undecided_count_ = false;  // the line read last: its count columns differ and no sum chose
     bool prices_written_ = false, prices_read_ = false;

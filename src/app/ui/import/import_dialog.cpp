@@ -226,6 +226,8 @@ ImportDialog::SumsCheck ImportDialog::_sums_check() const {
     if (!total) return {QStringLiteral("В документе нет итоговой суммы — сумму строк сверить не с чем."), false};
     Decimal lines, slack;
     for (const ReviewRow& r : rows) {
+        // a line the document itself gives as no receipt (a return, another section) counts once ticked
+        if (r.line.left_out && !r.include) continue;
         lines += money(as_decimal(r.qty) * _price(r, with_vat));
         slack += line_slack(r.qty, !r.price && r.line.price_rounded(with_vat));
     }
