@@ -325,6 +325,36 @@ bool join_continued(Tables& out, size_t before, size_t next) {
     return true;
 }
 
+// The paragraphs of a header or footer part (a letterhead: the seller's name and details), those in
+// its tables too, as lines of text: never goods.
+QStringList part_lines(ooxml::Package& package, const QString& member, Budget& budget) {
+    QStringList out;
+    package.parse(member, [&](QXmlStreamReader& xml) {
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement || !is(xml, u"p")) continue;
+            budget.cells(1);
+            budget.chars(1);
+            const QString line = paragraph_text(xml, budget);
+            if (!trim(line).isEmpty()) out << line;
+        }
+    });
+    return out;
+}
+
+// The header and footer parts of the main document, each once, in the order the document names them.
+std::pair<QStringList, QStringList> header_footer_lines(ooxml::Package& package, const QString& main, Budget& budget) {
+    std::pair<QStringList, QStringList> out;
+    QStringList seen;
+    for (const ooxml::Relation& rel : package.relations(main)) {
+        const bool header = ooxml::is_type(rel, u"header");
+        if ((!header && !ooxml::is_type(rel, u"footer")) || seen.contains(rel.target) || !package.contains(rel.target))
+            continue;
+        seen << rel.target;
+        (header ? out.first : out.second) << part_lines(package, rel.target, budget);
+    }
+    return out;
+}
+
 }  // namespace
 
 DocContent _read_docx(const QString& path) {
@@ -336,7 +366,10 @@ DocContent _read_docx(const QString& path) {
     // the last top-level table while only empty paragraphs follow it, and whether one breaks the page
     std::optional<size_t> last_table;
     bool page_break = false;
-    package.parse(package.main_part(QStringLiteral("word/document.xml")), [&](QXmlStreamReader& xml) {
+    const QString main = package.main_part(QStringLiteral("word/document.xml"));
+    auto [header_lines, footer_lines] = header_footer_lines(package, main, budget);
+    lines << header_lines;
+    package.parse(main, [&](QXmlStreamReader& xml) {
         if (!xml.readNextStartElement()) return;  // w:document
         while (xml.readNextStartElement()) {
             if (!is(xml, u"body")) {
@@ -364,6 +397,7 @@ DocContent _read_docx(const QString& path) {
     out.tables = std::move(tables.tables);
     out.table_info = std::move(tables.info);
     for (const QStringList& l : tables.lines) lines << l;
+    lines << footer_lines;
     out.text = lines.join(u'\n');
     return out;
 }
