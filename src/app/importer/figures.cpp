@@ -149,7 +149,11 @@ Amounts amounts_of(const QString& line, NumberForm form) {
         if (k < line.size() && line[k] == u'%') continue;
         if (const auto v = _num(m.captured(), form)) {
             if (out.first_at < 0) out.first_at = m.capturedStart();
-            out.last = *v;
+            // a total below zero (a return's) is written with its minus
+            const qsizetype at = m.capturedStart();
+            const bool minus = at > 0 && (line[at - 1] == u'-' || line[at - 1] == QChar(0x2212)) &&
+                               (at == 1 || !line[at - 2].isLetterOrNumber());
+            out.last = minus ? -*v : *v;
             ++out.count;
         }
     }
@@ -279,7 +283,7 @@ public:
         // the payable total is the whole document's: never a part of its lines
         const auto payable = last_total();
         for (std::size_t i = 0; i < stated_.size(); ++i)
-            if (!done_[i] && stated_[i].kind == Kind::total && i != payable) by_segment(i);
+            if (!done_[i] && (stated_[i].kind == Kind::total || stated_[i].kind == Kind::vat) && i != payable) by_segment(i);
         // a discount or a charge is a term of the payable's equation: the payable is what is named
         for (std::size_t i = 0; i < stated_.size(); ++i)
             if (stated_[i].kind == Kind::discount || stated_[i].kind == Kind::charge) done_[i] = true;
@@ -325,11 +329,12 @@ private:
                     if (c) mark(Kind::charge);
                     return;
                 }
-        if (stated_[i].kind != Kind::vat) return;
+        // the VAT of lines that give both prices, whatever words or column state it
         if (both_ && near(v, gross_ - net_, vat_slack_)) {
             done_[i] = true;
             return;
         }
+        if (stated_[i].kind != Kind::vat) return;
         // the VAT of one rate, where the lines state theirs
         for (const auto& [rate, vat] : by_rate_)
             if (!vat.is_zero() && near(v, vat, vat_slack_)) {
@@ -392,16 +397,20 @@ private:
         const long long want = kopecks_of(stated_[i].value);
         // a page's lines are few: their rounding stays within a rouble
         const long long tolerance = std::min<long long>(kopecks_of(slack_), 100);
-        for (bool gross : {false, true}) {
-            if (gross ? !sums_.has_gross : !(sums_.has_net || !sums_.has_gross)) continue;
-            if (prefix_[gross].empty()) {
-                prefix_[gross].reserve(sums_.lines.size() + 1);
-                prefix_[gross].push_back(0);
+        // the lines' net sums, their gross ones, and the VAT between where they give both
+        for (std::size_t kind = 0; kind < prefix_.size(); ++kind) {
+            if (kind == 0 && !(sums_.has_net || !sums_.has_gross)) continue;
+            if (kind == 1 && !sums_.has_gross) continue;
+            if (kind == 2 && !both_) continue;
+            if (prefix_[kind].empty()) {
+                prefix_[kind].reserve(sums_.lines.size() + 1);
+                prefix_[kind].push_back(0);
                 for (const LineSums& l : sums_.lines)
-                    prefix_[gross].push_back(prefix_[gross].back() + kopecks_of(gross ? l.gross : l.net));
+                    prefix_[kind].push_back(prefix_[kind].back() +
+                                            kopecks_of(kind == 0 ? l.net : kind == 1 ? l.gross : l.gross - l.net));
             }
             // the sums only grow: a start for every end is found by halving
-            const std::vector<long long>& p = prefix_[gross];
+            const std::vector<long long>& p = prefix_[kind];
             for (std::size_t j = 1; j < p.size(); ++j) {
                 const auto it = std::lower_bound(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(j), p[j] - want - tolerance);
                 if (it != p.begin() + static_cast<std::ptrdiff_t>(j) && *it <= p[j] - want + tolerance) {
@@ -419,7 +428,7 @@ private:
     std::vector<std::pair<Decimal, bool>> bases_;  // a sum of the lines, and whether it is net
     std::map<QString, Decimal> by_rate_;  // the lines' VAT by their own rate
     std::vector<bool> done_;
-    std::array<std::vector<long long>, 2> prefix_{};
+    std::array<std::vector<long long>, 3> prefix_{};  // net, gross, VAT: the lines' running sums
 };
 
 }  // namespace

@@ -215,3 +215,29 @@ TEST(FindSupplier, TheSellersSideAndNeverTheBuyer) {
     };
     for (const Case& c : cases) EXPECT_EQ(find_supplier(c.text, c.own), c.supplier) << c.text.toStdString();
 }
+
+// The documents of the earlier rounds state figures their lines explain, page totals and the VAT
+// of pages too: only the one whose total counts a line the table lacks is named.
+TEST(StatedFigures, EarlierDocumentsNameOnlyWhatTheyContradict) {
+    const struct {
+        const char* file;
+        QStringList named;
+    } documents[] = {
+        {"office/bill_mismatch.docx", {"Всего к оплате 3\u00a0580,00 ₽ не объяснена строками"}},
+        {"office/torg12_word.docx", {}},
+        {"office/torg12_lo.docx", {}},
+        {"office/torg12_pages.xlsx", {}},
+        {"office/upd2021.xlsx", {}},
+        {"office/vat_below.xlsx", {}},
+        {"office/bill_discount.xlsx", {}},
+        {"office/pages_carried.xlsx", {}},
+        {"office/shipment_groups.xlsx", {}},
+        {"office/bill_rules.pdf", {}},
+        {"parties/torg12_box.xlsx", {}},
+    };
+    for (const auto& doc : documents) {
+        SCOPED_TRACE(doc.file);
+        EXPECT_EQ(unexplained_texts(parse_document(QStringLiteral(MALVEK_FIXTURES_DIR "/importer/") + QString::fromUtf8(doc.file))),
+                  doc.named);
+    }
+}
