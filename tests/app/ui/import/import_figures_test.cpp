@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
 #include "app/importer/parse.h"
+#include "app/ui/import/run_import.h"
 #include "import_fixture.h"
 
 using namespace import_test;
@@ -63,4 +66,24 @@ TEST(ImportFigures, AMismatchedLineSaysSoWhileItsFiguresDisagree) {
     f.type_cell(1, C_QTY, QStringLiteral("3"));
     EXPECT_EQ(t->item(1, C_NAME)->toolTip(), QStringLiteral("В документе: Лампа H4"));
     EXPECT_EQ(check_text(f), QStringLiteral("Сумма строк 2\u00a0190,00 ₽ сходится с итогом документа."));
+}
+
+// The workshop's own name, from its settings, reaches the recognition on its worker: a document
+// that names the workshop alone besides its buyer has no supplier.
+TEST(ImportFigures, TheWorkshopsOwnNameIsNeverTheSupplier) {
+    const QString path = QStringLiteral(MALVEK_FIXTURES_DIR "/importer/figures/letterhead.docx");
+    for (const char* own : {"", "Техноснаб-Волга"}) {
+        Fixture f;
+        f.s->save_settings({{QStringLiteral("org_name"), QString::fromUtf8(own)}});
+        QString supplier;
+        bool opened = false;
+        when_modal([&](QWidget* w) {
+            opened = true;
+            supplier = w->findChildren<QLineEdit*>().front()->text();
+            w->close();
+        });
+        EXPECT_FALSE(malvek::ui::run_import(nullptr, *f.s, f.s->settings(), path, &f.asker));
+        ASSERT_TRUE(opened) << own;
+        EXPECT_EQ(supplier, *own ? QString() : QStringLiteral("ООО «Техноснаб-Волга»")) << own;
+    }
 }
