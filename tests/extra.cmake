@@ -47,3 +47,8 @@ foreach(t readers_test run_import_test)
   target_compile_definitions(${t} PRIVATE MALVEK_READER_STUB="$<TARGET_FILE:reader_stub>"
     MALVEK_READER="$<TARGET_FILE:malvek_reader>")
 endforeach()
+
+# Renders the generated suppliers' documents of a run of seeds and judges what the program reads.
+add_executable(corpus_probe ${CMAKE_CURRENT_SOURCE_DIR}/app/importer/corpus_probe.cpp)
+target_link_libraries(corpus_probe PRIVATE malvek_corpus)
+target_link_libraries(supplier_corpus_test PRIVATE malvek_corpus)
