@@ -827,19 +827,39 @@ private:
             if (const auto n = PER_UNITS.match(lowered(name)); n.hasMatch()) k = n.captured(1).toLongLong();
         }
         if (k <= 1) return;
-        const Decimal units(k);
-        bool divided = false;
-        for (bool with_vat : {false, true}) {
-            const auto own = l.own_sum(with_vat);
-            auto& price = with_vat ? l.price_gross : l.price_net;
-            if (!own || !price || agree(l.qty * *price, *own, l.qty) || !agree(l.qty * *price / units, *own, l.qty)) continue;
-            divided = true;
+        // the units the document states first; a line whose sum gives another power of ten is
+        // priced for that many
+        bool any = false;
+        for (long long n : {k, 10LL, 100LL, 1000LL}) {
+            const Decimal units(n);
+            std::array<bool, 2> divided{};  // net, gross
+            for (bool with_vat : {false, true}) {
+                const auto own = l.own_sum(with_vat);
+                const auto& price = with_vat ? l.price_gross : l.price_net;
+                divided[with_vat] = own && price && !agree(l.qty * *price, *own, l.qty) &&
+                                    agree(l.qty * *price / units, *own, l.qty);
+            }
+            if (!divided[0] && !divided[1]) continue;
+            // a price of the other kind is for as many units where it is on the same scale (a
+            // rate apart), and already for one where it is the line's sum by its quantity
+            const auto& a = divided[0] ? l.price_net : l.price_gross;
+            auto& b = divided[0] ? l.price_gross : l.price_net;
+            if (b && !divided[0] != !divided[1] && !a->is_zero()) {
+                const Decimal ratio = *b / *a;
+                if (ratio >= Decimal::from_parts(false, 8, -1) && ratio <= Decimal::from_parts(false, 13, -1))
+                    divided[divided[0] ? 1 : 0] = true;
+            }
+            for (bool with_vat : {false, true}) {
+                auto& price = with_vat ? l.price_gross : l.price_net;
+                if (!divided[with_vat]) continue;
+                price = money(*price / units);
+                (with_vat ? l.gross_rounded : l.net_rounded) = true;
+            }
+            any = true;
+            break;
         }
-        if (!divided) return;
-        for (auto* price : {&l.price_net, &l.price_gross})
-            if (*price) **price = money(**price / units);
-        l.net_rounded = l.gross_rounded = true;
-        if (unit_says) l.unit = unit(QString()).remove(QRegularExpression(QStringLiteral("^\\d+\\s*")));
+        if (unit_says && any)
+            l.unit = unit(QString()).remove(QRegularExpression(QStringLiteral("^\\d+\\s*")));
     }
 
     // The unit column's as a narrow column shows it: a word wrapped over lines («ком-» «пл»)

@@ -17,12 +17,12 @@ const QRegularExpression _ORG = rx(QStringLiteral(
 const QRegularExpression SOLE_TRADER_WRITTEN = rx(QStringLiteral("индивидуальный\\s+предприниматель"), true);
 // The roles of a document's parties: the seller's and the buyer's words. «Кому» and «От кого» are
 // words of their own, not parts of longer ones. The real forms name the seller's side in their
-// signature lines too («Отпуск груза разрешил», «Руководитель организации», «Главный бухгалтер» —
-// the buyer signs only as the one who took the goods) and as the one who drew the document up.
+// signature lines too («Отпуск груза разрешил», «Руководитель организации», «Главный бухгалтер»,
+// a shop's «Выдал» — the buyer signs only as the one who took the goods) and as the one who drew the document up.
 // The roles are words because a form names them so: nothing else tells a buyer from a seller.
 #define SIGNATURE_WORDS                                                                                            \
     "отпустил|отпуск\\s+груза\\s+(?:разрешил|произв[её]л)|руководитель\\s+организации|главный\\s+(?:\\(старший\\)\\s+)?" \
-    "бухгалтер|(?<![а-яё])передал(?![а-яё])"
+    "бухгалтер|(?<![а-яё])(?:передал|выдал|сдал)(?![а-яё])"
 #define TAKER_WORDS "(?<![а-яё])клиент|(?<![а-яё])принял(?![а-яё])|(?<![а-яё])получил(?![а-яё])"
 const QString SELLER_WORDS =
     QStringLiteral("продавец|поставщик|исполнитель|получатель|грузоотправитель|от\\s+кого|" SIGNATURE_WORDS);

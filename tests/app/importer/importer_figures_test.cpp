@@ -156,16 +156,25 @@ TEST(StatedFigures, ALinesOwnFigures) {
     } cases[] = {
         {cells({"Винт М6 (цена за 1000 шт)", "500", "шт", "2 000,00", "1 000,00"}), "2.00", "шт"},
         {cells({"Заклёпка 4х10", "300", "100 шт", "180,00", "540,00"}), "1.80", "шт"},
+        // under a column «за 1000 шт» a line whose sum gives it for a hundred; the price with VAT
+        // that is the line's sum by its quantity stays as it is
+        {cells({"Шайба медная", "750", "шт", "1 823,00", "13 672,50"}), "18.23", "шт"},
         // the sum gives the price as it stands: it stays
         {cells({"Гайка М8 (за 100 шт)", "10", "шт", "15,00", "150,00"}), "15.00", "шт"},
     };
     for (const auto& c : cases) {
-        const ParsedDoc one = doc_of({c.row}, "", cells({"Наименование", "Кол-во", "Ед.", "Цена", "Сумма"}));
+        const ParsedDoc one = doc_of({c.row}, "", cells({"Наименование", "Кол-во", "Ед.", "Цена за 1000 шт", "Сумма"}));
         ASSERT_EQ(one.lines.size(), 1u) << c.price;
         EXPECT_EQ(one.lines[0].price(true), dec(c.price));
         EXPECT_EQ(one.lines[0].unit, QString::fromUtf8(c.unit));
         EXPECT_TRUE(one.lines[0].doubts.isEmpty()) << one.lines[0].doubts.join(u';').toStdString();
     }
+    // the net price for a thousand, the gross one the line's sum by its quantity
+    const ParsedDoc torg = doc_of({cells({"Клипса", "850", "17 514,00", "14 886,90", "18 162,02"})}, "",
+                                  cells({"Наименование", "Кол-во", "Цена за 1000 шт, руб. коп.", "Сумма без учета НДС", "Сумма с учетом НДС"}));
+    ASSERT_EQ(torg.lines.size(), 1u);
+    EXPECT_EQ(torg.lines[0].price_net, dec("17.51"));
+    EXPECT_EQ(torg.lines[0].price_gross, dec("21.37"));
 }
 
 // Roubles and kopecks in two columns under a two-storey header are one amount, in the lines and in
@@ -207,6 +216,7 @@ TEST(FindSupplier, TheSellersSideAndNeverTheBuyer) {
         {"Покупатель: ООО «Колесо»\nТовар (груз) передал: ООО «Альфа», кладовщик", "", "ООО «Альфа»"},
         {"Руководитель организации ООО «Альфа» ____ Груз принял ООО «Колесо»", "", "ООО «Альфа»"},
         {"Плательщик: ООО «Колесо»\n\nАО «Гамма»\nГлавный бухгалтер", "", "АО «Гамма»"},
+        {"Кому: ООО «Ключ»\nПолучил ____________\nВыдал ____________ Белова Н. Г. (ПАО «Колесо Плюс»)", "", "ПАО «Колесо Плюс»"},
         // every party a buyer: none is the supplier
         {"Клиент: ООО «Колесо»", "", ""},
         {"Принял: ООО «Колесо»\n\nИП Сомов Пётр", "", "ИП Сомов Пётр"},
