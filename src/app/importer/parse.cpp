@@ -324,7 +324,7 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path, const QS
     doc.supplier = find_supplier(content.text, own_name);
     const std::optional<bool> vat = _prices_include_vat(content.text);
 
-    if (is_correction(content.text)) throw ImportError_(CORRECTION_TEXT);
+    if (is_correction(content.text)) throw ImportRefusal(CORRECTION_TEXT);
 
     std::vector<Planned> plan = plan_tables(content);
     bool split_kopecks = false;
@@ -361,7 +361,7 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path, const QS
                                       [](const ParsedLine& l) { return !l.unread_qty.isEmpty() && !l.left_out; });
     const auto returns = std::count_if(doc.lines.begin(), doc.lines.end(), [](const ParsedLine& l) { return l.left_out; });
     if (unread + returns == static_cast<qsizetype>(doc.lines.size()))
-        throw ImportError_(returns > 0 && unread == 0 ? ONLY_RETURNS : NO_GOODS);
+        throw ImportRefusal(returns > 0 && unread == 0 ? ONLY_RETURNS : NO_GOODS);
     doc.stated = stated_figures(content.text, ctx.form, figures, split_kopecks);
     figures.insert(figures.end(), ctx.stated.begin(), ctx.stated.end());
     add_vat_below(doc.lines, figures, vat);
@@ -413,10 +413,10 @@ ParsedDoc parse_content(const DocContent& content, const QString& path, const QS
     // No value of a file may end the import with a fault of its own: the document is refused.
     try {
         return parse_checked(content, path, own_name);
-    } catch (const ImportError_&) {
+    } catch (const ImportRefusal&) {
         throw;
     } catch (const Error&) {
-        throw ImportError_(UNREADABLE_VALUE);
+        throw ImportRefusal(UNREADABLE_VALUE);
     }
 }
 
