@@ -31,7 +31,8 @@ const QRegularExpression QTY = rx(QStringLiteral(
 // «Стоимость единицы» is the price of one, not a line's sum.
 const QRegularExpression PRICE = rx(QStringLiteral("цена|стоимость (?:за )?ед"));
 const QRegularExpression PRICE_WITH_VAT = rx(QStringLiteral("с ндс|с налог|с учетом ндс"));
-const QRegularExpression RATE = rx(QStringLiteral("ставк"));
+// the rate is its word of its own: «Срок поставки» is no rate
+const QRegularExpression RATE = rx(QStringLiteral("(?<![а-яё])ставк"));
 const QRegularExpression VAT_SUM = rx(QStringLiteral("сумма (ндс|налога)|сумма на ?лога|^ндс"));
 const QRegularExpression SUM = rx(QStringLiteral("сумма|стоимость|всего"));
 const QRegularExpression SUM_WITH_VAT = rx(QStringLiteral("с налог|с ндс|с учетом ндс|всего с"));

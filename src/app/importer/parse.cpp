@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 #include "app/base/money.h"
+#include "app/importer/figures.h"
 #include "app/importer/parse_internals.h"
 
 namespace malvek {
@@ -13,6 +15,8 @@ namespace {
 const QString NO_GOODS = QStringLiteral(
     "Не нашёл в документе таблицу товаров (с колонками «Наименование», «Количество», «Цена»). Если это скан — "
     "попросите у поставщика PDF из учётной программы или Excel.");
+const QRegularExpression KOPECKS_HEADER = rx(QStringLiteral("(?<![а-яё])коп(?:\\.|ейк[аи]?|еек)?(?![а-яё])"));
+const QRegularExpression ROUBLES_HEADER = rx(QStringLiteral("(?<![а-яё])руб(?:\\.|л[а-яё]*)?(?![а-яё])"));
 const QString NO_SUPPLIER = QStringLiteral("Поставщик не найден — впишите вручную.");
 const QString NO_TITLE = QStringLiteral("Номер документа не найден — впишите вручную.");
 const QString NO_QTY = QStringLiteral("Строк без количества: %1 — впишите количество в таблице или снимите галочку.");
@@ -62,7 +66,46 @@ struct Planned {
     std::vector<QString> texts;
     int start = 0;
     std::vector<CellSpan> spans{};
+    std::shared_ptr<const Table> joined{};  // the table with its kopecks joined to its roubles
 };
+
+// A money column parted in two, roubles and kopecks («Сумма» over «руб.» and «коп.»): the kopeck
+// column's cells go after the roubles' as their decimals, and the kopeck column is no column.
+bool join_kopecks(Planned& p) {
+    std::vector<int> pairs;  // the rouble columns
+    for (std::size_t c = 1; c < p.texts.size(); ++c) {
+        const QString h = _h(p.texts[c]), before = _h(p.texts[c - 1]);
+        // «Цена, руб. коп.» is one column of both
+        if (!found(KOPECKS_HEADER, h) || found(ROUBLES_HEADER, h) || found(KOPECKS_HEADER, before)) continue;
+        if (found(ROUBLES_HEADER, before) || p.roles.count(int(c) - 1)) pairs.push_back(int(c) - 1);
+    }
+    if (pairs.empty()) return false;
+    std::shared_ptr<Table> table;
+    std::vector<int> joined;
+    for (std::size_t i = static_cast<std::size_t>(p.start); i < p.table->size(); ++i) {
+        for (int c : pairs) {
+            const Row& row = table ? (*table)[i] : (*p.table)[i];
+            if (c + 1 >= int(row.size())) continue;
+            const QString rub = row[c].trimmed(), kop = row[c + 1].trimmed();
+            const bool digits = !kop.isEmpty() && kop.size() <= 2 &&
+                                std::all_of(kop.begin(), kop.end(), [](QChar ch) { return ch.isDigit(); });
+            if (!digits || rub.isEmpty() || rub.contains(u',') || rub.contains(u'.') || !rub.back().isDigit()) continue;
+            if (!table) table = std::make_shared<Table>(*p.table);
+            Row& own = (*table)[i];
+            own[c] = rub + u',' + kop.rightJustified(2, u'0');
+            own[c + 1].clear();
+            if (std::find(joined.begin(), joined.end(), c) == joined.end()) joined.push_back(c);
+        }
+    }
+    if (!table) return false;
+    for (int c : joined) {
+        p.roles.erase(c + 1);
+        p.texts[std::size_t(c) + 1].clear();
+    }
+    p.joined = std::move(table);
+    p.table = p.joined.get();
+    return true;
+}
 
 std::vector<Planned> plan_tables(const DocContent& content) {
     std::vector<Planned> out;
@@ -320,24 +363,27 @@ void add_vat_below(std::vector<ParsedLine>& lines, const std::vector<TotalFigure
         if (!l.price_net && !l.price_gross) continue;
         const bool from_gross = !l.price_net;
         if (from_gross) l.price_net = l.price_gross, l.net_rounded = l.gross_rounded;
-        l.price_gross = money(*l.price_net * factor);
+        // a line's own rate decides its VAT
+        l.price_gross = money(*l.price_net * (l.vat_rate ? Decimal(1) + *l.vat_rate / Decimal(100) : factor));
         l.gross_rounded = true;
         if (!l.sum_net) l.sum_net = l.sum_gross;
         l.sum_gross.reset();
     }
 }
 
-ParsedDoc parse_checked(const DocContent& content, const QString& path) {
+ParsedDoc parse_checked(const DocContent& content, const QString& path, const QString& own_name) {
     ParsedDoc doc{path};
-    doc.supplier = find_supplier(content.text);
+    doc.supplier = find_supplier(content.text, own_name);
     const std::optional<bool> vat = _prices_include_vat(content.text);
 
     if (is_correction(content.text)) throw ImportRefusal(CORRECTION_TEXT);
 
-    const std::vector<Planned> plan = plan_tables(content);
+    std::vector<Planned> plan = plan_tables(content);
     if (std::any_of(plan.begin(), plan.end(),
                     [](const Planned& p) { return corrects_by_structure(*p.table, p.texts, p.start); }))
         throw ImportRefusal(CORRECTION_TEXT);
+    bool split_kopecks = false;
+    for (Planned& p : plan) split_kopecks = join_kopecks(p) || split_kopecks;
     TableContext ctx = number_context(plan);
     ctx.stated = text_totals(content.text, ctx.form);
     std::vector<ReadTable> tables;
@@ -374,14 +420,21 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
     const auto returns = left_out - other_sections;
     if (unread + left_out == static_cast<qsizetype>(doc.lines.size()))
         throw ImportRefusal(left_out == 0 || unread > 0 ? NO_GOODS : returns > 0 ? ONLY_RETURNS : NOTHING_TO_RECEIVE);
+    doc.stated = stated_figures(content.text, ctx.form, figures, split_kopecks);
     figures.insert(figures.end(), ctx.stated.begin(), ctx.stated.end());
     add_vat_below(doc.lines, figures, vat);
+    if (vat != true) vat_on_top_if_explained(doc.lines, doc.stated);
     doc.doc_title = find_doc_title(content, goods_table);
 
+    // a line whose own rate is 0 («Без НДС») costs the same without VAT
+    for (ParsedLine& l : doc.lines)
+        if (!l.price_net && l.price_gross && l.vat_rate && l.vat_rate->is_zero())
+            l.price_net = l.price_gross, l.net_rounded = l.gross_rounded;
     if (const auto rate = _doc_vat_rate(content.text); rate && !rate->is_zero()) {
         const Decimal divisor = Decimal(1) + *rate / Decimal(100);
+        // a line that states its own rate is never given the document's
         for (ParsedLine& l : doc.lines)
-            if (!l.price_net && l.price_gross) {
+            if (!l.price_net && l.price_gross && !l.vat_rate) {
                 l.price_net = money(*l.price_gross / divisor);
                 l.net_rounded = true;
             }
@@ -418,10 +471,10 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
 
 ParsedDoc parse_document(const QString& path) { return parse_content(read_document(path), path); }
 
-ParsedDoc parse_content(const DocContent& content, const QString& path) {
+ParsedDoc parse_content(const DocContent& content, const QString& path, const QString& own_name) {
     // No value of a file may end the import with a fault of its own: the document is refused.
     try {
-        return parse_checked(content, path);
+        return parse_checked(content, path, own_name);
     } catch (const ImportRefusal&) {
         throw;
     } catch (const Error&) {

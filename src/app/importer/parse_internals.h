@@ -177,6 +177,21 @@ bool names_total_row(const QString& lowered_text);
 // 1 295,83», «НДС 22 %: …»); the last amount of a line is its figure.
 std::vector<TotalFigure> text_totals(const QString& text, NumberForm form);
 
+// ---- the figures a document states besides its lines (figures.cpp) ----
+
+// A sum written in two columns or words, roubles and kopecks («18 306 руб. 40 коп.»), as one
+// amount («18 306,40»); the line unchanged where it writes none.
+QString kopecks_joined(const QString& line);
+// The figures the text states line by line (totals, VAT, discounts, charges, the count of lines,
+// the sum in words), and those of the tables' totals rows it does not, each value once.
+// `split_kopecks`: a table writes its money in two columns, and a line's last two numbers are one.
+std::vector<StatedFigure> stated_figures(const QString& text, NumberForm form, const std::vector<TotalFigure>& table_totals,
+                                        bool split_kopecks = false);
+// Net prices whose VAT the document adds on top, however it words it: when the lines leave a stated
+// figure unexplained and gross prices of net × (1 + a known rate) explain every one, the lines take
+// them.
+void vat_on_top_if_explained(std::vector<ParsedLine>& lines, const std::vector<StatedFigure>& stated);
+
 // ---- goods rows and prices ----
 
 std::vector<ParsedLine> _parse_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price);
@@ -243,7 +258,9 @@ TableRead read_goods_table(const Table& rows, const Roles& roles, int start, std
 
 QString _short_org(const QString& name);
 QString _norm_date(const QString& text);
-QString find_supplier(const QString& text);
+// The seller the text names, never one it names as the buyer nor the workshop itself (`own_name`,
+// the settings' name of the workshop); empty when it names none.
+QString find_supplier(const QString& text, const QString& own_name = {});
 QString find_doc_title(const QString& text);
 // The title from the sheet or page that holds the goods table (`goods_table`, an index into the
 // content's tables), before the rest of the document's text.

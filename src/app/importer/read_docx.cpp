@@ -390,6 +390,39 @@ bool join_continued(Tables& out, size_t before, size_t next) {
     return true;
 }
 
+// The paragraphs of a header or footer part (a letterhead: the seller's name and details), those in
+// its tables too, as lines of text: never goods.
+QStringList part_lines(ooxml::Package& package, const QString& member, Budget& budget) {
+    QStringList lines;
+    bool joins = false;
+    package.parse(member, [&](QXmlStreamReader& xml) {
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement || !is(xml, u"p")) continue;
+            budget.cells(1);
+            budget.chars(1);
+            add_paragraph(lines, joins, paragraph(xml, budget));
+        }
+    });
+    QStringList out;
+    for (const QString& line : lines)
+        if (!trim(line).isEmpty()) out << line;
+    return out;
+}
+
+// The header and footer parts of the main document, each once, in the order the document names them.
+std::pair<QStringList, QStringList> header_footer_lines(ooxml::Package& package, const QString& main, Budget& budget) {
+    std::pair<QStringList, QStringList> out;
+    QStringList seen;
+    for (const ooxml::Relation& rel : package.relations(main)) {
+        const bool header = ooxml::is_type(rel, u"header");
+        if ((!header && !ooxml::is_type(rel, u"footer")) || seen.contains(rel.target) || !package.contains(rel.target))
+            continue;
+        seen << rel.target;
+        (header ? out.first : out.second) << part_lines(package, rel.target, budget);
+    }
+    return out;
+}
+
 }  // namespace
 
 DocContent _read_docx(const QString& path) {
@@ -402,7 +435,10 @@ DocContent _read_docx(const QString& path) {
     std::optional<size_t> last_table;
     bool page_break = false;
     bool joins = false;  // the last paragraph's mark is deleted
-    package.parse(package.main_part(QStringLiteral("word/document.xml")), [&](QXmlStreamReader& xml) {
+    const QString main = package.main_part(QStringLiteral("word/document.xml"));
+    auto [header_lines, footer_lines] = header_footer_lines(package, main, budget);
+    lines << header_lines;
+    package.parse(main, [&](QXmlStreamReader& xml) {
         if (!xml.readNextStartElement()) return;  // w:document
         while (xml.readNextStartElement()) {
             if (!is(xml, u"body")) {
@@ -431,6 +467,7 @@ DocContent _read_docx(const QString& path) {
     out.tables = std::move(tables.tables);
     out.table_info = std::move(tables.info);
     for (const QStringList& l : tables.lines) lines << l;
+    lines << footer_lines;
     out.text = lines.join(u'\n');
     out.tracked_changes = budget.changes();
     out.emptied_rows = tables.emptied_rows;

@@ -70,6 +70,12 @@ const QString NUMBER_TWO_WAYS = QStringLiteral("Число «%1» можно п�
 const QString TWO_WAYS_START = QStringLiteral("Число «");
 const QString NOT_COMPUTED = QStringLiteral("Формула в ячейке %1 записана без значения — проверьте число");
 const QString FORMULA = QStringLiteral("формула %1");
+// A price for several units: «за 100 шт.» over the price column or in the row, «100 шт» as its unit.
+const QRegularExpression PER_UNITS = rx(QStringLiteral(
+    "за\\s*(?:упак[а-яё.]*\\s*)?(\\d+)\\s*(?:шт|ед|пар|компл|кг|л\\b|м\\b|уп)"));
+const QRegularExpression UNITS_IN_UNIT = rx_whole(QStringLiteral("\\s*(\\d+)\\s*(шт|ед|пар|компл|кг|л|м|уп)[а-яё.]*\\s*"), true);
+// «Без НДС», «НДС не облагается» where a rate stands: a rate of 0.
+const QRegularExpression NO_VAT_CELL = rx(QStringLiteral("без\\s+(?:ндс|налога)|не\\s+облага"), true);
 const QString UNIT_UNREAD = QStringLiteral("Единица измерения не прочитана — указана «шт», проверьте");
 // Units by their codes in the national classifier, for a unit column that holds only the code.
 const std::array<std::pair<const char16_t*, const char16_t*>, 12> UNIT_CODES = {{
@@ -141,6 +147,10 @@ public:
                     merged_rows_.push_back(sp.row);
             }
         std::sort(merged_rows_.begin(), merged_rows_.end());
+        for (Role r : {Role::price, Role::price_gross})
+            if (has(r) && std::size_t(col_[index(r)]) < ctx.header_texts.size())
+                if (const auto m = PER_UNITS.match(_h(ctx.header_texts[std::size_t(col_[index(r)])])); m.hasMatch() && !per_units_)
+                    per_units_ = m.captured(1).toLongLong();
         for (Role r : {Role::price, Role::price_gross}) {
             auto& list = candidates_[index(r)];
             // the header's own column first: it is the reading when no sum decides
@@ -872,7 +882,58 @@ private:
                 if (!l.sum_gross) l.sum_gross = s_any.value;
             }
         }
+        l.vat_rate = p.rate;
+        price_per_units(l);
         return l;
+    }
+
+    // A price stated for several units («за 100 шт.», «цена за упак. 10 шт», a unit «100 шт»): the
+    // price of one, where the line's own sum says so.
+    void price_per_units(ParsedLine& l) const {
+        long long k = per_units_;
+        bool unit_says = false;
+        const QString& unit_cell = get(Role::unit);
+        const QString& name = get(Role::name);
+        // most rows say nothing of the kind: a unit that starts with a number, a name with «за»
+        if (!trim(unit_cell).isEmpty() && trim(unit_cell).front().isDigit()) {
+            if (const auto m = UNITS_IN_UNIT.match(unit_cell); m.hasMatch()) k = m.captured(1).toLongLong(), unit_says = true;
+        } else if (name.contains(QStringLiteral("за"), Qt::CaseInsensitive)) {
+            if (const auto n = PER_UNITS.match(lowered(name)); n.hasMatch()) k = n.captured(1).toLongLong();
+        }
+        if (k <= 1) return;
+        // the units the document states first; a line whose sum gives another power of ten is
+        // priced for that many
+        bool any = false;
+        for (long long n : {k, 10LL, 100LL, 1000LL}) {
+            const Decimal units(n);
+            std::array<bool, 2> divided{};  // net, gross
+            for (bool with_vat : {false, true}) {
+                const auto own = l.own_sum(with_vat);
+                const auto& price = with_vat ? l.price_gross : l.price_net;
+                divided[with_vat] = own && price && !agree(l.qty * *price, *own, l.qty) &&
+                                    agree(l.qty * *price / units, *own, l.qty);
+            }
+            if (!divided[0] && !divided[1]) continue;
+            // a price of the other kind is for as many units where it is on the same scale (a
+            // rate apart), and already for one where it is the line's sum by its quantity
+            const auto& a = divided[0] ? l.price_net : l.price_gross;
+            auto& b = divided[0] ? l.price_gross : l.price_net;
+            if (b && !divided[0] != !divided[1] && !a->is_zero()) {
+                const Decimal ratio = *b / *a;
+                if (ratio >= Decimal::from_parts(false, 8, -1) && ratio <= Decimal::from_parts(false, 13, -1))
+                    divided[divided[0] ? 1 : 0] = true;
+            }
+            for (bool with_vat : {false, true}) {
+                auto& price = with_vat ? l.price_gross : l.price_net;
+                if (!divided[with_vat]) continue;
+                price = money(*price / units);
+                (with_vat ? l.gross_rounded : l.net_rounded) = true;
+            }
+            any = true;
+            break;
+        }
+        if (unit_says && any)
+            l.unit = unit(QString()).remove(QRegularExpression(QStringLiteral("^\\d+\\s*")));
     }
 
     // The unit column's as a narrow column shows it: a word wrapped over lines («ком-» «пл»)
@@ -912,6 +973,7 @@ private:
         std::optional<Decimal> net, gross;
         bool net_quotient = false, gross_quotient = false;  // rounded from a division
         bool price_is_net = false;
+        std::optional<Decimal> rate{};  // the row's own rate
         QStringList doubts{};
     };
 
@@ -929,6 +991,8 @@ private:
         // A bill may print the rate («20%») in its «НДС» column: that is the rate, not an amount.
         const bool rate_in_vat_column = trim(get(Role::vat_sum)).endsWith(u'%');
         if (rate_in_vat_column && !rate) rate = sane_rate(read_amount(get(Role::vat_sum), form_));
+        // «Без НДС» in the rate's or the VAT's column: the line's own rate, 0
+        if (!rate && (found(NO_VAT_CELL, get(Role::vat_rate)) || found(NO_VAT_CELL, get(Role::vat_sum)))) rate = Decimal(0);
         const bool vat_amount_column = has(Role::vat_sum) && !rate_in_vat_column;
         std::optional<Decimal> vat_amount;
         if (vat_amount_column)
@@ -967,6 +1031,7 @@ private:
             const Decimal g = *net * (Decimal(1) + *rate * PER_CENT);
             if (rate_agrees(*net, g)) gross = g, p.gross_quotient = true;
         }
+        p.rate = rate;
         // a quotient beyond any amount (a tiny quantity beside its sum) is no price
         for (auto* v : {&net, &gross})
             if (*v && !is_amount(money_bounded(**v))) {
@@ -1001,6 +1066,7 @@ private:
     bool prices_written_ = false, prices_read_ = false;
     std::vector<bool> follow_{};  // by row: a goods row comes before the document's last totals row
     bool discount_ = false;
+    long long per_units_ = 0;  // the price column's header states the price for so many units
     std::optional<bool> vat_in_price_;
     NumberForm form_;
     bool unsure_commas_;
