@@ -121,13 +121,15 @@ bool is_comma_article(const NameMatch& m) {
 }
 
 // An article the name itself marks: «(арт. 0 986 452 041)», «арт. BKR6E», «артикул: 5W40-4L».
-// Within brackets it runs to the closing one; without, it is one run holding a digit, digits in
+// Within brackets it runs to the closing one; at the end of the name, digits in groups («33652 01»)
+// or a few capitals and a run with a digit («TORRO 16-27/9») run to its end; else it is one run holding a digit, digits in
 // groups of three after the first («0 986 452 041»), or a few letters and a run of digits
 // («KL 228», «W 712/95»). A run is taken whole and is not longer than
 // an article is, so that a line of many marks is read in one pass.
 const QString ARTICLE_MARK = QStringLiteral("(?<!\\w)(?:арт(?:икул)?|art)(?!\\w)\\.?\\s*(?:[:№#]\\s*)?");
 const QRegularExpression MARKED_IN_BRACKETS = rx(QStringLiteral("\\(\\s*") + ARTICLE_MARK + QStringLiteral("([^()]*+)\\)"), true);
-const QRegularExpression MARKED = rx(ARTICLE_MARK + QStringLiteral("(\\d+(?:\\s\\d{3}){1,10}(?![^\\s,;()])|"
+const QRegularExpression MARKED = rx(ARTICLE_MARK + QStringLiteral("(\\d+(?:\\s\\d{2,4}){1,4}(?=\\s*$)|(?-i:[A-Z]{1,5})\\s\\d[^\\s,;()]{0,60}+(?=\\s*$)|"
+                                                                   "\\d+(?:\\s\\d{3}){1,10}(?![^\\s,;()])|"
                                                                    "\\p{L}{1,4}\\s\\d[^\\s,;()]{0,60}+(?![^\\s,;()])|"
                                                                    "(?=[^\\s,;()]{0,63}\\d)[^\\s,;()]{1,64}+(?![^\\s,;()]))"),
                                      true);
@@ -466,6 +468,255 @@ NameParts split_name(const QString& name_cell_as_read, const QString& article_ce
     else if (const QString kept = lines.join(u' '); !kept.isEmpty()) out.name = kept;
     else out.name = trim(name_cell);
     return out;
+}
+
+}  // namespace malvek
+
+namespace malvek {
+
+namespace {
+
+// ---- the place where a table's names write their articles ----
+
+struct Tok {
+    QString text;  // without a comma or semicolon at its end
+    bool comma = false;
+};
+
+std::vector<Tok> tokens_of(const QString& name) {
+    std::vector<Tok> out;
+    for (QStringView v : split_ws_views(name)) {
+        Tok t{v.toString()};
+        while (!t.text.isEmpty() && (t.text.back() == u',' || t.text.back() == u';')) {
+            t.text.chop(1);
+            t.comma = true;
+        }
+        if (!t.text.isEmpty()) out.push_back(std::move(t));
+        else if (!out.empty()) out.back().comma = true;
+    }
+    return out;
+}
+
+bool any_lower(const QString& t) { return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLower(); }); }
+bool any_digit(const QString& t) { return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }); }
+bool all_digits(const QString& t) { return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }); }
+// A few Latin capitals standing before an article's digits («W 712/95», «KL 228»).
+bool latin_prefix(const QString& t, qsizetype most) {
+    return t.size() <= most && std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() >= u'A' && c.unicode() <= u'Z'; });
+}
+// A word as brands are written: capitals («MEYLE», «MANN-FILTER», «ЛУКОЙЛ») or a Latin word with its
+// capital («Denso»).
+bool caps_word(const QString& t) {
+    if (t.size() < 2 || any_digit(t)) return false;
+    if (any_lower(t))
+        return t.front().unicode() >= u'A' && t.front().unicode() <= u'Z' &&
+               std::all_of(t.begin() + 1, t.end(), [](QChar c) { return c.unicode() >= u'a' && c.unicode() <= u'z'; });
+    return std::all_of(t.begin(), t.end(), [](QChar c) { return c.isLetter() || c == u'-' || c == u'&' || c == u'.'; }) &&
+           std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLetter(); });
+}
+// What may be a piece of an article: a digit in it, no small letter (units, words) and no decimal
+// comma («57,1»).
+bool code_piece(const QString& t) { return any_digit(t) && !any_lower(t) && !t.contains(u',') && !t.contains(u'°'); }
+
+enum class Place { head, tail, bracket };
+
+struct Found {
+    qsizetype from = 0, to = 0;  // the article's tokens
+    qsizetype brand_from = 0;    // the brand's tokens run from here to the article (head: from 0)
+    QString article, brand;
+    bool clear = false;  // written as articles are whatever the other names do
+    bool branded = false;
+    QString alt{};  // the article with the brand's last word, where that may be its start
+};
+
+QString glue(const std::vector<Tok>& t, qsizetype from, qsizetype to) {
+    QString out;
+    for (qsizetype i = from; i < to; ++i) {
+        if (!out.isEmpty()) out += u' ';
+        out += t[size_t(i)].text;
+    }
+    return out;
+}
+
+// An article no other reading explains, as long as articles are: «H7» or «R16» may be a type.
+constexpr qsizetype CLEAR_KEY_MIN = 5;
+bool clear_article(const QString& run) {
+    if (is_figure(run) || is_size(run) || _n(run).size() < CLEAR_KEY_MIN) return false;
+    return article_like(QString(run).remove(u' '), ARTICLE_DIGITS_MIN) || found(GROUPED_ARTICLE, run) ||
+           (run.contains(u' ') && article_like(run.section(u' ', -1), ARTICLE_DIGITS_MIN));
+}
+
+// The article's start, with the digit groups and the few capitals written before its last piece.
+qsizetype extend_left(const std::vector<Tok>& t, qsizetype last, qsizetype floor, bool branded) {
+    qsizetype s = last;
+    if (all_digits(t[size_t(last)].text))
+        while (s - 1 >= floor && last - s < 4 && all_digits(t[size_t(s - 1)].text) && !t[size_t(s - 1)].comma) --s;
+    if (s - 1 >= floor && !t[size_t(s - 1)].comma && t[size_t(s)].text.front().isDigit() &&
+        latin_prefix(t[size_t(s - 1)].text, branded ? 2 : 5))
+        --s;
+    return s;
+}
+
+// The brand's words before `at`: capitals, at most three, leaving `floor` words before them.
+qsizetype brand_start(const std::vector<Tok>& t, qsizetype at, qsizetype floor) {
+    qsizetype b = at;
+    while (b - 1 >= floor && at - b < 3 && caps_word(t[size_t(b - 1)].text) && (b == at || !t[size_t(b - 1)].comma)) --b;
+    return b;
+}
+
+std::optional<Found> find_at(const std::vector<Tok>& t, Place p, bool branded) {
+    const qsizetype n = qsizetype(t.size());
+    if (n < 2) return std::nullopt;
+    Found f;
+    if (p == Place::bracket) {
+        const QString& last = t.back().text;
+        if (!last.endsWith(u')')) return std::nullopt;
+        qsizetype open = n - 1;
+        while (open >= 0 && !t[size_t(open)].text.startsWith(u'(')) --open;
+        if (open < 1) return std::nullopt;
+        const QString whole = glue(t, open, n);
+        const QString inner = trim(whole.mid(1, whole.size() - 2));
+        if (inner.isEmpty() || !any_digit(inner) || any_lower(inner) || inner.contains(u',') || is_size(inner))
+            return std::nullopt;
+        f.from = open;
+        f.to = n;
+        f.article = inner;
+        f.clear = clear_article(f.article);
+        f.brand_from = brand_start(t, open, 1);
+        f.branded = f.brand_from < open;
+        if (f.branded) f.brand = glue(t, f.brand_from, open);
+        return f;
+    }
+    if (p == Place::tail) {
+        const qsizetype last = n - 1;
+        if (!code_piece(t[size_t(last)].text) || t[size_t(last - 1)].comma) return std::nullopt;
+        const qsizetype s = extend_left(t, last, 1, branded);
+        const QString run = glue(t, s, n);
+        if (is_size(run) || (s == last && is_figure(run))) return std::nullopt;
+        f.from = s;
+        f.to = n;
+        f.article = run;
+        f.clear = clear_article(run);
+        f.brand_from = brand_start(t, s, 1);
+        f.branded = f.brand_from < s;
+        if (f.branded) f.brand = glue(t, f.brand_from, s);
+        if (f.branded && latin_prefix(t[size_t(s - 1)].text, 5) && t[size_t(s)].text.front().isDigit())
+            f.alt = glue(t, s - 1, n);
+        return f;
+    }
+    // head: the words before the first one with a small letter
+    qsizetype e = 0;
+    while (e < n && !any_lower(t[size_t(e)].text)) ++e;
+    if (e == 0 || e == n) return std::nullopt;
+    qsizetype d = 0;
+    while (d < e && !any_digit(t[size_t(d)].text)) ++d;
+    if (d == e || !code_piece(t[size_t(e - 1)].text)) return std::nullopt;
+    for (qsizetype i = d; i < e; ++i)
+        if (!code_piece(t[size_t(i)].text) && !latin_prefix(t[size_t(i)].text, 5)) return std::nullopt;
+    qsizetype s = d;
+    if (s >= 1 && !t[size_t(s - 1)].comma && t[size_t(s)].text.front().isDigit() && latin_prefix(t[size_t(s - 1)].text, branded ? 2 : 5) &&
+        (!branded || s >= 2))
+        --s;
+    for (qsizetype i = 0; i < s; ++i)
+        if (!caps_word(t[size_t(i)].text)) return std::nullopt;
+    const QString run = glue(t, s, e);
+    if (is_size(run) || (s == e - 1 && is_figure(run))) return std::nullopt;
+    f.from = s;
+    f.to = e;
+    f.article = run;
+    f.clear = clear_article(run);
+    f.brand_from = 0;
+    f.branded = s > 0;
+    if (f.branded) f.brand = glue(t, 0, s);
+    if (f.branded && s >= 2 && latin_prefix(t[size_t(s - 1)].text, 5) && t[size_t(s)].text.front().isDigit())
+        f.alt = glue(t, s - 1, e);
+    return f;
+}
+
+QString rest_of(const std::vector<Tok>& t, const Found& f) {
+    QString out;
+    for (qsizetype i = 0; i < qsizetype(t.size()); ++i) {
+        if (i >= std::min(f.from, f.brand_from) && i < f.to) continue;
+        if (!out.isEmpty()) out += u' ';
+        out += t[size_t(i)].text;
+        if (t[size_t(i)].comma && i + 1 < qsizetype(t.size())) out += u',';
+    }
+    return strip_chars(out, QStringLiteral(" ,;/-"));
+}
+
+// The numbers of the rows written before the names, as a PDF reads a narrow number column into
+// the name's: «1 Фильтр», «2 Свеча» counting up. Taken off when most of the names begin so.
+void drop_row_numbers(std::vector<ParsedLine>& lines) {
+    int expected = 1, counted = 0;
+    for (const ParsedLine& l : lines) {
+        const qsizetype sp = l.name.indexOf(u' ');
+        if (sp > 0 && l.name.left(sp) == QString::number(expected)) ++counted, ++expected;
+    }
+    if (counted < 2 || counted * 5 < int(lines.size()) * 3) return;
+    expected = 1;
+    for (ParsedLine& l : lines) {
+        const qsizetype sp = l.name.indexOf(u' ');
+        if (sp > 0 && l.name.left(sp) == QString::number(expected)) {
+            l.name = trim(l.name.mid(sp + 1));
+            ++expected;
+        }
+    }
+}
+
+}  // namespace
+
+void read_articles_in_names(std::vector<ParsedLine>& lines) {
+    if (lines.empty()) return;
+    drop_row_numbers(lines);
+    // Where the article came from: the name (the row's own split found it there) or another cell.
+    struct Seen {
+        bool from_name = false;
+        std::vector<Tok> tokens;
+    };
+    std::vector<Seen> seen(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const ParsedLine& l = lines[i];
+        const QString raw = l.raw_name.isEmpty() ? l.name : l.raw_name;
+        seen[i].from_name = !l.article.isEmpty() && _n(raw).contains(_n(l.article)) && !_n(l.name).contains(_n(l.article));
+        seen[i].tokens = tokens_of(seen[i].from_name ? raw : l.name);
+    }
+    // The place most names write an article at, one of them clearly: the names of one table write
+    // theirs alike, so the others are read there too.
+    int n = 0;
+    for (const ParsedLine& l : lines) n += !l.left_out;
+    std::optional<Place> place;
+    int best = 0;
+    for (Place p : {Place::bracket, Place::tail, Place::head}) {
+        int any = 0, clear = 0;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (const auto f = find_at(seen[i].tokens, p, true); f && !lines[i].left_out) any += 1, clear += f->clear;
+        if (clear == 0 || any * 5 < n * 3 || any <= best) continue;
+        best = any;
+        place = p;
+    }
+    if (!place) return;
+    int branded = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (const auto f = find_at(seen[i].tokens, *place, true); f && f->branded && !lines[i].left_out) ++branded;
+    const bool brands = branded * 5 >= best * 3;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ParsedLine& l = lines[i];
+        const auto f = find_at(seen[i].tokens, *place, brands);
+        if (!f) continue;
+        if (seen[i].from_name) {
+            const QString had = _n(l.article), now = _n(f->article);
+            if (now == had || !now.contains(had)) continue;
+        } else if (!l.article.isEmpty() && _n(l.article) != _n(f->article)) {
+            l.alt_articles.prepend(l.article);
+        }
+        l.article = f->article;
+        if (!f->alt.isEmpty() && !l.alt_articles.contains(f->alt)) l.alt_articles << f->alt;
+        if (brands && !f->brand.isEmpty() && l.brand.isEmpty()) l.brand = f->brand;
+        Found cut = *f;
+        if (!brands) cut.brand_from = cut.from;
+        const QString rest = rest_of(seen[i].tokens, cut);
+        if (!rest.isEmpty()) l.name = rest;
+    }
 }
 
 }  // namespace malvek

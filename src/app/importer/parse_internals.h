@@ -155,6 +155,10 @@ NameParts split_name(const QString& name_cell, const QString& article_cell = {},
 // A cell written as text with the spreadsheet's text marker («'0451103316»): the value after it. An
 // apostrophe that a second one closes is a quote of the name («'Sport' коврики»).
 QString without_text_mark(const QString& cell);
+// The lines of a table without an article column: where most of their names write an article at
+// the same place (at the end, in brackets at the end, at the start, after a brand or not), each
+// name's article is read there, beside a code column's own code, which becomes a further article.
+void read_articles_in_names(std::vector<ParsedLine>& lines);
 
 // ---- the document's totals and VAT wording (totals.cpp) ----
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/importer/parse.h"
 #include "app/importer/parse_internals.h"
 
 using namespace malvek;
@@ -24,6 +25,9 @@ TEST(SplitName, CellsOfSuppliers) {
     };
     const Case cases[] = {
         {"XYZ, AB123 Фильтр масляный", "", "", "Фильтр масляный", "AB123", {}, "XYZ"},
+        // a marked article at the name's end runs to it: digits in groups, capitals before a run
+        {"Сайлентблок рычага, арт. 33652 01", "", "", "Сайлентблок рычага", "3365201", {}, ""},
+        {"Хомут 16-27 мм, арт. NORMA 16-27/9", "", "", "Хомут 16-27 мм", "NORMA16-27/9", {}, ""},
         {"XYZ, 1AB23CD, 1 AB23 CD Фильтр масляный", "", "", "Фильтр масляный", "1AB23CD", {"1 AB23 CD"}, "XYZ"},
         // a short number after the comma is no article: the name stays whole
         {"XYZ, 1 AB23 CD Фильтр масляный", "", "", "XYZ, 1 AB23 CD Фильтр масляный", "", {}, ""},
@@ -120,5 +124,87 @@ TEST(SplitName, CellsOfSuppliers) {
         EXPECT_EQ(p.article, c.article) << what;
         EXPECT_EQ(p.alt_articles, c.alts) << what;
         EXPECT_EQ(p.brand, c.brand) << what;
+    }
+}
+
+namespace {
+
+struct NamedLine {
+    QString name, article, brand;
+    QStringList alts{};
+};
+
+// The lines of a bill whose table has a name, a quantity, a price and a sum, and `code` beside the
+// name when given: the names as the table reads them.
+std::vector<NamedLine> names_read(const QStringList& names, bool code = false) {
+    DocContent content;
+    Table t{code ? Row({"Код", "Наименование", "Кол-во", "Цена", "Сумма"}) : Row({"Наименование", "Кол-во", "Цена", "Сумма"})};
+    int i = 0;
+    for (const QString& n : names) {
+        Row r{n, QStringLiteral("2"), QStringLiteral("100"), QStringLiteral("200")};
+        if (code) r.insert(r.begin(), QStringLiteral("00-%1").arg(++i, 6, 10, QLatin1Char('0')));
+        t.push_back(r);
+    }
+    content.tables = {t};
+    content.text = QStringLiteral("Поставщик: ООО «Альфа»\nСчёт № 7 от 1.2.2024\n");
+    std::vector<NamedLine> out;
+    for (const ParsedLine& l : parse_content(content, QStringLiteral("/in/bill.xlsx")).lines)
+        out.push_back({l.name, l.article, l.brand, l.alt_articles});
+    return out;
+}
+
+}  // namespace
+
+// Where a table's names write their articles is the table's own: once most names show one at the
+// same place, every name is read there, in the shapes the others make plain (four digits, digits in
+// groups, a few capitals before the digits, a brand before the article).
+TEST(SplitName, ATablesNamesWriteTheirArticlesAlike) {
+    struct Case {
+        const char* what;
+        QStringList names;
+        std::vector<NamedLine> want;
+        bool code = false;
+    };
+    const Case cases[] = {
+        {"at the end, bare",
+         {"Втулка стабилизатора 7531", "Натяжитель ремня VKM 36012", "Прокладка поддона 028.160"},
+         {{"Втулка стабилизатора", "7531", ""}, {"Натяжитель ремня", "VKM 36012", ""}, {"Прокладка поддона", "028.160", ""}}},
+        {"at the end, after the brand",
+         {"Втулка стабилизатора SWAG 7531", "Натяжитель ремня INA 531 0877 10", "Фильтр салона Denso DCF143K"},
+         {{"Втулка стабилизатора", "7531", "SWAG"}, {"Натяжитель ремня", "531 0877 10", "INA"}, {"Фильтр салона", "DCF143K", "Denso"}}},
+        {"in brackets, four digits among them",
+         {"Хомут ремонтный (4412)", "Манжета вала (BH 4598)"},
+         {{"Хомут ремонтный", "4412", ""}, {"Манжета вала", "BH 4598", ""}}},
+        {"at the start, after a brand and a comma",
+         {"ZEKKERT, 4460 Втулка рессоры", "ZEKKERT, GS 2311 Пружина подвески", "ZEKKERT, 83-1180 Колодки барабанные"},
+         {{"Втулка рессоры", "4460", "ZEKKERT"}, {"Пружина подвески", "GS 2311", "ZEKKERT"}, {"Колодки барабанные", "83-1180", "ZEKKERT"}}},
+        {"the code column gives way, and is kept",
+         {"Втулка стабилизатора 7531", "Подушка двигателя 80004567"},
+         {{"Втулка стабилизатора", "7531", "", {"00-000001"}}, {"Подушка двигателя", "80004567", "", {"00-000002"}}},
+         true},
+        {"the row numbers a narrow column left before the names",
+         {"1 Втулка стабилизатора", "2 Подушка двигателя", "3 Ремень клиновой"},
+         {{"Втулка стабилизатора", "", ""}, {"Подушка двигателя", "", ""}, {"Ремень клиновой", "", ""}}},
+        {"sizes and types without articles stay in the names",
+         {"Лампа H4 12V 60/55W", "Шина 185/65 R15 88T", "Гайка М12х1,5", "Аккумулятор 60 А·ч"},
+         {{"Лампа H4 12V 60/55W", "", ""}, {"Шина 185/65 R15 88T", "", ""}, {"Гайка М12х1,5", "", ""}, {"Аккумулятор 60 А·ч", "", ""}}},
+        {"a type at the end of a single name is no article", {"Лампа H7"}, {{"Лампа H7", "", ""}}},
+        // a bare number at the end of one name among names without: nothing says it is no size
+        {"one number at the end among names without stays",
+         {"Масло моторное 5W-40, 4 л", "Ремень клиновой", "Втулка стабилизатора 75319"},
+         {{"Масло моторное 5W-40, 4 л", "", ""}, {"Ремень клиновой", "", ""}, {"Втулка стабилизатора 75319", "", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<NamedLine> got = names_read(c.names, c.code);
+        ASSERT_EQ(got.size(), c.want.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].name, c.want[i].name);
+            EXPECT_EQ(got[i].article, c.want[i].article) << got[i].name.toStdString();
+            EXPECT_EQ(got[i].brand, c.want[i].brand) << got[i].name.toStdString();
+            if (c.code) {
+                EXPECT_EQ(got[i].alts, c.want[i].alts);
+            }
+        }
     }
 }

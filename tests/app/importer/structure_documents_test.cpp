@@ -218,9 +218,11 @@ TEST(StructureDocuments, TrackedChangesAreReadAsTheDocumentShowsThemAccepted) {
 
 TEST(StructureDocuments, TheSameGoodsTwiceInAWordFileAreReadOnce) {
     const ParsedDoc doc = parse("two_copies.docx");
-    expect_lines(doc, {{"Колодки тормозные передние TRW GDB1550", "2", "3280"},
-                       {"Диск тормозной передний Brembo 09.A820.11", "2", "4950"},
-                       {"Датчик износа колодок Bosch 1 987 474 965", "2", "410"}});
+    expect_lines(doc, {{"Колодки тормозные передние", "2", "3280"},
+                       {"Диск тормозной передний", "2", "4950"},
+                       {"Датчик износа колодок", "2", "410"}});
+    EXPECT_EQ(doc.lines[2].article, QStringLiteral("1 987 474 965"));
+    EXPECT_EQ(doc.lines[2].brand, QStringLiteral("Bosch"));
     EXPECT_TRUE(says(doc, "В файле тот же документ ещё раз"));
     EXPECT_EQ(doc.total_gross, dec("17280"));
 }

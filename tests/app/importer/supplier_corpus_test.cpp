@@ -130,21 +130,12 @@ TEST(SupplierCorpus, OneSeedMakesOneDocument) {
 // Documents of the sample that today's recognition does not read exactly, with what differs. A mend
 // that makes one of them exact takes it out of this table; a document read exactly must stay so.
 const std::map<std::uint64_t, const char*> KNOWN_GAPS = {
-    {1, "line_rates, upd_old, docx: name keeps the article (silent)"},
-    {2, "codes, upd2021, pdf: name keeps the article (silent); article (silent)"},
     {3, "plain, torg12, xlsx: line missing (shown); line extra (shown)"},
-    {4, "tech_names, upd_old, docx: name keeps the article (silent); article (silent)"},
     {5, "delivery, web_order, pdf: refused (shown)"},
-    {6, "letterhead, receipt, xlsx: name keeps the article (silent); article (silent)"},
-    {7, "letterhead, web_order, docx: supplier is the buyer (silent); price with VAT (silent)"},
-    {8, "components, bill, pdf: name keeps the article (silent); article (silent); line extra (silent)"},
-    {10, "tech_names, torg12, docx: name keeps the article (silent); article (silent)"},
-    {14, "components, receipt, pdf: name keeps the article (shown); article (shown); unit (shown); price with VAT (shown); line extra (shown)"},
+    {7, "letterhead, web_order, docx: price with VAT (silent)"},
+    {14, "components, receipt, pdf: unit (shown); price with VAT (shown)"},
     {15, "tech_names, torg12, xlsx: line missing (shown); line extra (shown)"},
-    {16, "sections, torg12, docx: name keeps the article (silent); line extra (silent)"},
-    {18, "seller_signed, web_order, xlsx: supplier is the buyer (silent)"},
-    {22, "second_copy, import_invoice, docx: title missing (shown); line extra (shown)"},
-    {23, "no_seller, receipt, pdf: supplier is the buyer (silent); name keeps the article (silent); article (silent)"},
+    {22, "second_copy, import_invoice, docx: title missing (shown)"},
     {25, "delivery, bill, docx: price with VAT (shown); line extra (shown)"},
 };
 
