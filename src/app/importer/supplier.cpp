@@ -373,6 +373,53 @@ std::optional<NumberBox> number_box(const QString& t) {
     return std::nullopt;
 }
 
+// A title as a document writes its own, whatever it calls itself («Счет (инвойс)», «ИНВОЙС /
+// INVOICE»): at the start of a line a few words that are no label (no colon, no figure), its number
+// after «№» and after «от» its date, a translation of «от» between them («от / dated»). The other
+// papers a delivery's forms name in their own fields are never its title: the contract (the
+// reason), the proxy of who took the goods, the payment order, an act of work or a work order.
+const QRegularExpression OWN_TITLE = rx(QStringLiteral("(?:^|\\n)[ \\t]*([^\\s\\d№:,.()«»\"\\-][^\\n№:]{0,48}?)[ \\t,]*№[ \\t]*([^\\s,]+)"
+                                                       "[ \\t]+от[ \\t]*(?:[/|][^\\d\\n]{0,12})?") + DATE,
+                                        true);
+const QRegularExpression CONTRACT = rx(QStringLiteral("договор|контракт|доверенност|поручени|(?<![а-яё])акт(?![а-яё])|наряд"), true);
+// A number and a date in fields of their own, named by the same word: «Номер заказа: 760-9704» and
+// on a line near it «Дата заказа: 21.05.2026».
+const QRegularExpression NUMBER_FIELD = rx(QStringLiteral("(?:^|\\n)[ \\t]*(?:номер|№)[ \\t]+([а-яё]{3,20})[ \\t]*:?[ \\t]*([^\\s,]*\\d[^\\s,]*)[ \\t]*(?=\\n)"), true);
+const QRegularExpression DATE_FIELD = rx(QStringLiteral("^[ \\t]*дата[ \\t]+([а-яё]{3,20})[ \\t]*:?[ \\t]*") + DATE, true);
+constexpr int FIELD_LINES = 3;
+
+QString own_title(const QString& t) {
+    BasisLines basis(t);
+    for (auto all = OWN_TITLE.globalMatch(t); all.hasNext();) {
+        const auto m = all.next();
+        if (found(CONTRACT, m.captured(1)) || basis.on_basis_line(m.capturedStart(1))) continue;
+        return trim(m.captured(1)) + QStringLiteral(" № ") + m.captured(2) + QStringLiteral(" от ") + _norm_date(m.captured(3));
+    }
+    return {};
+}
+
+// The title the fields give: the document named by their word («заказа»: «Заказ»).
+QString field_title(const QString& t) {
+    for (auto all = NUMBER_FIELD.globalMatch(t); all.hasNext();) {
+        const auto m = all.next();
+        const QString word = m.captured(1).toLower();
+        qsizetype at = m.capturedEnd(0);
+        for (int k = 0; k < FIELD_LINES && at < t.size(); ++k) {
+            const qsizetype end = t.indexOf(u'\n', at + 1);
+            const QString line = t.mid(at + 1, (end < 0 ? t.size() : end) - at - 1);
+            if (const auto d = match_at_start(DATE_FIELD, line); d.hasMatch() && d.captured(1).toLower() == word) {
+                QString kind = word;
+                if (kind.size() > 3 && kind.endsWith(u'а') && !QStringLiteral("аеёиоуыэюя").contains(kind[kind.size() - 2])) kind.chop(1);
+                kind[0] = kind[0].toUpper();
+                return kind + QStringLiteral(" № ") + m.captured(2) + QStringLiteral(" от ") + _norm_date(d.captured(2));
+            }
+            if (end < 0) break;
+            at = end;
+        }
+    }
+    return {};
+}
+
 // The first line that is a title and its number alone, not the reason of the delivery.
 QString undated_title(const QString& t) {
     for (QStringView line : QStringView(t).split(u'\n')) {
@@ -468,13 +515,19 @@ QString dated_title(const QString& text, bool undated_too) {
     // the first title not named as the reason for the delivery, else that one
     QRegularExpressionMatch m;
     BasisLines basis(t);
+    bool own = false;
     for (auto all = TITLE.globalMatch(t); all.hasNext();) {
         const auto next = all.next();
         if (!m.hasMatch()) m = next;
         if (!basis.on_basis_line(next.capturedStart(0))) {
             m = next;
+            own = true;
             break;
         }
+    }
+    if (!own) {
+        if (QString title = own_title(t); !title.isEmpty()) return title;
+        if (QString title = field_title(t); !title.isEmpty()) return title;
     }
     if (!m.hasMatch()) return undated_too ? undated_title(t) : QString();
     QString kind = m.captured(1);
