@@ -217,6 +217,7 @@ struct TableRead {
     int zero_qty = 0;   // lines whose quantity the document gives as 0 beside another count
     int components = 0;      // rows that make up the line above them: a kit's parts
     int other_sections = 0;  // lines under a heading of a section other than the delivery, left out
+    int services = 0;        // lines of a service among the goods, left out
 };
 // What a goods line's row tells of it as one of a group's goods or as the group's own row.
 struct RowFacts {
@@ -241,6 +242,11 @@ int leave_out_groups(std::vector<ParsedLine>& lines, std::vector<RowFacts>& fact
 // as items («– ремень») or two and more. A heading right over such parts opens no section of its
 // own. Gives how many were left out; `facts` is kept in step.
 int leave_out_components(std::vector<ParsedLine>& lines, std::vector<RowFacts>& facts);
+// Leaves out the rows among goods whose unit is a service's («усл», «усл. ед.», as the forms name
+// the unit of code 876): the delivery's charges (its transport, its packing), not goods to
+// receive. Gives how many were left out.
+int leave_out_services(std::vector<ParsedLine>& lines);
+bool is_service(const ParsedLine& line);
 // Of the sections a table's headings open (`headings`, by section, the first one's often empty),
 // the delivery is the one the payable total (`figures`, with the VAT stated beside it) confirms,
 // alone or less the others; else the one without a heading of its own; else the one carrying most

@@ -201,4 +201,21 @@ bool corrects_by_structure(const Table& rows, const std::vector<QString>& header
     return (rise && fall) || (before_row && after_row);
 }
 
+const QString SERVICE_DOUBT = QStringLiteral("Услуга, не товар — в приход не войдёт, пока вы её не отметите");
+
+bool is_service(const ParsedLine& line) { return line.unit.startsWith(QStringLiteral("усл")); }
+
+int leave_out_services(std::vector<ParsedLine>& lines) {
+    const bool goods = std::any_of(lines.begin(), lines.end(), [](const ParsedLine& l) { return !l.left_out && !is_service(l); });
+    if (!goods) return 0;
+    int n = 0;
+    for (ParsedLine& l : lines) {
+        if (l.left_out || !is_service(l)) continue;
+        l.left_out = true;
+        l.doubts << SERVICE_DOUBT;
+        ++n;
+    }
+    return n;
+}
+
 }  // namespace malvek

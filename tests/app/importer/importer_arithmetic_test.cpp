@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/importer/figures.h"
 #include "app/importer/parse.h"
 #include "app/importer/parse_internals.h"
 #include "support/supplier_forms.h"
@@ -280,4 +281,22 @@ TEST(DocumentArithmetic, ALongRunOfSubtotalsIsReadOnce) {
     const TableRead r = read_goods_table(t, m.roles, m.start, std::nullopt, {m.texts});
     ASSERT_EQ(r.lines.size(), 2u);
     EXPECT_EQ(r.lines[1].name, QStringLiteral("Лампа"));
+}
+
+TEST(DocumentArithmetic, AServiceAmongTheGoodsIsAChargeNotAReceipt) {
+    // a row in a service's unit is the delivery's charge: left out, yet its sum explains the total
+    DocContent c;
+    c.text = QString::fromUtf8(HEAD_TEXT) + QStringLiteral("Итого к оплате: 1 350,00");
+    c.tables = {{row({"Наименование", "Кол-во", "Ед.", "Цена", "Сумма"}), row({"Фильтр масляный", "2", "шт", "500", "1000"}),
+                 row({"Транспортные расходы до терминала", "1", "усл.", "350", "350"})}};
+    const ParsedDoc d = parse_content(c, QStringLiteral("/in/bill.xlsx"));
+    ASSERT_EQ(d.lines.size(), 2u);
+    EXPECT_FALSE(d.lines[0].left_out);
+    EXPECT_TRUE(d.lines[1].left_out);
+    EXPECT_FALSE(d.lines[1].doubts.isEmpty());
+    EXPECT_TRUE(std::any_of(d.warnings.begin(), d.warnings.end(), [](const QString& w) { return w.startsWith(QStringLiteral("Строк услуг")); }));
+    EXPECT_TRUE(unexplained(d.stated, sums_of(d.lines)).empty());
+    // a document of services alone has nothing to receive, and is read as it is
+    c.tables = {{row({"Наименование", "Кол-во", "Ед.", "Цена", "Сумма"}), row({"Шиномонтаж", "4", "усл", "350", "1400"})}};
+    EXPECT_FALSE(parse_content(c, QStringLiteral("/in/bill.xlsx")).lines.front().left_out);
 }

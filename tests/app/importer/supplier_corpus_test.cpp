@@ -135,7 +135,7 @@ const std::map<std::uint64_t, const char*> KNOWN_GAPS = {
     {7, "letterhead, web_order, docx: price with VAT (silent)"},
     {14, "components, receipt, pdf: unit (shown); price with VAT (shown)"},
     {15, "tech_names, torg12, xlsx: line missing (shown); line extra (shown)"},
-    {25, "delivery, bill, docx: price with VAT (shown); line extra (shown)"},
+    {25, "delivery, bill, docx: price with VAT (shown)"},
 };
 
 TEST(SupplierCorpus, TheSampleReadsAtLeastAsWellAsToday) {
