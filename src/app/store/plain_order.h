@@ -41,7 +41,7 @@ struct StoredOrder {
 // file's reading costs a pass over all its pages. Nothing may write the orders' texts meanwhile.
 class StoredOrders {
 public:
-    explicit StoredOrders(sqlite3* db, int slice = 2000);
+    explicit StoredOrders(const StorageBase& store, int slice = 2000);
     // Reads the next slice; how many orders it added to kept() (none once all are read). No
     // statement stays open after it, so the caller may write the orders of the slice at once,
     // while their pages are still in the cache.

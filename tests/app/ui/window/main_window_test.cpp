@@ -27,6 +27,7 @@
 #include "app/ui/window/order_list.h"
 #include "support/app_look.h"
 #include "support/outside_fns.h"
+#include "support/storage_probe.h"
 
 #include <sqlite3.h>
 
@@ -206,7 +207,7 @@ TEST(MainWindow, BackToTheOrdersPageReadsOnlyWhatChanged) {
     f.open();
     f.switch_page(PAGE_STOCK);
     for (int round = 0; round < 2; ++round) {
-        const QStringList back = statements_during(f.s->db, [&] { f.switch_page(PAGE_ORDERS); });
+        const QStringList back = statements_during(raw(*f.s).db(), [&] { f.switch_page(PAGE_ORDERS); });
         for (const QString& sql : back) EXPECT_TRUE(sql.startsWith(QStringLiteral("PRAGMA"))) << sql.toStdString();
         f.switch_page(PAGE_STOCK);
     }
@@ -214,7 +215,7 @@ TEST(MainWindow, BackToTheOrdersPageReadsOnlyWhatChanged) {
     Item it;
     it.name = QStringLiteral("Фильтр");
     f.s->save_item(it);
-    const QStringList after_card = statements_during(f.s->db, [&] { f.switch_page(PAGE_ORDERS); });
+    const QStringList after_card = statements_during(raw(*f.s).db(), [&] { f.switch_page(PAGE_ORDERS); });
     EXPECT_TRUE(any_of(after_card, QStringLiteral("FROM items"))) << after_card.join('\n').toStdString();
     EXPECT_FALSE(any_of(after_card, QStringLiteral("FROM orders WHERE status")));
 
@@ -553,9 +554,9 @@ TEST(MainWindow, AFullDiskSaysSoAndKeepsTheEdit) {
     Fixture f;
     f.open();
     HookedBoxes hooked(f.dir);
-    Statement pages = f.s->prepare("PRAGMA page_count");
+    Statement pages = raw(*f.s).prepare("PRAGMA page_count");
     ASSERT_TRUE(pages.step());
-    f.s->exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.int64(0)).toUtf8().constData());
+    raw(*f.s).exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.int64(0)).toUtf8().constData());
     const QString typed = QString(20000, QLatin1Char('x'));
     f.f_client()->setText(typed);
     f._mark_dirty();
@@ -586,8 +587,8 @@ TEST(MainWindow, ADamagedDatabaseAtClosingKeepsTheGoodCopyAndSaysSo) {
 
     f.open();
     ASSERT_TRUE(test_support::damage_index(f.s->path));
-    f.s->exec("INSERT OR REPLACE INTO settings VALUES ('org_name', '\"После\"')");
-    f.s->commit();
+    raw(*f.s).exec("INSERT OR REPLACE INTO settings VALUES ('org_name', '\"После\"')");
+    raw(*f.s).commit();
     EXPECT_TRUE(f.close_window());
     f.w->finish_closing();
     ASSERT_EQ(f.asker->warnings.size(), 1);
@@ -610,8 +611,8 @@ TEST(MainWindow, AFailedWriteOnCloseAsksWhetherToLeaveWithoutSaving) {
         HookedBoxes hooked(f.dir);
         f.f_client()->setText(QStringLiteral("Клиент"));
         f._mark_dirty();
-        f.s->exec("CREATE TRIGGER refuse BEFORE INSERT ON orders BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-        f.s->commit();
+        raw(*f.s).exec("CREATE TRIGGER refuse BEFORE INSERT ON orders BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        raw(*f.s).commit();
         f.asker->answer = leave;
         EXPECT_EQ(f.close_window(), leave);
         // One question that says why, not the error box and then the question.
@@ -622,8 +623,8 @@ TEST(MainWindow, AFailedWriteOnCloseAsksWhetherToLeaveWithoutSaving) {
             << f.asker->questions[0].toStdString();
         if (!leave) {
             EXPECT_TRUE(f.dirty());
-            f.s->exec("DROP TRIGGER refuse");
-            f.s->commit();
+            raw(*f.s).exec("DROP TRIGGER refuse");
+            raw(*f.s).commit();
             EXPECT_TRUE(f.close_window());
             EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 1);
         } else {

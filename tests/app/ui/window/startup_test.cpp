@@ -22,6 +22,7 @@
 #include "support/damaged_db.h"
 #include "support/old_database.h"
 #include "support/read_only.h"
+#include "support/storage_probe.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -480,14 +481,14 @@ TEST(StartUp, AnUnusableSettingIsSetBackAtTheStart) {
         Settings values = s.settings();
         values[QStringLiteral("setup_done")] = true;
         s.save_settings(values);
-        Statement st = s.prepare("INSERT OR REPLACE INTO settings VALUES ('number_width', '1000000000')");
+        Statement st = raw(s).prepare("INSERT OR REPLACE INTO settings VALUES ('number_width', '1000000000')");
         st.exec();
     }
     copy.start({QStringLiteral("MALVEK_FIRST_PAINT")});
     ASSERT_TRUE(copy.wait_for([&] { return copy.run.state() != QProcess::Running; }, 20000));
     EXPECT_TRUE(copy.run.readAllStandardOutput().contains("ready"));
     const Storage s(db);
-    Statement st = s.prepare("SELECT value FROM settings WHERE key = 'number_width'");
+    Statement st = raw(s).prepare("SELECT value FROM settings WHERE key = 'number_width'");
     ASSERT_TRUE(st.step());
     EXPECT_EQ(json_loads(st.text(0)), DEFAULT_SETTINGS.at(QStringLiteral("number_width")));
 }
