@@ -166,7 +166,7 @@ OrderBeyondBounds::OrderBeyondBounds(long long id, std::optional<long long> n, c
 namespace {
 
 QString too_many_lines(qsizetype lines) {
-    return QStringLiteral("в нём %1 строк, а программа хранит не больше %2").arg(lines).arg(MAX_ORDER_LINES);
+    return QStringLiteral("строк в нём %1, а программа хранит наряды не больше чем в %2 строк").arg(lines).arg(MAX_ORDER_LINES);
 }
 
 }  // namespace

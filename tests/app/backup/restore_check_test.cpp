@@ -105,7 +105,7 @@ TEST_F(RestoreCheck, WhatThePagesCannotUseIsRefusedWithTheRecordNamed) {
          QStringLiteral("настройка «Название автосервиса»")},
         {"client_name", QStringLiteral("INSERT INTO clients (name) VALUES ('%1')").arg(long_name), QStringLiteral("клиент «")},
         // Each line within its bounds, but more of them than an order holds: opening it took a minute.
-        {"order_lines", lines_of_order(MAX_ORDER_LINES + 1), QStringLiteral("наряд № 0057: в нём 2001 строк")},
+        {"order_lines", lines_of_order(MAX_ORDER_LINES + 1), QStringLiteral("наряд № 0057: строк в нём 2001")},
     };
     for (const auto& c : cases) {
         const QString path = crafted(QString::fromLatin1(c.name), c.sql);

@@ -188,7 +188,7 @@ TEST_F(Orders, AnOrderBeyondTheLinesBoundIsNeitherReadNorWritten) {
     } catch (const OrderBeyondBounds& e) {
         EXPECT_EQ(e.number, 8);
         EXPECT_TRUE(e.text().contains(QStringLiteral("№ 8"))) << e.text().toStdString();
-        EXPECT_TRUE(e.text().contains(QStringLiteral("100000 строк"))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("строк в нём 100000"))) << e.text().toStdString();
     }
     EXPECT_THROW(s.find_by_plate(QStringLiteral("А123ВС77")), OrderBeyondBounds);
 }
