@@ -78,7 +78,7 @@ Order _stored_order(const QString& data, long long db_id);
 // The same bounds for an order about to be written: UserError beyond them.
 void _check_order_bounds(const Order& order);
 
-// D of a settings value: a text through its text, a number by value, anything else 0.
+// as_decimal of a settings value: a text through its text, a number by value, anything else 0.
 Decimal _json_decimal(const Json& v);
 
 // One work of the catalogue as the workshop keeps it.
@@ -125,6 +125,8 @@ struct DatabasePeek {
     bool owner_password_set = false;
     // Set up by the first-run wizard, or kept by an earlier version that had no wizard.
     bool set_up = true;
+    // The file takes a write now: it is not read-only, and no other program holds a write on it.
+    bool takes_writes = true;
 };
 std::optional<DatabasePeek> peek_database(const QString& path);
 
