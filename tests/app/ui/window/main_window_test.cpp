@@ -31,6 +31,7 @@
 #include "support/app_look.h"
 #include "support/outside_fns.h"
 #include "support/read_only.h"
+#include "support/storage_probe.h"
 
 #include <sqlite3.h>
 
