@@ -245,7 +245,7 @@ void Storage::_init(const Progress& progress) {
     // the cache; an earlier version's trigger that rebuilds an order's part lines on every update
     // of its row is replaced before that.
     replace_old_update_trigger();
-    StoredOrders stored(db);
+    StoredOrders stored(*this);
     _init_crm(progress, &stored);
     _init_stock(&stored);
     _update_catalog();

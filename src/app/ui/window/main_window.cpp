@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/backup/restore_job.h"
 #include "app/backup/daily_copy.h"
 #include "app/model/paths.h"
 #include "app/store/storage.h"
@@ -365,7 +366,7 @@ void MainWindow::restart_after_restore() {
         if (!day_copy_->done()) loop.exec();
         day_copy_->wait();
     }
-    relauncher_->relaunch(demo_ ? QStringList{QStringLiteral("--demo")} : QStringList{});
+    relauncher_->relaunch(RestoreJob::relaunch_args(demo_));
     close();
 }
 

@@ -10,6 +10,7 @@
 #include "app/store/storage.h"
 #include "settings_fixture.h"
 #include "support/app_look.h"
+#include "support/storage_probe.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -254,8 +255,8 @@ TEST(SettingsDialog, AWorkingDayEndingBeforeItStartsAndTooManyPostsAreRefused) {
 // An older or hand-edited database may hold a counter that is no whole number.
 TEST(SettingsDialog, UnreadableNextNumberShowsTheDefaultAndCanBeSavedOver) {
     Fixture f;
-    f.s->exec("INSERT OR REPLACE INTO settings VALUES ('next_number', '\"двенадцать\"')");
-    f.s->exec("INSERT OR REPLACE INTO settings VALUES ('number_width', '[4]')");
+    raw(*f.s).exec("INSERT OR REPLACE INTO settings VALUES ('next_number', '\"двенадцать\"')");
+    raw(*f.s).exec("INSERT OR REPLACE INTO settings VALUES ('number_width', '[4]')");
     f.open();
     EXPECT_EQ(f.f_next()->value(), 1);
     EXPECT_EQ(f.f_width()->value(), 4);
@@ -573,7 +574,7 @@ TEST(SettingsDialog, LogoChosenShownScaledAndResetToTheShippedOne) {
 // The three writes are one transaction: a failure in the last stores nothing and keeps the dialog open.
 TEST(SettingsDialog, AFailedSaveStoresNothingAndStaysOpen) {
     Fixture f;
-    f.s->exec_script("CREATE TRIGGER no_new_masters BEFORE INSERT ON masters BEGIN SELECT RAISE(ABORT, 'занято'); END;");
+    raw(*f.s).exec_script("CREATE TRIGGER no_new_masters BEFORE INSERT ON masters BEGIN SELECT RAISE(ABORT, 'занято'); END;");
     const auto before = f.rows();
     const auto catalogue = f.s->catalog().size();
     f.open();
@@ -589,7 +590,7 @@ TEST(SettingsDialog, AFailedSaveStoresNothingAndStaysOpen) {
     EXPECT_EQ(f.rows(), before);
     EXPECT_EQ(f.s->catalog().size(), catalogue);
     EXPECT_EQ(f.f_name()->text(), QStringLiteral("Новое имя"));
-    EXPECT_FALSE(f.s->in_transaction());
+    EXPECT_FALSE(raw(*f.s).in_transaction());
 }
 
 // Once such a value was stored, this dialog (and so backups and restore) and the catalogue
@@ -600,9 +601,9 @@ TEST(SettingsDialog, CatalogueHoursRunFromZeroToAThousand) {
     Fixture f;
     f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), as_decimal("1.5")}});
     for (const char* h : {"-1", "1001"})
-        f.s->exec("INSERT INTO catalog (category, name, hours) VALUES ('Старое', ?, ?)",
+        raw(*f.s).exec("INSERT INTO catalog (category, name, hours) VALUES ('Старое', ?, ?)",
                   QStringLiteral("Работа ") + QString::fromLatin1(h), QString::fromLatin1(h));
-    f.s->commit();
+    raw(*f.s).commit();
     f.open();
     QTableWidget* t = f.cat();
     ASSERT_EQ(t->rowCount(), 3);
@@ -622,7 +623,7 @@ TEST(SettingsDialog, CatalogueHoursRunFromZeroToAThousand) {
     t->item(0, 2)->setText(QStringLiteral("1000"));
     EXPECT_EQ(t->item(0, 2)->text(), QStringLiteral("1000"));
     f.save();
-    Statement st = f.s->prepare("SELECT name, hours FROM catalog ORDER BY name");
+    Statement st = raw(*f.s).prepare("SELECT name, hours FROM catalog ORDER BY name");
     QStringList kept;
     while (st.step()) kept << st.text(0) + QLatin1Char('=') + st.text(1);
     EXPECT_EQ(kept, (QStringList{"Замена масла=1000", "Работа -1=0", "Работа 1001=0"}));
@@ -637,11 +638,11 @@ TEST(SettingsDialog, HoursNoPriceCanBeMadeOfAreRefusedAndStoredOnesReadAsZero) {
     f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), as_decimal("1.5")}});
     const char* stored[] = {"1E+999999999", "Infinity", "sNaN", "123456789012345678901234567"};
     for (const char* h : stored)
-        f.s->exec("INSERT INTO catalog (category, name, hours) VALUES ('Сломанное', ?, ?)",
+        raw(*f.s).exec("INSERT INTO catalog (category, name, hours) VALUES ('Сломанное', ?, ?)",
                   QStringLiteral("Работа ") + QString::fromLatin1(h), QString::fromLatin1(h));
-    f.s->exec("INSERT OR REPLACE INTO settings VALUES ('hour_rate', '\"1e999999999\"')");
-    f.s->exec("INSERT OR REPLACE INTO settings VALUES ('default_markup', '\"sNaN\"')");
-    f.s->commit();
+    raw(*f.s).exec("INSERT OR REPLACE INTO settings VALUES ('hour_rate', '\"1e999999999\"')");
+    raw(*f.s).exec("INSERT OR REPLACE INTO settings VALUES ('default_markup', '\"sNaN\"')");
+    raw(*f.s).commit();
 
     f.open();
     QTableWidget* t = f.cat();
@@ -685,7 +686,7 @@ TEST(SettingsDialog, HoursNoPriceCanBeMadeOfAreRefusedAndStoredOnesReadAsZero) {
 
     f.save();
     ASSERT_EQ(f.d->result(), QDialog::Accepted);
-    Statement st = f.s->prepare("SELECT name, hours FROM catalog ORDER BY name");
+    Statement st = raw(*f.s).prepare("SELECT name, hours FROM catalog ORDER BY name");
     QStringList kept;
     while (st.step()) kept << st.text(0) + QLatin1Char('=') + st.text(1);
     EXPECT_EQ(kept, (QStringList{"Замена масла=2", "Работа 123456789012345678901234567=0",

@@ -22,6 +22,7 @@
 #include "support/damaged_db.h"
 #include "support/old_database.h"
 #include "support/read_only.h"
+#include "support/storage_probe.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -561,9 +562,9 @@ TEST(StartUp, AnUnusableSettingIsSetBackAtTheStart) {
             Settings values = s.settings();
             values[QStringLiteral("setup_done")] = true;
             s.save_settings(values);
-            s.exec("INSERT OR REPLACE INTO settings VALUES ('number_width', '1000000000')");
-            s.exec("INSERT OR REPLACE INTO settings VALUES ('hour_rate', '\"NaN\"')");
-            s.commit();
+            raw(s).exec("INSERT OR REPLACE INTO settings VALUES ('number_width', '1000000000')");
+            raw(s).exec("INSERT OR REPLACE INTO settings VALUES ('hour_rate', '\"NaN\"')");
+            raw(s).commit();
             if (ended_before_notice) {
                 EXPECT_EQ(s.reset_unusable_settings().size(), 2);  // as that start left the file
                 EXPECT_TRUE(s._sec_get(QStringLiteral("_settings_reset")).has_value());
@@ -574,7 +575,7 @@ TEST(StartUp, AnUnusableSettingIsSetBackAtTheStart) {
         EXPECT_TRUE(copy.run.readAllStandardOutput().contains("ready"));
         const Storage s(db);
         for (const char* key : {"number_width", "hour_rate"}) {
-            Statement st = s.prepare("SELECT value FROM settings WHERE key = ?");
+            Statement st = raw(s).prepare("SELECT value FROM settings WHERE key = ?");
             st.bind_all(QString::fromLatin1(key));
             ASSERT_TRUE(st.step());
             EXPECT_EQ(json_loads(st.text(0)), DEFAULT_SETTINGS.at(QString::fromLatin1(key))) << key;
