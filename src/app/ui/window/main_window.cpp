@@ -259,8 +259,12 @@ void MainWindow::autosave() { editor().autosave(); }
 
 void MainWindow::switch_page(int index) {
     Page* page = _page(index);
-    // Leaving the orders page writes the open order before the next page reads the store.
-    if (page != orders_page) autosave();
+    // Leaving the orders page writes the open order before the next page reads the store; an order
+    // the store refuses (told) keeps the orders page in front.
+    if (page != orders_page && !editor().autosave_or_say()) {
+        if (auto* b = nav->button(stack->currentIndex())) b->setChecked(true);
+        return;
+    }
     if (page->reloads_order_list()) orders_page->refresh_list();
     page->refresh();
     if (auto* b = nav->button(index)) b->setChecked(true);
@@ -402,7 +406,7 @@ void MainWindow::finish_closing() {
 }
 
 void MainWindow::_leave_demo() {
-    autosave();
+    if (!editor().autosave_or_say()) return;
     relauncher_->relaunch({});
     close();
 }
