@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program.
+# Installs what the program needs, builds the program alone, and starts it.
 set -euo pipefail
 cd "$(dirname "$0")"
-./setup.sh
+./setup.sh program
 exec "${BUILD_DIR:-build}/bin/malvek" "$@"

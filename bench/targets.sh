@@ -63,6 +63,8 @@ recognition, «Основание:» titles, 50 KB|importer_shapes_bench|BM_Basi
 recognition, «Основание:» titles, 1 MB|importer_shapes_bench|BM_BasisTitles/200|BM_Plain_Bare/200|2000|-
 a crafted line of «ООО» imported, stall|importer_shapes_bench|BM_ImportOrganisations:stall_ms|BM_Idle:stall_ms|100|-
 crafted «1,» names imported, stall|importer_shapes_bench|BM_ImportNameRuns:stall_ms|BM_Idle:stall_ms|100|-
+generated documents not read exactly, %|importer_corpus_bench|BM_Corpus:inexact_pct|BM_CorpusPlain:inexact_pct|5.01|-
+generated documents wrong silently|importer_corpus_bench|BM_Corpus:silent_docs|BM_CorpusPlain:silent_docs|1|-
 T
 )
 
