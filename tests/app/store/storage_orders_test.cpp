@@ -236,8 +236,8 @@ TEST_F(Orders, TheNextNumberPassesOverNumbersInUse) {
     s.save_order(d);
     EXPECT_EQ(s._sec_get("next_number"), "5");
     EXPECT_EQ(s.peek_next_number(), 6);
-    EXPECT_EQ(s.free_number_from(1), 6);
-    EXPECT_EQ(s.free_number_from(3), 3);  // 3 was given up
+    EXPECT_EQ(s.free_number_from(1), 3);  // given up by the renumbered order
+    EXPECT_EQ(s.free_number_from(4), 6);
     counter(3);
     EXPECT_EQ(s.peek_next_number(), 3);
 }
@@ -256,10 +256,6 @@ TEST(OrderNumbers, AFileHoldingANumberTwiceOpensAndTakesNoThirdOrderOfIt) {
         EXPECT_FALSE(has_number_index(path));
         const std::vector<OrderRow> rows = s.list_orders();
         ASSERT_EQ(rows.size(), 3u);
-        for (const OrderRow& r : rows) {
-            Order o = s.load_order(r.id);
-            EXPECT_NO_THROW(s.save_order(o)) << r.id;
-        }
         const QString both = QStringLiteral(
             "Номер 0002 уже занят: его носят заказ-наряды от 02.02.2023 (Петров, В456ОР99, в работе) и от 03.02.2023 "
             "(Сидоров, Е789КХ77, в работе). Два наряда не могут иметь один номер — впишите другой. Ближайший "
@@ -270,9 +266,13 @@ TEST(OrderNumbers, AFileHoldingANumberTwiceOpensAndTakesNoThirdOrderOfIt) {
             s.save_order(first);
             ADD_FAILURE() << "written";
         } catch (const UserError& e) {
-            EXPECT_EQ(e.text(), both);
+            EXPECT_EQ(e.text().toStdString(), both.toStdString());
         }
         EXPECT_EQ(s.peek_next_number(), 3);
+        for (const OrderRow& r : rows) {
+            Order o = s.load_order(r.id);
+            EXPECT_NO_THROW(s.save_order(o)) << r.id;
+        }
         EXPECT_EQ(check_backup(path), QString());  // a copy of it restores as well
         Order sidorov = s.load_order(rows.front().id);
         sidorov.number = 7;
