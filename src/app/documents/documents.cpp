@@ -208,7 +208,7 @@ QString build_html(const Order& order, const Settings& settings, bool break_befo
     if (!address.isEmpty()) contacts << QStringLiteral("Адрес: ") + _e(address);
 
     QString disc_label = QStringLiteral("Скидка, ₽");
-    if (order.discount_percent && D(order.discount) > Decimal(0))
+    if (order.discount_percent && as_decimal(order.discount) > Decimal(0))
         disc_label = QStringLiteral("Скидка (") + fmt_num(order.discount) + QStringLiteral("%), ₽");
 
     const auto thin = [](const QString& caption, const Decimal& value) {

@@ -59,6 +59,25 @@ Settings Storage::settings() const {
     return out;
 }
 
+namespace {
+
+// Whether a write could begin on the file now, asked without waiting for another program's and
+// without writing: the write lock is taken and given back at once.
+bool takes_writes(const QString& path) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const struct Close {
+        sqlite3*& db;
+        ~Close() { sqlite3_close_v2(db); }
+    } close{db};
+    if (rc != SQLITE_OK || sqlite3_db_readonly(db, "main") != 0) return false;
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return true;
+}
+
+}  // namespace
+
 std::optional<DatabasePeek> peek_database(const QString& path) {
     if (!QFileInfo(path).isFile()) return std::nullopt;
     sqlite3* db = nullptr;
@@ -68,18 +87,20 @@ std::optional<DatabasePeek> peek_database(const QString& path) {
         ~Close() { sqlite3_close_v2(db); }
     } close{db};
     if (rc != SQLITE_OK) return std::nullopt;
+    std::optional<DatabasePeek> peek;
     try {
         Statement st(db, "SELECT key, value FROM settings");
-        DatabasePeek look{settings_from(st), owner_password_in(db)};
+        peek = DatabasePeek{settings_from(st), owner_password_in(db)};
         // As needs_setup tells them apart, without completing an earlier version's settings.
-        if (!look.settings.at(QStringLiteral("setup_done")).truth()) {
+        if (!peek->settings.at(QStringLiteral("setup_done")).truth()) {
             Statement any(db, "SELECT 1 FROM orders LIMIT 1");
-            look.set_up = any.step();
+            peek->set_up = any.step();
         }
-        return look;
     } catch (const Error&) {
         return std::nullopt;  // an older or damaged file: the store's own opening says what it is
     }
+    peek->takes_writes = takes_writes(path);
+    return peek;
 }
 
 QStringList _reset_unusable_settings(sqlite3* db) {
@@ -147,13 +168,13 @@ Decimal _json_decimal(const Json& v) {
     switch (v.type()) {
     case Json::Type::String:
     case Json::Type::BigInt:
-        return D(v.to_string());
+        return as_decimal(v.to_string());
     case Json::Type::Int:
-        return D(v.to_int());
+        return as_decimal(v.to_int());
     case Json::Type::Double:
-        return D(v.to_double());
+        return as_decimal(v.to_double());
     default:
-        return D(std::nullopt);
+        return as_decimal(std::nullopt);
     }
 }
 

@@ -734,10 +734,10 @@ TEST_F(Backups, TheWorkerCopiesBesideTheProgramsOwnWrites) {
     DailyCopy copy(DailyCopy::When::Always, db_path(), QString(), std::nullopt);
     bool told = false;
     QObject::connect(&copy, &DailyCopy::finished, [&] { told = true; });
-    EXPECT_FALSE(copy.wait(0));  // not started
+    EXPECT_FALSE(copy.wait());  // not started: nothing to wait for
     copy.start();
     for (int i = 0; i < 20 && !copy.done(); ++i) store.set_client(i % 2 ? "Петров" : "Сидоров");
-    ASSERT_TRUE(copy.wait(60000));
+    ASSERT_TRUE(copy.wait());
     EXPECT_TRUE(copy.outcome().result.ok()) << backup_failures_text(copy.outcome().result).toStdString();
     QCoreApplication::processEvents();
     EXPECT_TRUE(told);

@@ -186,7 +186,7 @@ TEST(DocumentsHtml, DiscountCaption) {
     for (const Case c : {Case{"10", true, "Скидка (10%), ₽"}, Case{"7.5", true, "Скидка (7,5%), ₽"}, Case{"0", true, "Скидка, ₽"},
                          Case{"500", false, "Скидка, ₽"}, Case{"150", true, "Скидка (150%), ₽"}}) {
         Order o = samples::full_order();
-        o.discount = D(c.discount);
+        o.discount = as_decimal(c.discount);
         o.discount_percent = c.percent;
         EXPECT_TRUE(build_html(o, samples::settings()).contains(QString("<b>%1</b>").arg(QString::fromUtf8(c.caption)))) << c.caption;
     }

@@ -20,7 +20,7 @@ namespace {
 Master mechanic(const char* name, const char* value = "10", bool active = true) {
     Master m;
     m.name = QString::fromUtf8(name);
-    m.pay_value = D(value);
+    m.pay_value = as_decimal(value);
     m.active = active;
     return m;
 }
@@ -55,7 +55,7 @@ protected:
 TEST_F(MasterNames, ARenamedMechanicIsFoundByEveryNameHeBore) {
     staff();
     team[0].name = QStringLiteral(" Иванов П. ");
-    team[0].pay_value = D("12");
+    team[0].pay_value = as_decimal("12");
     store->replace_masters(team);
     const std::map<QString, Master> by_any = store->master_by_any_name();
     for (const char* name : {"Иванов Пётр Сергеевич", "Иванов П. С.", "Иванов П."}) {
@@ -63,7 +63,7 @@ TEST_F(MasterNames, ARenamedMechanicIsFoundByEveryNameHeBore) {
         const Master& m = by_any.at(QString::fromUtf8(name));
         EXPECT_EQ(m.id, team[0].id) << name;
         EXPECT_EQ(m.name, QStringLiteral("Иванов П."));
-        EXPECT_EQ(m.pay_value, D("12"));  // the rule he has now
+        EXPECT_EQ(m.pay_value, as_decimal("12"));  // the rule he has now
     }
     // The list itself shows his one present name; a name taken back is no former one any more.
     EXPECT_EQ(names(store->masters(true)), (QStringList{"Иванов П.", "Петров", "Сидоров (нет)"}));
@@ -198,8 +198,8 @@ TEST_F(MasterNames, AnOlderFileKeepsThePayOfARenamedMechanic) {
     WorkLine w;
     w.name = QStringLiteral("Замена ремня ГРМ");
     w.master = QStringLiteral("Иванов Пётр Сергеевич");
-    w.hours = D("2");
-    w.price = D("3000");
+    w.hours = as_decimal("2");
+    w.price = as_decimal("3000");
     w.price_manual = true;
     o.works = {w};
     ASSERT_TRUE(store->close_order(o, QStringLiteral("10.03.2025")).empty());
@@ -230,8 +230,8 @@ TEST_F(MasterNames, AFormerNameIsPaidByItsMechanicWhoeverBearsItNow) {
     WorkLine w;
     w.name = QStringLiteral("Ремонт подвески");
     w.master = QStringLiteral("Иванов Пётр Сергеевич");
-    w.hours = D("1");
-    w.price = D("1625.65");
+    w.hours = as_decimal("1");
+    w.price = as_decimal("1625.65");
     w.price_manual = true;
     o.works = {w};
     o.client = QStringLiteral("Клиент");
@@ -265,7 +265,7 @@ TEST_F(MasterNames, AFormerNameIsPaidByItsMechanicWhoeverBearsItNow) {
     EXPECT_EQ(r.rows[0].pay_text, QStringLiteral("40 % от работ"));
     // The list as stored still saves: the one left as he is troubles nobody's pay.
     list = store->masters(true);
-    list[0].pay_value = D("45");
+    list[0].pay_value = as_decimal("45");
     EXPECT_NO_THROW(store->replace_masters(list));
     list[1].active = true;  // back to work under that name: refused
     EXPECT_THROW(store->replace_masters(list), UserError);

@@ -36,7 +36,7 @@ void print_to(QPrinter& printer, const Order& order, const Settings& settings) {
 }
 
 QString russian_percent(double value) {
-    return fmt_num(D(QString::number(value, 'f', 1))) + QStringLiteral("\u00a0%");
+    return fmt_num(as_decimal(QString::number(value, 'f', 1))) + QStringLiteral("\u00a0%");
 }
 
 std::optional<double> read_percent(QString text) {

@@ -48,7 +48,7 @@ FirstRunDialog::FirstRunDialog(Storage& storage_, QWidget* parent) : QDialog(par
     root->setContentsMargins(22, 20, 22, 18);
     root->setSpacing(10);
     root->addWidget(_title(QStringLiteral("Добро пожаловать")));
-    root->addWidget(_hint(QStringLiteral(
+    root->addWidget(hint_label(QStringLiteral(
         "Заполните данные вашего автосервиса — они будут в шапке каждого заказ-наряда. "
         "Всё можно поменять позже в «Настройках». Хотите сначала посмотреть программу на примере — "
         "нажмите «Посмотреть демо».")));
@@ -83,7 +83,7 @@ FirstRunDialog::FirstRunDialog(Storage& storage_, QWidget* parent) : QDialog(par
         auto it = s.find(QStringLiteral("hour_rate"));
         Decimal rate = MIN_RATE;
         if (it != s.end()) {
-            const Decimal d = it->second.is_string() ? D(it->second.to_string()) : D(it->second);
+            const Decimal d = it->second.is_string() ? as_decimal(it->second.to_string()) : as_decimal(it->second);
             if (d.is_finite()) rate = money_of(std::clamp(d, MIN_RATE, MAX_RATE));
         }
         f_rate->setValue(rate.to_double());
@@ -112,7 +112,7 @@ FirstRunDialog::FirstRunDialog(Storage& storage_, QWidget* parent) : QDialog(par
     auto* pick = new QPushButton(QStringLiteral("ВЫБРАТЬ ФАЙЛ…"));
     connect(pick, &QPushButton::clicked, this, [this] { _pick_logo(); });
     lr->addWidget(pick);
-    lr->addWidget(_hint(QStringLiteral("PNG или JPG. Нет логотипа — будет стандартный значок.")), 1);
+    lr->addWidget(hint_label(QStringLiteral("PNG или JPG. Нет логотипа — будет стандартный значок.")), 1);
     put(8, 0, QStringLiteral("Логотип"), logo_row, 2);
     root->addLayout(grid);
     root->addStretch(1);
@@ -160,7 +160,7 @@ void FirstRunDialog::_save() {
         f_name->setFocus();
         return;
     }
-    const Decimal rate = money_of(D(f_rate->value()));
+    const Decimal rate = money_of(as_decimal(f_rate->value()));
     if (rate < MIN_RATE || rate > MAX_RATE) {
         inform(this, QStringLiteral("Стоимость нормочаса"),
                QStringLiteral("Стоимость нормочаса %1 ₽ не принята: впишите от %2 до %3 ₽.")

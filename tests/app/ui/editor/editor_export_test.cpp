@@ -111,7 +111,7 @@ TEST(EditorExport, RefusedSaveWritesNothing) {
         previewed = true;
         return 0;
     };
-    f.print_();
+    f.print_order();
     EXPECT_FALSE(previewed);
 }
 
@@ -182,7 +182,7 @@ TEST(EditorExport, PrintPreviewPaintsTheOpenOrder) {
             page_area = gv->scene()->backgroundBrush().color();
         return 0;
     };
-    f.print_();
+    f.print_order();
     EXPECT_EQ(title, QStringLiteral("Печать заказ-наряда — проверьте лист и нажмите значок принтера"));
     EXPECT_TRUE(f.order().db_id);
     EXPECT_GE(pages, 1);  // no page when painting failed
@@ -219,7 +219,7 @@ TEST(EditorExport, ThePreviewsToolBarShowsTheProgramsPicturesAndPrintInTheAccent
             }
         return 0;
     };
-    f.print_();
+    f.print_order();
     EXPECT_EQ(seen, qt_own.size());
     EXPECT_GT(accent, 20);
 }
@@ -255,7 +255,7 @@ TEST(EditorExport, ThePreviewsZoomReadsTheRussianWayAndIsTypedEitherWay) {
         typed_shown = combo->lineEdit()->text();
         return 0;
     };
-    f.print_();
+    f.print_order();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+(,\\d)?\u00a0%$")).match(shown).hasMatch()) << shown.toStdString();
     EXPECT_TRUE(items.contains(QStringLiteral("12,5\u00a0%"))) << items.join(' ').toStdString();
     EXPECT_NEAR(zoom, 1.505, 1e-6);

@@ -33,7 +33,7 @@ TEST_F(WarehouseCardTest, ValuesMarkupAndTheArchivedState) {
     EXPECT_EQ(c_kind()->text(), QStringLiteral("РАСХОДНИК  ·  В АРХИВЕ"));
     EXPECT_EQ(val("ОСТАТОК"), QStringLiteral("2 шт"));
     EXPECT_EQ(val("РЕЗЕРВ"), QStringLiteral("0 шт"));
-    EXPECT_EQ(val("ЗАКУПКА"), fmt_money(D("450.5")) + QStringLiteral(" ₽"));
+    EXPECT_EQ(val("ЗАКУПКА"), fmt_money(as_decimal("450.5")) + QStringLiteral(" ₽"));
     EXPECT_EQ(val_label("СВОБОДНО")->styleSheet(), QStringLiteral("color: ") + ui::GREEN + u';');
     EXPECT_EQ(b_arch()->text(), QStringLiteral("ИЗ АРХИВА"));
     for (QPushButton* b : buttons()) EXPECT_EQ(b->isEnabled(), b != b_del()) << b->text().toStdString();
@@ -78,7 +78,7 @@ TEST_F(WarehouseCardTest, HistoryRowsAndWhatAClickOpens) {
     PartLine pl;
     pl.name = QStringLiteral("Фильтр");
     pl.item_id = id;
-    pl.qty = D("2");
+    pl.qty = as_decimal("2");
     o.parts.push_back(pl);
     const long long oid = s->save_order(o);
     s->close_order(o, QStringLiteral("05.03.2026"));
