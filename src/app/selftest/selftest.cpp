@@ -6,6 +6,7 @@
 
 #include "app/base/errors.h"
 #include "app/base/money.h"
+#include "app/base/whole_file.h"
 #include "app/documents/documents.h"
 #include "app/documents/order_xlsx.h"
 #include "app/importer/docx_writer.h"
@@ -105,9 +106,12 @@ int selftest(const QString& folder, bool ru_ok, const SelftestWriters& writers) 
                            QStringLiteral(" works=") + QString::number(catalog.size()) + QStringLiteral(" total=") +
                            money(order.total()).to_plain_string() + QStringLiteral(" data_dir=") +
                            QDir::toNativeSeparators(data_dir()) + u'\n';
-    QFile out(dir.filePath(QStringLiteral("selftest.txt")));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(report.toUtf8()) < 0)
-        throw Error(QStringLiteral("Не удалось записать отчёт ") + QDir::toNativeSeparators(out.fileName()));
+    const QString out = dir.filePath(QStringLiteral("selftest.txt"));
+    try {
+        write_whole_bytes(out, report.toUtf8());
+    } catch (const FileNotWritten&) {
+        throw Error(QStringLiteral("Не удалось записать отчёт ") + QDir::toNativeSeparators(out));
+    }
     return ok ? 0 : 1;
 }
 

@@ -5,6 +5,7 @@
 #include "app/base/money.h"
 #include "app/model/paths.h"
 #include "app/base/text.h"
+#include "app/base/whole_file.h"
 #include "app/store/limits.h"
 
 #include <QDir>
@@ -199,7 +200,15 @@ bool Storage::needs_setup() {
     if (!logo.truth()) {
         const QString source = resource(QStringLiteral("assets/legacy_logo.png"));
         const QString target = QDir(QFileInfo(path).path()).filePath(QStringLiteral("logo.png"));
-        if (QFileInfo(source).isFile() && !QFileInfo::exists(target)) QFile::copy(source, target);
+        if (QFileInfo(source).isFile() && !QFileInfo::exists(target)) {
+            // Whole or not at all: a logo cut short by a full disk would print as nothing, for good.
+            QFile in(source);
+            try {
+                if (in.open(QIODevice::ReadOnly)) write_whole_bytes(target, in.readAll());
+            } catch (const FileNotWritten&) {
+                // The shipped logo serves instead.
+            }
+        }
         if (QFileInfo::exists(target)) to_write[QStringLiteral("logo_path")] = QDir::toNativeSeparators(target);
     }
     to_write[QStringLiteral("setup_done")] = true;

@@ -51,8 +51,9 @@ void OrderEditor::_export(const QString& ext, const Writer& writer) {
     } catch (const FolderError& e) {
         asker->warning(this, QStringLiteral("Папка не создана"), e.text());
         return;
-    } catch (const PermissionError&) {
-        const WriteRefusal why = write_refusal(path, DISK_FULL_TEXT);
+    } catch (const PermissionError& e) {
+        // The file that failed: the order's, or the temporary folder's where the workbook's parts wait.
+        const WriteRefusal why = write_refusal(e.path(), QStringLiteral("Наряд сохранён, он остался в окне."));
         asker->warning(this, why.title, why.text);
         return;
     }
@@ -89,7 +90,17 @@ void OrderEditor::print_order() {
         if (view->scene()) view->scene()->setBackgroundBrush(QColor(C.panel2));
     connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
         // Painting runs inside the preview's own code: an error is reported, never thrown through it.
-        guarded([&] { print_to(*p, order, settings()); }, QStringLiteral("while painting the print preview"));
+        guarded(
+            [&] {
+                try {
+                    print_to(*p, order, settings());
+                } catch (const PermissionError& e) {
+                    // Printed to a file that could not be written: told as the PDF button tells it.
+                    const WriteRefusal why = write_refusal(e.path(), QStringLiteral("Наряд сохранён, он остался в окне."));
+                    asker->warning(this, why.title, why.text);
+                }
+            },
+            QStringLiteral("while painting the print preview"));
     });
     dialogs->run(dlg);
 }

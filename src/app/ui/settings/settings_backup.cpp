@@ -120,7 +120,8 @@ void SettingsDialog::_backup_now() {
         lines << QStringLiteral("Не удалось сохранить копию:") << backup_failures_text(result);
     }
     if (lines.isEmpty()) lines << QStringLiteral("Не удалось сохранить копию.");
-    if (result.ok())
+    if (result.clock_behind) lines << QString() << clock_behind_text(*result.clock_behind);
+    if (result.ok() && !result.clock_behind)
         asker->information(this, QStringLiteral("Резервная копия"), lines.join(QLatin1Char('\n')));
     else
         asker->warning(this, QStringLiteral("Резервная копия"), lines.join(QLatin1Char('\n')));

@@ -324,6 +324,7 @@ void MainWindow::finish_closing() {
     copy.start();
     copy.wait();
     const BackupResult& result = copy.outcome().result;
+    tell_clock_behind(result);
     if (!result.damaged.isEmpty())
         asker_->warning(nullptr, DAMAGED_TITLE, damaged_copy_text(storage_.path, result, copy.outcome().last_good, log_copy_damage(result)));
     else if (!result.ok()) {
@@ -346,6 +347,12 @@ void MainWindow::leave_demo() {
 }
 
 void MainWindow::keep_day_copy(DailyCopy* copy) { day_copy_ = copy; }
+
+void MainWindow::tell_clock_behind(const BackupResult& result) {
+    if (!result.clock_behind || clock_told_) return;
+    clock_told_ = true;
+    asker_->warning(isVisible() ? this : nullptr, QStringLiteral("Часы компьютера"), clock_behind_text(*result.clock_behind));
+}
 
 void MainWindow::restart_after_restore() {
     no_autosave_ = true;

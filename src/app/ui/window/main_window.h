@@ -24,6 +24,7 @@ class SettingsWindowFixture;
 
 namespace malvek {
 class DailyCopy;
+struct BackupResult;
 class Storage;
 struct Appointment;
 }
@@ -65,6 +66,8 @@ public:
     // asked for them (not on the demo database, after a restore or after a failed write), and
     // only when the database changed since the last copy. A failed copy is told in a box.
     void finish_closing();
+    // A clock set back behind the daily copies, as a copy found it: told once a run, in a box.
+    void tell_clock_behind(const BackupResult& result);
     // A notice in the status bar for `ms`; one the user must read is not cut short by the next.
     void notice(const QString& text, int ms, bool must_read = false);
 
@@ -86,6 +89,7 @@ private:
     Settings settings_;
     bool owner_unlocked_ = false;
     QPointer<DailyCopy> day_copy_;
+    bool clock_told_ = false;
     bool no_autosave_ = false;
     bool copy_on_exit_ = false;
 

@@ -67,6 +67,7 @@ void remove_leftovers(const Storage& storage) {
     _remove_leftovers(backup_dir(storage.path));
     if (const QString second = trim(setting_text(settings, QStringLiteral("backup_dir2"))); !second.isEmpty())
         _remove_leftovers(QDir::cleanPath(second));
+    remove_export_leftovers(QFileInfo(storage.path).absolutePath());  // the logo copied beside the database
     const QString out = output_dir(settings);
     remove_export_leftovers(out);
     remove_export_leftovers(QDir(out).filePath(QStringLiteral("Отчёты")));
@@ -78,6 +79,7 @@ DailyCopy* copy_after_first_paint(Storage& storage, QMainWindow& window) {
                                &window);
     QObject::connect(copy, &DailyCopy::finished, &window, [copy, &window, db = storage.path] {
         const BackupResult& r = copy->outcome().result;
+        if (auto* main = qobject_cast<MainWindow*>(&window)) main->tell_clock_behind(r);
         if (!r.damaged.isEmpty()) {
             show_critical(DAMAGED_TITLE, damaged_copy_text(db, r, copy->outcome().last_good, log_copy_damage(r)));
         } else if (!r.ok()) {

@@ -130,7 +130,11 @@ TopBar::TopBar(bool demo, QWidget* parent) : QFrame(parent) {
     row_->addWidget(settings_button_);
 }
 
-TopBar::~TopBar() = default;
+TopBar::~TopBar() {
+    // A bar gone before its first frame (the frame closed at once) leaves its picture unread: the
+    // worker must not outlive the application it reads the picture with.
+    if (logo_pending_.isValid()) logo_pending_.waitForFinished();
+}
 
 void TopBar::show_workshop(const Settings& settings) {
     // The picture is read and scaled by a worker meanwhile; take_logo puts it in its place.

@@ -5,6 +5,8 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDate>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -19,6 +21,7 @@
 #include <QApplication>
 
 #include "app/backup/daily_copy.h"
+#include "app/ui/window/startup.h"
 #include "app/store/storage.h"
 #include "app/ui/clients/clients_page.h"
 #include "app/ui/reports/reports_page.h"
@@ -494,6 +497,40 @@ TEST(MainWindow, AMissingSecondFolderAtClosingIsToldAsSuch) {
                   QStringLiteral(" — папка не найдена: флешка или диск с ней не подключены"));
     EXPECT_TRUE(QFileInfo::exists(QDir(f.dir.filePath(QStringLiteral("backup"))).filePath(day)));
     EXPECT_FALSE(QFileInfo::exists(f.dir.filePath(QStringLiteral("stick"))));
+}
+
+// A clock a week back: the day's first copy finds the copies newer than the clock and says so in a
+// box; the closing copy, which finds the same, says nothing more.
+TEST(MainWindow, AClockSetBackIsToldOnceARun) {
+    struct ClockAt {
+        QDateTime now;
+        ClockAt() { set_copies_clock([this] { return now; }); }
+        ~ClockAt() { set_copies_clock(nullptr); }
+    } clock;
+    Fixture f;
+    const QDate today = QDate::currentDate();
+    for (const QDate& day : {today.addDays(-7), today}) {
+        clock.now = QDateTime(day, QTime(19, 0));
+        ASSERT_TRUE(make_backup(f.s->db, f.s->path).ok());
+    }
+    clock.now = QDateTime(today.addDays(-7), QTime(9, 0));
+    f.open();
+    f.w->show();
+    DailyCopy* copy = copy_after_first_paint(*f.s, *f.w);
+    QElapsedTimer t;
+    t.start();
+    while (!copy->done() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.asker->warnings.size(), 1);
+    EXPECT_TRUE(f.asker->warnings[0].startsWith(QStringLiteral("Часы компьютера|Часы компьютера отстают: на них ") +
+                                                clock.now.toString(QStringLiteral("dd.MM.yyyy HH:mm"))))
+        << f.asker->warnings[0].toStdString();
+    f.add(QStringLiteral("Новый"));
+    EXPECT_TRUE(f.close_window());
+    f.w->finish_closing();
+    EXPECT_EQ(f.asker->warnings.size(), 1);
+    EXPECT_EQ(last_good_copy(backup_dir(f.s->path)),
+              QDir(backup_dir(f.s->path)).filePath("data-" + today.addDays(-7).toString(Qt::ISODate) + ".db"));
 }
 
 TEST(MainWindow, DemoCloseMakesNoBackupAndLeavingRelaunches) {

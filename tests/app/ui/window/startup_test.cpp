@@ -741,7 +741,9 @@ TEST(StartUp, AStartRemovesWhatKilledRunsLeft) {
     const QString backup = QDir(copy.data).filePath("backup");
     const QStringList leftovers = {backup + "/data-2026-03-09.tmp", backup + "/restore-decrypted.tmp",
                                    backup + "/before-restore-2026-03-09_101500.tmp", second + "/data-2026-03-09.tmp",
-                                   out + "/.~0123456789ab.tmp", out + "/Отчёты/.~a1b2c3d4e5f6.tmp"};
+                                   out + "/.~0123456789ab.tmp", out + "/Отчёты/.~a1b2c3d4e5f6.tmp",
+                                   backup + "/.~0123456789ab.tmp", second + "/.~a1b2c3d4e5f6.tmp",
+                                   copy.data + "/.~0123456789ab.tmp"};
     const QStringList kept = {backup + "/notes.tmp", out + "/.~short.tmp", out + "/Заказ-наряд 0001.pdf",
                               copy.tmp.filePath("elsewhere/.~0123456789ab.tmp")};
     for (const QString& path : leftovers + kept) {
