@@ -1,6 +1,7 @@
 #include "app/booking/booking.h"
 
 #include "app/base/text.h"
+#include "app/store/crm_keys.h"
 
 #include <QDateTime>
 
@@ -68,6 +69,7 @@ QDate Appointment::date() const {
 }
 
 long long BookingMixin::save_appointment(Appointment& a) {
+    a.plate = plate_text(a.plate);
     WriteScope scope = write_scope();
     if (!a.id) {
         exec("INSERT INTO appointments(day, start, minutes, post, client, phone, car, plate, reason, status, "

@@ -173,11 +173,19 @@ public:
 
     // ---- work orders ----
     // The number a new order gets (the counter next_number, or past the highest number given
-    // when the counter is unusable); writes nothing. A number beyond MAX_ORDER_NUMBER is
-    // refused with UserError: the program would have to give one again.
+    // when the counter is unusable), passing over the numbers orders hold; writes nothing. A
+    // number beyond MAX_ORDER_NUMBER is refused with UserError: the program would have to give
+    // one again.
     long long peek_next_number() const;
+    // The smallest number from `from` on that no order holds.
+    long long free_number_from(long long from) const;
+    // Why no order but the one of `except` may take this number: the refusal naming the orders that
+    // hold it, or an empty text when it is free.
+    QString number_taken(long long number, std::optional<long long> except = std::nullopt) const;
     // Writes the order in one transaction; a new one gets its id and advances the counter.
-    // On failure the order in memory keeps the id it had.
+    // On failure the order in memory keeps the id it had. A number another order holds is refused
+    // (UserError, number_taken), unless the order held it already (a file of an earlier version may
+    // hold one number twice); the plate is kept in its one form (plate_text).
     long long save_order(Order& order);
     // Closes and writes the stock off in one transaction, or returns the shortages and changes
     // nothing. On failure inside the transaction the order is open again with its previous id.
@@ -312,6 +320,8 @@ private:
     // UnwritableData when nothing could be saved into the open file.
     void _check_writable();
     void _init(const Progress& progress);
+    // The unique index of order numbers, where the file holds no number twice.
+    void _unique_numbers();
 
 public:
     // ---- works catalogue ----

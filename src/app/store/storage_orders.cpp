@@ -2,6 +2,7 @@
 
 #include "app/store/crm_keys.h"
 #include "app/base/json.h"
+#include "app/model/paths.h"
 #include "app/base/text.h"
 #include "app/store/limits.h"
 
@@ -39,8 +40,55 @@ long long _order_counter(sqlite3* db) {
     return next;
 }
 
+long long Storage::free_number_from(long long from) const {
+    // The numbers held from `from` on, in order, read only up to the first gap.
+    Statement st = prepare(
+        "SELECT DISTINCT number FROM orders WHERE typeof(number) = 'integer' AND number >= ? ORDER BY number");
+    st.bind_all(from);
+    long long n = from;
+    while (st.step() && st.int64(0) == n) ++n;
+    return n;
+}
+
+namespace {
+
+// An order as the user knows it, beside its number: its date, client and car, in work or not.
+QString order_named(const OrderRow& r) {
+    QStringList what;
+    const QString who = !trim(r.client).isEmpty() ? trim(r.client) : trim(r.phone);
+    const QString car = !trim(r.plate).isEmpty() ? trim(r.plate) : trim(r.car);
+    if (!who.isEmpty()) what << who;
+    if (!car.isEmpty()) what << car;
+    what << (r.status == QLatin1String("closed") ? QStringLiteral("в архиве") : QStringLiteral("в работе"));
+    return (trim(r.date).isEmpty() ? QString() : QStringLiteral("от ") + trim(r.date) + QLatin1Char(' ')) +
+           QLatin1Char('(') + what.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+}  // namespace
+
+QString Storage::number_taken(long long number, std::optional<long long> except) const {
+    std::vector<long long> ids;
+    {
+        Statement st = prepare("SELECT id FROM orders WHERE number = ? AND id IS NOT ? ORDER BY id");
+        st.bind_all(number, except);
+        while (st.step()) ids.push_back(st.int64(0));
+    }
+    if (ids.empty()) return {};
+    const std::vector<OrderRow> holders = order_rows(ids);
+    const Settings s = settings();
+    QStringList named;
+    for (const OrderRow& r : holders) named << order_named(r);
+    QString text = QStringLiteral("Номер %1 уже занят: ").arg(order_title(s, number)) +
+                   (holders.size() == 1 ? QStringLiteral("его носит заказ-наряд ") : QStringLiteral("его носят заказ-наряды ")) +
+                   named.join(QStringLiteral(" и ")) +
+                   QStringLiteral(". Два наряда не могут иметь один номер — впишите другой.");
+    if (const long long free = free_number_from(number); free <= MAX_ORDER_NUMBER)
+        text += QStringLiteral(" Ближайший свободный номер — %1.").arg(order_title(s, free));
+    return text;
+}
+
 long long Storage::peek_next_number() const {
-    const long long next = _order_counter(db);
+    const long long next = free_number_from(_order_counter(db));
     if (next > MAX_ORDER_NUMBER)
         throw UserError(QStringLiteral("Номера нарядов закончились: следующий номер был бы больше %1, а номер "
                                        "одного наряда не может повториться. Задайте номер следующего наряда в "
@@ -51,6 +99,13 @@ long long Storage::peek_next_number() const {
 
 void Storage::_write_order(Order& order) {
     _check_order_bounds(order);
+    if (const QString taken = number_taken(order.number, order.db_id); !taken.isEmpty()) {
+        // An earlier version could give one number twice: such an order keeps the number it has.
+        Statement st = prepare("SELECT number FROM orders WHERE id = ?");
+        if (order.db_id) st.bind_all(*order.db_id);
+        if (!order.db_id || !st.step() || st.is_null(0) || st.int64(0) != order.number) throw UserError(taken);
+    }
+    order.plate_vin = plate_text(order.plate_vin);
     const QString data = json_dumps(order.to_dict());
     const QString updated = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
     const QString total = order.total().to_string();

@@ -480,7 +480,7 @@ TEST_F(ReportReading, EveryFormOfStoredOrderCountsAsTheOrderItself) {
     std::vector<long long> ids;
     const char* const days[] = {"03.02.2025", "03.02.2025", "09.02.2025", "10.02.2025", "28.02.2025"};
     for (int i = 0; i < 25; ++i) {
-        Order o = order(100 - i % 7, {work("Замена масла", i % 3 ? " Иван " : "Пётр", "1.5", "2", "1250.55"),
+        Order o = order(100 + i, {work("Замена масла", i % 3 ? " Иван " : "Пётр", "1.5", "2", "1250.55"),
                                       work("Диагностика", i % 4 ? "" : "Ушёл", "0.333", "3", "10.10"),
                                       work("   ", "Иван", "2", "1", "999.99"),
                                       work("Мойка", "Гость", "0.25", "1", "-100")},
@@ -504,8 +504,9 @@ TEST_F(ReportReading, EveryFormOfStoredOrderCountsAsTheOrderItself) {
         // plain, with nothing but a negative zero and null texts
         R"({"number": 10, "car": null, "plate_vin": null, "discount": "-0", "works": [{"name": "Б", "hours": "-0", "qty": "1", "price": "-0.00", "master": null}], "parts": []})",
     };
+    long long number = 200;
     for (const char* text : texts) {
-        const long long id = closed(order(1, {}), "15.02.2025");
+        const long long id = closed(order(number++, {}), "15.02.2025");
         raw(s()).exec("UPDATE orders SET data=? WHERE id=?", QString::fromUtf8(text), id);
     }
     // A listing number that is not the order's own: the order's own counts.

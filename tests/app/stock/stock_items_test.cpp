@@ -185,7 +185,7 @@ TEST_F(StockItems, FileOfAnEarlierVersionGetsItsPartLinesAtOpening) {
         "DROP TABLE order_part_items;");
     Order o;
     o.parts.push_back(StockTest::part(QStringLiteral("Свеча"), used, "4", "300"));
-    raw(s()).exec("INSERT INTO orders (number, status, data) VALUES (1, 'open', ?)", o.to_json());
+    raw(s()).exec("INSERT INTO orders (number, status, data) VALUES ((SELECT ifnull(max(number), 0) + 1 FROM orders), 'open', ?)", o.to_json());
     // an id kept as text names no card; a broken row is skipped, not fatal
     raw(s()).exec("INSERT INTO orders (number, status, data) VALUES (2, 'open', ?)",
              QStringLiteral("{\"parts\": [{\"name\": \"Фильтр\", \"item_id\": \"%1\"}]}").arg(text_id));
@@ -220,8 +220,8 @@ TEST_F(StockItems, PartLinesBuiltAtOpeningAreTheTriggersOwn) {
         "{broken",
         "",
     };
-    for (const char* d : datas) raw(s()).exec("INSERT INTO orders (number, status, data) VALUES (1, 'open', ?)", QString::fromUtf8(d));
-    raw(s()).exec("INSERT INTO orders (number, status, data) VALUES (1, 'open', NULL)");
+    for (const char* d : datas) raw(s()).exec("INSERT INTO orders (number, status, data) VALUES ((SELECT ifnull(max(number), 0) + 1 FROM orders), 'open', ?)", QString::fromUtf8(d));
+    raw(s()).exec("INSERT INTO orders (number, status, data) VALUES ((SELECT ifnull(max(number), 0) + 1 FROM orders), 'open', NULL)");
     raw(s()).commit();
     const auto rows = [&](const char* sql) {
         QStringList out;

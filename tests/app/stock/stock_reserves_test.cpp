@@ -196,6 +196,7 @@ TEST(StockReservesKept, FollowEveryWrite) {
     }
     const auto order_with = [&](const char* plate, std::vector<std::pair<int, const char*>> lines) {
         Order o;
+        o.number = s.peek_next_number();
         o.plate_vin = QString::fromUtf8(plate);
         o.client = QStringLiteral("Клиент");
         for (const auto& [k, qty] : lines) {

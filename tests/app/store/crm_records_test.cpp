@@ -45,7 +45,8 @@ protected:
     }
     // An order row as the store writes it, linked to a client.
     long long order_row(std::optional<long long> client_id, const char* total, const char* status = "open") {
-        raw(*store).exec("INSERT INTO orders (number, client, total, data, status, client_id) VALUES (1, '', ?, ?, ?, ?)",
+        raw(*store).exec("INSERT INTO orders (number, client, total, data, status, client_id) "
+                    "VALUES ((SELECT ifnull(max(number), 0) + 1 FROM orders), '', ?, ?, ?, ?)",
                     QString::fromUtf8(total), QStringLiteral("{\"client\": \"как было\"}"), QString::fromUtf8(status),
                     client_id);
         const long long id = raw(*store).last_insert_id();
@@ -72,7 +73,7 @@ void raw_exec(const QString& path, const char* sql) {
 }  // namespace
 
 TEST_F(CrmRecords, NewDatabaseHasVersionRowAndClientIndexes) {
-    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("3"));
+    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("4"));
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND name IN "
                     "('clients_phone', 'cars_plate', 'orders_client', 'cars_client')"),
               4);
@@ -386,7 +387,7 @@ TEST_F(CrmRecords, LinkedDatabaseBeforeVersionTwoGetsOnlyTheMerge) {
     EXPECT_TRUE(store->client(a));
     EXPECT_FALSE(store->client(b));
     EXPECT_EQ(store->client(a)->phone_norm, QStringLiteral("9000000011"));
-    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("3"));
+    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("4"));
     // At version 2 no merge runs.
     const long long c = client("иван");
     store.reset();

@@ -181,6 +181,7 @@ TEST(OrderSearch, ClientsPageAndOrderListFindTheSameClients) {
     Storage s(tmp.filePath("data.db"));
     const auto save = [&s](const char* client, const char* phone, const char* plate, const char* car) {
         Order o;
+        o.number = s.peek_next_number();
         o.client = QString::fromUtf8(client);
         o.phone = QString::fromUtf8(phone);
         o.plate_vin = QString::fromUtf8(plate);

@@ -6,8 +6,14 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include "app/backup/restore.h"
 #include "app/base/money.h"
 #include "support/storage_probe.h"
+#include "support/old_database.h"
+
+#include <sqlite3.h>
+
+#include <functional>
 
 using namespace malvek;
 
@@ -133,6 +139,149 @@ TEST_F(Orders, Numbering) {
     s.save_order(high);
     EXPECT_EQ(s.peek_next_number(), 13);
     EXPECT_EQ(s.list_orders().front().number, 40);
+}
+
+namespace {
+
+// Statements on the file through a connection of the test's own, as another program would run them.
+int raw(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc;
+}
+
+bool has_number_index(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = 'orders_number' AND sql LIKE '%UNIQUE%'", -1,
+                       &st, nullptr);
+    const bool found = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return found;
+}
+
+const char* const TAKEN_2 = "Номер 0002 уже занят: его носит заказ-наряд от 05.03.2024 (Пётр, В456ОР99, в работе). "
+                            "Два наряда не могут иметь один номер — впишите другой. Ближайший свободный номер — 0004.";
+
+}  // namespace
+
+// Two orders of one number once reached the store from the settings' counter and from the
+// editor's number field: every write refuses a number another order holds, naming that order.
+TEST_F(Orders, ANumberAnotherOrderHoldsIsRefused) {
+    Order one = order(1, "А123ВС77", "Иван");
+    ASSERT_TRUE(s.close_order(one, QStringLiteral("06.03.2024")).empty());
+    Order two = order(2, "В456ОР99", "Пётр");
+    s.save_order(two);
+    Order three = order(3);
+    s.save_order(three);
+    const struct {
+        const char* what;
+        std::function<void()> write;
+        const char* refusal;
+    } cases[] = {
+        {"a new order", [&] { Order o = order(2); s.save_order(o); }, TAKEN_2},
+        {"a new order closed at once", [&] {
+             Order o = order(2);
+             const auto kept = o;
+             try {
+                 s.close_order(o, QStringLiteral("07.03.2024"));
+             } catch (...) {
+                 EXPECT_EQ(o.status, kept.status);  // as it was, to be written again
+                 EXPECT_FALSE(o.db_id);
+                 throw;
+             }
+         }, TAKEN_2},
+        {"a stored order renumbered", [&] { Order o = s.load_order(*three.db_id); o.number = 2; s.save_order(o); },
+         TAKEN_2},
+        {"an order in the archive named", [&] { Order o = s.load_order(*two.db_id); o.number = 1; s.save_order(o); },
+         "Номер 0001 уже занят: его носит заказ-наряд от 05.03.2024 (Иван, А123ВС77, в архиве). Два наряда не "
+         "могут иметь один номер — впишите другой. Ближайший свободный номер — 0004."},
+        {"the counter set to it", [&] { counter(2); }, TAKEN_2},
+        {"an order saved under its own number", [&] { Order o = s.load_order(*two.db_id); s.save_order(o); }, nullptr},
+        {"a free number", [&] { Order o = s.load_order(*three.db_id); o.number = 9; s.save_order(o); o.number = 3; s.save_order(o); },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.refusal) {
+            EXPECT_NO_THROW(c.write());
+            continue;
+        }
+        try {
+            c.write();
+            ADD_FAILURE() << "written";
+        } catch (const UserError& e) {
+            EXPECT_EQ(e.text(), QString::fromUtf8(c.refusal));
+        }
+        EXPECT_EQ(rows(), 3);
+        EXPECT_EQ(s.peek_next_number(), 4);
+        EXPECT_EQ(s.load_order(*three.db_id).number, 3);
+        EXPECT_FALSE(malvek::raw(s).in_transaction());
+    }
+    // The file itself holds no number twice, whoever writes into it.
+    EXPECT_TRUE(has_number_index(s.path));
+    EXPECT_NE(raw(s.path, "INSERT INTO orders(number, data) VALUES (2, '{}')"), SQLITE_OK);
+}
+
+// The counter may stand on a number an order took by hand: the next order gets the first free one.
+TEST_F(Orders, TheNextNumberPassesOverNumbersInUse) {
+    Order a = order(1), b = order(2), c = order(3);
+    for (Order* o : {&a, &b, &c}) s.save_order(*o);
+    c.number = 5;  // renumbered: the counter stays at 4
+    s.save_order(c);
+    EXPECT_EQ(s.peek_next_number(), 4);
+    Order d = order(s.peek_next_number());
+    s.save_order(d);
+    EXPECT_EQ(s._sec_get("next_number"), "5");
+    EXPECT_EQ(s.peek_next_number(), 6);
+    EXPECT_EQ(s.free_number_from(1), 3);  // given up by the renumbered order
+    EXPECT_EQ(s.free_number_from(4), 6);
+    counter(3);
+    EXPECT_EQ(s.peek_next_number(), 3);
+}
+
+// An earlier version gave numbers twice. Such a file opens and reads as it is, the orders keep the
+// numbers printed on them and can be saved under them, and no further order gets one of them;
+// the unique index comes once the repeat is gone.
+TEST(OrderNumbers, AFileHoldingANumberTwiceOpensAndTakesNoThirdOrderOfIt) {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("data.db");
+    ASSERT_TRUE(test_support::make_old_database(
+        path, "INSERT INTO orders (number, date, client, plate, total, data) VALUES (2, '03.02.2023', 'Сидоров', "
+              "'Е789КХ77', '100.00', '{\"number\": 2, \"client\": \"Сидоров\", \"plate_vin\": \"Е789КХ77\"}');"));
+    {
+        Storage s(path);
+        EXPECT_FALSE(has_number_index(path));
+        const std::vector<OrderRow> rows = s.list_orders();
+        ASSERT_EQ(rows.size(), 3u);
+        const QString both = QStringLiteral(
+            "Номер 0002 уже занят: его носят заказ-наряды от 02.02.2023 (Петров, В456ОР99, в работе) и от 03.02.2023 "
+            "(Сидоров, Е789КХ77, в работе). Два наряда не могут иметь один номер — впишите другой. Ближайший "
+            "свободный номер — 0003.");
+        Order first = s.load_order(rows.back().id);  // number 1
+        first.number = 2;
+        try {
+            s.save_order(first);
+            ADD_FAILURE() << "written";
+        } catch (const UserError& e) {
+            EXPECT_EQ(e.text().toStdString(), both.toStdString());
+        }
+        EXPECT_EQ(s.peek_next_number(), 3);
+        for (const OrderRow& r : rows) {
+            Order o = s.load_order(r.id);
+            EXPECT_NO_THROW(s.save_order(o)) << r.id;
+        }
+        EXPECT_EQ(check_backup(path), QString());  // a copy of it restores as well
+        Order sidorov = s.load_order(rows.front().id);
+        sidorov.number = 7;
+        s.save_order(sidorov);
+    }
+    Storage again(path);
+    EXPECT_TRUE(has_number_index(path));
 }
 
 TEST_F(Orders, RowColumnsAndLoad) {

@@ -122,6 +122,9 @@ private:
     QComboBox* f_wend = nullptr;
     QComboBox* f_slot = nullptr;
     QWidget* _tab_numbers();
+    // A next number that an order holds is refused before anything is saved, and the field shown;
+    // false then.
+    bool _next_number_free();
     void _pick_dir();
     QWidget* _tab_booking();
 

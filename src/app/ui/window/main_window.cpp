@@ -204,8 +204,12 @@ void MainWindow::autosave() { editor().autosave(); }
 
 void MainWindow::switch_page(int index) {
     Page* shown = page(index);
-    // Leaving the orders page writes the open order before the next page reads the store.
-    if (shown != orders_page_) autosave();
+    // Leaving the orders page writes the open order before the next page reads the store; an order
+    // the store refuses (told) keeps the orders page in front.
+    if (shown != orders_page_ && !editor().autosave_or_say()) {
+        bar_->show_page(stack_->currentIndex());
+        return;
+    }
     if (shown->reloads_order_list()) orders_page_->refresh_list();
     shown->refresh();
     bar_->show_page(index);
@@ -339,7 +343,7 @@ void MainWindow::finish_closing() {
 }
 
 void MainWindow::leave_demo() {
-    autosave();
+    if (!editor().autosave_or_say()) return;
     relauncher_->relaunch({});
     close();
 }

@@ -285,6 +285,27 @@ TEST_F(DialogTest, PlateFillsFromTheCarsOwnerOrItsLatestOrder) {
     EXPECT_EQ(g->f_client->text(), "");
 }
 
+// A plate typed in Latin lower case found its client but was stored and printed as typed.
+TEST_F(DialogTest, APlateTypedInLatinLowerCaseIsKeptInItsOneForm) {
+    Order o;
+    o.number = s->peek_next_number();
+    o.client = "Иванов";
+    o.plate_vin = "О123РА59";
+    s->save_order(o);
+    Appointment a = fresh();
+    auto d = open(a);
+    d->show();
+    d->f_plate->setFocus();
+    for (QChar ch : QStringLiteral("o123pa59"))
+        QTest::sendKeyEvent(QTest::Click, d->f_plate, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    Q_EMIT d->f_plate->editingFinished();
+    EXPECT_EQ(d->f_plate->text(), "О123РА59");
+    EXPECT_EQ(d->f_client->text(), "Иванов");
+    d->_save();
+    ASSERT_TRUE(a.id);
+    EXPECT_EQ(s->get_appointment(*a.id)->plate, "О123РА59");
+}
+
 // The calendar shows a day from midnight to midnight: a booking past it is refused.
 TEST_F(DialogTest, ABookingPastMidnightIsRefused) {
     Appointment a = fresh(1380, 120);

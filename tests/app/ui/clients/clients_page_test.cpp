@@ -74,7 +74,7 @@ TEST_F(ClientsPageTest, ListCellsShowFallbacksUpperCasedPlatesAndSums) {
     ASSERT_EQ(list_rows(), 3);
     EXPECT_EQ(column(p.list, 0), (QStringList{"без имени", "Кузнецов", "Без визитов"}));
     EXPECT_EQ(column(p.list, 1), (QStringList{"+7 912 000-00-02", "+7 912 000-00-01", "+7 912 000-00-03"}));
-    EXPECT_EQ(column(p.list, 2), (QStringList{"", "A123BC77", ""}));
+    EXPECT_EQ(column(p.list, 2), (QStringList{"", "А123ВС77", ""}));  // the plate's own letters
     EXPECT_EQ(column(p.list, 3), (QStringList{"1", "1", ""}));
     EXPECT_EQ(column(p.list, 4), (QStringList{"2\u00a0000", "12\u00a0345,50", "0"}));
     EXPECT_EQ(cell(p.list, 1, 0, Qt::UserRole).toLongLong(), client_of(paid));

@@ -265,6 +265,45 @@ TEST(SettingsDialog, UnreadableNextNumberShowsTheDefaultAndCanBeSavedOver) {
     EXPECT_EQ(f.s->peek_next_number(), 57);
 }
 
+// The next number set to one an order holds gave the next order that number again: the dialog
+// shows the number the next order will get and refuses one in use, naming its order.
+TEST(SettingsDialog, ANextNumberAnOrderHoldsIsRefused) {
+    Fixture f;
+    for (const char* client : {"Иванов", "Петров", "Сидоров"}) {
+        Order o;
+        o.number = f.s->peek_next_number();
+        o.date = QStringLiteral("05.03.2025");
+        o.client = QString::fromUtf8(client);
+        f.s->save_order(o);
+        if (o.number == 3) {
+            o.number = 4;  // by hand in the editor: the counter stays at 4
+            f.s->save_order(o);
+        }
+    }
+    const auto settings_before = f.rows();
+    SettingsDialog& d = f.open();
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    EXPECT_EQ(f.f_next()->value(), 5);
+    f.tabs()->setCurrentIndex(0);
+    f.f_next()->setValue(2);
+    f.save();
+    ASSERT_EQ(f.asker.warnings.size(), 1);
+    EXPECT_EQ(f.asker.warnings[0],
+              QStringLiteral("Номер следующего наряда|Номер 0002 уже занят: его носит заказ-наряд от 05.03.2025 "
+                             "(Петров, в работе). Два наряда не могут иметь один номер — впишите другой. Ближайший "
+                             "свободный номер — 0003."));
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(f.rows(), settings_before);
+    EXPECT_EQ(f.tabs()->currentIndex(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), f.f_next());
+    f.f_next()->setValue(3);
+    f.save();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(f.s->peek_next_number(), 3);
+}
+
 TEST(SettingsDialog, CatalogueSearchReadsYoAsYe) {
     Fixture f;
     f.s->replace_catalog({{QStringLiteral("Электрика"), QStringLiteral("Замена щёток генератора"), as_decimal("1")},
@@ -450,16 +489,24 @@ TEST(SettingsDialog, AMechanicsNameTakenByAnotherIsRefusedAndNothingTypedIsLost)
     EXPECT_EQ(rate->value(), 25);
     EXPECT_EQ(f.f_name()->text(), QStringLiteral("Автосервис на Лесной"));
 
+    // Not working, he would still take over the pay of the closed work done under that name.
+    t->item(2, 3)->setCheckState(Qt::Unchecked);
+    QTest::mouseClick(button("СОХРАНИТЬ НАСТРОЙКИ"), Qt::LeftButton);
+    ASSERT_EQ(f.asker.warnings.size(), 2);
+    EXPECT_EQ(f.asker.warnings[1], f.asker.warnings[0]);
+    EXPECT_EQ(f.s->masters(true).size(), 2u);
+    t->item(2, 3)->setCheckState(Qt::Checked);
+
     // The present name of another working mechanic is refused the same way.
     t->item(2, 0)->setText(QStringLiteral("Петров"));
     QTest::mouseClick(button("СОХРАНИТЬ НАСТРОЙКИ"), Qt::LeftButton);
-    ASSERT_EQ(f.asker.warnings.size(), 2);
-    EXPECT_TRUE(f.asker.warnings[1].contains(QStringLiteral("Двух работающих мастеров зовут «Петров»")));
+    ASSERT_EQ(f.asker.warnings.size(), 3);
+    EXPECT_TRUE(f.asker.warnings[2].contains(QStringLiteral("Двух работающих мастеров зовут «Петров»")));
     EXPECT_EQ(f.s->masters(true).size(), 2u);
 
     t->item(2, 0)->setText(QStringLiteral("Иванов Андрей"));
     QTest::mouseClick(button("СОХРАНИТЬ НАСТРОЙКИ"), Qt::LeftButton);
-    EXPECT_EQ(f.asker.warnings.size(), 2);
+    EXPECT_EQ(f.asker.warnings.size(), 3);
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(f.s->master_names(), (QStringList{"Иванов Андрей", "Иванов П. С.", "Петров"}));
     EXPECT_EQ(f.s->settings().at(QStringLiteral("org_name")).to_string(), QStringLiteral("Автосервис на Лесной"));

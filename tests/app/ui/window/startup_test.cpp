@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QDoubleSpinBox>
 #include <QSpinBox>
 
 #include "app/backup/daily_copy.h"
@@ -75,7 +76,7 @@ public:
     static QLineEdit* f_sub(FirstRunDialog& w) { return w.f_sub; }
     static QLineEdit* f_phone(FirstRunDialog& w) { return w.f_phone; }
     static QLineEdit* f_addr(FirstRunDialog& w) { return w.f_addr; }
-    static QSpinBox* f_rate(FirstRunDialog& w) { return w.f_rate; }
+    static QDoubleSpinBox* f_rate(FirstRunDialog& w) { return w.f_rate; }
     static QSpinBox* f_posts(FirstRunDialog& w) { return w.f_posts; }
     static QString& logo_file(FirstRunDialog& w) { return w.logo_file; }
     static QLabel* logo_preview(FirstRunDialog& w) { return w.logo_preview; }
@@ -114,7 +115,7 @@ TEST(FirstRun, StartValuesAreClamped) {
     db.s->save_settings(s);
     {
         FirstRunDialog w(*db.s);
-        EXPECT_EQ(Db::f_rate(w)->value(), 1500);
+        EXPECT_EQ(Db::f_rate(w)->value(), 1500.5);  // kopecks and all, as the settings show it
         EXPECT_EQ(Db::f_posts(w)->value(), 20);
     }
     s[QStringLiteral("hour_rate")] = Json(QStringLiteral("50"));
@@ -135,6 +136,53 @@ TEST(FirstRun, BlankNameRefusedAndNothingWritten) {
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Название"), QStringLiteral("Впишите название автосервиса.")}));
     EXPECT_EQ(w.result(), 0);
     EXPECT_TRUE(db.s->needs_setup());
+}
+
+// The rate field took whole roubles and dropped the comma: «1250,50» became 12 505 ₽ an hour. It
+// takes money as the settings dialog does, and says what it cannot take.
+TEST(FirstRun, TheRateTakesRoublesAndKopecksOrSaysWhy) {
+    // The program's own locale, which writes a decimal comma.
+    const struct Russian {
+        Russian() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+        ~Russian() { QLocale::setDefault(QLocale::c()); }
+    } russian;
+    const struct {
+        const char* typed;
+        const char* stored;  // none: refused with this text
+        const char* refusal;
+    } cases[] = {
+        {"1250,50", "1250.50", nullptr},
+        {"1250.50", "1250.50", nullptr},  // a point where the locale writes a comma
+        {"1 250,50 ₽", "1250.50", nullptr},
+        {"2000", "2000", nullptr},
+        // (thousands apart by a no-break space, as every sum is shown)
+        {"50", nullptr, "Стоимость нормочаса 50 ₽ не принята: впишите от 100 до 100\u00a0000 ₽."},
+        {"200000", nullptr, "Стоимость нормочаса 200\u00a0000 ₽ не принята: впишите от 100 до 100\u00a0000 ₽."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Db db;
+        FirstRunDialog w(*db.s);
+        QStringList shown;
+        Db::inform(w) = [&](QWidget*, const QString& title, const QString& t) { shown << title << t; };
+        w.show();
+        Db::f_name(w)->setText(QStringLiteral("Автомастер"));
+        QDoubleSpinBox* rate = Db::f_rate(w);
+        rate->setFocus();
+        rate->selectAll();
+        for (QChar ch : QString::fromUtf8(c.typed))
+            QTest::sendKeyEvent(QTest::Click, rate, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::keyClick(rate, Qt::Key_Return);  // the field's Enter presses НАЧАТЬ РАБОТУ
+        if (c.stored) {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(' ').toStdString();
+            EXPECT_EQ(w.result(), QDialog::Accepted);
+            EXPECT_EQ(text(db.s->settings(), "hour_rate"), QString::fromUtf8(c.stored));
+        } else {
+            EXPECT_EQ(shown.join('|').toStdString(), "Стоимость нормочаса|" + std::string(c.refusal));
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_TRUE(db.s->needs_setup());
+        }
+    }
 }
 
 TEST(FirstRun, AcceptedWritesExactlyItsKeysTrimmed) {
