@@ -18,6 +18,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace malvek::ui {
@@ -341,40 +342,69 @@ struct DelegateOption : QStyledItemDelegate {
     using QStyledItemDelegate::initStyleOption;
 };
 
-}  // namespace
-
-bool ColumnRoom::_cut(const QModelIndex& at) const {
+QStyleOptionViewItem painted_option(const QTableView* table, const QModelIndex& at, const QRect& rect) {
     QStyleOptionViewItem opt;
-    (table_->*&ViewOption::initViewItemOption)(&opt);
-    opt.rect = table_->visualRect(at);
-    if (auto* d = qobject_cast<QStyledItemDelegate*>(table_->itemDelegateForIndex(at)))
+    (table->*&ViewOption::initViewItemOption)(&opt);
+    opt.rect = rect;
+    if (auto* d = qobject_cast<QStyledItemDelegate*>(table->itemDelegateForIndex(at)))
         (d->*&DelegateOption::initStyleOption)(&opt, at);
     else
         opt.text = at.data(Qt::DisplayRole).toString();
-    if (opt.features & QStyleOptionViewItem::WrapText) return false;
-    // The style cuts a line longer than the text's rect less a margin on each side, measured
-    // in fractions of a pixel.
-    QStyle* style = table_->style();
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1;
-    const qreal room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, table_).width() - 2 * margin;
+    return opt;
+}
+
+// A cell's text laid out as the style paints it: its room is the text's rect less a margin on
+// each side, measured in fractions of a pixel; a wrapping cell breaks its lines at words, and a
+// line still wider than the room is drawn cut.
+struct Laid {
+    qreal height = 0;
+    bool too_wide = false;
+};
+
+Laid lay_out(const QTableView* table, QStyleOptionViewItem opt) {
+    QStyle* style = table->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    const qreal room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, table).width() - 2 * margin;
+    const bool wrap = opt.features & QStyleOptionViewItem::WrapText;
     opt.text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    for (const QString& line : opt.text.split(QChar::LineSeparator)) {
-        QTextLayout layout(line, opt.font);
-        QTextOption how;
-        how.setWrapMode(QTextOption::ManualWrap);
-        layout.setTextOption(how);
-        layout.beginLayout();
-        QTextLine l = layout.createLine();
-        if (l.isValid()) l.setLineWidth(room);
-        layout.endLayout();
-        if (l.isValid() && l.naturalTextWidth() > room) return true;
+    Laid out;
+    QTextLayout layout(opt.text, opt.font);
+    QTextOption how;
+    how.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    layout.setTextOption(how);
+    layout.beginLayout();
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(room);
+        out.height += l.height();
+        if (l.naturalTextWidth() > room) out.too_wide = true;
     }
-    return false;
+    layout.endLayout();
+    return out;
+}
+
+}  // namespace
+
+bool ColumnRoom::_cut(const QModelIndex& at) const {
+    const QStyleOptionViewItem opt = painted_option(table_, at, table_->visualRect(at));
+    const Laid laid = lay_out(table_, opt);
+    if (laid.too_wide) return true;
+    // A wrapping cell also cuts what its height leaves no room for.
+    const int height = table_->style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, table_).height();
+    return (opt.features & QStyleOptionViewItem::WrapText) && laid.height > height;
+}
+
+int painted_height(const QTableView* table, const QModelIndex& at) {
+    // Measured in a cell taller than any text needs: what the item's padding takes of its height
+    // is what the cell keeps beside its lines.
+    const int grid = table->showGrid() ? 1 : 0;
+    const QRect probe(0, 0, table->columnWidth(at.column()) - grid, 10000);
+    const QStyleOptionViewItem opt = painted_option(table, at, probe);
+    const int padding = probe.height() - table->style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, table).height();
+    return static_cast<int>(std::ceil(lay_out(table, opt).height)) + padding + grid;
 }
 
 bool ColumnRoom::_tip(QEvent* event) {
-    // Wrapped texts are never cut; a cell's own tooltip says what it has to say.
-    if (table_->wordWrap()) return false;
+    // A cell's own tooltip says what it has to say.
     const auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex at = table_->indexAt(help->pos());
     if (!at.isValid() || !at.data(Qt::ToolTipRole).toString().isEmpty()) return false;

@@ -72,7 +72,8 @@ private:
     // What a cell text takes in the view, in the given font: the style's padding and the grid line.
     int _text_width(const QString& text, const QFont& font) const;
     void _later();
-    // Whether the view paints the cell's text cut short.
+    // Whether the view paints the cell's text cut short: a line too wide for the cell, or, in a
+    // cell that wraps, more lines than its height shows.
     bool _cut(const QModelIndex& at) const;
     bool _tip(QEvent* event);
     bool _title_tip(QEvent* event);
@@ -90,5 +91,10 @@ private:
 
 // Puts the rule to work on the table and lays its columns out.
 ColumnRoom* keep_column_room(QTableView* table, ColumnRule rule);
+
+// The height of a row that shows a cell's text whole as the view paints it in the cell's width:
+// its lines broken where the view breaks them, with the item's padding and the grid line. (The
+// view's own size hint breaks them in the cell's whole width, less than the painting leaves.)
+int painted_height(const QTableView* table, const QModelIndex& at);
 
 }  // namespace malvek::ui

@@ -4,12 +4,58 @@
 #include "app/ui/editor/editor_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QHelpEvent>
 #include <QScreen>
+#include <QToolTip>
+
+#include <map>
 
 #include "support/app_look.h"
+#include "support/cut_cells.h"
 
 using namespace malvek;
 using namespace malvek::ui;
+
+namespace {
+
+void settle() {
+    for (int i = 0; i < 8; ++i) QApplication::processEvents();
+}
+
+QString tip_at(QWidget* widget, QPoint at) {
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// The lines a cell is drawn in, top to bottom.
+QStringList drawn_in(QTableView* table, const QModelIndex& cell) {
+    std::map<int, QString> lines;
+    for (const DrawnText& d : drawn_texts(table->viewport()))
+        if (cell_of(table, d) == cell) lines[qRound(d.at.y())] += d.text;
+    QStringList out;
+    for (const auto& [y, text] : lines) out << text;
+    return out;
+}
+
+// Whether the lines hold every word of the text in its order, each whole or cut short with "…".
+bool every_word_drawn(const QStringList& lines, const QString& text) {
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    qsizetype next = 0;
+    for (const QString& line : lines) {
+        for (const QString& part : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (next >= words.size()) return false;
+            const QString& word = words[next++];
+            if (part.endsWith(QChar(0x2026)) ? !word.startsWith(part.chopped(1)) : part != word) return false;
+            if (part.endsWith(QChar(0x2026))) break;  // a cut line ends with its cut word
+        }
+    }
+    return next == words.size();
+}
+
+}  // namespace
 
 TEST(NarrowScreen, TheMainWindowsFrameStaysOnTheScreen) {
     const AppLook look;
@@ -25,4 +71,59 @@ TEST(NarrowScreen, TheMainWindowsFrameStaysOnTheScreen) {
         << w.frameGeometry().x() << "," << w.frameGeometry().y() << " " << w.frameGeometry().width() << "x"
         << w.frameGeometry().height();
     EXPECT_LE(w.minimumWidth(), area.width() - (w.frameGeometry().width() - w.width()));
+}
+
+// A long comment beside a long mechanic's name: the comment wraps with no word lost, what is cut
+// ends in "…", and both show whole in their tooltips.
+TEST(NarrowScreen, ALongCommentAndMechanicShowWholeOrCutWithTheirTooltips) {
+    const AppLook look;
+    EditorFixture f;
+    const QString comment = QStringLiteral(
+        "Клиент просил проверить люфт второй стойки и шаровой опоры, при необходимости заменить обе после "
+        "согласования по телефону");
+    const QString master = QStringLiteral("Константинопольский Александр Владимирович");
+    Order o;
+    o.client = QStringLiteral("Орлов Денис");
+    WorkLine line;
+    line.name = QStringLiteral("Замена стойки стабилизатора (1 шт.)");
+    line.comment = comment;
+    line.master = master;
+    line.hours = D("0.4");
+    line.qty = D("1");
+    line.price = D("600");
+    o.works.push_back(line);
+    const long long id = f.store(o);
+    MainWindow& w = f.open();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    f.open_order(id);
+    settle();
+    LinesTable* t = f.works();
+    int c = 0, m = 0;
+    for (int i = 0; i < static_cast<int>(WORK_COLS.size()); ++i) {
+        if (WORK_COLS[size_t(i)].attr == u"comment") c = i;
+        if (WORK_COLS[size_t(i)].attr == u"master") m = i;
+    }
+    const QModelIndex cell = t->model()->index(0, c);
+    const QStringList lines = drawn_in(t, cell);
+    ASSERT_GT(lines.size(), 1) << "the comment wraps at this width";
+    EXPECT_TRUE(every_word_drawn(lines, comment)) << lines.join(QLatin1Char('|')).toStdString();
+    if (lines.join(QString()).contains(QChar(0x2026))) {
+        EXPECT_EQ(tip_at(t->viewport(), t->visualRect(cell).center()), comment);
+    }
+
+    auto* box = qobject_cast<QComboBox*>(t->cellWidget(0, m));
+    ASSERT_TRUE(box);
+    ASSERT_LT(box->width(), box->fontMetrics().horizontalAdvance(master)) << "the name is cut at this width";
+    QStringList shown;
+    for (const DrawnText& d : drawn_texts(box->lineEdit())) shown << d.text;
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].endsWith(QChar(0x2026)) && master.startsWith(shown[0].chopped(1))) << shown[0].toStdString();
+    EXPECT_TRUE(tip_at(box->lineEdit(), box->lineEdit()->rect().center()).startsWith(master));
+    // Being typed into, it shows the name itself.
+    box->lineEdit()->setFocus();
+    settle();
+    shown.clear();
+    for (const DrawnText& d : drawn_texts(box->lineEdit())) shown << d.text;
+    EXPECT_FALSE(shown.join(QString()).contains(QChar(0x2026)));
 }
