@@ -153,11 +153,13 @@ void ColumnRoom::measure(const QAbstractItemModel* from) {
     const int n = static_cast<int>(design_.size());
     cells_.assign(design_.size(), 0);
     samples_.assign(design_.size(), 0);
+    keeps_.assign(design_.size(), 0);
     empty_.assign(design_.size(), false);
     const QFont base = table_->font();
     for (int c = 0; c < n; ++c) {
         if (const auto s = rule_.samples.find(c); s != rule_.samples.end())
             samples_[size_t(c)] = _text_width(*s, base);
+        if (const auto k = rule_.keeps.find(c); k != rule_.keeps.end()) keeps_[size_t(c)] = _text_width(*k, base);
         if (!from || c >= from->columnCount()) continue;
         // Each text is ranked by the width of its shape, and only the widest is measured the view's way.
         std::map<QString, Shapes> by_font;
@@ -208,6 +210,8 @@ void ColumnRoom::fit() {
         const int cells = std::max(cells_[at], widget);
         if (rule_.whole.contains(c) || design_[at] == 0) keep = std::max(keep, widget);
         else keep = std::max(keep, std::min(widget, design_[at]));
+        // No more of its texts than they hold.
+        keep = std::max(keep, std::min(keeps_[at], cells));
         if (design_[at] == 0) {
             least[at] = keep;
             if (c == rule_.name) {

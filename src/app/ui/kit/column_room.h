@@ -22,12 +22,13 @@ namespace malvek::ui {
 // what they hold beyond their texts and samples (those with nothing in any row first, then in
 // their order), then a stretching column with nothing in any row its title's room, down to its
 // first letters, then the donors' room kept for their samples, and only then their texts, each
-// down to what it must keep: its title (with the sort arrow while the table is sorted by it)
-// and, for a column of figures, its widest cell. So no text is cut while a column beside it has
-// room to spare. A fixed column is never narrower than that, whatever its design; where the
-// stretching ones leave room, a donor with wider cells widens to them, with what another donor
-// holds beyond its texts too. Texts and titles cut to fit end in "…" and show whole in a tooltip
-// (a table with an empty stretching column besides the name wants an ElidingHeader for that).
+// down to what it must keep: its title (with the sort arrow while the table is sorted by it),
+// for a column of figures its widest cell, and for a column of long texts their first words.
+// So no text is cut while a column beside it has room to spare. A fixed column is never narrower
+// than that, whatever its design; where the stretching ones leave room, a donor with wider cells
+// widens to them, with what another donor holds beyond its texts too. Texts and titles cut to
+// fit end in "…" and show whole in a tooltip (a table with an empty stretching column besides
+// the name wants an ElidingHeader for that).
 struct ColumnRule {
     // The stretching column whose cells the table keeps whole before it widens any other
     // stretching column past its title; -1 for none (a column whose texts wrap).
@@ -40,6 +41,10 @@ struct ColumnRule {
     // A text of the widest shape a column's cells take, kept room for beside its cells while
     // the stretching columns have what they want.
     QMap<int, QString> samples{};
+    // What a donor keeps of its texts however little the stretching columns have: a text of the
+    // shape of their first words cut with "…", so that a column of long texts shows them, and
+    // not its title alone.
+    QMap<int, QString> keeps{};
     // The least width of what a column's cells hold besides texts (a widget in the cell); none
     // for nothing. A column of whole cells keeps it; another keeps it up to its design, and
     // widens to it where the stretching columns leave room.
@@ -85,6 +90,7 @@ private:
     std::vector<int> arrow_;    // what the sort arrow adds to the title
     std::vector<int> cells_;    // the widest text in the column's rows
     std::vector<int> samples_;  // its sample's text
+    std::vector<int> keeps_;    // what it keeps of its texts
     std::vector<bool> empty_;   // rows shown, none with a text in the column
     bool pending_ = false;
 };

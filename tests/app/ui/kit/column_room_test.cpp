@@ -328,6 +328,45 @@ TEST(ColumnRoom, AWrappingCellAsHighAsItsPaintedLinesLosesNoneAndHasATooltipWher
     }
 }
 
+TEST(ColumnRoom, ADonorKeepsTheFirstWordsOfItsLongTextsAndNoMoreThanItsShortOnes) {
+    // A visit's car names it; its works, a long donor, keep their first words however narrow.
+    const QString keep = QStringLiteral("Замена масла…");
+    for (const QString& works : {QStringLiteral("Замена масла ДВС и масляного фильтра"), QStringLiteral("ТО")}) {
+        SCOPED_TRACE(works.toStdString());
+        std::unique_ptr<QTableWidget> t(
+            _table({QStringLiteral("Машина"), QStringLiteral("Работы"), QStringLiteral("Сумма, ₽")}, {0, 240, 100}));
+        t->setRowCount(1);
+        t->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Lada Granta Cross 2019 О443ЕК 93")));
+        t->setItem(0, 1, new QTableWidgetItem(works));
+        t->setItem(0, 2, new QTableWidgetItem(QStringLiteral("5 645,20")));
+        keep_column_room(t.get(), {.name = 0, .whole = {2}, .donors = {2, 1}, .keeps = {{1, keep}}});
+        t->show();
+        QApplication::processEvents();
+        auto* view = static_cast<QAbstractItemView*>(t.get());
+        const int works_cells = view->sizeHintForColumn(1);
+        const int titles = t->horizontalHeader()->sectionSizeHint(0) + t->horizontalHeader()->sectionSizeHint(1);
+        // Room for the titles and the sum alone: the name is cut down to its title.
+        const int narrow = titles + std::max(t->horizontalHeader()->sectionSizeHint(2), view->sizeHintForColumn(2));
+        t->resize(narrow + t->width() - t->viewport()->width(), 200);
+        QApplication::processEvents();
+        const QStringList drawn = [&] {
+            QStringList out;
+            const QRect cell = t->visualItemRect(t->item(0, 1));
+            for (const DrawnText& d : drawn_texts(t->viewport()))
+                if (cell.contains(d.at.toPoint() - QPoint(0, 2))) out << d.text;
+            return out;
+        }();
+        ASSERT_EQ(drawn.size(), 1);
+        if (works.size() > keep.size()) {
+            EXPECT_EQ(drawn[0], keep);
+        } else {
+            // A short text keeps itself, its title the least.
+            EXPECT_EQ(drawn[0], works);
+            EXPECT_LE(t->columnWidth(1), std::max(works_cells, t->horizontalHeader()->sectionSizeHint(1)));
+        }
+    }
+}
+
 TEST(ColumnRoom, CellsMeasuredFromAnotherModelHoldWhileTheTableShowsFewerRows) {
     // A page that shows a filtered part of its rows measures them all.
     auto* t = _table({QStringLiteral("Наименование"), QStringLiteral("Сумма")}, {0, 60});

@@ -7,10 +7,12 @@
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QScreen>
+#include <QTableWidget>
 #include <QToolTip>
 
 #include <map>
 
+#include "app/ui/clients/clients_page.h"
 #include "support/app_look.h"
 #include "support/cut_cells.h"
 
@@ -126,4 +128,43 @@ TEST(NarrowScreen, ALongCommentAndMechanicShowWholeOrCutWithTheirTooltips) {
     shown.clear();
     for (const DrawnText& d : drawn_texts(box->lineEdit())) shown << d.text;
     EXPECT_FALSE(shown.join(QString()).contains(QChar(0x2026)));
+}
+
+// The client card's history gives the works of each visit room for their first words beside
+// the car, which keeps its model in view; both show whole in their tooltips.
+TEST(NarrowScreen, TheHistoryShowsTheWorksBesideTheCar) {
+    const AppLook look;
+    EditorFixture f;
+    for (int i = 1; i <= 3; ++i) {
+        Order o;
+        o.client = QStringLiteral("Петров Игорь");
+        o.phone = QStringLiteral("+7 900 000-00-11");
+        o.car = QStringLiteral("Lada Granta");
+        o.plate_vin = QStringLiteral("О443ЕК 93");
+        o.date = QStringLiteral("0%1.12.2026").arg(i);
+        WorkLine a;
+        a.name = QStringLiteral("Замена масла ДВС и масляного фильтра");
+        WorkLine b;
+        b.name = QStringLiteral("Замена воздушного фильтра");
+        o.works = {a, b};
+        o.status = QStringLiteral("closed");
+        o.closed = o.date;
+        f.store(o);
+    }
+    MainWindow& w = f.open();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    f.switch_page(PAGE_CLIENTS);
+    settle();
+    QTableWidget* history = nullptr;
+    for (QTableWidget* t : w.findChild<ClientsPage*>()->findChildren<QTableWidget*>())
+        if (t->columnCount() == 7) history = t;
+    ASSERT_TRUE(history);
+    ASSERT_EQ(history->rowCount(), 3);
+    const QStringList car = drawn_in(history, history->model()->index(0, 2));
+    const QStringList works = drawn_in(history, history->model()->index(0, 4));
+    ASSERT_EQ(car.size(), 1);
+    ASSERT_EQ(works.size(), 1);
+    EXPECT_TRUE(car[0].startsWith(QStringLiteral("Lada Granta"))) << car[0].toStdString();
+    EXPECT_TRUE(works[0].startsWith(QStringLiteral("Замена масла"))) << works[0].toStdString();
 }
