@@ -6,12 +6,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHelpEvent>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolTip>
 
 #include <map>
 
+#include "app/ui/booking/booking_grid.h"
+#include "app/ui/booking/booking_page.h"
 #include "app/ui/clients/clients_page.h"
 #include "support/app_look.h"
 #include "support/cut_cells.h"
@@ -167,4 +172,39 @@ TEST(NarrowScreen, TheHistoryShowsTheWorksBesideTheCar) {
     ASSERT_EQ(works.size(), 1);
     EXPECT_TRUE(car[0].startsWith(QStringLiteral("Lada Granta"))) << car[0].toStdString();
     EXPECT_TRUE(works[0].startsWith(QStringLiteral("Замена масла"))) << works[0].toStdString();
+}
+
+// The week of a workshop's posts is wider than the window: it opens with today in view, and
+// СЕГОДНЯ brings today back once the user has scrolled away.
+TEST(NarrowScreen, TheBookingWeekOpensWithTodayInView) {
+    const AppLook look;
+    EditorFixture f;
+    MainWindow& w = f.open();
+    auto* page = dynamic_cast<BookingPage*>(&f.page(PAGE_BOOKING));
+    ASSERT_TRUE(page);
+    const QDate sunday(2026, 3, 8);
+    page->now_fn = [sunday] { return QDateTime(sunday, QTime(10, 0)); };
+    page->cursor_day = sunday;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    f.switch_page(PAGE_BOOKING);
+    settle();
+    auto* area = page->findChild<QScrollArea*>();
+    ASSERT_TRUE(area);
+    ASSERT_GT(area->horizontalScrollBar()->maximum(), 0) << "the week scrolls sideways at this width";
+    const BookingGrid* grid = page->grid;
+    const int day = grid->_day_index(sunday);
+    ASSERT_GE(day, 0);
+    const auto today_in_view = [&] {
+        const double left = grid->_x(day, 0) + grid->x();
+        const double right = grid->_x(day, 0) + grid->_col_w() * grid->posts.size() + grid->x();
+        return left >= BookingGrid::TIME_W - 1 && right <= area->viewport()->width() + 1;
+    };
+    EXPECT_TRUE(today_in_view());
+    area->horizontalScrollBar()->setValue(0);
+    settle();
+    ASSERT_FALSE(today_in_view());
+    QTest::mouseClick(page->b_today, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(today_in_view());
 }
