@@ -155,13 +155,14 @@ void WarehousePage::_build_card(QSplitter* split) {
     c_art = _label(QString(), QStringLiteral("CardMeta"));
     c_art->setWordWrap(true);
     for (QLabel* l : {c_kind, c_name, c_art}) l->setTextFormat(Qt::PlainText);
-    // The kind stands on the name's line, at its right.
-    auto* head = new QHBoxLayout;
-    head->setSpacing(10);
-    head->addWidget(c_name, 1);
-    head->addWidget(c_kind, 0, Qt::AlignRight | Qt::AlignTop);
-    v->addLayout(head);
-    v->addWidget(c_art);
+    // The kind stands on the article's line, at its right: the name has the card's width, and
+    // a laptop's short card keeps its lines.
+    v->addWidget(c_name);
+    auto* meta = new QHBoxLayout;
+    meta->setSpacing(10);
+    meta->addWidget(c_art, 1);
+    meta->addWidget(c_kind, 0, Qt::AlignRight | Qt::AlignTop);
+    v->addLayout(meta);
 
     // The quantities, then the prices: two blocks, so that the prices scroll away first.
     QGridLayout* grids[2];

@@ -180,10 +180,11 @@ TEST(LaptopScreen, TheStockCardKeepsItsCommandsInView) {
             }
             EXPECT_GE(whole, 3);
             EXPECT_GE(history->viewport()->height(), std::min(moves, 2) * history->rowHeight(0));
-            // No more than a row's height of it stands empty while the values above scroll.
+            // While the values above scroll, the history has no empty room that could show them.
             auto* values = card->findChild<QScrollArea*>();
             if (values && values->verticalScrollBar()->maximum() > 0) {
-                EXPECT_LT(history->viewport()->height() - moves * history->rowHeight(0), history->rowHeight(0));
+                const int empty = history->viewport()->height() - moves * history->rowHeight(0);
+                EXPECT_LT(empty, values->widget()->height() - values->viewport()->height());
             }
         }
     }
