@@ -13,18 +13,18 @@ namespace {
 const QString TYPED = QString::fromUtf8("1 234,56");
 
 void BM_D_typed_text(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(D(TYPED));
+    for (auto _ : state) benchmark::DoNotOptimize(as_decimal(TYPED));
 }
 BENCHMARK(BM_D_typed_text);
 
 void BM_money_of_product(benchmark::State& state) {
-    const Decimal price = D(TYPED), qty = D(QStringLiteral("2,75"));
+    const Decimal price = as_decimal(TYPED), qty = as_decimal(QStringLiteral("2,75"));
     for (auto _ : state) benchmark::DoNotOptimize(money(price * qty));
 }
 BENCHMARK(BM_money_of_product);
 
 void BM_fmt_money(benchmark::State& state) {
-    const Decimal v = money(D(TYPED) * D(QStringLiteral("2,75")));
+    const Decimal v = money(as_decimal(TYPED) * as_decimal(QStringLiteral("2,75")));
     for (auto _ : state) benchmark::DoNotOptimize(fmt_money(v));
 }
 BENCHMARK(BM_fmt_money);
@@ -33,8 +33,8 @@ BENCHMARK(BM_fmt_money);
 void BM_order_200_lines_total(benchmark::State& state) {
     std::vector<std::pair<Decimal, Decimal>> lines;
     for (int i = 0; i < 200; ++i)
-        lines.emplace_back(D(QString::number(100 + i * 37) + QStringLiteral(",") + QString::number(10 + i % 90)),
-                           D(QString::number(1 + i % 7) + QStringLiteral(",") + QString::number(i % 10)));
+        lines.emplace_back(as_decimal(QString::number(100 + i * 37) + QStringLiteral(",") + QString::number(10 + i % 90)),
+                           as_decimal(QString::number(1 + i % 7) + QStringLiteral(",") + QString::number(i % 10)));
     for (auto _ : state) {
         Decimal sum;
         for (const auto& [price, qty] : lines) sum += money(price * qty);
@@ -47,8 +47,8 @@ BENCHMARK(BM_order_200_lines_total)->Unit(benchmark::kMicrosecond);
 void BM_order_200_lines_exact_sum(benchmark::State& state) {
     std::vector<std::pair<Decimal, Decimal>> lines;
     for (int i = 0; i < 200; ++i)
-        lines.emplace_back(D(QString::number(100 + i * 37) + QStringLiteral(",") + QString::number(10 + i % 90)),
-                           D(QString::number(1 + i % 7) + QStringLiteral(",") + QString::number(i % 10)));
+        lines.emplace_back(as_decimal(QString::number(100 + i * 37) + QStringLiteral(",") + QString::number(10 + i % 90)),
+                           as_decimal(QString::number(1 + i % 7) + QStringLiteral(",") + QString::number(i % 10)));
     for (auto _ : state) {
         Decimal sum;
         for (const auto& [price, qty] : lines) sum += price * qty;

@@ -27,18 +27,18 @@ Order big_order() {
         WorkLine w;
         w.name = QStringLiteral("Работа номер %1 с достаточно длинным названием").arg(i + 1);
         w.comment = i % 3 ? QString() : QStringLiteral("комментарий к работе");
-        w.qty = D("1.5");
-        w.price = D("1234.5");
+        w.qty = as_decimal("1.5");
+        w.price = as_decimal("1234.5");
         o.works.push_back(w);
         PartLine p;
         p.name = QStringLiteral("Запчасть %1").arg(i + 1);
         p.article = QStringLiteral("ART-%1 / BRAND").arg(i + 1);
-        p.qty = i % 4 ? D("2") : D("4.5");
+        p.qty = i % 4 ? as_decimal("2") : as_decimal("4.5");
         p.unit = i % 4 ? QStringLiteral("шт") : QStringLiteral("л");
-        p.price = D("899.9");
+        p.price = as_decimal("899.9");
         o.parts.push_back(p);
     }
-    o.discount = D("5");
+    o.discount = as_decimal("5");
     o.discount_percent = true;
     o.master = QStringLiteral("Сидоров");
     return o;

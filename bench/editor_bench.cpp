@@ -65,7 +65,7 @@ public:
         o.client = bench::big_client(7);
         o.phone = bench::big_phone(7);
         o.plate_vin = bench::big_plate(7);
-        o.hour_rate = D("1500");
+        o.hour_rate = as_decimal("1500");
         const auto catalog = st->catalog();
         for (int i = 0; i < works; ++i) {
             WorkLine l;
@@ -80,7 +80,7 @@ public:
             PartLine p;
             p.name = it.name;
             p.article = it.article_brand();
-            p.qty = D("1");
+            p.qty = as_decimal("1");
             p.price = it.sale_price;
             p.item_id = it.id;
             p.unit = it.unit;

@@ -92,7 +92,7 @@ BENCHMARK(BM_RecognizeContent_Bare)->Arg(500)->Arg(GOODS_ROWS)->Unit(benchmark::
 void run_file(benchmark::State& state, const QString& path, bool whole_parse) {
     try {
         read_in_process(path);
-    } catch (const ImportError_& e) {
+    } catch (const ImportRefusal& e) {
         state.SkipWithError(e.what());
         return;
     }
@@ -107,7 +107,7 @@ void recognize_file(benchmark::State& state, const QString& path) {
     DocContent c;
     try {
         c = read_in_process(path);
-    } catch (const ImportError_& e) {
+    } catch (const ImportRefusal& e) {
         state.SkipWithError(e.what());
         return;
     }

@@ -111,7 +111,7 @@ void recognize(benchmark::State& state, DocContent (*make)(int)) {
     for (auto _ : state) {
         try {
             lines = parse_content(c, QStringLiteral("crafted.xlsx")).lines.size();
-        } catch (const ImportError_&) {
+        } catch (const ImportRefusal&) {
             lines = 0;  // a refusal ends the recognition as well
         }
     }

@@ -21,7 +21,7 @@ Storage& store() {
         for (int i = int(list.size()); i < 20; ++i) {
             Master m;
             m.name = QStringLiteral("Мастер %1").arg(i + 1);
-            m.pay_value = D(35);
+            m.pay_value = as_decimal(35);
             list.push_back(m);
         }
         p->replace_masters(list);

@@ -79,7 +79,7 @@ void BM_shortages_30_lines(benchmark::State& state) {
         p.name = QStringLiteral("Деталь %1").arg(i);
         p.item_id = 1 + i * 97;
         p.qty = Decimal(1 + i % 3);
-        p.price = D("450.00");
+        p.price = as_decimal("450.00");
         o.parts.push_back(p);
     }
     for (auto _ : state) benchmark::DoNotOptimize(s.shortages(o));

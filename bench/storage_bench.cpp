@@ -154,12 +154,12 @@ Order thirty_lines() {
     for (int i = 0; i < 15; ++i) {
         WorkLine w;
         w.name = QStringLiteral("Работа %1").arg(i);
-        w.hours = D("1.5");
-        w.price = D("2250.00");
+        w.hours = as_decimal("1.5");
+        w.price = as_decimal("2250.00");
         o.works.push_back(w);
         PartLine p;
         p.name = QStringLiteral("Деталь %1").arg(i);
-        p.price = D("990.50");
+        p.price = as_decimal("990.50");
         p.qty = Decimal(2);
         o.parts.push_back(p);
     }

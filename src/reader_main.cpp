@@ -42,7 +42,7 @@ QByteArray read_all_input() {
 QByteArray child_frame(const QString& path) {
     try {
         return reader_frame::encode(read_in_process(path));
-    } catch (const ImportError_& e) {
+    } catch (const ImportRefusal& e) {
         reader_frame::Refusal r;
         collect(e, r.texts);
         return reader_frame::encode(r);

@@ -67,13 +67,13 @@ QString run(F f) {
 
 // The result of one case, or an empty string for an unknown kind.
 QString compute(const QString& kind, const QStringList& in) {
-    if (kind == u"D") return run([&] { return D(in[0]).to_string(); });
+    if (kind == u"D") return run([&] { return as_decimal(in[0]).to_string(); });
     if (kind == u"money") return run([&] { return money(in[0]).to_string(); });
     if (kind == u"fmtm") return run([&] { return fmt_money(in[0]); });
     if (kind == u"fmtn") return run([&] { return fmt_num(in[0]); });
     if (in.size() < 2) return {};
     return run([&] {
-        const Decimal a = D(in[0]), b = D(in[1]);
+        const Decimal a = as_decimal(in[0]), b = as_decimal(in[1]);
         if (kind == u"add") return (a + b).to_string();
         if (kind == u"sub") return (a - b).to_string();
         if (kind == u"mul") return (a * b).to_string();

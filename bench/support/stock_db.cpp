@@ -95,7 +95,7 @@ void add_mechanics(Storage& s) {
         Master m;
         m.name = QStringLiteral("Мастер %1").arg(i);
         m.pay_mode = i % 2 ? PAY_HOUR : PAY_PERCENT;
-        m.pay_value = i % 2 ? D("600") : D("35.5");
+        m.pay_value = i % 2 ? as_decimal("600") : as_decimal("35.5");
         team.push_back(m);
     }
     s.replace_masters(team);

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const DecimalError&) {
         }
     }
-    const Decimal d = D(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    const Decimal d = as_decimal(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
     try {
         (void)fmt_money(d);
         (void)fmt_num(d);

@@ -37,7 +37,7 @@ inline std::string tables_text(const malvek::DocContent& doc) {
 inline std::string refusal_of(const QString& path) {
     try {
         malvek::read_in_process(path);
-    } catch (const malvek::ImportError_& e) {
+    } catch (const malvek::ImportRefusal& e) {
         return e.text().toStdString();
     }
     return "<read>";

@@ -31,8 +31,8 @@ inline malvek::WorkLine work(const QString& name, const char* qty, const char* p
     malvek::WorkLine w;
     w.name = name;
     w.comment = comment;
-    w.qty = malvek::D(qty);
-    w.price = malvek::D(price);
+    w.qty = malvek::as_decimal(qty);
+    w.price = malvek::as_decimal(price);
     w.price_manual = true;
     return w;
 }
@@ -42,8 +42,8 @@ inline malvek::PartLine part(const QString& name, const QString& article, const 
     malvek::PartLine p;
     p.name = name;
     p.article = article;
-    p.qty = malvek::D(qty);
-    p.price = malvek::D(price);
+    p.qty = malvek::as_decimal(qty);
+    p.price = malvek::as_decimal(price);
     p.unit = unit;
     return p;
 }
@@ -67,7 +67,7 @@ inline malvek::Order full_order() {
     o.works = {work("Компьютерная диагностика", "1", "1500"), work("Замена масла ДВС и масляного фильтра", "1.5", "1200.5", "с промывкой"),
                work("Регулировка развал-схождения", "1", "2000")};
     o.parts = {part("Фильтр масляный", "W 712/75 / MANN", "2", "650"), part("Масло моторное 5W-30", "", "4.5", "900", "л")};
-    o.discount = malvek::D("10");
+    o.discount = malvek::as_decimal("10");
     o.discount_percent = true;
     o.warranty = "30 дней на выполненные работы";
     o.master = "  Сидоров  ";

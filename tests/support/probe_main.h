@@ -34,7 +34,7 @@ inline int run_probe(int argc, char** argv, const char* name, const std::functio
     try {
         print_json_line(probe(args[1]));
         return 0;
-    } catch (const malvek::ImportError_& e) {
+    } catch (const malvek::ImportRefusal& e) {
         print_json_line(malvek::Json::object({{QStringLiteral("error"), e.text()}}));
         return 2;
     }

@@ -24,9 +24,9 @@ inline WorkLine work(const QString& name, const QString& master, const char* hou
     WorkLine w;
     w.name = name;
     w.master = master;
-    w.hours = D(hours);
-    w.qty = D(qty);
-    w.price = D(price);
+    w.hours = as_decimal(hours);
+    w.qty = as_decimal(qty);
+    w.price = as_decimal(price);
     w.price_manual = true;
     return w;
 }
@@ -35,8 +35,8 @@ inline PartLine part(const QString& name, const char* qty, const char* price,
                      std::optional<long long> item_id = std::nullopt) {
     PartLine p;
     p.name = name;
-    p.qty = D(qty);
-    p.price = D(price);
+    p.qty = as_decimal(qty);
+    p.price = as_decimal(price);
     p.item_id = item_id;
     return p;
 }
@@ -71,7 +71,7 @@ protected:
         Master m;
         m.name = name;
         m.pay_mode = mode;
-        m.pay_value = D(value);
+        m.pay_value = as_decimal(value);
         m.active = active;
         team.push_back(m);
         s().replace_masters(team);
@@ -81,9 +81,9 @@ protected:
     long long stock_item(const QString& name, const char* purchase, const char* qty = "100") {
         Item it;
         it.name = name;
-        it.purchase_price = D(purchase);
+        it.purchase_price = as_decimal(purchase);
         const long long id = s().save_item(it);
-        s().add_movement(id, QStringLiteral("initial"), D(qty), D(purchase));
+        s().add_movement(id, QStringLiteral("initial"), as_decimal(qty), as_decimal(purchase));
         return id;
     }
 

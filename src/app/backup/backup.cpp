@@ -3,6 +3,7 @@
 #include "app/backup/db_file.h"
 #include "app/backup/second_folder.h"
 #include "app/base/text.h"
+#include "app/base/whole_file.h"
 #include "app/store/storage_base.h"
 
 #include <QDir>
@@ -14,7 +15,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <vector>
 
 namespace malvek {
 
@@ -27,13 +30,19 @@ const QRegularExpression NAME(QStringLiteral("\\Adata-([0-9]{4}-[0-9]{2}-[0-9]{2
 
 const QRegularExpression SAFETY(QStringLiteral("\\Abefore-restore-[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{6}\\.db\\z"));
 
-// The temporary files of copies and of a restore, with the journals SQLite may add to them.
+// The temporary files of copies and of a restore, with the journals SQLite may add to them, and
+// those of the small files written beside the copies.
 const QRegularExpression LEFTOVER(QStringLiteral(
-    "\\A(data-[0-9]{4}-[0-9]{2}-[0-9]{2}|before-restore-[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{6}|restore-decrypted)"
-    "\\.tmp(-journal|-wal|-shm)?\\z"));
+    "\\A((data-[0-9]{4}-[0-9]{2}-[0-9]{2}|before-restore-[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{6}|restore-decrypted)"
+    "\\.tmp(-journal|-wal|-shm)?|\\.~[0-9a-fA-F]{12}\\.tmp)\\z"));
 
 // Beside the daily copies: what the last of them was made from, and which copies it wrote.
 const QString STATE = QStringLiteral("last-copy.txt");
+
+// Beside the daily copies of a folder: the order in which they were made, and when, one line each
+// ("name<TAB>order<TAB>time"). A copy's name carries the day the clock said, which a clock set back
+// makes the oldest; the order is what makes the newest copy the newest.
+const QString MADE = QStringLiteral("copies-made.txt");
 
 void make_dir(const QString& folder) {
     if (!QDir().mkpath(folder)) {
@@ -86,9 +95,112 @@ std::optional<CopyState> read_state(const QString& folder) {
 
 // Best effort: a state that cannot be written only means the next closing copies again.
 void write_state(const QString& folder, const CopyState& state) {
-    QFile f(QDir(folder).filePath(STATE));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-    f.write((QStringList{state.stem, QString::fromLatin1(state.made_from)} + state.written).join(QLatin1Char('\n')).toUtf8());
+    const QByteArray text =
+        (QStringList{state.stem, QString::fromLatin1(state.made_from)} + state.written).join(QLatin1Char('\n')).toUtf8();
+    try {
+        write_whole_bytes(QDir(folder).filePath(STATE), text);
+    } catch (const Error&) {
+    }
+}
+
+struct Made {
+    qint64 order = 0;  // 0: the folder has no record of the copy
+    QDateTime when;
+};
+
+std::map<QString, Made> read_made(const QString& folder) {
+    std::map<QString, Made> made;
+    QFile f(QDir(folder).filePath(MADE));
+    if (!f.open(QIODevice::ReadOnly)) return made;
+    for (const QString& line : QString::fromUtf8(f.read(1 << 20)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        if (parts.size() != 3 || !NAME.match(parts[0]).hasMatch()) continue;
+        bool ok = false;
+        const qint64 order = parts[1].toLongLong(&ok);
+        const QDateTime when = QDateTime::fromString(parts[2], Qt::ISODateWithMs);
+        if (ok && order > 0 && when.isValid()) made[parts[0]] = {order, when};
+    }
+    return made;
+}
+
+struct Aged {
+    QString name;
+    Made made;
+};
+
+// The daily copies of a folder, newest first: recorded ones by the order they were made in; those
+// of an earlier version, after them, by their files' time; a tie by name, so that one day's ".mbak"
+// comes before its ".db".
+std::vector<Aged> aged_copies(const QString& folder) {
+    const std::map<QString, Made> made = read_made(folder);
+    std::vector<Aged> copies;
+    for (const QString& name : matching(folder, NAME)) {
+        const auto it = made.find(name);
+        copies.push_back({name, it != made.end() ? it->second
+                                                 : Made{0, QFileInfo(QDir(folder).filePath(name)).lastModified()}});
+    }
+    std::stable_sort(copies.begin(), copies.end(), [](const Aged& a, const Aged& b) {
+        if (a.made.order != b.made.order) return a.made.order > b.made.order;
+        return a.made.when > b.made.when;
+    });
+    return copies;
+}
+
+// Records `name` as the folder's newest copy, made at `when`; the records of copies gone go. False
+// when the record could not be written.
+bool record_made(const QString& folder, const QString& name, const QDateTime& when) {
+    std::map<QString, Made> made = read_made(folder);
+    qint64 top = 0;
+    for (const auto& entry : made) top = std::max(top, entry.second.order);
+    made[name] = {top + 1, when};
+    QByteArray text;
+    for (const auto& [n, m] : made) {
+        if (n != name && !QFileInfo::exists(QDir(folder).filePath(n))) continue;
+        text += (n + QLatin1Char('\t') + QString::number(m.order) + QLatin1Char('\t') +
+                 m.when.toUTC().toString(Qt::ISODateWithMs) + QLatin1Char('\n'))
+                    .toUtf8();
+    }
+    try {
+        write_whole_bytes(QDir(folder).filePath(MADE), text);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+// After a copy was made into the folder: its record, then the pruning, which never takes it. A
+// copy left unrecorded would count as an earlier version's: the pruning waits for the next copy.
+void after_copy(const QString& folder, const QString& path, const QDateTime& now) {
+    if (record_made(folder, QFileInfo(path).fileName(), now)) _prune(folder, KEEP, path);
+}
+
+// The clock against the newest copy of each folder.
+std::optional<ClockBehind> clock_against(const QStringList& folders, const QDateTime& now) {
+    std::optional<QDateTime> newest;
+    for (const QString& folder : folders) {
+        const std::vector<Aged> copies = aged_copies(folder);
+        if (copies.empty() || !copies.front().made.when.isValid()) continue;
+        if (!newest || copies.front().made.when > *newest) newest = copies.front().made.when;
+    }
+    if (newest && now.secsTo(*newest) > CLOCK_SLACK_SECONDS) return ClockBehind{now, *newest};
+    return std::nullopt;
+}
+
+// The folders whose copies the clock is held against: the main one, and the second one when named.
+QStringList copy_folders(const QString& db_path, const QString& second_dir) {
+    QStringList folders{backup_dir(db_path)};
+    if (const QString second = trim(second_dir); !second.isEmpty()) folders << QDir::cleanPath(second);
+    return folders;
+}
+
+std::mutex& clock_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::function<QDateTime()>& clock_fn() {
+    static std::function<QDateTime()> clock;
+    return clock;
 }
 
 bool same_folder(const QString& a, const QString& b) {
@@ -189,6 +301,24 @@ QString backup_failures_text(const BackupResult& result) {
     return lines.join(QLatin1Char('\n'));
 }
 
+QString clock_behind_text(const ClockBehind& clock) {
+    const QString format = QStringLiteral("dd.MM.yyyy HH:mm");
+    return QStringLiteral("Часы компьютера отстают: на них %1, а последняя копия базы сделана %2. Поставьте верные "
+                          "дату и время; если часы сбиваются после каждого выключения компьютера, замените батарейку "
+                          "на его плате. Копии базы целы.")
+        .arg(clock.now.toLocalTime().toString(format), clock.newest.toLocalTime().toString(format));
+}
+
+void set_copies_clock(std::function<QDateTime()> clock) {
+    const std::lock_guard lock(clock_mutex());
+    clock_fn() = std::move(clock);
+}
+
+QDateTime copies_now() {
+    const std::lock_guard lock(clock_mutex());
+    return clock_fn() ? clock_fn()() : QDateTime::currentDateTime();
+}
+
 QString backup_dir(const QString& db_path) {
     return QFileInfo(db_path).absoluteDir().filePath(QStringLiteral("backup"));
 }
@@ -206,7 +336,7 @@ QString copy_db(sqlite3* source, const QString& target, const std::function<void
 
 QStringList list_backups(const QString& folder) {
     QStringList paths;
-    for (const QString& name : matching(folder, NAME)) paths << QDir(folder).filePath(name);
+    for (const Aged& copy : aged_copies(folder)) paths << QDir(folder).filePath(copy.name);
     return paths;
 }
 
@@ -241,17 +371,21 @@ void _remove_leftovers(const QString& folder) {
     for (const QString& name : matching(folder, LEFTOVER)) QFile::remove(QDir(folder).filePath(name));
 }
 
-void _prune(const QString& folder, int keep) {
+void _prune(const QString& folder, int keep, const QString& made) {
     const QStringList all = list_backups(folder);
-    for (qsizetype i = std::max(keep, 0); i < all.size(); ++i) QFile::remove(all[i]);
+    const QString spared = made.isEmpty() ? QString() : QFileInfo(made).fileName();
+    for (qsizetype i = std::max(keep, 0); i < all.size(); ++i)
+        if (QFileInfo(all[i]).fileName() != spared) QFile::remove(all[i]);
 }
 
 BackupResult make_backup(sqlite3* source, const QString& db_path, const QString& second_dir,
                          std::optional<QDate> day, const std::optional<CryptoPair>& crypto) {
     const std::lock_guard one_at_a_time(copies_mutex());
     BackupResult result;
-    const QString stem = QStringLiteral("data-") + day.value_or(QDate::currentDate()).toString(Qt::ISODate);
+    const QDateTime now = copies_now();
+    const QString stem = QStringLiteral("data-") + day.value_or(now.date()).toString(Qt::ISODate);
     const QString main_dir = backup_dir(db_path);
+    result.clock_behind = clock_against(copy_folders(db_path, second_dir), now);
     const QString main_copy = QDir(main_dir).filePath(stem + QStringLiteral(".db"));
     const std::optional<QByteArray> made_from = file_state(source);
     // Recorded whatever becomes of the second folder: a copy missing there is made next time.
@@ -263,7 +397,7 @@ BackupResult make_backup(sqlite3* source, const QString& db_path, const QString&
     bool main_made = false;
     result.main_failed = !attempt(result, main_copy, [&] {
         main_made = copy_checked(result, source, main_copy, QDir(main_dir).filePath(damaged_name(stem)));
-        if (main_made) _prune(main_dir);
+        if (main_made) after_copy(main_dir, main_copy, now);
     });
     // A damaged database is copied over no good copy, here or in the second folder.
     if (!result.damage.isEmpty()) return result;
@@ -298,7 +432,7 @@ BackupResult make_backup(sqlite3* source, const QString& db_path, const QString&
                 throw FileError(QStringLiteral("не удалось удалить «%1»").arg(QDir::toNativeSeparators(plain)));
             }
             result.written << target;
-            _prune(second);
+            after_copy(second, target, now);
         });
     } else {
         const QString target = QDir(second).filePath(stem + QStringLiteral(".db"));
@@ -307,7 +441,7 @@ BackupResult make_backup(sqlite3* source, const QString& db_path, const QString&
             return result;
         }
         attempt(result, target, [&] {
-            if (copy_checked(result, source, target, QDir(second).filePath(damaged_name(stem)))) _prune(second);
+            if (copy_checked(result, source, target, QDir(second).filePath(damaged_name(stem)))) after_copy(second, target, now);
         });
     }
     if (main_made) record();
@@ -316,7 +450,8 @@ BackupResult make_backup(sqlite3* source, const QString& db_path, const QString&
 
 BackupResult make_backup_if_changed(sqlite3* source, const QString& db_path, const QString& second_dir,
                                     const std::optional<CryptoPair>& crypto) {
-    const QDate day = QDate::currentDate();
+    const QDateTime clock = copies_now();
+    const QDate day = clock.date();
     const QString stem = QStringLiteral("data-") + day.toString(Qt::ISODate);
     const QString main_dir = backup_dir(db_path);
     QStringList due{QDir(main_dir).filePath(stem + QStringLiteral(".db"))};
@@ -328,16 +463,26 @@ BackupResult make_backup_if_changed(sqlite3* source, const QString& db_path, con
                            std::all_of(due.begin(), due.end(), [&](const QString& path) {
                                return last->written.contains(path) && QFileInfo::exists(path);
                            });
-    if (unchanged) return {};
+    if (unchanged) {
+        BackupResult none;
+        none.clock_behind = clock_against(copy_folders(db_path, second_dir), clock);
+        return none;
+    }
     return make_backup(source, db_path, second_dir, day, crypto);
 }
 
 BackupResult backup_if_needed(sqlite3* source, const QString& db_path, const QString& second_dir,
                               std::optional<QDate> day, const std::optional<CryptoPair>& crypto) {
-    const QDate d = day.value_or(QDate::currentDate());
+    const QDateTime now = copies_now();
+    const QDate d = day.value_or(now.date());
     const QString main_copy =
         QDir(backup_dir(db_path)).filePath(QStringLiteral("data-") + d.toString(Qt::ISODate) + QStringLiteral(".db"));
-    if (QFileInfo::exists(main_copy)) return {};
+    if (QFileInfo::exists(main_copy)) {
+        // Nothing to write; a clock set back is told all the same, before the closing copy takes that day's name.
+        BackupResult none;
+        none.clock_behind = clock_against(copy_folders(db_path, second_dir), now);
+        return none;
+    }
     return make_backup(source, db_path, second_dir, d, crypto);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,14 @@ struct BackupFailure {
     QString detail{};  // in SQLite's words where it said more, for the log
 };
 
+// The computer's clock read earlier than the newest daily copy was made.
+struct ClockBehind {
+    QDateTime now;     // what the clock said
+    QDateTime newest;  // when the newest copy was made
+};
+// Behind by less than this is no clock set back: the clock's own small corrections.
+inline constexpr int CLOCK_SLACK_SECONDS = 10 * 60;
+
 // What one call wrote, in order (the main copy first), and which copies failed.
 struct BackupResult {
     QStringList written{};
@@ -42,11 +51,19 @@ struct BackupResult {
     QString damage{};
     // The main copy beside the database failed: otherwise every failure is the second folder's.
     bool main_failed = false;
+    // Set when the clock is behind the newest copy of the folders, whatever was written.
+    std::optional<ClockBehind> clock_behind{};
     bool ok() const { return failures.empty() && damaged.isEmpty(); }
 };
 
 // The failures for the user, one line each: the copy's path, a dash, why.
 QString backup_failures_text(const BackupResult& result);
+// What the user is told of a clock behind the copies.
+QString clock_behind_text(const ClockBehind& clock);
+
+// The clock the copies read: the computer's, or the one a test sets (none: the computer's again).
+void set_copies_clock(std::function<QDateTime()> clock);
+QDateTime copies_now();
 
 // The folder "backup" beside the database file; creates nothing.
 QString backup_dir(const QString& db_path);
@@ -54,9 +71,13 @@ QString backup_dir(const QString& db_path);
 // `told` hears the pages copied and the pages in all as it goes. Throws FileError or DbError.
 QString copy_db(sqlite3* source, const QString& target, const std::function<void(int done, int total)>& told = {});
 // Daily copies ("data-YYYY-MM-DD.db" / ".mbak") in the folder, newest first; empty for a missing folder.
+// A copy is as new as its content: the folder records the order in which its copies were made
+// (`copies-made.txt`), whatever the clock said; a copy it does not name (an earlier version's) is
+// older than every recorded one and as new as its file's time among the others.
 QStringList list_backups(const QString& folder);
-// Deletes the daily copies beyond the newest `keep`; one that cannot be deleted is skipped.
-void _prune(const QString& folder, int keep = KEEP);
+// Deletes the daily copies beyond the newest `keep`, never `made` (the copy just written); one that
+// cannot be deleted is skipped.
+void _prune(const QString& folder, int keep = KEEP, const QString& made = QString());
 // The safety copies a restore left in the folder, newest first.
 QStringList safety_copies(const QString& folder);
 // The newest plain daily copy of the folder that passes SQLite's full check; empty when none does.

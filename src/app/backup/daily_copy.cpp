@@ -3,9 +3,6 @@
 #include "app/backup/db_file.h"
 #include "app/base/worker.h"
 
-#include <QDeadlineTimer>
-#include <QThread>
-
 #include <sqlite3.h>
 
 namespace malvek {
@@ -70,26 +67,19 @@ DailyCopy::~DailyCopy() { work_->copying.waitForFinished(); }
 void DailyCopy::start() {
     if (started()) return;
     work_->started = true;
-    // The object outlives the worker (its destructor waits for it). The news is posted before
-    // the copy counts as done, so whoever waited for it to be done finds the news already there;
-    // it is dropped should the object go before it is delivered.
-    work_->copying = run_off_thread([work = work_, this] {
+    // The object outlives the worker (its destructor waits for it).
+    work_->copying = run_off_thread([work = work_] {
         work->outcome = make_on_this_thread(work->when, work->db_path, work->second_dir, work->crypto);
-        QMetaObject::invokeMethod(this, [this] { Q_EMIT finished(); }, Qt::QueuedConnection);
     });
+    when_finished(work_->copying, this, [this] { Q_EMIT finished(); });
 }
 
 bool DailyCopy::started() const { return work_->started; }
 
-bool DailyCopy::wait(int ms) {
+bool DailyCopy::wait() {
     if (!started()) return false;
-    if (ms < 0) {
-        work_->copying.waitForFinished();
-        return true;
-    }
-    const QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) QThread::msleep(2);
-    return done();
+    wait_for(work_->copying);
+    return true;
 }
 
 bool DailyCopy::done() const { return started() && work_->copying.isFinished(); }

@@ -43,16 +43,15 @@ public:
 
     void start();
     bool started() const;
-    // Blocks until the copies are done, at most ms (-1: for as long as they take); whether they
-    // are (false at once for copies not started). For callers with nothing else to do, and for
-    // measuring what the copies cost.
-    bool wait(int ms = -1);
+    // Blocks until the copies are done; whether they were started (false at once when not). For
+    // callers with nothing else to do, and for measuring what the copies cost.
+    bool wait();
     bool done() const;
     // Once done.
     const Outcome& outcome() const;
 
 Q_SIGNALS:
-    // On the thread that made the object, once result() holds.
+    // From the event loop of the thread that made the object, once outcome() holds.
     void finished();
 
 private:

@@ -52,7 +52,7 @@ public:
     Decimal(unsigned v) : Decimal(static_cast<unsigned long long>(v)) {}
     Decimal(unsigned long v) : Decimal(static_cast<unsigned long long>(v)) {}
     Decimal(unsigned long long v);
-    // A double has no exact decimal meaning here: go through D() or float_text().
+    // A double has no exact decimal meaning here: go through as_decimal() or float_text().
     Decimal(double) = delete;
     Decimal(float) = delete;
     Decimal(bool) = delete;

@@ -12,7 +12,7 @@ const Decimal KOP = Decimal::from_parts(false, 1, -2);
 
 namespace {
 
-// The decimal of a text by D's rule, none for text that is not one (empty text included).
+// The decimal of a text by as_decimal's rule, none for text that is not one (empty text included).
 std::optional<Decimal> read_decimal(QStringView text) {
     qsizetype b = 0, e = text.size();
     while (b < e && is_space(text[b].unicode())) ++b;
@@ -47,7 +47,7 @@ const QStringList ROUBLE_SIGNS = {QStringLiteral("рублей"), QStringLiteral
 
 }  // namespace
 
-Decimal D(QStringView text) { return read_decimal(text).value_or(Decimal()); }
+Decimal as_decimal(QStringView text) { return read_decimal(text).value_or(Decimal()); }
 
 QString without_rouble(QStringView text) {
     const QString t = trim(text);
@@ -65,10 +65,10 @@ std::optional<Decimal> typed_number(QStringView text) {
     return read_decimal(bare);
 }
 
-Decimal D(const char* utf8) { return utf8 ? D(QString::fromUtf8(utf8)) : Decimal(); }
-Decimal D(const std::optional<Decimal>& v) { return v ? *v : Decimal(); }
-Decimal D(const std::optional<QString>& v) { return v ? D(*v) : Decimal(); }
-Decimal D(double v) { return D(float_text(v)); }
+Decimal as_decimal(const char* utf8) { return utf8 ? as_decimal(QString::fromUtf8(utf8)) : Decimal(); }
+Decimal as_decimal(const std::optional<Decimal>& v) { return v ? *v : Decimal(); }
+Decimal as_decimal(const std::optional<QString>& v) { return v ? as_decimal(*v) : Decimal(); }
+Decimal as_decimal(double v) { return as_decimal(float_text(v)); }
 
 Decimal money_of(const Decimal& v) { return v.quantize(KOP, Rounding::HalfUp); }
 

@@ -14,23 +14,23 @@ extern const Decimal KOP;
 // Any value as an exact decimal; never fails. A decimal comes back unchanged, no value is 0;
 // text loses surrounding white space and every U+0020/U+00A0, a comma reads as a point,
 // and whatever is not a number reads as 0. A double goes through its shortest text.
-inline Decimal D(const Decimal& v) { return v; }
-inline Decimal D(std::nullopt_t) { return Decimal(); }
-Decimal D(QStringView text);
-inline Decimal D(const QString& text) { return D(QStringView(text)); }
-Decimal D(const char* utf8);
-Decimal D(const std::optional<Decimal>& v);
-Decimal D(const std::optional<QString>& v);
-inline Decimal D(int v) { return Decimal(v); }
-inline Decimal D(long v) { return Decimal(v); }
-inline Decimal D(long long v) { return Decimal(v); }
-inline Decimal D(unsigned v) { return Decimal(v); }
-inline Decimal D(unsigned long v) { return Decimal(v); }
-inline Decimal D(unsigned long long v) { return Decimal(v); }
-Decimal D(double v);
-inline Decimal D(bool) { return Decimal(); }  // "True"/"False" are no numbers
+inline Decimal as_decimal(const Decimal& v) { return v; }
+inline Decimal as_decimal(std::nullopt_t) { return Decimal(); }
+Decimal as_decimal(QStringView text);
+inline Decimal as_decimal(const QString& text) { return as_decimal(QStringView(text)); }
+Decimal as_decimal(const char* utf8);
+Decimal as_decimal(const std::optional<Decimal>& v);
+Decimal as_decimal(const std::optional<QString>& v);
+inline Decimal as_decimal(int v) { return Decimal(v); }
+inline Decimal as_decimal(long v) { return Decimal(v); }
+inline Decimal as_decimal(long long v) { return Decimal(v); }
+inline Decimal as_decimal(unsigned v) { return Decimal(v); }
+inline Decimal as_decimal(unsigned long v) { return Decimal(v); }
+inline Decimal as_decimal(unsigned long long v) { return Decimal(v); }
+Decimal as_decimal(double v);
+inline Decimal as_decimal(bool) { return Decimal(); }  // "True"/"False" are no numbers
 
-// A number as a person types it into a money or quantity cell: what D reads, also with the
+// A number as a person types it into a money or quantity cell: what as_decimal reads, also with the
 // rouble written after it ("1 500,50 руб.", "1500руб", "1 500 р.", "1 500 ₽"). Empty text is 0;
 // any other text that is no number gives none, so that the cell keeps the value it had.
 std::optional<Decimal> typed_number(QStringView text);
@@ -42,25 +42,25 @@ QString without_rouble(QStringView text);
 // Throws InvalidOperation for infinities, sNaN and from 10^26 upwards; NaN stays NaN.
 Decimal money_of(const Decimal& v);
 template <class T>
-Decimal money(const T& value) { return money_of(D(value)); }
+Decimal money(const T& value) { return money_of(as_decimal(value)); }
 
 // A money amount for people: groups of three split by U+00A0, a decimal comma,
 // no kopecks when they are 00 ("12 345", "12 345,50", "-0,50", "0").
 QString fmt_money_of(const Decimal& v);
 template <class T>
-QString fmt_money(const T& value) { return fmt_money_of(D(value)); }
+QString fmt_money(const T& value) { return fmt_money_of(as_decimal(value)); }
 
 // A quantity or norm hours: no trailing zeros, a decimal comma, no grouping, never an
 // exponent ("1,5", "2", "1234567,891").
 QString fmt_num_of(const Decimal& v);
 template <class T>
-QString fmt_num(const T& value) { return fmt_num_of(D(value)); }
+QString fmt_num(const T& value) { return fmt_num_of(as_decimal(value)); }
 
 // A quantity as fmt_num shows it, its whole part grouped by three as money is ("1 084,4"):
 // for a figure that stands beside sums of money, only where it is shown, never stored.
 QString fmt_num_grouped_of(const Decimal& v);
 template <class T>
-QString fmt_num_grouped(const T& value) { return fmt_num_grouped_of(D(value)); }
+QString fmt_num_grouped(const T& value) { return fmt_num_grouped_of(as_decimal(value)); }
 
 // For the pages: fmt_money, fmt_num and fmt_num_grouped of a value they cannot show (one beyond
 // what the program computes, from a copy made elsewhere) give UNSHOWN instead of throwing, so a
@@ -70,11 +70,11 @@ QString shown_money_of(const Decimal& v);
 QString shown_num_of(const Decimal& v);
 QString shown_num_grouped_of(const Decimal& v);
 template <class T>
-QString shown_money(const T& value) { return shown_money_of(D(value)); }
+QString shown_money(const T& value) { return shown_money_of(as_decimal(value)); }
 template <class T>
-QString shown_num(const T& value) { return shown_num_of(D(value)); }
+QString shown_num(const T& value) { return shown_num_of(as_decimal(value)); }
 template <class T>
-QString shown_num_grouped(const T& value) { return shown_num_grouped_of(D(value)); }
+QString shown_num_grouped(const T& value) { return shown_num_grouped_of(as_decimal(value)); }
 
 // A quantity with its unit: "2 шт", or the bare number when the unit is empty.
 QString _qty_unit(const Decimal& qty, const QString& unit);

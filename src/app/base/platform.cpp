@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <string>
+
 #if defined(_WIN32)
 #include <windows.h>
 #include <psapi.h>
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #else
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -223,5 +227,100 @@ std::optional<QString> device_id(const QString& path) {
     return QStringLiteral("dev:") + QString::number(quint64(st.st_dev));
 #endif
 }
+
+#if defined(_WIN32)
+
+bool sync_to_device(int fd) {
+    const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    return h != INVALID_HANDLE_VALUE && FlushFileBuffers(h);
+}
+
+namespace {
+
+WriteProbe probe_of(DWORD error) {
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_QUOTA_EXCEEDED:
+        return WriteProbe::Full;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_SHARING_VIOLATION:
+        return WriteProbe::Denied;
+    default:
+        return WriteProbe::Failed;
+    }
+}
+
+}  // namespace
+
+WriteProbe probe_write(const QString& path, long long bytes) {
+    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    const HANDLE h = CreateFileW(native.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return probe_of(GetLastError());
+    WriteProbe result = WriteProbe::Written;
+    const std::string block(64 * 1024, '\0');
+    for (long long left = bytes; left > 0 && result == WriteProbe::Written;) {
+        const DWORD n = DWORD(std::min<long long>(left, long long(block.size())));
+        DWORD written = 0;
+        if (!WriteFile(h, block.data(), n, &written, nullptr) || written != n) result = probe_of(GetLastError());
+        left -= n;
+    }
+    if (result == WriteProbe::Written && !FlushFileBuffers(h)) result = probe_of(GetLastError());
+    CloseHandle(h);
+    DeleteFileW(native.c_str());
+    return result;
+}
+
+#else
+
+bool sync_to_device(int fd) { return ::fsync(fd) == 0; }
+
+namespace {
+
+WriteProbe probe_of(int error) {
+    switch (error) {
+    case ENOSPC:
+#if defined(EDQUOT)
+    case EDQUOT:
+#endif
+        return WriteProbe::Full;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return WriteProbe::Denied;
+    default:
+        return WriteProbe::Failed;
+    }
+}
+
+}  // namespace
+
+WriteProbe probe_write(const QString& path, long long bytes) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return probe_of(errno);
+    WriteProbe result = WriteProbe::Written;
+    const std::string block(64 * 1024, '\0');
+    for (long long left = bytes; left > 0 && result == WriteProbe::Written;) {
+        const auto n = size_t(std::min<long long>(left, (long long)block.size()));
+        const ssize_t w = ::write(fd, block.data(), n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            result = probe_of(errno);
+        } else if (w == 0) {
+            result = WriteProbe::Full;
+        } else {
+            left -= w;
+        }
+    }
+    if (result == WriteProbe::Written && ::fsync(fd) != 0) result = probe_of(errno);
+    ::close(fd);
+    ::unlink(name.constData());
+    return result;
+}
+
+#endif
 
 }  // namespace malvek

@@ -49,6 +49,19 @@ void give_back_pages(void* data, long long size);
 // left where it is mounted): none for a path that does not exist or a system that does not say.
 std::optional<QString> device_id(const QString& path);
 
+// Flushes what the system holds of an open file to the device; false when it cannot, as a disk
+// that fills only then does.
+bool sync_to_device(int fd);
+
+// What writing a new file of `bytes` bytes at `path` met; the file is removed again.
+enum class WriteProbe {
+    Written,
+    Full,    // the disk has no room: for the bytes, or for one more file
+    Denied,  // the folder or the disk may not be written
+    Failed,  // any other refusal
+};
+WriteProbe probe_write(const QString& path, long long bytes);
+
 // Standard input and output carry bytes unchanged (Windows would turn line ends into pairs).
 void binary_std_streams();
 

@@ -1,9 +1,12 @@
 #pragma once
 
-// The one way work leaves the window's thread. A worker is handed values, and opens a connection
-// of its own where it needs the database: never the store's connection, a `Storage&` the window
-// uses, or a widget. What it makes comes back as a QFuture; `when_finished` hands it to a context
-// object's thread, from that thread's event loop.
+// The one way work leaves the window's thread, and the one way it is waited for. A worker is
+// handed values, and opens a connection of its own where it needs the database: never the store's
+// connection, a `Storage&` the window uses, or a widget. What it makes comes back as a QFuture,
+// which its caller takes in one of three ways: `when_finished` hands it to a context object's
+// thread from that thread's event loop; `wait_answering` runs the event loop until it has ended,
+// so that the window answers meanwhile; `wait_for` and `take_result` block, for a caller with
+// nothing to answer (a destructor, a worker, the closing after the window has gone).
 
 #include <QFuture>
 #include <QFutureWatcher>
@@ -14,12 +17,15 @@
 #include <QtConcurrent/qtconcurrentrun.h>
 
 #include <exception>
+#include <functional>
 #include <utility>
 
 namespace malvek {
 
 // The workers' threads: apart from Qt's global pool, so that a copy of the database never waits
-// behind other work, and every one of them is waited for before the program's statics go.
+// behind other work. The pool is a static itself: a worker still running at the program's exit is
+// waited for by its destructor, among the other statics' destructors and not before them, so a
+// worker holds by value whatever it uses.
 QThreadPool& worker_pool();
 
 // Runs f(args...) on a worker. An f taking a `QPromise<T>&` first reports progress through it.
@@ -61,11 +67,14 @@ T take_result(QFuture<T> future) {
 }
 
 // Runs an event loop until future has ended, so the window answers meanwhile; then as wait_for.
-void wait_answering(const QFuture<void>& future);
+// Given `go_on`, which is asked at every 20 ms at least, the wait ends early once it says false
+// (the user stopped the work): the worker then runs on, its result for nobody. Whether the
+// future was waited for to its end.
+bool wait_answering(const QFuture<void>& future, const std::function<bool()>& go_on = {});
 
 template <class T>
-void wait_answering(const QFuture<T>& future) {
-    wait_answering(QFuture<void>(future));
+bool wait_answering(const QFuture<T>& future, const std::function<bool()>& go_on = {}) {
+    return wait_answering(QFuture<void>(future), go_on);
 }
 
 }  // namespace malvek

@@ -269,7 +269,7 @@ WorkLine work_line(const std::vector<CatalogEntry>& catalog, const char* name, c
     const CatalogEntry row = _find_work(catalog, QString::fromUtf8(name));
     WorkLine w;
     w.name = row.name;
-    w.hours = D(row.hours.to_string());
+    w.hours = as_decimal(row.hours.to_string());
     w.master = master;
     return w;
 }
@@ -278,7 +278,7 @@ PartLine part_line(const Item& it, const char* qty) {
     PartLine p;
     p.name = it.name;
     p.article = it.article;
-    p.qty = D(qty);
+    p.qty = as_decimal(qty);
     p.price = it.sale_price;
     p.item_id = it.id;
     p.unit = it.unit;
@@ -444,7 +444,7 @@ void fill_demo(Storage& st, const QDate& today_in) {
         Master rec;
         rec.name = QString::fromUtf8(m.name);
         rec.pay_mode = m.mode;
-        rec.pay_value = D(m.value);
+        rec.pay_value = as_decimal(m.value);
         list.push_back(rec);
     }
     st.replace_masters(list);
@@ -458,10 +458,10 @@ void fill_demo(Storage& st, const QDate& today_in) {
         it.article = QString::fromUtf8(r.article);
         it.brand = QString::fromUtf8(r.brand);
         it.unit = QString::fromUtf8(r.unit);
-        it.min_qty = D(r.min);
+        it.min_qty = as_decimal(r.min);
         const long long id = st.save_item(it);
         ids.push_back(id);
-        lines.push_back(ReceiptLine{id, D(r.qty) * Decimal(30), D(r.price)});
+        lines.push_back(ReceiptLine{id, as_decimal(r.qty) * Decimal(30), as_decimal(r.price)});
     }
     st.receipt(lines, QStringLiteral("Накладная № 15 (демо)"), QStringLiteral("ООО «Запчасть-Опт»"), Decimal(30));
 

@@ -1,6 +1,7 @@
 #include "app/documents/documents.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFile>
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -208,7 +210,7 @@ QString build_html(const Order& order, const Settings& settings, bool break_befo
     if (!address.isEmpty()) contacts << QStringLiteral("Адрес: ") + _e(address);
 
     QString disc_label = QStringLiteral("Скидка, ₽");
-    if (order.discount_percent && D(order.discount) > Decimal(0))
+    if (order.discount_percent && as_decimal(order.discount) > Decimal(0))
         disc_label = QStringLiteral("Скидка (") + fmt_num(order.discount) + QStringLiteral("%), ₽");
 
     const auto thin = [](const QString& caption, const Decimal& value) {
@@ -351,12 +353,34 @@ bool paint_form(QPagedPaintDevice& device, const Order& order, const Settings& s
     return true;
 }
 
+bool pdf_whole(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = f.size();
+    if (size < 64 || !f.read(8).startsWith("%PDF-")) return false;
+    if (!f.seek(std::max<qint64>(0, size - 1024))) return false;
+    const QByteArray tail = f.readAll();
+    const qsizetype end = tail.lastIndexOf("%%EOF");
+    if (end < 0 || !tail.mid(end + 5).trimmed().isEmpty()) return false;
+    const qsizetype mark = tail.lastIndexOf("startxref", end);
+    if (mark < 0) return false;
+    bool ok = false;
+    const qint64 at = tail.mid(mark + 9, end - mark - 9).trimmed().toLongLong(&ok);
+    if (!ok || at <= 0 || at >= size || !f.seek(at)) return false;
+    return f.read(4) == "xref";
+}
+
 QString save_pdf(const Order& order, const Settings& settings, const QString& path) {
     make_parent_dirs(path);
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setPageLayout(form_page_layout());
-    if (!paint_form(writer, order, settings)) throw PermissionError(path);
+    write_output_to(
+        path,
+        [&](QIODevice& file) {
+            QPdfWriter writer(&file);
+            writer.setResolution(1200);
+            writer.setPageLayout(form_page_layout());
+            if (!paint_form(writer, order, settings)) throw PermissionError(path);
+        },
+        pdf_whole);
     return path;
 }
 

@@ -68,6 +68,9 @@ struct PageRange {
 // and paints it. False when painting cannot start on the device; a page that cannot be added raises Error.
 bool paint_form(QPagedPaintDevice& device, const Order& order, const Settings& settings, const PageRange& range = {});
 
+// A PDF whose end is there: the end mark, and the cross-reference table its last lines point to.
+bool pdf_whole(const QString& path);
+
 // Writes the form as a PDF file, creating missing folders; returns the path. A file that may not be
 // written raises PermissionError, as the XLSX export does.
 QString save_pdf(const Order& order, const Settings& settings, const QString& path);

@@ -156,7 +156,7 @@ xlsx::Workbook build_workbook(const Order& order, const Settings& settings) {
     ++s.row;
 
     QString disc_label = QStringLiteral("Скидка, ₽");
-    if (order.discount_percent && D(order.discount) > Decimal(0))
+    if (order.discount_percent && as_decimal(order.discount) > Decimal(0))
         disc_label = QStringLiteral("Скидка (") + fmt_num(order.discount) + QStringLiteral("%), ₽");
     const struct {
         QString caption;

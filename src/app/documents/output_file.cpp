@@ -4,10 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QUuid>
 
-#include <filesystem>
-#include <system_error>
+#include "app/base/platform.h"
 
 namespace malvek {
 
@@ -42,12 +40,6 @@ void make_parent_dirs(const QString& path) {
     if (!QDir().mkpath(dir)) throw FolderError(path);
 }
 
-QString sibling_temp_path(const QString& path) {
-    const QFileInfo info(path);
-    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(12);
-    return info.absoluteDir().filePath(QStringLiteral(".~") + tag + QStringLiteral(".tmp"));
-}
-
 void remove_export_leftovers(const QString& folder) {
     static const QRegularExpression LEFTOVER(QStringLiteral("\\A\\.~[0-9a-fA-F]{12}\\.tmp\\z"));
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
@@ -56,43 +48,49 @@ void remove_export_leftovers(const QString& folder) {
         if (LEFTOVER.match(name).hasMatch()) QFile::remove(dir.filePath(name));
 }
 
-WriteRefusal write_refusal(const QString& path, const QString& full_text) {
+WriteRefusal write_refusal(const QString& path, const QString& full_note) {
     const QString folder = QFileInfo(path).absolutePath();
     const QString shown = QDir::toNativeSeparators(folder);
     if (!QFileInfo(folder).isDir()) return {QStringLiteral("Папка не создана"), FolderError(path).text()};
-    // A probe of a size any export needs tells a folder closed for writing from a full disk.
-    QFile probe(sibling_temp_path(path));
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // A probe of a size any export needs tells a folder closed for writing from a full disk; a
+    // disk with no room left for one more file is as full as one without a free byte.
+    const WriteProbe probe = probe_write(sibling_temp_path(path), 1 << 20);
+    if (probe == WriteProbe::Denied || probe == WriteProbe::Failed)
         return {QStringLiteral("Папка закрыта для записи"),
                 QStringLiteral("Не удалось записать файл: в папку\n%1\nзапись запрещена.\n\nУкажите в настройках другую "
                                "папку для файлов или разрешите запись в эту и нажмите ещё раз.")
                     .arg(shown)};
-    const QByteArray block(1 << 20, '\0');
-    const bool full = probe.write(block) != block.size() || !probe.flush();
-    probe.close();
-    QFile::remove(probe.fileName());
-    if (full)
+    if (probe == WriteProbe::Full)
         return {QStringLiteral("Диск заполнен"),
-                !full_text.isEmpty()
-                    ? full_text
-                    : QStringLiteral("Диск заполнен: освободите место на диске с папкой\n%1\nи нажмите ещё раз.").arg(shown)};
+                QStringLiteral("Диск заполнен: освободите место на диске с папкой\n%1\nи нажмите ещё раз.").arg(shown) +
+                    (full_note.isEmpty() ? QString() : QStringLiteral("\n\n") + full_note)};
     return {QStringLiteral("Файл занят"),
             QStringLiteral("Не удалось записать файл — он открыт в другой программе:\n%1\n\nЗакройте его и нажмите ещё раз.")
                 .arg(QDir::toNativeSeparators(path))};
 }
 
-static std::filesystem::path fs_path(const QString& p) {
-    return std::filesystem::path(p.toStdU16String());
+namespace {
+
+// What the exports catch: the file that failed, which write_refusal looks at.
+template <typename Write>
+void as_permission_error(const Write& write) {
+    try {
+        write();
+    } catch (const FileNotWritten& e) {
+        throw PermissionError(e.path());
+    }
 }
 
-void replace_file(const QString& temp, const QString& target) {
-    std::error_code ec;
-    // std::filesystem::rename replaces an existing target on every platform we build for.
-    std::filesystem::rename(fs_path(temp), fs_path(target), ec);
-    if (ec) {
-        QFile::remove(temp);
-        throw PermissionError(target);
-    }
+}  // namespace
+
+void write_output(const QString& target, const std::function<void(const QString&)>& write,
+                  const std::function<bool(const QString&)>& whole) {
+    as_permission_error([&] { write_whole(target, write, whole); });
+}
+
+void write_output_to(const QString& target, const std::function<void(QIODevice&)>& write,
+                     const std::function<bool(const QString&)>& whole) {
+    as_permission_error([&] { write_whole_to(target, write, whole); });
 }
 
 }  // namespace malvek

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "app/base/errors.h"
+#include "app/base/whole_file.h"
 
 namespace malvek {
 
@@ -41,9 +44,6 @@ void check_output_path(const QString& path, const QString& folder);
 // it cannot be made.
 void make_parent_dirs(const QString& path);
 
-// A unique name beside `path` for writing the file before it is moved into place: hidden,
-// ".~" and 12 hexadecimal digits and ".tmp".
-QString sibling_temp_path(const QString& path);
 // Removes the temporary files of sibling_temp_path that writes killed midway left in the folder;
 // nothing else is touched.
 void remove_export_leftovers(const QString& folder);
@@ -54,14 +54,20 @@ struct WriteRefusal {
     QString text;
 };
 // Looks at the folder that was to hold `path` after writing it failed, and says why: the folder
-// does not exist, nothing can be written there, the disk is full (`full_text` then, when given),
-// or else the file is held open by another program.
-WriteRefusal write_refusal(const QString& path, const QString& full_text = QString());
+// does not exist, nothing can be written there, the disk is full, whatever of it ran out (then
+// `full_note`, when given, follows the text on a paragraph of its own), or else the file is held
+// open by another program.
+WriteRefusal write_refusal(const QString& path, const QString& full_note = QString());
 // What a full disk means while a work order is on the screen.
 inline const QString DISK_FULL_TEXT =
     QStringLiteral("Диск заполнен: освободите место — наряд не потерян, он остался в окне");
 
-// Moves a finished temporary file over `target`, replacing it; the temporary file is removed on failure.
-void replace_file(const QString& temp, const QString& target);
+// An export's file written whole or not at all (write_whole): a write that fails raises
+// PermissionError for the file that failed, so that write_refusal can say why, and the file of that
+// name keeps what it held.
+void write_output(const QString& target, const std::function<void(const QString& temp)>& write,
+                  const std::function<bool(const QString& temp)>& whole);
+void write_output_to(const QString& target, const std::function<void(QIODevice& temp)>& write,
+                     const std::function<bool(const QString& temp)>& whole);
 
 }  // namespace malvek

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/base/platform.h"
 #include "app/documents/output_file.h"
 #include "app/documents/xlsx_detail.h"
 
@@ -248,7 +249,28 @@ QString style_key(const Look& c) {
     return k;
 }
 
+// Failures of the files the library writes and reads, rather than of the book's content.
+bool file_failure(lxw_error err) {
+    switch (err) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_PARAMETER_ERROR:
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A failure of the library's files is the disk's or the folder's (PermissionError, which the
+// caller places); any other is the book's own.
 [[noreturn]] void write_failed(lxw_error err, const QString& path) {
+    if (file_failure(err)) throw PermissionError(path);
     throw Error(QStringLiteral("Ошибка записи XLSX (%1): %2")
                     .arg(QString::fromUtf8(lxw().lxw_strerror(err)), QDir::toNativeSeparators(path)));
 }
@@ -348,10 +370,13 @@ void write_value(lxw_worksheet* ws, const CellRef& ref, const Value& v, lxw_form
     }
 }
 
+// Where the library keeps a book's parts while it packs them.
+QString parts_folder() { return QDir::tempPath(); }
+
 // A new workbook at a temporary file beside the target.
 lxw_workbook* open_book(const QString& temp) {
     const QByteArray temp_name = temp.toUtf8();
-    const QByteArray tmpdir = QDir::tempPath().toUtf8();
+    const QByteArray tmpdir = parts_folder().toUtf8();
     lxw_workbook_options options{};
     options.tmpdir = const_cast<char*>(tmpdir.constData());
     lxw_workbook* wb = lxw().workbook_new_opt(temp_name.constData(), &options);
@@ -359,15 +384,18 @@ lxw_workbook* open_book(const QString& temp) {
     return wb;
 }
 
-// Closes the book and moves it into place, or removes it and raises.
-void finish_book(lxw_workbook* wb, const QString& temp, const QString& target) {
+// Closes the book, which writes it.
+void close_book(lxw_workbook* wb, const QString& target) {
     const lxw_error err = lxw().workbook_close(wb);
-    if (err != LXW_NO_ERROR) {
-        QFile::remove(temp);
-        if (err == LXW_ERROR_CREATING_XLSX_FILE) throw PermissionError(target);
-        write_failed(err, target);
-    }
-    replace_file(temp, target);
+    if (err != LXW_NO_ERROR) write_failed(err, target);
+}
+
+// The file a failed book names: the temporary folder's when that is the full one (the library's
+// parts could not be kept there), else the book's own.
+[[noreturn]] void book_not_written(const QString& target) {
+    const QString parts = QDir(parts_folder()).filePath(QStringLiteral("malvek-xlsx"));
+    if (probe_write(sibling_temp_path(parts), 1 << 20) == WriteProbe::Full) throw PermissionError(parts);
+    throw PermissionError(target);
 }
 
 class Writer {
@@ -449,17 +477,25 @@ QString detail::target_of(const QString& path) {
 
 void Workbook::save(const QString& path) const {
     const QString target = detail::target_of(path);
-    const QString temp = sibling_temp_path(target);
-    lxw_workbook* wb = open_book(temp);
     try {
-        Writer w(wb, target);
-        for (const auto& s : sheets_) w.sheet(*s);
-    } catch (...) {
-        lxw().workbook_close(wb);
-        QFile::remove(temp);
-        throw;
+        write_output(
+            target,
+            [&](const QString& temp) {
+                lxw_workbook* wb = open_book(temp);
+                try {
+                    Writer w(wb, target);
+                    for (const auto& s : sheets_) w.sheet(*s);
+                } catch (...) {
+                    lxw().workbook_close(wb);
+                    throw;
+                }
+                close_book(wb, target);
+            },
+            // The library packs a part it could not write whole without a word: every part is read back.
+            [](const QString& temp) { return zip_whole(temp, true); });
+    } catch (const PermissionError&) {
+        book_not_written(target);
     }
-    finish_book(wb, temp, target);
 }
 
 int lines_needed(const QString& text, int chars_per_line) {

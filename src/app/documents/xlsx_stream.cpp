@@ -326,19 +326,18 @@ void StreamBook::freeze(int row, int col) { d_->sheet().frozen = CellRef{row, co
 
 void StreamBook::close() {
     d_->end_sheet();
-    const QString temp = sibling_temp_path(d_->target);
-    try {
-        QuaZip zip(temp);
-        if (!zip.open(QuaZip::mdCreate)) throw PermissionError(d_->target);
-        d_->write_package(zip);
-        zip.close();
-        if (zip.getZipError() != 0) d_->fail();
-    } catch (...) {
-        QFile::remove(temp);
-        throw;
-    }
+    write_output(
+        d_->target,
+        [&](const QString& temp) {
+            QuaZip zip(temp);
+            if (!zip.open(QuaZip::mdCreate)) throw PermissionError(d_->target);
+            d_->write_package(zip);
+            zip.close();
+            if (zip.getZipError() != 0) d_->fail();
+        },
+        // Every part's write was checked as it went: the directory at the end tells the rest.
+        [](const QString& temp) { return zip_whole(temp, false); });
     d_->sheets.clear();
-    replace_file(temp, d_->target);
 }
 
 }  // namespace malvek::xlsx

@@ -100,32 +100,30 @@ QByteArray document_xml(const std::vector<Table>& tables) {
     return out;
 }
 
-void add_member(QuaZip& zip, const QString& name, const QByteArray& data) {
+// A member that cannot be written is a file that cannot be: the disk's failure, told as the exports tell it.
+void add_member(QuaZip& zip, const QString& name, const QByteArray& data, const QString& target) {
     QuaZipFile f(&zip);
-    if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || f.write(data) != data.size())
-        throw Error(QStringLiteral("Не удалось записать документ Word: ") + name);
+    if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || f.write(data) != data.size()) throw PermissionError(target);
     f.close();
-    if (f.getZipError() != 0) throw Error(QStringLiteral("Не удалось записать документ Word: ") + name);
+    if (f.getZipError() != 0) throw PermissionError(target);
 }
 
 }  // namespace
 
 void save_docx(const QString& path, const std::vector<Table>& tables) {
     make_parent_dirs(path);
-    const QString temp = sibling_temp_path(path);
-    try {
-        QuaZip zip(temp);
-        if (!zip.open(QuaZip::mdCreate)) throw PermissionError(path);
-        add_member(zip, QStringLiteral("[Content_Types].xml"), CONTENT_TYPES);
-        add_member(zip, QStringLiteral("_rels/.rels"), PACKAGE_RELS);
-        add_member(zip, QStringLiteral("word/document.xml"), document_xml(tables));
-        zip.close();
-        if (zip.getZipError() != 0) throw Error(QStringLiteral("Не удалось записать документ Word: ") + path);
-    } catch (...) {
-        QFile::remove(temp);
-        throw;
-    }
-    replace_file(temp, path);
+    write_output(
+        path,
+        [&](const QString& temp) {
+            QuaZip zip(temp);
+            if (!zip.open(QuaZip::mdCreate)) throw PermissionError(path);
+            add_member(zip, QStringLiteral("[Content_Types].xml"), CONTENT_TYPES, path);
+            add_member(zip, QStringLiteral("_rels/.rels"), PACKAGE_RELS, path);
+            add_member(zip, QStringLiteral("word/document.xml"), document_xml(tables), path);
+            zip.close();
+            if (zip.getZipError() != 0) throw PermissionError(path);
+        },
+        [](const QString& temp) { return zip_whole(temp, true); });
 }
 
 }  // namespace malvek

@@ -280,7 +280,7 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
     doc.supplier = find_supplier(content.text);
     const std::optional<bool> vat = _prices_include_vat(content.text);
 
-    if (is_correction(content.text)) throw ImportError_(CORRECTION_TEXT);
+    if (is_correction(content.text)) throw ImportRefusal(CORRECTION_TEXT);
 
     const std::vector<Planned> plan = plan_tables(content);
     TableContext ctx = number_context(plan);
@@ -315,7 +315,7 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
                                       [](const ParsedLine& l) { return !l.unread_qty.isEmpty() && !l.left_out; });
     const auto returns = std::count_if(doc.lines.begin(), doc.lines.end(), [](const ParsedLine& l) { return l.left_out; });
     if (unread + returns == static_cast<qsizetype>(doc.lines.size()))
-        throw ImportError_(returns > 0 && unread == 0 ? ONLY_RETURNS : NO_GOODS);
+        throw ImportRefusal(returns > 0 && unread == 0 ? ONLY_RETURNS : NO_GOODS);
     figures.insert(figures.end(), ctx.stated.begin(), ctx.stated.end());
     add_vat_below(doc.lines, figures, vat);
     doc.doc_title = find_doc_title(content, goods_table);
@@ -360,10 +360,10 @@ ParsedDoc parse_content(const DocContent& content, const QString& path) {
     // No value of a file may end the import with a fault of its own: the document is refused.
     try {
         return parse_checked(content, path);
-    } catch (const ImportError_&) {
+    } catch (const ImportRefusal&) {
         throw;
     } catch (const Error&) {
-        throw ImportError_(UNREADABLE_VALUE);
+        throw ImportRefusal(UNREADABLE_VALUE);
     }
 }
 

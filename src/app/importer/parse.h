@@ -9,7 +9,7 @@
 
 namespace malvek {
 
-// Reads the file and recognises it; refuses with ImportError_ when it cannot be read or holds no
+// Reads the file and recognises it; refuses with ImportRefusal when it cannot be read or holds no
 // goods line.
 ParsedDoc parse_document(const QString& path);
 

@@ -38,7 +38,7 @@ public:
     }
 
 private:
-    [[noreturn]] static void refuse() { throw ImportError_(unreadable_file_text()); }
+    [[noreturn]] static void refuse() { throw ImportRefusal(unreadable_file_text()); }
     inline static const long long MAX_CELLS = sheet_limits::grid_budget(0);
     inline static const long long MAX_CHARS = 16 * MAX_CELLS;
     long long cells_ = 0;

@@ -35,13 +35,13 @@ DocContent read_in_process(const QString& path) {
     check_file(path);
     try {
         return read_kind(kind, path);
-    } catch (const ImportError_&) {
+    } catch (const ImportRefusal&) {
         throw;
     } catch (const Error& e) {
-        std::throw_with_nested(ImportError_(open_failed_text(e.text())));
+        std::throw_with_nested(ImportRefusal(open_failed_text(e.text())));
     } catch (const std::exception&) {
         // What such an error says (std::bad_alloc) means nothing to the user.
-        std::throw_with_nested(ImportError_(unreadable_file_text()));
+        std::throw_with_nested(ImportRefusal(unreadable_file_text()));
     }
 }
 

@@ -75,7 +75,7 @@ DocContent _read_pdf(const QString& path) {
     if (trim(out.text).isEmpty()) {
         // a page tree that gave none of its pages is damaged, not a scan
         if (pages_missing) pdf::refuse_damaged(QStringLiteral("the page tree gave none of its pages"));
-        throw ImportError_(QStringLiteral("В PDF нет текста — похоже, это скан или фото. Такие документы программа не "
+        throw ImportRefusal(QStringLiteral("В PDF нет текста — похоже, это скан или фото. Такие документы программа не "
                                           "читает: попросите у поставщика PDF из учётной программы или Excel."));
     }
     return out;

@@ -43,8 +43,8 @@ template <class Refusal>
 
 [[noreturn]] void fail(int rc) {
     const QString detail = QStringLiteral("FreeXL could not read the workbook: error %1").arg(rc);
-    if (is_refusal(rc)) refuse<ImportError_>(REFUSAL, detail);
-    if (rc == FREEXL_INSUFFICIENT_MEMORY) refuse<ImportError_>(unreadable_file_text(), detail);
+    if (is_refusal(rc)) refuse<ImportRefusal>(REFUSAL, detail);
+    if (rc == FREEXL_INSUFFICIENT_MEMORY) refuse<ImportRefusal>(unreadable_file_text(), detail);
     refuse<Error>(QStringLiteral("книга Excel повреждена и не читается."), detail);
 }
 
@@ -278,8 +278,8 @@ DocContent _read_xls(const QString& path) {
     file.clear();
     Handle book;
     if (const int rc = freexl_open(narrow.bytes.constData(), &book.h); rc != FREEXL_OK) fail(rc);
-    if (!book.h) throw ImportError_(REFUSAL);  // FreeXL's own word for a file it would not follow
-    if (sheet_count(book.h) == 0) throw ImportError_(REFUSAL);
+    if (!book.h) throw ImportRefusal(REFUSAL);  // FreeXL's own word for a file it would not follow
+    if (sheet_count(book.h) == 0) throw ImportRefusal(REFUSAL);
     unsigned mode = 0;
     freexl_get_info(book.h, FREEXL_BIFF_DATEMODE, &mode);
     const bool date1904 = mode == FREEXL_BIFF_DATEMODE_1904;

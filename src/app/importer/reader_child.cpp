@@ -36,18 +36,18 @@ QString program() {
 // The child gave no content and no refusal of its own: `detail` says why, for errors.log.
 [[noreturn]] void unreadable(const QString& detail) { refuse(unreadable_file_text(), detail); }
 
-// The refusal as the child raised it: texts[i] (an ImportError_ first, the causes as errors) with
+// The refusal as the child raised it: texts[i] (an ImportRefusal first, the causes as errors) with
 // the texts after it nested in it.
 [[noreturn]] void raise(const QStringList& texts, qsizetype i = 0) {
     if (i + 1 < texts.size()) {
         try {
             raise(texts, i + 1);
         } catch (...) {
-            if (i == 0) std::throw_with_nested(ImportError_(texts[0]));
+            if (i == 0) std::throw_with_nested(ImportRefusal(texts[0]));
             std::throw_with_nested(Error(texts[i]));
         }
     }
-    if (i == 0) throw ImportError_(texts[0]);
+    if (i == 0) throw ImportRefusal(texts[0]);
     throw Error(texts[i]);
 }
 

@@ -29,8 +29,8 @@ namespace malvek::reader_frame {
 inline constexpr qint64 MAX_FRAME = qint64(256) << 20;
 
 // What a content may hold, so that the recognition of any content a child hands back, which runs
-// on the window's thread, ends within a second: each row laid out (an empty one too), and far more
-// each cell holding text, costs it time. Supplier documents stay far below: a 5,000-line bill
+// on a worker while the reading's box waits for it, ends within a second: each row laid out (an
+// empty one too), and far more each cell holding text, costs it time. Supplier documents stay far below: a 5,000-line bill
 // lays out 5,000 rows and 75,000 cells holding 750,000 characters.
 inline constexpr qint64 MAX_TABLES = qint64(1) << 12;
 inline constexpr qint64 MAX_ROWS = qint64(1) << 16;

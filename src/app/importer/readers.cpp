@@ -52,11 +52,11 @@ DocKind doc_kind(const QString& path) {
         {QStringLiteral(".docx"), DocKind::Docx}};
     const QString suffix = suffix_of(path);
     if (suffix == QLatin1String(".doc"))
-        throw ImportError_(QStringLiteral("Старый формат Word (.doc) не поддерживается. Откройте файл в Word и "
+        throw ImportRefusal(QStringLiteral("Старый формат Word (.doc) не поддерживается. Откройте файл в Word и "
                                           "сохраните как .docx или PDF."));
     const auto it = kinds.find(suffix);
     if (it == kinds.end())
-        throw ImportError_(QStringLiteral("Формат ") + (suffix.isEmpty() ? QStringLiteral("без расширения") : suffix) +
+        throw ImportRefusal(QStringLiteral("Формат ") + (suffix.isEmpty() ? QStringLiteral("без расширения") : suffix) +
                            QStringLiteral(" не поддерживается. Подходят PDF, Excel (.xlsx, .xls) и Word (.docx)."));
     return it->second;
 }
@@ -78,11 +78,11 @@ void cause_texts(const std::exception& e, QStringList& out) {
 }  // namespace
 
 void refuse(const QString& sentence, const QString& detail) {
-    if (detail.isEmpty()) throw ImportError_(sentence);
+    if (detail.isEmpty()) throw ImportRefusal(sentence);
     try {
         throw Error(detail);
     } catch (const Error&) {
-        std::throw_with_nested(ImportError_(sentence));
+        std::throw_with_nested(ImportRefusal(sentence));
     }
 }
 

@@ -98,7 +98,7 @@ inline QString slow_file_text() {
 // reason, a clause in Russian ending in a point.
 inline QString open_failed_text(const QString& reason) { return QStringLiteral("Не удалось открыть файл: ") + reason; }
 
-// Raises ImportError_ with the sentence the user reads and, attached as its cause, the detail: what
+// Raises ImportRefusal with the sentence the user reads and, attached as its cause, the detail: what
 // the system or a library said of it in their own words, for errors.log.
 [[noreturn]] void refuse(const QString& sentence, const QString& detail);
 // The detail of a refusal: the texts of the causes attached to it, outermost first, one a line;
@@ -120,14 +120,14 @@ DocKind doc_kind(const QString& path);
 class ReadingChild;
 
 // Reads the file by its suffix, in a child process held to limits of memory and time
-// (reader_child.h). Every refusal and failure raises ImportError_ with a sentence for the user.
+// (reader_child.h). Every refusal and failure raises ImportRefusal with a sentence for the user.
 DocContent read_document(const QString& path);
 // The same, letting `wait` stop it (none when it did), by `child` when one was started ahead.
 std::optional<DocContent> read_document(const QString& path, const ReadWait& wait, ReadingChild* child = nullptr);
 
 // The readers in this process, for the reading child (malvek_reader, which alone links the
 // readers' libraries) and the readers' own tests: a file refused
-// by its suffix or by a reader raises ImportError_ as it stands; a reader's other errors are wrapped
+// by its suffix or by a reader raises ImportRefusal as it stands; a reader's other errors are wrapped
 // behind "Не удалось открыть файл: ", and an error that is none of the program's own (no memory,
 // a library's failure) gives unreadable_file_text().
 DocContent read_in_process(const QString& path);

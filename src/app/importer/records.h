@@ -16,7 +16,7 @@
 namespace malvek {
 
 // The parser's refusal: one Russian sentence shown to the user as it stands.
-class ImportError_ : public Error {
+class ImportRefusal : public Error {
 public:
     using Error::Error;
 };

@@ -40,7 +40,7 @@ public:
 private:
     static void spend(long long& spent, long long n, long long budget) {
         spent += n;
-        if (spent > budget) throw ImportError_(unreadable_file_text());
+        if (spent > budget) throw ImportRefusal(unreadable_file_text());
     }
     long long rows_ = 0;
     long long cells_ = 0;

@@ -5,7 +5,7 @@
 namespace malvek {
 
 Decimal Master::pay(const Decimal& works_sum, const Decimal& hours) const {
-    const Decimal value = D(pay_value);
+    const Decimal value = as_decimal(pay_value);
     const Decimal raw = pay_mode == PAY_PERCENT ? works_sum * value / Decimal(100) : hours * value;
     return raw.quantize(KOP, Rounding::HalfEven);
 }

@@ -7,12 +7,12 @@
 
 namespace malvek {
 
-Decimal D(const Json& value) {
+Decimal as_decimal(const Json& value) {
     switch (value.type()) {
-    case Json::Type::String: return D(value.to_string());
-    case Json::Type::Int: return D(value.to_int());
-    case Json::Type::BigInt: return D(value.to_string());
-    case Json::Type::Double: return D(value.to_double());
+    case Json::Type::String: return as_decimal(value.to_string());
+    case Json::Type::Int: return as_decimal(value.to_int());
+    case Json::Type::BigInt: return as_decimal(value.to_string());
+    case Json::Type::Double: return as_decimal(value.to_double());
     default: return Decimal(0);  // null, flags, lists and maps have no number text
     }
 }
@@ -40,7 +40,7 @@ QString text_or(const Json& d, const QString& key, const QString& fallback) {
 
 Decimal decimal_of(const Json& d, const QString& key, const Decimal& missing) {
     const Json* v = d.find(key);
-    return v ? D(*v) : missing;
+    return v ? as_decimal(*v) : missing;
 }
 
 bool truth_of(const Json& d, const QString& key) {

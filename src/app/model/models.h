@@ -15,7 +15,7 @@ namespace malvek {
 
 // A JSON value as an exact decimal: a string or number through its text (a fraction through
 // its shortest text), anything else 0.
-Decimal D(const Json& value);
+Decimal as_decimal(const Json& value);
 
 // A labour line: its price is hours times the rate unless typed by hand.
 struct WorkLine {
@@ -29,7 +29,7 @@ struct WorkLine {
 
     // price = money(hours * rate), unless the price was typed by hand.
     template <class T>
-    void recalc_price(const T& rate) { recalc_price_at(D(rate)); }
+    void recalc_price(const T& rate) { recalc_price_at(as_decimal(rate)); }
     void recalc_price_at(const Decimal& rate);
     Decimal total() const;  // money(qty * price)
 
@@ -104,9 +104,9 @@ struct Order {
     // Quantities per stock item over the named part lines that carry an item id.
     StockNeeds stock_needs() const;
 
-    // hour_rate = D(rate), then every line without a hand-typed price is repriced.
+    // hour_rate = as_decimal(rate), then every line without a hand-typed price is repriced.
     template <class T>
-    void apply_rate(const T& rate) { apply_rate_at(D(rate)); }
+    void apply_rate(const T& rate) { apply_rate_at(as_decimal(rate)); }
     void apply_rate_at(const Decimal& rate);
 
     // The stored key-value form: every field but db_id, in declaration order, decimals as text.

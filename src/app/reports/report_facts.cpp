@@ -185,10 +185,10 @@ private:
                     out = *n;
                     return true;
                 }
-                return by_decimal(D(QString::fromUtf8(raw.data(), qsizetype(raw.size()))), out);
+                return by_decimal(as_decimal(QString::fromUtf8(raw.data(), qsizetype(raw.size()))), out);
             }
             QString decoded;
-            return string(&decoded) && by_decimal(D(decoded), out);
+            return string(&decoded) && by_decimal(as_decimal(decoded), out);
         }
         if (literal("null") || literal("true") || literal("false")) {
             out = Num{0, 0, false};
@@ -236,7 +236,7 @@ void add_cost(Sum& total, long long milli, std::string_view cost) {
             return;
         }
     }
-    total.add(Decimal::from_parts(returned, magnitude, -3) * D(QString::fromUtf8(cost.data(), qsizetype(cost.size()))));
+    total.add(Decimal::from_parts(returned, magnitude, -3) * as_decimal(QString::fromUtf8(cost.data(), qsizetype(cost.size()))));
 }
 
 Decimal rounded(const Sum& s) {
@@ -308,7 +308,7 @@ struct FactsReader::State {
         facts->masters = st.master_by_any_name();
         rules.clear();
         for (const auto& [name, m] : facts->masters)
-            rules[name] = PayRule{&m, m.pay_mode == PAY_PERCENT, rn::num_of(D(m.pay_value))};
+            rules[name] = PayRule{&m, m.pay_mode == PAY_PERCENT, rn::num_of(as_decimal(m.pay_value))};
         hits.clear();
         next = 0;
         costs.clear();

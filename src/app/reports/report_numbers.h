@@ -26,7 +26,7 @@ std::optional<Num> num_of(const Decimal& d);
 Decimal decimal_of(const Num& n);
 
 // The plain text of a decimal, "-12.50" or "3": an optional minus, digits, an optional fraction
-// of digits. Every other form gives none (D reads those, and its result goes through num_of).
+// of digits. Every other form gives none (as_decimal reads those, and its result goes through num_of).
 std::optional<Num> parse_num(std::string_view text);
 
 std::optional<Num> add(const Num& a, const Num& b);

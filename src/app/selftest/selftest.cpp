@@ -6,6 +6,7 @@
 
 #include "app/base/errors.h"
 #include "app/base/money.h"
+#include "app/base/whole_file.h"
 #include "app/documents/documents.h"
 #include "app/documents/order_xlsx.h"
 #include "app/importer/docx_writer.h"
@@ -41,7 +42,7 @@ int selftest(const QString& folder, bool ru_ok, const SelftestWriters& writers) 
     oil.name = QStringLiteral("Масло");
     oil.unit = QStringLiteral("л");
     const long long oil_id = store.save_item(oil);
-    store.receipt({{oil_id, D("5"), D("500")}}, QStringLiteral("проверка"), QString(), D("30"));
+    store.receipt({{oil_id, as_decimal("5"), as_decimal("500")}}, QStringLiteral("проверка"), QString(), as_decimal("30"));
     const std::optional<Item> item = store.get_item(oil_id);
     if (!item) throw Error(QStringLiteral("Позиция склада не найдена после прихода"));
 
@@ -50,7 +51,7 @@ int selftest(const QString& folder, bool ru_ok, const SelftestWriters& writers) 
     order.date = QStringLiteral("01.01.2026");
     order.client = QStringLiteral("Проверка");
     order.plate_vin = QStringLiteral("А000АА 00");
-    order.hour_rate = D(store.settings().at(QStringLiteral("hour_rate")));
+    order.hour_rate = as_decimal(store.settings().at(QStringLiteral("hour_rate")));
     const std::vector<CatalogEntry> catalog = store.catalog();
     if (!catalog.empty()) {
         WorkLine w;
@@ -61,12 +62,12 @@ int selftest(const QString& folder, bool ru_ok, const SelftestWriters& writers) 
     PartLine brought;
     brought.name = QStringLiteral("Деталь");
     brought.article = QStringLiteral("АРТ-1");
-    brought.qty = D("2");
-    brought.price = D("100.50");
+    brought.qty = as_decimal("2");
+    brought.price = as_decimal("100.50");
     order.parts.push_back(brought);
     PartLine stocked;
     stocked.name = item->name;
-    stocked.qty = D("4.5");
+    stocked.qty = as_decimal("4.5");
     stocked.price = item->sale_price;
     stocked.item_id = oil_id;
     stocked.unit = QStringLiteral("л");
@@ -77,7 +78,7 @@ int selftest(const QString& folder, bool ru_ok, const SelftestWriters& writers) 
     if (stock_ok) {
         const StockMap stock = store.stock();
         const auto it = stock.find(oil_id);
-        stock_ok = it != stock.end() && it->second == D("0.5");
+        stock_ok = it != stock.end() && it->second == as_decimal("0.5");
     }
 
     const QString xlsx_path = dir.filePath(QStringLiteral("selftest.xlsx"));
@@ -105,9 +106,12 @@ int selftest(const QString& folder, bool ru_ok, const SelftestWriters& writers) 
                            QStringLiteral(" works=") + QString::number(catalog.size()) + QStringLiteral(" total=") +
                            money(order.total()).to_plain_string() + QStringLiteral(" data_dir=") +
                            QDir::toNativeSeparators(data_dir()) + u'\n';
-    QFile out(dir.filePath(QStringLiteral("selftest.txt")));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(report.toUtf8()) < 0)
-        throw Error(QStringLiteral("Не удалось записать отчёт ") + QDir::toNativeSeparators(out.fileName()));
+    const QString out = dir.filePath(QStringLiteral("selftest.txt"));
+    try {
+        write_whole_bytes(out, report.toUtf8());
+    } catch (const FileNotWritten&) {
+        throw Error(QStringLiteral("Не удалось записать отчёт ") + QDir::toNativeSeparators(out));
+    }
     return ok ? 0 : 1;
 }
 

@@ -38,9 +38,9 @@ Item item_of_row(const Statement& st, const ItemColumns& c) {
     it.article = st.text(c.article);
     it.brand = st.text(c.brand);
     it.unit = st.text(c.unit);
-    it.purchase_price = D(st.text(c.purchase_price));
-    it.sale_price = D(st.text(c.sale_price));
-    it.min_qty = D(st.text(c.min_qty));
+    it.purchase_price = as_decimal(st.text(c.purchase_price));
+    it.sale_price = as_decimal(st.text(c.sale_price));
+    it.min_qty = as_decimal(st.text(c.min_qty));
     it.note = st.text(c.note);
     it.archived = st.int64(c.archived) != 0;
     return it;
@@ -79,9 +79,9 @@ long long Storage::save_item(Item& item) {
     const QString article = trim(item.article);
     const QString brand = trim(item.brand);
     unit = trim(unit);
-    const QString purchase = D(item.purchase_price).to_string();
-    const QString sale = D(item.sale_price).to_string();
-    const QString min_qty = D(item.min_qty).to_string();
+    const QString purchase = as_decimal(item.purchase_price).to_string();
+    const QString sale = as_decimal(item.sale_price).to_string();
+    const QString min_qty = as_decimal(item.min_qty).to_string();
     const QString note = trim(item.note);
     const int archived = item.archived ? 1 : 0;
 

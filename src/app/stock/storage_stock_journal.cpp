@@ -45,15 +45,15 @@ void Storage::add_movement(long long item_id, const QString& type_, const Decima
         // A count sets the balance, whatever the journal held before: the count is what is bounded.
         const StockMap balances = stock();
         const auto b = balances.find(item_id);
-        _milli((b == balances.end() ? Decimal() : b->second) + D(qty));
-        milli = _milli_unbounded(D(qty));
+        _milli((b == balances.end() ? Decimal() : b->second) + as_decimal(qty));
+        milli = _milli_unbounded(as_decimal(qty));
     } else {
-        milli = _milli(D(qty));
+        milli = _milli(as_decimal(qty));
     }
     WriteScope scope(db);
     exec("INSERT INTO movements (item_id, date, type, qty_milli, price, cost, order_id, doc, comment, batch) "
          "VALUES (?, ?, ?, ?, ?, ?, NULL, ?, ?, ?)",
-         item_id, _now(), type_, milli, D(price).to_string(), item->purchase_price.to_string(), trim(doc),
+         item_id, _now(), type_, milli, as_decimal(price).to_string(), item->purchase_price.to_string(), trim(doc),
          trim(comment), _batch_id());
     scope.commit();
 }
@@ -134,7 +134,7 @@ std::vector<Movement> Storage::movements(long long item_id) const {
         m.date = st.text(1);
         m.type = st.text(2);
         m.qty = qty_of_milli(st.int64(3));
-        m.price = D(st.text(4));
+        m.price = as_decimal(st.text(4));
         m.order_id = st.opt_int64(5);
         m.order_number = st.opt_int64(6);
         m.doc = st.text(7);
@@ -175,7 +175,7 @@ MovementDocument Storage::movement_document(long long movement_id) const {
         MovementLine line;
         line.item = card->second;
         line.qty = qty_of_milli(st.int64(1));
-        line.price = D(st.text(2));
+        line.price = as_decimal(st.text(2));
         line.sum = money(line.qty.copy_abs() * line.price);
         total += line.sum;
         d.lines.push_back(std::move(line));

@@ -89,7 +89,7 @@ std::optional<Item> match_line(const MatchQuery& line, const StockCaches& cards,
 void Storage::receipt(const std::vector<ReceiptLine>& lines, const QString& doc, const QString& comment,
                       const Decimal& markup_percent) {
     const QString now = _now();
-    const Decimal markup = D(markup_percent);
+    const Decimal markup = as_decimal(markup_percent);
     const QString batch = _batch_id();
     const QString doc_t = trim(doc);
     const QString comment_t = trim(comment);
@@ -99,9 +99,9 @@ void Storage::receipt(const std::vector<ReceiptLine>& lines, const QString& doc,
     Statement purchase = prepare(SET_PURCHASE);
     Statement sale = prepare(SET_SALE_IF_ZERO);
     for (const ReceiptLine& line : lines) {
-        const Decimal price = D(line.price);
+        const Decimal price = as_decimal(line.price);
         const QString price_text = money(price).to_string();
-        ins.bind_all(line.item_id, now, _milli(D(line.qty)), price_text, price_text, doc_t, comment_t, batch);
+        ins.bind_all(line.item_id, now, _milli(as_decimal(line.qty)), price_text, price_text, doc_t, comment_t, batch);
         ins.exec();
         if (price > Decimal()) {
             set_purchase(purchase, *this, price_text, line.item_id);
@@ -167,7 +167,7 @@ bool Storage::doc_imported(const QString& doc_ref) const {
 PostingResult Storage::post_import(const std::vector<PostingRow>& rows, const QString& doc, const QString& comment,
                                    const Decimal& markup_in) {
     const QString now = _now();
-    const Decimal markup = D(markup_in);
+    const Decimal markup = as_decimal(markup_in);
     std::map<std::pair<QString, QString>, long long> made;
     PostingResult result;
     const QString batch = _batch_id();
@@ -192,7 +192,7 @@ PostingResult Storage::post_import(const std::vector<PostingRow>& rows, const QS
                 item_id = m->second;
             } else {
                 if (!row.price) throw missing("price");
-                const Decimal price = money(D(*row.price));
+                const Decimal price = money(as_decimal(*row.price));
                 const QString kind = row.kind && !row.kind->isEmpty() ? *row.kind : QStringLiteral("part");
                 const QString unit = trim(row.unit && !row.unit->isEmpty() ? *row.unit : QStringLiteral("шт"));
                 exec("INSERT INTO items (kind, name, article, brand, unit, purchase_price, sale_price, min_qty, "
@@ -212,9 +212,9 @@ PostingResult Storage::post_import(const std::vector<PostingRow>& rows, const QS
         }
         if (!row.qty) throw missing("qty");
         if (!row.price) throw missing("price");
-        const Decimal price = money(D(*row.price));
+        const Decimal price = money(as_decimal(*row.price));
         const QString price_text = price.to_string();
-        ins.bind_all(item_id, now, _milli(D(*row.qty)), price_text, price_text, trim(doc), trim(comment), batch);
+        ins.bind_all(item_id, now, _milli(as_decimal(*row.qty)), price_text, price_text, trim(doc), trim(comment), batch);
         ins.exec();
         if (price > Decimal()) {
             set_purchase(purchase, *this, price_text, item_id);

@@ -36,8 +36,8 @@ constexpr const char* OPEN_LINES =
 Decimal qty_at(const Statement& st, int col) {
     switch (st.column_type(col)) {
     case SQLITE_INTEGER: return Decimal(st.int64(col));
-    case SQLITE_FLOAT: return D(st.real(col));
-    case SQLITE_TEXT: return D(st.text(col));
+    case SQLITE_FLOAT: return as_decimal(st.real(col));
+    case SQLITE_TEXT: return as_decimal(st.text(col));
     default: return Decimal();
     }
 }

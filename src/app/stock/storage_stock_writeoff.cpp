@@ -21,7 +21,7 @@ std::vector<OrderLinesEntry> _order_lines_by_item(const Order& order) {
             out.push_back(OrderLinesEntry{*p.item_id, Decimal(), Decimal()});
             totals.emplace_back();
         }
-        out[pos->second].qty += D(p.qty);
+        out[pos->second].qty += as_decimal(p.qty);
         totals[pos->second] += p.total();
     }
     for (size_t i = 0; i < out.size(); ++i)
@@ -45,7 +45,7 @@ WriteOffPlan Storage::_prepare_write_off(const Order& order) const {
     plan.date = _now();
     // A quantity the journal cannot hold is refused in words before any price is worked out.
     for (const PartLine& p : order.parts)
-        if (p.item_id && !trim(p.name).isEmpty()) _milli(D(p.qty));
+        if (p.item_id && !trim(p.name).isEmpty()) _milli(as_decimal(p.qty));
     for (const OrderLinesEntry& e : _order_lines_by_item(order)) {
         WriteOffPlan::Row r;
         r.item_id = e.item_id;

@@ -42,9 +42,9 @@ void add_order(ClientRow& r, Statement& st, int col) {
     if (!status || std::string_view(status, size_t(sqlite3_column_bytes(raw, col + 1))) != "closed") return;
     const auto* total = reinterpret_cast<const char*>(sqlite3_column_text(raw, col + 2));
     const std::string_view bytes(total ? total : "", size_t(sqlite3_column_bytes(raw, col + 2)));
-    // Text the decimal syntax reads as it stands is what D makes of it too.
+    // Text the decimal syntax reads as it stands is what as_decimal makes of it too.
     const std::optional<Decimal> plain = Decimal::parse(bytes);
-    r.spent = r.spent + (plain ? *plain : D(QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))));
+    r.spent = r.spent + (plain ? *plain : as_decimal(QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))));
 }
 
 // The list's order: the latest visit first, then the newest card.

@@ -27,7 +27,7 @@ std::vector<Master> CrmMixin::masters(bool include_inactive) const {
         m.id = st.int64(0);
         m.name = st.text(1);
         m.pay_mode = st.text(2);
-        m.pay_value = D(st.text(3));
+        m.pay_value = as_decimal(st.text(3));
         m.active = st.int64(4) != 0;
         out.push_back(std::move(m));
     }
@@ -126,7 +126,7 @@ void CrmMixin::replace_masters(std::vector<Master>& list) {
             Master& m = list[i];
             const QString name = trim(m.name);
             if (name.isEmpty()) continue;
-            const QString value = D(m.pay_value).to_string();
+            const QString value = as_decimal(m.pay_value).to_string();
             const int active = m.active ? 1 : 0;
             if (m.id && *m.id != 0) {
                 const QString was = [&] {

@@ -172,7 +172,7 @@ bool is_usable_setting(const QString& key, const Json& value) {
     switch (rule.kind) {
     case Kind::Text: return short_text(value);
     case Kind::Decimal:
-        // What D reads: a text or a number; one beyond reads as 0 where it is priced.
+        // What as_decimal reads: a text or a number; one beyond reads as 0 where it is priced.
         return short_text(value) || value.is_int() || (value.is_double() && std::isfinite(value.to_double())) ||
                (value.is_big_int() && value.to_string().size() <= 30);
     case Kind::Whole: {

@@ -63,7 +63,7 @@ QStringList _reset_unusable_settings(sqlite3* db);
 // The plate key by which orders are found (the clients' plate rule).
 QString _norm_plate(const QString& s);
 
-// D of a settings value: a text through its text, a number by value, anything else 0.
+// as_decimal of a settings value: a text through its text, a number by value, anything else 0.
 Decimal _json_decimal(const Json& v);
 
 // One work of the catalogue as the workshop keeps it.
@@ -110,6 +110,8 @@ struct DatabasePeek {
     bool owner_password_set = false;
     // Set up by the first-run wizard, or kept by an earlier version that had no wizard.
     bool set_up = true;
+    // The file takes a write now: it is not read-only, and no other program holds a write on it.
+    bool takes_writes = true;
 };
 std::optional<DatabasePeek> peek_database(const QString& path);
 

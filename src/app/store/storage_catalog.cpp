@@ -54,7 +54,7 @@ std::vector<CatalogEntry> Storage::catalog() const {
     // Hours no work takes (a minus, more than a thousand, Infinity) read as 0: the row stays in the
     // settings and the picker, to be mended, and prices no order line from them.
     while (st.step())
-        out.push_back(CatalogEntry{st.int64(0), st.text(1), st.text(2), norm_hours(D(st.text(3)))});
+        out.push_back(CatalogEntry{st.int64(0), st.text(1), st.text(2), norm_hours(as_decimal(st.text(3)))});
     return out;
 }
 
@@ -67,11 +67,11 @@ void Storage::replace_catalog(const std::vector<CatalogItem>& items) {
         if (name.isEmpty()) continue;
         Decimal hours;
         if (const auto* text = std::get_if<QString>(&item.hours))
-            hours = D(*text);
+            hours = as_decimal(*text);
         else if (const auto* dec = std::get_if<Decimal>(&item.hours))
             hours = *dec;
         else
-            hours = D(std::nullopt);
+            hours = as_decimal(std::nullopt);
         insert.bind_all(trim(item.category.value_or(QString())), name, norm_hours(hours).to_string());
         insert.exec();
     }

@@ -5,6 +5,7 @@
 #include "app/base/money.h"
 #include "app/model/paths.h"
 #include "app/base/text.h"
+#include "app/base/whole_file.h"
 #include "app/store/limits.h"
 
 #include <QDir>
@@ -59,6 +60,25 @@ Settings Storage::settings() const {
     return out;
 }
 
+namespace {
+
+// Whether a write could begin on the file now, asked without waiting for another program's and
+// without writing: the write lock is taken and given back at once.
+bool takes_writes(const QString& path) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const struct Close {
+        sqlite3*& db;
+        ~Close() { sqlite3_close_v2(db); }
+    } close{db};
+    if (rc != SQLITE_OK || sqlite3_db_readonly(db, "main") != 0) return false;
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return true;
+}
+
+}  // namespace
+
 std::optional<DatabasePeek> peek_database(const QString& path) {
     if (!QFileInfo(path).isFile()) return std::nullopt;
     sqlite3* db = nullptr;
@@ -68,18 +88,20 @@ std::optional<DatabasePeek> peek_database(const QString& path) {
         ~Close() { sqlite3_close_v2(db); }
     } close{db};
     if (rc != SQLITE_OK) return std::nullopt;
+    std::optional<DatabasePeek> peek;
     try {
         Statement st(db, "SELECT key, value FROM settings");
-        DatabasePeek look{settings_from(st), owner_password_in(db)};
+        peek = DatabasePeek{settings_from(st), owner_password_in(db)};
         // As needs_setup tells them apart, without completing an earlier version's settings.
-        if (!look.settings.at(QStringLiteral("setup_done")).truth()) {
+        if (!peek->settings.at(QStringLiteral("setup_done")).truth()) {
             Statement any(db, "SELECT 1 FROM orders LIMIT 1");
-            look.set_up = any.step();
+            peek->set_up = any.step();
         }
-        return look;
     } catch (const Error&) {
         return std::nullopt;  // an older or damaged file: the store's own opening says what it is
     }
+    peek->takes_writes = takes_writes(path);
+    return peek;
 }
 
 QStringList _reset_unusable_settings(sqlite3* db) {
@@ -137,13 +159,13 @@ Decimal _json_decimal(const Json& v) {
     switch (v.type()) {
     case Json::Type::String:
     case Json::Type::BigInt:
-        return D(v.to_string());
+        return as_decimal(v.to_string());
     case Json::Type::Int:
-        return D(v.to_int());
+        return as_decimal(v.to_int());
     case Json::Type::Double:
-        return D(v.to_double());
+        return as_decimal(v.to_double());
     default:
-        return D(std::nullopt);
+        return as_decimal(std::nullopt);
     }
 }
 
@@ -168,7 +190,15 @@ bool Storage::needs_setup() {
     if (!logo.truth()) {
         const QString source = resource(QStringLiteral("assets/legacy_logo.png"));
         const QString target = QDir(QFileInfo(path).path()).filePath(QStringLiteral("logo.png"));
-        if (QFileInfo(source).isFile() && !QFileInfo::exists(target)) QFile::copy(source, target);
+        if (QFileInfo(source).isFile() && !QFileInfo::exists(target)) {
+            // Whole or not at all: a logo cut short by a full disk would print as nothing, for good.
+            QFile in(source);
+            try {
+                if (in.open(QIODevice::ReadOnly)) write_whole_bytes(target, in.readAll());
+            } catch (const FileNotWritten&) {
+                // The shipped logo serves instead.
+            }
+        }
         if (QFileInfo::exists(target)) to_write[QStringLiteral("logo_path")] = QDir::toNativeSeparators(target);
     }
     to_write[QStringLiteral("setup_done")] = true;

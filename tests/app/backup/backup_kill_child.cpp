@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         const std::size_t n = a[2].toULongLong();
         ReportRows rows{n, [](std::size_t k, ReportRow& row) {
                             row = {QStringLiteral("Строка отчёта %1").arg(k), static_cast<long long>(k),
-                                   D("1234.56")};
+                                   as_decimal("1234.56")};
                         }};
         say("ready\n");
         save_table_from(a[1], QStringLiteral("Отчёт"), QStringLiteral("Период"),

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 
 #include <QDir>
 #include <QFile>
@@ -123,6 +124,28 @@ QStringList names(const QStringList& paths) {
 }
 
 const QDate DAY(2026, 3, 9);
+
+// The copies' clock, set for a test's life.
+struct Clock {
+    explicit Clock(const QDateTime& at) : now(at) {
+        set_copies_clock([this] { return now; });
+    }
+    ~Clock() { set_copies_clock(nullptr); }
+    Clock(const Clock&) = delete;
+    Clock& operator=(const Clock&) = delete;
+    QDateTime now;
+};
+
+// A file as an earlier version left it: `text`, last written at `when`.
+void write_old(const QString& path, const QDateTime& when) {
+    write_bytes(path, "a copy of an earlier version");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+// The copies last-copy.txt names.
+QStringList named_in_state(const QString& folder) { return QString::fromUtf8(read_all(folder + "/last-copy.txt")).split('\n').mid(2); }
 
 class Backups : public ::testing::Test {
 protected:
@@ -368,6 +391,80 @@ TEST_F(Backups, PruningKeepsTheNewestThirtyAndTouchesNothingElse) {
 
     EXPECT_TRUE(list_backups(at("nowhere")).isEmpty());
     EXPECT_TRUE(list_backups(main_dir() + "/data-2026-03-09.db").isEmpty());
+}
+
+// A flat board battery starts the clock at 2000-01-01: the day's copy, named for that day, once went
+// at once as the oldest of both folders, and the closing copy after it. An earlier version's copies,
+// of which the folders keep no record, count by their files' time.
+TEST_F(Backups, AClockSetBackNeverCostsTheCopyJustMade) {
+    QDir().mkpath(at("data"));
+    Db store(db_path());
+    const QByteArray key = random_bytes(32);
+    const CryptoPair crypto{key, wrap_key(key, QStringLiteral("пароль"))};
+    const QString second = at("usb");
+    for (int i = 0; i < KEEP; ++i) {
+        const QString day = DAY.addDays(-i).toString(Qt::ISODate);
+        write_old(main_dir() + "/data-" + day + ".db", QDateTime(DAY.addDays(-i), QTime(18, 0)));
+        write_old(second + "/data-" + day + ".mbak", QDateTime(DAY.addDays(-i), QTime(18, 0)));
+    }
+    Clock clock(QDateTime(QDate(2000, 1, 1), QTime(0, 5)));
+    for (const char* client : {"Утро", "Вечер"}) {  // the day's first copy, then the closing one
+        store.set_client(client);
+        const BackupResult r = make_backup(store.db, db_path(), second, std::nullopt, crypto);
+        EXPECT_TRUE(r.ok());
+        ASSERT_EQ(names(r.written), (QStringList{"data-2000-01-01.db", "data-2000-01-01.mbak"})) << client;
+        for (const QString& folder : {main_dir(), second}) {
+            const QStringList kept = names(list_backups(folder));
+            EXPECT_EQ(kept.size(), KEEP);
+            EXPECT_TRUE(kept.first().startsWith("data-2000-01-01.")) << kept.first().toStdString();
+            EXPECT_FALSE(kept.contains("data-" + DAY.addDays(1 - KEEP).toString(Qt::ISODate) + (folder == second ? ".mbak" : ".db")));
+        }
+        for (const QString& path : named_in_state(main_dir())) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        // Told once: behind the earlier copies, not behind the one it made itself.
+        EXPECT_EQ(r.clock_behind.has_value(), QLatin1String(client) == QLatin1String("Утро")) << client;
+        if (r.clock_behind) {
+            EXPECT_EQ(r.clock_behind->newest, QDateTime(DAY, QTime(18, 0)));
+        }
+        clock.now = clock.now.addSecs(8 * 3600);
+    }
+    EXPECT_EQ(last_good_copy(main_dir()), main_dir() + "/data-2000-01-01.db");
+    EXPECT_EQ(client_in_file(last_good_copy(main_dir())), QStringLiteral("Вечер"));
+}
+
+// A clock a week back wrote the closing copy under that older day's name, and the copy named as
+// the last good one was the one with the largest name, not the newest data.
+TEST_F(Backups, AWeekBackTheNewestContentIsTheLastGoodCopy) {
+    QDir().mkpath(at("data"));
+    Db store(db_path());
+    Clock clock(QDateTime(DAY, QTime(19, 0)));
+    for (int i = 7; i >= 0; --i) {
+        clock.now = QDateTime(DAY.addDays(-i), QTime(19, 0));
+        store.set_client(QStringLiteral("День %1").arg(8 - i).toUtf8().constData());
+        ASSERT_TRUE(make_backup(store.db, db_path()).ok());
+    }
+    const QString week_ago = main_dir() + "/data-" + DAY.addDays(-7).toString(Qt::ISODate) + ".db";
+    clock.now = QDateTime(DAY.addDays(-7), QTime(9, 0));
+    const BackupResult start = backup_if_needed(store.db, db_path());  // that day's name is taken
+    EXPECT_TRUE(start.written.isEmpty());
+    ASSERT_TRUE(start.clock_behind);
+    EXPECT_EQ(start.clock_behind->newest, QDateTime(DAY, QTime(19, 0)));
+    EXPECT_EQ(clock_behind_text(*start.clock_behind),
+              QStringLiteral("Часы компьютера отстают: на них 02.03.2026 09:00, а последняя копия базы сделана "
+                             "09.03.2026 19:00. Поставьте верные дату и время; если часы сбиваются после каждого "
+                             "выключения компьютера, замените батарейку на его плате. Копии базы целы."));
+
+    store.set_client("Сегодня");
+    const BackupResult closing = make_backup_if_changed(store.db, db_path());
+    EXPECT_EQ(closing.written, QStringList{week_ago});
+    EXPECT_TRUE(closing.clock_behind);
+    EXPECT_EQ(last_good_copy(main_dir()), week_ago);
+    EXPECT_EQ(client_in_file(week_ago), QStringLiteral("Сегодня"));
+    EXPECT_EQ(names(list_backups(main_dir())).mid(0, 2),
+              (QStringList{"data-2026-03-02.db", "data-2026-03-09.db"}));
+
+    // A few minutes behind the newest copy is the clock's own correction, not a clock set back.
+    clock.now = clock.now.addSecs(-5 * 60);
+    EXPECT_FALSE(make_backup(store.db, db_path()).clock_behind);
 }
 
 TEST_F(Backups, BackupIfNeededWritesOnlyOnTheDaysFirstCall) {
@@ -734,10 +831,10 @@ TEST_F(Backups, TheWorkerCopiesBesideTheProgramsOwnWrites) {
     DailyCopy copy(DailyCopy::When::Always, db_path(), QString(), std::nullopt);
     bool told = false;
     QObject::connect(&copy, &DailyCopy::finished, [&] { told = true; });
-    EXPECT_FALSE(copy.wait(0));  // not started
+    EXPECT_FALSE(copy.wait());  // not started: nothing to wait for
     copy.start();
     for (int i = 0; i < 20 && !copy.done(); ++i) store.set_client(i % 2 ? "Петров" : "Сидоров");
-    ASSERT_TRUE(copy.wait(60000));
+    ASSERT_TRUE(copy.wait());
     EXPECT_TRUE(copy.outcome().result.ok()) << backup_failures_text(copy.outcome().result).toStdString();
     QCoreApplication::processEvents();
     EXPECT_TRUE(told);

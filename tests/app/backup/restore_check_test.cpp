@@ -34,16 +34,16 @@ void make_workshop(const QString& path) {
     o.client = QStringLiteral("Иванов");
     o.works.push_back(WorkLine{});
     o.works[0].name = QStringLiteral("Замена масла");
-    o.works[0].price = D("1500");
+    o.works[0].price = as_decimal("1500");
     o.parts.push_back(PartLine{});
     o.parts[0].name = QStringLiteral("Фильтр");
-    o.parts[0].price = D("700");
+    o.parts[0].price = as_decimal("700");
     s.save_order(o);
     Item it;
     it.name = QStringLiteral("Масло 5W-30");
-    it.sale_price = D("900");
+    it.sale_price = as_decimal("900");
     s.save_item(it);
-    s.add_movement(*it.id, QStringLiteral("in"), D("4"), D("600"));
+    s.add_movement(*it.id, QStringLiteral("in"), as_decimal("4"), as_decimal("600"));
     exec(s.db, "INSERT INTO masters (name, pay_mode, pay_value) VALUES ('Петров', 'percent', '40')");
 }
 
@@ -243,9 +243,9 @@ TEST_F(RestoreCheck, AnEncryptedCopyBeyondWhatMemoryTakesIsRefusedBeforeItIsRead
 
 TEST(ShownNumbers, ValuesBeyondWhatTheProgramComputesShowAsAnErrorLine) {
     for (const char* v : {"1e308", "Infinity", "-Infinity", "1e30"}) {
-        EXPECT_EQ(shown_money(D(v)), UNSHOWN) << v;
-        EXPECT_THROW(fmt_money(D(v)), DecimalError) << v;
+        EXPECT_EQ(shown_money(as_decimal(v)), UNSHOWN) << v;
+        EXPECT_THROW(fmt_money(as_decimal(v)), DecimalError) << v;
     }
-    EXPECT_EQ(shown_num(D("Infinity")), UNSHOWN);
-    EXPECT_EQ(shown_money(D("1500.5")), fmt_money(D("1500.5")));
+    EXPECT_EQ(shown_num(as_decimal("Infinity")), UNSHOWN);
+    EXPECT_EQ(shown_money(as_decimal("1500.5")), fmt_money(as_decimal("1500.5")));
 }

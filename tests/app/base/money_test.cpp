@@ -30,12 +30,12 @@ QString nb(QString s) { return s.replace(u' ', QChar(0xA0)); }
 }  // namespace
 
 TEST(Money, EdgeTable) {
-    auto text = [](const QString& t) { return [t] { return D(t); }; };
+    auto text = [](const QString& t) { return [t] { return as_decimal(t); }; };
     // 29 significant digits ending in 5: the 28th digit decides the tie.
     auto tie = [](const char* last) { return "1." + QString(26, u'0') + last + "5"; };
     const std::vector<Row> rows = {
-        {"decimal 1.50", [] { return D(*Decimal::parse(u"1.50")); }, "1.50", "1.50", "1,50", "1,5"},
-        {"no value", [] { return D(std::nullopt); }, "0", "0.00", "0", "0"},
+        {"decimal 1.50", [] { return as_decimal(*Decimal::parse(u"1.50")); }, "1.50", "1.50", "1,50", "1,5"},
+        {"no value", [] { return as_decimal(std::nullopt); }, "0", "0.00", "0", "0"},
         {"empty", text(""), "0", "0.00", "0", "0"},
         {"spaces", text("   "), "0", "0.00", "0", "0"},
         {"12,5", text("12,5"), "12.5", "12.50", "12,50", "12,5"},
@@ -54,15 +54,15 @@ TEST(Money, EdgeTable) {
         {"abc", text("abc"), "0", "0.00", "0", "0"},
         {"narrow nbsp", text(QString::fromUtf8("1\u202F234")), "0", "0.00", "0", "0"},
         {"inner tab", text("1\t234"), "0", "0.00", "0", "0"},
-        {"integer 5", [] { return D(5); }, "5", "5.00", "5", "5"},
-        {"float 0.1", [] { return D(0.1); }, "0.1", "0.10", "0,10", "0,1"},
-        {"float 2.0", [] { return D(2.0); }, "2.0", "2.00", "2", "2"},
-        {"float 2.675", [] { return D(2.675); }, "2.675", "2.68", "2,68", "2,675"},
-        {"float 1e16", [] { return D(1e16); }, "1E+16", "10000000000000000.00", nb("10 000 000 000 000 000"),
+        {"integer 5", [] { return as_decimal(5); }, "5", "5.00", "5", "5"},
+        {"float 0.1", [] { return as_decimal(0.1); }, "0.1", "0.10", "0,10", "0,1"},
+        {"float 2.0", [] { return as_decimal(2.0); }, "2.0", "2.00", "2", "2"},
+        {"float 2.675", [] { return as_decimal(2.675); }, "2.675", "2.68", "2,68", "2,675"},
+        {"float 1e16", [] { return as_decimal(1e16); }, "1E+16", "10000000000000000.00", nb("10 000 000 000 000 000"),
          "10000000000000000"},
-        {"float 0.00001", [] { return D(0.00001); }, "0.00001", "0.00", "0", "0,00001"},
-        {"flag true", [] { return D(true); }, "0", "0.00", "0", "0"},
-        {"flag false", [] { return D(false); }, "0", "0.00", "0", "0"},
+        {"float 0.00001", [] { return as_decimal(0.00001); }, "0.00001", "0.00", "0", "0,00001"},
+        {"flag true", [] { return as_decimal(true); }, "0", "0.00", "0", "0"},
+        {"flag false", [] { return as_decimal(false); }, "0", "0.00", "0", "0"},
         {"-0", text("-0"), "-0", "-0.00", "0", "0"},
         {"-0,004", text("-0,004"), "-0.004", "-0.00", "0", "-0,004"},
         {"2,345", text("2,345"), "2.345", "2.35", "2,35", "2,345"},
@@ -109,7 +109,7 @@ TEST(Money, AGroupedQuantityGroupsItsWholePartAsMoneyDoes) {
     };
     for (const auto& [in, want] : rows) EXPECT_EQ(fmt_num_grouped(in), want) << in;
     EXPECT_EQ(fmt_num_grouped("nan"), fmt_num("nan"));
-    EXPECT_EQ(_qty_unit_grouped(D("1500"), QStringLiteral("л")), "1" + nb + "500 л");
+    EXPECT_EQ(_qty_unit_grouped(as_decimal("1500"), QStringLiteral("л")), "1" + nb + "500 л");
 }
 
 TEST(Money, ResultAlwaysHasTwoDecimalPlaces) {
@@ -125,14 +125,14 @@ TEST(Money, ErrorsAreDistinctTypes) {
 }
 
 TEST(Money, AnExponentTooLongToHoldReadsAsZero) {
-    EXPECT_EQ(D("5e18446744073709551616").to_string(), "0");
+    EXPECT_EQ(as_decimal("5e18446744073709551616").to_string(), "0");
     EXPECT_EQ(fmt_money("1e18446744073709551618"), "0");
 }
 
 // A million digits from a file or a field is unreadable text, read as 0 at once.
 TEST(Money, ANumberTextPastAnySaneLengthReadsAsZero) {
     const QString digits(1000000, u'9');
-    EXPECT_TRUE(D(digits).is_zero());
+    EXPECT_TRUE(as_decimal(digits).is_zero());
     EXPECT_EQ(fmt_money(digits), "0");
     EXPECT_EQ(fmt_num(QStringLiteral("1,") + digits), "0");
 }
@@ -162,5 +162,5 @@ TEST(Money, TypedNumberReadsTheRoubleAfterItAndTellsTextFromZero) {
         EXPECT_EQ(got->to_string(), c.value);
     }
     // D itself stays as it was: a stored text with a sign in it reads as 0.
-    EXPECT_TRUE(D(QString::fromUtf8("1 234 ₽")).is_zero());
+    EXPECT_TRUE(as_decimal(QString::fromUtf8("1 234 ₽")).is_zero());
 }

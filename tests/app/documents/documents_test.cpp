@@ -186,7 +186,7 @@ TEST(DocumentsHtml, DiscountCaption) {
     for (const Case c : {Case{"10", true, "Скидка (10%), ₽"}, Case{"7.5", true, "Скидка (7,5%), ₽"}, Case{"0", true, "Скидка, ₽"},
                          Case{"500", false, "Скидка, ₽"}, Case{"150", true, "Скидка (150%), ₽"}}) {
         Order o = samples::full_order();
-        o.discount = D(c.discount);
+        o.discount = as_decimal(c.discount);
         o.discount_percent = c.percent;
         EXPECT_TRUE(build_html(o, samples::settings()).contains(QString("<b>%1</b>").arg(QString::fromUtf8(c.caption)))) << c.caption;
     }
@@ -316,6 +316,32 @@ TEST(DocumentsPdf, WritesA4WithTheFormsText) {
     for (const char* t : {"ЗАКАЗ-НАРЯД № 0001", "Иванов Пётр", "А123ВС77", "К ОПЛАТЕ, ₽", "УСЛОВИЯ ВЫПОЛНЕНИЯ РАБОТ",
                           "Фильтр масляный"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t;
+}
+
+// What tells a PDF written whole from one a full disk cut: 0 bytes, or 20 KB without the end.
+TEST(DocumentsPdf, APdfIsWholeOnlyWithItsEnd) {
+    QTemporaryDir dir;
+    const QString whole = dir.filePath("whole.pdf");
+    save_pdf(samples::full_order(), samples::settings(), whole);
+    EXPECT_TRUE(pdf_whole(whole));
+    QFile f(whole);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_GT(bytes.size(), 20480);
+    QByteArray moved = bytes;  // the table the end points to is not where it says
+    const qsizetype xref = moved.lastIndexOf("\nxref");
+    ASSERT_GT(xref, 0);
+    moved[xref + 1] = 'X';
+    const std::pair<const char*, QByteArray> cut[] = {
+        {"empty", {}}, {"20 KB", bytes.left(20480)}, {"no end mark", bytes.left(bytes.lastIndexOf("%%EOF"))}, {"moved", moved}};
+    for (const auto& [why, content] : cut) {
+        const QString path = dir.filePath("cut.pdf");
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(content);
+        out.close();
+        EXPECT_FALSE(pdf_whole(path)) << why;
+    }
 }
 
 TEST(DocumentsPdf, UnreadableLogoIsSkippedAndUnwritableFileRaises) {

@@ -123,7 +123,7 @@ TEST(OrderXlsx, CaptionsHeightsAndSignature) {
     for (const Disc c : {Disc{"10", true, "Скидка (10%), ₽"}, Disc{"7.5", true, "Скидка (7,5%), ₽"}, Disc{"0", true, "Скидка, ₽"},
                          Disc{"500", false, "Скидка, ₽"}, Disc{"150", true, "Скидка (150%), ₽"}}) {
         Order o = samples::empty_order();
-        o.discount = D(c.discount);
+        o.discount = as_decimal(c.discount);
         o.discount_percent = c.percent;
         EXPECT_EQ(text_at(only_sheet(build_workbook(o, samples::settings())), "A23"), QString::fromUtf8(c.caption));
     }
@@ -146,11 +146,11 @@ TEST(OrderXlsx, CaptionsHeightsAndSignature) {
     EXPECT_EQ(text_at(bare, "C2"), "ЗАКАЗ-НАРЯД № 1");
     EXPECT_EQ(text_at(bare, "E1"), "");
     EXPECT_EQ(bare.heights().at(30), 25.5);
-    EXPECT_EQ(xlsx::num_format(D("12345")), "#,##0");
-    EXPECT_EQ(xlsx::num_format(D("1500.00")), "#,##0");
-    EXPECT_EQ(xlsx::num_format(D("12345.5")), "#,##0.00");
-    EXPECT_EQ(xlsx::num_format(D("0.01")), "#,##0.00");
-    EXPECT_EQ(xlsx::num_format(D("")), "#,##0");
+    EXPECT_EQ(xlsx::num_format(as_decimal("12345")), "#,##0");
+    EXPECT_EQ(xlsx::num_format(as_decimal("1500.00")), "#,##0");
+    EXPECT_EQ(xlsx::num_format(as_decimal("12345.5")), "#,##0.00");
+    EXPECT_EQ(xlsx::num_format(as_decimal("0.01")), "#,##0.00");
+    EXPECT_EQ(xlsx::num_format(as_decimal("")), "#,##0");
 }
 
 TEST(OrderXlsx, LogoPlacement) {

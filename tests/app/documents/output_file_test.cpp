@@ -61,5 +61,20 @@ TEST(WriteRefusal, SaysWhyAFileCouldNotBeWritten) {
     if (!disk.works()) GTEST_SKIP() << "no small disk can be made here";
     disk.fill();
     EXPECT_EQ(write_refusal(small + "/a.pdf").title, QStringLiteral("Диск заполнен"));
-    EXPECT_EQ(write_refusal(small + "/a.pdf", DISK_FULL_TEXT).text, DISK_FULL_TEXT);
+    EXPECT_EQ(write_refusal(small + "/a.pdf", QStringLiteral("Наряд сохранён.")).text,
+              QStringLiteral("Диск заполнен: освободите место на диске с папкой\n") + QDir::toNativeSeparators(small) +
+                  QStringLiteral("\nи нажмите ещё раз.\n\nНаряд сохранён."));
+}
+
+// A disk with bytes to spare but no room for one more file once read «Папка закрыта для записи».
+TEST(WriteRefusal, ADiskOutOfFileEntriesIsFull) {
+    QTemporaryDir tmp;
+    const QString few = tmp.filePath("few");
+    test_support::SmallDisk disk(few, 1024, 16);
+    if (!disk.works()) GTEST_SKIP() << "no small disk can be made here";
+    disk.use_up_files();
+    const WriteRefusal why = write_refusal(few + "/a.pdf");
+    EXPECT_EQ(why.title, QStringLiteral("Диск заполнен"));
+    EXPECT_EQ(why.text, QStringLiteral("Диск заполнен: освободите место на диске с папкой\n") +
+                            QDir::toNativeSeparators(few) + QStringLiteral("\nи нажмите ещё раз."));
 }

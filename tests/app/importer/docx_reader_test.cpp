@@ -111,7 +111,7 @@ TEST_F(DocxReader, WhatADocumentExpandsToIsHeldToABudget) {
         try {
             read_document(path);
             ADD_FAILURE() << what << ": read";
-        } catch (const ImportError_& e) {
+        } catch (const ImportRefusal& e) {
             EXPECT_EQ(e.text(), unreadable_file_text()) << what;
         }
     }
@@ -175,7 +175,7 @@ TEST_F(DocxReader, ACellsPlaceGivenTwiceDifferentlyIsRefused) {
         try {
             read(tbl(tr(row) + bad, 6));
             ADD_FAILURE() << bad.toStdString();
-        } catch (const ImportError_& e) {
+        } catch (const ImportRefusal& e) {
             EXPECT_EQ(e.text(), refusal) << bad.toStdString();
             EXPECT_TRUE(refusal_detail(e).contains(QStringLiteral("given twice with different values")));
         }
@@ -204,7 +204,7 @@ TEST_F(DocxReader, DocumentWithoutItsMainPartIsWrapped) {
     try {
         read_in_process(path);
         FAIL() << "read";
-    } catch (const ImportError_& e) {
+    } catch (const ImportRefusal& e) {
         EXPECT_EQ(e.text(), QStringLiteral("Не удалось открыть файл: в архиве нет части «word/document.xml»."));
     }
 }

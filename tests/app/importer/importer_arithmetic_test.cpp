@@ -239,7 +239,7 @@ TEST(DocumentArithmetic, ReturnsAreShownUntickedNeverReceived) {
     try {
         parse_content(c, QStringLiteral("r.xlsx"));
         FAIL() << "no refusal";
-    } catch (const ImportError_& e) {
+    } catch (const ImportRefusal& e) {
         EXPECT_TRUE(e.text().startsWith(QStringLiteral("Это возврат товара"))) << e.text().toStdString();
     }
 }
@@ -256,7 +256,7 @@ TEST(DocumentArithmetic, ACorrectionDocumentIsRefused) {
         try {
             parse_content(c, QStringLiteral("k.pdf"));
             FAIL() << "no refusal";
-        } catch (const ImportError_& e) {
+        } catch (const ImportRefusal& e) {
             EXPECT_TRUE(e.text().startsWith(QStringLiteral("Это корректировочный документ — "))) << e.text().toStdString();
             EXPECT_FALSE(e.text().contains(u'\n'));
         }

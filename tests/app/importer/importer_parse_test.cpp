@@ -81,14 +81,14 @@ TEST(ParseDocument, RefusesADocumentWithoutGoods) {
     try {
         parse_content(c, QStringLiteral("a.docx"));
         FAIL() << "no refusal";
-    } catch (const ImportError_& e) {
+    } catch (const ImportRefusal& e) {
         EXPECT_EQ(e.text(), sentence);
     }
     // the reader's refusal passes through unchanged
     try {
         parse_document(QStringLiteral("/nowhere/list.txt"));
         FAIL() << "no refusal";
-    } catch (const ImportError_& e) {
+    } catch (const ImportRefusal& e) {
         EXPECT_TRUE(e.text().startsWith(QStringLiteral("Формат .txt не поддерживается."))) << e.text().toStdString();
     }
 }
@@ -103,7 +103,7 @@ TEST(ParseDocument, LinesWithoutAReadableQuantityAreKeptAndNamed) {
     EXPECT_EQ(d.warnings, QStringList{"Строк без количества: 1 — впишите количество в таблице или снимите галочку."});
     // such lines alone are no goods table
     c.tables = {{GOODS_HEADER, row({"Хомут", "по факту", "10", ""})}};
-    EXPECT_THROW(parse_content(c, QStringLiteral("a.xlsx")), ImportError_);
+    EXPECT_THROW(parse_content(c, QStringLiteral("a.xlsx")), ImportRefusal);
 }
 
 TEST(ParseDocument, AStandardTorg12) {

@@ -122,7 +122,7 @@ TEST(OfficeArithmetic, ACorrectionInvoiceIsRefusedInOneSentence) {
     try {
         parse_document(fixture("correction.xlsx"));
         FAIL() << "no refusal";
-    } catch (const ImportError_& e) {
+    } catch (const ImportRefusal& e) {
         EXPECT_EQ(e.text(), QStringLiteral("Это корректировочный документ — он исправляет уже полученную поставку и "
                                            "приходом не загружается: исправьте остатки на складе вручную."));
     }

@@ -88,13 +88,13 @@ TEST(PdfGrid, GridsPastTheDocumentsBudgetAreRefused) {
     };
     const size_t over = size_t(std::sqrt(double(kFinderSteps))) + 2;
     FinderBudget budget;
-    EXPECT_THROW(grid_tables(normalise(grid(positions(over), positions(over))), {}, budget), malvek::ImportError_);
+    EXPECT_THROW(grid_tables(normalise(grid(positions(over), positions(over))), {}, budget), malvek::ImportRefusal);
     FinderBudget document;
     const Rulings page = normalise(grid(positions(300), positions(300)));
     const std::vector<PdfTable> fine = grid_tables(page, {}, document);
     ASSERT_EQ(fine.size(), 1u);
     EXPECT_EQ(fine[0].size(), 299u);
-    EXPECT_THROW(for (int i = 0; i < 100; ++i) grid_tables(page, {}, document), malvek::ImportError_);
+    EXPECT_THROW(for (int i = 0; i < 100; ++i) grid_tables(page, {}, document), malvek::ImportRefusal);
 }
 
 // The cells of the table alignment finds in the words.

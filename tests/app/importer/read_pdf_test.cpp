@@ -26,7 +26,7 @@ Row row_of(const QStringList& cells) { return Row(cells.begin(), cells.end()); }
 QString refusal(const QString& path) {
     try {
         read_in_process(path);
-    } catch (const ImportError_& e) {
+    } catch (const ImportRefusal& e) {
         return e.text();
     }
     return QStringLiteral("(read)");
@@ -35,7 +35,7 @@ QString refusal(const QString& path) {
 QString detail_of(const QString& path) {
     try {
         read_in_process(path);
-    } catch (const ImportError_& e) {
+    } catch (const ImportRefusal& e) {
         return refusal_detail(e);
     }
     return QStringLiteral("(read)");
@@ -263,7 +263,7 @@ TEST_F(ReadPdf, AmplifyingFilesAreRefused) {
     const pdf::PdfFile counted(document);
     EXPECT_EQ(counted.page(0).text(), QStringLiteral("Logo"));
     EXPECT_EQ(counted.page(1).text(), QStringLiteral("Logo"));
-    EXPECT_THROW(counted.page(2), ImportError_);
+    EXPECT_THROW(counted.page(2), ImportRefusal);
 
     // more characters on a page than a page holds, more words than a document holds, and words
     // lining up in more columns than the finder compares
@@ -350,7 +350,7 @@ TEST_F(ReadPdf, TruncatedFileGivesResultOrRefusal) {
         try {
             const DocContent doc = read_in_process(cut);
             EXPECT_FALSE(doc.text.trimmed().isEmpty());
-        } catch (const ImportError_& e) {
+        } catch (const ImportRefusal& e) {
             EXPECT_FALSE(e.text().isEmpty());
         }
     }

@@ -131,7 +131,7 @@ TEST(ReadDocument, MissingOrOddPathsAreSaidInRussianWithTheSystemsWordsAttached)
             try {
                 read(dir.filePath(c.name));
                 ADD_FAILURE() << "read " << c.name.toStdString();
-            } catch (const ImportError_& e) {
+            } catch (const ImportRefusal& e) {
                 EXPECT_EQ(e.text().toStdString(), c.text.toStdString());
                 EXPECT_TRUE(refusal_detail(e).startsWith(c.detail)) << refusal_detail(e).toStdString();
                 EXPECT_TRUE(refusal_detail(e).endsWith(c.name)) << refusal_detail(e).toStdString();
@@ -140,7 +140,7 @@ TEST(ReadDocument, MissingOrOddPathsAreSaidInRussianWithTheSystemsWordsAttached)
         try {
             read(junk);
             ADD_FAILURE() << "read";
-        } catch (const ImportError_& e) {
+        } catch (const ImportRefusal& e) {
             EXPECT_TRUE(e.text().startsWith(prefix)) << e.text().toStdString();
             EXPECT_GT(e.text().size(), prefix.size());
             try {
@@ -183,14 +183,14 @@ TEST(ReadDocument, RefusesBySuffixBeforeAnyChildIsStarted) {
     try {
         read_document(QStringLiteral("прайс.csv"));
         ADD_FAILURE() << "read";
-    } catch (const ImportError_& e) {
+    } catch (const ImportRefusal& e) {
         EXPECT_EQ(e.text(), "Формат .csv" + UNSUPPORTED_TAIL);
     }
     // a readable kind needs the child: one that cannot start is said so, the program goes on
     try {
         read_document(QStringLiteral("накладная.pdf"));
         ADD_FAILURE() << "read";
-    } catch (const ImportError_& e) {
+    } catch (const ImportRefusal& e) {
         EXPECT_EQ(e.text(), QStringLiteral("Не удалось открыть файл: программа не смогла начать его чтение."));
         EXPECT_TRUE(refusal_detail(e).startsWith(QStringLiteral("the reading child did not start: ")));
     }
@@ -215,7 +215,7 @@ TEST(ReadDocument, AFileThatTakesMoreMemoryThanTheChildMayIsTheRefusal) {
     try {
         read_document(path);
         ADD_FAILURE() << "read";
-    } catch (const ImportError_& e) {
+    } catch (const ImportRefusal& e) {
         EXPECT_EQ(e.text().toStdString(), unreadable_file_text().toStdString());
     }
 }
@@ -233,7 +233,7 @@ protected:
     std::string outcome(const char* how, const ReadWait& wait = {}, int deadline_ms = READ_DEADLINE_MS) {
         try {
             return read_in_child(file(how), wait, deadline_ms) ? "<read>" : "<stopped>";
-        } catch (const ImportError_& e) {
+        } catch (const ImportRefusal& e) {
             return e.text().toStdString();
         }
     }

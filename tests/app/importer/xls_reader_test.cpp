@@ -183,7 +183,7 @@ TEST_F(XlsReader, FilesThatAreNoLegacyWorkbookAreRefusedWithTheCause) {
         try {
             read_in_process(save(bytes));
             FAIL() << "read";
-        } catch (const ImportError_& e) {
+        } catch (const ImportRefusal& e) {
             EXPECT_EQ(e.text().toStdString(), REFUSAL);
             try {
                 std::rethrow_if_nested(e);
@@ -313,7 +313,7 @@ TEST_F(XlsReader, LoopingSectorChainsAndOverlongNamesAreRefusedBeforeFreeXlOpens
         try {
             read_in_process(path);
             ADD_FAILURE() << c.what;
-        } catch (const ImportError_& e) {
+        } catch (const ImportRefusal& e) {
             EXPECT_EQ(e.text().toStdString(), DAMAGED) << c.what;
             std::string innermost;
             std::function<void(const std::exception&)> walk = [&](const std::exception& x) {

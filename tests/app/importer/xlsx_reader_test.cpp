@@ -229,7 +229,7 @@ TEST_F(XlsxReader, ArchiveMembersThatInflateTooFarAreRefused) {
 std::string detail_of(const QString& path) {
     try {
         read_in_process(path);
-    } catch (const ImportError_& e) {
+    } catch (const ImportRefusal& e) {
         std::string detail;
         std::function<void(const std::exception&)> walk = [&](const std::exception& x) {
             try {

@@ -34,7 +34,7 @@ TEST(MasterPay, RoundsHalfToEvenWithTwoPlaces) {
     for (const auto& c : cases) {
         Master m;
         m.pay_mode = QString::fromUtf8(c.mode);
-        m.pay_value = D(QString::fromUtf8(c.value));
+        m.pay_value = as_decimal(QString::fromUtf8(c.value));
         EXPECT_EQ(m.pay(dec(c.works), dec(c.hours)).to_string(), QString::fromUtf8(c.pay))
             << c.mode << " " << c.value << " " << c.works << " " << c.hours;
     }
@@ -59,7 +59,7 @@ TEST(MasterPay, RuleTextNormalisesTheValue) {
     for (const auto& c : cases) {
         Master m;
         m.pay_mode = QString::fromUtf8(c.mode);
-        m.pay_value = D(QString::fromUtf8(c.value));
+        m.pay_value = as_decimal(QString::fromUtf8(c.value));
         EXPECT_EQ(m.pay_text(), QString::fromUtf8(c.text)) << c.mode << " " << c.value;
     }
 }

@@ -86,7 +86,7 @@ TEST(OrderSums, DiscountModesAndCaps) {
     for (const Case& c : cases) {
         Order o = order_with_subtotal(c.subtotal);
         o.discount_percent = c.percent;
-        o.discount = D(c.discount);
+        o.discount = as_decimal(c.discount);
         EXPECT_EQ(s(o.discount_amount()), c.amount) << c.subtotal << " " << c.discount;
         EXPECT_EQ(s(o.total()), c.total) << c.subtotal << " " << c.discount;
     }
@@ -311,14 +311,14 @@ TEST(OrderEquality, ByValueOfDecimals) {
 }
 
 TEST(DecimalOfJson, ThroughItsText) {
-    EXPECT_EQ(s(D(Json("1 234,56"))), "1234.56");
-    EXPECT_EQ(s(D(Json(5))), "5");
-    EXPECT_EQ(s(D(Json(2.0))), "2.0");
-    EXPECT_EQ(s(D(Json(2.675))), "2.675");
-    EXPECT_EQ(s(D(Json::big_int("123456789012345678901234567890"))), "123456789012345678901234567890");
-    EXPECT_EQ(s(D(Json(true))), "0");
-    EXPECT_EQ(s(D(Json())), "0");
-    EXPECT_EQ(s(D(Json::array({1}))), "0");
+    EXPECT_EQ(s(as_decimal(Json("1 234,56"))), "1234.56");
+    EXPECT_EQ(s(as_decimal(Json(5))), "5");
+    EXPECT_EQ(s(as_decimal(Json(2.0))), "2.0");
+    EXPECT_EQ(s(as_decimal(Json(2.675))), "2.675");
+    EXPECT_EQ(s(as_decimal(Json::big_int("123456789012345678901234567890"))), "123456789012345678901234567890");
+    EXPECT_EQ(s(as_decimal(Json(true))), "0");
+    EXPECT_EQ(s(as_decimal(Json())), "0");
+    EXPECT_EQ(s(as_decimal(Json::array({1}))), "0");
     EXPECT_EQ(s(money(Json("2,345"))), "2.35");
 }
 

@@ -25,14 +25,14 @@ ReportRow row(std::initializer_list<ReportCell> cells) { return ReportRow(cells)
 std::vector<ReportRow> works(int n) {
     std::vector<ReportRow> out;
     for (int i = 0; i < n; ++i)
-        out.push_back(row({QStringLiteral("Работа %1").arg(i), (long long)i, D("1.25") * Decimal(i)}));
+        out.push_back(row({QStringLiteral("Работа %1").arg(i), (long long)i, as_decimal("1.25") * Decimal(i)}));
     return out;
 }
 
 // A book of two sheets, the second's rows made one at a time as the writer asks for them.
 ReportBook book(int rows) {
     ReportBook b{"Выработка", "Период: 01.01.2025 — 31.01.2025. ", {"Мастер", "Сумма"},
-                 held_rows({row({QStringLiteral("Иван"), D("100.50")})}), row({QStringLiteral("Итого"), D("100.50")}),
+                 held_rows({row({QStringLiteral("Иван"), as_decimal("100.50")})}), row({QStringLiteral("Итого"), as_decimal("100.50")}),
                  {1}, {}};
     ReportSheet sheet{"Работы", {"Работа", "Наряд", "Сумма, ₽"}, {}, {2}};
     sheet.source = held_rows(works(rows));

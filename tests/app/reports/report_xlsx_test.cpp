@@ -44,12 +44,12 @@ TEST(ReportWorkbook, LayoutValuesAndLooks) {
     QTemporaryDir dir;
     const QString path = dir.filePath("Отчёты/вложенная/r.xlsx");  // folders made on the way
     const std::vector<ReportRow> rows{
-        row({QStringLiteral("Иван"), 3LL, D("12345.50"), D("1.5")}),
-        row({QStringLiteral("Пётр"), 12LL, D("1500.00"), ReportCell{}}),
+        row({QStringLiteral("Иван"), 3LL, as_decimal("12345.50"), as_decimal("1.5")}),
+        row({QStringLiteral("Пётр"), 12LL, as_decimal("1500.00"), ReportCell{}}),
     };
     EXPECT_EQ(save_table(path, "Выработка", "Период: 01.12.2026 — 31.12.2026. ", {"Мастер", "N", "Сумма", "Н/ч"},
-                         rows, row({QStringLiteral("Итого"), 15LL, D("13845.50"), D("1.5")}), {}, {2},
-                         {{"Работы", {"Дата", "Сумма, ₽"}, {row({QStringLiteral("01.12.2026"), D("7")})}, {1}}}),
+                         rows, row({QStringLiteral("Итого"), 15LL, as_decimal("13845.50"), as_decimal("1.5")}), {}, {2},
+                         {{"Работы", {"Дата", "Сумма, ₽"}, {row({QStringLiteral("01.12.2026"), as_decimal("7")})}, {1}}}),
               path);
     const XlsxProbe x(path);
     ASSERT_TRUE(x.ok);

@@ -219,7 +219,7 @@ TEST_F(OutputReportTest, ARenamedMechanicKeepsThePayOfHisClosedWork) {
 
     // Renamed again and then taken off the list: still paid under every name, by the rule he has.
     team[0].name = QStringLiteral("Иванов П.");
-    team[0].pay_value = D("20");
+    team[0].pay_value = as_decimal("20");
     s().replace_masters(team);
     team.erase(team.begin());
     s().replace_masters(team);
@@ -246,7 +246,7 @@ TEST_F(SalesReportTest, MoneyColumnsOfOneOrder) {
     const long long item = stock_item("Колодки", "120.00");
     Order o = order(1, {work("А", "Иван", "1", "1", "500.00"), work("Б", " Иван ", "1", "1", "500.00")},
                     {part("Масло", "1", "300.00"), part("Колодки", "1", "200.00", item)});
-    o.discount = D("10");
+    o.discount = as_decimal("10");
     o.discount_percent = true;
     closed(o, "05.03.2025");
     const SalesReport r = sales(s(), day(2025, 3, 1), day(2025, 3, 31));
@@ -283,11 +283,11 @@ TEST_F(SalesReportTest, ReopenedAndClosedAgainCountsOnce) {
     mechanic("Иван", PAY_PERCENT, "10");
     const long long item = stock_item("Колодки", "100.00");
     Order o = order(1, {work("А", "Иван", "1", "1", "1000")}, {part("Колодки", "2", "150", item)});
-    o.discount = D("50");
+    o.discount = as_decimal("50");
     ASSERT_TRUE(s().close_order(o, "03.03.2025").empty());
     s().reopen_order(o);
     Item it = *s().get_item(item);
-    it.purchase_price = D("110.00");  // the cost of the last closing counts
+    it.purchase_price = as_decimal("110.00");  // the cost of the last closing counts
     s().save_item(it);
     ASSERT_TRUE(s().close_order(o, "20.03.2025").empty());
 
@@ -349,7 +349,7 @@ TEST_F(SalesReportTest, OrderSumsAsTheOrderHasThem) {
     for (const Case& c : cases) {
         Order o = order(day_no, {work("А", "", "1", "1.5", "333.33"), work("Б", "", "0.5", "3", "10.01")},
                         {part("Масло", "2.5", "99.99"), part("Фильтр", "1", "450")});
-        o.discount = D(c.discount);
+        o.discount = as_decimal(c.discount);
         o.discount_percent = c.percent;
         const QString date = QStringLiteral("%1.04.2025").arg(day_no, 2, 10, QLatin1Char('0'));
         closed(o, date);
@@ -485,7 +485,7 @@ TEST_F(ReportReading, EveryFormOfStoredOrderCountsAsTheOrderItself) {
                                       work("Мойка", "Гость", "0.25", "1", "-100")},
                         {part("Масло", "2.5", "650.00", oil), part("Колодки", "0.5", "0.01", pad),
                          part("Свой материал", "1", "333.33")});
-        o.discount = D(i % 2 ? "12.5" : "5000");
+        o.discount = as_decimal(i % 2 ? "12.5" : "5000");
         o.discount_percent = i % 2 == 1;
         o.car = i % 5 ? QStringLiteral("Kia Rio") : QString();
         ids.push_back(closed(o, QString::fromLatin1(days[i % 5])));

@@ -104,7 +104,7 @@ TEST(Selftest, ADocumentTheParserRefusesEndsTheRunWithoutAReport) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(2000, 'x'));
     };
-    EXPECT_THROW(selftest(tmp.path(), true, writers), ImportError_);
+    EXPECT_THROW(selftest(tmp.path(), true, writers), ImportRefusal);
     EXPECT_FALSE(QFileInfo::exists(QDir(tmp.path()).filePath(QStringLiteral("selftest.txt"))));
 }
 

@@ -113,15 +113,15 @@ TEST(FindItems, TheKeyMapWinsAndBlankOrSeparatorTextsFindNothing) {
 
 TEST(ItemSuggestions, KeysShownLinesAndTheKeyMap) {
     Item a = card(7, QStringLiteral("Фильтр масляный"), QStringLiteral("W 712/75"), QStringLiteral("MANN"));
-    a.sale_price = D("850");
+    a.sale_price = as_decimal("850");
     Item b = card(9, QStringLiteral("ФИЛЬТР масляный"), QStringLiteral("w 712/75"));
     b.unit = QStringLiteral("шт");
     Item c = card(11, QStringLiteral("Антифриз"), QStringLiteral("  "));
     c.unit = QStringLiteral("л");
-    c.sale_price = D("1234.5");
-    const std::vector<WarehouseRow> rows = {{a, D("5"), D("3"), D("2"), false},
-                                            {b, D("0"), D("0"), D("0"), false},
-                                            {c, D("1.5"), D("0"), D("1.5"), false}};
+    c.sale_price = as_decimal("1234.5");
+    const std::vector<WarehouseRow> rows = {{a, as_decimal("5"), as_decimal("3"), as_decimal("2"), false},
+                                            {b, as_decimal("0"), as_decimal("0"), as_decimal("0"), false},
+                                            {c, as_decimal("1.5"), as_decimal("0"), as_decimal("1.5"), false}};
     auto [pairs, by_key] = item_suggestions(rows);
     ASSERT_EQ(pairs.size(), 3);
     EXPECT_EQ(pairs[0].first, QStringLiteral("Фильтр масляный · W 712/75"));

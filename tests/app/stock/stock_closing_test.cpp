@@ -19,8 +19,8 @@ using StockClosing = StockTest;
 TEST_F(StockClosing, ShortagesCompareWithStockAlone) {
     const long long a = card(QStringLiteral("A"));
     const long long b = card(QStringLiteral("B"));
-    s().add_movement(a, QStringLiteral("initial"), D("2"));
-    s().add_movement(b, QStringLiteral("initial"), D("0.5"));
+    s().add_movement(a, QStringLiteral("initial"), as_decimal("2"));
+    s().add_movement(b, QStringLiteral("initial"), as_decimal("0.5"));
     Order other;  // an open order holding the same parts does not matter
     other.parts.push_back(part(QStringLiteral("A"), a, "2", "1"));
     s().save_order(other);
@@ -76,8 +76,8 @@ TEST_F(StockClosing, WriteOffAndItsReturn) {
     const long long a = card(QStringLiteral("A"), {}, "90.00");
     const long long b = card(QStringLiteral("B"), {}, "1.10", "0", true);  // archived: written off all the same
     const long long c = card(QStringLiteral("C"));
-    s().add_movement(a, QStringLiteral("initial"), D("5"));
-    s().add_movement(b, QStringLiteral("initial"), D("1"));
+    s().add_movement(a, QStringLiteral("initial"), as_decimal("5"));
+    s().add_movement(b, QStringLiteral("initial"), as_decimal("1"));
     const StockMap before = s().stock();
 
     Order o;  // never saved
@@ -91,7 +91,7 @@ TEST_F(StockClosing, WriteOffAndItsReturn) {
     EXPECT_EQ(o.status, QStringLiteral("closed"));
 
     Item changed = *s().get_item(a);  // a later price change leaves the rows alone
-    changed.purchase_price = D("999");
+    changed.purchase_price = as_decimal("999");
     s().save_item(changed);
 
     Statement st(s().db,
@@ -136,7 +136,7 @@ TEST_F(StockClosing, WriteOffAndItsReturn) {
 
 TEST_F(StockClosing, OldOutRowsWithoutBatchGoOnReopenAndOpenDeletesKeepTheJournal) {
     const long long a = card(QStringLiteral("A"));
-    s().add_movement(a, QStringLiteral("initial"), D("5"));
+    s().add_movement(a, QStringLiteral("initial"), as_decimal("5"));
     Order o;
     o.parts.push_back(part(QStringLiteral("A"), a, "1", "1"));
     ASSERT_TRUE(s().close_order(o, QStringLiteral("05.03.2025")).empty());
@@ -172,7 +172,7 @@ TEST_F(StockClosing, UnholdableQuantityRefusesTheClosingAndChangesNothing) {
 
 TEST_F(StockClosing, AnIdStoredAsTextNamesNoCardForNeedsReservesOrTheWriteOff) {
     const long long a = card(QStringLiteral("A"));
-    s().add_movement(a, QStringLiteral("initial"), D("5"));
+    s().add_movement(a, QStringLiteral("initial"), as_decimal("5"));
     Order o = Order::from_json(QStringLiteral(R"({"parts": [{"name": "A", "qty": "2", "item_id": "%1"}]})").arg(a));
     ASSERT_EQ(o.parts.size(), 1u);
     EXPECT_TRUE(o.stock_needs().empty());

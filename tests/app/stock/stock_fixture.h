@@ -28,8 +28,8 @@ protected:
         it.name = name;
         it.article = article;
         it.brand = brand;
-        it.purchase_price = D(purchase);
-        it.sale_price = D(sale);
+        it.purchase_price = as_decimal(purchase);
+        it.sale_price = as_decimal(sale);
         it.archived = archived;
         return s().save_item(it);
     }
@@ -50,8 +50,8 @@ protected:
         PartLine p;
         p.name = name;
         p.item_id = item_id;
-        p.qty = D(qty);
-        p.price = D(price);
+        p.qty = as_decimal(qty);
+        p.price = as_decimal(price);
         return p;
     }
 

@@ -19,30 +19,30 @@ TEST(StockForms, MilliRoundsHalfAwayFromZero) {
         {"1.2345", 1235}, {"-0.0015", -2}, {"2", 2000},     {"-0.25", -250},  {"", 0},
         {"abc", 0},      {"-0", 0},        {"999999999.999", 999999999999LL}, {"-999999999.999", -999999999999LL},
     };
-    for (const auto& c : cases) EXPECT_EQ(_milli(D(c.in)), c.milli) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(_milli(as_decimal(c.in)), c.milli) << c.in;
     // A stocktaking's correction may be as large as the journal holds.
-    EXPECT_EQ(_milli_unbounded(D("9223372036854775.807")), 9223372036854775807LL);
-    EXPECT_EQ(_milli_unbounded(D("-5e15")), -5000000000000000000LL);
+    EXPECT_EQ(_milli_unbounded(as_decimal("9223372036854775.807")), 9223372036854775807LL);
+    EXPECT_EQ(_milli_unbounded(as_decimal("-5e15")), -5000000000000000000LL);
 }
 
 TEST(StockForms, MilliRefusesWhatTheJournalCannotHold) {
     // Beyond the workshop's bound, though 64 bits would hold it: two such rows overflowed a balance.
     for (const char* bad : {"1000000000", "-1000000000", "5e15", "1e17", "9223372036854775.807"}) {
         try {
-            _milli(D(bad));
+            _milli(as_decimal(bad));
             ADD_FAILURE() << "accepted " << bad;
         } catch (const UserError& e) {
             EXPECT_TRUE(e.text().contains(QStringLiteral("меньше"))) << bad;
         }
         if (QByteArray(bad) != "1e17") {
-            EXPECT_NO_THROW(_milli_unbounded(D(bad)));
+            EXPECT_NO_THROW(_milli_unbounded(as_decimal(bad)));
         }
     }
     for (const char* bad : {"nan", "snan", "inf", "-Infinity", "9223372036854775.808", "-9223372036854775.808",
                             "1e30", "1e999999"}) {
         for (auto* milli : {&_milli, &_milli_unbounded}) {
             try {
-                milli(D(bad));
+                milli(as_decimal(bad));
                 ADD_FAILURE() << "accepted " << bad;
             } catch (const UserError& e) {
                 EXPECT_TRUE(e.text().contains(QStringLiteral("количество"))) << bad;

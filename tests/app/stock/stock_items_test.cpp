@@ -16,7 +16,7 @@ TEST_F(StockItems, SaveTrimsStoredTextsButLeavesTheRecord) {
     Item it;
     it.name = QStringLiteral("  Масло 5W-30 ");
     it.unit = QString();
-    it.purchase_price = D("450.50");
+    it.purchase_price = as_decimal("450.50");
     it.sale_price = Decimal(0);
     const long long id = s().save_item(it);
     EXPECT_EQ(it.id, id);
@@ -92,7 +92,7 @@ TEST_F(StockItems, UsedCardsCannotBeDeleted) {
     const long long ordered = card(QStringLiteral("В наряде"));
     const long long zero_line = card(QStringLiteral("Строка без имени"));
     const long long fresh = card(QStringLiteral("Новая"));
-    s().add_movement(moved, QStringLiteral("initial"), D("1"));
+    s().add_movement(moved, QStringLiteral("initial"), as_decimal("1"));
 
     Order o;  // closed orders count too, and so does a line without a name
     o.status = QStringLiteral("closed");

@@ -9,9 +9,9 @@ using StockJournal = StockTest;
 
 TEST_F(StockJournal, SingleMovementIsItsOwnDocument) {
     const long long id = card(QStringLiteral("Колодки"), {}, "120.00");
-    s().add_movement(id, QStringLiteral("writeoff"), D("-2"), Decimal(0), QStringLiteral("  акт 5 "),
+    s().add_movement(id, QStringLiteral("writeoff"), as_decimal("-2"), Decimal(0), QStringLiteral("  акт 5 "),
                      QStringLiteral(" брак "));
-    s().add_movement(id, QStringLiteral("writeoff"), D("-1"));
+    s().add_movement(id, QStringLiteral("writeoff"), as_decimal("-1"));
     Statement st(s().db, "SELECT qty_milli, price, cost, order_id, doc, comment, batch, date FROM movements ORDER BY id");
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.int64(0), -2000);
@@ -36,9 +36,9 @@ TEST_F(StockJournal, SingleMovementIsItsOwnDocument) {
 }
 
 TEST_F(StockJournal, MovementOfAMissingCardWritesNothing) {
-    EXPECT_THROW(s().add_movement(404, QStringLiteral("initial"), D("1")), Error);
+    EXPECT_THROW(s().add_movement(404, QStringLiteral("initial"), as_decimal("1")), Error);
     const long long id = card(QStringLiteral("Лампа"));
-    EXPECT_THROW(s().add_movement(id, QStringLiteral("inventory"), D("inf")), UserError);
+    EXPECT_THROW(s().add_movement(id, QStringLiteral("inventory"), as_decimal("inf")), UserError);
     EXPECT_EQ(count("SELECT COUNT(*) FROM movements"), 0);
     EXPECT_THROW(s().movement_document(12345), Error);
 }
@@ -49,37 +49,37 @@ TEST_F(StockJournal, BalancesAndValue) {
     const long long c = card(QStringLiteral("C"));
     const long long z = card(QStringLiteral("Z"), {}, "10.00", "0", true);  // archived counts
     EXPECT_EQ(s().stock_value().to_string(), QStringLiteral("0.00"));
-    s().add_movement(a, QStringLiteral("initial"), D("2"));
-    s().add_movement(a, QStringLiteral("writeoff"), D("-0.5"));
-    s().add_movement(a, QStringLiteral("inventory"), D("1.5"));
-    s().add_movement(b, QStringLiteral("writeoff"), D("-1"));
-    s().add_movement(z, QStringLiteral("initial"), D("1"));
-    s().add_movement(z, QStringLiteral("writeoff"), D("-1"));
+    s().add_movement(a, QStringLiteral("initial"), as_decimal("2"));
+    s().add_movement(a, QStringLiteral("writeoff"), as_decimal("-0.5"));
+    s().add_movement(a, QStringLiteral("inventory"), as_decimal("1.5"));
+    s().add_movement(b, QStringLiteral("writeoff"), as_decimal("-1"));
+    s().add_movement(z, QStringLiteral("initial"), as_decimal("1"));
+    s().add_movement(z, QStringLiteral("writeoff"), as_decimal("-1"));
     const StockMap m = s().stock();
     EXPECT_EQ(stock_of(m, a).to_string(), QStringLiteral("3"));
     EXPECT_EQ(stock_of(m, b).to_string(), QStringLiteral("-1"));
     EXPECT_EQ(stock_of(m, z).to_string(), QStringLiteral("0"));
     EXPECT_EQ(m.count(c), 0u);
     EXPECT_EQ(s().stock_value().to_string(), QStringLiteral("250.00"));
-    s().add_movement(z, QStringLiteral("initial"), D("0.333"));
+    s().add_movement(z, QStringLiteral("initial"), as_decimal("0.333"));
     EXPECT_EQ(s().stock_value().to_string(), QStringLiteral("253.33"));
 }
 
 TEST_F(StockJournal, KeptBalancesFollowEveryChange) {
     const long long a = card(QStringLiteral("A"));
-    s().add_movement(a, QStringLiteral("initial"), D("2"));
+    s().add_movement(a, QStringLiteral("initial"), as_decimal("2"));
     EXPECT_EQ(stock_of(s().stock(), a).to_string(), QStringLiteral("2"));
-    s().add_movement(a, QStringLiteral("writeoff"), D("-0.5"));
+    s().add_movement(a, QStringLiteral("writeoff"), as_decimal("-0.5"));
     EXPECT_EQ(stock_of(s().stock(), a).to_string(), QStringLiteral("1.5"));
     {  // sums read inside a transaction that is rolled back are not kept
         WriteScope scope(s().db);
-        s().add_movement(a, QStringLiteral("initial"), D("10"));
+        s().add_movement(a, QStringLiteral("initial"), as_decimal("10"));
         EXPECT_EQ(stock_of(s().stock(), a).to_string(), QStringLiteral("11.5"));
     }
     EXPECT_EQ(stock_of(s().stock(), a).to_string(), QStringLiteral("1.5"));
     {  // a change made through another connection
         Storage other(s().path);
-        other.add_movement(a, QStringLiteral("initial"), D("1"));
+        other.add_movement(a, QStringLiteral("initial"), as_decimal("1"));
     }
     EXPECT_EQ(stock_of(s().stock(), a).to_string(), QStringLiteral("2.5"));
     s().exec("DELETE FROM movements WHERE qty_milli = 2000");
@@ -89,7 +89,7 @@ TEST_F(StockJournal, KeptBalancesFollowEveryChange) {
 TEST_F(StockJournal, KeptBalancesAddOnlyTheRowsWrittenSinceAndMatchAFreshSum) {
     const long long a = card(QStringLiteral("A"));
     const long long b = card(QStringLiteral("B"));
-    s().add_movement(a, QStringLiteral("initial"), D("5"));
+    s().add_movement(a, QStringLiteral("initial"), as_decimal("5"));
     s().commit();
     const auto fresh = [&] { return Storage(s().path).stock(); };
     const auto same = [&](const char* when) {
@@ -99,7 +99,7 @@ TEST_F(StockJournal, KeptBalancesAddOnlyTheRowsWrittenSinceAndMatchAFreshSum) {
         for (const auto& [id, qty] : sum) EXPECT_EQ(stock_of(kept, id).to_string(), qty.to_string()) << when;
     };
     same("start");
-    s().add_movement(b, QStringLiteral("initial"), D("3"));  // a card new to the kept map
+    s().add_movement(b, QStringLiteral("initial"), as_decimal("3"));  // a card new to the kept map
     Order o;
     o.number = 7;
     o.parts.push_back(StockTest::part(QStringLiteral("A"), a, "1.5", "10.00"));
@@ -111,16 +111,16 @@ TEST_F(StockJournal, KeptBalancesAddOnlyTheRowsWrittenSinceAndMatchAFreshSum) {
     same("after a reopen");
     {  // a row added and rolled back, then another that may take its id
         WriteScope scope(s().db);
-        s().add_movement(a, QStringLiteral("initial"), D("100"));
+        s().add_movement(a, QStringLiteral("initial"), as_decimal("100"));
     }
-    s().add_movement(b, QStringLiteral("initial"), D("0.001"));
+    s().add_movement(b, QStringLiteral("initial"), as_decimal("0.001"));
     same("after a rollback and a new row");
     EXPECT_EQ(stock_of(s().stock(), b).to_string(), QStringLiteral("3.001"));
 }
 
 TEST_F(StockJournal, HistoryCarriesOrderNumbers) {
     const long long id = card(QStringLiteral("Свеча"), {}, "300.00");
-    s().add_movement(id, QStringLiteral("initial"), D("10"));
+    s().add_movement(id, QStringLiteral("initial"), as_decimal("10"));
     Order o;
     o.number = 42;
     o.client = QStringLiteral("Пётр");
@@ -150,9 +150,9 @@ TEST_F(StockJournal, HistoryCarriesOrderNumbers) {
 TEST_F(StockJournal, ReceiptDocumentListsAllItsLines) {
     const long long a = card(QStringLiteral("A"));
     const long long b = card(QStringLiteral("B"));
-    s().receipt({{a, D("0.333"), D("10")}, {b, D("2"), D("1.5")}, {a, D("1"), D("3")}}, QStringLiteral("ТН-1"), {},
+    s().receipt({{a, as_decimal("0.333"), as_decimal("10")}, {b, as_decimal("2"), as_decimal("1.5")}, {a, as_decimal("1"), as_decimal("3")}}, QStringLiteral("ТН-1"), {},
                 Decimal(30));
-    s().add_movement(a, QStringLiteral("initial"), D("1"));
+    s().add_movement(a, QStringLiteral("initial"), as_decimal("1"));
     const long long first = scalar("SELECT MIN(id) FROM movements").toLongLong();
     const MovementDocument doc = s().movement_document(first + 2);
     ASSERT_EQ(doc.lines.size(), 3u);
@@ -193,17 +193,17 @@ TEST_F(StockJournal, OldRowsWithoutBatchGroupByTypeDocMinuteAndOrder) {
 TEST_F(StockJournal, QuantitiesPastTheBoundAreRefusedAndStoredOnesStillSum) {
     const long long a = card(QStringLiteral("A"), QStringLiteral("A1"), "2.00");
     const long long b = card(QStringLiteral("B"), {}, "1.00");
-    const Decimal huge = D("5e15");
+    const Decimal huge = as_decimal("5e15");
     EXPECT_THROW(s().add_movement(a, QStringLiteral("initial"), huge), UserError);
     EXPECT_THROW(s().add_movement(a, QStringLiteral("writeoff"), -huge), UserError);
     EXPECT_THROW(s().add_movement(a, QStringLiteral("inventory"), huge), UserError);  // the count itself
-    EXPECT_THROW(s().receipt({{a, huge, D("1")}}, {}, {}, D(30)), UserError);
-    const PostingRow line{a, {}, {}, {}, {}, {}, huge, D("1"), {}};
-    EXPECT_THROW(s().post_import({line, line}, QStringLiteral("Д"), {}, D(30)), UserError);
+    EXPECT_THROW(s().receipt({{a, huge, as_decimal("1")}}, {}, {}, as_decimal(30)), UserError);
+    const PostingRow line{a, {}, {}, {}, {}, {}, huge, as_decimal("1"), {}};
+    EXPECT_THROW(s().post_import({line, line}, QStringLiteral("Д"), {}, as_decimal(30)), UserError);
     EXPECT_EQ(count("SELECT COUNT(*) FROM movements"), 0);
 
     // Rows an earlier version wrote: their sum is past 64 bits.
-    s().add_movement(b, QStringLiteral("initial"), D("2"));
+    s().add_movement(b, QStringLiteral("initial"), as_decimal("2"));
     EXPECT_EQ(stock_of(s().stock(), b).to_string(), QStringLiteral("2"));
     for (int i = 0; i < 2; ++i)
         s().exec("INSERT INTO movements (item_id, date, type, qty_milli, batch) VALUES (?, '2025-01-01 10:00', 'in', ?, 'x')",
@@ -231,9 +231,9 @@ TEST_F(StockJournal, QuantitiesPastTheBoundAreRefusedAndStoredOnesStillSum) {
              a, 9223372036854775000LL);
     s().commit();
     EXPECT_EQ(stock_of(s().stock(), a).to_plain_string(), QStringLiteral("9223372036854775"));
-    s().add_movement(a, QStringLiteral("initial"), D("1"));
+    s().add_movement(a, QStringLiteral("initial"), as_decimal("1"));
     EXPECT_EQ(stock_of(s().stock(), a).to_plain_string(), QStringLiteral("9223372036854776"));
     // A stocktaking sets such a balance right: the count is bounded, not the correction.
-    s().add_movement(a, QStringLiteral("inventory"), D("5") - stock_of(s().stock(), a));
+    s().add_movement(a, QStringLiteral("inventory"), as_decimal("5") - stock_of(s().stock(), a));
     EXPECT_EQ(stock_of(s().stock(), a).to_string(), QStringLiteral("5"));
 }

@@ -24,8 +24,8 @@ TEST_F(StockListTest, HeaderRowsAndEveryActiveItemByNameWithTheirFormats) {
     const long long pad = card(QStringLiteral("Колодки"), QStringLiteral("P-2"), "1000", "1500");
     card(QStringLiteral("Старое"), {}, "1", "1", /*archived=*/true);
     card(QStringLiteral("Пусто"), {}, "10", "20");
-    s().add_movement(oil, QStringLiteral("in"), D("3.333"), D("450.5"));
-    s().add_movement(pad, QStringLiteral("in"), D("2"), D("1000"));
+    s().add_movement(oil, QStringLiteral("in"), as_decimal("3.333"), as_decimal("450.5"));
+    s().add_movement(pad, QStringLiteral("in"), as_decimal("2"), as_decimal("1000"));
     Order o;
     o.client = QStringLiteral("Клиент");
     o.parts.push_back(part(QStringLiteral("Колодки"), pad, "2", "1500"));

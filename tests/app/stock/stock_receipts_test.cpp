@@ -15,12 +15,12 @@ TEST_F(StockReceipts, ReceiptPricesTheCards) {
     const long long zero = card(QStringLiteral("Бесплатно"), {}, "5.00", "0.00");
     s().exec("UPDATE items SET sale_price = '' WHERE id = ?", blank);
     s().commit();
-    s().receipt({{fresh, D("2"), D("500")},
-                 {priced, D("0,5"), D("500")},
-                 {odd, D("0.0005"), D("100.555")},
-                 {blank, D("1"), D("199.99")},
-                 {zero, D("1"), D("0")}},
-                QStringLiteral("  ТН 17 "), QStringLiteral(" от Иванова "), D("30"));
+    s().receipt({{fresh, as_decimal("2"), as_decimal("500")},
+                 {priced, as_decimal("0,5"), as_decimal("500")},
+                 {odd, as_decimal("0.0005"), as_decimal("100.555")},
+                 {blank, as_decimal("1"), as_decimal("199.99")},
+                 {zero, as_decimal("1"), as_decimal("0")}},
+                QStringLiteral("  ТН 17 "), QStringLiteral(" от Иванова "), as_decimal("30"));
 
     EXPECT_EQ(scalar("SELECT purchase_price || ' ' || sale_price FROM items WHERE id = ?", fresh),
               QStringLiteral("500.00 650.00"));
@@ -53,20 +53,20 @@ TEST_F(StockReceipts, ReceiptPricesTheCards) {
         EXPECT_EQ(st.text(6), batch);
         EXPECT_EQ(st.text(7), date);
     }
-    s().receipt({{fresh, D("1"), D("1")}}, {}, {}, Decimal());
+    s().receipt({{fresh, as_decimal("1"), as_decimal("1")}}, {}, {}, Decimal());
     EXPECT_EQ(count("SELECT COUNT(DISTINCT batch) FROM movements"), 2);
     EXPECT_TRUE(s().doc_imported(QStringLiteral(" ТН 17\u00a0")));
 }
 
 TEST_F(StockReceipts, MarkupReadAnyWayAndEmptyReceipt) {
-    s().receipt({}, QStringLiteral("x"), {}, D("30"));
+    s().receipt({}, QStringLiteral("x"), {}, as_decimal("30"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM movements"), 0);
     const long long a = card(QStringLiteral("A"));
     const long long b = card(QStringLiteral("B"));
     const long long c = card(QStringLiteral("C"));
-    s().receipt({{a, D("1"), D("100")}}, {}, {}, D(30));
-    s().receipt({{b, D("1"), D("100")}}, {}, {}, D(QString()));
-    s().receipt({{c, D("1"), D("100")}, {c, D("1"), D("200")}}, {}, {}, D(QStringLiteral("10")));
+    s().receipt({{a, as_decimal("1"), as_decimal("100")}}, {}, {}, as_decimal(30));
+    s().receipt({{b, as_decimal("1"), as_decimal("100")}}, {}, {}, as_decimal(QString()));
+    s().receipt({{c, as_decimal("1"), as_decimal("100")}, {c, as_decimal("1"), as_decimal("200")}}, {}, {}, as_decimal(QStringLiteral("10")));
     EXPECT_EQ(scalar("SELECT sale_price FROM items WHERE id = ?", a), QStringLiteral("130.00"));
     EXPECT_EQ(scalar("SELECT sale_price FROM items WHERE id = ?", b), QStringLiteral("100.00"));
     // The last price paid stays, the sale price comes from the first.
@@ -77,7 +77,7 @@ TEST_F(StockReceipts, MarkupReadAnyWayAndEmptyReceipt) {
 TEST_F(StockReceipts, BadLineRollsBackTheWholeReceipt) {
     const long long a = card(QStringLiteral("A"));
     for (const char* bad : {"nan", "Infinity", "1e40"}) {
-        EXPECT_THROW(s().receipt({{a, D("1"), D("100")}, {a, D(bad), D("5")}}, {}, {}, D(30)), UserError) << bad;
+        EXPECT_THROW(s().receipt({{a, as_decimal("1"), as_decimal("100")}, {a, as_decimal(bad), as_decimal("5")}}, {}, {}, as_decimal(30)), UserError) << bad;
         EXPECT_EQ(count("SELECT COUNT(*) FROM movements"), 0);
         EXPECT_EQ(scalar("SELECT purchase_price || ' ' || sale_price FROM items WHERE id = ?", a),
                   QStringLiteral("0 0"));
@@ -90,10 +90,10 @@ TEST_F(StockImport, DocImportedLooksForInRowsOnly) {
     const long long a = card(QStringLiteral("A"));
     EXPECT_FALSE(s().doc_imported(QString()));
     EXPECT_FALSE(s().doc_imported(QStringLiteral("   ")));
-    s().add_movement(a, QStringLiteral("writeoff"), D("-1"), Decimal(), QStringLiteral("Поставщик №5"));
+    s().add_movement(a, QStringLiteral("writeoff"), as_decimal("-1"), Decimal(), QStringLiteral("Поставщик №5"));
     EXPECT_FALSE(s().doc_imported(QStringLiteral("Поставщик №5")));
-    s().post_import({PostingRow{a, {}, {}, {}, {}, {}, D("1"), D("1"), {}}}, QStringLiteral(" Поставщик №5 "), {},
-                    D("30"));
+    s().post_import({PostingRow{a, {}, {}, {}, {}, {}, as_decimal("1"), as_decimal("1"), {}}}, QStringLiteral(" Поставщик №5 "), {},
+                    as_decimal("30"));
     EXPECT_TRUE(s().doc_imported(QStringLiteral(" Поставщик №5 ")));
     EXPECT_FALSE(s().doc_imported(QStringLiteral("поставщик №5")));
 }
@@ -101,7 +101,7 @@ TEST_F(StockImport, DocImportedLooksForInRowsOnly) {
 TEST_F(StockImport, MatchPrecedence) {
     const long long oil = card(QStringLiteral("Масло"), QStringLiteral("AB-123"));
     const long long by_alias = card(QStringLiteral("По псевдониму"), QStringLiteral("ZZZ"), "0", "0", true);
-    s().post_import({PostingRow{by_alias, {}, {}, {}, {}, {}, D("1"), D("0"), {QStringLiteral("SUP-9")}}}, {}, {},
+    s().post_import({PostingRow{by_alias, {}, {}, {}, {}, {}, as_decimal("1"), as_decimal("0"), {QStringLiteral("SUP-9")}}}, {}, {},
                     Decimal());
     // An alias of a later candidate wins over an earlier candidate's own article, archived or not.
     auto m = s().match_item(QStringLiteral("ab 123"), {QStringLiteral("sup9")}, {}, {});
@@ -158,23 +158,23 @@ TEST_F(StockImport, MatchPrecedence) {
 TEST_F(StockImport, PostingCreatesCardsRemembersAliasesAndPrices) {
     const long long old = card(QStringLiteral("Старая"), QStringLiteral("OLD"), "10.00", "0");
     const long long other = card(QStringLiteral("Другая"));
-    s().post_import({PostingRow{other, {}, {}, {}, {}, {}, D("1"), D("0"), {QStringLiteral("shared-1")}}}, {}, {},
+    s().post_import({PostingRow{other, {}, {}, {}, {}, {}, as_decimal("1"), as_decimal("0"), {QStringLiteral("shared-1")}}}, {}, {},
                     Decimal());
 
     std::vector<PostingRow> rows;
     rows.push_back(PostingRow{std::nullopt, QString(), QStringLiteral(" Колодки "), QStringLiteral("KP-1"),
-                              QStringLiteral(" TRW "), QString(), D("2"), D("100.555"), {QStringLiteral("--")}});
+                              QStringLiteral(" TRW "), QString(), as_decimal("2"), as_decimal("100.555"), {QStringLiteral("--")}});
     rows.push_back(PostingRow{std::nullopt, QStringLiteral("consumable"), QStringLiteral("колодки"),
-                              QStringLiteral("kp.1"), {}, QStringLiteral("компл"), D("1"), D("90"), {}});
+                              QStringLiteral("kp.1"), {}, QStringLiteral("компл"), as_decimal("1"), as_decimal("90"), {}});
     rows.push_back(PostingRow{std::nullopt, std::nullopt, QStringLiteral("Колодки"), QStringLiteral("KP-2"), {},
-                              std::nullopt, D("1"), D("0"), {}});
+                              std::nullopt, as_decimal("1"), as_decimal("0"), {}});
     rows.push_back(PostingRow{std::nullopt, std::nullopt, QStringLiteral("Мелочь"), QString(), {}, std::nullopt,
-                              D("1"), D("0.004"), {}});
+                              as_decimal("1"), as_decimal("0.004"), {}});
     rows.push_back(PostingRow{std::nullopt, std::nullopt, QStringLiteral("Мелочь"), QString(), {}, std::nullopt,
-                              D("3"), D("1"), {}});
+                              as_decimal("3"), as_decimal("1"), {}});
     rows.push_back(PostingRow{old, QStringLiteral("ignored"), QStringLiteral("ignored"), QStringLiteral("ignored"),
-                              {}, {}, D("1"), D("20"), {QStringLiteral("Shared 1"), QStringLiteral("sup.77")}});
-    const PostingResult r = s().post_import(rows, QStringLiteral(" Док "), QStringLiteral(" прим "), D("30"));
+                              {}, {}, as_decimal("1"), as_decimal("20"), {QStringLiteral("Shared 1"), QStringLiteral("sup.77")}});
+    const PostingResult r = s().post_import(rows, QStringLiteral(" Док "), QStringLiteral(" прим "), as_decimal("30"));
     EXPECT_EQ(r.new_items, 3);
     EXPECT_EQ(r.lines, 6);
 
@@ -213,20 +213,20 @@ TEST_F(StockImport, PostingCreatesCardsRemembersAliasesAndPrices) {
     EXPECT_EQ(mv.int64(4), 9000);
     EXPECT_EQ(scalar("SELECT price FROM movements WHERE doc = 'Док' ORDER BY id LIMIT 1"), QStringLiteral("100.56"));
 
-    EXPECT_EQ(s().post_import({}, QStringLiteral("x"), {}, D("30")).lines, 0);
+    EXPECT_EQ(s().post_import({}, QStringLiteral("x"), {}, as_decimal("30")).lines, 0);
 }
 
 TEST_F(StockImport, FailedPostingLeavesEverythingAsItWas) {
     const long long a = card(QStringLiteral("A"), QStringLiteral("A1"), "5.00", "0");
     std::vector<PostingRow> rows;
-    rows.push_back(PostingRow{a, {}, {}, {}, {}, {}, D("1"), D("7"), {QStringLiteral("alias-a")}});
-    rows.push_back(PostingRow{std::nullopt, {}, QStringLiteral("Новая"), QStringLiteral("N1"), {}, {}, D("1"),
-                              D("3"), {QStringLiteral("alias-n")}});
-    rows.push_back(PostingRow{a, {}, {}, {}, {}, {}, D("1"), std::nullopt, {}});  // no price
-    EXPECT_THROW(s().post_import(rows, QStringLiteral("Д"), {}, D("30")), Error);
-    rows[2].price = D("1");
-    rows[2].qty = D("nan");
-    EXPECT_THROW(s().post_import(rows, QStringLiteral("Д"), {}, D("30")), UserError);
+    rows.push_back(PostingRow{a, {}, {}, {}, {}, {}, as_decimal("1"), as_decimal("7"), {QStringLiteral("alias-a")}});
+    rows.push_back(PostingRow{std::nullopt, {}, QStringLiteral("Новая"), QStringLiteral("N1"), {}, {}, as_decimal("1"),
+                              as_decimal("3"), {QStringLiteral("alias-n")}});
+    rows.push_back(PostingRow{a, {}, {}, {}, {}, {}, as_decimal("1"), std::nullopt, {}});  // no price
+    EXPECT_THROW(s().post_import(rows, QStringLiteral("Д"), {}, as_decimal("30")), Error);
+    rows[2].price = as_decimal("1");
+    rows[2].qty = as_decimal("nan");
+    EXPECT_THROW(s().post_import(rows, QStringLiteral("Д"), {}, as_decimal("30")), UserError);
     EXPECT_EQ(count("SELECT COUNT(*) FROM items"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM item_aliases"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM movements"), 0);

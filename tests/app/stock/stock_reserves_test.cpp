@@ -114,8 +114,8 @@ TEST_F(StockReserves, WarehouseTable) {
     const long long a = card(QStringLiteral("b-item"));
     const long long b = card(QStringLiteral("A-item"));
     const long long arch = card(QStringLiteral("Архивная"), {}, "0", "0", true);
-    s().add_movement(a, QStringLiteral("initial"), D("3"));
-    s().add_movement(arch, QStringLiteral("initial"), D("1"));
+    s().add_movement(a, QStringLiteral("initial"), as_decimal("3"));
+    s().add_movement(arch, QStringLiteral("initial"), as_decimal("1"));
     Json parts = Json::array();
     parts.push_back(line(Json(a), Json("b"), Json("5")));
     raw_order(s(), 1, {}, {}, parts);
@@ -139,11 +139,11 @@ TEST_F(StockReserves, WarehouseTable) {
                  {"-1", "-5", false}, {"1.50", "1.5", true}, {"1", "0", true}};
     for (const auto& c : cases) {
         Item it = *s().get_item(b);
-        it.min_qty = D(c.min);
+        it.min_qty = as_decimal(c.min);
         s().save_item(it);
         s().exec("DELETE FROM movements WHERE item_id = ?", b);
         s().commit();
-        if (!D(c.stock).is_zero()) s().add_movement(b, QStringLiteral("inventory"), D(c.stock));
+        if (!as_decimal(c.stock).is_zero()) s().add_movement(b, QStringLiteral("inventory"), as_decimal(c.stock));
         EXPECT_EQ(s().stock_table()[0].low, c.low) << c.min << " " << c.stock;
     }
 }
@@ -191,7 +191,7 @@ TEST(StockReservesKept, FollowEveryWrite) {
         Item it;
         it.name = QString::fromUtf8(name);
         items.push_back(s.save_item(it));
-        s.add_movement(items.back(), QStringLiteral("initial"), D("100"));
+        s.add_movement(items.back(), QStringLiteral("initial"), as_decimal("100"));
     }
     const auto order_with = [&](const char* plate, std::vector<std::pair<int, const char*>> lines) {
         Order o;
@@ -201,7 +201,7 @@ TEST(StockReservesKept, FollowEveryWrite) {
             PartLine p;
             p.name = QStringLiteral("Деталь %1").arg(k);
             p.item_id = items[static_cast<size_t>(k)];
-            p.qty = D(qty);
+            p.qty = as_decimal(qty);
             o.parts.push_back(p);
         }
         s.save_order(o);
@@ -218,7 +218,7 @@ TEST(StockReservesKept, FollowEveryWrite) {
     check("first reading");
     EXPECT_EQ(s.reserves()[items[0]].to_string(), QStringLiteral("4"));
 
-    a.parts[0].qty = D("7");
+    a.parts[0].qty = as_decimal("7");
     s.save_order(a);
     check("saved");
     ASSERT_TRUE(s.close_order(b, QStringLiteral("01.03.2025")).empty());

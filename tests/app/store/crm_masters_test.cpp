@@ -18,7 +18,7 @@ namespace {
 Master mechanic(const char* name, const char* value = "10", bool active = true) {
     Master m;
     m.name = QString::fromUtf8(name);
-    m.pay_value = D(value);
+    m.pay_value = as_decimal(value);
     m.active = active;
     return m;
 }
@@ -53,7 +53,7 @@ protected:
 TEST_F(MasterNames, ARenamedMechanicIsFoundByEveryNameHeBore) {
     staff();
     team[0].name = QStringLiteral(" Иванов П. ");
-    team[0].pay_value = D("12");
+    team[0].pay_value = as_decimal("12");
     store->replace_masters(team);
     const std::map<QString, Master> by_any = store->master_by_any_name();
     for (const char* name : {"Иванов Пётр Сергеевич", "Иванов П. С.", "Иванов П."}) {
@@ -61,7 +61,7 @@ TEST_F(MasterNames, ARenamedMechanicIsFoundByEveryNameHeBore) {
         const Master& m = by_any.at(QString::fromUtf8(name));
         EXPECT_EQ(m.id, team[0].id) << name;
         EXPECT_EQ(m.name, QStringLiteral("Иванов П."));
-        EXPECT_EQ(m.pay_value, D("12"));  // the rule he has now
+        EXPECT_EQ(m.pay_value, as_decimal("12"));  // the rule he has now
     }
     // The list itself shows his one present name; a name taken back is no former one any more.
     EXPECT_EQ(names(store->masters(true)), (QStringList{"Иванов П.", "Петров", "Сидоров (нет)"}));
@@ -185,8 +185,8 @@ TEST_F(MasterNames, AnOlderFileKeepsThePayOfARenamedMechanic) {
     WorkLine w;
     w.name = QStringLiteral("Замена ремня ГРМ");
     w.master = QStringLiteral("Иванов Пётр Сергеевич");
-    w.hours = D("2");
-    w.price = D("3000");
+    w.hours = as_decimal("2");
+    w.price = as_decimal("3000");
     w.price_manual = true;
     o.works = {w};
     ASSERT_TRUE(store->close_order(o, QStringLiteral("10.03.2025")).empty());

@@ -122,10 +122,10 @@ TEST_F(CrmRecords, UpdateClientTrimsAndRekeys) {
 TEST_F(CrmRecords, MechanicsAreNeverDeleted) {
     std::vector<Master> list(3);
     list[0].name = QStringLiteral(" Сидоров ");
-    list[0].pay_value = D("35.50");
+    list[0].pay_value = as_decimal("35.50");
     list[1].name = QStringLiteral("сидоров");
     list[1].pay_mode = PAY_HOUR;
-    list[1].pay_value = D("6E+2");
+    list[1].pay_value = as_decimal("6E+2");
     list[2].name = QStringLiteral("   ");  // skipped
     store->replace_masters(list);
     ASSERT_TRUE(list[0].id && list[1].id);
@@ -139,7 +139,7 @@ TEST_F(CrmRecords, MechanicsAreNeverDeleted) {
     EXPECT_EQ(all[1].pay_text(), QStringLiteral("600 ₽ за н/ч"));
 
     // The same list again updates, never inserts twice.
-    list[0].pay_value = D("40");
+    list[0].pay_value = as_decimal("40");
     store->replace_masters(list);
     EXPECT_EQ(count("SELECT count(*) FROM masters"), 2);
     EXPECT_EQ(store->masters()[0].pay_value.to_string(), QStringLiteral("40"));

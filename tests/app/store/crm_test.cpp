@@ -768,7 +768,7 @@ TEST_F(CrmTest, HistoryNewestFirstWithWorkNames) {
     for (const char* name : {"Замена масла", " \t", "Развал"}) {
         WorkLine w;
         w.name = QString::fromUtf8(name);
-        w.price = D("100");
+        w.price = as_decimal("100");
         a.works.push_back(w);
     }
     save(a);

@@ -127,8 +127,8 @@ TEST_F(CatalogStore, ReplaceCleansAndKeepsItEmpty) {
         items[1] = {QStringLiteral("ТО"), QStringLiteral(" \u00a0 "), QStringLiteral("1")};
         items[2] = {std::nullopt, QStringLiteral("Без группы"), std::monostate{}};
         items[3] = {QStringLiteral("Б"), QStringLiteral("Непонятные часы"), QStringLiteral("много")};
-        items[4] = {QStringLiteral("А"), QStringLiteral("Точные"), D("1.50")};
-        items[5] = {QStringLiteral("А"), std::nullopt, D("1")};
+        items[4] = {QStringLiteral("А"), QStringLiteral("Точные"), as_decimal("1.50")};
+        items[5] = {QStringLiteral("А"), std::nullopt, as_decimal("1")};
         s.replace_catalog(items);
         EXPECT_FALSE(s.in_transaction());
         Statement st = s.prepare("SELECT category, name, hours FROM catalog ORDER BY id");
@@ -173,9 +173,9 @@ TEST_F(CatalogStore, HoursOutsideZeroToAThousandReadAndAreStoredAsZero) {
     EXPECT_EQ(hours.at("Много"), "0");
     EXPECT_EQ(hours.at("Край"), "1000");
     EXPECT_EQ(hours.at("Чуть больше"), "0");
-    EXPECT_TRUE(D(hours.at("Ноль")).is_zero());
+    EXPECT_TRUE(as_decimal(hours.at("Ноль")).is_zero());
     s.replace_catalog({{QStringLiteral("Б"), QStringLiteral("Минус"), QStringLiteral("-2,5")},
-                       {QStringLiteral("Б"), QStringLiteral("Тысяча"), D("1000")}});
+                       {QStringLiteral("Б"), QStringLiteral("Тысяча"), as_decimal("1000")}});
     Statement st = s.prepare("SELECT name, hours FROM catalog ORDER BY id");
     QStringList got;
     while (st.step()) got << st.text(0) + "=" + st.text(1);

@@ -139,7 +139,7 @@ TEST_F(Orders, RowColumnsAndLoad) {
     a.car = QStringLiteral("Lada Vesta");
     WorkLine w;
     w.name = QStringLiteral("Замена масла");
-    w.price = D("1500.50");
+    w.price = as_decimal("1500.50");
     a.works.push_back(w);
     s.save_order(a);
     Statement st = s.prepare("SELECT * FROM orders");
@@ -339,7 +339,7 @@ TEST_F(Orders, AWriteThatFindsNoRowRefusesAndChangesNothing) {
                                            "Изменения этого наряда не записаны."));
     }
     EXPECT_THROW(s.save_item(item), RowMissing);
-    EXPECT_THROW(s.receipt({{*item.id, D("1"), D("10")}}, {}, {}, D(30)), RowMissing);
+    EXPECT_THROW(s.receipt({{*item.id, as_decimal("1"), as_decimal("10")}}, {}, {}, as_decimal(30)), RowMissing);
     EXPECT_THROW(s.save_appointment(a), RowMissing);
     EXPECT_THROW(s.replace_masters(masters), RowMissing);
     EXPECT_THROW(s.update_client(client, QStringLiteral("Иван"), {}, {}), RowMissing);

@@ -103,7 +103,7 @@ TEST_F(SettingsStore, BadRowsReadAsTheDefault) {
     s.exec("INSERT INTO settings VALUES ('hour_rate', 'not json')");
     s.commit();
     EXPECT_EQ(s.settings().at("hour_rate"), Json(QStringLiteral("1500")));
-    EXPECT_EQ(s.hour_rate(), D("1500"));
+    EXPECT_EQ(s.hour_rate(), as_decimal("1500"));
     s.exec("UPDATE settings SET value=NULL WHERE key='hour_rate'");
     s.commit();
     EXPECT_EQ(s.settings().at("hour_rate"), Json(QStringLiteral("1500")));

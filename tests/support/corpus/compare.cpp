@@ -383,7 +383,7 @@ Reading read_file(const QString& path) {
     Reading r;
     try {
         r.doc = malvek::parse_content(malvek::read_in_process(path), path);
-    } catch (const malvek::ImportError_& e) {
+    } catch (const malvek::ImportRefusal& e) {
         r.refusal = e.text();
     }
     return r;

@@ -457,7 +457,7 @@ void refuse_cmap_loops(XRef& xref) {
 
 }  // namespace
 
-void over_budget() { throw ImportError_(unreadable_file_text()); }
+void over_budget() { throw ImportRefusal(unreadable_file_text()); }
 
 void refuse_damaged(const QString& detail) { refuse(open_failed_text(QStringLiteral("файл повреждён или это не PDF.")), detail); }
 

@@ -50,7 +50,7 @@ struct PdfPage {
 // An open PDF document; closed when the object goes.
 class PdfFile {
 public:
-    // Refuses (ImportError_) a file that cannot be read, is not a PDF, is damaged beyond repair
+    // Refuses (ImportRefusal) a file that cannot be read, is not a PDF, is damaged beyond repair
     // (its page tree without a root or a count included) or needs a password to open.
     explicit PdfFile(const QString& path);
     ~PdfFile();
@@ -59,7 +59,7 @@ public:
 
     int page_count() const;
     // The page at index, counted from 0; an empty page when the page tree cannot give it. Throws
-    // ImportError_ with the readers' refusal when the pages read so far are past the budget.
+    // ImportRefusal with the readers' refusal when the pages read so far are past the budget.
     PdfPage page(int index) const;
     // True when the page tree failed to give a page it counts.
     bool pages_missing() const;

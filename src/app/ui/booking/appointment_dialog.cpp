@@ -129,15 +129,15 @@ AppointmentDialog::AppointmentDialog(Storage& storage_, Settings settings_, Appo
     // Enter saves; it never cancels or deletes.
     auto* row = new QHBoxLayout;
     if (!is_new) {
-        b_delete = _btn(QStringLiteral("УДАЛИТЬ ЗАПИСЬ"), [this] { _delete(); }, QStringLiteral("Ghost"));
+        b_delete = push_button(QStringLiteral("УДАЛИТЬ ЗАПИСЬ"), [this] { _delete(); }, QStringLiteral("Ghost"));
         b_delete->setAutoDefault(false);
         row->addWidget(b_delete);
     }
     row->addStretch(1);
-    b_cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
+    b_cancel = push_button(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
     b_cancel->setAutoDefault(false);
     row->addWidget(b_cancel);
-    b_save = _btn(QStringLiteral("СОХРАНИТЬ"), [this] { _save(); }, QStringLiteral("Primary"));
+    b_save = push_button(QStringLiteral("СОХРАНИТЬ"), [this] { _save(); }, QStringLiteral("Primary"));
     b_save->setDefault(true);
     row->addWidget(b_save);
     v->addLayout(row);

@@ -34,9 +34,9 @@ BookingPage::BookingPage(Storage& storage_, SettingsSource settings_fn_)
 
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
-    b_prev = _btn(QStringLiteral("‹"), [this] { shift(-1); }, QStringLiteral("Ghost"), QStringLiteral("Назад"));
-    b_today = _btn(QStringLiteral("СЕГОДНЯ"), [this] { go_today(); }, QStringLiteral("Ghost"));
-    b_next = _btn(QStringLiteral("›"), [this] { shift(1); }, QStringLiteral("Ghost"), QStringLiteral("Вперёд"));
+    b_prev = push_button(QStringLiteral("‹"), [this] { shift(-1); }, QStringLiteral("Ghost"), QStringLiteral("Назад"));
+    b_today = push_button(QStringLiteral("СЕГОДНЯ"), [this] { go_today(); }, QStringLiteral("Ghost"));
+    b_next = push_button(QStringLiteral("›"), [this] { shift(1); }, QStringLiteral("Ghost"), QStringLiteral("Вперёд"));
     top->addWidget(b_prev);
     top->addWidget(b_today);
     top->addWidget(b_next);
@@ -45,8 +45,8 @@ BookingPage::BookingPage(Storage& storage_, SettingsSource settings_fn_)
     title->setObjectName(QStringLiteral("DocTitle"));
     top->addWidget(title);
     top->addStretch(1);
-    b_week = _btn(QStringLiteral("НЕДЕЛЯ"), [this] { set_mode(QStringLiteral("week")); });
-    b_day = _btn(QStringLiteral("ДЕНЬ"), [this] { set_mode(QStringLiteral("day")); });
+    b_week = push_button(QStringLiteral("НЕДЕЛЯ"), [this] { set_mode(QStringLiteral("week")); });
+    b_day = push_button(QStringLiteral("ДЕНЬ"), [this] { set_mode(QStringLiteral("day")); });
     for (QPushButton* b : {b_week, b_day}) {
         b->setObjectName(QStringLiteral("Seg"));
         b->setCheckable(true);
@@ -54,7 +54,7 @@ BookingPage::BookingPage(Storage& storage_, SettingsSource settings_fn_)
     }
     b_week->setChecked(true);
     top->addSpacing(10);
-    b_new = _btn(QStringLiteral("+ ЗАПИСАТЬ"), [this] { new_appointment(); }, QStringLiteral("Primary"),
+    b_new = push_button(QStringLiteral("+ ЗАПИСАТЬ"), [this] { new_appointment(); }, QStringLiteral("Primary"),
                  QStringLiteral("Или просто щёлкните по свободной клетке календаря"));
     top->addWidget(b_new);
     v->addLayout(top);
@@ -121,13 +121,13 @@ QWidget* BookingPage::_build_side() {
         l->setWordWrap(true);
         v->addWidget(l);
     }
-    b_arrive = _btn(QStringLiteral("КЛИЕНТ ПРИЕХАЛ → НАРЯД"), [this] { _arrive(); }, QStringLiteral("Primary"),
+    b_arrive = push_button(QStringLiteral("КЛИЕНТ ПРИЕХАЛ → НАРЯД"), [this] { _arrive(); }, QStringLiteral("Primary"),
                     QStringLiteral("Создать заказ-наряд из записи (клиент, машина, что сделать)"));
     b_arrive->setMinimumHeight(44);
     v->addWidget(b_arrive);
     auto* row = new QHBoxLayout;
-    b_edit = _btn(QStringLiteral("ИЗМЕНИТЬ"), [this] { edit_appointment(selected); }, QStringLiteral("Ghost"));
-    b_noshow = _btn(QStringLiteral("НЕ ПРИЕХАЛ"), [this] { _no_show(); }, QStringLiteral("Ghost"));
+    b_edit = push_button(QStringLiteral("ИЗМЕНИТЬ"), [this] { edit_appointment(selected); }, QStringLiteral("Ghost"));
+    b_noshow = push_button(QStringLiteral("НЕ ПРИЕХАЛ"), [this] { _no_show(); }, QStringLiteral("Ghost"));
     row->addWidget(b_edit);
     row->addWidget(b_noshow);
     v->addLayout(row);

@@ -146,9 +146,9 @@ QWidget* ClientsPage::_build_list() {
                             .donors = {1, 3, 4},
                             .samples = {{1, QStringLiteral("+7 900 000-00-00")},
                                         {3, QStringLiteral("999")},
-                                        {4, fmt_money(D("999999.99"))}}});
+                                        {4, fmt_money(as_decimal("999999.99"))}}});
     v->addWidget(list, 1);
-    count = _hint(QString());
+    count = hint_label(QString());
     v->addWidget(count);
     return left;
 }
@@ -179,10 +179,10 @@ QWidget* ClientsPage::_build_card() {
     // The card's commands stand beside the note: the height goes to the history.
     auto* note_row = new QHBoxLayout;
     note_row->addWidget(f_note, 1);
-    merge_btn = _btn(QStringLiteral("ОБЪЕДИНИТЬ…"), [this] { _merge(); }, QStringLiteral("Ghost"),
+    merge_btn = push_button(QStringLiteral("ОБЪЕДИНИТЬ…"), [this] { _merge(); }, QStringLiteral("Ghost"),
                      QStringLiteral("Это один и тот же человек, записанный дважды? Объединить с другим "
                                     "клиентом: его машины и наряды перейдут сюда"));
-    save_btn = _btn(QStringLiteral("СОХРАНИТЬ КАРТОЧКУ"), [this] { _save(); }, QStringLiteral("Ghost"));
+    save_btn = push_button(QStringLiteral("СОХРАНИТЬ КАРТОЧКУ"), [this] { _save(); }, QStringLiteral("Ghost"));
     note_row->addWidget(merge_btn, 0, Qt::AlignBottom);
     note_row->addWidget(save_btn, 0, Qt::AlignBottom);
     grid->addLayout(note_row, 3, 0, 1, 2);
@@ -210,7 +210,7 @@ QWidget* ClientsPage::_build_card() {
                                .samples = {{0, QStringLiteral("00.00.0000")},
                                            {1, QStringLiteral("00000")},
                                            {3, QStringLiteral("000 000")},
-                                           {5, fmt_money(D("999999.99"))},
+                                           {5, fmt_money(as_decimal("999999.99"))},
                                            {6, STATUS.value(QStringLiteral("open"))}},
                                .keeps = {{4, QStringLiteral("Замена масла…")}}});
     v->addWidget(history, 1);
@@ -218,10 +218,10 @@ QWidget* ClientsPage::_build_card() {
     connect(history, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) { _open_row(row, column); });
 
     auto* foot = new QHBoxLayout;
-    summary = _hint(QString());
+    summary = hint_label(QString());
     foot->addWidget(summary, 1);
-    open_btn = _btn(QStringLiteral("ОТКРЫТЬ НАРЯД"), [this] { _open_selected(); }, QStringLiteral("Ghost"));
-    new_btn = _btn(QStringLiteral("+ НОВЫЙ НАРЯД"), [this] { _new_order(); }, QStringLiteral("Primary"),
+    open_btn = push_button(QStringLiteral("ОТКРЫТЬ НАРЯД"), [this] { _open_selected(); }, QStringLiteral("Ghost"));
+    new_btn = push_button(QStringLiteral("+ НОВЫЙ НАРЯД"), [this] { _new_order(); }, QStringLiteral("Primary"),
                    QStringLiteral("Новый наряд на этого клиента и выбранную машину"));
     foot->addWidget(open_btn);
     foot->addWidget(new_btn);

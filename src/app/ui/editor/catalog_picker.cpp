@@ -29,7 +29,7 @@ CatalogPicker::CatalogPicker(std::vector<CatalogPick> catalog, const Decimal& ra
     lay->setContentsMargins(18, 18, 18, 18);
     lay->setSpacing(10);
     lay->addWidget(_title(QStringLiteral("Справочник работ")));
-    lay->addWidget(_hint(QStringLiteral("Щелчок по группе — раскрыть. Двойной щелчок по работе — добавить. "
+    lay->addWidget(hint_label(QStringLiteral("Щелчок по группе — раскрыть. Двойной щелчок по работе — добавить. "
                                         "Несколько работ — выделяйте с Ctrl. Ставка: ") +
                          fmt_money(setting_number(rate)) + QStringLiteral(" ₽ за нормочас.")));
 

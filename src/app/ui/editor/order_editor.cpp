@@ -48,10 +48,10 @@ Card::Card(const QString& title, const QString& hint) {
     lay->addLayout(head);
 }
 
-OrderEditor::OrderEditor(Storage& storage_, SettingsSource settings_source, OrderList& list, bool demo_,
+OrderEditor::OrderEditor(Storage& store, SettingsSource settings_fn, OrderList& list, bool demo_base,
                          QWidget* parent)
-    : QWidget(parent), storage(storage_), settings_(std::move(settings_source)), orders(list), demo(demo_),
-      opener_(&default_opener()), dialogs_(&default_dialog_runner()) {
+    : QWidget(parent), storage(store), settings_source(std::move(settings_fn)), orders(list), demo(demo_base),
+      opener(&default_opener()), dialogs(&default_dialog_runner()) {
     setObjectName(QStringLiteral("Page"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 14, 18, 0);
@@ -340,7 +340,7 @@ QWidget* OrderEditor::_build_footer() {
     };
     b_excel = btn(QStringLiteral("EXCEL"), [this] { export_xlsx(); }, QStringLiteral("Файл .xlsx по вашему образцу"));
     b_pdf = btn(QStringLiteral("PDF"), [this] { export_pdf(); }, QStringLiteral("Файл .pdf — удобно отправить клиенту"));
-    b_print = btn(QStringLiteral("ПЕЧАТЬ"), [this] { print_(); }, QStringLiteral("Ctrl+P — предпросмотр и печать"));
+    b_print = btn(QStringLiteral("ПЕЧАТЬ"), [this] { print_order(); }, QStringLiteral("Ctrl+P — предпросмотр и печать"));
     b_save = btn(QStringLiteral("СОХРАНИТЬ"), [this] { save(); },
                  QStringLiteral("Ctrl+S. Изменения и так сохраняются сами при переходе к другому наряду"));
     b_close = btn(QStringLiteral("ЗАКРЫТЬ НАРЯД"), [this] { close_order(); },

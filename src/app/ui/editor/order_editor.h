@@ -106,7 +106,7 @@ public:
     void open_first(const QString& status);
     // The save command: false when a never-saved order has nothing entered.
     bool save();
-    void print_();
+    void print_order();
     // Stock figures, part availability and suggestions read again, for the orders page coming forward.
     void refresh_from_store();
     // After the settings dialog's save: the mechanics, the offer of the new hour rate (old_rate
@@ -120,9 +120,9 @@ public:
 
     // Asked before an order is deleted; allows everything until set.
     std::function<bool()> owner_check = [] { return true; };
-    void set_asker(Asker* asker) { asker_ = asker; }
+    void set_asker(Asker* answering) { asker = answering; }
     // Opening a written file or its folder with the desktop's program.
-    void set_opener(DesktopOpener* opener);
+    void set_opener(DesktopOpener* opening);
     // Running its modal dialogs (the works picker, the stock picker, the print preview).
     void set_dialog_runner(DialogRunner* runner);
 
@@ -135,28 +135,28 @@ Q_SIGNALS:
 
 private:
     Storage& storage;
-    SettingsSource settings_;
+    SettingsSource settings_source;
     OrderList& orders;
     bool demo = false;
-    Asker* asker_ = nullptr;
-    DesktopOpener* opener_ = nullptr;
-    DialogRunner* dialogs_ = nullptr;
-    const Settings& settings() const { return settings_(); }
+    Asker* asker = nullptr;
+    DesktopOpener* opener = nullptr;
+    DialogRunner* dialogs = nullptr;
+    const Settings& settings() const { return settings_source(); }
 
     Order order;
     bool dirty = false;
-    bool _loading = false;
-    std::map<QString, CatalogEntry> _catalog;  // by lower-cased work name
-    ItemsByKey _items_by_key;                  // parts suggestion key (lower-cased) -> item
-    std::vector<CatalogEntry> _catalog_rows;   // the works suggestions, in their order
-    std::vector<Item> _suggested_items;        // the parts suggestions, in their order
-    bool _suggestions_loaded = false;
-    bool _suggestions_held = false;
+    bool loading = false;
+    std::map<QString, CatalogEntry> catalog;  // by lower-cased work name
+    ItemsByKey items_by_key;                  // parts suggestion key (lower-cased) -> item
+    std::vector<CatalogEntry> catalog_rows;   // the works suggestions, in their order
+    std::vector<Item> suggested_items;        // the parts suggestions, in their order
+    bool suggestions_loaded = false;
+    bool suggestions_held = false;
     // Balances of the items asked for since the last refresh; the whole journal is summed only
     // when a list of every card needs it (the suggestions, the picker).
-    mutable StockMap _stock;
-    mutable bool _stock_whole = false;
-    StockMap _reserved_other;
+    mutable StockMap stock;
+    mutable bool stock_whole = false;
+    StockMap reserved_other;
 
     QLabel* doc_title = nullptr;
     QLabel* chip = nullptr;

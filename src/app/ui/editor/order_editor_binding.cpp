@@ -50,7 +50,7 @@ void OrderEditor::_show_order(const Order& o) {
     f_mileage->setPlaceholderText(QStringLiteral("км"));
     // Another order is read from its top; the same one shown again keeps the place.
     if (!o.db_id || o.db_id != order.db_id) form_scroll->verticalScrollBar()->setValue(0);
-    _loading = true;
+    loading = true;
     order = o;
     _refresh_stock_cache();
 
@@ -72,7 +72,7 @@ void OrderEditor::_show_order(const Order& o) {
 
     works->set_lines(order.works, order.hour_rate);
     parts->set_lines(order.parts, order.hour_rate);
-    _loading = false;
+    loading = false;
     dirty = false;
 
     const bool closed = order.is_closed();
@@ -109,7 +109,7 @@ Order& OrderEditor::_collect() {
     order.master = trim(f_master->text());
     order.reason = trim(f_reason->toPlainText());
     order.recommendations = trim(f_recs->toPlainText());
-    order.discount = D(f_discount->value());
+    order.discount = as_decimal(f_discount->value());
     order.discount_percent = f_disc_kind->currentIndex() == 1;
     if (drop_nameless(order.works)) works->set_lines(order.works, order.hour_rate);
     if (drop_nameless(order.parts)) parts->set_lines(order.parts, order.hour_rate);
@@ -118,7 +118,7 @@ Order& OrderEditor::_collect() {
 
 void OrderEditor::_refresh() {
     if (!order.is_closed()) {
-        order.discount = D(f_discount->value());
+        order.discount = as_decimal(f_discount->value());
         order.discount_percent = f_disc_kind->currentIndex() == 1;
     }
     s_hours->setText(fmt_num(order.total_hours()));
@@ -160,7 +160,7 @@ void OrderEditor::_refresh() {
 }
 
 void OrderEditor::_mark_dirty() {
-    if (_loading) return;
+    if (loading) return;
     dirty = true;
     _refresh();
 }

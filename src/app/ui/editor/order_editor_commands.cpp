@@ -36,11 +36,11 @@ void OrderEditor::new_order(std::optional<Order> tmpl) {
     try {
         o.number = storage.peek_next_number();
     } catch (const UserError& e) {
-        asker_->warning(this, QStringLiteral("Новый наряд"), e.text());
+        asker->warning(this, QStringLiteral("Новый наряд"), e.text());
         return;
     }
     o.date = _today();
-    o.hour_rate = D(settings().at(QStringLiteral("hour_rate")));
+    o.hour_rate = as_decimal(settings().at(QStringLiteral("hour_rate")));
     o.warranty = setting_text(settings(), QStringLiteral("warranty_default"));
     o.master = setting_text(settings(), QStringLiteral("master_default"));
     if (tmpl) {
@@ -81,7 +81,7 @@ void OrderEditor::delete_order(long long order_id) {
                    QStringLiteral(")?\n\nОтменить удаление будет нельзя. Файлы Excel и PDF на диске останутся.");
     if (o.is_closed() && !o.stock_needs().empty())
         text += QStringLiteral("\nЗапчасти, списанные по этому наряду, вернутся на склад.");
-    if (!asker_->question(this, QStringLiteral("Удалить наряд"), text)) return;
+    if (!asker->question(this, QStringLiteral("Удалить наряд"), text)) return;
     storage.delete_order(order_id);
     if (order.db_id && *order.db_id == order_id) {
         dirty = false;
@@ -114,7 +114,7 @@ bool OrderEditor::_save_with(const std::function<void()>& write) {
     // Nothing here reads the stock figures again: the availability shown stays as it is.
     parts->set_lines(order.parts, order.hour_rate, false);
     if (order.is_empty()) {
-        asker_->information(this, QStringLiteral("Пустой наряд"),
+        asker->information(this, QStringLiteral("Пустой наряд"),
                            QStringLiteral("Наряд пока пустой. Введите хотя бы госномер или клиента."));
         return false;
     }
@@ -140,7 +140,7 @@ void OrderEditor::close_order() {
     if (order.client.isEmpty() && order.plate_vin.isEmpty())
         problems << QStringLiteral("• не указан ни клиент, ни госномер");
     if (!problems.isEmpty()) {
-        asker_->warning(this, QStringLiteral("Рано закрывать"),
+        asker->warning(this, QStringLiteral("Рано закрывать"),
                        QStringLiteral("Наряд не заполнен:\n") + problems.join(QLatin1Char('\n')));
         return;
     }
@@ -152,7 +152,7 @@ void OrderEditor::close_order() {
                    QStringLiteral(" ₽?\n\nОн уйдёт в архив. При необходимости его можно вернуть в работу.");
     if (count != 0)
         text += QStringLiteral("\nСо склада будет списано позиций: ") + QString::number(count) + QLatin1Char('.');
-    if (!asker_->question(this, QStringLiteral("Закрыть наряд"), text)) return;
+    if (!asker->question(this, QStringLiteral("Закрыть наряд"), text)) return;
     if (_show_shortages(storage.close_order(order, _today()))) return;
     dirty = false;
     const QString note = _phone_note();
@@ -173,7 +173,7 @@ bool OrderEditor::_show_shortages(const std::vector<Shortage>& list) {
                      QStringLiteral(", на складе ") + fmt_num(s.have) + QStringLiteral(" — не хватает ") +
                      fmt_num(s.lack) + QLatin1Char(' ') + unit;
     }
-    asker_->warning(this, QStringLiteral("Не хватает на складе"),
+    asker->warning(this, QStringLiteral("Не хватает на складе"),
                    QStringLiteral("Наряд нельзя закрыть — на складе не хватает:\n\n") + lines.join(QLatin1Char('\n')) +
                        QStringLiteral("\n\nОформите приход на вкладке «Склад» или уменьшите количество."));
     parts->refresh_all();
@@ -182,7 +182,7 @@ bool OrderEditor::_show_shortages(const std::vector<Shortage>& list) {
 
 void OrderEditor::reopen_order() {
     if (!order.stock_needs().empty() &&
-        !asker_->question(this, QStringLiteral("Вернуть в работу"),
+        !asker->question(this, QStringLiteral("Вернуть в работу"),
                          QStringLiteral("Вернуть наряд в работу?\nЗапчасти, списанные по нему, вернутся на склад и "
                                         "снова будут в резерве.")))
         return;

@@ -24,9 +24,9 @@
 
 namespace malvek::ui {
 
-void OrderEditor::set_opener(DesktopOpener* opener) { opener_ = opener ? opener : &default_opener(); }
+void OrderEditor::set_opener(DesktopOpener* opening) { opener = opening ? opening : &default_opener(); }
 
-void OrderEditor::set_dialog_runner(DialogRunner* runner) { dialogs_ = runner ? runner : &default_dialog_runner(); }
+void OrderEditor::set_dialog_runner(DialogRunner* runner) { dialogs = runner ? runner : &default_dialog_runner(); }
 
 QString OrderEditor::_out_folder() const {
     return output_dir(settings());
@@ -46,25 +46,26 @@ void OrderEditor::_export(const QString& ext, const Writer& writer) {
         check_output_path(path, _out_folder());
         writer(order, settings(), path);
     } catch (const OutputPathError& e) {
-        asker_->warning(this, QStringLiteral("Файл не записан"), e.text());
+        asker->warning(this, QStringLiteral("Файл не записан"), e.text());
         return;
     } catch (const FolderError& e) {
-        asker_->warning(this, QStringLiteral("Папка не создана"), e.text());
+        asker->warning(this, QStringLiteral("Папка не создана"), e.text());
         return;
-    } catch (const PermissionError&) {
-        const WriteRefusal why = write_refusal(path, DISK_FULL_TEXT);
-        asker_->warning(this, why.title, why.text);
+    } catch (const PermissionError& e) {
+        // The file that failed: the order's, or the temporary folder's where the workbook's parts wait.
+        const WriteRefusal why = write_refusal(e.path(), QStringLiteral("Наряд сохранён, он остался в окне."));
+        asker->warning(this, why.title, why.text);
         return;
     }
     _after_export(path);
 }
 
 void OrderEditor::_after_export(const QString& path) {
-    const int choice = asker_->export_done(this, QDir::toNativeSeparators(path));
+    const int choice = asker->export_done(this, QDir::toNativeSeparators(path));
     if (choice == Asker::EXPORT_OPEN_FILE)
-        opener_->open(QUrl::fromLocalFile(path));
+        opener->open(QUrl::fromLocalFile(path));
     else if (choice == Asker::EXPORT_OPEN_FOLDER)
-        opener_->open(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+        opener->open(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 void OrderEditor::export_xlsx() {
@@ -75,7 +76,7 @@ void OrderEditor::export_pdf() {
     _export(QStringLiteral(".pdf"), [](const Order& o, const Settings& s, const QString& p) { save_pdf(o, s, p); });
 }
 
-void OrderEditor::print_() {
+void OrderEditor::print_order() {
     if (!save()) return;
     QPrinter printer(QPrinter::HighResolution);
     setup_printer(printer);
@@ -89,9 +90,19 @@ void OrderEditor::print_() {
         if (view->scene()) view->scene()->setBackgroundBrush(QColor(C.panel2));
     connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
         // Painting runs inside the preview's own code: an error is reported, never thrown through it.
-        guarded([&] { print_to(*p, order, settings()); }, QStringLiteral("while painting the print preview"));
+        guarded(
+            [&] {
+                try {
+                    print_to(*p, order, settings());
+                } catch (const PermissionError& e) {
+                    // Printed to a file that could not be written: told as the PDF button tells it.
+                    const WriteRefusal why = write_refusal(e.path(), QStringLiteral("Наряд сохранён, он остался в окне."));
+                    asker->warning(this, why.title, why.text);
+                }
+            },
+            QStringLiteral("while painting the print preview"));
     });
-    dialogs_->run(dlg);
+    dialogs->run(dlg);
 }
 
 }  // namespace malvek::ui

@@ -58,27 +58,27 @@ void OrderEditor::_refresh_stock_cache() {
     std::vector<long long> ids;
     for (const PartLine& p : order.parts)
         if (p.item_id) ids.push_back(*p.item_id);
-    _stock = storage.stock_of(ids);
-    _stock_whole = false;
-    _reserved_other = storage.reserves(order.db_id);
+    stock = storage.stock_of(ids);
+    stock_whole = false;
+    reserved_other = storage.reserves(order.db_id);
 }
 
 Decimal OrderEditor::_balance(const std::optional<long long>& item_id) const {
     if (!item_id) return Decimal(0);
-    if (!_stock_whole && !_stock.count(*item_id)) {
+    if (!stock_whole && !stock.count(*item_id)) {
         const StockMap one = storage.stock_of({*item_id});
-        _stock[*item_id] = of(one, item_id);
+        stock[*item_id] = of(one, item_id);
     }
-    return of(_stock, item_id);
+    return of(stock, item_id);
 }
 
 Decimal OrderEditor::_free_for_order(const Item& it, const std::optional<Decimal>& /*free_in_db*/) const {
     // Asked for card after card of a list: the whole journal at once.
-    if (!_stock_whole) {
-        _stock = storage.stock();
-        _stock_whole = true;
+    if (!stock_whole) {
+        stock = storage.stock();
+        stock_whole = true;
     }
-    return of(_stock, it.id) - of(_reserved_other, it.id) - need_of(order, it.id);
+    return of(stock, it.id) - of(reserved_other, it.id) - need_of(order, it.id);
 }
 
 void OrderEditor::_reload_suggestions() {
@@ -89,12 +89,12 @@ void OrderEditor::_reload_suggestions() {
         by_name[row.name.toLower()] = row;
         names << row.name;
     }
-    _catalog = std::move(by_name);
-    _catalog_rows = std::move(rows);
+    catalog = std::move(by_name);
+    catalog_rows = std::move(rows);
     // Prices are those of the order open when the list shows them.
     works_bar->set_suggestions(names, [this](int i) {
-        if (static_cast<std::size_t>(i) >= _catalog_rows.size()) return QString();
-        const CatalogEntry& row = _catalog_rows[static_cast<std::size_t>(i)];
+        if (static_cast<std::size_t>(i) >= catalog_rows.size()) return QString();
+        const CatalogEntry& row = catalog_rows[static_cast<std::size_t>(i)];
         const QString dot = QStringLiteral("   ·   ");
         return row.name + dot + fmt_num(row.hours) + QStringLiteral(" н/ч") + dot +
                fmt_money(row.hours * order.hour_rate) + QStringLiteral(" ₽");
@@ -104,25 +104,25 @@ void OrderEditor::_reload_suggestions() {
     // from the editor's own stock figures and the open order's lines when the list shows a row,
     // so neither the journal nor the orders are summed for every card.
     std::vector<Item> cards = storage.items();
-    _suggestions_loaded = true;
-    if (cards == _suggested_items) return;
+    suggestions_loaded = true;
+    if (cards == suggested_items) return;
     ItemsByKey by_key;
     QStringList keys;
     for (const Item& it : cards) keys << take_suggestion_key(it, by_key);
-    _items_by_key = std::move(by_key);
-    _suggested_items = std::move(cards);
+    items_by_key = std::move(by_key);
+    suggested_items = std::move(cards);
     parts_bar->set_suggestions(keys, [this](int i) {
-        if (static_cast<std::size_t>(i) >= _suggested_items.size()) return QString();
-        const Item& it = _suggested_items[static_cast<std::size_t>(i)];
+        if (static_cast<std::size_t>(i) >= suggested_items.size()) return QString();
+        const Item& it = suggested_items[static_cast<std::size_t>(i)];
         return suggestion_shown(it, _free_for_order(it));
     });
 }
 
 void OrderEditor::_load_suggestions_once() {
-    if (!_suggestions_loaded && !_suggestions_held) _reload_suggestions();
+    if (!suggestions_loaded && !suggestions_held) _reload_suggestions();
 }
 
-void OrderEditor::hold_suggestions(bool hold) { _suggestions_held = hold; }
+void OrderEditor::hold_suggestions(bool hold) { suggestions_held = hold; }
 
 void OrderEditor::load_suggestions() { _load_suggestions_once(); }
 
@@ -135,7 +135,7 @@ Avail OrderEditor::_avail(const PartLine& line) const {
     if (order.is_closed())
         return {QStringLiteral("списано"), QStringLiteral("ok"), QStringLiteral("Списано со склада при закрытии наряда")};
     const Decimal s = _balance(line.item_id);
-    const Decimal o = of(_reserved_other, line.item_id);
+    const Decimal o = of(reserved_other, line.item_id);
     const Decimal n = need_of(order, line.item_id);
     const QString u = line.unit;
     const QString t = QStringLiteral("На складе: ") + fmt_num(s) + QLatin1Char(' ') + u +
@@ -157,7 +157,7 @@ void OrderEditor::add_stock_item(const Item& it, const Decimal& qty) {
     const PartLine* line = nullptr;
     for (PartLine& p : order.parts) {
         if (p.item_id && it.id && *p.item_id == *it.id) {
-            p.qty = D(p.qty) + qty;
+            p.qty = as_decimal(p.qty) + qty;
             line = &p;
             break;
         }
@@ -194,9 +194,9 @@ void OrderEditor::_add_part(const QString& text) {
     _load_suggestions_once();
     // A suggestion's key names exactly its item; a typed name or article goes through the
     // search levels, and several candidates are the user's choice.
-    const std::vector<Item> found = find_items(text, storage.items(), &_items_by_key);
+    const std::vector<Item> found = find_items(text, storage.items(), &items_by_key);
     if (!found.empty()) {
-        const std::optional<Item> chosen = choose_item(this, text, found, *asker_);
+        const std::optional<Item> chosen = choose_item(this, text, found, *asker);
         if (chosen) add_stock_item(*chosen, Decimal(1));
         return;
     }
@@ -212,7 +212,7 @@ void OrderEditor::_pick_stock() {
     StockPicker picker(
         storage, [this](const Item& it, const Decimal& free) { return _free_for_order(it, free); },
         [this](const Item& it, const Decimal& qty) { add_stock_item(it, qty); }, this);
-    dialogs_->run(picker);
+    dialogs->run(picker);
     _reload_suggestions();
 }
 
@@ -237,8 +237,8 @@ void OrderEditor::_add_catalog_work(const CatalogEntry& row, const Decimal& qty)
 
 void OrderEditor::_add_work(const QString& text) {
     _load_suggestions_once();
-    auto hit = _catalog.find(text.toLower());
-    if (hit != _catalog.end()) {
+    auto hit = catalog.find(text.toLower());
+    if (hit != catalog.end()) {
         const CatalogEntry row = hit->second;
         _add_catalog_work(row, Decimal(1));
         _offer_related(row.name);
@@ -265,12 +265,12 @@ void OrderEditor::_offer_related(const QString& work_name) {
 
     QList<std::pair<QString, QVariant>> options;
     for (const RelatedEntry& e : related_for(work_name)) {
-        const Decimal qty = D(e.qty);
+        const Decimal qty = as_decimal(e.qty);
         RelatedChoice choice;
         choice.qty = qty;
         if (e.kind == W) {
-            auto row = _catalog.find(e.name.toLower());
-            if (row == _catalog.end()) continue;
+            auto row = catalog.find(e.name.toLower());
+            if (row == catalog.end()) continue;
             if (have_works.count(e.name.toLower())) continue;
             const Decimal price = row->second.hours * order.hour_rate * qty;
             const QString times = qty == Decimal(1) ? QString() : QStringLiteral(" × ") + fmt_num(qty);
@@ -282,7 +282,7 @@ void OrderEditor::_offer_related(const QString& work_name) {
                             QVariant::fromValue(choice)});
         } else {
             if (have_parts.contains(e.name.toLower())) continue;
-            const std::vector<Item> found = find_items(e.name, items, &_items_by_key);
+            const std::vector<Item> found = find_items(e.name, items, &items_by_key);
             QString place;
             QString amount = fmt_num(qty) + QLatin1Char(' ') + e.unit;
             if (!found.empty()) {
@@ -329,7 +329,7 @@ void OrderEditor::_add_related(const QVariantList& chosen) {
 void OrderEditor::_pick_works() {
     const std::vector<CatalogEntry> rows = storage.catalog();
     CatalogPicker picker(CatalogPicker::picks_of(rows), order.hour_rate, this);
-    if (dialogs_->run(picker) != QDialog::Accepted) return;
+    if (dialogs->run(picker) != QDialog::Accepted) return;
     if (picker.chosen.empty()) return;
     for (int i : picker.chosen) _add_catalog_work(rows[static_cast<std::size_t>(i)], Decimal(1));
     _offer_related(rows[static_cast<std::size_t>(picker.chosen.back())].name);

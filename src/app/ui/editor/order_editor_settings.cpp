@@ -11,11 +11,11 @@ namespace malvek::ui {
 
 void OrderEditor::settings_saved(const Decimal& old_rate) {
     works->set_masters(storage.master_names());
-    const Decimal fresh = D(settings().at(QStringLiteral("hour_rate")));
+    const Decimal fresh = as_decimal(settings().at(QStringLiteral("hour_rate")));
     // Compared with the new rate: an order made under an even older rate is offered it too.
     if (fresh != old_rate && !order.is_closed() && order.hour_rate != fresh) {
         const bool go = order.works.empty() ||
-                        asker_->question(this, QStringLiteral("Новая стоимость нормочаса"),
+                        asker->question(this, QStringLiteral("Новая стоимость нормочаса"),
                                          QStringLiteral("Нормочас теперь ") + fmt_money(fresh) +
                                              QStringLiteral(" ₽ (был ") + fmt_money(old_rate) +
                                              QStringLiteral(" ₽).\nПересчитать работы в открытом наряде по новой "
@@ -28,13 +28,13 @@ void OrderEditor::settings_saved(const Decimal& old_rate) {
     }
     if (!order.db_id) {
         // The number the new order will get, even when the counter was changed, without a change mark.
-        _loading = true;
+        loading = true;
         try {
             f_number->setValue(int(storage.peek_next_number()));
         } catch (const UserError&) {
             // Used up: the next new order says so; this one keeps the number it shows.
         }
-        _loading = false;
+        loading = false;
     }
     _reload_suggestions();
     _refresh();

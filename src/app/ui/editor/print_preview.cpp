@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QIcon>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QPrintPreviewDialog>
@@ -30,13 +31,36 @@ void setup_printer(QPrinter& printer) { printer.setPageLayout(form_page_layout()
 
 void print_to(QPrinter& printer, const Order& order, const Settings& settings) {
     const PageRange range{printer.fromPage(), printer.toPage(), printer.pageOrder() == QPrinter::LastPageFirst};
+    // The preview paints on the same printer through an engine of its own, which writes no file.
+    const bool to_file = printer.outputFormat() == QPrinter::PdfFormat && printer.paintEngine() &&
+                         printer.paintEngine()->type() == QPaintEngine::Pdf;
+    const QString file = to_file ? printer.outputFileName() : QString();
+    if (!file.isEmpty()) {
+        // Printed to a file: written whole, as every file the program writes, or the older one stays.
+        write_output(
+            file,
+            [&](const QString& temp) {
+                printer.setOutputFileName(temp);
+                bool painted = false;
+                try {
+                    painted = paint_form(printer, order, settings, range);
+                } catch (...) {
+                    printer.setOutputFileName(file);
+                    throw;
+                }
+                printer.setOutputFileName(file);
+                if (!painted) throw PermissionError(file);
+            },
+            pdf_whole);
+        return;
+    }
     if (paint_form(printer, order, settings, range)) return;
     if (printer.outputFormat() == QPrinter::PdfFormat) throw PermissionError(printer.outputFileName());
     throw Error(QStringLiteral("Не удалось начать печать на принтере «%1»").arg(printer.printerName()));
 }
 
 QString russian_percent(double value) {
-    return fmt_num(D(QString::number(value, 'f', 1))) + QStringLiteral("\u00a0%");
+    return fmt_num(as_decimal(QString::number(value, 'f', 1))) + QStringLiteral("\u00a0%");
 }
 
 std::optional<double> read_percent(QString text) {

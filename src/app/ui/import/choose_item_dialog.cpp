@@ -24,7 +24,7 @@ ChooseItemDialog::ChooseItemDialog(Storage& storage, const QString& query, QWidg
     root->setContentsMargins(20, 18, 20, 18);
     root->setSpacing(10);
     root->addWidget(_title(QStringLiteral("Куда загрузить строку")));
-    root->addWidget(plain(_hint(QStringLiteral("Из документа: ") + query)));
+    root->addWidget(plain(hint_label(QStringLiteral("Из документа: ") + query)));
     search = new QLineEdit;
     search->setPlaceholderText(QStringLiteral("Поиск по складу: название, артикул, производитель"));
     search->setClearButtonEnabled(true);
@@ -32,15 +32,15 @@ ChooseItemDialog::ChooseItemDialog(Storage& storage, const QString& query, QWidg
     list = new QListWidget;
     list->setUniformItemSizes(true);  // one line each: laid out without measuring thousands
     root->addWidget(list, 1);
-    root->addWidget(_hint(QStringLiteral("Если выбрать позицию, программа запомнит: этот артикул поставщика — это "
+    root->addWidget(hint_label(QStringLiteral("Если выбрать позицию, программа запомнит: этот артикул поставщика — это "
                                          "она. В следующий раз сопоставит сама.")));
 
     auto* buttons = new QHBoxLayout;
-    QPushButton* skip = _btn(QStringLiteral("НЕ ЗАГРУЖАТЬ"), [this] { _done(QStringLiteral("skip")); },
+    QPushButton* skip = push_button(QStringLiteral("НЕ ЗАГРУЖАТЬ"), [this] { _done(QStringLiteral("skip")); },
                              QStringLiteral("Ghost"));
-    QPushButton* fresh = _btn(QStringLiteral("+ НОВАЯ КАРТОЧКА"), [this] { _done(QStringLiteral("new")); });
-    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
-    QPushButton* pick = _btn(QStringLiteral("ВЫБРАТЬ"), [this] { _choose(); }, QStringLiteral("Primary"));
+    QPushButton* fresh = push_button(QStringLiteral("+ НОВАЯ КАРТОЧКА"), [this] { _done(QStringLiteral("new")); });
+    QPushButton* cancel = push_button(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
+    QPushButton* pick = push_button(QStringLiteral("ВЫБРАТЬ"), [this] { _choose(); }, QStringLiteral("Primary"));
     // Enter in the search field picks the current entry, and nothing else does.
     for (QPushButton* b : {skip, fresh, cancel}) b->setAutoDefault(false);
     pick->setDefault(true);

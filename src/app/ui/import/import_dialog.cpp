@@ -83,7 +83,7 @@ void ImportDialog::_build(const Settings& settings) {
     root->setContentsMargins(20, 18, 20, 18);
     root->setSpacing(10);
     root->addWidget(_title(QStringLiteral("Приход из файла поставщика")));
-    root->addWidget(plain(_hint(QStringLiteral("Файл: ") + QFileInfo(doc.path).fileName())));
+    root->addWidget(plain(hint_label(QStringLiteral("Файл: ") + QFileInfo(doc.path).fileName())));
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(14);
@@ -148,8 +148,8 @@ void ImportDialog::_build(const Settings& settings) {
                              .donors = {C_BRAND, C_ART, C_QTY, C_PRICE, C_SUM, C_MATCH},
                              .samples = {{C_QTY, QStringLiteral("1000,5")},
                                          {C_UNIT, QStringLiteral("компл")},
-                                         {C_PRICE, fmt_money(D("99999.99"))},
-                                         {C_SUM, fmt_money(D("999999.99"))}}});
+                                         {C_PRICE, fmt_money(as_decimal("99999.99"))},
+                                         {C_SUM, fmt_money(as_decimal("999999.99"))}}});
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
     table->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -158,7 +158,7 @@ void ImportDialog::_build(const Settings& settings) {
     root->addWidget(table, 1);
 
     auto* bottom = new QHBoxLayout;
-    summary = _hint(QString());
+    summary = hint_label(QString());
     bottom->addWidget(summary, 1);
     bottom->addWidget(_label(QStringLiteral("ИТОГО")));
     total = new QLabel;
@@ -166,8 +166,8 @@ void ImportDialog::_build(const Settings& settings) {
     bottom->addWidget(total);
     bottom->addSpacing(16);
     // ОТМЕНА asks as Escape does before typed lines are dropped
-    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
-    post_btn = _btn(QStringLiteral("ПРОВЕСТИ ПРИХОД"), [this] { _post(); }, QStringLiteral("Primary"));
+    QPushButton* cancel = push_button(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
+    post_btn = push_button(QStringLiteral("ПРОВЕСТИ ПРИХОД"), [this] { _post(); }, QStringLiteral("Primary"));
     bottom->addWidget(cancel);
     bottom->addWidget(post_btn);
     root->addLayout(bottom);
@@ -226,7 +226,7 @@ ImportDialog::SumsCheck ImportDialog::_sums_check() const {
     if (!total) return {QStringLiteral("В документе нет итоговой суммы — сумму строк сверить не с чем."), false};
     Decimal lines, slack;
     for (const ReviewRow& r : rows) {
-        lines += money(D(r.qty) * _price(r, with_vat));
+        lines += money(as_decimal(r.qty) * _price(r, with_vat));
         slack += line_slack(r.qty, !r.price && r.line.price_rounded(with_vat));
     }
     if ((lines - *total).copy_abs() <= slack)

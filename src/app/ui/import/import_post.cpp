@@ -26,7 +26,7 @@ std::vector<PostingRow> ImportDialog::_posting_rows() const {
         p.article = r.article;
         p.brand = r.brand;
         p.unit = r.unit;
-        p.qty = D(r.qty);
+        p.qty = as_decimal(r.qty);
         p.price = _price(r);
         // The supplier's own articles, never the edited one: a hand-picked item learns them all,
         // a new card only the further ones (its main article is the card's own).
@@ -49,7 +49,7 @@ void ImportDialog::_post() {
     for (const ReviewRow& r : rows) {
         if (!r.include) continue;
         any = true;
-        if (D(r.qty) <= Decimal()) zero << r.name;
+        if (as_decimal(r.qty) <= Decimal()) zero << r.name;
     }
     if (!any) {
         asker->warning(this, QStringLiteral("Приход"), QStringLiteral("Не выбрано ни одной строки."));
@@ -73,7 +73,7 @@ void ImportDialog::_post() {
                              QStringLiteral("Загрузить ещё раз? Остатки увеличатся повторно.")))
         return;
 
-    const Decimal markup = D(QString::number(f_markup->value(), 'f', 1));
+    const Decimal markup = as_decimal(QString::number(f_markup->value(), 'f', 1));
     try {
         result_info_ = storage.post_import(_posting_rows(), ref, f_comment->text(), markup);
     } catch (const UserError& e) {

@@ -44,7 +44,7 @@ class RowButtons : public QStyledItemDelegate {
 public:
     RowButtons(QTableWidget* table, std::function<void(int)> choose)
         : QStyledItemDelegate(table), table_(table), choose_(std::move(choose)),
-          look_(_btn(QStringLiteral("✎"), {}, QStringLiteral("Del"))) {
+          look_(push_button(QStringLiteral("✎"), {}, QStringLiteral("Del"))) {
         look_->setParent(table);
         look_->hide();
         table->viewport()->setAttribute(Qt::WA_Hover);
@@ -120,7 +120,7 @@ void ImportDialog::_render() {
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const ReviewRow& r = rows[static_cast<size_t>(i)];
         const Decimal price = _price(r, with_vat);
-        const Decimal line_sum = money(D(r.qty) * price);
+        const Decimal line_sum = money(as_decimal(r.qty) * price);
 
         auto* check = new QTableWidgetItem;
         check->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
@@ -251,8 +251,8 @@ void ImportDialog::_cell_changed(QTableWidgetItem* changed) {
 bool ImportDialog::_sums_carry(const ReviewRow& r) const {
     if (!r.qty.is_finite() || (r.price && !r.price->is_finite())) return false;
     try {
-        _milli(D(r.qty));  // the journal's bound too: no workshop receives a billion of anything
-        money(D(r.qty) * _price(r));
+        _milli(as_decimal(r.qty));  // the journal's bound too: no workshop receives a billion of anything
+        money(as_decimal(r.qty) * _price(r));
         if (r.price) money(*r.price);
         return true;
     } catch (const InvalidOperation&) {

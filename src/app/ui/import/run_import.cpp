@@ -17,11 +17,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QProgressDialog>
-#include <QTimer>
 
 #include <exception>
 #include <new>
@@ -52,15 +49,34 @@ RecogniseFn& recognise_fn() {
     return fn;
 }
 
-// Before the box shows, the window repaints but takes nothing from the user; a close asked of a
-// window by the system meanwhile is refused too, as it would be under the box.
+// Before the box shows, the window repaints but takes nothing from the user: the user's input is
+// dropped (not kept for the review to come, where a key pressed meanwhile would answer it), and a
+// close asked of a window by the system is refused, as it would be under the box.
 class UserHeldOff : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Close && event->spontaneous() && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->isWindow()) {
+        // A shortcut comes as an event of the program's own, made from a key the user pressed.
+        if (event->type() == QEvent::Shortcut) return true;
+        if (!event->spontaneous()) return QObject::eventFilter(watched, event);
+        switch (event->type()) {
+        case QEvent::Close:
+            if (!watched->isWidgetType() || !static_cast<QWidget*>(watched)->isWindow()) break;
             event->ignore();
             return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            break;
         }
         return QObject::eventFilter(watched, event);
     }
@@ -77,19 +93,22 @@ public:
     ReadingBox(const ReadingBox&) = delete;
     ReadingBox& operator=(const ReadingBox&) = delete;
 
-    // Lets the window answer meanwhile (and, waiting, sleeps until it has something to do), the
-    // user's input only once the box shows; false once the user pressed ОТМЕНА.
-    bool go_on(bool wait = false) {
+    // Whether the work is still wanted: false once the user pressed ОТМЕНА. The box shows once
+    // the work has lasted READING_BOX_AFTER_MS, and holds the window from then on.
+    bool wanted() {
         if (!box_ && clock_.elapsed() >= READING_BOX_AFTER_MS) {
             box_ = progress_box(parent_, QStringLiteral("Документ поставщика"),
                                 QStringLiteral("Чтение файла «%1»…").arg(QFileInfo(file_).fileName()), true);
             box_->show();
-            qApp->removeEventFilter(&held_off_);  // the box holds the window now
+            qApp->removeEventFilter(&held_off_);
         }
-        QEventLoop::ProcessEventsFlags flags = box_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
-        if (wait) flags |= QEventLoop::WaitForMoreEvents;
-        QCoreApplication::processEvents(flags);
         return !box_ || !box_->wasCanceled();
+    }
+    // The window answers what came for it meanwhile, then as wanted(): for the reading, which asks
+    // between its slices.
+    bool answer_then_wanted() {
+        QCoreApplication::processEvents();
+        return wanted();
     }
 
 private:
@@ -103,7 +122,7 @@ private:
 // Reads the file; once that lasts, a box says so and lets the user stop it (none then). A usual
 // document is read before the box would show.
 std::optional<DocContent> read_with_box(const QString& file, ReadingChild& child, ReadingBox& box) {
-    return read_document(file, [&](qint64) { return box.go_on(); }, &child);
+    return read_document(file, [&](qint64) { return box.answer_then_wanted(); }, &child);
 }
 
 // Recognises what was read on a worker that is given the values alone, while the window answers
@@ -112,13 +131,7 @@ std::optional<ParsedDoc> recognise_with_box(DocContent content, const QString& f
     const RecogniseFn recognise = recognise_fn() ? recognise_fn() : RecogniseFn(parse_content);
     const QFuture<ParsedDoc> recognising =
         run_off_thread([recognise, content = std::move(content), file] { return recognise(content, file); });
-    // The worker's end wakes the waiting below, and so does the timer, to look at the box.
-    QFutureWatcher<ParsedDoc> watcher;
-    watcher.setFuture(recognising);
-    QTimer look;
-    look.start(20);
-    while (!recognising.isFinished())
-        if (!box.go_on(true)) return std::nullopt;
+    if (!wait_answering(recognising, [&box] { return box.wanted(); })) return std::nullopt;
     return take_result(recognising);
 }
 
@@ -151,7 +164,7 @@ std::optional<PostingResult> run_import(QWidget* parent, Storage& storage, const
         std::optional<ParsedDoc> recognised = recognise_with_box(std::move(*content), file, box);
         if (!recognised) return std::nullopt;
         doc = std::move(*recognised);
-    } catch (const ImportError_& e) {
+    } catch (const ImportRefusal& e) {
         // The user reads the sentence; what the system or a library said of it goes to errors.log.
         if (!refusal_detail(e).isEmpty()) log_error(std::current_exception(), QStringLiteral("reading ") + file);
         asker.warning(parent, QStringLiteral("Документ не разобран"), refusal_text(file, e.text()));

@@ -32,7 +32,7 @@ QLabel* _label(const QString& text, const QString& name) {
     return l;
 }
 
-QLabel* _hint(const QString& text) {
+QLabel* hint_label(const QString& text) {
     auto* l = new QLabel(text);
     l->setObjectName(QStringLiteral("Hint"));
     l->setWordWrap(true);
@@ -99,7 +99,7 @@ QDoubleSpinBox* _money_spin() {
     return s;
 }
 
-QPushButton* _btn(const QString& text, std::function<void()> slot, const QString& name, const QString& tip) {
+QPushButton* push_button(const QString& text, std::function<void()> slot, const QString& name, const QString& tip) {
     auto* b = new QPushButton(text);
     b->setCursor(Qt::PointingHandCursor);
     if (!name.isEmpty()) b->setObjectName(name);

@@ -43,7 +43,7 @@ QLabel* _title(const QString& text);
 // Field caption; other names choose other label styles of the style sheet.
 QLabel* _label(const QString& text, const QString& name = QStringLiteral("FieldLabel"));
 // Muted, word-wrapped help text.
-QLabel* _hint(const QString& text);
+QLabel* hint_label(const QString& text);
 
 // The 80 x 80 white box that previews a logo.
 QLabel* _logo_preview();
@@ -72,7 +72,7 @@ QString folder_name(QWidget* parent, const QString& title, const QString& folder
 QString file_size_text(qint64 bytes);
 
 // Push button with a pointing-hand cursor; name, tip and slot are applied only when given.
-QPushButton* _btn(const QString& text, std::function<void()> slot = {}, const QString& name = {},
+QPushButton* push_button(const QString& text, std::function<void()> slot = {}, const QString& name = {},
                   const QString& tip = {});
 
 // The message for a number typed into a cell that cannot be kept (not finite, or too large).

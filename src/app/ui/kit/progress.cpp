@@ -41,7 +41,7 @@ std::unique_ptr<QProgressDialog> progress_box(QWidget* parent, const QString& ti
     auto box = std::make_unique<QProgressDialog>(parent);
     box->setWindowTitle(title);
     box->setLabelText(text);
-    if (can_cancel) box->setCancelButton(_btn(QStringLiteral("ОТМЕНА"), {}, QStringLiteral("Ghost")));
+    if (can_cancel) box->setCancelButton(push_button(QStringLiteral("ОТМЕНА"), {}, QStringLiteral("Ghost")));
     else {
         box->setCancelButton(nullptr);
         box->installEventFilter(new StaysOpen(box.get()));

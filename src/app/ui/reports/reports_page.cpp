@@ -66,7 +66,7 @@ Tile::Tile(const QString& title, bool accent) {
     value = new QLabel(QStringLiteral("—"));
     value->setObjectName(accent ? QStringLiteral("TileValueAccent") : QStringLiteral("TileValue"));
     lay->addWidget(value);
-    note = _hint(QString());
+    note = hint_label(QString());
     lay->addWidget(note);
     // The tiles of a row are one height: the caption and figure keep to the top of each, so
     // that the figures stand level whether or not a tile has a note under its figure.
@@ -143,7 +143,7 @@ ReportsPage::ReportsPage(Storage& storage, SettingsSource settings_fn, QWidget* 
     connect(group_, &QComboBox::currentIndexChanged, this, [this] { reload(); });
     top->addWidget(group_);
     top->addStretch(1);
-    export_button_ = _btn(QStringLiteral("В EXCEL"), [this] { export_report(); }, QStringLiteral("Ghost"),
+    export_button_ = push_button(QStringLiteral("В EXCEL"), [this] { export_report(); }, QStringLiteral("Ghost"),
                       QStringLiteral("Сохранить отчёт в Excel"));
     top->addWidget(export_button_);
 
@@ -168,7 +168,7 @@ ReportsPage::ReportsPage(Storage& storage, SettingsSource settings_fn, QWidget* 
     export_bar_->setFormat(QStringLiteral("Отчёт сохраняется в Excel… %p%"));
     export_bar_->setStyleSheet(PROGRESS_BAR_QSS());
     er->addWidget(export_bar_, 1);
-    export_cancel_ = _btn(QStringLiteral("ОТМЕНА"), [this] { cancel_export(); }, QStringLiteral("Ghost"),
+    export_cancel_ = push_button(QStringLiteral("ОТМЕНА"), [this] { cancel_export(); }, QStringLiteral("Ghost"),
                           QStringLiteral("Не сохранять отчёт"));
     er->addWidget(export_cancel_);
     export_row_->hide();
@@ -203,7 +203,7 @@ ReportsPage::ReportsPage(Storage& storage, SettingsSource settings_fn, QWidget* 
     sales_table_ = report_table(sales_model_, {0, 80, 120, 120, 100, 130, 150, 120, 120, 130});
     stack_->addWidget(sales_table_);
 
-    note_ = _hint(QString());
+    note_ = hint_label(QString());
     root->addWidget(note_);
     // On a narrow page the figures' spare width, then the texts beside the one naming the row,
     // give way to it; figures and dates stay whole.

@@ -39,7 +39,7 @@ QWidget* SettingsDialog::_tab_backup() {
     auto* form = new QFormLayout(page);
     form->setContentsMargins(14, 14, 14, 14);
     form->setVerticalSpacing(12);
-    form->addRow(_hint(QStringLiteral("Копия базы делается сама: при запуске (раз в день) и при выходе из программы. "
+    form->addRow(hint_label(QStringLiteral("Копия базы делается сама: при запуске (раз в день) и при выходе из программы. "
                                       "Хранятся последние ") +
                        QString::number(KEEP) +
                        QStringLiteral(" копий. Чтобы пережить поломку компьютера, укажите вторую папку — на флешке "
@@ -49,16 +49,16 @@ QWidget* SettingsDialog::_tab_backup() {
     f_backup2->setPlaceholderText(QStringLiteral("не задана"));
     form->addRow(QStringLiteral("Вторая папка для копий"), folder_row(f_backup2, [this] { _pick_backup_dir(); }));
 
-    backup_info = _hint(QString());
+    backup_info = hint_label(QString());
     backup_info->setTextFormat(Qt::PlainText);
     form->addRow(QStringLiteral("Основная папка"), backup_info);
 
     auto* commands = new QHBoxLayout;
     commands->setSpacing(8);
-    b_backup_now = _btn(QStringLiteral("СДЕЛАТЬ КОПИЮ СЕЙЧАС"), [this] { _backup_now(); });
-    b_restore = _btn(QStringLiteral("ВОССТАНОВИТЬ ИЗ КОПИИ…"), [this] { _restore(); }, QStringLiteral("Ghost"));
+    b_backup_now = push_button(QStringLiteral("СДЕЛАТЬ КОПИЮ СЕЙЧАС"), [this] { _backup_now(); });
+    b_restore = push_button(QStringLiteral("ВОССТАНОВИТЬ ИЗ КОПИИ…"), [this] { _restore(); }, QStringLiteral("Ghost"));
     commands->addWidget(b_backup_now);
-    commands->addWidget(_btn(QStringLiteral("ОТКРЫТЬ ПАПКУ С КОПИЯМИ"), [this] { _open_backups(); },
+    commands->addWidget(push_button(QStringLiteral("ОТКРЫТЬ ПАПКУ С КОПИЯМИ"), [this] { _open_backups(); },
                              QStringLiteral("Ghost")));
     commands->addWidget(b_restore);
     commands->addStretch(1);
@@ -69,7 +69,7 @@ QWidget* SettingsDialog::_tab_backup() {
             b->setToolTip(DEMO_OFF);
         }
         // A disabled button shows no tool tip, so the reason stands on the page as well.
-        form->addRow(_hint(DEMO_OFF));
+        form->addRow(hint_label(DEMO_OFF));
     }
 
     _show_backups();
@@ -120,7 +120,8 @@ void SettingsDialog::_backup_now() {
         lines << QStringLiteral("Не удалось сохранить копию:") << backup_failures_text(result);
     }
     if (lines.isEmpty()) lines << QStringLiteral("Не удалось сохранить копию.");
-    if (result.ok())
+    if (result.clock_behind) lines << QString() << clock_behind_text(*result.clock_behind);
+    if (result.ok() && !result.clock_behind)
         asker->information(this, QStringLiteral("Резервная копия"), lines.join(QLatin1Char('\n')));
     else
         asker->warning(this, QStringLiteral("Резервная копия"), lines.join(QLatin1Char('\n')));

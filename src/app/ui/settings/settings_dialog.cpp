@@ -83,8 +83,8 @@ SettingsDialog::SettingsDialog(Storage& storage_, QWidget* parent, Asker* asker_
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
-    QPushButton* save = _btn(QStringLiteral("СОХРАНИТЬ НАСТРОЙКИ"), [this] { _save(); }, QStringLiteral("Primary"));
+    QPushButton* cancel = push_button(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
+    QPushButton* save = push_button(QStringLiteral("СОХРАНИТЬ НАСТРОЙКИ"), [this] { _save(); }, QStringLiteral("Primary"));
     buttons->addWidget(cancel);
     buttons->addWidget(save);
     v->addLayout(buttons);
@@ -104,7 +104,7 @@ void SettingsDialog::_save() {
     for (int r = 0; r < cat->rowCount(); ++r) {
         const QString name = trim(cat->item(r, 1)->text());
         if (name.isEmpty()) continue;
-        works.push_back(CatalogItem{cat->item(r, 0)->text(), name, D(cat->item(r, 2)->text())});
+        works.push_back(CatalogItem{cat->item(r, 0)->text(), name, as_decimal(cat->item(r, 2)->text())});
     }
     const QString out_dir = trim(f_dir->text());
 
@@ -117,7 +117,7 @@ void SettingsDialog::_save() {
 
     const auto text = [](const QString& t) { return Json(trim(t)); };
     Settings values;
-    values[QStringLiteral("hour_rate")] = Json(D(rate->value()).to_string());
+    values[QStringLiteral("hour_rate")] = Json(as_decimal(rate->value()).to_string());
     values[QStringLiteral("org_name")] = text(f_name->text());
     values[QStringLiteral("org_subtitle")] = text(f_sub->text());
     values[QStringLiteral("slogan")] = text(f_slogan->toPlainText());

@@ -31,7 +31,7 @@ QWidget* SettingsDialog::_tab_masters() {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(14, 14, 14, 14);
-    v->addWidget(_hint(QStringLiteral(
+    v->addWidget(hint_label(QStringLiteral(
         "Исполнитель выбирается в каждой строке работы наряда. По ставке считается начисление в отчёте «Выработка "
         "ремзоны»: процент от суммы работ или рубли за нормочас. Уволенного мастера снимите с галочки «работает» — "
         "его прежние наряды останутся в отчётах.")));
@@ -58,9 +58,9 @@ QWidget* SettingsDialog::_tab_masters() {
     for (const Master& m : storage.masters(true)) _add_master_row(m);
 
     auto* row = new QHBoxLayout;
-    row->addWidget(_btn(QStringLiteral("+ МАСТЕР"), [this] {
+    row->addWidget(push_button(QStringLiteral("+ МАСТЕР"), [this] {
         Master m;
-        m.pay_value = D(40);
+        m.pay_value = as_decimal(40);
         _add_master_row(m);
     }));
     row->addStretch(1);
@@ -87,7 +87,7 @@ void SettingsDialog::_add_master_row(const Master& m) {
         value->setRange(0, mode->currentData().toString() == PAY_PERCENT ? 100 : 100000);
     };
     fit_range();
-    value->setValue(setting_number(D(m.pay_value)).to_double());
+    value->setValue(setting_number(as_decimal(m.pay_value)).to_double());
     // A rate means nothing in the other way of paying (500 ₽ an hour is no percentage): it is
     // cleared and asked for, never carried over or cut to the new range.
     connect(mode, &QComboBox::currentIndexChanged, value, [mode, value, fit_range] {

@@ -56,12 +56,12 @@ QWidget* SettingsDialog::_tab_numbers() {
     f_markup->setRange(0, 10000);
     f_markup->setDecimals(1);
     f_markup->setSuffix(QStringLiteral(" %"));
-    f_markup->setValue(setting_number(D(s.at(QStringLiteral("default_markup")))).to_double());
+    f_markup->setValue(setting_number(as_decimal(s.at(QStringLiteral("default_markup")))).to_double());
     form->addRow(QStringLiteral("Наценка на запчасти по умолчанию"), f_markup);
 
-    form->addRow(_hint(QStringLiteral(
+    form->addRow(hint_label(QStringLiteral(
         "Наценка подставляется в новую позицию склада и при первом приходе, если у позиции ещё нет цены продажи.")));
-    QLabel* where = _hint(QStringLiteral("База программы: ") + storage.path);
+    QLabel* where = hint_label(QStringLiteral("База программы: ") + storage.path);
     where->setTextFormat(Qt::PlainText);
     form->addRow(where);
     return page;
@@ -109,7 +109,7 @@ QWidget* SettingsDialog::_tab_booking() {
     form->addRow(QStringLiteral("Начало рабочего дня"), f_wstart);
     form->addRow(QStringLiteral("Конец рабочего дня"), f_wend);
     form->addRow(QStringLiteral("Шаг записи"), f_slot);
-    QLabel* hint = _hint(QStringLiteral("Число постов — это сколько машин можно записать на одно время. Если пост "
+    QLabel* hint = hint_label(QStringLiteral("Число постов — это сколько машин можно записать на одно время. Если пост "
                                       "убрать, его записи покажутся на последнем посту."));
     // The form hands its spare height to the last row: the hint stays just below the fields.
     hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);

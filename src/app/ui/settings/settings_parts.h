@@ -16,7 +16,7 @@
 namespace malvek::ui {
 
 // A spin box's value taken to the nearest tenth, as an exact decimal (40 gives 40.0).
-inline Decimal tenths(double value) { return D(std::round(value * 10.0) / 10.0); }
+inline Decimal tenths(double value) { return as_decimal(std::round(value * 10.0) / 10.0); }
 
 // A folder field with its "ОБЗОР…" button after it.
 template <class Slot>
@@ -25,7 +25,7 @@ QWidget* folder_row(QLineEdit* field, Slot browse) {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->addWidget(field, 1);
-    h->addWidget(_btn(QStringLiteral("ОБЗОР…"), browse));
+    h->addWidget(push_button(QStringLiteral("ОБЗОР…"), browse));
     return row;
 }
 

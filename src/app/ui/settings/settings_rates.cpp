@@ -39,12 +39,12 @@ QWidget* SettingsDialog::_tab_rates() {
     rate->setSingleStep(100);
     rate->setGroupSeparatorShown(true);
     rate->setFixedWidth(180);
-    rate->setValue(setting_number(D(s.at(QStringLiteral("hour_rate")))).to_double());
+    rate->setValue(setting_number(as_decimal(s.at(QStringLiteral("hour_rate")))).to_double());
     top->addWidget(rate);
     top->addStretch(1);
     v->addLayout(top);
 
-    v->addWidget(_hint(QStringLiteral("Справочник работ: нормовремя в нормочасах (0,5 = полчаса). Цена работы в "
+    v->addWidget(hint_label(QStringLiteral("Справочник работ: нормовремя в нормочасах (0,5 = полчаса). Цена работы в "
                                       "наряде = нормочасы × стоимость нормочаса. Двойной щелчок по ячейке — править.")));
 
     find = new QLineEdit;
@@ -69,8 +69,8 @@ QWidget* SettingsDialog::_tab_rates() {
     v->addWidget(cat, 1);
 
     auto* row = new QHBoxLayout;
-    QPushButton* add = _btn(QStringLiteral("+ ДОБАВИТЬ РАБОТУ"));
-    QPushButton* del = _btn(QStringLiteral("УДАЛИТЬ ВЫБРАННУЮ"), {}, QStringLiteral("Ghost"));
+    QPushButton* add = push_button(QStringLiteral("+ ДОБАВИТЬ РАБОТУ"));
+    QPushButton* del = push_button(QStringLiteral("УДАЛИТЬ ВЫБРАННУЮ"), {}, QStringLiteral("Ghost"));
     row->addWidget(add);
     row->addWidget(del);
     row->addStretch(1);
@@ -110,7 +110,7 @@ void SettingsDialog::_new_cat_row() {
     find->clear();
     const int cur = cat->currentRow();
     const QString group = cur >= 0 ? cat->item(cur, 0)->text() : QString();
-    const int r = _add_cat_row(group, QString(), D("1"));
+    const int r = _add_cat_row(group, QString(), as_decimal("1"));
     QTableWidgetItem* name = cat->item(r, 1);
     cat->scrollToItem(name);
     cat->setCurrentItem(name);
@@ -164,12 +164,12 @@ bool SettingsDialog::_commit_cells() {
 }
 
 void SettingsDialog::_update_prices(std::optional<int> only_row) {
-    const Decimal r = D(rate->value());
+    const Decimal r = as_decimal(rate->value());
     const QSignalBlocker block(cat);
     const int first = only_row.value_or(0);
     const int last = only_row ? *only_row + 1 : cat->rowCount();
     for (int row = first; row < last; ++row)
-        cat->item(row, 3)->setText(fmt_money(norm_hours(D(cat->item(row, 2)->text())) * r));
+        cat->item(row, 3)->setText(fmt_money(norm_hours(as_decimal(cat->item(row, 2)->text())) * r));
 }
 
 void SettingsDialog::_filter_cat(const QString& text) {

@@ -22,7 +22,7 @@ QWidget* SettingsDialog::_tab_security() {
     auto* form = new QFormLayout(page);
     form->setContentsMargins(14, 14, 14, 14);
     form->setVerticalSpacing(10);
-    form->addRow(_hint(QStringLiteral(
+    form->addRow(hint_label(QStringLiteral(
         "Пароль владельца необязателен. Если он задан, программа открывается в режиме сотрудника: скрыты «Отчёты», "
         "закрыты «Настройки», удаление нарядов и позиций склада. Владелец нажимает «Войти как владелец» в шапке и "
         "вводит пароль. С паролем копии во второй папке (флешка, Яндекс Диск) шифруются — потерянная флешка без "
@@ -41,13 +41,13 @@ QWidget* SettingsDialog::_tab_security() {
     form->addRow(QStringLiteral("Повторите"), f_pw_rep);
 
     auto* buttons = new QHBoxLayout;
-    b_pw_set = _btn(QStringLiteral("ЗАДАТЬ ПАРОЛЬ"), [this] { _set_password(); }, QStringLiteral("Primary"));
-    b_pw_del = _btn(QStringLiteral("УБРАТЬ ПАРОЛЬ"), [this] { _remove_password(); }, QStringLiteral("Ghost"));
+    b_pw_set = push_button(QStringLiteral("ЗАДАТЬ ПАРОЛЬ"), [this] { _set_password(); }, QStringLiteral("Primary"));
+    b_pw_del = push_button(QStringLiteral("УБРАТЬ ПАРОЛЬ"), [this] { _remove_password(); }, QStringLiteral("Ghost"));
     buttons->addWidget(b_pw_set);
     buttons->addWidget(b_pw_del);
     buttons->addStretch(1);
     form->addRow(buttons);
-    form->addRow(_hint(QStringLiteral(
+    form->addRow(hint_label(QStringLiteral(
         "Совет: базу на самом компьютере защищает пароль на вход в Windows и шифрование диска BitLocker (есть в "
         "Windows Pro). Программа хранит данные только на этом ПК и в выбранных вами папках копий, в интернет ничего "
         "не отправляет.")));

@@ -53,8 +53,8 @@ QWidget* SettingsDialog::_tab_service() {
     lb->setContentsMargins(0, 0, 0, 0);
     logo_preview = _logo_preview();
     lb->addWidget(logo_preview);
-    lb->addWidget(_btn(QStringLiteral("ВЫБРАТЬ…"), [this] { _pick_logo(); }));
-    lb->addWidget(_btn(QStringLiteral("ПО УМОЛЧАНИЮ"), [this] { _set_logo(QString()); }, QStringLiteral("Ghost")));
+    lb->addWidget(push_button(QStringLiteral("ВЫБРАТЬ…"), [this] { _pick_logo(); }));
+    lb->addWidget(push_button(QStringLiteral("ПО УМОЛЧАНИЮ"), [this] { _set_logo(QString()); }, QStringLiteral("Ghost")));
     lb->addStretch(1);
 
     put(0, 0, QStringLiteral("Название (в шапке программы)"), f_name);
@@ -70,12 +70,12 @@ QWidget* SettingsDialog::_tab_service() {
 
     auto* ready = new QHBoxLayout;
     ready->setSpacing(8);
-    ready->addWidget(_hint(QStringLiteral("Готовые варианты:")));
-    ready->addWidget(_btn(QStringLiteral("РАСШИРЕННЫЙ"), [this] { _agreement_template(QStringLiteral("extended")); },
+    ready->addWidget(hint_label(QStringLiteral("Готовые варианты:")));
+    ready->addWidget(push_button(QStringLiteral("РАСШИРЕННЫЙ"), [this] { _agreement_template(QStringLiteral("extended")); },
                           QStringLiteral("Ghost"),
                           QStringLiteral("12 пунктов: согласование работ, скрытые неисправности, запчасти клиента, "
                                          "отказ от рекомендаций, гарантия, выдача после оплаты, персональные данные")));
-    ready->addWidget(_btn(QStringLiteral("КОРОТКИЙ"), [this] { _agreement_template(QStringLiteral("short")); },
+    ready->addWidget(push_button(QStringLiteral("КОРОТКИЙ"), [this] { _agreement_template(QStringLiteral("short")); },
                           QStringLiteral("Ghost"), QStringLiteral("Две строки, как в исходном бланке")));
     ready->addStretch(1);
     grid->addLayout(ready, 12, 0, 1, 2);

@@ -35,7 +35,7 @@ AdjustDialog::AdjustDialog(Storage& storage_, const Item& item_, const QString& 
     name->setTextFormat(Qt::PlainText);
     name->setWordWrap(true);
     lay->addWidget(name);
-    QLabel* now = _hint(QStringLiteral("Сейчас на складе: ") + _qty_unit(stock, item.unit));
+    QLabel* now = hint_label(QStringLiteral("Сейчас на складе: ") + _qty_unit(stock, item.unit));
     now->setTextFormat(Qt::PlainText);  // the unit is typed by users
     lay->addWidget(now);
 
@@ -59,14 +59,14 @@ AdjustDialog::AdjustDialog(Storage& storage_, const Item& item_, const QString& 
     g->addWidget(f_reason, 1, 1);
     g->setColumnStretch(1, 1);
     lay->addLayout(g);
-    delta = _hint(QString());
+    delta = hint_label(QString());
     delta->setTextFormat(Qt::PlainText);
     lay->addWidget(delta);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
-    QPushButton* apply = _btn(inv ? QStringLiteral("ПРИМЕНИТЬ") : QStringLiteral("СПИСАТЬ"), [this] { _save(); },
+    QPushButton* cancel = push_button(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
+    QPushButton* apply = push_button(inv ? QStringLiteral("ПРИМЕНИТЬ") : QStringLiteral("СПИСАТЬ"), [this] { _save(); },
                               QStringLiteral("Primary"));
     cancel->setAutoDefault(false);
     apply->setAutoDefault(false);

@@ -79,18 +79,18 @@ ItemDialog::ItemDialog(Storage& storage_, std::optional<Item> item_, const Decim
         // Thousandths, as the journal counts them.
         f_start = _qty_spin(3);
         put(8, 0, 1, QStringLiteral("НАЧАЛЬНЫЙ ОСТАТОК"), f_start);
-        g->addWidget(_hint(QStringLiteral("Сколько уже лежит на складе. Потом остаток меняется только приходами, "
+        g->addWidget(hint_label(QStringLiteral("Сколько уже лежит на складе. Потом остаток меняется только приходами, "
                                           "нарядами и инвентаризацией.")),
                      9, 1, 1, 3);
     }
     lay->addLayout(g);
-    lay->addWidget(_hint(QStringLiteral("Мин. остаток: когда свободно станет столько или меньше, позиция "
+    lay->addWidget(hint_label(QStringLiteral("Мин. остаток: когда свободно станет столько или меньше, позиция "
                                         "подсветится как заканчивающаяся. 0 — не следить.")));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
-    QPushButton* save = _btn(QStringLiteral("СОХРАНИТЬ"), [this] { _save(); }, QStringLiteral("Primary"));
+    QPushButton* cancel = push_button(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
+    QPushButton* save = push_button(QStringLiteral("СОХРАНИТЬ"), [this] { _save(); }, QStringLiteral("Primary"));
     cancel->setAutoDefault(false);
     save->setDefault(true);
     buttons->addWidget(cancel);
@@ -121,7 +121,7 @@ ItemDialog::ItemDialog(Storage& storage_, std::optional<Item> item_, const Decim
 void ItemDialog::_from_markup() {
     if (_lock || f_buy->value() <= 0) return;
     _lock = true;
-    f_sale->setValue(money(D(f_buy->value()) * (Decimal(100) + D(f_markup->value())) / Decimal(100)).to_double());
+    f_sale->setValue(money(as_decimal(f_buy->value()) * (Decimal(100) + as_decimal(f_markup->value())) / Decimal(100)).to_double());
     _lock = false;
 }
 

@@ -37,7 +37,7 @@ MovementDialog::MovementDialog(const MovementDocument& doc, const Settings&, QWi
     if (!doc.doc.isEmpty()) parts << QStringLiteral("Документ: ") + doc.doc;
     if (!doc.comment.isEmpty()) parts << QStringLiteral("Комментарий: ") + doc.comment;
     if (doc.type == QLatin1String("out")) parts << QStringLiteral("Наряд, по которому было списание, удалён.");
-    QLabel* info = _hint(parts.join(QStringLiteral("    ")));
+    QLabel* info = hint_label(parts.join(QStringLiteral("    ")));
     info->setTextFormat(Qt::PlainText);
     lay->addWidget(info);
 
@@ -69,7 +69,7 @@ MovementDialog::MovementDialog(const MovementDocument& doc, const Settings&, QWi
     lay->addWidget(table_, 1);
 
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(_hint(QStringLiteral("Строк: %1.  Двойной щелчок по строке — показать позицию на складе.")
+    bottom->addWidget(hint_label(QStringLiteral("Строк: %1.  Двойной щелчок по строке — показать позицию на складе.")
                                 .arg(doc.lines.size())),
                       1);
     bottom->addWidget(_label(QStringLiteral("ИТОГО")));
@@ -77,7 +77,7 @@ MovementDialog::MovementDialog(const MovementDocument& doc, const Settings&, QWi
     total->setObjectName(QStringLiteral("SumValue"));
     bottom->addWidget(total);
     bottom->addSpacing(16);
-    QPushButton* close = _btn(QStringLiteral("ЗАКРЫТЬ"), [this] { reject(); }, QStringLiteral("Ghost"));
+    QPushButton* close = push_button(QStringLiteral("ЗАКРЫТЬ"), [this] { reject(); }, QStringLiteral("Ghost"));
     close->setAutoDefault(false);
     bottom->addWidget(close);
     lay->addLayout(bottom);

@@ -78,7 +78,7 @@ ReceiptDialog::ReceiptDialog(Storage& storage_, const Decimal& markup_, const st
                     QStringLiteral("Кол-во"), QStringLiteral("Цена закупки, ₽"), QStringLiteral("Сумма, ₽"), QString()},
                    {0, 220, 52, 90, 130, 120, 34});
     _fit_columns(table, {QString(), QStringLiteral("W 712/75 / MANN"), QStringLiteral("компл"), QStringLiteral("1000,5"),
-                         fmt_money(D("99999.99")), fmt_money(D("999999.99")), QString()});
+                         fmt_money(as_decimal("99999.99")), fmt_money(as_decimal("999999.99")), QString()});
     table->setEditTriggers(QAbstractItemView::AllEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectItems);
     lay->addWidget(table, 1);
@@ -86,15 +86,15 @@ ReceiptDialog::ReceiptDialog(Storage& storage_, const Decimal& markup_, const st
     auto* find = new QHBoxLayout;
     search = new SearchBox(QStringLiteral("Найдите позицию по названию или артикулу. Enter — добавить в приход"));
     find->addWidget(search, 1);
-    QPushButton* add_new = _btn(QStringLiteral("+ НОВАЯ ПОЗИЦИЯ"), [this] { _new_item(); }, QStringLiteral("Ghost"));
-    from_file = _btn(QStringLiteral("ИЗ ФАЙЛА…"), [this] { _from_file(); }, QStringLiteral("Ghost"),
+    QPushButton* add_new = push_button(QStringLiteral("+ НОВАЯ ПОЗИЦИЯ"), [this] { _new_item(); }, QStringLiteral("Ghost"));
+    from_file = push_button(QStringLiteral("ИЗ ФАЙЛА…"), [this] { _from_file(); }, QStringLiteral("Ghost"),
                      QStringLiteral("Заполнить приход из УПД, счёта или накладной поставщика (PDF, Excel, Word)"));
     from_file->setVisible(false);  // until an import is handed in
     find->addWidget(add_new);
     find->addWidget(from_file);
     lay->addLayout(find);
 
-    lay->addWidget(_hint(QStringLiteral("Кол-во и цену правьте прямо в таблице. Закупочная цена позиции обновится на "
+    lay->addWidget(hint_label(QStringLiteral("Кол-во и цену правьте прямо в таблице. Закупочная цена позиции обновится на "
                                         "цену из прихода. Если у позиции ещё нет цены продажи, она выставится с "
                                         "наценкой по умолчанию (") +
                          fmt_num(markup) + QStringLiteral("%).")));
@@ -106,8 +106,8 @@ ReceiptDialog::ReceiptDialog(Storage& storage_, const Decimal& markup_, const st
     total->setObjectName(QStringLiteral("SumValue"));
     bottom->addWidget(total);
     bottom->addStretch(1);
-    QPushButton* cancel = _btn(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
-    QPushButton* post = _btn(QStringLiteral("ПРОВЕСТИ ПРИХОД"), [this] { _save(); }, QStringLiteral("Primary"));
+    QPushButton* cancel = push_button(QStringLiteral("ОТМЕНА"), [this] { reject(); }, QStringLiteral("Ghost"));
+    QPushButton* post = push_button(QStringLiteral("ПРОВЕСТИ ПРИХОД"), [this] { _save(); }, QStringLiteral("Primary"));
     // Enter in the search field adds a line; it must never post or close.
     for (QPushButton* b : {add_new, from_file, cancel, post}) b->setAutoDefault(false);
     bottom->addWidget(cancel);
@@ -224,7 +224,7 @@ void ReceiptDialog::_render() {
                 if (c == 4 || c == 5) cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 table->setItem(r, c, cell);
             }
-            QPushButton* del = _btn(QStringLiteral("✕"), {}, QStringLiteral("Del"));
+            QPushButton* del = push_button(QStringLiteral("✕"), {}, QStringLiteral("Del"));
             del->setAutoDefault(false);
             connect(del, &QPushButton::clicked, this, [this, r] {
                 if (r >= static_cast<int>(lines.size())) return;

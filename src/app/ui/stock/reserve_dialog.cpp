@@ -61,7 +61,7 @@ ReserveDialog::ReserveDialog(const Storage& storage, const Settings& settings, Q
                           : QStringLiteral("Отложено позиций: %1, в нарядах: %2.").arg(total_res_.size()).arg(report_.size());
     if (short_count > 0)
         summary += QStringLiteral("  На всех не хватает: %1 поз. — они отмечены красным.").arg(short_count);
-    lay->addWidget(_hint(summary));
+    lay->addWidget(hint_label(summary));
 
     auto* switch_row = new QHBoxLayout;
     view_ = _segments(switch_row, {{QStringLiteral("ПО НАРЯДАМ"), QStringLiteral("orders")},
@@ -84,9 +84,9 @@ ReserveDialog::ReserveDialog(const Storage& storage, const Settings& settings, Q
     lay->addWidget(tree_, 1);
 
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(_hint(QStringLiteral("Двойной щелчок по наряду — открыть его.")), 1);
-    open_btn_ = _btn(QStringLiteral("ОТКРЫТЬ НАРЯД"), [this] { _open_selected(); }, QStringLiteral("Primary"));
-    QPushButton* close = _btn(QStringLiteral("ЗАКРЫТЬ"), [this] { reject(); }, QStringLiteral("Ghost"));
+    bottom->addWidget(hint_label(QStringLiteral("Двойной щелчок по наряду — открыть его.")), 1);
+    open_btn_ = push_button(QStringLiteral("ОТКРЫТЬ НАРЯД"), [this] { _open_selected(); }, QStringLiteral("Primary"));
+    QPushButton* close = push_button(QStringLiteral("ЗАКРЫТЬ"), [this] { reject(); }, QStringLiteral("Ghost"));
     open_btn_->setAutoDefault(false);
     close->setAutoDefault(false);
     bottom->addWidget(open_btn_);

@@ -12,7 +12,7 @@
 namespace malvek::ui {
 
 // A quantity: the value to the nearest thousandth, read through its shortest text.
-inline Decimal spin_qty(const QDoubleSpinBox& s) { return D(float_text(std::round(s.value() * 1000.0) / 1000.0)); }
+inline Decimal spin_qty(const QDoubleSpinBox& s) { return as_decimal(float_text(std::round(s.value() * 1000.0) / 1000.0)); }
 
 // A price: the value in kopecks.
 inline Decimal spin_money(const QDoubleSpinBox& s) { return money(s.value()); }

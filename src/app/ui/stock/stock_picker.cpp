@@ -46,11 +46,11 @@ StockPicker::StockPicker(const Storage& storage_, FreeFn free_fn_, AddFn add_fn_
                     QStringLiteral("Свободно"), QStringLiteral("Ед."), QStringLiteral("Цена, ₽")},
                    {96, 0, 230, 100, 72, 110});
     _fit_columns(table, {QStringLiteral("Расходник"), QString(), QString(), QStringLiteral("-1000,125"),
-                         QStringLiteral("компл"), shown_money(D("999999.99"))});
+                         QStringLiteral("компл"), shown_money(as_decimal("999999.99"))});
     lay->addWidget(table, 1);
 
     auto* bottom = new QHBoxLayout;
-    status = _hint(QStringLiteral("Двойной щелчок — добавить 1. Или укажите количество и нажмите «Добавить»."));
+    status = hint_label(QStringLiteral("Двойной щелчок — добавить 1. Или укажите количество и нажмите «Добавить»."));
     status->setTextFormat(Qt::PlainText);  // reports carry item names
     bottom->addWidget(status, 1);
     bottom->addWidget(_label(QStringLiteral("КОЛ-ВО")));
@@ -59,8 +59,8 @@ StockPicker::StockPicker(const Storage& storage_, FreeFn free_fn_, AddFn add_fn_
     qty->setValue(1);
     qty->setFixedWidth(110);
     bottom->addWidget(qty);
-    QPushButton* add = _btn(QStringLiteral("+ ДОБАВИТЬ В НАРЯД"), [this] { _add_selected(false); }, QStringLiteral("Primary"));
-    QPushButton* done = _btn(QStringLiteral("ГОТОВО"), [this] { accept(); }, QStringLiteral("Ghost"));
+    QPushButton* add = push_button(QStringLiteral("+ ДОБАВИТЬ В НАРЯД"), [this] { _add_selected(false); }, QStringLiteral("Primary"));
+    QPushButton* done = push_button(QStringLiteral("ГОТОВО"), [this] { accept(); }, QStringLiteral("Ghost"));
     // Enter in the search field must not add or close.
     add->setAutoDefault(false);
     done->setAutoDefault(false);

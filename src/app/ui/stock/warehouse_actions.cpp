@@ -18,7 +18,7 @@ namespace malvek::ui {
 Decimal WarehousePage::_markup() const {
     const Settings& settings = settings_fn();
     if (settings.find(QStringLiteral("default_markup")) == settings.end()) return Decimal(30);
-    return D(setting_text(settings, QStringLiteral("default_markup")));
+    return as_decimal(setting_text(settings, QStringLiteral("default_markup")));
 }
 
 void WarehousePage::toggle_archive() {

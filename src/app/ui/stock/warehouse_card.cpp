@@ -182,7 +182,7 @@ void WarehousePage::_build_card(QSplitter* split) {
         c_vals[CAPTIONS[i]] = value;
     }
 
-    c_reserve = _hint(QString());
+    c_reserve = hint_label(QString());
     c_reserve->setTextFormat(Qt::RichText);
     connect(c_reserve, &QLabel::linkActivated, this, [this](const QString& link) { _reserve_link(link); });
     c_reserve->hide();  // shown while the item is held in reserve
@@ -195,16 +195,16 @@ void WarehousePage::_build_card(QSplitter* split) {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(5);
     auto* row1 = new QHBoxLayout;
-    b_in = _btn(QStringLiteral("ПРИХОД"), [this] { receipt(_item()); }, QStringLiteral("Primary"));
-    b_off = _btn(QStringLiteral("СПИСАТЬ"), [this] { adjust(QStringLiteral("writeoff")); });
-    b_inv = _btn(QStringLiteral("ИНВЕНТАРИЗАЦИЯ"), [this] { adjust(QStringLiteral("inventory")); }, {},
+    b_in = push_button(QStringLiteral("ПРИХОД"), [this] { receipt(_item()); }, QStringLiteral("Primary"));
+    b_off = push_button(QStringLiteral("СПИСАТЬ"), [this] { adjust(QStringLiteral("writeoff")); });
+    b_inv = push_button(QStringLiteral("ИНВЕНТАРИЗАЦИЯ"), [this] { adjust(QStringLiteral("inventory")); }, {},
                  QStringLiteral("Указать, сколько фактически лежит на полке"));
     for (QPushButton* b : {b_in, b_off, b_inv}) row1->addWidget(b);
     rows->addLayout(row1);
     auto* row2 = new QHBoxLayout;
-    b_edit = _btn(QStringLiteral("ИЗМЕНИТЬ"), [this] { edit_item(); }, QStringLiteral("Ghost"));
-    b_arch = _btn(QStringLiteral("В АРХИВ"), [this] { toggle_archive(); }, QStringLiteral("Ghost"));
-    b_del = _btn(QStringLiteral("УДАЛИТЬ"), [this] { delete_item(); }, QStringLiteral("Ghost"));
+    b_edit = push_button(QStringLiteral("ИЗМЕНИТЬ"), [this] { edit_item(); }, QStringLiteral("Ghost"));
+    b_arch = push_button(QStringLiteral("В АРХИВ"), [this] { toggle_archive(); }, QStringLiteral("Ghost"));
+    b_del = push_button(QStringLiteral("УДАЛИТЬ"), [this] { delete_item(); }, QStringLiteral("Ghost"));
     for (QPushButton* b : {b_edit, b_arch, b_del}) row2->addWidget(b);
     rows->addLayout(row2);
     outer->addWidget(commands);

@@ -88,15 +88,15 @@ WarehousePage::WarehousePage(Storage& storage_, SettingsSource settings_fn_, QWi
     bar->addWidget(f_low);
     bar->addWidget(f_arch);
     bar->addSpacing(8);
-    bar->addWidget(_btn(QStringLiteral("ОСТАТКИ В EXCEL"), [this] { export_xlsx(); }, QStringLiteral("Ghost"),
+    bar->addWidget(push_button(QStringLiteral("ОСТАТКИ В EXCEL"), [this] { export_xlsx(); }, QStringLiteral("Ghost"),
                         QStringLiteral("Таблица остатков в файл .xlsx")));
-    b_new = _btn(QStringLiteral("+ ПОЗИЦИЯ"), [this] { new_item(); }, {}, QStringLiteral("Новая запчасть или расходник"));
+    b_new = push_button(QStringLiteral("+ ПОЗИЦИЯ"), [this] { new_item(); }, {}, QStringLiteral("Новая запчасть или расходник"));
     bar->addWidget(b_new);
-    b_import = _btn(QStringLiteral("ИЗ ФАЙЛА"), [this] { import_file(); }, QStringLiteral("Ghost"),
+    b_import = push_button(QStringLiteral("ИЗ ФАЙЛА"), [this] { import_file(); }, QStringLiteral("Ghost"),
                     QStringLiteral("Приход из УПД, счёта или накладной поставщика (PDF, Excel, Word). "
                                    "Файл можно просто перетащить в это окно."));
     bar->addWidget(b_import);
-    b_receipt = _btn(QStringLiteral("ПРИХОД"), [this] { receipt(); }, QStringLiteral("Primary"),
+    b_receipt = push_button(QStringLiteral("ПРИХОД"), [this] { receipt(); }, QStringLiteral("Primary"),
                      QStringLiteral("Поступление товара по накладной"));
     bar->addWidget(b_receipt);
 

@@ -23,7 +23,7 @@ namespace malvek::ui {
 
 namespace {
 
-bool g_installed = false;
+bool g_hook_on = false;
 std::function<QString()> g_log_dir;
 std::function<QString()> g_db_path;
 ErrorBox g_box;
@@ -54,7 +54,7 @@ struct Described {
 };
 
 // An error with a cause attached is of a type the library makes around the error's own
-// ("std::_Nested_exception<malvek::ImportError_>"): it is named by the error's own type.
+// ("std::_Nested_exception<malvek::ImportRefusal>"): it is named by the error's own type.
 Described described(const std::exception& e, const QString& message) {
     QString name = type_full_name(typeid(e));
     const qsizetype open = name.indexOf(u'<');
@@ -265,16 +265,16 @@ QString log_error(std::exception_ptr error, const QString& where) {
     return path;
 }
 
-void _install_error_handler() { g_installed = true; }
+void turn_on_error_hook() { g_hook_on = true; }
 
-bool error_handler_installed() { return g_installed; }
+bool error_hook_on() { return g_hook_on; }
 
 bool guarded(const std::function<void()>& work, const QString& where) {
     try {
         work();
         return true;
     } catch (...) {
-        if (!g_installed) throw;
+        if (!g_hook_on) throw;
         hook(std::current_exception(), where);
         return false;
     }
@@ -283,7 +283,7 @@ bool guarded(const std::function<void()>& work, const QString& where) {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
-    if (!g_installed) return QApplication::notify(receiver, event);
+    if (!g_hook_on) return QApplication::notify(receiver, event);
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

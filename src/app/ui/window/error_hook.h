@@ -32,9 +32,10 @@ void hook(std::exception_ptr error, const QString& where = QString());
 // Only records it in errors.log, for a caller that tells the user itself; returns the log's path.
 QString log_error(std::exception_ptr error, const QString& where = QString());
 
-// Installs the hook: from now on Application::notify and guarded calls report through it.
-void _install_error_handler();
-bool error_handler_installed();
+// From now on Application::notify and guarded calls report through the hook; until then they let
+// what they catch through (the self-test and the tests that want the exception itself).
+void turn_on_error_hook();
+bool error_hook_on();
 
 // What went wrong, in Russian, for a sentence of the caller's: the store's failures by their
 // kind (a full disk, a locked or damaged file), the program's own refusals as they stand.

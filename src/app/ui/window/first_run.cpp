@@ -43,7 +43,7 @@ FirstRunDialog::FirstRunDialog(Storage& storage_, QWidget* parent) : QDialog(par
     root->setContentsMargins(22, 20, 22, 18);
     root->setSpacing(10);
     root->addWidget(_title(QStringLiteral("Добро пожаловать")));
-    root->addWidget(_hint(QStringLiteral(
+    root->addWidget(hint_label(QStringLiteral(
         "Заполните данные вашего автосервиса — они будут в шапке каждого заказ-наряда. "
         "Всё можно поменять позже в «Настройках». Хотите сначала посмотреть программу на примере — "
         "нажмите «Посмотреть демо».")));
@@ -76,7 +76,7 @@ FirstRunDialog::FirstRunDialog(Storage& storage_, QWidget* parent) : QDialog(par
         auto it = s.find(QStringLiteral("hour_rate"));
         long long rate = 0;
         if (it != s.end()) {
-            Decimal d = it->second.is_string() ? D(it->second.to_string()) : D(it->second);
+            Decimal d = it->second.is_string() ? as_decimal(it->second.to_string()) : as_decimal(it->second);
             if (d.is_finite()) {
                 Decimal whole = d.to_integral(Rounding::Down);
                 rate = whole > Decimal(100000) ? 100000 : (whole < Decimal(0) ? 0 : whole.to_long_long());
@@ -108,7 +108,7 @@ FirstRunDialog::FirstRunDialog(Storage& storage_, QWidget* parent) : QDialog(par
     auto* pick = new QPushButton(QStringLiteral("ВЫБРАТЬ ФАЙЛ…"));
     connect(pick, &QPushButton::clicked, this, [this] { _pick_logo(); });
     lr->addWidget(pick);
-    lr->addWidget(_hint(QStringLiteral("PNG или JPG. Нет логотипа — будет стандартный значок.")), 1);
+    lr->addWidget(hint_label(QStringLiteral("PNG или JPG. Нет логотипа — будет стандартный значок.")), 1);
     put(8, 0, QStringLiteral("Логотип"), logo_row, 2);
     root->addLayout(grid);
     root->addStretch(1);

@@ -9,7 +9,7 @@
 
 namespace malvek::ui {
 
-void MainWindow::_connect_requests(Page* page) {
+void MainWindow::connect_requests(Page* page) {
     connect(page, &Page::open_order_requested, this, [this, page](long long id) {
         if (page->requested_order_view() == Page::ListView::InWork)
             open_from_warehouse(id);
@@ -27,14 +27,14 @@ void MainWindow::open_from_warehouse(long long order_id) {
 }
 
 void MainWindow::open_any_order(long long order_id) {
-    const Order o = storage().load_order(order_id);
+    const Order o = storage_.load_order(order_id);
     switch_page(PAGE_ORDERS);
     orders().show_status(o.is_closed() ? QStringLiteral("closed") : QStringLiteral("open"));
     editor().open_order(order_id);
 }
 
 void MainWindow::arrive_from_booking(const Appointment& appt) {
-    if (appt.order_id && *appt.order_id != 0 && storage().order_exists(*appt.order_id)) {
+    if (appt.order_id && *appt.order_id != 0 && storage_.order_exists(*appt.order_id)) {
         open_from_warehouse(*appt.order_id);
         return;
     }

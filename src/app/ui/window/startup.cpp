@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFuture>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +31,7 @@
 #include "app/ui/window/error_hook.h"
 #include "app/ui/window/first_run.h"
 #include "app/ui/window/main_window.h"
+#include "app/ui/window/opening_frame.h"
 #include "app/ui/window/page.h"
 #include "app/ui/kit/progress.h"
 #include "app/ui/kit/dialog_look.h"
@@ -67,6 +67,7 @@ void remove_leftovers(const Storage& storage) {
     _remove_leftovers(backup_dir(storage.path));
     if (const QString second = trim(setting_text(settings, QStringLiteral("backup_dir2"))); !second.isEmpty())
         _remove_leftovers(QDir::cleanPath(second));
+    remove_export_leftovers(QFileInfo(storage.path).absolutePath());  // the logo copied beside the database
     const QString out = output_dir(settings);
     remove_export_leftovers(out);
     remove_export_leftovers(QDir(out).filePath(QStringLiteral("Отчёты")));
@@ -78,6 +79,7 @@ DailyCopy* copy_after_first_paint(Storage& storage, QMainWindow& window) {
                                &window);
     QObject::connect(copy, &DailyCopy::finished, &window, [copy, &window, db = storage.path] {
         const BackupResult& r = copy->outcome().result;
+        if (auto* main = qobject_cast<MainWindow*>(&window)) main->tell_clock_behind(r);
         if (!r.damaged.isEmpty()) {
             show_critical(DAMAGED_TITLE, damaged_copy_text(db, r, copy->outcome().last_good, log_copy_damage(r)));
         } else if (!r.ok()) {
@@ -116,7 +118,7 @@ std::unique_ptr<Storage> open_with_progress(const QString& path) {
     // answers meanwhile. The store is handed over once opened and used on this thread only.
     // Made on the first report only: a file that is up to date opens without a dialog.
     std::unique_ptr<QProgressDialog> dialog;
-    QObject here;  // the opening's reports are queued to this thread
+    QObject receiver;  // on this thread: the opening's reports are queued to it
     const auto show = [&dialog](int done, int total) {
         if (!dialog) {
             dialog = progress_box(nullptr, PRODUCT_NAME, QStringLiteral("Обновление базы данных…"), false);
@@ -125,11 +127,11 @@ std::unique_ptr<Storage> open_with_progress(const QString& path) {
         dialog->setMaximum(total);
         dialog->setValue(done);
     };
-    // `here` and `show` outlive the worker: this call returns only once it has ended, and a
-    // report still queued then is dropped with `here`.
-    QFuture<std::unique_ptr<Storage>> opening = run_off_thread([&here, &show, path] {
-        auto opened = std::make_unique<Storage>(path, [&here, &show](int done, int total) {
-            QMetaObject::invokeMethod(&here, [&show, done, total] { show(done, total); }, Qt::QueuedConnection);
+    // `receiver` and `show` outlive the worker: this call returns only once it has ended, and a
+    // report still queued then is dropped with `receiver`.
+    QFuture<std::unique_ptr<Storage>> opening = run_off_thread([&receiver, &show, path] {
+        auto opened = std::make_unique<Storage>(path, [&receiver, &show](int done, int total) {
+            QMetaObject::invokeMethod(&receiver, [&show, done, total] { show(done, total); }, Qt::QueuedConnection);
         });
         // An earlier version's settings are completed here, off the window's thread (the
         // question asked again after finds them done); and what the first order shown asks of
@@ -146,9 +148,9 @@ std::unique_ptr<Storage> open_with_progress(const QString& path) {
     return take_result(opening);
 }
 
-std::unique_ptr<Storage> open_storage(bool demo) {
+std::unique_ptr<Storage> open_storage(const QString& folder, bool demo) {
     if (demo) {
-        const QString path = QDir(data_dir()).filePath(QStringLiteral("demo.db"));
+        const QString path = QDir(folder).filePath(QStringLiteral("demo.db"));
         if (QFile::exists(path)) {
             auto s = open_with_progress(path);
             if (demo_is_current(*s)) return s;
@@ -161,7 +163,7 @@ std::unique_ptr<Storage> open_storage(bool demo) {
         mark_demo_current(*s);
         return s;
     }
-    auto s = open_with_progress();
+    auto s = open_with_progress(QDir(folder).filePath(QStringLiteral("data.db")));
     if (s->needs_setup()) {
         FirstRunDialog wizard(*s);
         const int result = wizard.exec();
@@ -174,53 +176,25 @@ std::unique_ptr<Storage> open_storage(bool demo) {
     return s;
 }
 
-namespace {
+Startup::Startup(const CommandLine& cl, const QString& folder)
+    : demo_(cl.demo), folder_(folder), bench_(qEnvironmentVariableIsSet("MALVEK_FIRST_PAINT")) {}
 
-// One run of the program on its data folder, in the order its parts come and go:
-// locked → opening → set up → attached → closing. The lock outlives the store, and the store the
-// window that holds it: they are declared in that order and so destroyed the other way round.
-class Startup {
-public:
-    explicit Startup(const CommandLine& cl) : demo_(cl.demo), folder_(data_dir()) {}
-    int run();
+Startup::~Startup() = default;
 
-private:
-    // Each returns whether the run goes on, the exit code in code_ otherwise; what one throws is
-    // told by run_program.
-    bool lock();
-    bool open();
-    bool set_up();
-    void attach();
-    int close(int code);
-
-    QString db_path() const {
-        return QDir(folder_).filePath(demo_ ? QStringLiteral("demo.db") : QStringLiteral("data.db"));
-    }
-    // A workshop's ordinary start shows the window at once, before its store is open; the first
-    // start shows the wizard alone, and a file that does not look like the program's own shows
-    // its refusal alone.
-    void show_before_store();
-    void refuse_opening();
-
-    const bool demo_;
-    const QString folder_;
-    const bool bench_ = qEnvironmentVariableIsSet("MALVEK_FIRST_PAINT");
-    int code_ = 0;
-    QStringList reset_settings_;
-
-    std::unique_ptr<QLockFile> lock_;
-    std::unique_ptr<WindowRaiser> window_raiser_;
-    std::unique_ptr<Storage> store_;
-    std::unique_ptr<MainWindow> window_;
-    // The window's first frame is on the screen (or a second went by without one).
-    std::shared_ptr<bool> painted_ = std::make_shared<bool>(false);
-};
+QString Startup::db_path() const {
+    return QDir(folder_).filePath(demo_ ? QStringLiteral("demo.db") : QStringLiteral("data.db"));
+}
 
 int Startup::run() {
     if (!lock()) return code_;
-    show_before_store();
-    if (!open() || !set_up()) return code_;
-    attach();
+    show_frame();
+    if (!open()) return code_;
+    // However fast the store opened, the frame is seen before the window's pages hold the thread
+    // up; one the user closed meanwhile ends the run, before the event loop that would wait for
+    // a window's close.
+    if (frame_ && !frame_->wait_until_seen()) return 0;
+    set_up();
+    show_window();
     return close(QApplication::exec());
 }
 
@@ -247,18 +221,16 @@ bool Startup::lock() {
     return true;
 }
 
-void Startup::show_before_store() {
-    const std::optional<DatabasePeek> look = peek_database(db_path());
-    if (!look || !look->set_up) return;
-    window_ = std::make_unique<MainWindow>(*look, demo_);
-    window_raiser_->set_window(window_.get());
-    after_next_paint(window_.get(), [painted = painted_] { *painted = true; }, 1000);
-    window_->show();
-    if (bench_) report_paint(*window_, "first paint", false);
+void Startup::show_frame() {
+    const std::optional<DatabasePeek> peek = peek_database(db_path());
+    if (!peek || !peek->set_up || !peek->takes_writes) return;
+    frame_ = std::make_unique<OpeningFrame>(*peek, demo_);
+    window_raiser_->set_window(frame_.get());
+    frame_->show();
+    if (bench_) report_paint(*frame_, "first paint", false);
 }
 
 void Startup::refuse_opening() {
-    if (window_) window_->hide();
     code_ = 1;
     const QString log = log_error(std::current_exception(), QStringLiteral("opening the database"));
     const QString reason = user_reason(std::current_exception());
@@ -269,24 +241,20 @@ void Startup::refuse_opening() {
 
 bool Startup::open() {
     try {
-        store_ = open_storage(demo_);
+        store_ = open_storage(folder_, demo_);
+        return store_ != nullptr;
     } catch (const UnwritableData&) {
-        if (window_) window_->hide();
+        frame_.reset();  // the refusal stands alone, told by run_program
         throw;
     } catch (...) {
-        if (demo_) {  // the demo is made anew; its copies are never kept
-            if (window_) window_->hide();
-            throw;
-        }
+        frame_.reset();
+        if (demo_) throw;  // the demo is made anew; its copies are never kept
         refuse_opening();
         return false;
     }
-    return store_ != nullptr;
 }
 
-bool Startup::set_up() {
-    // The wizard, when it came, was alone on the screen: the window comes after it.
-    if (window_ && window_->closed_before_attach()) return false;
+void Startup::set_up() {
     set_database_path([path = store_->path] { return path; });
     remove_leftovers(*store_);
     // A setting the program cannot use (the file edited outside it) reads as its default: it is
@@ -296,35 +264,22 @@ bool Startup::set_up() {
     } catch (...) {
         log_error(std::current_exception(), QStringLiteral("setting back unusable settings"));
     }
-    return true;
 }
 
-void Startup::attach() {
-    const auto then = [this] {
-        if (!reset_settings_.isEmpty())
-            window_->notice(QStringLiteral("Настройки, которыми программа не может пользоваться, поставлены по умолчанию — "
-                                           "проверьте их: ") +
-                                reset_settings_.join(QStringLiteral(", ")),
-                            60000, true);
-        if (bench_) report_paint(*window_, "ready", true);
-        // The first start of a day copies the database once the window is on the screen.
-        if (!demo_) window_->keep_day_copy(copy_after_first_paint(*store_, *window_));
-    };
-    if (!window_) {
-        window_ = std::make_unique<MainWindow>(*store_, demo_);
-        window_raiser_->set_window(window_.get());
-        window_->show();
-        if (bench_) report_paint(*window_, "first paint", false);
-        then();
-        return;
-    }
-    // However fast the store opened, the empty window is seen before the pages hold it up.
-    if (!*painted_) {
-        QEventLoop painted_wait;
-        after_next_paint(window_.get(), [&painted_wait] { painted_wait.quit(); }, 1000);
-        if (!*painted_) painted_wait.exec();
-    }
-    window_->attach_in_steps(*store_, then);
+void Startup::show_window() {
+    window_ = std::make_unique<MainWindow>(*store_, demo_);
+    window_raiser_->set_window(window_.get());
+    if (frame_) frame_->hand_place_to(*window_);
+    window_->show();
+    if (bench_ && !frame_) report_paint(*window_, "first paint", false);
+    if (!reset_settings_.isEmpty())
+        window_->notice(QStringLiteral("Настройки, которыми программа не может пользоваться, поставлены по умолчанию — "
+                                       "проверьте их: ") +
+                            reset_settings_.join(QStringLiteral(", ")),
+                        60000, true);
+    if (bench_) report_paint(*window_, "ready", true);
+    // The first start of a day copies the database once the window is on the screen.
+    if (!demo_) window_->keep_day_copy(copy_after_first_paint(*store_, *window_));
 }
 
 int Startup::close(int code) {
@@ -332,8 +287,6 @@ int Startup::close(int code) {
     window_->finish_closing();
     return code;
 }
-
-}  // namespace
 
 int run_program(int argc, char** argv) {
     // The self-test opens no window and must run where there is no display at all.
@@ -366,7 +319,7 @@ int run_program(int argc, char** argv) {
         return 1;
     }
 
-    _install_error_handler();
+    turn_on_error_hook();
     set_error_log_dir([] { return data_dir(); });
     try {
         substitute_faces();
@@ -375,7 +328,7 @@ int run_program(int argc, char** argv) {
         QApplication::setFont(font);
         app.setStyleSheet(QSS());
         install_dialog_look();
-        Startup startup(cl);
+        Startup startup(cl, data_dir());
         return startup.run();
     } catch (const UnwritableData& e) {
         // Nothing is broken but the folder's rights: the user gets the reason, not an error report.

@@ -6,6 +6,7 @@
 
 #include "app/ui/window/folder_lock.h"
 
+class QLockFile;
 class QMainWindow;
 
 namespace malvek {
@@ -30,9 +31,9 @@ CommandLine parse_command_line(const QStringList& args);
 // dialog shows how far it has come.
 std::unique_ptr<Storage> open_with_progress(const QString& path = QString());
 
-// The one store of this run, or none when the run must end without a window
+// The one store of this run on the data folder, or none when the run must end without a window
 // (the first-run wizard was closed, or the demo was chosen and started anew).
-std::unique_ptr<Storage> open_storage(bool demo);
+std::unique_ptr<Storage> open_storage(const QString& folder, bool demo);
 
 // What a start says when the database does not open: the error, and the newest copies that
 // can be put in its place.
@@ -50,6 +51,52 @@ void remove_leftovers(const Storage& storage);
 // thread, and a database found damaged or a copy that failed is told. The copies are the window's
 // child; wait on them, or on their finished signal, to know when they are done.
 DailyCopy* copy_after_first_paint(Storage& storage, QMainWindow& window);
+
+class MainWindow;
+class OpeningFrame;
+
+// One run of the program on its data folder, in the order its parts come and go:
+// locked → opening (the frame on the screen) → set up → the window in the frame's place → closing.
+// The lock outlives the store, and the store the window that holds it: they are declared in that
+// order and so destroyed the other way round.
+class Startup {
+public:
+    Startup(const CommandLine& cl, const QString& folder);
+    ~Startup();
+    Startup(const Startup&) = delete;
+    Startup& operator=(const Startup&) = delete;
+
+    // The run from the lock to the window's end; the exit code. What one of its steps throws is
+    // told by run_program.
+    int run();
+
+private:
+    // Each of these returns whether the run goes on; when it does not, code_ is the exit code.
+    bool lock();
+    bool open();
+    // A workshop's ordinary start shows the frame at once, before its store is open; the first
+    // start shows the wizard alone, and a file that does not look like the program's own, or
+    // that cannot be written now, its refusal alone.
+    void show_frame();
+    void refuse_opening();
+    void set_up();
+    void show_window();
+    int close(int code);
+
+    QString db_path() const;
+
+    const bool demo_;
+    const QString folder_;
+    const bool bench_;
+    int code_ = 0;
+    QStringList reset_settings_;
+
+    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<WindowRaiser> window_raiser_;
+    std::unique_ptr<Storage> store_;
+    std::unique_ptr<OpeningFrame> frame_;
+    std::unique_ptr<MainWindow> window_;
+};
 
 // The whole start-up; returns the process exit code.
 int run_program(int argc, char** argv);

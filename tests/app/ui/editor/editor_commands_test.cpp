@@ -13,7 +13,7 @@ namespace {
 WorkLine work(const QString& name, const QString& price = QStringLiteral("1000")) {
     WorkLine w;
     w.name = name;
-    w.price = D(price);
+    w.price = as_decimal(price);
     w.price_manual = true;
     return w;
 }
@@ -42,7 +42,7 @@ TEST(EditorClose, ShortageIsListedAndNothingChanges) {
     const Item oil = f.add_item(QStringLiteral("Масло"), QStringLiteral("л"), QStringLiteral("3"));
     f.open();
     type_into(f.f_client(), QStringLiteral("Иванов"));
-    f.add_stock_item(oil, D("5"));
+    f.add_stock_item(oil, as_decimal("5"));
     EXPECT_EQ(f._avail(f.order().parts[0]).state, QStringLiteral("bad"));
     f.close_order();
     ASSERT_EQ(f.asker->warnings.size(), 1u);
@@ -65,9 +65,9 @@ TEST(EditorClose, ClosesWritesOffAndOpensTheOldestOpenOrder) {
     const long long older = f.add_client_order(QStringLiteral("Ждёт"));
     type_into(f.f_client(), QStringLiteral("Иванов"));
     f.works()->add_line(work(QStringLiteral("Замена масла")));
-    f.add_stock_item(oil, D("4"));
-    f.add_stock_item(filter, D("1"));
-    f.add_stock_item(oil, D("0.5"));
+    f.add_stock_item(oil, as_decimal("4"));
+    f.add_stock_item(filter, as_decimal("1"));
+    f.add_stock_item(oil, as_decimal("0.5"));
     ASSERT_EQ(f.order().parts.size(), 2u);
     const QString total = fmt_money(f.order().total());
     f.close_order();
@@ -80,7 +80,7 @@ TEST(EditorClose, ClosesWritesOffAndOpensTheOldestOpenOrder) {
     const auto closed = f.s->list_orders(QStringLiteral("closed"), QString());
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0].closed, _today());
-    EXPECT_EQ(f.s->stock().at(*oil.id), D("5.5"));
+    EXPECT_EQ(f.s->stock().at(*oil.id), as_decimal("5.5"));
     EXPECT_EQ(f.status_text(), QStringLiteral("Наряд № 0001 закрыт и перенесён в архив"));
     EXPECT_EQ(f.order().db_id, older);
     EXPECT_EQ(f.orders().status(), QStringLiteral("open"));
@@ -98,7 +98,7 @@ TEST(EditorClose, StoreFailureLeavesTheOrderOpenWithItsId) {
     const Item oil = f.add_item(QStringLiteral("Масло"), QStringLiteral("л"), QStringLiteral("10"));
     f.open();
     type_into(f.f_client(), QStringLiteral("Иванов"));
-    f.add_stock_item(oil, D("1"));
+    f.add_stock_item(oil, as_decimal("1"));
     ASSERT_TRUE(f.save());
     const auto id = f.order().db_id;
     exec_sql(*f.s, "CREATE TRIGGER no_out BEFORE INSERT ON movements BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
@@ -107,7 +107,7 @@ TEST(EditorClose, StoreFailureLeavesTheOrderOpenWithItsId) {
     EXPECT_EQ(f.order().closed, QString());
     EXPECT_EQ(f.order().db_id, id);
     EXPECT_EQ(f.s->load_order(*id).status, QStringLiteral("open"));
-    EXPECT_EQ(f.s->stock().at(*oil.id), D("10"));
+    EXPECT_EQ(f.s->stock().at(*oil.id), as_decimal("10"));
 }
 
 TEST(EditorReopen, AsksOnlyForStockItemsAndReturnsThem) {
@@ -122,7 +122,7 @@ TEST(EditorReopen, AsksOnlyForStockItemsAndReturnsThem) {
     with_parts.client = QStringLiteral("С маслом");
     with_parts.parts.push_back(Fixture::stock_line(oil, QStringLiteral("4")));
     f.s->close_order(with_parts, QStringLiteral("02.03.2026"));
-    ASSERT_EQ(f.s->stock().at(*oil.id), D("6"));
+    ASSERT_EQ(f.s->stock().at(*oil.id), as_decimal("6"));
 
     f.open();
     f.open_order(*plain.db_id);
@@ -140,7 +140,7 @@ TEST(EditorReopen, AsksOnlyForStockItemsAndReturnsThem) {
     EXPECT_TRUE(f.order().is_closed());
     f.reopen_order();
     EXPECT_FALSE(f.order().is_closed());
-    EXPECT_EQ(f.s->stock().at(*oil.id), D("10"));
+    EXPECT_EQ(f.s->stock().at(*oil.id), as_decimal("10"));
     EXPECT_EQ(f.orders().status(), QStringLiteral("open"));
 }
 
@@ -202,7 +202,7 @@ TEST(EditorDelete, ClosedOrderWithStockItemsSaysTheyReturn) {
     EXPECT_EQ(f.asker->questions[0].text,
               QStringLiteral("Удалить заказ-наряд № 0001 (без номера)?\n\nОтменить удаление будет нельзя. Файлы Excel и "
                              "PDF на диске останутся.\nЗапчасти, списанные по этому наряду, вернутся на склад."));
-    EXPECT_EQ(f.s->stock().at(*oil.id), D("10"));
+    EXPECT_EQ(f.s->stock().at(*oil.id), as_decimal("10"));
     EXPECT_EQ(f.s->count_orders(QStringLiteral("closed")), 0);
 }
 

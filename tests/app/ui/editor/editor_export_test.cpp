@@ -17,14 +17,31 @@
 #include <QRegularExpression>
 
 #include "editor_fixture.h"
+#include "app/documents/documents.h"
+#include "app/documents/output_file.h"
 #include "app/ui/editor/print_preview.h"
 #include "app/ui/kit/style.h"
+#include "support/small_disk.h"
 
 using namespace editor_test;
 
 namespace {
 
 void set_output(Fixture& f, const QString& dir) { f.settings()[QStringLiteral("output_dir")] = Json(dir); }
+
+QByteArray read_all(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+QStringList everything_in(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QString full_disk_text(const QString& folder) {
+    return QStringLiteral("Диск заполнен: освободите место на диске с папкой\n") + QDir::toNativeSeparators(folder) +
+           QStringLiteral("\nи нажмите ещё раз.\n\nНаряд сохранён, он остался в окне.");
+}
 
 }  // namespace
 
@@ -111,7 +128,7 @@ TEST(EditorExport, RefusedSaveWritesNothing) {
         previewed = true;
         return 0;
     };
-    f.print_();
+    f.print_order();
     EXPECT_FALSE(previewed);
 }
 
@@ -164,6 +181,92 @@ TEST(EditorExport, AFolderThatCannotBeMadeIsNamedAndTheOrderIsSaved) {
     EXPECT_EQ(f.s->load_order(*f.order().db_id).client, QStringLiteral("Иванов"));
 }
 
+// On a full disk the PDF once said «Файл сохранён» over a file of 0 bytes, or one cut at 20 KB, in
+// the place of the order's good PDF, and the workbook gave the program's error box. The full disk
+// is named, and the earlier files stay as they were.
+TEST(EditorExport, AFullDiskIsNamedAndTheEarlierFilesStay) {
+    Fixture f;
+    f.open();
+    const QString out = f.dir.filePath(QStringLiteral("out"));
+    test_support::SmallDisk disk(out, 2048);
+    if (!disk.works()) GTEST_SKIP() << "no small disk can be mounted here";
+    set_output(f, out);
+    type_into(f.f_client(), QStringLiteral("Иванов"));
+    f.export_pdf();
+    f.export_xlsx();
+    ASSERT_EQ(f.asker->exported.size(), 2u);
+    const QString pdf = f._out_path(QStringLiteral(".pdf")), xlsx = f._out_path(QStringLiteral(".xlsx"));
+    const QByteArray pdf_before = read_all(pdf), xlsx_before = read_all(xlsx);
+    ASSERT_TRUE(pdf_whole(pdf));
+    type_into(f.f_client(), QStringLiteral(" Пётр"));
+    const QStringList files = everything_in(out) << QStringLiteral("filler");
+    struct Case {
+        bool pdf;
+        qint64 leave;
+    };
+    for (const Case& c : {Case{true, 0}, Case{true, 20 * 1024}, Case{false, 0}, Case{false, xlsx_before.size() / 2}}) {
+        disk.fill(c.leave);
+        const size_t warned = f.asker->warnings.size();
+        if (c.pdf)
+            f.export_pdf();
+        else
+            f.export_xlsx();
+        ASSERT_EQ(f.asker->warnings.size(), warned + 1) << c.pdf << ' ' << c.leave;
+        EXPECT_EQ(f.asker->warnings.back().title, QStringLiteral("Диск заполнен"));
+        EXPECT_EQ(f.asker->warnings.back().text, full_disk_text(out));
+        EXPECT_EQ(f.asker->exported.size(), 2u);
+        EXPECT_EQ(read_all(pdf), pdf_before);
+        EXPECT_EQ(read_all(xlsx), xlsx_before);
+        QStringList want = files;
+        want.sort();
+        EXPECT_EQ(everything_in(out), want);
+    }
+    EXPECT_FALSE(f.dirty());
+}
+
+// The workbook's parts wait in the system's temporary folder: that one full is named, not the
+// order's folder, nor a file held by another program.
+TEST(EditorExport, AWorkbookWithItsTemporaryFolderFullNamesThatFolder) {
+    Fixture f;
+    f.open();
+    const QString out = f.dir.filePath(QStringLiteral("out")), temp = f.dir.filePath(QStringLiteral("temp"));
+    set_output(f, out);
+    type_into(f.f_client(), QStringLiteral("Иванов"));
+    test_support::SmallDisk disk(temp, 256);
+    if (!disk.works()) GTEST_SKIP() << "no small disk can be mounted here";
+    disk.fill();
+    {
+        const test_support::TempFolderAt moved(temp);
+        f.export_xlsx();
+    }
+    ASSERT_EQ(f.asker->warnings.size(), 1u);
+    EXPECT_EQ(f.asker->warnings[0].title, QStringLiteral("Диск заполнен"));
+    EXPECT_EQ(f.asker->warnings[0].text, full_disk_text(temp));
+    EXPECT_TRUE(f.asker->exported.isEmpty());
+    EXPECT_TRUE(everything_in(out).isEmpty());
+}
+
+// Printed to a file from the preview's printer dialog: the same whole file, or the earlier one stays.
+TEST(EditorExport, PrintingToAFileWritesItWholeOrKeepsTheEarlierOne) {
+    Fixture f;
+    f.open();
+    const QString out = f.dir.filePath(QStringLiteral("out"));
+    test_support::SmallDisk disk(out, 1024);
+    if (!disk.works()) GTEST_SKIP() << "no small disk can be mounted here";
+    const QString file = QDir(out).filePath(QStringLiteral("наряд.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    setup_printer(printer);
+    printer.setOutputFileName(file);
+    print_to(printer, f.order(), f.settings());
+    ASSERT_TRUE(pdf_whole(file));
+    const QByteArray before = read_all(file);
+    disk.fill();
+    EXPECT_THROW(print_to(printer, f.order(), f.settings()), PermissionError);
+    EXPECT_EQ(printer.outputFileName(), file);
+    EXPECT_EQ(read_all(file), before);
+    EXPECT_EQ(everything_in(out), (QStringList{QStringLiteral("filler"), QStringLiteral("наряд.pdf")}));
+}
+
 TEST(EditorExport, PrintPreviewPaintsTheOpenOrder) {
     Fixture f;
     f.open();
@@ -182,7 +285,7 @@ TEST(EditorExport, PrintPreviewPaintsTheOpenOrder) {
             page_area = gv->scene()->backgroundBrush().color();
         return 0;
     };
-    f.print_();
+    f.print_order();
     EXPECT_EQ(title, QStringLiteral("Печать заказ-наряда — проверьте лист и нажмите значок принтера"));
     EXPECT_TRUE(f.order().db_id);
     EXPECT_GE(pages, 1);  // no page when painting failed
@@ -219,7 +322,7 @@ TEST(EditorExport, ThePreviewsToolBarShowsTheProgramsPicturesAndPrintInTheAccent
             }
         return 0;
     };
-    f.print_();
+    f.print_order();
     EXPECT_EQ(seen, qt_own.size());
     EXPECT_GT(accent, 20);
 }
@@ -255,7 +358,7 @@ TEST(EditorExport, ThePreviewsZoomReadsTheRussianWayAndIsTypedEitherWay) {
         typed_shown = combo->lineEdit()->text();
         return 0;
     };
-    f.print_();
+    f.print_order();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+(,\\d)?\u00a0%$")).match(shown).hasMatch()) << shown.toStdString();
     EXPECT_TRUE(items.contains(QStringLiteral("12,5\u00a0%"))) << items.join(' ').toStdString();
     EXPECT_NEAR(zoom, 1.505, 1e-6);

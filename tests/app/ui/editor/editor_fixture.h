@@ -78,19 +78,19 @@ public:
     }
     // A stock card with this much received.
     malvek::Item add_item(const QString& name, const QString& unit, const QString& stock, const QString& sale = "100") {
-        using malvek::D;
+        using malvek::as_decimal;
         malvek::Item it;
         it.name = name;
         it.unit = unit;
-        it.sale_price = D(sale);
+        it.sale_price = as_decimal(sale);
         s->save_item(it);
-        if (!D(stock).is_zero()) s->add_movement(*it.id, QStringLiteral("in"), D(stock), D("50"));
+        if (!as_decimal(stock).is_zero()) s->add_movement(*it.id, QStringLiteral("in"), as_decimal(stock), as_decimal("50"));
         return it;
     }
     static malvek::PartLine stock_line(const malvek::Item& it, const QString& qty) {
         malvek::PartLine p;
         p.name = it.name;
-        p.qty = malvek::D(qty);
+        p.qty = malvek::as_decimal(qty);
         p.price = it.sale_price;
         p.item_id = it.id;
         p.unit = it.unit;
@@ -100,12 +100,12 @@ public:
 
     malvek::ui::OrderEditor& ed() const { return w->editor(); }
     malvek::ui::OrderList& orders() const { return w->orders(); }
-    malvek::Settings& settings() { return w->settings; }
+    malvek::Settings& settings() { return w->settings_; }
 
     // The page of an index emits a request as the real page will.
-    malvek::ui::Page& page(int index) const { return *w->_page(index); }
+    malvek::ui::Page& page(int index) const { return *w->page(index); }
     void switch_page(int index) { w->switch_page(index); }
-    bool owner_unlocked() const { return w->owner_unlocked; }
+    bool owner_unlocked() const { return w->owner_unlocked_; }
     QAbstractItemModel* parts_suggestions() { return ed().parts_bar->model; }
     // The parts bar's field, where a part is typed and Enter adds it.
     QLineEdit* parts_entry() { return ed().parts_bar->edit; }
@@ -127,11 +127,11 @@ public:
     EDITOR_MEMBER(order)
     EDITOR_MEMBER(dirty)
     // The balances a test gives stand for the whole stock.
-    malvek::StockMap& _stock() {
-        ed()._stock_whole = true;
-        return ed()._stock;
+    malvek::StockMap& stock() {
+        ed().stock_whole = true;
+        return ed().stock;
     }
-    EDITOR_MEMBER(_reserved_other)
+    EDITOR_MEMBER(reserved_other)
     EDITOR_MEMBER(doc_title)
     EDITOR_MEMBER(chip)
     EDITOR_MEMBER(state)
@@ -171,7 +171,7 @@ public:
     EDITOR_METHOD(save)
     EDITOR_METHOD(close_order)
     EDITOR_METHOD(reopen_order)
-    EDITOR_METHOD(print_)
+    EDITOR_METHOD(print_order)
     EDITOR_METHOD(export_xlsx)
     EDITOR_METHOD(export_pdf)
     EDITOR_METHOD(_out_path)

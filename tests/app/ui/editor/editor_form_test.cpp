@@ -21,7 +21,7 @@ TEST(EditorForm, NewStoredAndClosedOrdersShowTheirState) {
     // A new order: next number, today, the settings' rate, warranty and mechanic; clean.
     EXPECT_FALSE(f.order().db_id);
     EXPECT_EQ(f.order().date, _today());
-    EXPECT_EQ(f.order().hour_rate, D("1500"));
+    EXPECT_EQ(f.order().hour_rate, as_decimal("1500"));
     EXPECT_EQ(f.order().warranty, QStringLiteral("30 дней на выполненные работы"));
     EXPECT_EQ(f.chip()->text(), QStringLiteral("НОВЫЙ"));
     EXPECT_EQ(f.state()->text(), QString());
@@ -80,7 +80,7 @@ TEST(EditorForm, DemoTitleAndDiscountCaption) {
     o.client = QStringLiteral("Иванов");
     WorkLine wl;
     wl.name = QStringLiteral("Диагностика");
-    wl.price = D("1500");
+    wl.price = as_decimal("1500");
     o.works.push_back(wl);
     f.store(o);
     MainWindow& w = f.open(true);
@@ -101,7 +101,7 @@ TEST(EditorForm, ShowingAnOrderLeavesItCleanAndCollectDropsNamelessLines) {
     o.client = QStringLiteral("Иванов");
     o.reason = QStringLiteral("Стук");
     o.recommendations = QStringLiteral("Проверить ШРУС");
-    o.discount = D("10.5");
+    o.discount = as_decimal("10.5");
     o.date = QStringLiteral("не дата");
     PartLine blank;
     blank.name = QStringLiteral("   ");
@@ -118,7 +118,7 @@ TEST(EditorForm, ShowingAnOrderLeavesItCleanAndCollectDropsNamelessLines) {
     f._collect();
     EXPECT_EQ(f.order().parts.size(), 1u);
     EXPECT_EQ(f.parts()->rowCount(), 1);
-    EXPECT_EQ(f.order().discount, D("10.5"));
+    EXPECT_EQ(f.order().discount, as_decimal("10.5"));
     EXPECT_EQ(f.order().date, _today());
 }
 

@@ -48,13 +48,13 @@ Order big_order(const QString& client, int works) {
     for (int i = 0; i < works; ++i) {
         WorkLine wl;
         wl.name = QStringLiteral("Работа %1").arg(i);
-        wl.hours = D("12.5");
-        wl.qty = D("3");
-        wl.price = D("99999.99");
+        wl.hours = as_decimal("12.5");
+        wl.qty = as_decimal("3");
+        wl.price = as_decimal("99999.99");
         wl.price_manual = true;
         o.works.push_back(wl);
     }
-    o.discount = D("10");
+    o.discount = as_decimal("10");
     o.discount_percent = true;
     return o;
 }
@@ -323,8 +323,8 @@ TEST(EditorLayout, LinesTablesShowEveryTitleWholeAtEveryWindowSize) {
     PartLine p;
     p.name = QStringLiteral("Фильтр масляный");
     p.article = QStringLiteral("W 712/75 MANN");
-    p.qty = D("1");
-    p.price = D("950");
+    p.qty = as_decimal("1");
+    p.price = as_decimal("950");
     o.parts.push_back(p);
     const long long id = f.store(o);
     MainWindow& w = f.open();

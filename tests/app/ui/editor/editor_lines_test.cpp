@@ -33,33 +33,33 @@ TEST(EditorStock, AvailabilityCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        f._stock() = {{7, D(c.s)}};
-        f._reserved_other() = {{7, D(c.o)}};
+        f.stock() = {{7, as_decimal(c.s)}};
+        f.reserved_other() = {{7, as_decimal(c.o)}};
         PartLine line;
         line.name = QStringLiteral("Свеча");
         line.item_id = 7;
-        line.qty = D(c.n);
+        line.qty = as_decimal(c.n);
         f.order().parts = {line};
         const ui::Avail a = f._avail(line);
         EXPECT_EQ(a.text, QString::fromUtf8(c.text));
         EXPECT_EQ(a.state, QString::fromUtf8(c.state));
-        EXPECT_TRUE(a.tip.startsWith(QStringLiteral("На складе: ") + fmt_num(D(c.s)) + QStringLiteral(" шт. В других нарядах: ")));
+        EXPECT_TRUE(a.tip.startsWith(QStringLiteral("На складе: ") + fmt_num(as_decimal(c.s)) + QStringLiteral(" шт. В других нарядах: ")));
         EXPECT_TRUE(a.tip.endsWith(QString::fromUtf8(c.tip_end))) << a.tip.toStdString();
     }
     // Stock 10, others 3, this order 2: five are still free, whatever the database said.
     Item it;
     it.id = 7;
-    f._stock() = {{7, D("10")}};
-    f._reserved_other() = {{7, D("3")}};
+    f.stock() = {{7, as_decimal("10")}};
+    f.reserved_other() = {{7, as_decimal("3")}};
     PartLine line;
     line.name = QStringLiteral("Свеча");
     line.item_id = 7;
-    line.qty = D("2");
+    line.qty = as_decimal("2");
     f.order().parts = {line};
-    EXPECT_EQ(f._free_for_order(it), D("5"));
-    EXPECT_EQ(f._free_for_order(it, D("99")), D("5"));
-    f.order().parts[0].qty = D("9");
-    EXPECT_EQ(f._free_for_order(it), D("-2"));
+    EXPECT_EQ(f._free_for_order(it), as_decimal("5"));
+    EXPECT_EQ(f._free_for_order(it, as_decimal("99")), as_decimal("5"));
+    f.order().parts[0].qty = as_decimal("9");
+    EXPECT_EQ(f._free_for_order(it), as_decimal("-2"));
 
     PartLine typed;
     typed.name = QStringLiteral("Хомут");
@@ -81,28 +81,28 @@ TEST(EditorStock, ReservesOfOtherOrdersAndAddingStockItems) {
     f.store(other);
     f.open();  // opens the other order
     ASSERT_EQ(f.order().db_id, other.db_id);
-    EXPECT_TRUE(f._reserved_other().empty());
+    EXPECT_TRUE(f.reserved_other().empty());
     f.new_order();
-    EXPECT_EQ(f._reserved_other().at(*plug.id), D("3"));
+    EXPECT_EQ(f.reserved_other().at(*plug.id), as_decimal("3"));
 
     type_into(f.f_client(), QStringLiteral("Иванов"));
-    f.add_stock_item(plug, D("2"));
+    f.add_stock_item(plug, as_decimal("2"));
     ASSERT_EQ(f.order().parts.size(), 1u);
     EXPECT_EQ(f.order().parts[0].unit, QStringLiteral("шт"));
-    EXPECT_EQ(f.order().parts[0].price, D("300"));
+    EXPECT_EQ(f.order().parts[0].price, as_decimal("300"));
     EXPECT_EQ(f.status_text(), QStringLiteral("Добавлено со склада: Свеча"));
     // Growing the line keeps its price and adds no second line; a shortage is only reported.
-    f.order().parts[0].price = D("280");
-    f.add_stock_item(plug, D("6"));
+    f.order().parts[0].price = as_decimal("280");
+    f.add_stock_item(plug, as_decimal("6"));
     ASSERT_EQ(f.order().parts.size(), 1u);
-    EXPECT_EQ(f.order().parts[0].qty, D("8"));
-    EXPECT_EQ(f.order().parts[0].price, D("280"));
+    EXPECT_EQ(f.order().parts[0].qty, as_decimal("8"));
+    EXPECT_EQ(f.order().parts[0].price, as_decimal("280"));
     EXPECT_EQ(f._avail(f.order().parts[0]).state, QStringLiteral("warn"));
     EXPECT_EQ(f.status_text(), QStringLiteral("Добавлено со склада: Свеча"));
-    f.add_stock_item(plug, D("3"));
+    f.add_stock_item(plug, as_decimal("3"));
     EXPECT_EQ(f.status_text(), QStringLiteral("«Свеча»: на складе не хватает. Наряд не закроется, пока не оформлен приход."));
     // No sale price: the price message wins over the shortage.
-    f.add_stock_item(cheap, D("9"));
+    f.add_stock_item(cheap, as_decimal("9"));
     EXPECT_EQ(f.status_text(), QStringLiteral("У позиции «Хомут» не указана цена продажи — впишите цену в строке или "
                                               "на вкладке «Склад»."));
     EXPECT_TRUE(f.dirty());
@@ -116,7 +116,7 @@ TEST(EditorStock, ReservesOfOtherOrdersAndAddingStockItems) {
     const QString key = f.parts_key(0);
     f._add_part(key);
     ASSERT_EQ(f.order().parts.size(), 2u);
-    EXPECT_EQ(f.order().parts[0].qty, D("12"));
+    EXPECT_EQ(f.order().parts[0].qty, as_decimal("12"));
     f._add_part(QStringLiteral("Лампа H7"));
     ASSERT_EQ(f.order().parts.size(), 3u);
     EXPECT_FALSE(f.order().parts[2].item_id);
@@ -125,7 +125,7 @@ TEST(EditorStock, ReservesOfOtherOrdersAndAddingStockItems) {
 
     // A closed order takes nothing.
     f.order().status = QStringLiteral("closed");
-    f.add_stock_item(plug, D("1"));
+    f.add_stock_item(plug, as_decimal("1"));
     EXPECT_EQ(f.order().parts.size(), 3u);
 }
 
@@ -146,15 +146,15 @@ TEST(EditorWorks, CatalogueWorkAndMissingWork) {
     ASSERT_EQ(f.order().works.size(), 1u);
     EXPECT_EQ(f.order().works[0].name, with_related->name);
     EXPECT_EQ(f.order().works[0].hours, with_related->hours);
-    EXPECT_EQ(f.order().works[0].price, money(with_related->hours * D("1500")));
+    EXPECT_EQ(f.order().works[0].price, money(with_related->hours * as_decimal("1500")));
     EXPECT_FALSE(f.related()->isHidden());
     const int offered = f.related_checks().size();
     EXPECT_GT(offered, 0);
 
     f._add_work(QStringLiteral("Покраска бампера"));
     ASSERT_EQ(f.order().works.size(), 2u);
-    EXPECT_EQ(f.order().works[1].hours, D("0"));
-    EXPECT_EQ(f.order().works[1].price, D("0"));
+    EXPECT_EQ(f.order().works[1].hours, as_decimal("0"));
+    EXPECT_EQ(f.order().works[1].price, as_decimal("0"));
     EXPECT_EQ(f.status_text(), QStringLiteral("Работы нет в справочнике: впишите нормочасы или цену. Добавить её в "
                                               "справочник можно в Настройках."));
     EXPECT_FALSE(f.related()->isHidden());
@@ -199,7 +199,7 @@ TEST(EditorWorks, RelatedLabelsAndPicker) {
     QString base;
     for (const auto& row : f.s->catalog()) {
         for (const auto& e : related_for(row.name))
-            if (e.kind == W && D(e.qty) != D("1")) base = row.name;
+            if (e.kind == W && as_decimal(e.qty) != as_decimal("1")) base = row.name;
         if (!base.isEmpty()) break;
     }
     if (!base.isEmpty()) {
@@ -233,16 +233,16 @@ TEST(EditorSuggestions, FollowTheOpenOrderWithoutReadingTheStoreAgain) {
     const Item plug = f.add_item(QStringLiteral("Свеча"), QStringLiteral("шт"), QStringLiteral("10"), QStringLiteral("300"));
     Order cheap;
     cheap.client = QStringLiteral("Петров");
-    cheap.hour_rate = D("1000");
+    cheap.hour_rate = as_decimal("1000");
     const long long cheap_id = f.store(cheap);
     Order dear;
     dear.client = QStringLiteral("Сидоров");
-    dear.hour_rate = D("3000");
+    dear.hour_rate = as_decimal("3000");
     dear.parts = {Fixture::stock_line(plug, QStringLiteral("4"))};
     const long long dear_id = f.store(dear);
     f.open();
     const CatalogEntry row = f.s->catalog().front();
-    auto price_at = [&](const char* rate) { return fmt_money(row.hours * D(rate)) + QStringLiteral(" ₽"); };
+    auto price_at = [&](const char* rate) { return fmt_money(row.hours * as_decimal(rate)) + QStringLiteral(" ₽"); };
 
     f.open_order(cheap_id);
     EXPECT_TRUE(f.works_shown(0).endsWith(price_at("1000"))) << f.works_shown(0).toStdString();
@@ -250,7 +250,7 @@ TEST(EditorSuggestions, FollowTheOpenOrderWithoutReadingTheStoreAgain) {
     f.open_order(dear_id);
     EXPECT_TRUE(f.works_shown(0).endsWith(price_at("3000"))) << f.works_shown(0).toStdString();
     EXPECT_TRUE(f.parts_shown(0).contains(QStringLiteral("есть 6 шт"))) << f.parts_shown(0).toStdString();
-    f.add_stock_item(plug, D("5"));  // unsaved: this order now needs 9 of the 10
+    f.add_stock_item(plug, as_decimal("5"));  // unsaved: this order now needs 9 of the 10
     EXPECT_TRUE(f.parts_shown(0).contains(QStringLiteral("есть 1 шт"))) << f.parts_shown(0).toStdString();
 
     // A card made on the stock page is offered once the orders page is back in front.
@@ -294,9 +294,9 @@ TEST(EditorWorks, ARelatedPartInAnotherUnitThanItsCardComesOnceToBeCounted) {
     f._add_related(chosen);
     ASSERT_EQ(f.order().parts.size(), 2u);
     EXPECT_EQ(f.order().parts[0].item_id, can.id);
-    EXPECT_EQ(f.order().parts[0].qty, D("1"));
+    EXPECT_EQ(f.order().parts[0].qty, as_decimal("1"));
     EXPECT_EQ(f.order().parts[1].item_id, filter.id);
-    EXPECT_EQ(f.order().total(), before + D("4836") + D("450"));
+    EXPECT_EQ(f.order().total(), before + as_decimal("4836") + as_decimal("450"));
 }
 
 // Enter in the works bar with a catalogue suggestion showing once only closed the list, and the
@@ -319,7 +319,7 @@ TEST(EditorWorks, EnterInTheWorksBarTakesTheSuggestionShown) {
     QCoreApplication::processEvents();
     ASSERT_EQ(f.order().works.size(), 1u);
     EXPECT_EQ(f.order().works[0].name, QStringLiteral("Замена масла ДВС и масляного фильтра"));
-    EXPECT_GT(f.order().works[0].price, D("0"));
+    EXPECT_GT(f.order().works[0].price, as_decimal("0"));
     EXPECT_TRUE(field->text().isEmpty());
 
     field->setFocus();

@@ -41,13 +41,13 @@ Order brake_order() {
     o.client = QStringLiteral("Иванов");
     WorkLine w;
     w.name = QStringLiteral("Замена колодок");
-    w.price = D("1000");
+    w.price = as_decimal("1000");
     w.price_manual = true;
     o.works.push_back(w);
     PartLine p;
     p.name = QStringLiteral("Колодки");
-    p.qty = D("10");
-    p.price = D("1000");
+    p.qty = as_decimal("10");
+    p.price = as_decimal("1000");
     o.parts.push_back(p);
     return o;
 }
@@ -103,7 +103,7 @@ TEST(EditorOpenCell, EveryCommandThatReadsTheFormTakesTheTypedFigure) {
              };
              QTest::keyClick(e, Qt::Key_P, Qt::ControlModifier);
              ASSERT_TRUE(shown);
-             EXPECT_EQ(*shown, D("4"));
+             EXPECT_EQ(*shown, as_decimal("4"));
          }},
         {"Ctrl+N", [](OpenCell& c, QLineEdit* e) {
              QTest::keyClick(e, Qt::Key_N, Qt::ControlModifier);
@@ -142,8 +142,8 @@ TEST(EditorOpenCell, EveryCommandThatReadsTheFormTakesTheTypedFigure) {
         QLineEdit* editor = c.type(c.f.parts(), "qty", QStringLiteral("4"));
         ASSERT_NE(editor, nullptr);
         k.run(c, editor);
-        EXPECT_EQ(c.stored().parts[0].qty, D("4"));
-        EXPECT_EQ(c.stored().total(), D("5000"));
+        EXPECT_EQ(c.stored().parts[0].qty, as_decimal("4"));
+        EXPECT_EQ(c.stored().total(), as_decimal("5000"));
     }
 }
 
@@ -152,10 +152,10 @@ TEST(EditorOpenCell, AWorksPriceLeftOpenIsSavedAndShown) {
     QLineEdit* editor = c.type(c.f.works(), "price", QStringLiteral("1500"));
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(c.stored().works[0].price, D("1500"));
+    EXPECT_EQ(c.stored().works[0].price, as_decimal("1500"));
     EXPECT_EQ(c.f.status_text(), QStringLiteral("Наряд № 0001 сохранён"));
     EXPECT_EQ(c.f.works()->indexWidget(c.f.works()->currentIndex()), nullptr);  // closed
-    EXPECT_EQ(c.f.works()->item(0, col_of(*c.f.works(), "price"))->text(), fmt_money(D("1500")));
+    EXPECT_EQ(c.f.works()->item(0, col_of(*c.f.works(), "price"))->text(), fmt_money(as_decimal("1500")));
     EXPECT_FALSE(c.f.dirty());
 }
 
@@ -170,6 +170,6 @@ TEST(EditorOpenCell, AFigureTheCellRefusesIsReportedAndTheOrderKeepsItsValue) {
     EXPECT_EQ(told[0][0].toString(), read_cell_number(QStringLiteral("-4")).refusal);
     EXPECT_TRUE(told[0][2].toBool());
     EXPECT_EQ(told[1][0].toString(), QStringLiteral("Наряд № 0001 сохранён"));
-    EXPECT_EQ(c.stored().parts[0].qty, D("10"));
+    EXPECT_EQ(c.stored().parts[0].qty, as_decimal("10"));
     EXPECT_EQ(c.f.parts()->item(0, col_of(*c.f.parts(), "qty"))->text(), QStringLiteral("10"));
 }

@@ -46,7 +46,7 @@ TEST_F(Entry, TypedNameOrArticleOrPartOfTheNameIsTheStockItem) {
         EXPECT_EQ(last_item(), filter.id);
         EXPECT_EQ(f._avail(f.order().parts.back()).state, QStringLiteral("ok"));
     }
-    EXPECT_EQ(f.order().parts.back().qty, D("6"));
+    EXPECT_EQ(f.order().parts.back().qty, as_decimal("6"));
     EXPECT_EQ(f.order().parts.back().article, QStringLiteral("W 712/75 / MANN"));
     EXPECT_TRUE(f.asker->offered.empty());
     EXPECT_EQ(f.status_text(), QStringLiteral("Добавлено со склада: Фильтр масляный"));
@@ -113,7 +113,7 @@ TEST_F(Entry, TheStockButtonOpensThePickerAndTheSuggestionsFollow) {
     EXPECT_EQ(opened, 1);
     ASSERT_EQ(f.order().parts.size(), 1u);
     EXPECT_EQ(last_item(), pads.id);
-    EXPECT_EQ(f.order().parts[0].qty, D("1"));
+    EXPECT_EQ(f.order().parts[0].qty, as_decimal("1"));
     // Reloaded after the picker closed: one set of pads left free.
     QString shown;
     for (int r = 0; r < f.parts_suggestions()->rowCount(); ++r)

@@ -48,9 +48,9 @@ Order works_order(const QString& master, const QString& comment) {
     wl.name = STRUT;
     wl.master = master;
     wl.comment = comment;
-    wl.hours = D("1.5");
-    wl.qty = D("1");
-    wl.price = D("2500");
+    wl.hours = as_decimal("1.5");
+    wl.qty = as_decimal("1");
+    wl.price = as_decimal("2500");
     wl.price_manual = true;
     o.works.push_back(wl);
     return o;

@@ -380,7 +380,7 @@ TEST(ImportDialog, EscapeAndCloseAskOnlyWhenSomethingWasEdited) {
     EXPECT_EQ(f.asker.questions[0].title, QStringLiteral("Приход из файла поставщика"));
     EXPECT_EQ(f.asker.questions[0].text, QStringLiteral("Закрыть без сохранения?"));
     EXPECT_TRUE(f.d->isVisible());
-    EXPECT_EQ(f.rows()[1].qty, D("5"));
+    EXPECT_EQ(f.rows()[1].qty, as_decimal("5"));
     f.d->close();
     EXPECT_FALSE(f.d->isVisible());
     EXPECT_EQ(f.asker.questions.size(), 2u);

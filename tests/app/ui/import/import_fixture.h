@@ -66,14 +66,14 @@ inline ParsedLine line(const QString& name, const QString& article, const char* 
     l.article = article;
     l.alt_articles = std::move(alts);
     l.brand = brand;
-    l.qty = D(qty);
+    l.qty = as_decimal(qty);
     l.price_net = net;
     l.price_gross = gross;
     l.raw_name = name + (article.isEmpty() ? QString() : QStringLiteral(" ") + article);
     return l;
 }
 
-inline Decimal dec(const char* s) { return D(s); }
+inline Decimal dec(const char* s) { return as_decimal(s); }
 
 // Typed text through key events (Cyrillic included), as a person types.
 inline void type_keys(QWidget* w, const QString& text) {

@@ -30,5 +30,5 @@ TEST(ImportOpenCell, ClosingWithAFigureLeftOpenAsksFirst) {
     ASSERT_EQ(f.asker.questions.size(), 1u);
     EXPECT_EQ(f.asker.questions[0].text, QStringLiteral("Закрыть без сохранения?"));
     EXPECT_TRUE(f.d->isVisible());
-    EXPECT_EQ(f.rows()[0].qty, D("5"));
+    EXPECT_EQ(f.rows()[0].qty, as_decimal("5"));
 }

@@ -31,7 +31,7 @@ struct Hooked {
     QStringList boxes;
     explicit Hooked(Fixture& f) {
         set_error_box([this](const QString&, const QString& t) { boxes << t; });
-        _install_error_handler();
+        turn_on_error_hook();
         set_error_log_dir([&f] { return f.dir.path(); });
     }
     ~Hooked() {
@@ -232,8 +232,8 @@ TEST(ImportPost, AQuantityOfABillionOrMoreFromTheFileIsRefusedInWords) {
     Hooked hooked(f);
     f.open_default(three_lines());
     f.d->show();
-    f.rows()[0].qty = D("5e15");
-    f.rows()[1].qty = D("5e15");
+    f.rows()[0].qty = as_decimal("5e15");
+    f.rows()[1].qty = as_decimal("5e15");
     f.post();
     EXPECT_TRUE(hooked.boxes.isEmpty());
     ASSERT_EQ(f.asker.warnings.size(), 1u);

@@ -276,7 +276,7 @@ TEST(RunImportEntry, ARefusalsOwnWordsGoToTheErrorLog) {
     EXPECT_TRUE(written.startsWith(QStringLiteral("\n=== "))) << written.toStdString();
     const qsizetype cause = written.indexOf(QStringLiteral("\nmalvek::Error: No such file or directory: ") + missing + u'\n');
     const qsizetype then = written.indexOf(QStringLiteral("\nThe above exception was the direct cause of the following exception:\n"));
-    const qsizetype refusal = written.indexOf(QStringLiteral("\nmalvek::ImportError_: ") + sentence + u'\n');
+    const qsizetype refusal = written.indexOf(QStringLiteral("\nmalvek::ImportRefusal: ") + sentence + u'\n');
     EXPECT_TRUE(cause > 0 && then > cause && refusal > then) << written.toStdString();
     EXPECT_TRUE(written.contains(QStringLiteral("  reading ") + missing + u'\n'));
 
@@ -426,7 +426,7 @@ TEST(RunImportEntry, ALongRecognitionRunsOffTheWindowsThreadAndItsCancelEndsTheI
 // A refusal made on the worker reaches the user as a refusal of the window's own.
 TEST(RunImportEntry, ARefusalOfTheRecognitionOnTheWorkerIsShown) {
     Fixture f;
-    set_recognise_fn([](const DocContent&, const QString&) -> ParsedDoc { throw ImportError_(QStringLiteral("Нет товаров.")); });
+    set_recognise_fn([](const DocContent&, const QString&) -> ParsedDoc { throw ImportRefusal(QStringLiteral("Нет товаров.")); });
     EXPECT_FALSE(run_import(nullptr, *f.s, f.s->settings(), make_xlsx(f.dir.path()), &f.asker));
     set_recognise_fn(nullptr);
     ASSERT_EQ(f.asker.warnings.size(), 1u);

@@ -37,20 +37,20 @@ TEST(Kit, Labels) {
     std::unique_ptr<QLabel> l(_label(QStringLiteral("Цена")));
     EXPECT_EQ(l->text(), QStringLiteral("Цена"));
     EXPECT_EQ(l->objectName(), QStringLiteral("FieldLabel"));
-    std::unique_ptr<QLabel> h(_hint(QStringLiteral("подсказка")));
+    std::unique_ptr<QLabel> h(hint_label(QStringLiteral("подсказка")));
     EXPECT_EQ(h->objectName(), QStringLiteral("Hint"));
     EXPECT_TRUE(h->wordWrap());
 }
 
 TEST(Kit, ButtonAppliesOnlyWhatIsGiven) {
-    std::unique_ptr<QPushButton> plain(_btn(QStringLiteral("ОК")));
+    std::unique_ptr<QPushButton> plain(push_button(QStringLiteral("ОК")));
     EXPECT_TRUE(plain->objectName().isEmpty());
     EXPECT_TRUE(plain->toolTip().isEmpty());
     EXPECT_EQ(plain->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(plain.get(), Qt::LeftButton);  // nothing connected: nothing happens
 
     int clicks = 0;
-    std::unique_ptr<QPushButton> b(_btn(QStringLiteral("ОК"), [&] { ++clicks; }, QStringLiteral("Primary"),
+    std::unique_ptr<QPushButton> b(push_button(QStringLiteral("ОК"), [&] { ++clicks; }, QStringLiteral("Primary"),
                                         QStringLiteral("совет")));
     EXPECT_EQ(b->objectName(), QStringLiteral("Primary"));
     EXPECT_EQ(b->toolTip(), QStringLiteral("совет"));

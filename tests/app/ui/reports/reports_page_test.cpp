@@ -510,7 +510,7 @@ TEST_F(ReportsPageTest, FailedRecomputationExportsNothingStale) {
     set_error_log_dir([&] { return logs.path(); });
     QStringList boxes;
     set_error_box([&](const QString& t, const QString&) { boxes << t; });
-    _install_error_handler();
+    turn_on_error_hook();
 
     closed(order(1, {work("Январь", "", "1", "1", "100")}), "10.01.2025");
     const long long bad = closed(order(2, {work("Февраль", "", "1", "1", "100")}), "10.02.2025");

@@ -220,9 +220,9 @@ TEST(SettingsDialog, UnreadableNextNumberShowsTheDefaultAndCanBeSavedOver) {
 
 TEST(SettingsDialog, CatalogueSearchReadsYoAsYe) {
     Fixture f;
-    f.s->replace_catalog({{QStringLiteral("Электрика"), QStringLiteral("Замена щёток генератора"), D("1")},
-                          {QStringLiteral("Электрика"), QStringLiteral("Замена щеток стартера"), D("1")},
-                          {QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), D("1.5")}});
+    f.s->replace_catalog({{QStringLiteral("Электрика"), QStringLiteral("Замена щёток генератора"), as_decimal("1")},
+                          {QStringLiteral("Электрика"), QStringLiteral("Замена щеток стартера"), as_decimal("1")},
+                          {QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), as_decimal("1.5")}});
     f.open();
     QTableWidget* t = f.cat();
     ASSERT_EQ(t->rowCount(), 3);
@@ -236,9 +236,9 @@ TEST(SettingsDialog, CatalogueSearchReadsYoAsYe) {
 
 TEST(SettingsDialog, CataloguePricesHoursAndSearch) {
     Fixture f;
-    f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), D("1.5")},
-                          {QStringLiteral("Ходовая"), QStringLiteral("Развал-схождение"), D("0.3")},
-                          {QStringLiteral("Ходовая"), QStringLiteral("Замена амортизатора"), D("2")}});
+    f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), as_decimal("1.5")},
+                          {QStringLiteral("Ходовая"), QStringLiteral("Развал-схождение"), as_decimal("0.3")},
+                          {QStringLiteral("Ходовая"), QStringLiteral("Замена амортизатора"), as_decimal("2")}});
     f.open();
     QTableWidget* t = f.cat();
     ASSERT_EQ(t->rowCount(), 3);
@@ -287,15 +287,15 @@ TEST(SettingsDialog, CataloguePricesHoursAndSearch) {
     ASSERT_EQ(stored.size(), 3u);
     EXPECT_EQ(stored[0].name, QStringLiteral("Замена масла"));
     EXPECT_EQ(stored[1].name, QStringLiteral("Замена амортизатора"));
-    EXPECT_EQ(stored[1].hours, D("0.5"));
+    EXPECT_EQ(stored[1].hours, as_decimal("0.5"));
     EXPECT_EQ(stored[2].name, QStringLiteral("Развал-схождение"));
 }
 
 TEST(SettingsDialog, RemovingACatalogueRowTakesOnlyTheCurrentOne) {
     Fixture f;
-    f.s->replace_catalog({{QStringLiteral("A"), QStringLiteral("Один"), D("1")},
-                          {QStringLiteral("A"), QStringLiteral("Два"), D("1")},
-                          {QStringLiteral("A"), QStringLiteral("Три"), D("1")}});
+    f.s->replace_catalog({{QStringLiteral("A"), QStringLiteral("Один"), as_decimal("1")},
+                          {QStringLiteral("A"), QStringLiteral("Два"), as_decimal("1")},
+                          {QStringLiteral("A"), QStringLiteral("Три"), as_decimal("1")}});
     f.open();
     f.cat()->setCurrentCell(-1, -1);
     f.remove_cat_row();
@@ -311,10 +311,10 @@ TEST(SettingsDialog, MechanicsRowsAndTheirSave) {
     Fixture f;
     std::vector<Master> list(3);
     list[0].name = QStringLiteral("Борисов");
-    list[0].pay_value = D("12.34");
+    list[0].pay_value = as_decimal("12.34");
     list[1].name = QStringLiteral("Андреев");
     list[1].pay_mode = QStringLiteral("piece");
-    list[1].pay_value = D("250000");
+    list[1].pay_value = as_decimal("250000");
     list[2].name = QStringLiteral("Уволенный");
     list[2].active = false;
     f.s->replace_masters(list);
@@ -333,7 +333,7 @@ TEST(SettingsDialog, MechanicsRowsAndTheirSave) {
     t->item(1, 0)->setText(QStringLiteral("   "));     // cleared: inactive, not renamed
     t->item(2, 3)->setCheckState(Qt::Checked);          // back at work
     Master fresh;
-    fresh.pay_value = D(40);
+    fresh.pay_value = as_decimal(40);
     f.add_master_row(fresh);                             // left without a name
     f.add_master_row(fresh);
     EXPECT_EQ(value(4)->value(), 40);
@@ -345,12 +345,12 @@ TEST(SettingsDialog, MechanicsRowsAndTheirSave) {
     std::map<QString, Master> by_name = f.s->master_by_name();
     ASSERT_EQ(by_name.size(), 4u);
     EXPECT_EQ(by_name.at("Андреев").pay_mode, PAY_HOUR);
-    EXPECT_EQ(by_name.at("Андреев").pay_value, D("100000"));
+    EXPECT_EQ(by_name.at("Андреев").pay_value, as_decimal("100000"));
     EXPECT_FALSE(by_name.at("Борисов").active);
-    EXPECT_EQ(by_name.at("Борисов").pay_value, D("12.34"));  // nothing of the row was written
+    EXPECT_EQ(by_name.at("Борисов").pay_value, as_decimal("12.34"));  // nothing of the row was written
     EXPECT_TRUE(by_name.at("Уволенный").active);
     EXPECT_TRUE(by_name.at("Новиков").active);
-    EXPECT_EQ(by_name.at("Новиков").pay_value, D("40.0"));
+    EXPECT_EQ(by_name.at("Новиков").pay_value, as_decimal("40.0"));
 }
 
 // A renamed mechanic keeps his old name for the pay of his closed work: nobody else working may
@@ -440,9 +440,9 @@ TEST(SettingsDialog, SwitchingThePayTypeClearsTheRateAndAsksForIt) {
     std::vector<Master> list(2);
     list[0].name = QStringLiteral("Петров");
     list[0].pay_mode = PAY_HOUR;
-    list[0].pay_value = D("500");
+    list[0].pay_value = as_decimal("500");
     list[1].name = QStringLiteral("Сидоров");
-    list[1].pay_value = D("99999");
+    list[1].pay_value = as_decimal("99999");
     f.s->replace_masters(list);
     f.open();
     f.d->show();
@@ -467,7 +467,7 @@ TEST(SettingsDialog, SwitchingThePayTypeClearsTheRateAndAsksForIt) {
     EXPECT_EQ(f.asker.questions[0], QStringLiteral("Ставка мастера|Способ оплаты сменился, а ставка не вписана:\n"
                                                    "• Петров\n\nСохранить со ставкой 0?"));
     EXPECT_NE(f.d->result(), QDialog::Accepted);
-    EXPECT_EQ(f.s->master_by_name().at("Петров").pay_value, D("500"));
+    EXPECT_EQ(f.s->master_by_name().at("Петров").pay_value, as_decimal("500"));
     EXPECT_EQ(f.tabs()->currentIndex(), 4);  // back where the rate is to be typed
     EXPECT_EQ(QApplication::focusWidget(), value);
 
@@ -476,7 +476,7 @@ TEST(SettingsDialog, SwitchingThePayTypeClearsTheRateAndAsksForIt) {
     EXPECT_EQ(f.asker.questions.size(), 1);
     const Master petrov = f.s->master_by_name().at("Петров");
     EXPECT_EQ(petrov.pay_mode, PAY_PERCENT);
-    EXPECT_EQ(petrov.pay_value, D("35.0"));
+    EXPECT_EQ(petrov.pay_value, as_decimal("35.0"));
 }
 
 TEST(SettingsDialog, ReadyConditionTextsAskBeforeReplacingAnother) {
@@ -552,7 +552,7 @@ TEST(SettingsDialog, AFailedSaveStoresNothingAndStaysOpen) {
 // -1 norm hours once made lines that lowered the order's sum, 1e9 a line of billions.
 TEST(SettingsDialog, CatalogueHoursRunFromZeroToAThousand) {
     Fixture f;
-    f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), D("1.5")}});
+    f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), as_decimal("1.5")}});
     for (const char* h : {"-1", "1001"})
         f.s->exec("INSERT INTO catalog (category, name, hours) VALUES ('Старое', ?, ?)",
                   QStringLiteral("Работа ") + QString::fromLatin1(h), QString::fromLatin1(h));
@@ -588,7 +588,7 @@ TEST(SettingsDialog, HoursNoPriceCanBeMadeOfAreRefusedAndStoredOnesReadAsZero) {
     const auto settle = [] {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     };
-    f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), D("1.5")}});
+    f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), as_decimal("1.5")}});
     const char* stored[] = {"1E+999999999", "Infinity", "sNaN", "123456789012345678901234567"};
     for (const char* h : stored)
         f.s->exec("INSERT INTO catalog (category, name, hours) VALUES ('Сломанное', ?, ?)",

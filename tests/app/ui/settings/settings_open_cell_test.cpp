@@ -40,7 +40,7 @@ void settle() {
 
 TEST(SettingsOpenCell, TheSaveTakesACatalogueFigureAndAMechanicsNameLeftOpen) {
     Fixture f;
-    f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), D("1.5")}});
+    f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), as_decimal("1.5")}});
     std::vector<Master> list(1);
     list[0].name = QStringLiteral("Петров");
     f.s->replace_masters(list);
@@ -49,7 +49,7 @@ TEST(SettingsOpenCell, TheSaveTakesACatalogueFigureAndAMechanicsNameLeftOpen) {
     f.save();
     ASSERT_EQ(f.d->result(), QDialog::Accepted);
     ASSERT_EQ(f.s->catalog().size(), 1u);
-    EXPECT_EQ(f.s->catalog()[0].hours, D("2.5"));
+    EXPECT_EQ(f.s->catalog()[0].hours, as_decimal("2.5"));
 
     f.open();
     type_open(f, f.mtable(), 0, 0, QStringLiteral("Петров П. С."));
@@ -62,7 +62,7 @@ TEST(SettingsOpenCell, TheSaveTakesACatalogueFigureAndAMechanicsNameLeftOpen) {
 
 TEST(SettingsOpenCell, ARefusedCatalogueFigureIsShownAndTheSaveWaits) {
     Fixture f;
-    f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), D("1.5")}});
+    f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), as_decimal("1.5")}});
     f.open();
     type_open(f, f.cat(), 0, 2, QStringLiteral("-2"));
     f.save();
@@ -74,5 +74,5 @@ TEST(SettingsOpenCell, ARefusedCatalogueFigureIsShownAndTheSaveWaits) {
     EXPECT_EQ(f.cat()->item(0, 2)->text(), QStringLiteral("1,5"));
     settle();
     EXPECT_EQ(f.asker.warnings.size(), 1);  // told once
-    EXPECT_EQ(f.s->catalog()[0].hours, D("1.5"));
+    EXPECT_EQ(f.s->catalog()[0].hours, as_decimal("1.5"));
 }

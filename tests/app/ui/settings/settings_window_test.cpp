@@ -53,10 +53,10 @@ public:
     bool dirty() const { return editor().dirty; }
     int f_number() const { return editor().f_number->value(); }
     void add_work(const QString& name) { editor()._add_work(name); }
-    QPushButton* settings_btn() const { return w->settings_btn; }
-    QPushButton* owner_btn() const { return w->owner_btn; }
-    QLabel* brand() const { return w->brand; }
-    bool no_autosave() const { return w->_no_autosave; }
+    QPushButton* settings_btn() const { return w->bar_->settings_button_; }
+    QPushButton* owner_btn() const { return w->bar_->owner_button_; }
+    QLabel* brand() const { return w->bar_->brand_; }
+    bool no_autosave() const { return w->no_autosave_; }
 };
 
 using Fixture = SettingsWindowFixture;
@@ -116,8 +116,8 @@ TEST(SettingsWindow, SavedSettingsReachTheWindowAndTheOpenOrder) {
     f.asker->answers = {true};
     f.open_settings();
     EXPECT_EQ(f.asker->questions.size(), 2);
-    EXPECT_EQ(f.order().hour_rate, D("2000.0"));
-    EXPECT_EQ(f.order().works[0].price, money(f.order().works[0].hours * D(2000)));
+    EXPECT_EQ(f.order().hour_rate, as_decimal("2000.0"));
+    EXPECT_EQ(f.order().works[0].price, money(f.order().works[0].hours * as_decimal(2000)));
     EXPECT_TRUE(f.dirty());
 
     // The same rate again: nothing is offered.
@@ -137,7 +137,7 @@ TEST(SettingsWindow, NewOrderWithoutLinesTakesTheRateSilentlyAndStaysUnchanged) 
     };
     f.open_settings();
     EXPECT_TRUE(f.asker->questions.isEmpty());
-    EXPECT_EQ(f.order().hour_rate, D("1800.0"));
+    EXPECT_EQ(f.order().hour_rate, as_decimal("1800.0"));
     EXPECT_EQ(f.f_number(), 500);
     f.editor().autosave();
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 0);

@@ -19,7 +19,7 @@ protected:
         Item it;
         it.name = QStringLiteral("Масло <b>5W30</b>");
         it.unit = QStringLiteral("л");
-        it.purchase_price = D("700");
+        it.purchase_price = as_decimal("700");
         id = s().save_item(it);
     }
     std::unique_ptr<AdjustDialog> dialog(const char* mode) {
@@ -27,7 +27,7 @@ protected:
         d->asker = &asker;
         return d;
     }
-    void in(const char* q) { s().add_movement(id, QStringLiteral("in"), D(q)); }
+    void in(const char* q) { s().add_movement(id, QStringLiteral("in"), as_decimal(q)); }
     static QDoubleSpinBox* qty(AdjustDialog& d) { return d.f_qty; }
     static QComboBox* reason(AdjustDialog& d) { return d.f_reason; }
     static QString delta(AdjustDialog& d) { return d.delta->text(); }
@@ -51,22 +51,22 @@ TEST_F(AdjustDialogTest, WriteOffChecksAndPostsTheNegatedQuantity) {
     EXPECT_EQ(asker.warnings[0].text, QStringLiteral("Укажите количество больше нуля."));
     EXPECT_EQ(asker.warnings[1].text, QStringLiteral("Нельзя списать больше, чем есть: на складе 3 л."));
     EXPECT_EQ(asker.warnings[1].title, QStringLiteral("Списание"));
-    EXPECT_EQ(stock(), D("3"));
+    EXPECT_EQ(stock(), as_decimal("3"));
 
     qty(*d)->setValue(3);
     reason(*d)->setCurrentText(QStringLiteral("Пролили"));
     save(*d);
     EXPECT_EQ(d->result(), QDialog::Accepted);
-    EXPECT_EQ(stock(), D("0"));
+    EXPECT_EQ(stock(), as_decimal("0"));
     const Movement m = s().movements(id).front();
     EXPECT_EQ(m.type, QStringLiteral("writeoff"));
-    EXPECT_EQ(m.qty, D("-3"));
-    EXPECT_EQ(m.price, D("700"));
+    EXPECT_EQ(m.qty, as_decimal("-3"));
+    EXPECT_EQ(m.price, as_decimal("700"));
     EXPECT_EQ(m.comment, QStringLiteral("Пролили"));
 }
 
 TEST_F(AdjustDialogTest, BelowZeroStockRefusesEveryWriteOff) {
-    s().add_movement(id, QStringLiteral("writeoff"), D("-2"));
+    s().add_movement(id, QStringLiteral("writeoff"), as_decimal("-2"));
     auto d = dialog("writeoff");
     qty(*d)->setValue(0.001);
     save(*d);
@@ -86,8 +86,8 @@ TEST_F(AdjustDialogTest, StocktakingPostsExactlyTheDifferenceInThousandths) {
     qty(*d)->setValue(0.125);
     save(*d);
     EXPECT_EQ(d->result(), QDialog::Accepted);
-    EXPECT_EQ(stock(), D("0.125"));
-    EXPECT_EQ(s().movements(id).front().qty, D("-2.375"));
+    EXPECT_EQ(stock(), as_decimal("0.125"));
+    EXPECT_EQ(s().movements(id).front().qty, as_decimal("-2.375"));
     EXPECT_EQ(s().movements(id).front().comment, QStringLiteral("Пересчёт склада"));
 
     // Counted as it stands: closed as cancelled, nothing written.
@@ -98,12 +98,12 @@ TEST_F(AdjustDialogTest, StocktakingPostsExactlyTheDifferenceInThousandths) {
 }
 
 TEST_F(AdjustDialogTest, StocktakingOfANegativeStockStartsAtZero) {
-    s().add_movement(id, QStringLiteral("writeoff"), D("-1.5"));
+    s().add_movement(id, QStringLiteral("writeoff"), as_decimal("-1.5"));
     auto d = dialog("inventory");
     EXPECT_EQ(qty(*d)->value(), 0.0);
     EXPECT_EQ(delta(*d), QStringLiteral("Будет добавлено: 1,5 л"));
     save(*d);
-    EXPECT_EQ(stock(), D("0"));
+    EXPECT_EQ(stock(), as_decimal("0"));
 }
 
 TEST_F(AdjustDialogTest, TheItemNameIsPlainText) {

@@ -43,9 +43,9 @@ TEST_F(ItemDialogTest, MarkupOfAnEditedCard) {
     for (const auto& [b, sl, want] : cases) {
         auto d = dialog(edited(b, sl));
         EXPECT_DOUBLE_EQ(markup(*d)->value(), want) << b << " " << sl;
-        EXPECT_EQ(D(sale(*d)->value()), D(sl));  // opening changes no value
+        EXPECT_EQ(as_decimal(sale(*d)->value()), as_decimal(sl));  // opening changes no value
     }
-    auto d = dialog(std::nullopt, D("12.5"));
+    auto d = dialog(std::nullopt, as_decimal("12.5"));
     EXPECT_DOUBLE_EQ(markup(*d)->value(), 12.5);
 }
 
@@ -122,14 +122,14 @@ TEST_F(ItemDialogTest, NewCardWithItsOpeningQuantity) {
     const Item saved = *s().get_item(*d->item.id);
     EXPECT_EQ(saved.kind, QStringLiteral("consumable"));
     EXPECT_EQ(saved.unit, QStringLiteral("канистра"));
-    EXPECT_EQ(saved.purchase_price, D("812.35"));
-    EXPECT_EQ(saved.sale_price, D("1056.06"));  // 812,35 × 1,3 = 1056,055
-    EXPECT_EQ(saved.min_qty, D("2"));
+    EXPECT_EQ(saved.purchase_price, as_decimal("812.35"));
+    EXPECT_EQ(saved.sale_price, as_decimal("1056.06"));  // 812,35 × 1,3 = 1056,055
+    EXPECT_EQ(saved.min_qty, as_decimal("2"));
     const std::vector<Movement> m = s().movements(*d->item.id);
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].type, QStringLiteral("initial"));
-    EXPECT_EQ(m[0].qty, D("2.125"));
-    EXPECT_EQ(m[0].price, D("812.35"));
+    EXPECT_EQ(m[0].qty, as_decimal("2.125"));
+    EXPECT_EQ(m[0].price, as_decimal("812.35"));
     EXPECT_EQ(m[0].comment, QStringLiteral("Начальный остаток"));
 
     auto e = dialog(std::nullopt, Decimal(30), QStringLiteral("Хомут"));

@@ -41,7 +41,7 @@ protected:
     static void new_item(ReceiptDialog& d) { d._new_item(); }
     static void from_file_clicked(ReceiptDialog& d) { d._from_file(); }
     static std::size_t lines(ReceiptDialog& d) { return d.lines.size(); }
-    static void set_qty(ReceiptDialog& d, std::size_t i, const char* q) { d.lines[i].qty = D(q); }
+    static void set_qty(ReceiptDialog& d, std::size_t i, const char* q) { d.lines[i].qty = as_decimal(q); }
     // Types into a cell as the user does, then lets the deferred re-render and refusal run.
     static void type(ReceiptDialog& d, int row, int col, const QString& text) {
         d.table->item(row, col)->setText(text);
@@ -97,10 +97,10 @@ TEST_F(ReceiptDialogTest, ThreeLinesSummedAndPostedAsOneReceipt) {
     EXPECT_EQ(count("SELECT COUNT(DISTINCT batch) FROM movements WHERE type='in'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM movements WHERE type='in'"), 3);
     EXPECT_EQ(scalar("SELECT doc FROM movements LIMIT 1"), QStringLiteral("Автодок, накладная № 77"));
-    EXPECT_EQ(stock_of(s().stock(), oil_id), D("4.5"));
-    EXPECT_EQ(s().get_item(oil_id)->purchase_price, D("612.34"));
-    EXPECT_EQ(s().get_item(oil_id)->sale_price, D("796.04"));   // with the default markup, 30 %
-    EXPECT_EQ(s().get_item(pads_id)->sale_price, D("2100"));    // a sale price already set stays
+    EXPECT_EQ(stock_of(s().stock(), oil_id), as_decimal("4.5"));
+    EXPECT_EQ(s().get_item(oil_id)->purchase_price, as_decimal("612.34"));
+    EXPECT_EQ(s().get_item(oil_id)->sale_price, as_decimal("796.04"));   // with the default markup, 30 %
+    EXPECT_EQ(s().get_item(pads_id)->sale_price, as_decimal("2100"));    // a sale price already set stays
 }
 
 TEST_F(ReceiptDialogTest, LineSumsAreRoundedBeforeTheyAreAdded) {
@@ -161,7 +161,7 @@ TEST_F(ReceiptDialogTest, NonFiniteOrOversizedCellsAreRefusedAndTheLineKept) {
         type(*d, 0, col, QString::fromUtf8(t));
         ASSERT_EQ(asker.warnings.size(), before + 1);
         EXPECT_EQ(asker.warnings.back().title, QStringLiteral("Приход"));
-        if (col == 3 && D(QString::fromUtf8(t)).is_finite()) {
+        if (col == 3 && as_decimal(QString::fromUtf8(t)).is_finite()) {
             EXPECT_TRUE(asker.warnings.back().text.startsWith(QStringLiteral("Слишком большое количество")))
                 << asker.warnings.back().text.toStdString();
         } else {
@@ -186,7 +186,7 @@ TEST_F(ReceiptDialogTest, ABadLineRollsTheWholeReceiptBack) {
     set_qty(*d, 1, "1e40");  // beyond what the journal counts
     EXPECT_ANY_THROW(save(*d));
     EXPECT_EQ(count("SELECT COUNT(*) FROM movements"), 0);
-    EXPECT_EQ(s().get_item(pads_id)->sale_price, D("2100"));
+    EXPECT_EQ(s().get_item(pads_id)->sale_price, as_decimal("2100"));
     EXPECT_NE(d->result(), QDialog::Accepted);
     EXPECT_EQ(lines(*d), 2u);
 }
@@ -378,7 +378,7 @@ TEST_F(ReceiptDialogTest, AFigureLeftOpenInItsCellIsPostedOrAskedAbout) {
     type_open(*d, QStringLiteral("3"));
     save(*d);
     EXPECT_EQ(d->result(), QDialog::Accepted);
-    EXPECT_EQ(stock_of(s().stock(), pads_id), D("3"));
+    EXPECT_EQ(stock_of(s().stock(), pads_id), as_decimal("3"));
 
     auto refused = dialog(*s().get_item(pads_id));
     type_open(*refused, QStringLiteral("-3"));
@@ -389,7 +389,7 @@ TEST_F(ReceiptDialogTest, AFigureLeftOpenInItsCellIsPostedOrAskedAbout) {
     EXPECT_EQ(table(*refused)->item(0, 3)->text(), QStringLiteral("1"));
     QCoreApplication::processEvents();
     EXPECT_EQ(asker.warnings.size(), 1u);  // told once
-    EXPECT_EQ(stock_of(s().stock(), pads_id), D("3"));
+    EXPECT_EQ(stock_of(s().stock(), pads_id), as_decimal("3"));
 
     auto closed = dialog(*s().get_item(pads_id));
     type_open(*closed, QStringLiteral("5"));

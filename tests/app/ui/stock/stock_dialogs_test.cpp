@@ -70,7 +70,7 @@ TEST_F(ReserveDialogTest, NoReservesGiveTheEmptySummaryAndADisabledButton) {
 
 TEST_F(ReserveDialogTest, TwoOrdersSharingTooLittleStockInBothViews) {
     const long long pad = card(QStringLiteral("Колодки"));
-    s().add_movement(pad, QStringLiteral("in"), D("3"));
+    s().add_movement(pad, QStringLiteral("in"), as_decimal("3"));
     const long long a = order_with(QStringLiteral("Иванов"), QStringLiteral("А123ВС"), pad, "2", 7);
     order_with(QStringLiteral("Петров"), QString(), pad, "2");
 
@@ -108,7 +108,7 @@ TEST_F(ReserveDialogTest, TwoOrdersSharingTooLittleStockInBothViews) {
 TEST_F(ReserveDialogTest, ShortLineIsRedAndDeletedCardsAndZeroLinesAreShown) {
     const long long pad = card(QStringLiteral("Колодки"));
     const long long gone = card(QStringLiteral("Исчезнет"));
-    s().add_movement(pad, QStringLiteral("in"), D("2"));
+    s().add_movement(pad, QStringLiteral("in"), as_decimal("2"));
     Order o;
     o.client = QStringLiteral("Сидоров");
     o.parts.push_back(part(QStringLiteral("a"), pad, "5", "1"));
@@ -138,7 +138,7 @@ TEST_F(ReserveDialogTest, ShortLineIsRedAndDeletedCardsAndZeroLinesAreShown) {
 TEST_F(MovementDialogTest, ReceiptLinesSignsTotalAndChoosingALine) {
     const long long a = card(QStringLiteral("Масло"), QStringLiteral("M1"));
     const long long b = card(QStringLiteral("Фильтр <b>"));
-    s().receipt({{a, D("2"), D("100")}, {b, D("1.5"), D("10")}}, QStringLiteral("УПД 5"), QString(), D("0"));
+    s().receipt({{a, as_decimal("2"), as_decimal("100")}, {b, as_decimal("1.5"), as_decimal("10")}}, QStringLiteral("УПД 5"), QString(), as_decimal("0"));
     const long long mid = s().movements(a).front().id;
     const MovementDocument doc = s().movement_document(mid);
 
@@ -162,8 +162,8 @@ TEST_F(MovementDialogTest, WriteOffOfADeletedCardAndAnOutDocument) {
     MovementDocument doc;
     doc.type = QStringLiteral("out");
     doc.date = QStringLiteral("2024-03-05 09:07");
-    doc.lines.push_back({std::nullopt, D("-2"), D("50"), D("100")});
-    doc.total = D("100");
+    doc.lines.push_back({std::nullopt, as_decimal("-2"), as_decimal("50"), as_decimal("100")});
+    doc.total = as_decimal("100");
     MovementDialog d(doc, {});
     EXPECT_EQ(d.windowTitle(), QStringLiteral("По наряду"));
     QTableWidget* t = table(d);

@@ -45,7 +45,7 @@ protected:
     }
     long long stocked(const QString& name, const char* in, const QString& article = {}) {
         const long long id = card(name, article, "100", "150");
-        if (D(in) != Decimal(0)) s().add_movement(id, QStringLiteral("in"), D(in));
+        if (as_decimal(in) != Decimal(0)) s().add_movement(id, QStringLiteral("in"), as_decimal(in));
         return id;
     }
 };
@@ -61,7 +61,7 @@ TEST_F(StockPickerTest, FiltersByTextKindAndWhatIsFree) {
     s().save_item(o);
     stocked(QStringLiteral("Амортизатор"), "2");
     card(QStringLiteral("Архивная"), {}, "0", "0", true);
-    taken[*s().items().front().id] = D("3");  // Амортизатор: 1 more than the stock is already in the order
+    taken[*s().items().front().id] = as_decimal("3");  // Амортизатор: 1 more than the stock is already in the order
 
     auto p = picker();
     EXPECT_EQ(names(*p), (QStringList{QStringLiteral("Амортизатор"), QStringLiteral("Масло 5W-30"), QStringLiteral("свеча NGK")}));
@@ -115,7 +115,7 @@ TEST_F(StockPickerTest, AddsOneOnDoubleClickOrTheFieldInThousandthsAndWarnsOfSho
     QTest::mouseClick(table(*p)->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(table(*p)->viewport(), Qt::LeftButton, {}, at);
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(added[0], std::make_pair(*s().items()[0].id + 1, D("1")));
+    EXPECT_EQ(added[0], std::make_pair(*s().items()[0].id + 1, as_decimal("1")));
     EXPECT_EQ(status(*p)->text(), QStringLiteral("Добавлено: Фильтр — 1 шт"));
     EXPECT_EQ(table(*p)->currentRow(), 0);  // the first row again
     EXPECT_EQ(table(*p)->item(1, 3)->text(), QStringLiteral("4"));
@@ -124,7 +124,7 @@ TEST_F(StockPickerTest, AddsOneOnDoubleClickOrTheFieldInThousandthsAndWarnsOfSho
     qty(*p)->setValue(2.125);
     add(*p);
     ASSERT_EQ(added.size(), 2u);
-    EXPECT_EQ(added[1].second, D("2.125"));
+    EXPECT_EQ(added[1].second, as_decimal("2.125"));
     EXPECT_EQ(status(*p)->text(), QStringLiteral("Добавлено: Масло — 2,125 л.  Внимание: не хватает 0,125 л"));
     EXPECT_EQ(table(*p)->item(0, 3)->text(), QStringLiteral("-0,125"));
     EXPECT_EQ(qty(*p)->value(), 2.125);

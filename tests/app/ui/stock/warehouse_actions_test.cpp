@@ -76,7 +76,7 @@ TEST_F(WarehouseActionsTest, EachCommandOpensItsDialogForTheChosenItemAndReloads
         if (dynamic_cast<ui::AdjustDialog*>(&d)) {
             EXPECT_EQ(d.windowTitle(), QStringLiteral("Списание"));  // the write-off, not the stocktaking
             seen.push_back(QStringLiteral("adjust"));
-            s->add_movement(id, QStringLiteral("writeoff"), D("-1"));
+            s->add_movement(id, QStringLiteral("writeoff"), as_decimal("-1"));
             return int(QDialog::Accepted);
         }
         if (dynamic_cast<ui::ReceiptDialog*>(&d)) {

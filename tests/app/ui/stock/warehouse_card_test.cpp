@@ -6,6 +6,7 @@
 #include "app/stock/stock_list_xlsx.h"
 #include "app/ui/stock/movement_dialog.h"
 #include "support/read_only.h"
+#include "support/small_disk.h"
 #include "support/xlsx_probe.h"
 
 using namespace malvek;
@@ -33,7 +34,7 @@ TEST_F(WarehouseCardTest, ValuesMarkupAndTheArchivedState) {
     EXPECT_EQ(c_kind()->text(), QStringLiteral("РАСХОДНИК  ·  В АРХИВЕ"));
     EXPECT_EQ(val("ОСТАТОК"), QStringLiteral("2 шт"));
     EXPECT_EQ(val("РЕЗЕРВ"), QStringLiteral("0 шт"));
-    EXPECT_EQ(val("ЗАКУПКА"), fmt_money(D("450.5")) + QStringLiteral(" ₽"));
+    EXPECT_EQ(val("ЗАКУПКА"), fmt_money(as_decimal("450.5")) + QStringLiteral(" ₽"));
     EXPECT_EQ(val_label("СВОБОДНО")->styleSheet(), QStringLiteral("color: ") + ui::GREEN + u';');
     EXPECT_EQ(b_arch()->text(), QStringLiteral("ИЗ АРХИВА"));
     for (QPushButton* b : buttons()) EXPECT_EQ(b->isEnabled(), b != b_del()) << b->text().toStdString();
@@ -78,7 +79,7 @@ TEST_F(WarehouseCardTest, HistoryRowsAndWhatAClickOpens) {
     PartLine pl;
     pl.name = QStringLiteral("Фильтр");
     pl.item_id = id;
-    pl.qty = D("2");
+    pl.qty = as_decimal("2");
     o.parts.push_back(pl);
     const long long oid = s->save_order(o);
     s->close_order(o, QStringLiteral("05.03.2026"));
@@ -254,4 +255,33 @@ TEST_F(WarehouseCardTest, AnExportToABusyFileWarnsAndLeavesTheEarlierFileWhole) 
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary file left
+}
+
+// On a full disk, the output folder's or the temporary one where the workbook's parts wait, the
+// stock list gave the program's error box «Zip generic error ZIP_ERRNO»; with a few kilobytes left
+// in the temporary folder the library packs its parts cut short and reports success.
+TEST_F(WarehouseCardTest, AFullDiskIsNamedWhicheverItIs) {
+    for (int i = 0; i < 40; ++i) card(QStringLiteral("Фильтр масляный %1 ").arg(i) + QString(300, QChar(u'ж')));
+    const QString out = dir.filePath(QStringLiteral("out")), temp = dir.filePath(QStringLiteral("temp"));
+    test_support::SmallDisk out_disk(out, 256), temp_disk(temp, 256);
+    if (!out_disk.works() || !temp_disk.works()) GTEST_SKIP() << "no small disk can be mounted here";
+    settings[QStringLiteral("output_dir")] = Json(out);
+    p().reload();
+    out_disk.fill();
+    p().export_xlsx();
+    QFile::remove(QDir(out).filePath(QStringLiteral("filler")));
+    for (const qint64 leave : {0, 12 * 1024}) {
+        temp_disk.fill(leave);
+        const test_support::TempFolderAt moved(temp);
+        p().export_xlsx();
+    }
+    ASSERT_EQ(asker.warnings.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(asker.warnings[i].title, QStringLiteral("Диск заполнен"));
+        EXPECT_EQ(asker.warnings[i].text, QStringLiteral("Диск заполнен: освободите место на диске с папкой\n") +
+                                              QDir::toNativeSeparators(i == 0 ? out : temp) +
+                                              QStringLiteral("\nи нажмите ещё раз."));
+    }
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }

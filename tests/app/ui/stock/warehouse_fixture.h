@@ -70,15 +70,15 @@ protected:
         malvek::Item it;
         it.name = name;
         it.kind = kind;
-        it.purchase_price = malvek::D(buy);
-        it.sale_price = malvek::D(sale);
-        it.min_qty = malvek::D(min);
+        it.purchase_price = malvek::as_decimal(buy);
+        it.sale_price = malvek::as_decimal(sale);
+        it.min_qty = malvek::as_decimal(min);
         it.archived = archived;
         return s->save_item(it);
     }
     void move(long long id, const char* qty, const QString& type = QStringLiteral("in"), const QString& doc = {},
               const QString& comment = {}) {
-        s->add_movement(id, type, malvek::D(qty), malvek::Decimal(0), doc, comment);
+        s->add_movement(id, type, malvek::as_decimal(qty), malvek::Decimal(0), doc, comment);
     }
     // An open order holding qty of the item.
     long long order(long long number, long long item_id, const char* qty, const QString& plate = {},
@@ -90,7 +90,7 @@ protected:
         malvek::PartLine p;
         p.name = QStringLiteral("деталь");
         p.item_id = item_id;
-        p.qty = malvek::D(qty);
+        p.qty = malvek::as_decimal(qty);
         o.parts.push_back(p);
         return s->save_order(o);
     }

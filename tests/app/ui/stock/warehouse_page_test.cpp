@@ -84,7 +84,7 @@ TEST_F(WarehousePageTest, TilesCountActiveItemsAndTheValueCountsArchivedToo) {
     f_arch()->setChecked(true);  // reloads
     EXPECT_EQ(shown().size(), 3u);
     EXPECT_EQ(tile(0)->text(), QStringLiteral("2"));
-    EXPECT_EQ(tile(1)->text(), fmt_money(D("140.02")));  // 30.015 + 10 + 100, to kopecks
+    EXPECT_EQ(tile(1)->text(), fmt_money(as_decimal("140.02")));  // 30.015 + 10 + 100, to kopecks
     EXPECT_EQ(tile(2)->text(), QStringLiteral("1"));
     EXPECT_EQ(tile(3)->text(), QStringLiteral("1"));
     // Archived rows: grey italics; the free cell stays bold.

@@ -164,7 +164,7 @@ TEST(WarehouseWindow, TheCardShowsFiveMovementsOnALaptopsScreenAndScrollsNothing
     EditorFixture f;
     const Item it = f.add_item(QStringLiteral("Масло моторное 5W-30"), "л", "200", "676");
     for (int i = 0; i < 8; ++i)
-        f.s->add_movement(*it.id, QStringLiteral("in"), D("10"), D("520"), QStringLiteral("Накладная № %1").arg(100 + i));
+        f.s->add_movement(*it.id, QStringLiteral("in"), as_decimal("10"), as_decimal("520"), QStringLiteral("Накладная № %1").arg(100 + i));
     MainWindow& w = f.open();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));

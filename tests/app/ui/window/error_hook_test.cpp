@@ -109,7 +109,7 @@ TEST(ErrorHook, UnwritableLogStillShowsTheBox) {
 TEST(ErrorHook, ExceptionInATimerSlotReachesTheHookAndTheLoopGoesOn) {
     QTemporaryDir dir;
     set_error_log_dir([&dir] { return dir.path(); });
-    _install_error_handler();
+    turn_on_error_hook();
     BoxCatcher box;
     bool after = false;
     QTimer::singleShot(0, [] { throw UserError(QStringLiteral("сбой")); });

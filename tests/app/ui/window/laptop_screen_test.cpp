@@ -143,7 +143,7 @@ TEST(LaptopScreen, TheStockCardKeepsItsCommandsInView) {
         // A name on two lines.
         const Item it = f.add_item(QStringLiteral("Колодки тормозные передние дисковые с датчиком"), "компл", "200", "273");
         for (int i = 1; i < moves; ++i)
-            f.s->add_movement(*it.id, QStringLiteral("in"), D("5"), D("210"), QStringLiteral("Накладная № %1").arg(i));
+            f.s->add_movement(*it.id, QStringLiteral("in"), as_decimal("5"), as_decimal("210"), QStringLiteral("Накладная № %1").arg(i));
         MainWindow& w = f.open();
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));

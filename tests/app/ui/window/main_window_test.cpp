@@ -5,6 +5,8 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDate>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -15,8 +17,11 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 #include "app/backup/daily_copy.h"
+#include "app/ui/window/startup.h"
 #include "app/store/storage.h"
 #include "app/ui/clients/clients_page.h"
 #include "app/ui/reports/reports_page.h"
@@ -24,9 +29,11 @@
 #include "app/ui/window/error_hook.h"
 #include "app/ui/editor/order_editor.h"
 #include "app/ui/window/main_window.h"
+#include "app/ui/window/opening_frame.h"
 #include "app/ui/window/order_list.h"
 #include "support/app_look.h"
 #include "support/outside_fns.h"
+#include "support/read_only.h"
 
 #include <sqlite3.h>
 
@@ -100,18 +107,18 @@ public:
     void _mark_dirty() { w->editor()._mark_dirty(); }
     OrderList& orders() const { return w->orders(); }
     int list_rows() const { return w->orders().model->rowCount(); }
-    QStackedWidget* stack() const { return w->stack; }
-    QButtonGroup* nav() const { return w->nav; }
-    QLabel* brand() const { return w->brand; }
-    QLabel* brand_sub() const { return w->brand_sub; }
-    QLabel* logo() const { return w->logo; }
-    QPushButton* owner_btn() const { return w->owner_btn; }
-    bool owner_unlocked() const { return w->owner_unlocked; }
-    Page& page(int index) const { return *w->_page(index); }
+    QStackedWidget* stack() const { return w->stack_; }
+    QButtonGroup* nav() const { return w->bar_->nav_; }
+    QLabel* brand() const { return w->bar_->brand_; }
+    QLabel* brand_sub() const { return w->bar_->brand_sub_; }
+    QLabel* logo() const { return w->bar_->logo_; }
+    QPushButton* owner_btn() const { return w->bar_->owner_button_; }
+    bool owner_unlocked() const { return w->owner_unlocked_; }
+    Page& page(int index) const { return *w->page(index); }
     void switch_page(int index) { w->switch_page(index); }
     bool require_owner() { return w->require_owner(); }
     void toggle_owner() { w->toggle_owner(); }
-    void _leave_demo() { w->_leave_demo(); }
+    void leave_demo() { w->leave_demo(); }
     void save() { w->editor().save(); }
     void export_pdf() { w->editor().export_pdf(); }
     void export_xlsx() { w->editor().export_xlsx(); }
@@ -382,7 +389,7 @@ TEST(MainWindow, ReportsPageForTheOwnerReloadedWhenShownAndOpeningOrders) {
     o.number = f.s->peek_next_number();
     WorkLine w;
     w.name = QStringLiteral("Диагностика");
-    w.price = D("1500");
+    w.price = as_decimal("1500");
     w.price_manual = true;
     o.works.push_back(w);
     f.s->save_order(o);
@@ -492,12 +499,46 @@ TEST(MainWindow, AMissingSecondFolderAtClosingIsToldAsSuch) {
     EXPECT_FALSE(QFileInfo::exists(f.dir.filePath(QStringLiteral("stick"))));
 }
 
+// A clock a week back: the day's first copy finds the copies newer than the clock and says so in a
+// box; the closing copy, which finds the same, says nothing more.
+TEST(MainWindow, AClockSetBackIsToldOnceARun) {
+    struct ClockAt {
+        QDateTime now;
+        ClockAt() { set_copies_clock([this] { return now; }); }
+        ~ClockAt() { set_copies_clock(nullptr); }
+    } clock;
+    Fixture f;
+    const QDate today = QDate::currentDate();
+    for (const QDate& day : {today.addDays(-7), today}) {
+        clock.now = QDateTime(day, QTime(19, 0));
+        ASSERT_TRUE(make_backup(f.s->db, f.s->path).ok());
+    }
+    clock.now = QDateTime(today.addDays(-7), QTime(9, 0));
+    f.open();
+    f.w->show();
+    DailyCopy* copy = copy_after_first_paint(*f.s, *f.w);
+    QElapsedTimer t;
+    t.start();
+    while (!copy->done() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.asker->warnings.size(), 1);
+    EXPECT_TRUE(f.asker->warnings[0].startsWith(QStringLiteral("Часы компьютера|Часы компьютера отстают: на них ") +
+                                                clock.now.toString(QStringLiteral("dd.MM.yyyy HH:mm"))))
+        << f.asker->warnings[0].toStdString();
+    f.add(QStringLiteral("Новый"));
+    EXPECT_TRUE(f.close_window());
+    f.w->finish_closing();
+    EXPECT_EQ(f.asker->warnings.size(), 1);
+    EXPECT_EQ(last_good_copy(backup_dir(f.s->path)),
+              QDir(backup_dir(f.s->path)).filePath("data-" + today.addDays(-7).toString(Qt::ISODate) + ".db"));
+}
+
 TEST(MainWindow, DemoCloseMakesNoBackupAndLeavingRelaunches) {
     Fixture f;
     f.open(true);
     f.f_client()->setText(QStringLiteral("Клиент"));
     f._mark_dirty();
-    f._leave_demo();
+    f.leave_demo();
     EXPECT_EQ(f.relaunched, QStringList{QStringLiteral("[]")});
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 1);
     EXPECT_FALSE(QDir(f.dir.filePath(QStringLiteral("backup"))).exists());
@@ -536,7 +577,7 @@ struct HookedBoxes {
     QStringList boxes;
     explicit HookedBoxes(const QTemporaryDir& dir) {
         set_error_box([this](const QString&, const QString& t) { boxes << t; });
-        _install_error_handler();
+        turn_on_error_hook();
         set_error_log_dir([&dir] { return dir.path(); });
     }
     ~HookedBoxes() {
@@ -649,78 +690,104 @@ void name_workshop(Storage& s, const QString& name) {
 
 }  // namespace
 
-TEST(MainWindow, BeforeItsStoreItShowsTheFilesLookAndTakesTheStoresOnAttach) {
+// The frame an ordinary start shows while its store opens, as the tests reach its bar.
+class OpeningFrameFixture {
+public:
+    static TopBar& bar(OpeningFrame& frame) { return *frame.bar_; }
+    static QLabel* brand(OpeningFrame& frame) { return frame.bar_->brand_; }
+    static QButtonGroup* nav(OpeningFrame& frame) { return frame.bar_->nav_; }
+    static QPushButton* owner_button(OpeningFrame& frame) { return frame.bar_->owner_button_; }
+};
+
+TEST(OpeningFrame, ShowsTheFilesLookAndItsCommandsDoNothing) {
     Fixture f;
     name_workshop(*f.s, QStringLiteral("Гараж на Лесной"));
+    f.s->set_owner_password(QStringLiteral("секрет"));
     const QByteArray before = file_bytes(f.s->path);
-    const std::optional<DatabasePeek> look = peek_database(f.s->path);
-    ASSERT_TRUE(look);
-    EXPECT_EQ(look->settings, f.s->settings());
-    EXPECT_FALSE(look->owner_password_set);
+    const std::optional<DatabasePeek> peek = peek_database(f.s->path);
+    ASSERT_TRUE(peek);
+    EXPECT_EQ(peek->settings, f.s->settings());
+    EXPECT_TRUE(peek->owner_password_set);
+    EXPECT_TRUE(peek->takes_writes);
     EXPECT_EQ(file_bytes(f.s->path), before);  // read only
 
-    f.w = std::make_unique<MainWindow>(*look, false);
-    f.w->show();
-    EXPECT_EQ(f.brand()->text(), QStringLiteral("ГАРАЖ НА ЛЕСНОЙ"));
-    EXPECT_FALSE(f.nav()->button(PAGE_REPORTS)->isHidden());
-    // While the store opens the bar's commands wait: no page is made, no question asked.
-    for (QPushButton* b : f.w->findChildren<QPushButton*>()) QTest::mouseClick(b, Qt::LeftButton);
-    EXPECT_EQ(f.stack()->currentIndex(), PAGE_ORDERS);
-    EXPECT_TRUE(f.nav()->button(PAGE_ORDERS)->isChecked());
-    EXPECT_EQ(f.w->findChild<WarehousePage*>(), nullptr);
-    EXPECT_EQ(f.w->findChild<QDialog*>(), nullptr);
-
-    // The file changed between the look and the opening: the bar shows the store's.
-    name_workshop(*f.s, QStringLiteral("Гараж на Садовой"));
-    f.s->set_owner_password(QStringLiteral("секрет"));
-    f.w->attach(*f.s);
-    EXPECT_EQ(f.brand()->text(), QStringLiteral("ГАРАЖ НА САДОВОЙ"));
-    EXPECT_FALSE(f.owner_btn()->isHidden());
-    EXPECT_TRUE(f.nav()->button(PAGE_REPORTS)->isHidden());
-    EXPECT_EQ(f.order().number, f.s->peek_next_number());
-    QTest::mouseClick(f.nav()->button(PAGE_STOCK), Qt::LeftButton);
-    EXPECT_EQ(f.stack()->currentIndex(), PAGE_STOCK);
+    for (const bool demo : {false, true}) {
+        OpeningFrame frame(*peek, demo);
+        frame.show();
+        using F = OpeningFrameFixture;
+        EXPECT_EQ(F::brand(frame)->text(), QStringLiteral("ГАРАЖ НА ЛЕСНОЙ"));
+        EXPECT_TRUE(F::owner_button(frame)->isVisibleTo(&frame));
+        EXPECT_EQ(F::owner_button(frame)->text(), QStringLiteral("ВОЙТИ КАК ВЛАДЕЛЕЦ"));
+        EXPECT_FALSE(F::nav(frame)->button(PAGE_REPORTS)->isVisibleTo(&frame));
+        bool chip = false;
+        for (QLabel* l : frame.findChildren<QLabel*>()) chip = chip || l->text() == QStringLiteral("ДЕМО-БАЗА");
+        EXPECT_EQ(chip, demo);
+        // Nothing to act on yet: its buttons leave the orders' checked and ask nothing.
+        for (QPushButton* b : frame.findChildren<QPushButton*>()) QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_TRUE(F::nav(frame)->button(PAGE_ORDERS)->isChecked());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(frame.isVisible());
+        EXPECT_FALSE(frame.closed());
+    }
 }
 
-TEST(MainWindow, ClosedBeforeItsStoreItEndsWithNothingToWrite) {
+// The window comes where the user left the frame, and the frame goes once the window has
+// painted, not counted as closed by the user.
+TEST(OpeningFrame, TheWindowTakesItsPlace) {
     Fixture f;
-    f.w = std::make_unique<MainWindow>(DatabasePeek{f.s->settings(), false}, false);
+    OpeningFrame frame(*peek_database(f.s->path), false);
+    frame.show();
+    frame.setGeometry(60, 50, 1300, 820);
+    ASSERT_TRUE(frame.wait_until_seen());
+    f.open();
+    frame.hand_place_to(*f.w);
     f.w->show();
-    EXPECT_FALSE(f.w->closed_before_attach());
-    EXPECT_TRUE(f.close_window());
-    EXPECT_TRUE(f.w->closed_before_attach());
-    f.w->finish_closing();  // no store: no copy, no question
+    EXPECT_EQ(f.w->geometry(), QRect(60, 50, 1300, 820));
+    QTRY_VERIFY(!frame.isVisible());
+    EXPECT_FALSE(frame.closed());
+    EXPECT_TRUE(f.w->isVisible());
 }
 
-TEST(DatabasePeek, NoneForAFileMissingOrNotADatabaseAndNothingMade) {
+TEST(OpeningFrame, ClosedByTheUserItSaysSoAndWaitsNoLonger) {
+    Fixture f;
+    OpeningFrame frame(*peek_database(f.s->path), false);
+    frame.show();
+    QTimer::singleShot(0, &frame, [&frame] { frame.close(); });
+    EXPECT_FALSE(frame.wait_until_seen());
+    EXPECT_TRUE(frame.closed());
+}
+
+// What decides whether a start shows the frame: a file missing or no database gives nothing (and
+// is made nothing of); a file another program writes, or that cannot be written, takes no write.
+TEST(DatabasePeek, NoneForAFileMissingOrNotADatabaseAndNoWriteForALockedOrReadOnlyOne) {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("data.db"));
     EXPECT_FALSE(peek_database(missing));
     EXPECT_FALSE(QFileInfo::exists(missing));
     const QString text = dir.filePath(QStringLiteral("notes.db"));
-    QFile f(text);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("не база данных, а записка");
-    f.close();
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("не база данных, а записка");
+    }
     EXPECT_FALSE(peek_database(text));
     EXPECT_EQ(file_bytes(text), QByteArray("не база данных, а записка"));
-}
 
-TEST(MainWindow, AttachedInStepsItShowsTheFirstOrderOnTheNextTurnThenTellsSo) {
-    Fixture f;
-    const long long first = f.add(QStringLiteral("Первый"));
-    f.w = std::make_unique<MainWindow>(DatabasePeek{f.s->settings(), false}, false);
-    f.w->show();
-    bool told = false;
-    f.w->attach_in_steps(*f.s, [&] { told = true; });
-    // Between the steps the window answers, and its commands still wait.
-    EXPECT_FALSE(told);
-    QTest::mouseClick(f.nav()->button(PAGE_STOCK), Qt::LeftButton);
-    EXPECT_EQ(f.w->findChild<WarehousePage*>(), nullptr);
-    QTRY_VERIFY(told);
-    EXPECT_EQ(f.order().db_id, first);
-    EXPECT_EQ(f.stack()->currentWidget(), &f.page(PAGE_ORDERS));
-    EXPECT_EQ(f.stack()->count(), PAGE_COUNT);
-    QTest::mouseClick(f.nav()->button(PAGE_STOCK), Qt::LeftButton);
-    EXPECT_EQ(f.stack()->currentIndex(), PAGE_STOCK);
+    const QString db = dir.filePath(QStringLiteral("held.db"));
+    { const Storage s(db); }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::optional<DatabasePeek> held = peek_database(db);
+    ASSERT_TRUE(held);  // read as ever
+    EXPECT_FALSE(held->takes_writes);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(peek_database(db)->takes_writes);
+
+    const test_support::ReadOnly guard(db);
+    if (!guard.works()) GTEST_SKIP() << "cannot make a file read-only here";
+    const std::optional<DatabasePeek> read_only = peek_database(db);
+    ASSERT_TRUE(read_only);
+    EXPECT_FALSE(read_only->takes_writes);
 }

@@ -95,9 +95,9 @@ TEST(NarrowScreen, ALongCommentAndMechanicShowWholeOrCutWithTheirTooltips) {
     line.name = QStringLiteral("Замена стойки стабилизатора (1 шт.)");
     line.comment = comment;
     line.master = master;
-    line.hours = D("0.4");
-    line.qty = D("1");
-    line.price = D("600");
+    line.hours = as_decimal("0.4");
+    line.qty = as_decimal("1");
+    line.price = as_decimal("600");
     o.works.push_back(line);
     const long long id = f.store(o);
     MainWindow& w = f.open();

@@ -76,20 +76,20 @@ TEST(SmallScreen, EveryWindowTakesWhatTheScreenLeavesAndNeverLessThanItsMinimum)
         expect_fits(d, {1000, 900}, "print preview");
         return int(QDialog::Rejected);
     };
-    f.ed().print_();
+    f.ed().print_order();
 
     ParsedDoc doc;
     doc.path = f.dir.filePath(QStringLiteral("накладная.xlsx"));
     ParsedLine line;
     line.name = QStringLiteral("Фильтр масляный");
-    line.qty = D("2");
+    line.qty = as_decimal("2");
     doc.lines.push_back(line);
     ImportDialog review(*f.s, f.s->settings(), doc, &w);
     expect_fits(review, {1320, 760}, "import review");
 
     SettingsDialog settings(*f.s, &w);
     expect_fits(settings, {900, 680}, "settings");
-    ReceiptDialog receipt(*f.s, D("30"), std::nullopt, &w);
+    ReceiptDialog receipt(*f.s, as_decimal("30"), std::nullopt, &w);
     expect_fits(receipt, {960, 640}, "receipt");
     ReserveDialog reserves(*f.s, f.s->settings(), &w);
     expect_fits(reserves, {960, 640}, "reserves");
@@ -99,7 +99,7 @@ TEST(SmallScreen, EveryWindowTakesWhatTheScreenLeavesAndNeverLessThanItsMinimum)
     expect_fits(picker, {1000, 660}, "stock picker");
     ChooseItemDialog choose(*f.s, QStringLiteral("фильтр"), &w);
     expect_fits(choose, {720, 560}, "choose item");
-    CatalogPicker catalog({}, D("2000"), &w);
+    CatalogPicker catalog({}, as_decimal("2000"), &w);
     expect_fits(catalog, {760, 620}, "catalog");
     FirstRunDialog first(*f.s);
     expect_fits(first, {720, 560}, "first run");

@@ -192,15 +192,12 @@ TEST(FirstRun, DemoAndCloseWriteNothing) {
 
 namespace {
 
-// Waits, answering events, until the copies have started (after the first paint) and ended.
+// Waits, answering events, until the copies have started (after the first paint), ended and
+// told so.
 bool copy_wait(DailyCopy* copy) {
-    QElapsedTimer t;
-    t.start();
-    while (!copy->done() && t.elapsed() < 30000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        copy->wait(20);
-    }
-    return copy->done();
+    bool told = false;
+    QObject::connect(copy, &DailyCopy::finished, [&told] { told = true; });
+    return QTest::qWaitFor([&] { return told; }, 30000);
 }
 
 // A copy of the program in a folder of its own, its data folder "data" beside it.
@@ -442,11 +439,15 @@ TEST(StartUp, AnotherProgramsDatabaseIsRefusedAndNoCopyIsMade) {
 
 // The first start shows the first-run wizard alone, and a file that is no database its refusal
 // alone: the main window, which tells the start-up benchmark of its first frame, never shows; an
-// ordinary start shows it at once.
+// ordinary start shows it at once. A set-up file that another program holds a write on, or that
+// cannot be written, once showed the window for five seconds, then hid it behind its refusal: the
+// refusal comes alone there too.
 TEST(StartUp, TheFirstStartAndARefusalShowNoWindow) {
-    const auto first_frame = [](const std::function<void(const QString& data)>& lay) {
+    // `lay` makes the data folder; what it returns is held while the start is watched.
+    using Held = std::shared_ptr<void>;
+    const auto first_frame = [](const std::function<Held(const QString& data)>& lay) {
         ProgramCopy copy;
-        lay(copy.data);
+        const Held held = lay(copy.data);
         copy.start({QStringLiteral("MALVEK_FIRST_PAINT")});
         QByteArray said;
         copy.wait_for([&] {
@@ -456,18 +457,93 @@ TEST(StartUp, TheFirstStartAndARefusalShowNoWindow) {
         EXPECT_EQ(copy.run.state(), QProcess::Running);  // on its wizard, its box, or its window
         return said.contains("first paint");
     };
-    EXPECT_FALSE(first_frame([](const QString&) {}));
-    EXPECT_FALSE(first_frame([](const QString& data) {
-        QFile bad(QDir(data).filePath("data.db"));
-        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-        bad.write(QByteArray("не база, а текст\n").repeated(100));
-    }));
-    EXPECT_TRUE(first_frame([](const QString& data) {
+    const auto set_up = [](const QString& data) -> Held {
         Storage s(QDir(data).filePath("data.db"));
         Settings values = s.settings();
         values[QStringLiteral("setup_done")] = true;
         s.save_settings(values);
+        return {};
+    };
+    EXPECT_FALSE(first_frame([](const QString&) { return Held(); }));
+    EXPECT_FALSE(first_frame([](const QString& data) {
+        QFile bad(QDir(data).filePath("data.db"));
+        EXPECT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray("не база, а текст\n").repeated(100));
+        return Held();
     }));
+    EXPECT_TRUE(first_frame(set_up));
+    // Another program writing in it.
+    EXPECT_FALSE(first_frame([&](const QString& data) {
+        set_up(data);
+        sqlite3* other = nullptr;
+        EXPECT_EQ(sqlite3_open(QDir(data).filePath("data.db").toUtf8().constData(), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        return Held(other, [](void* db) { sqlite3_close(static_cast<sqlite3*>(db)); });
+    }));
+    bool read_only = false;
+    const bool shown = first_frame([&](const QString& data) {
+        set_up(data);
+        auto guard = std::make_shared<test_support::ReadOnly>(QDir(data).filePath("data.db"));
+        read_only = guard->works();
+        return guard;
+    });
+    if (!read_only) GTEST_SKIP() << "cannot make a file read-only here";
+    EXPECT_FALSE(shown);
+}
+
+namespace {
+
+// Every main window's first frame is held back, as for a window covered or minimised, and the
+// first one shown is closed by the user `after_ms` later.
+class UnpaintedThenClosed : public QObject {
+public:
+    explicit UnpaintedThenClosed(int after_ms) : after_ms_(after_ms) { qApp->installEventFilter(this); }
+    ~UnpaintedThenClosed() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!qobject_cast<QMainWindow*>(widget->window())) return false;
+        if (event->type() == QEvent::Paint) return true;
+        if (event->type() == QEvent::Show && widget->isWindow() && !closing_) {
+            closing_ = true;
+            QTimer::singleShot(after_ms_, widget, [widget] { widget->close(); });
+        }
+        return false;
+    }
+
+private:
+    int after_ms_;
+    bool closing_ = false;
+};
+
+}  // namespace
+
+// A window closed before its first frame once left the program running with no window and the
+// data folder locked, the store having opened meanwhile: the start ends there.
+TEST(StartUp, AWindowClosedBeforeItsFirstFrameEndsTheStart) {
+    QTemporaryDir tmp;
+    {
+        Storage s(tmp.filePath("data.db"));
+        Settings values;
+        values[QStringLiteral("setup_done")] = Json(true);
+        s.save_settings(values);
+    }
+    // Should the run wait for a close that has come and gone, this ends it with a code of its own.
+    QTimer hung;
+    hung.setSingleShot(true);
+    QObject::connect(&hung, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    hung.start(8000);
+    int code = -1;
+    {
+        const UnpaintedThenClosed user(500);
+        Startup start({}, tmp.path());
+        code = start.run();
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(lock_data_folder(tmp.path()));
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<QMainWindow*>(w)) << w->metaObject()->className();
 }
 
 // A setting edited outside the program to what it cannot use once hung it at every start: it
@@ -617,7 +693,9 @@ TEST(StartUp, AStartRemovesWhatKilledRunsLeft) {
     const QString backup = QDir(copy.data).filePath("backup");
     const QStringList leftovers = {backup + "/data-2026-03-09.tmp", backup + "/restore-decrypted.tmp",
                                    backup + "/before-restore-2026-03-09_101500.tmp", second + "/data-2026-03-09.tmp",
-                                   out + "/.~0123456789ab.tmp", out + "/Отчёты/.~a1b2c3d4e5f6.tmp"};
+                                   out + "/.~0123456789ab.tmp", out + "/Отчёты/.~a1b2c3d4e5f6.tmp",
+                                   backup + "/.~0123456789ab.tmp", second + "/.~a1b2c3d4e5f6.tmp",
+                                   copy.data + "/.~0123456789ab.tmp"};
     const QStringList kept = {backup + "/notes.tmp", out + "/.~short.tmp", out + "/Заказ-наряд 0001.pdf",
                               copy.tmp.filePath("elsewhere/.~0123456789ab.tmp")};
     for (const QString& path : leftovers + kept) {
