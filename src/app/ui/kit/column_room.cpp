@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace malvek::ui {
 
@@ -365,14 +366,19 @@ struct Laid {
     bool too_wide = false;
 };
 
-Laid lay_out(const QTableView* table, QStyleOptionViewItem opt) {
-    QStyle* style = table->style();
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
-    const qreal room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, table).width() - 2 * margin;
-    const bool wrap = opt.features & QStyleOptionViewItem::WrapText;
-    opt.text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+Laid lay_out(const QTableView* table, QString text, const QFont& font, bool wrap, const QRect& text_rect) {
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    const qreal room = text_rect.width() - 2 * margin;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     Laid out;
-    QTextLayout layout(opt.text, opt.font);
+    // A line that fits is laid out as one, whatever the wrapping: measured without a layout,
+    // which a table of many rows would pay for at each refit.
+    const QFontMetricsF metrics(font);
+    if (!text.contains(QChar::LineSeparator) && metrics.horizontalAdvance(text) <= room) {
+        out.height = metrics.height();
+        return out;
+    }
+    QTextLayout layout(text, font);
     QTextOption how;
     how.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
     layout.setTextOption(how);
@@ -386,15 +392,24 @@ Laid lay_out(const QTableView* table, QStyleOptionViewItem opt) {
     return out;
 }
 
+// Where the style paints a cell's text: the cell less the item's padding, a picture and a check
+// box. The text itself does not move it, so it is left out of the asking (the style would lay
+// it out once more); the option keeps the rest.
+QRect text_rect(const QTableView* table, QStyleOptionViewItem& opt, QString& text) {
+    text = std::exchange(opt.text, QString());
+    return table->style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, table);
+}
+
 }  // namespace
 
 bool ColumnRoom::_cut(const QModelIndex& at) const {
-    const QStyleOptionViewItem opt = painted_option(table_, at, table_->visualRect(at));
-    const Laid laid = lay_out(table_, opt);
-    if (laid.too_wide) return true;
+    QStyleOptionViewItem opt = painted_option(table_, at, table_->visualRect(at));
+    QString text;
+    const QRect rect = text_rect(table_, opt, text);
+    const bool wrap = opt.features & QStyleOptionViewItem::WrapText;
+    const Laid laid = lay_out(table_, text, opt.font, wrap, rect);
     // A wrapping cell also cuts what its height leaves no room for.
-    const int height = table_->style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, table_).height();
-    return (opt.features & QStyleOptionViewItem::WrapText) && laid.height > height;
+    return laid.too_wide || (wrap && laid.height > rect.height());
 }
 
 int painted_height(const QTableView* table, const QModelIndex& at) {
@@ -402,9 +417,12 @@ int painted_height(const QTableView* table, const QModelIndex& at) {
     // is what the cell keeps beside its lines.
     const int grid = table->showGrid() ? 1 : 0;
     const QRect probe(0, 0, table->columnWidth(at.column()) - grid, 10000);
-    const QStyleOptionViewItem opt = painted_option(table, at, probe);
-    const int padding = probe.height() - table->style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, table).height();
-    return static_cast<int>(std::ceil(lay_out(table, opt).height)) + padding + grid;
+    QStyleOptionViewItem opt = painted_option(table, at, probe);
+    QString text;
+    const QRect rect = text_rect(table, opt, text);
+    const bool wrap = opt.features & QStyleOptionViewItem::WrapText;
+    return static_cast<int>(std::ceil(lay_out(table, text, opt.font, wrap, rect).height)) + probe.height() - rect.height() +
+           grid;
 }
 
 bool ColumnRoom::_tip(QEvent* event) {
