@@ -1,6 +1,7 @@
 // Recognition of small crafted documents whose shapes once made its cost grow with the square of
 // their size: name cells of a short text and a long run of «1,», a long run of «Итого:» rows, one
-// line of many organisations, «Основание:» followed by many titles. Each is given as a reader gives
+// line of many organisations, «Основание:» followed by many titles, a heading over every goods row, a
+// kit with a long run of parts. Each is given as a reader gives
 // it, at 1× (about 5 KB of text, the size of the crafted workbooks), 10× and 200× (about 1 MB);
 // the bare figure is an ordinary transfer document of the same size. Beside them, the longest the
 // window stops answering while such a workbook goes through the import to its review (counter
@@ -99,6 +100,32 @@ DocContent basis_titles(int times) {
     return c;
 }
 
+// A heading row before every goods row, each opening a section of its own; no total confirms any.
+DocContent sections_run(int times) {
+    DocContent c;
+    c.text = TEXT;
+    Table t{HEADER};
+    const qsizetype rows = ONE_X_CHARS * times / 60;
+    for (qsizetype i = 0; i < rows; ++i) {
+        t.push_back({"", QStringLiteral("Раздел %1").arg(i), "", "", "", ""});
+        t.push_back(goods(int(i)));
+    }
+    c.tables.push_back(std::move(t));
+    return c;
+}
+
+// One priced line and a long run of parts under it without prices.
+DocContent parts_run(int times) {
+    DocContent c;
+    c.text = TEXT;
+    Table t{HEADER, goods(0), {"", QStringLiteral("в том числе:"), "", "", "", ""}};
+    const qsizetype rows = ONE_X_CHARS * times / 25;
+    for (qsizetype i = 0; i < rows; ++i) t.push_back({"", QStringLiteral("деталь %1").arg(i), "1", "шт", "", ""});
+    t.push_back(goods(1));
+    c.tables.push_back(std::move(t));
+    return c;
+}
+
 // An ordinary transfer document of the shapes' size.
 DocContent plain(int times) {
     const qsizetype row = size_of(upd_content(101)) - size_of(upd_content(100));
@@ -123,11 +150,15 @@ void BM_NameRuns(benchmark::State& state) { recognize(state, name_runs); }
 void BM_TotalsRun(benchmark::State& state) { recognize(state, totals_run); }
 void BM_Organisations(benchmark::State& state) { recognize(state, organisations); }
 void BM_BasisTitles(benchmark::State& state) { recognize(state, basis_titles); }
+void BM_SectionsRun(benchmark::State& state) { recognize(state, sections_run); }
+void BM_PartsRun(benchmark::State& state) { recognize(state, parts_run); }
 void BM_Plain_Bare(benchmark::State& state) { recognize(state, plain); }
 BENCHMARK(BM_NameRuns)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TotalsRun)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Organisations)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BasisTitles)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SectionsRun)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartsRun)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Plain_Bare)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // ---- the window while a crafted workbook is recognised ----

@@ -61,6 +61,8 @@ recognition, a line of «ООО», 50 KB|importer_shapes_bench|BM_Organisations/
 recognition, a line of «ООО», 1 MB|importer_shapes_bench|BM_Organisations/200|BM_Plain_Bare/200|2000|-
 recognition, «Основание:» titles, 50 KB|importer_shapes_bench|BM_BasisTitles/10|BM_Plain_Bare/10|2000|-
 recognition, «Основание:» titles, 1 MB|importer_shapes_bench|BM_BasisTitles/200|BM_Plain_Bare/200|2000|-
+recognition, a heading over every row, 1 MB|importer_shapes_bench|BM_SectionsRun/200|BM_Plain_Bare/200|2000|-
+recognition, a kit of many parts, 1 MB|importer_shapes_bench|BM_PartsRun/200|BM_Plain_Bare/200|2000|-
 a crafted line of «ООО» imported, stall|importer_shapes_bench|BM_ImportOrganisations:stall_ms|BM_Idle:stall_ms|100|-
 crafted «1,» names imported, stall|importer_shapes_bench|BM_ImportNameRuns:stall_ms|BM_Idle:stall_ms|100|-
 generated documents not read exactly, %|importer_corpus_bench|BM_Corpus:inexact_pct|BM_CorpusPlain:inexact_pct|5.01|-

@@ -532,7 +532,7 @@ std::optional<QString> OwnerMixin::_sec_get(const QString& key) const {
 }
 
 void OwnerMixin::_sec_set(const std::vector<std::pair<QString, std::optional<QString>>>& values) {
-    WriteScope scope(db);
+    WriteScope scope = write_scope();
     for (const auto& [key, value] : values) {
         if (value) {
             exec("INSERT OR REPLACE INTO settings VALUES (?, ?)", key, *value);

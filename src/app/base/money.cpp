@@ -49,6 +49,8 @@ const QStringList ROUBLE_SIGNS = {QStringLiteral("рублей"), QStringLiteral
 
 Decimal as_decimal(QStringView text) { return read_decimal(text).value_or(Decimal()); }
 
+std::optional<Decimal> number_text(QStringView text) { return read_decimal(text); }
+
 QString without_rouble(QStringView text) {
     const QString t = trim(text);
     const QString lower = t.toLower();

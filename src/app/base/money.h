@@ -18,6 +18,8 @@ inline Decimal as_decimal(const Decimal& v) { return v; }
 inline Decimal as_decimal(std::nullopt_t) { return Decimal(); }
 Decimal as_decimal(QStringView text);
 inline Decimal as_decimal(const QString& text) { return as_decimal(QStringView(text)); }
+// What as_decimal reads from a text, none for one that holds no number (empty text included), which as_decimal reads as 0.
+std::optional<Decimal> number_text(QStringView text);
 Decimal as_decimal(const char* utf8);
 Decimal as_decimal(const std::optional<Decimal>& v);
 Decimal as_decimal(const std::optional<QString>& v);

@@ -68,7 +68,7 @@ QDate Appointment::date() const {
 }
 
 long long BookingMixin::save_appointment(Appointment& a) {
-    WriteScope scope(db);
+    WriteScope scope = write_scope();
     if (!a.id) {
         exec("INSERT INTO appointments(day, start, minutes, post, client, phone, car, plate, reason, status, "
              "order_id, created) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
@@ -91,7 +91,7 @@ long long BookingMixin::save_appointment(Appointment& a) {
 }
 
 void BookingMixin::delete_appointment(long long appt_id) {
-    WriteScope scope(db);
+    WriteScope scope = write_scope();
     exec("DELETE FROM appointments WHERE id=?", appt_id);
     scope.commit();
 }

@@ -31,7 +31,8 @@ const QRegularExpression QTY = rx(QStringLiteral(
 // «Стоимость единицы» is the price of one, not a line's sum.
 const QRegularExpression PRICE = rx(QStringLiteral("цена|стоимость (?:за )?ед"));
 const QRegularExpression PRICE_WITH_VAT = rx(QStringLiteral("с ндс|с налог|с учетом ндс"));
-const QRegularExpression RATE = rx(QStringLiteral("ставк"));
+// the rate is its word of its own: «Срок поставки» is no rate
+const QRegularExpression RATE = rx(QStringLiteral("(?<![а-яё])ставк"));
 const QRegularExpression VAT_SUM = rx(QStringLiteral("сумма (ндс|налога)|сумма на ?лога|^ндс"));
 const QRegularExpression SUM = rx(QStringLiteral("сумма|стоимость|всего"));
 const QRegularExpression SUM_WITH_VAT = rx(QStringLiteral("с налог|с ндс|с учетом ндс|всего с"));
@@ -208,6 +209,13 @@ MergedHeader _merge_header(const Table& rows, int start, const std::vector<CellS
                 last = i;
                 continue;
             }
+            // one text alone, merged across the table under a header that has its columns: a
+            // section's heading, no storey
+            if (qty_col && std::count_if(row.begin(), row.end(), [](const QString& c) { return !c.isEmpty(); }) == 1 &&
+                std::any_of(spans.begin(), spans.end(), [&](const CellSpan& s) {
+                    return s.row == i && s.col <= *qty_col && s.col + s.cols > *qty_col;
+                }))
+                break;
             if (qty_col) {
                 bool data = false;
                 for (int d : {0, -1, 1, -2, 2}) {

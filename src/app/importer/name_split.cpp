@@ -92,13 +92,18 @@ constexpr qsizetype FIGURE_MOST = 64;  // no figure is longer
 const QRegularExpression UNIT_WORD_FIRST =
     rx(QStringLiteral("^(?:\\p{L}{1,3}|") + UNIT_OF_MEASURE + QStringLiteral(")\\.?(?![\\w\\-])"), true);
 bool is_figure(const QString& run) { return run.size() <= FIGURE_MOST && found(FIGURE, run); }
+// A size written with «/», «x», «х», «*» or «×» between its figures: a tyre's «195/65», a wheel's
+// «7,5x17» and «5x112», a thread's «М14х1,5», a pipe's «3/8"». It belongs to the name.
+const QRegularExpression SIZE = rx_whole(QStringLiteral(
+    "[MМmм]?\\d+(?:[.,]\\d+)?(?:[/xхXХ*×]\\d+(?:[.,]\\d+)?)+(?:\"|”|″|'')?"));
+bool is_size(const QString& run) { return run.size() <= FIGURE_MOST && found(SIZE, run); }
 // The digits an article made of digits alone has at least: fewer are a count, a size or a year.
 constexpr int ARTICLE_DIGITS_MIN = 5;
 
 // Whether what the comma rule took for an article looks like one: letters and digits mixed, or a
 // long run of digits, and no unit after a number.
 bool looks_like_article(const QString& run, const QString& rest) {
-    if (is_figure(run)) return false;
+    if (is_figure(run) || is_size(run)) return false;
     int digits = 0;
     bool letter = false;
     for (const QChar c : run) {
@@ -112,16 +117,18 @@ bool looks_like_article(const QString& run, const QString& rest) {
 // What the comma rule found: an article and not a pack size or a technical figure.
 bool is_comma_article(const NameMatch& m) {
     if (is_pack_size(m) || !looks_like_article(m.article, trim(m.rest))) return false;
-    return !m.alt || !is_figure(*m.alt);
+    return !m.alt || !(is_figure(*m.alt) || is_size(*m.alt));
 }
 
 // An article the name itself marks: «(арт. 0 986 452 041)», «арт. BKR6E», «артикул: 5W40-4L».
-// Within brackets it runs to the closing one; without, it is one run holding a digit, or digits
-// in groups of three after the first («0 986 452 041»). A run is taken whole and is not longer than
+// Within brackets it runs to the closing one; without, it is one run holding a digit, digits in
+// groups of three after the first («0 986 452 041»), or a few letters and a run of digits
+// («KL 228», «W 712/95»). A run is taken whole and is not longer than
 // an article is, so that a line of many marks is read in one pass.
 const QString ARTICLE_MARK = QStringLiteral("(?<!\\w)(?:арт(?:икул)?|art)(?!\\w)\\.?\\s*(?:[:№#]\\s*)?");
 const QRegularExpression MARKED_IN_BRACKETS = rx(QStringLiteral("\\(\\s*") + ARTICLE_MARK + QStringLiteral("([^()]*+)\\)"), true);
 const QRegularExpression MARKED = rx(ARTICLE_MARK + QStringLiteral("(\\d+(?:\\s\\d{3}){1,10}(?![^\\s,;()])|"
+                                                                   "\\p{L}{1,4}\\s\\d[^\\s,;()]{0,60}+(?![^\\s,;()])|"
                                                                    "(?=[^\\s,;()]{0,63}\\d)[^\\s,;()]{1,64}+(?![^\\s,;()]))"),
                                      true);
 // What taking the marked article out may leave: empty brackets, a comma before a closing one.
@@ -299,6 +306,55 @@ bool has_key(QStringView text, const QString& key) {
     return n == key.size();
 }
 
+// A brand as catalogues print it before the article: a word or two of Latin capitals.
+const QRegularExpression LATIN_BRAND = rx_whole(QStringLiteral("[A-Z][A-Z&\\-]{1,19}(?: [A-Z][A-Z&\\-]{1,19})?"));
+// Digits in groups an article is written in («100 136 0003»), or a few letters before them («KL 228»).
+const QRegularExpression GROUPED_ARTICLE = rx_whole(QStringLiteral("(?:\\d{2,}(?: \\d{2,}){1,4}|\\p{L}{1,4} \\d[\\w./\\-]*)"));
+
+// What the words of an article look like, whatever stands around them: letters and digits mixed, or
+// a long run of digits, and never a size, a figure with its unit or a pack.
+bool article_like(const QString& run, int digits_min) {
+    if (run.isEmpty() || run.size() > ARTICLE_MOST || is_figure(run) || is_size(run)) return false;
+    if (found(NUMBER_WITH_UNIT, run)) return false;
+    int digits = 0;
+    bool letter = false;
+    for (const QChar c : run) {
+        if (c.isDigit()) ++digits;
+        else if (c.isLetter()) letter = true;
+        else if (!QStringView(u"-./").contains(c)) return false;
+    }
+    return digits > 0 && (letter || digits >= digits_min);
+}
+
+// An article the name writes without a mark, in the places catalogues put it: in brackets at its
+// end («Болт колёсный М14х1,5 (WB-14152)»), or after the brand at its start («GATES 3225-00080
+// Шланг топливный»). The name keeps the rest.
+void take_written_article(QString& line, NameParts& out) {
+    if (line.endsWith(u')')) {
+        const qsizetype open = line.lastIndexOf(u'(');
+        const QString inner = open > 0 ? trim(line.mid(open + 1, line.size() - open - 2)) : QString();
+        const bool grouped = found(GROUPED_ARTICLE, inner);
+        if (!inner.isEmpty() && (grouped || article_like(inner, ARTICLE_DIGITS_MIN))) {
+            out.article = inner;
+            line = trim(line.left(open));
+            return;
+        }
+    }
+    if (line.isEmpty() || line.front().unicode() < u'A' || line.front().unicode() > u'Z') return;
+    const std::vector<QStringView> words = split_ws_views(line);
+    for (std::size_t k = 1; k <= 2 && k + 1 < words.size(); ++k) {
+        const QString brand = joined(words, 0, k);
+        const QString run = words[k].toString();
+        if (!found(LATIN_BRAND, brand) || !article_like(run, ARTICLE_DIGITS_MIN) || !words[k + 1].front().isLetter())
+            continue;
+        if (std::none_of(run.begin(), run.end(), [](QChar c) { return c.isDigit(); })) continue;
+        if (out.brand.isEmpty()) out.brand = brand;
+        out.article = run;
+        line = joined(words, k + 1, words.size());
+        return;
+    }
+}
+
 }  // namespace
 
 // _n drops what this class takes; is_key_junk is the same test, character by character, as the key is
@@ -331,7 +387,8 @@ QString without_text_mark(const QString& cell) {
     return cell.mid(1);
 }
 
-NameParts split_name(const QString& name_cell_as_read, const QString& article_cell, const QString& brand_cell) {
+NameParts split_name(const QString& name_cell_as_read, const QString& article_cell, const QString& brand_cell,
+                     bool brand_by_comma) {
     const QString name_cell = without_text_mark(trim(name_cell_as_read));
     QStringList lines = trimmed_lines(name_cell);
     if (lines.size() > 1) join_hyphen_wraps(lines);
@@ -363,13 +420,20 @@ NameParts split_name(const QString& name_cell_as_read, const QString& article_ce
 
     if (out.article.isEmpty()) {
         const auto m = match_name_pattern(lines.join(u' '));
-        if (m && is_comma_article(*m)) {
+        // unless told that names begin with a brand, what stands before a comma is one only when
+        // the row's brand column or label gives it, or it is written as brands are
+        const auto brand_first = [&] {
+            const QString b = trim(m->brand);
+            return brand_by_comma || found(BRANDLIKE, b) || (!out.brand.isEmpty() && _n(b) == _n(out.brand));
+        };
+        if (m && is_comma_article(*m) && brand_first()) {
             if (out.brand.isEmpty()) out.brand = trim(m->brand);
             out.article = trim(m->article);
             if (m->alt) out.alt_articles << trim(*m->alt);
             lines = QStringList{trim(m->rest)};
         }
     }
+    if (out.article.isEmpty() && lines.size() == 1) take_written_article(lines[0], out);
 
     const QString key = _n(out.article);
     if (!out.article.isEmpty() && !lines.isEmpty()) cut_spaced_article(lines, key, out.alt_articles);

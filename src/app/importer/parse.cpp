@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 #include "app/base/money.h"
+#include "app/importer/figures.h"
 #include "app/importer/parse_internals.h"
 
 namespace malvek {
@@ -13,6 +15,8 @@ namespace {
 const QString NO_GOODS = QStringLiteral(
     "Не нашёл в документе таблицу товаров (с колонками «Наименование», «Количество», «Цена»). Если это скан — "
     "попросите у поставщика PDF из учётной программы или Excel.");
+const QRegularExpression KOPECKS_HEADER = rx(QStringLiteral("(?<![а-яё])коп(?:\\.|ейк[аи]?|еек)?(?![а-яё])"));
+const QRegularExpression ROUBLES_HEADER = rx(QStringLiteral("(?<![а-яё])руб(?:\\.|л[а-яё]*)?(?![а-яё])"));
 const QString NO_SUPPLIER = QStringLiteral("Поставщик не найден — впишите вручную.");
 const QString NO_TITLE = QStringLiteral("Номер документа не найден — впишите вручную.");
 const QString NO_QTY = QStringLiteral("Строк без количества: %1 — впишите количество в таблице или снимите галочку.");
@@ -29,6 +33,18 @@ const QString CORRECTION_TEXT = QStringLiteral(
     "Это корректировочный документ — он исправляет уже полученную поставку и приходом не загружается: "
     "исправьте остатки на складе вручную.");
 const QString SAME_GOODS = QStringLiteral("Те же товары в файле есть ещё раз на %1 — загружены один раз.");
+const QString SECOND_COPY = QStringLiteral(
+    "В файле тот же документ ещё раз (второй экземпляр или тот же товар в другом документе) — товары загружены один раз.");
+const QString COMPONENTS = QStringLiteral("Строк состава комплекта (частей строки выше, без цены) не загружено: %1");
+const QString OTHER_SECTIONS = QStringLiteral(
+    "Строк из других разделов документа (не поставка): %1 — они не отмечены и в приход не войдут, пока вы их не отметите.");
+const QString NOTHING_TO_RECEIVE = QStringLiteral(
+    "В документе нет ни одной строки прихода — загружать на склад нечего.");
+const QString TRACKED_CHANGES = QStringLiteral(
+    "В файле есть исправления, которые не приняты (режим рецензирования): он прочитан так, как выглядит после их "
+    "принятия — сверьте с поставщиком.");
+const QString EMPTIED_ROWS = QStringLiteral(
+    "Строк таблицы, текст которых удалён исправлениями: %1 — они не загружены.");
 const QString PRICE_LIST = QStringLiteral("Прайс-лист на %1 не загружен — это не поставка.");
 const QString DOTTED = QStringLiteral("Разряды чисел в документе разделены точками (1.234,50) и прочитаны так.");
 const QString UNREADABLE_VALUE = QStringLiteral(
@@ -50,7 +66,46 @@ struct Planned {
     std::vector<QString> texts;
     int start = 0;
     std::vector<CellSpan> spans{};
+    std::shared_ptr<const Table> joined{};  // the table with its kopecks joined to its roubles
 };
+
+// A money column parted in two, roubles and kopecks («Сумма» over «руб.» and «коп.»): the kopeck
+// column's cells go after the roubles' as their decimals, and the kopeck column is no column.
+bool join_kopecks(Planned& p) {
+    std::vector<int> pairs;  // the rouble columns
+    for (std::size_t c = 1; c < p.texts.size(); ++c) {
+        const QString h = _h(p.texts[c]), before = _h(p.texts[c - 1]);
+        // «Цена, руб. коп.» is one column of both
+        if (!found(KOPECKS_HEADER, h) || found(ROUBLES_HEADER, h) || found(KOPECKS_HEADER, before)) continue;
+        if (found(ROUBLES_HEADER, before) || p.roles.count(int(c) - 1)) pairs.push_back(int(c) - 1);
+    }
+    if (pairs.empty()) return false;
+    std::shared_ptr<Table> table;
+    std::vector<int> joined;
+    for (std::size_t i = static_cast<std::size_t>(p.start); i < p.table->size(); ++i) {
+        for (int c : pairs) {
+            const Row& row = table ? (*table)[i] : (*p.table)[i];
+            if (c + 1 >= int(row.size())) continue;
+            const QString rub = row[c].trimmed(), kop = row[c + 1].trimmed();
+            const bool digits = !kop.isEmpty() && kop.size() <= 2 &&
+                                std::all_of(kop.begin(), kop.end(), [](QChar ch) { return ch.isDigit(); });
+            if (!digits || rub.isEmpty() || rub.contains(u',') || rub.contains(u'.') || !rub.back().isDigit()) continue;
+            if (!table) table = std::make_shared<Table>(*p.table);
+            Row& own = (*table)[i];
+            own[c] = rub + u',' + kop.rightJustified(2, u'0');
+            own[c + 1].clear();
+            if (std::find(joined.begin(), joined.end(), c) == joined.end()) joined.push_back(c);
+        }
+    }
+    if (!table) return false;
+    for (int c : joined) {
+        p.roles.erase(c + 1);
+        p.texts[std::size_t(c) + 1].clear();
+    }
+    p.joined = std::move(table);
+    p.table = p.joined.get();
+    return true;
+}
 
 std::vector<Planned> plan_tables(const DocContent& content) {
     std::vector<Planned> out;
@@ -101,6 +156,7 @@ std::optional<Decimal> settle_total(const std::vector<ParsedLine>& lines, const 
                                     bool with_vat) {
     Decimal sum, slack;
     for (const ParsedLine& l : lines) {
+        if (l.left_out) continue;  // not received unless ticked
         sum += money(l.qty * l.price(with_vat));
         slack += line_slack(l.qty, l.price_rounded(with_vat));
     }
@@ -183,17 +239,53 @@ bool agrees_with_own_total(const TableRead& t) {
     return false;
 }
 
-// The same goods, line by line: the article or the name, and the quantity.
+// The same goods: the article or the name, and the quantity.
+bool same_line(const ParsedLine& x, const ParsedLine& y) {
+    if (x.qty != y.qty) return false;
+    const bool article = !x.article.isEmpty() && !y.article.isEmpty() && _n(x.article) == _n(y.article);
+    return article || _n(x.name) == _n(y.name);
+}
+
+// The same goods, line by line.
 bool same_goods(const TableRead& a, const TableRead& b) {
     if (a.lines.empty() || a.lines.size() != b.lines.size()) return false;
-    for (std::size_t k = 0; k < a.lines.size(); ++k) {
-        const ParsedLine& x = a.lines[k];
-        const ParsedLine& y = b.lines[k];
-        if (x.qty != y.qty) return false;
-        const bool article = !x.article.isEmpty() && !y.article.isEmpty() && _n(x.article) == _n(y.article);
-        if (!article && _n(x.name) != _n(y.name)) return false;
-    }
+    for (std::size_t k = 0; k < a.lines.size(); ++k)
+        if (!same_line(a.lines[k], b.lines[k])) return false;
     return true;
+}
+
+// Copies of a printed document beside each other in the file (the supplier's and the buyer's, a
+// bill and its waybill): its tables fall, at their own ends, into two or more runs of the same
+// goods, line by line. The first is read, and the review says the file holds another.
+constexpr std::size_t MOST_COPIES = 4;
+
+void keep_one_copy(std::vector<ReadTable>& tables, QStringList& notes) {
+    std::vector<const ParsedLine*> lines;
+    std::vector<std::size_t> ends;   // how many lines stand before each kept table's end
+    std::vector<std::size_t> owner;  // the table of each such end
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        if (!tables[t].kept || tables[t].read.lines.empty()) continue;
+        for (const ParsedLine& l : tables[t].read.lines) lines.push_back(&l);
+        ends.push_back(lines.size());
+        owner.push_back(t);
+    }
+    const std::size_t n = lines.size();
+    // the most copies first: four pages of one bill are four copies, not two of two pages
+    for (std::size_t copies = std::min(MOST_COPIES, ends.size()); copies >= 2; --copies) {
+        if (n % copies != 0) continue;
+        const std::size_t part = n / copies;
+        bool whole_tables = true;
+        for (std::size_t c = 1; c < copies && whole_tables; ++c)
+            whole_tables = std::binary_search(ends.begin(), ends.end(), c * part);
+        if (!whole_tables) continue;
+        bool same = true;
+        for (std::size_t k = part; k < n && same; ++k) same = same_line(*lines[k % part], *lines[k]);
+        if (!same) continue;
+        for (std::size_t e = 0; e < ends.size(); ++e)
+            if (ends[e] > part) tables[owner[e]].kept = false;
+        notes << SECOND_COPY;
+        return;
+    }
 }
 
 // A price list beside the delivery: no totals, no line sums, and the words of a price list.
@@ -213,7 +305,10 @@ bool is_price_list(const ReadTable& t) {
 // pages and tables of one printed document are all read.
 void keep_one_document(std::vector<ReadTable>& tables, const DocContent& content, const QString& path,
                        QStringList& notes) {
-    if (!is_workbook(path)) return;
+    if (!is_workbook(path)) {
+        keep_one_copy(tables, notes);
+        return;
+    }
     for (std::size_t j = 0; j < tables.size(); ++j) {
         for (std::size_t i = 0; i < j && tables[j].kept; ++i) {
             if (!tables[i].kept || !same_goods(tables[i].read, tables[j].read)) continue;
@@ -268,21 +363,27 @@ void add_vat_below(std::vector<ParsedLine>& lines, const std::vector<TotalFigure
         if (!l.price_net && !l.price_gross) continue;
         const bool from_gross = !l.price_net;
         if (from_gross) l.price_net = l.price_gross, l.net_rounded = l.gross_rounded;
-        l.price_gross = money(*l.price_net * factor);
+        // a line's own rate decides its VAT
+        l.price_gross = money(*l.price_net * (l.vat_rate ? Decimal(1) + *l.vat_rate / Decimal(100) : factor));
         l.gross_rounded = true;
         if (!l.sum_net) l.sum_net = l.sum_gross;
         l.sum_gross.reset();
     }
 }
 
-ParsedDoc parse_checked(const DocContent& content, const QString& path) {
+ParsedDoc parse_checked(const DocContent& content, const QString& path, const QString& own_name) {
     ParsedDoc doc{path};
-    doc.supplier = find_supplier(content.text);
+    doc.supplier = find_supplier(content.text, own_name);
     const std::optional<bool> vat = _prices_include_vat(content.text);
 
     if (is_correction(content.text)) throw ImportRefusal(CORRECTION_TEXT);
 
-    const std::vector<Planned> plan = plan_tables(content);
+    std::vector<Planned> plan = plan_tables(content);
+    if (std::any_of(plan.begin(), plan.end(),
+                    [](const Planned& p) { return corrects_by_structure(*p.table, p.texts, p.start); }))
+        throw ImportRefusal(CORRECTION_TEXT);
+    bool split_kopecks = false;
+    for (Planned& p : plan) split_kopecks = join_kopecks(p) || split_kopecks;
     TableContext ctx = number_context(plan);
     ctx.stated = text_totals(content.text, ctx.form);
     std::vector<ReadTable> tables;
@@ -297,12 +398,14 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
     keep_one_document(tables, content, path, notes);
     std::vector<TotalFigure> figures;
     std::optional<std::size_t> goods_table;  // the first that gave lines
-    int not_goods = 0, zero_qty = 0;
+    int not_goods = 0, zero_qty = 0, components = 0, other_sections = 0;
     for (ReadTable& t : tables) {
         if (!t.kept) continue;
         TableRead& got = t.read;
         not_goods += got.not_goods;
         zero_qty += got.zero_qty;
+        components += got.components;
+        other_sections += got.other_sections;
         if (!got.lines.empty() && !goods_table) goods_table = t.plan->index;
         figures.insert(figures.end(), got.totals.begin(), got.totals.end());
         if (doc.lines.empty()) doc.lines = std::move(got.lines);
@@ -313,17 +416,25 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
     // lines whose quantity could not be read are shown, but they alone are no goods table
     const auto unread = std::count_if(doc.lines.begin(), doc.lines.end(),
                                       [](const ParsedLine& l) { return !l.unread_qty.isEmpty() && !l.left_out; });
-    const auto returns = std::count_if(doc.lines.begin(), doc.lines.end(), [](const ParsedLine& l) { return l.left_out; });
-    if (unread + returns == static_cast<qsizetype>(doc.lines.size()))
-        throw ImportRefusal(returns > 0 && unread == 0 ? ONLY_RETURNS : NO_GOODS);
+    const auto left_out = std::count_if(doc.lines.begin(), doc.lines.end(), [](const ParsedLine& l) { return l.left_out; });
+    const auto returns = left_out - other_sections;
+    if (unread + left_out == static_cast<qsizetype>(doc.lines.size()))
+        throw ImportRefusal(left_out == 0 || unread > 0 ? NO_GOODS : returns > 0 ? ONLY_RETURNS : NOTHING_TO_RECEIVE);
+    doc.stated = stated_figures(content.text, ctx.form, figures, split_kopecks);
     figures.insert(figures.end(), ctx.stated.begin(), ctx.stated.end());
     add_vat_below(doc.lines, figures, vat);
+    if (vat != true) vat_on_top_if_explained(doc.lines, doc.stated);
     doc.doc_title = find_doc_title(content, goods_table);
 
+    // a line whose own rate is 0 («Без НДС») costs the same without VAT
+    for (ParsedLine& l : doc.lines)
+        if (!l.price_net && l.price_gross && l.vat_rate && l.vat_rate->is_zero())
+            l.price_net = l.price_gross, l.net_rounded = l.gross_rounded;
     if (const auto rate = _doc_vat_rate(content.text); rate && !rate->is_zero()) {
         const Decimal divisor = Decimal(1) + *rate / Decimal(100);
+        // a line that states its own rate is never given the document's
         for (ParsedLine& l : doc.lines)
-            if (!l.price_net && l.price_gross) {
+            if (!l.price_net && l.price_gross && !l.vat_rate) {
                 l.price_net = money(*l.price_gross / divisor);
                 l.net_rounded = true;
             }
@@ -339,7 +450,9 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
     if (doc.doc_title.isEmpty()) doc.warnings << NO_TITLE;
     if (unread > 0) doc.warnings << NO_QTY.arg(unread);
     if (returns > 0) doc.warnings << RETURNS.arg(returns);
+    if (other_sections > 0) doc.warnings << OTHER_SECTIONS.arg(other_sections);
     if (not_goods > 0) doc.warnings << NOT_GOODS.arg(not_goods);
+    if (components > 0) doc.warnings << COMPONENTS.arg(components);
     if (zero_qty > 0) doc.warnings << ZERO_QTY.arg(zero_qty);
     doc.warnings << notes;
     const auto doubtful = std::count_if(doc.lines.begin(), doc.lines.end(), [](const ParsedLine& l) {
@@ -349,6 +462,8 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
     if (ctx.form == NumberForm::english) doc.warnings << ENGLISH;
     if (ctx.form == NumberForm::dotted) doc.warnings << DOTTED;
     if (content.hidden_rows > 0) doc.warnings << HIDDEN.arg(content.hidden_rows);
+    if (content.tracked_changes > 0) doc.warnings << TRACKED_CHANGES;
+    if (content.emptied_rows > 0) doc.warnings << EMPTIED_ROWS.arg(content.emptied_rows);
     return doc;
 }
 
@@ -356,10 +471,10 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path) {
 
 ParsedDoc parse_document(const QString& path) { return parse_content(read_document(path), path); }
 
-ParsedDoc parse_content(const DocContent& content, const QString& path) {
+ParsedDoc parse_content(const DocContent& content, const QString& path, const QString& own_name) {
     // No value of a file may end the import with a fault of its own: the document is refused.
     try {
-        return parse_checked(content, path);
+        return parse_checked(content, path, own_name);
     } catch (const ImportRefusal&) {
         throw;
     } catch (const Error&) {

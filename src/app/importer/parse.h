@@ -13,7 +13,8 @@ namespace malvek {
 // goods line.
 ParsedDoc parse_document(const QString& path);
 
-// The recognition alone, on what a reader gave for the file at `path`.
-ParsedDoc parse_content(const DocContent& content, const QString& path);
+// The recognition alone, on what a reader gave for the file at `path`. `own_name` is the
+// workshop's own name, which is never the supplier.
+ParsedDoc parse_content(const DocContent& content, const QString& path, const QString& own_name = {});
 
 }  // namespace malvek

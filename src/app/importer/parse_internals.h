@@ -147,7 +147,11 @@ struct NameParts {
 QString _n(const QString& text);
 // Appends the article key of `text` to `key`: the key of glued texts is their keys glued.
 void append_key(QString& key, QStringView text);
-NameParts split_name(const QString& name_cell, const QString& article_cell = {}, const QString& brand_cell = {});
+// `brand_by_comma`: what stands before the name's first comma is a brand whatever it is written
+// like. A goods table's names are split without it: there a comma parts a brand only where the
+// row's brand is that text, or the text is written as brands are («BOSCH, 0986452041 Колодки»).
+NameParts split_name(const QString& name_cell, const QString& article_cell = {}, const QString& brand_cell = {},
+                     bool brand_by_comma = true);
 // A cell written as text with the spreadsheet's text marker («'0451103316»): the value after it. An
 // apostrophe that a second one closes is a quote of the name («'Sport' коврики»).
 QString without_text_mark(const QString& cell);
@@ -173,6 +177,21 @@ bool names_total_row(const QString& lowered_text);
 // 1 295,83», «НДС 22 %: …»); the last amount of a line is its figure.
 std::vector<TotalFigure> text_totals(const QString& text, NumberForm form);
 
+// ---- the figures a document states besides its lines (figures.cpp) ----
+
+// A sum written in two columns or words, roubles and kopecks («18 306 руб. 40 коп.»), as one
+// amount («18 306,40»); the line unchanged where it writes none.
+QString kopecks_joined(const QString& line);
+// The figures the text states line by line (totals, VAT, discounts, charges, the count of lines,
+// the sum in words), and those of the tables' totals rows it does not, each value once.
+// `split_kopecks`: a table writes its money in two columns, and a line's last two numbers are one.
+std::vector<StatedFigure> stated_figures(const QString& text, NumberForm form, const std::vector<TotalFigure>& table_totals,
+                                        bool split_kopecks = false);
+// Net prices whose VAT the document adds on top, however it words it: when the lines leave a stated
+// figure unexplained and gross prices of net × (1 + a known rate) explain every one, the lines take
+// them.
+void vat_on_top_if_explained(std::vector<ParsedLine>& lines, const std::vector<StatedFigure>& stated);
+
 // ---- goods rows and prices ----
 
 std::vector<ParsedLine> _parse_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price);
@@ -192,6 +211,8 @@ struct TableRead {
     std::vector<TotalFigure> totals;  // the figures of the totals rows that end the table
     int not_goods = 0;  // rows read as goods before that are groups, subtotals or carried-over sums
     int zero_qty = 0;   // lines whose quantity the document gives as 0 beside another count
+    int components = 0;      // rows that make up the line above them: a kit's parts
+    int other_sections = 0;  // lines under a heading of a section other than the delivery, left out
 };
 // What a goods line's row tells of it as one of a group's goods or as the group's own row.
 struct RowFacts {
@@ -200,11 +221,34 @@ struct RowFacts {
     bool marked = false;              // an article, a code or a unit
     // where no sum of its own told which column counts the goods: what each of them says
     std::vector<std::optional<Decimal>> counts{};
+    bool bare = false;  // neither a price nor a sum written
+    int section = 0;    // under which of the table's headings, in order; 0 before the first
+    bool under_heading = false;  // right under a heading row
 };
 // Leaves out the lines whose quantity and sum are those of the lines below them (a group's title)
 // or above them (a subtotal without words), and that lack the unit price or the article and unit
 // the goods carry; `facts`, one a line, is kept in step. Gives how many were left out.
 int leave_out_groups(std::vector<ParsedLine>& lines, std::vector<RowFacts>& facts);
+
+// ---- the structure of a goods table (structure.cpp) ----
+
+// Leaves out the rows under a line that carry neither a price nor a sum where the table's goods
+// carry one: the parts of a kit, under a heading of their own («в том числе:», «состав:»), marked
+// as items («– ремень») or two and more. A heading right over such parts opens no section of its
+// own. Gives how many were left out; `facts` is kept in step.
+int leave_out_components(std::vector<ParsedLine>& lines, std::vector<RowFacts>& facts);
+// Of the sections a table's headings open (`headings`, by section, the first one's often empty),
+// the delivery is the one the payable total (`figures`, with the VAT stated beside it) confirms,
+// alone or less the others; else the one without a heading of its own; else the one carrying most
+// of the lines' sum. Sections closed by subtotals of their own (`subtotals`: a warehouse's, a
+// page's) are parts of one delivery when the total counts them all. The lines of the others are
+// left out with their heading as the doubt. Gives how many lines were.
+int mark_sections(std::vector<ParsedLine>& lines, const std::vector<RowFacts>& facts,
+                  const std::vector<QString>& headings, const std::vector<TotalFigure>& figures, bool subtotals);
+// A correction of an earlier delivery by its columns or rows: figures before and after the change
+// side by side («было» / «стало», «до изменения» / «после изменения»), or rows of increase and
+// decrease, whatever its title says.
+bool corrects_by_structure(const Table& rows, const std::vector<QString>& header_texts, int start);
 
 // _parse_table with the whole header and the document's number form, and the table's totals.
 TableRead read_goods_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price,
@@ -214,7 +258,9 @@ TableRead read_goods_table(const Table& rows, const Roles& roles, int start, std
 
 QString _short_org(const QString& name);
 QString _norm_date(const QString& text);
-QString find_supplier(const QString& text);
+// The seller the text names, never one it names as the buyer nor the workshop itself (`own_name`,
+// the settings' name of the workshop); empty when it names none.
+QString find_supplier(const QString& text, const QString& own_name = {});
 QString find_doc_title(const QString& text);
 // The title from the sheet or page that holds the goods table (`goods_table`, an index into the
 // content's tables), before the rest of the document's text.

@@ -36,6 +36,13 @@ public:
     void chars(long long n) {
         if ((chars_ += n) > MAX_CHARS) refuse();
     }
+    // A change tracked and not accepted; `removed` where accepting it takes text away.
+    void change(bool removed) {
+        ++changes_;
+        removals_ += removed;
+    }
+    long long changes() const { return changes_; }
+    long long removals() const { return removals_; }
 
 private:
     [[noreturn]] static void refuse() { throw ImportRefusal(unreadable_file_text()); }
@@ -43,6 +50,7 @@ private:
     inline static const long long MAX_CHARS = 16 * MAX_CELLS;
     long long cells_ = 0;
     long long chars_ = 0;
+    long long changes_ = 0, removals_ = 0;
 };
 
 // Elements whose content Word shows in their place: content controls, custom XML, smart tags and
@@ -52,6 +60,11 @@ bool is_wrapper(const QXmlStreamReader& xml) {
     return is(xml, u"sdt") || is(xml, u"sdtContent") || is(xml, u"customXml") || is(xml, u"smartTag") ||
            is(xml, u"hyperlink");
 }
+
+// Tracked changes not accepted, read as the document shows once they are: what was inserted or
+// moved here in its place, what was deleted or moved away left out.
+bool is_inserted(const QXmlStreamReader& xml) { return is(xml, u"ins") || is(xml, u"moveTo"); }
+bool is_removed(const QXmlStreamReader& xml) { return is(xml, u"del") || is(xml, u"moveFrom"); }
 
 // Calls `take` for each child element of the current one, the content of wrappers as if it stood
 // in their place; `take` reads or skips the element it is given. A loop, not a descent: wrappers
@@ -85,10 +98,21 @@ void text_of(QXmlStreamReader& xml, QString& out, Budget& budget) {
 }
 
 // Whether a paragraph's properties start a new page before it or end the page with it: a break
-// before it, or a section ending with it that is not continuous.
-bool breaks_page(QXmlStreamReader& xml) {
+// before it, or a section ending with it that is not continuous. `joined` is set where its mark
+// is deleted and not accepted yet: its text then runs on into the next paragraph's.
+bool breaks_page(QXmlStreamReader& xml, Budget& budget, bool& joined) {
     bool page = false;
     while (xml.readNextStartElement()) {
+        if (is(xml, u"rPr")) {
+            while (xml.readNextStartElement()) {
+                if (is_removed(xml) || is_inserted(xml)) {
+                    budget.change(is_removed(xml));
+                    joined = joined || is_removed(xml);
+                }
+                xml.skipCurrentElement();
+            }
+            continue;
+        }
         if (is(xml, u"pageBreakBefore")) {
             const QStringView v = attr(xml, u"val");
             page = page || !(v == u"0" || v == u"false" || v == u"off");
@@ -126,16 +150,46 @@ void run_text(QXmlStreamReader& xml, QString& out, Budget& budget, bool* page_br
     }
 }
 
-// The text of a <w:p>: its runs, those inside hyperlinks and other wrappers too. `page_break`, when
-// given, is set where the paragraph breaks the page.
-QString paragraph_text(QXmlStreamReader& xml, Budget& budget, bool* page_break = nullptr) {
-    QString out;
-    children(xml, [&] {
-        if (is(xml, u"r")) run_text(xml, out, budget, page_break);
-        else if (page_break && is(xml, u"pPr")) *page_break = breaks_page(xml) || *page_break;
-        else xml.skipCurrentElement();
-    });
+// A paragraph's text, and whether it runs on into the next one (its mark deleted).
+struct ParagraphText {
+    QString text;
+    bool joined = false;
+};
+
+// The text of a <w:p>: its runs, those inside hyperlinks and other wrappers too, and those a tracked
+// change inserted, not those it deleted. `page_break`, when given, is set where the paragraph
+// breaks the page. Insertions nested in each other are walked as a wrapper is, in one loop.
+ParagraphText paragraph(QXmlStreamReader& xml, Budget& budget, bool* page_break = nullptr) {
+    ParagraphText out;
+    long long depth = 0;  // wrappers and insertions entered
+    while (!xml.atEnd()) {
+        if (!xml.readNextStartElement()) {
+            if (depth-- == 0) break;  // the paragraph's end
+            continue;
+        }
+        if (is_wrapper(xml)) {
+            ++depth;
+        } else if (is_inserted(xml)) {
+            budget.change(false);
+            ++depth;
+        } else if (is(xml, u"r")) {
+            run_text(xml, out.text, budget, page_break);
+        } else if (is(xml, u"pPr")) {
+            const bool page = breaks_page(xml, budget, out.joined);
+            if (page_break) *page_break = page || *page_break;
+        } else {
+            if (is_removed(xml)) budget.change(true);
+            xml.skipCurrentElement();
+        }
+    }
     return out;
+}
+
+// Paragraphs as lines, a paragraph whose mark a change deleted running on into the next.
+void add_paragraph(QStringList& lines, bool& joins_next, const ParagraphText& p) {
+    if (joins_next && !lines.isEmpty()) lines.back() += p.text;
+    else lines << p.text;
+    joins_next = p.joined;
 }
 
 long long count_of(QStringView v) {
@@ -155,6 +209,7 @@ struct GridCell {
 struct GridRow {
     long long before = 0;  // grid columns left free before the first cell
     std::vector<GridCell> cells;
+    bool deleted = false;  // a tracked change deletes the row
 };
 
 // Where a cell stands on the grid, given twice and differently, would put its text in one column or
@@ -188,6 +243,7 @@ struct Tables {
     std::vector<TableInfo> info{};
     std::vector<QStringList> lines{};  // each table's row lines
     int depth = 0;
+    long long emptied_rows = 0;
 };
 
 void read_table(QXmlStreamReader& xml, Tables& out);
@@ -196,11 +252,12 @@ GridCell read_cell(QXmlStreamReader& xml, Tables& out) {
     Budget& budget = out.budget;
     GridCell cell;
     QStringList paragraphs;
+    bool joins = false;
     std::optional<long long> span;
     std::optional<Merge> merge;
     children(xml, [&] {
         if (is(xml, u"tcPr")) read_cell_props(xml, span, merge);
-        else if (is(xml, u"p")) paragraphs << paragraph_text(xml, budget);
+        else if (is(xml, u"p")) add_paragraph(paragraphs, joins, paragraph(xml, budget));
         // a goods table laid inside a layout table's cell is a table of its own
         else if (is(xml, u"tbl") && out.depth < kNesting) read_table(xml, out);
         else xml.skipCurrentElement();
@@ -224,6 +281,9 @@ GridRow read_row(QXmlStreamReader& xml, Tables& out) {
                     const long long n = count_of(attr(xml, u"val"));
                     set_once(before, n, "gridBefore");
                     budget.cells(n);
+                } else if (is(xml, u"ins") || is(xml, u"del")) {
+                    budget.change(is(xml, u"del"));
+                    row.deleted = row.deleted || is(xml, u"del");
                 }
                 xml.skipCurrentElement();
             }
@@ -265,7 +325,10 @@ void read_table(QXmlStreamReader& xml, Tables& out) {
             xml.skipCurrentElement();
             return;
         }
+        const long long removals = budget.removals();
         GridRow gr = read_row(xml, out);
+        if (gr.deleted)
+            for (GridCell& c : gr.cells) c.text.clear();
         std::vector<Place> places;
         long long col = gr.before;
         for (GridCell& c : gr.cells) {
@@ -290,6 +353,8 @@ void read_table(QXmlStreamReader& xml, Tables& out) {
                 spans.push_back({int(table.size()), int(places[i].first), int(cols)});
         }
         lines << row_line(row);
+        // a row that reads empty only because changes took its text away: the review says so
+        if (budget.removals() > removals && lines.back().isEmpty()) ++out.emptied_rows;
         table.push_back(std::move(row));
         above = std::move(places);
     });
@@ -325,6 +390,39 @@ bool join_continued(Tables& out, size_t before, size_t next) {
     return true;
 }
 
+// The paragraphs of a header or footer part (a letterhead: the seller's name and details), those in
+// its tables too, as lines of text: never goods.
+QStringList part_lines(ooxml::Package& package, const QString& member, Budget& budget) {
+    QStringList lines;
+    bool joins = false;
+    package.parse(member, [&](QXmlStreamReader& xml) {
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement || !is(xml, u"p")) continue;
+            budget.cells(1);
+            budget.chars(1);
+            add_paragraph(lines, joins, paragraph(xml, budget));
+        }
+    });
+    QStringList out;
+    for (const QString& line : lines)
+        if (!trim(line).isEmpty()) out << line;
+    return out;
+}
+
+// The header and footer parts of the main document, each once, in the order the document names them.
+std::pair<QStringList, QStringList> header_footer_lines(ooxml::Package& package, const QString& main, Budget& budget) {
+    std::pair<QStringList, QStringList> out;
+    QStringList seen;
+    for (const ooxml::Relation& rel : package.relations(main)) {
+        const bool header = ooxml::is_type(rel, u"header");
+        if ((!header && !ooxml::is_type(rel, u"footer")) || seen.contains(rel.target) || !package.contains(rel.target))
+            continue;
+        seen << rel.target;
+        (header ? out.first : out.second) << part_lines(package, rel.target, budget);
+    }
+    return out;
+}
+
 }  // namespace
 
 DocContent _read_docx(const QString& path) {
@@ -336,7 +434,11 @@ DocContent _read_docx(const QString& path) {
     // the last top-level table while only empty paragraphs follow it, and whether one breaks the page
     std::optional<size_t> last_table;
     bool page_break = false;
-    package.parse(package.main_part(QStringLiteral("word/document.xml")), [&](QXmlStreamReader& xml) {
+    bool joins = false;  // the last paragraph's mark is deleted
+    const QString main = package.main_part(QStringLiteral("word/document.xml"));
+    auto [header_lines, footer_lines] = header_footer_lines(package, main, budget);
+    lines << header_lines;
+    package.parse(main, [&](QXmlStreamReader& xml) {
         if (!xml.readNextStartElement()) return;  // w:document
         while (xml.readNextStartElement()) {
             if (!is(xml, u"body")) {
@@ -347,11 +449,12 @@ DocContent _read_docx(const QString& path) {
                 if (is(xml, u"p")) {
                     budget.cells(1);
                     budget.chars(1);  // its line break
-                    lines << paragraph_text(xml, budget, &page_break);
+                    add_paragraph(lines, joins, paragraph(xml, budget, &page_break));
                     if (!trim(lines.back()).isEmpty()) last_table.reset();
                 } else if (is(xml, u"tbl")) {
                     const size_t at = tables.tables.size();
                     read_table(xml, tables);
+                    joins = false;
                     const bool alone = at == tables.tables.size() - 1;  // nothing nested in it
                     if (!(last_table && page_break && alone && join_continued(tables, *last_table, at))) last_table = at;
                     page_break = false;
@@ -364,7 +467,10 @@ DocContent _read_docx(const QString& path) {
     out.tables = std::move(tables.tables);
     out.table_info = std::move(tables.info);
     for (const QStringList& l : tables.lines) lines << l;
+    lines << footer_lines;
     out.text = lines.join(u'\n');
+    out.tracked_changes = budget.changes();
+    out.emptied_rows = tables.emptied_rows;
     return out;
 }
 

@@ -139,6 +139,12 @@ bool decode_content(Reader& r, DocContent& out) {
     quint32 hidden = 0;
     if (!r.number(hidden)) return false;
     out.hidden_rows = hidden;
+    // the tracked changes, written only by a file that has them
+    if (r.at_end()) return true;
+    quint32 changes = 0, emptied = 0;
+    if (!r.number(changes) || !r.number(emptied)) return false;
+    out.tracked_changes = changes;
+    out.emptied_rows = emptied;
     return true;
 }
 
@@ -181,7 +187,8 @@ bool within_limits(const DocContent& content) {
 
 QByteArray encode(const DocContent& content) {
     if (!within_limits(content)) return encode(Refusal{{unreadable_file_text()}});
-    qint64 body = 4 + text_size(content.text) + 4 + 4;
+    const bool changes = content.tracked_changes > 0 || content.emptied_rows > 0;
+    qint64 body = 4 + text_size(content.text) + 4 + 4 + (changes ? 8 : 0);
     for (const TableInfo& info : content.table_info) {
         body += 4 + 12 * qint64(info.spans.size()) + 8 + 4;
         for (const UncomputedCell& u : info.uncomputed) body += 8 + text_size(u.name);
@@ -223,6 +230,9 @@ QByteArray encode(const DocContent& content) {
         w.text(info.sheet_name);
     }
     w.count(qsizetype(std::min<long long>(content.hidden_rows, 0xffffffffLL)));
+    if (changes)
+        for (const long long n : {content.tracked_changes, content.emptied_rows})
+            w.count(qsizetype(std::clamp<long long>(n, 0, 0xffffffffLL)));
     return w.done();
 }
 

@@ -54,6 +54,11 @@ struct DocContent {
     // shorter (or empty) where it knows nothing more.
     std::vector<TableInfo> table_info{};
     long long hidden_rows = 0;
+    // Changes a Word file tracks that nobody accepted: the content is read as the document shows
+    // once they are. `emptied_rows` are table rows that read empty only because such changes take
+    // their text away.
+    long long tracked_changes = 0;
+    long long emptied_rows = 0;
 };
 
 // A date and time as the readers give it, to the microsecond.

@@ -54,6 +54,8 @@ struct ParsedLine {
     // The review starts with the line not ticked (a return, a minus): posting takes it only when
     // the user ticks it.
     bool left_out = false;
+    // The VAT rate the line's own row states, in per cent («Без НДС» is 0); none where it states none.
+    std::optional<Decimal> vat_rate{};
 
     // The unit purchase price under the chosen VAT treatment, in kopecks: the chosen price when
     // present, else the other one unchanged, else 0.
@@ -68,6 +70,15 @@ struct ParsedLine {
 // kopeck a unit where the price is rounded from a quotient.
 Decimal line_slack(const Decimal& qty, bool rounded);
 
+// A figure a document states besides its lines: a total, its VAT, a discount or a charge (delivery,
+// packaging), the count of its lines, the sum in words.
+struct StatedFigure {
+    enum class Kind { total, vat, discount, charge, count };
+    Kind kind = Kind::total;
+    Decimal value{};
+    QString label{};  // the words the document writes before it («Сумма к оплате»)
+};
+
 // One parsed document.
 struct ParsedDoc {
     QString path;
@@ -81,6 +92,9 @@ struct ParsedDoc {
     // where it states none.
     std::optional<Decimal> total_net{};
     std::optional<Decimal> total_gross{};
+    // Every figure the document states besides its lines, in its order, each value once; the
+    // review holds the lines against them.
+    std::vector<StatedFigure> stated{};
 
     // Supplier and title, those not empty, joined by ", ".
     QString doc_ref() const;

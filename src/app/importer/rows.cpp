@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <utility>
 
 #include "app/base/money.h"
 #include "app/base/text.h"
@@ -69,6 +70,12 @@ const QString NUMBER_TWO_WAYS = QStringLiteral("Число «%1» можно п�
 const QString TWO_WAYS_START = QStringLiteral("Число «");
 const QString NOT_COMPUTED = QStringLiteral("Формула в ячейке %1 записана без значения — проверьте число");
 const QString FORMULA = QStringLiteral("формула %1");
+// A price for several units: «за 100 шт.» over the price column or in the row, «100 шт» as its unit.
+const QRegularExpression PER_UNITS = rx(QStringLiteral(
+    "за\\s*(?:упак[а-яё.]*\\s*)?(\\d+)\\s*(?:шт|ед|пар|компл|кг|л\\b|м\\b|уп)"));
+const QRegularExpression UNITS_IN_UNIT = rx_whole(QStringLiteral("\\s*(\\d+)\\s*(шт|ед|пар|компл|кг|л|м|уп)[а-яё.]*\\s*"), true);
+// «Без НДС», «НДС не облагается» where a rate stands: a rate of 0.
+const QRegularExpression NO_VAT_CELL = rx(QStringLiteral("без\\s+(?:ндс|налога)|не\\s+облага"), true);
 const QString UNIT_UNREAD = QStringLiteral("Единица измерения не прочитана — указана «шт», проверьте");
 // Units by their codes in the national classifier, for a unit column that holds only the code.
 const std::array<std::pair<const char16_t*, const char16_t*>, 12> UNIT_CODES = {{
@@ -140,6 +147,10 @@ public:
                     merged_rows_.push_back(sp.row);
             }
         std::sort(merged_rows_.begin(), merged_rows_.end());
+        for (Role r : {Role::price, Role::price_gross})
+            if (has(r) && std::size_t(col_[index(r)]) < ctx.header_texts.size())
+                if (const auto m = PER_UNITS.match(_h(ctx.header_texts[std::size_t(col_[index(r)])])); m.hasMatch() && !per_units_)
+                    per_units_ = m.captured(1).toLongLong();
         for (Role r : {Role::price, Role::price_gross}) {
             auto& list = candidates_[index(r)];
             // the header's own column first: it is the reading when no sum decides
@@ -157,6 +168,8 @@ public:
         for (; i < rows.size(); ++i) {
             const Row& row = rows[i];
             if (is_empty(row)) continue;
+            const bool under_heading = after_heading_;
+            after_heading_ = false;
             align_current(row);
             if (const Totals t = totals(row, cur_); t != Totals::none) {
                 // a subtotal of one part (a warehouse, a page) when goods follow it
@@ -164,10 +177,16 @@ public:
                     figures_of(row, out.totals);
                     break;
                 }
+                subtotals_ = true;
                 continue;
             }
             if (_is_numbering_row(row)) {
                 if (looks_like_line() && holds_letter_column(row)) ++out.not_goods;
+                continue;
+            }
+            if (const QString h = heading_of(row, static_cast<int>(i)); !h.isEmpty()) {
+                open_section(h);
+                after_heading_ = true;
                 continue;
             }
             if (get(Role::name).isEmpty()) continue;
@@ -180,9 +199,13 @@ public:
             const std::size_t before = out.lines.size();
             read_row(row, out.lines);
             if (!uncomputed_.empty()) note_uncomputed(i, out.lines, before);
-            if (out.lines.size() > before) facts_.push_back(facts_of(row, out.lines.back()));
+            if (out.lines.size() > before) {
+                facts_.push_back(facts_of(row, out.lines.back()));
+                facts_.back().under_heading = under_heading;
+            }
         }
         out.not_goods += leave_out_groups(out.lines, facts_);
+        out.components = leave_out_components(out.lines, facts_);
         // a price column none of whose cells gave a price
         if (prices_written_ && !prices_read_)
             for (ParsedLine& l : out.lines)
@@ -197,6 +220,20 @@ public:
             if (!get(Role::name).isEmpty() && !found(TOTALS_NAME, lowered(trim(get(Role::name))))) continue;
             if (!names_total_row(row_text(row))) continue;
             figures_of(row, out.totals);
+        }
+        if (headings_.size() > 1) {
+            // the payable total is the last one the table or, without one there, the text states
+            std::vector<TotalFigure> figures;
+            for (const std::vector<TotalFigure>* from : {&std::as_const(out.totals), &stated_}) {
+                const auto last = std::find_if(from->rbegin(), from->rend(),
+                                               [](const TotalFigure& f) { return f.kind != TotalKind::vat; });
+                if (last == from->rend()) continue;
+                figures.push_back(*last);
+                for (const TotalFigure& f : *from)
+                    if (f.kind == TotalKind::vat) figures.push_back(f);
+                break;
+            }
+            out.other_sections = mark_sections(out.lines, facts_, headings_, figures, subtotals_);
         }
         counts_by_total(out);
         out.zero_qty = zero_qty_;
@@ -310,7 +347,46 @@ private:
         f.sum = l.sum_gross ? l.sum_gross : l.sum_net;
         f.priced = !get(Role::price).isEmpty() || !get(Role::price_gross).isEmpty();
         f.marked = !get(Role::article).isEmpty() || !get(Role::code).isEmpty() || !get(Role::unit).isEmpty();
+        f.bare = !f.priced && !is_written(get(Role::sum)) && !is_written(get(Role::sum_net)) &&
+                 !is_written(get(Role::sum_gross));
+        for (Role r : {Role::price, Role::price_gross})
+            for (int c : candidates_[index(r)]) f.bare = f.bare && !is_written(cell(row, c + shift_));
+        f.section = static_cast<int>(headings_.size()) - 1;
         return f;
+    }
+
+    // A row that heads a section of the table: one text alone, with letters, spanning the columns
+    // or standing in the name column or before it, and no figure. Empty for any other row.
+    QString heading_of(const Row& row, int at) const {
+        if (!has(Role::name)) return {};
+        const QString* text = nullptr;
+        int column = -1;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (row[c].isEmpty()) continue;
+            if (text) return {};
+            text = &row[c];
+            column = static_cast<int>(c);
+        }
+        if (!text || (column > col_[index(Role::name)] + shift_ && !is_merged(at))) return {};
+        if (std::count_if(text->begin(), text->end(), [](QChar c) { return c.isLetter(); }) < 3) return {};
+        if (is_carried(*text) || _is_numbering_row(row)) return {};
+        // a heading begins with a word in a capital, or is a label («в том числе:»); a name
+        // wrapped onto a row of its own goes on in small letters or with its code («W 712/75»)
+        const QString h = squeeze_ws(trim(*text));
+        const auto first = std::find_if(h.begin(), h.end(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (first == h.end()) return {};
+        const auto word_end = std::find_if(first, h.end(), [](QChar c) { return is_space(c.unicode()); });
+        const bool word = std::distance(first, word_end) >= 2 &&
+                          std::none_of(first, word_end, [](QChar c) { return c.isDigit(); });
+        if (!h.endsWith(u':') && !(first->isUpper() && word)) return {};
+        return h;
+    }
+
+    // A heading opens a section once goods stand under the one before; headings one over another
+    // give the last one's words.
+    void open_section(const QString& heading) {
+        if (!facts_.empty() && facts_.back().section == static_cast<int>(headings_.size()) - 1) headings_.push_back(heading);
+        else headings_.back() = heading;
     }
 
     // Where no line's own sum told which column counts the goods, the table's total does: the
@@ -688,8 +764,16 @@ private:
         const QString article_value = get(Role::article);
         QString code = without_text_mark(trim(get(Role::code)));
         code.remove(u'\n');
-        NameParts parts = split_name(name_cell, article_value.isEmpty() ? get(Role::code) : article_value,
-                                     get(Role::brand));
+        // a code column beside no article column is the supplier's own code: an article the name
+        // writes («BOSCH, 0242236565 Свеча», «арт. W 712/95») comes first, the code after it
+        NameParts parts;
+        if (article_value.isEmpty() && !code.isEmpty()) {
+            parts = split_name(name_cell, {}, get(Role::brand), false);
+            if (parts.article.isEmpty()) parts = split_name(name_cell, get(Role::code), get(Role::brand), false);
+            else if (_n(code) != _n(parts.article)) parts.alt_articles.prepend(code);
+        } else {
+            parts = split_name(name_cell, article_value.isEmpty() ? get(Role::code) : article_value, get(Role::brand), false);
+        }
         if (!article_value.isEmpty() && !code.isEmpty() && _n(code) != _n(parts.article)) parts.alt_articles << code;
 
         ParsedLine l{parts.name};
@@ -798,7 +882,58 @@ private:
                 if (!l.sum_gross) l.sum_gross = s_any.value;
             }
         }
+        l.vat_rate = p.rate;
+        price_per_units(l);
         return l;
+    }
+
+    // A price stated for several units («за 100 шт.», «цена за упак. 10 шт», a unit «100 шт»): the
+    // price of one, where the line's own sum says so.
+    void price_per_units(ParsedLine& l) const {
+        long long k = per_units_;
+        bool unit_says = false;
+        const QString& unit_cell = get(Role::unit);
+        const QString& name = get(Role::name);
+        // most rows say nothing of the kind: a unit that starts with a number, a name with «за»
+        if (!trim(unit_cell).isEmpty() && trim(unit_cell).front().isDigit()) {
+            if (const auto m = UNITS_IN_UNIT.match(unit_cell); m.hasMatch()) k = m.captured(1).toLongLong(), unit_says = true;
+        } else if (name.contains(QStringLiteral("за"), Qt::CaseInsensitive)) {
+            if (const auto n = PER_UNITS.match(lowered(name)); n.hasMatch()) k = n.captured(1).toLongLong();
+        }
+        if (k <= 1) return;
+        // the units the document states first; a line whose sum gives another power of ten is
+        // priced for that many
+        bool any = false;
+        for (long long n : {k, 10LL, 100LL, 1000LL}) {
+            const Decimal units(n);
+            std::array<bool, 2> divided{};  // net, gross
+            for (bool with_vat : {false, true}) {
+                const auto own = l.own_sum(with_vat);
+                const auto& price = with_vat ? l.price_gross : l.price_net;
+                divided[with_vat] = own && price && !agree(l.qty * *price, *own, l.qty) &&
+                                    agree(l.qty * *price / units, *own, l.qty);
+            }
+            if (!divided[0] && !divided[1]) continue;
+            // a price of the other kind is for as many units where it is on the same scale (a
+            // rate apart), and already for one where it is the line's sum by its quantity
+            const auto& a = divided[0] ? l.price_net : l.price_gross;
+            auto& b = divided[0] ? l.price_gross : l.price_net;
+            if (b && !divided[0] != !divided[1] && !a->is_zero()) {
+                const Decimal ratio = *b / *a;
+                if (ratio >= Decimal::from_parts(false, 8, -1) && ratio <= Decimal::from_parts(false, 13, -1))
+                    divided[divided[0] ? 1 : 0] = true;
+            }
+            for (bool with_vat : {false, true}) {
+                auto& price = with_vat ? l.price_gross : l.price_net;
+                if (!divided[with_vat]) continue;
+                price = money(*price / units);
+                (with_vat ? l.gross_rounded : l.net_rounded) = true;
+            }
+            any = true;
+            break;
+        }
+        if (unit_says && any)
+            l.unit = unit(QString()).remove(QRegularExpression(QStringLiteral("^\\d+\\s*")));
     }
 
     // The unit column's as a narrow column shows it: a word wrapped over lines («ком-» «пл»)
@@ -838,6 +973,7 @@ private:
         std::optional<Decimal> net, gross;
         bool net_quotient = false, gross_quotient = false;  // rounded from a division
         bool price_is_net = false;
+        std::optional<Decimal> rate{};  // the row's own rate
         QStringList doubts{};
     };
 
@@ -855,6 +991,8 @@ private:
         // A bill may print the rate («20%») in its «НДС» column: that is the rate, not an amount.
         const bool rate_in_vat_column = trim(get(Role::vat_sum)).endsWith(u'%');
         if (rate_in_vat_column && !rate) rate = sane_rate(read_amount(get(Role::vat_sum), form_));
+        // «Без НДС» in the rate's or the VAT's column: the line's own rate, 0
+        if (!rate && (found(NO_VAT_CELL, get(Role::vat_rate)) || found(NO_VAT_CELL, get(Role::vat_sum)))) rate = Decimal(0);
         const bool vat_amount_column = has(Role::vat_sum) && !rate_in_vat_column;
         std::optional<Decimal> vat_amount;
         if (vat_amount_column)
@@ -893,6 +1031,7 @@ private:
             const Decimal g = *net * (Decimal(1) + *rate * PER_CENT);
             if (rate_agrees(*net, g)) gross = g, p.gross_quotient = true;
         }
+        p.rate = rate;
         // a quotient beyond any amount (a tiny quantity beside its sum) is no price
         for (auto* v : {&net, &gross})
             if (*v && !is_amount(money_bounded(**v))) {
@@ -919,11 +1058,15 @@ private:
     bool pack_size_ = false;             // one of them is the pack's size
     std::vector<int> merged_rows_{};     // rows with a cell merged across the name and a further column
     std::vector<RowFacts> facts_{};         // of each line read, in order
+    std::vector<QString> headings_{QString()};  // of the table's sections, the first one's often none
+    bool after_heading_ = false;                // the row read last was a heading
+    bool subtotals_ = false;                    // a part of the table closes with a subtotal of its own
     int zero_qty_ = 0;
     bool undecided_count_ = false;  // the line read last: its count columns differ and no sum chose
     bool prices_written_ = false, prices_read_ = false;
     std::vector<bool> follow_{};  // by row: a goods row comes before the document's last totals row
     bool discount_ = false;
+    long long per_units_ = 0;  // the price column's header states the price for so many units
     std::optional<bool> vat_in_price_;
     NumberForm form_;
     bool unsure_commas_;

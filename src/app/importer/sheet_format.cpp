@@ -278,6 +278,88 @@ std::pair<QString, QString> rounded_digits(double x, int decimals) {
     return {digits.left(point), digits.mid(point, decimals)};
 }
 
+// A whole number shown as a code: its digit places and the texts around them; none where the
+// format groups, scales, has decimals, a fraction, an exponent, a bracket other than a colour, or
+// pads nothing and writes no text before or inside its digits.
+std::optional<Format> code_format(QStringView s) {
+    Format f;
+    f.kind = Format::code;
+    int zeros = 0;
+    bool places = false, text_before_last = false;
+    QString pending;  // text after the last place so far
+    const auto text = [&](QStringView t) { pending += t; };
+    const auto place = [&](char16_t c) {
+        if (!pending.isEmpty()) {
+            text_before_last = true;
+            f.code_parts.push_back({0, pending});
+            pending.clear();
+        }
+        f.code_parts.push_back({c, {}});
+        places = true;
+        zeros += c == u'0';
+    };
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == u'"') {
+            const qsizetype end = s.indexOf(u'"', i + 1);
+            text(s.mid(i + 1, (end < 0 ? s.size() : end) - i - 1));
+            i = end < 0 ? s.size() : end;
+        } else if (c == u'\\') {
+            if (i + 1 < s.size()) text(s.mid(++i, 1));
+        } else if (c == u'_') {
+            ++i;
+            text(u" ");
+        } else if (c == u'[') {
+            const qsizetype end = s.indexOf(u']', i + 1);
+            const QStringView inner = s.mid(i + 1, (end < 0 ? s.size() : end) - i - 1);
+            // a currency sign; a locale alone («[$-419]») or a colour changes no digit
+            if (inner.isEmpty() || (inner.startsWith(u'$') && !inner.startsWith(u"$-"))) return std::nullopt;
+            i = end < 0 ? s.size() : end;
+        } else if (c == u'0' || c == u'#' || c == u'?') {
+            place(c.unicode());
+        } else if (c == u'.' || c == u',' || c == u'%' || c == u'E' || c == u'e' || c == u'/' || c == u'*' || c == u'@') {
+            return std::nullopt;
+        } else {
+            text(s.mid(i, 1));
+        }
+    }
+    if (!places || (zeros < 2 && !text_before_last)) return std::nullopt;
+    if (!pending.isEmpty()) f.code_parts.push_back({0, pending});
+    return f;
+}
+
+// The code's text: the whole number's digits laid into the places from the right, the leftmost
+// place taking those beyond them, a '0' place without a digit showing 0 and a '?' one a space.
+std::optional<QString> code_text(const Format& f, double value) {
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15) return std::nullopt;
+    QString digits = rounded_digits(value, 0).first;
+    qsizetype lead = 0;
+    while (lead < digits.size() && digits[lead] == u'0') ++lead;
+    digits = digits.mid(lead);
+    qsizetype places = 0;
+    for (const Format::CodePart& p : f.code_parts) places += p.place != 0;
+    QString out;
+    qsizetype left = places;  // places still to fill, this one included
+    for (const Format::CodePart& p : f.code_parts) {
+        if (!p.place) {
+            out += p.text;
+            continue;
+        }
+        const qsizetype from_right = left - 1;  // the digit this place shows, counted from the right
+        --left;
+        if (from_right == places - 1 && digits.size() > places) {
+            out += digits.left(digits.size() - places + 1);
+            continue;
+        }
+        const qsizetype at = digits.size() - 1 - from_right;
+        if (at >= 0) out += digits[at];
+        else if (p.place == u'0') out += u'0';
+        else if (p.place == u'?') out += u' ';
+    }
+    if (value < 0 && !digits.isEmpty()) out.prepend(u'-');
+    return out;
+}
+
 std::optional<QString> number_text(const Format& f, double value) {
     const double x = f.kind == Format::percent ? value * 100 : value;
     if (!std::isfinite(x)) return std::nullopt;
@@ -421,11 +503,13 @@ std::optional<Format> compile(QStringView code) {
     const QStringView s = first_section(code);
     if (s.isEmpty() || s.compare(u"General", Qt::CaseInsensitive) == 0 || has_condition(s)) return std::nullopt;
     if (is_date_code(s)) return date_format(s);
+    if (auto c = code_format(s)) return c;
     return number_format(s, has_outside_literals(s, u'%'));
 }
 
 std::optional<QString> show(const Format& format, double value, bool date1904) {
     if (format.kind == Format::date) return date_text(format, value, date1904);
+    if (format.kind == Format::code) return code_text(format, value);
     return number_text(format, value);
 }
 

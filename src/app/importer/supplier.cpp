@@ -16,16 +16,26 @@ const QRegularExpression _ORG = rx(QStringLiteral(
     "(?:ИП|(?i:индивидуальный\\s+предприниматель))\\s+[А-ЯЁ][а-яё\\-]+(?:\\s+[А-ЯЁ][а-яё.\\-]*){0,2}"));
 const QRegularExpression SOLE_TRADER_WRITTEN = rx(QStringLiteral("индивидуальный\\s+предприниматель"), true);
 // The roles of a document's parties: the seller's and the buyer's words. «Кому» and «От кого» are
-// words of their own, not parts of longer ones.
-const QString SELLER_WORDS = QStringLiteral("продавец|поставщик|исполнитель|получатель|грузоотправитель|от\\s+кого");
-const QString BUYER_WORDS = QStringLiteral("покупатель|плательщик|грузополучатель|заказчик|кому");
+// words of their own, not parts of longer ones. The real forms name the seller's side in their
+// signature lines too («Отпуск груза разрешил», «Руководитель организации», «Главный бухгалтер»,
+// a shop's «Выдал» — the buyer signs only as the one who took the goods) and as the one who drew the document up.
+// The roles are words because a form names them so: nothing else tells a buyer from a seller.
+#define SIGNATURE_WORDS                                                                                            \
+    "отпустил|отпуск\\s+груза\\s+(?:разрешил|произв[её]л)|руководитель\\s+организации|главный\\s+(?:\\(старший\\)\\s+)?" \
+    "бухгалтер|(?<![а-яё])(?:передал|выдал|сдал)(?![а-яё])"
+#define TAKER_WORDS "(?<![а-яё])клиент|(?<![а-яё])принял(?![а-яё])|(?<![а-яё])получил(?![а-яё])"
+const QString SELLER_WORDS =
+    QStringLiteral("продавец|поставщик|исполнитель|получатель|грузоотправитель|от\\s+кого|" SIGNATURE_WORDS);
+const QString BUYER_WORDS = QStringLiteral("покупатель|плательщик|грузополучатель|заказчик|кому|клиент[а-яё]*|принял|получил");
 const QRegularExpression ROLE_WORD = rx(
-    QStringLiteral("продавец|поставщик|исполнитель|грузоотправитель|(?<![а-яё])от\\s+кого(?![а-яё])|получатель|"
-                   "покупатель|плательщик|грузополучатель|заказчик|(?<![а-яё])кому(?![а-яё])"),
+    QStringLiteral("продавец|поставщик|исполнитель|грузоотправитель|(?<![а-яё])от\\s+кого(?![а-яё])|" SIGNATURE_WORDS
+                   "|получатель|покупатель|плательщик|грузополучатель|заказчик|(?<![а-яё])кому(?![а-яё])|" TAKER_WORDS
+),
     true);
 // On a neighbouring line: «получатель» only as a word of its own, not inside «Грузополучатель».
 const QRegularExpression SELLER_NEAR = rx(QStringLiteral("продавец|поставщик|исполнитель|грузоотправитель|"
-                                                         "(?<![а-яё])от\\s+кого(?![а-яё])|(?<![а-яё])получатель"),
+                                                         "(?<![а-яё])от\\s+кого(?![а-яё])|(?<![а-яё])получатель|"
+                                                         SIGNATURE_WORDS),
                                           true);
 const QRegularExpression RECIPIENT_WHOLE = rx_whole(QStringLiteral("получатель"), true);
 // «Получатель» names the seller only in a bill's bank box: near «Банк получателя», or beside the
@@ -37,8 +47,10 @@ const QRegularExpression WAYBILL_WORDS = rx(
 // Lines around an organisation in which its bank box's «Банк получателя» may stand.
 constexpr qsizetype BANK_BOX_LINES = 4;
 const QRegularExpression _BUYER = rx(QStringLiteral("покупатель|плательщик|грузополучатель|заказчик|"
-                                                    "(?<![а-яё])кому(?![а-яё])"),
+                                                    "(?<![а-яё])кому(?![а-яё])|" TAKER_WORDS),
                                      true);
+#undef SIGNATURE_WORDS
+#undef TAKER_WORDS
 const QRegularExpression SELLER_WHOLE = rx_whole(SELLER_WORDS, true);
 const QRegularExpression BUYER_WHOLE = rx_whole(BUYER_WORDS, true);
 const QRegularExpression SENDER_WHOLE = rx_whole(QStringLiteral("грузоотправитель|от\\s+кого"), true);
@@ -207,6 +219,36 @@ private:
     std::vector<std::optional<std::pair<bool, bool>>> bank_;  // «Банк получателя» near, bank details beside
 };
 
+// The workshop's own name, as the settings give it: an organisation of the text is the workshop
+// when its name, or the name in its quotes, is that name, letters and digits alone compared.
+class OwnName {
+public:
+    explicit OwnName(const QString& name) : whole_(key(name)), quoted_(key(in_quotes(name))) {}
+
+    bool is(const QString& org) const {
+        if (whole_.isEmpty()) return false;
+        const QString k = key(_short_org(org)), q = key(in_quotes(org));
+        return k == whole_ || (!q.isEmpty() && (q == whole_ || q == quoted_));
+    }
+
+private:
+    static QString key(const QString& text) {
+        QString out;
+        for (QChar c : text)
+            if (c.isLetterOrNumber()) out += lower_letter(c.unicode()) == u'ё' ? QChar(u'е') : QChar(lower_letter(c.unicode()));
+        return out;
+    }
+    static QString in_quotes(const QString& text) {
+        qsizetype open = 0;
+        while (open < text.size() && !(text[open] == u'«' || text[open] == u'"' || text[open] == u'“')) ++open;
+        if (open == text.size()) return {};
+        qsizetype close = text.size();
+        while (close > open + 1 && !(text[close - 1] == u'»' || text[close - 1] == u'"' || text[close - 1] == u'”')) --close;
+        return close > open + 1 ? text.mid(open + 1, close - open - 2) : QString();
+    }
+    QString whole_, quoted_;
+};
+
 // Every run of spaces and tabs as one space; line breaks stay.
 QString spaces_squeezed(const QString& text) {
     QString out(text.size(), Qt::Uninitialized);
@@ -353,20 +395,20 @@ QString _short_org(const QString& name) {
     return trim(squeeze_ws(t));
 }
 
-QString find_supplier(const QString& text) {
+QString find_supplier(const QString& text, const QString& own_name) {
     const QStringList lines = text.split(u'\n');
     PartyRoles roles(lines);
+    const OwnName own(own_name);
     std::optional<bool> waybill;  // looked for once, when a recipient is met
-    // the first organisation of a line that no buyer's word names, and where it stands in the text
-    std::optional<QString> unnamed;
     std::optional<QString> sender;  // the first the sender's words name
-    std::vector<qsizetype> buyers;
+    std::vector<qsizetype> buyers;  // where the organisations a buyer's word names start
     qsizetype line_at = 0;
     for (qsizetype i = 0; i < lines.size(); line_at += lines[i].size() + 1, ++i) {
         Organisations orgs(lines[i]);
         for (auto org = orgs.next(); org; org = orgs.next()) {
             const QString label = roles.label_of(i, org->first);
             const QString name = lines[i].mid(org->first, org->second - org->first);
+            if (own.is(name)) continue;
             const bool recipient = found(RECIPIENT_WHOLE, label);
             if (recipient && !waybill) waybill = found(WAYBILL_WORDS, text);
             const bool seller = found(SELLER_WHOLE, label) && !found(BUYER_WHOLE, label);
@@ -377,17 +419,21 @@ QString find_supplier(const QString& text) {
                 if (!sender) sender = name;
                 continue;
             }
-            if (found(BUYER_WHOLE, label)) buyers.push_back(line_at + org->first);
-            else if (!unnamed) unnamed = name;
+            // a recipient outside a bill's bank box is the one who takes the goods
+            if (recipient || found(BUYER_WHOLE, label)) buyers.push_back(line_at + org->first);
         }
     }
     if (sender) return _short_org(*sender);
-    // None is named as the seller: the first organisation of the text, unless a buyer's word names
-    // it and another is named by none.
-    const auto any = Organisations(text).next();
-    if (!any) return {};
-    if (unnamed && std::binary_search(buyers.begin(), buyers.end(), any->first)) return _short_org(*unnamed);
-    return _short_org(text.mid(any->first, any->second - any->first));
+    // None is named as the seller: the first organisation of the text that stands in no buyer's
+    // role and is not the workshop itself (a letterhead names its own firm without a role); never
+    // one the text names as the buyer.
+    Organisations all(text);
+    for (auto org = all.next(); org; org = all.next()) {
+        const QString name = text.mid(org->first, org->second - org->first);
+        if (std::binary_search(buyers.begin(), buyers.end(), org->first) || own.is(name)) continue;
+        return _short_org(name);
+    }
+    return {};
 }
 
 QString _norm_date(const QString& text) {

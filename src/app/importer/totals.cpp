@@ -30,8 +30,10 @@ const QRegularExpression STATED_RATE = rx(QStringLiteral("ндс[^\\n]*?(?<![\\d
 const QRegularExpression LINE_AMOUNT = rx(QStringLiteral("\\d[.,]\\d{2}(?!\\d)"));
 
 // What one figure stands for, by the words beside it; VAT first: «Всего к оплате, в т.ч. НДС».
+// VAT added on top is worded «Кроме того НДС», «НДС сверху», «Начислено НДС».
 const QRegularExpression VAT_WORDS = rx(QStringLiteral(
-    "в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|сумма ндс|итого ндс|^ндс|сумма налога"));
+    "в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|сумма ндс|итого ндс|^ндс|сумма налога|"
+    "(?:кроме того|начислен[а-яё]*)[:\\s]*(?:ндс|налог)|ндс[^\\n\\d]{0,20}сверху"));
 const QRegularExpression NET_WORDS = rx(QStringLiteral("без ндс|без налога|без учета ндс"));
 const QRegularExpression PAYABLE_WORDS = rx(QStringLiteral("к оплате|с ндс|с учетом ндс"));
 
@@ -39,7 +41,8 @@ const QRegularExpression PAYABLE_WORDS = rx(QStringLiteral("к оплате|с �
 // text, where the table's own header and goods stand too, only by those that name a total.
 const QRegularExpression ROW_TOTAL = rx(QStringLiteral("итог|всего|к оплате|ндс|сумма налога"));
 const QRegularExpression TEXT_TOTAL = rx(QStringLiteral(
-    "итог|всего|к оплате|в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|сумма ндс|сумма налога|^ндс"));
+    "итог|всего|к оплате|в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|сумма ндс|сумма налога|^ндс|"
+    "(?:кроме того|начислен[а-яё]*)[:\\s]*(?:ндс|налог)|ндс[^\\n\\d]{0,20}сверху"));
 
 // Lines of the text looked at: a totals line is short.
 constexpr qsizetype TOTAL_LINE_MAX = 200;
@@ -108,7 +111,7 @@ std::vector<TotalFigure> text_totals(const QString& text, NumberForm form) {
         if (!line_view.contains(u"итог") && !line_view.contains(u"всего") && !line_view.contains(u"оплат") &&
             !line_view.contains(u"ндс") && !line_view.contains(u"налог"))
             continue;
-        const QString line = line_view.toString();
+        const QString line = kopecks_joined(line_view.toString());
         const auto word = TEXT_TOTAL.match(line);
         if (!word.hasMatch()) continue;
         const QRegularExpression& amount = amount_pattern(form);

@@ -563,7 +563,7 @@ void CrmMixin::relink_all_orders(const Progress& progress, StoredOrders* stored)
     // order of a large database in full would take many times longer: an order of the plain form
     // gives its five texts straight from its stored text, any other is loaded.
     std::optional<StoredOrders> own;
-    if (!stored) stored = &own.emplace(db);
+    if (!stored) stored = &own.emplace(*this);
     const int total = [this] {
         Statement n = prepare("SELECT count(*) FROM orders");
         return n.step() ? static_cast<int>(n.int64(0)) : 0;

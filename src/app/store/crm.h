@@ -123,6 +123,8 @@ public:
     // indexes instead of the whole tables: what a screen shows first.
     std::vector<ClientRow> first_clients(int n) const;
     std::optional<ClientRecord> client(long long client_id) const;
+    // The newest car of the plate key, the one linking uses (crm_plate.cpp).
+    std::optional<CarRecord> newest_car_of_plate(const QString& plate_key) const;
     void update_client(long long client_id, const QString& name, const QString& phone, const QString& note);
     std::vector<CarRecord> client_cars(long long client_id) const;
     std::vector<HistoryRow> client_history(long long client_id) const;

@@ -1,6 +1,8 @@
 #include "app/store/settings.h"
 
 #include "app/model/legal_text.h"
+#include "app/model/models.h"
+#include "app/base/money.h"
 #include "app/base/errors.h"
 #include "app/base/text.h"
 #include "app/model/paths.h"
@@ -12,35 +14,68 @@
 
 namespace malvek {
 
+namespace {
+
+enum class Kind { Text, Decimal, Whole, Flag, TextList, Time, Choice };
+
+// One setting: its key and default, what a stored value of it must be to be used, and how the
+// user knows it. `low` and `high` bound a whole number, a decimal, a list's length or a time of
+// day in minutes; a choice is one of the item kinds.
+struct SettingDef {
+    QString key;
+    Json fallback;
+    Kind kind;
+    const char16_t* title;
+    long long low = 0;
+    long long high = 0;
+};
+
+// The bounds are those of the program's own fields (the settings dialog and the first-run
+// wizard save nothing beyond them) and of what the pages compute with.
+const std::vector<SettingDef>& setting_table() {
+    static const std::vector<SettingDef> table = [] {
+        const QString unset_phone = QStringLiteral("+7 ___ ___-__-__");
+        return std::vector<SettingDef>{
+            {QStringLiteral("org_name"), QString(), Kind::Text, u"Название автосервиса"},
+            {QStringLiteral("org_subtitle"), QStringLiteral("Автосервис"), Kind::Text, u"Подзаголовок"},
+            {QStringLiteral("slogan"), QString(), Kind::Text, u"Слоган"},
+            {QStringLiteral("phone1"), unset_phone, Kind::Text, u"Телефон 1"},
+            {QStringLiteral("phone2"), unset_phone, Kind::Text, u"Телефон 2"},
+            {QStringLiteral("address"), QStringLiteral("_______________"), Kind::Text, u"Адрес"},
+            {QStringLiteral("logo_path"), QString(), Kind::Text, u"Логотип"},
+            {QStringLiteral("hour_rate"), QStringLiteral("1500"), Kind::Decimal, u"Стоимость нормо-часа", 0, MAX_HOUR_RATE},
+            {QStringLiteral("next_number"), 1, Kind::Whole, u"Номер следующего наряда", 1, MAX_ORDER_NUMBER + 1},
+            {QStringLiteral("number_width"), 4, Kind::Whole, u"Цифр в номере наряда", 0, 8},
+            {QStringLiteral("warranty_default"), QStringLiteral("30 дней на выполненные работы"), Kind::Text,
+             u"Гарантия по умолчанию"},
+            {QStringLiteral("master_default"), QString(), Kind::Text, u"Мастер по умолчанию"},
+            {QStringLiteral("output_dir"), QString(), Kind::Text, u"Папка для файлов"},
+            {QStringLiteral("default_markup"), QStringLiteral("30"), Kind::Decimal, u"Наценка по умолчанию", 0, MAX_MARKUP},
+            {QStringLiteral("import_dir"), QString(), Kind::Text, u"Папка загрузки документов"},
+            {QStringLiteral("import_with_vat"), true, Kind::Flag, u"Цены загрузки с НДС"},
+            {QStringLiteral("import_kind"), QStringLiteral("part"), Kind::Choice, u"Вид позиций загрузки"},
+            {QStringLiteral("posts"), Json::array({QStringLiteral("Пост 1"), QStringLiteral("Пост 2")}), Kind::TextList,
+             u"Посты", 1, MAX_POSTS},
+            {QStringLiteral("work_start"), QStringLiteral("09:00"), Kind::Time, u"Начало рабочего дня", 0, 24 * 60 - 1},
+            {QStringLiteral("work_end"), QStringLiteral("20:00"), Kind::Time, u"Конец рабочего дня", 1, 24 * 60},
+            {QStringLiteral("slot_minutes"), 30, Kind::Whole, u"Шаг записи", 1, 24 * 60},
+            {QStringLiteral("agreement"), EXTENDED_AGREEMENT, Kind::Text, u"Условия в бланке наряда"},
+            {QStringLiteral("backup_dir2"), QString(), Kind::Text, u"Вторая папка для копий"},
+            {QStringLiteral("setup_done"), false, Kind::Flag, u"Первая настройка сделана"},
+        };
+    }();
+    return table;
+}
+
+const SettingDef& def_of(const QString& key) { return setting_table()[DEFAULT_SETTINGS.index_of(key)]; }
+
+}  // namespace
+
 const std::vector<SettingEntry>& DefaultSettings::entries() const {
     static const std::vector<SettingEntry> list = [] {
-        const QString unset_phone = QStringLiteral("+7 ___ ___-__-__");
-        return std::vector<SettingEntry>{
-            {QStringLiteral("org_name"), QString()},
-            {QStringLiteral("org_subtitle"), QStringLiteral("Автосервис")},
-            {QStringLiteral("slogan"), QString()},
-            {QStringLiteral("phone1"), unset_phone},
-            {QStringLiteral("phone2"), unset_phone},
-            {QStringLiteral("address"), QStringLiteral("_______________")},
-            {QStringLiteral("logo_path"), QString()},
-            {QStringLiteral("hour_rate"), QStringLiteral("1500")},
-            {QStringLiteral("next_number"), 1},
-            {QStringLiteral("number_width"), 4},
-            {QStringLiteral("warranty_default"), QStringLiteral("30 дней на выполненные работы")},
-            {QStringLiteral("master_default"), QString()},
-            {QStringLiteral("output_dir"), QString()},
-            {QStringLiteral("default_markup"), QStringLiteral("30")},
-            {QStringLiteral("import_dir"), QString()},
-            {QStringLiteral("import_with_vat"), true},
-            {QStringLiteral("import_kind"), QStringLiteral("part")},
-            {QStringLiteral("posts"), Json::array({QStringLiteral("Пост 1"), QStringLiteral("Пост 2")})},
-            {QStringLiteral("work_start"), QStringLiteral("09:00")},
-            {QStringLiteral("work_end"), QStringLiteral("20:00")},
-            {QStringLiteral("slot_minutes"), 30},
-            {QStringLiteral("agreement"), EXTENDED_AGREEMENT},
-            {QStringLiteral("backup_dir2"), QString()},
-            {QStringLiteral("setup_done"), false},
-        };
+        std::vector<SettingEntry> out;
+        for (const SettingDef& def : setting_table()) out.emplace_back(def.key, def.fallback);
+        return out;
     }();
     return list;
 }
@@ -108,49 +143,6 @@ bool Settings::erase(const QString& key) {
 
 namespace {
 
-enum class Kind { Text, Decimal, Whole, Flag, TextList };
-
-struct Rule {
-    Kind kind;
-    const char16_t* title;
-    long long low = 0;
-    long long high = 0;
-};
-
-// Beside the defaults above, one entry a key: what a value of it must be and how the user knows it.
-const Rule& rule_of(const QString& key) {
-    static const std::vector<std::pair<QString, Rule>> rules{
-        {QStringLiteral("org_name"), {Kind::Text, u"Название автосервиса"}},
-        {QStringLiteral("org_subtitle"), {Kind::Text, u"Подзаголовок"}},
-        {QStringLiteral("slogan"), {Kind::Text, u"Слоган"}},
-        {QStringLiteral("phone1"), {Kind::Text, u"Телефон 1"}},
-        {QStringLiteral("phone2"), {Kind::Text, u"Телефон 2"}},
-        {QStringLiteral("address"), {Kind::Text, u"Адрес"}},
-        {QStringLiteral("logo_path"), {Kind::Text, u"Логотип"}},
-        {QStringLiteral("hour_rate"), {Kind::Decimal, u"Стоимость нормо-часа"}},
-        {QStringLiteral("next_number"), {Kind::Whole, u"Номер следующего наряда", 1, std::numeric_limits<long long>::max()}},
-        {QStringLiteral("number_width"), {Kind::Whole, u"Цифр в номере наряда", 0, 8}},
-        {QStringLiteral("warranty_default"), {Kind::Text, u"Гарантия по умолчанию"}},
-        {QStringLiteral("master_default"), {Kind::Text, u"Мастер по умолчанию"}},
-        {QStringLiteral("output_dir"), {Kind::Text, u"Папка для файлов"}},
-        {QStringLiteral("default_markup"), {Kind::Decimal, u"Наценка по умолчанию"}},
-        {QStringLiteral("import_dir"), {Kind::Text, u"Папка загрузки документов"}},
-        {QStringLiteral("import_with_vat"), {Kind::Flag, u"Цены загрузки с НДС"}},
-        {QStringLiteral("import_kind"), {Kind::Text, u"Вид позиций загрузки"}},
-        {QStringLiteral("posts"), {Kind::TextList, u"Посты", 0, 100}},
-        {QStringLiteral("work_start"), {Kind::Text, u"Начало рабочего дня"}},
-        {QStringLiteral("work_end"), {Kind::Text, u"Конец рабочего дня"}},
-        {QStringLiteral("slot_minutes"), {Kind::Whole, u"Шаг записи", 1, 24 * 60}},
-        {QStringLiteral("agreement"), {Kind::Text, u"Условия в бланке наряда"}},
-        {QStringLiteral("backup_dir2"), {Kind::Text, u"Вторая папка для копий"}},
-        {QStringLiteral("setup_done"), {Kind::Flag, u"Первая настройка сделана"}},
-    };
-    DEFAULT_SETTINGS.index_of(key);
-    for (const auto& [k, rule] : rules)
-        if (k == key) return rule;
-    throw Error(QStringLiteral("Нет правила для настройки %1").arg(key));
-}
-
 bool short_text(const Json& v) { return v.is_string() && v.to_string().size() <= MAX_TEXT_CHARS; }
 
 // A whole number as the program reads one: an integer, a float cut toward zero, or a text spelling one.
@@ -165,29 +157,77 @@ std::optional<long long> whole_of(const Json& v) {
     return std::nullopt;
 }
 
-}  // namespace
+std::optional<Decimal> decimal_of(const Json& v) {
+    if (v.is_int()) return Decimal(v.to_int());
+    if (v.is_double()) return std::isfinite(v.to_double()) ? std::optional<Decimal>(as_decimal(v.to_double())) : std::nullopt;
+    if (v.is_big_int() || short_text(v)) return number_text(v.to_string());
+    return std::nullopt;
+}
 
-bool is_usable_setting(const QString& key, const Json& value) {
-    const Rule& rule = rule_of(key);
-    switch (rule.kind) {
+// Minutes from midnight of a time as the booking screens read one: one or two hour digits, a
+// colon or a point, two minute digits, blanks around.
+std::optional<int> minutes_of(const Json& v) {
+    if (!short_text(v)) return std::nullopt;
+    const QString s = trim(v.to_string());
+    const qsizetype n = s.size();
+    if (n < 4 || n > 5) return std::nullopt;
+    const qsizetype sep = n - 3;
+    if (s[sep] != QLatin1Char(':') && s[sep] != QLatin1Char('.')) return std::nullopt;
+    for (qsizetype i = 0; i < n; ++i)
+        if (i != sep && !(s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9'))) return std::nullopt;
+    const int minutes = s.mid(sep + 1).toInt();
+    if (minutes > 59) return std::nullopt;
+    return s.left(sep).toInt() * 60 + minutes;
+}
+
+bool within(const SettingDef& def, const Json& value) {
+    switch (def.kind) {
     case Kind::Text: return short_text(value);
-    case Kind::Decimal:
-        // What as_decimal reads: a text or a number; one beyond reads as 0 where it is priced.
-        return short_text(value) || value.is_int() || (value.is_double() && std::isfinite(value.to_double())) ||
-               (value.is_big_int() && value.to_string().size() <= 30);
+    case Kind::Decimal: {
+        const std::optional<Decimal> v = decimal_of(value);
+        return v && is_setting_number(*v) && *v <= Decimal(def.high);
+    }
     case Kind::Whole: {
         const std::optional<long long> n = whole_of(value);
-        return n && *n >= rule.low && *n <= rule.high;
+        return n && *n >= def.low && *n <= def.high;
     }
     case Kind::Flag: return value.is_bool() || value.is_int();
-    case Kind::TextList:
-        if (!value.is_array() || value.size() > std::size_t(rule.high)) return false;
-        return std::all_of(value.items().begin(), value.items().end(), short_text);
+    case Kind::TextList: {
+        if (!value.is_array() || value.size() < std::size_t(def.low) || value.size() > std::size_t(def.high)) return false;
+        const auto& items = value.items();
+        return std::all_of(items.begin(), items.end(), short_text) &&
+               std::any_of(items.begin(), items.end(), [](const Json& p) { return !trim(p.to_string()).isEmpty(); });
+    }
+    case Kind::Time: {
+        const std::optional<int> m = minutes_of(value);
+        return m && *m >= def.low && *m <= def.high;
+    }
+    case Kind::Choice:
+        return value.is_string() && std::any_of(KINDS.begin(), KINDS.end(),
+                                                [&](const auto& kind) { return kind.first == value.to_string(); });
     }
     return false;
 }
 
-QString setting_title(const QString& key) { return QString::fromUtf16(rule_of(key).title); }
+}  // namespace
+
+bool is_usable_setting(const QString& key, const Json& value) { return within(def_of(key), value); }
+
+std::vector<QString> settings_at_odds(const Settings& values) {
+    // The working day ends after it starts; its end is set back first, its start too when the
+    // default end does not lie after it either.
+    const QString start = QStringLiteral("work_start"), end = QStringLiteral("work_end");
+    const auto minutes = [&](const QString& key) {
+        const auto it = values.find(key);
+        return minutes_of(it == values.end() ? DEFAULT_SETTINGS.at(key) : it->second).value_or(0);
+    };
+    const int from = minutes(start);
+    if (minutes(end) > from) return {};
+    if (*minutes_of(DEFAULT_SETTINGS.at(end)) > from) return {end};
+    return {start, end};
+}
+
+QString setting_title(const QString& key) { return QString::fromUtf16(def_of(key).title); }
 
 QString setting_text(const Settings& settings, const QString& key) {
     const auto it = settings.find(key);

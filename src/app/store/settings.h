@@ -2,6 +2,7 @@
 
 #include "app/base/decimal.h"
 #include "app/base/json.h"
+#include "app/store/limits.h"
 
 #include <QString>
 
@@ -67,9 +68,19 @@ private:
     std::vector<SettingEntry> entries_;
 };
 
+// The highest hour rate and default markup (per cent) the settings take, as the settings dialog does.
+inline constexpr long long MAX_HOUR_RATE = 1000000;
+inline constexpr long long MAX_MARKUP = 10000;
+// The most posts of the booking calendar: a week of them is drawn column by column.
+inline constexpr long long MAX_POSTS = 100;
+
 // Whether a stored value of the setting is one the program can use: of the setting's type and
 // within its range. Storage::settings reads any other as the default.
 bool is_usable_setting(const QString& key, const Json& value);
+// The settings of the map (each usable on its own, a missing one as its default) that contradict
+// another: the end of the working day not after its start. Storage::settings reads them as their
+// defaults too.
+std::vector<QString> settings_at_odds(const Settings& values);
 // How the settings dialog names the setting, for telling which settings were set back.
 QString setting_title(const QString& key);
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace malvek {
@@ -103,23 +104,26 @@ bool has(const std::vector<QString>& cols, const char* name) {
     return std::find(cols.begin(), cols.end(), QLatin1String(name)) != cols.end();
 }
 
-// Tables a database of the program has had in some version, each with columns that tell it from
-// another program's table of that name (a "settings" or "orders" of its own).
+// Every table a database of the program has had in some version, with the columns it has had
+// from its first version on (those added later are left out): another program's "settings" or
+// "orders" lacks some of them.
 const struct {
     const char* table;
     std::initializer_list<const char*> columns;
 } OWN_TABLES[] = {
     {"settings", {"key", "value"}},
-    {"catalog", {"category", "name", "hours"}},
-    {"orders", {"number", "client", "plate", "data"}},
-    {"items", {"kind", "article", "purchase_price"}},
-    {"movements", {"item_id", "qty_milli"}},
-    {"appointments", {"day", "start", "minutes", "post"}},
+    {"catalog", {"id", "category", "name", "hours"}},
+    {"orders", {"id", "number", "date", "client", "phone", "car", "plate", "total", "data", "updated"}},
+    {"items", {"id", "kind", "name", "article", "brand", "unit", "purchase_price", "sale_price", "min_qty", "note", "archived"}},
+    {"movements", {"id", "item_id", "date", "type", "qty_milli", "price", "cost", "order_id", "doc", "comment"}},
+    {"appointments",
+     {"id", "day", "start", "minutes", "post", "client", "phone", "car", "plate", "reason", "status", "order_id", "created"}},
     {"item_aliases", {"alias", "item_id"}},
-    {"masters", {"pay_mode", "pay_value"}},
-    {"clients", {"phone_norm"}},
-    {"cars", {"plate_norm"}},
+    {"masters", {"id", "name", "pay_mode", "pay_value", "active"}},
+    {"clients", {"id", "name", "phone", "phone_norm", "note"}},
+    {"cars", {"id", "client_id", "plate", "plate_norm", "model", "mileage", "note"}},
     {"client_keys", {"client_id", "kind", "key"}},
+    {"master_former_names", {"master_id", "name"}},
     {"order_part_items", {"order_id", "item_id"}},
 };
 
@@ -135,22 +139,47 @@ bool is_own_table(sqlite3* db, const QString& name) {
     return false;
 }
 
-// Another program's SQLite file in the program's place: writing the schema into it would make it
-// look like an empty workshop, and its copies would replace the good ones. A new file, an empty
-// one or one with any table of the program's is the program's. Nothing is written before this.
-void refuse_foreign(sqlite3* db) {
-    QStringList tables;
+int file_mark(sqlite3* db) {
+    Statement st(db, "PRAGMA application_id");
+    return st.step() ? int(st.int64(0)) : 0;
+}
+
+QString listed(QStringList names) {
+    if (names.size() > 5) names = names.mid(0, 5) << QStringLiteral("…");
+    return names.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+QString foreign_database(sqlite3* db) {
+    const int mark = file_mark(db);
+    if (mark == FILE_MARK) return {};
+    if (mark != 0)
+        return QStringLiteral("Это файл другой программы: в его заголовке стоит не её отметка. Файл не изменён.");
+    QStringList tables, strangers;
     {
         Statement st(db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
         while (st.step()) tables << st.text(0);
     }
-    if (tables.isEmpty()) return;
     for (const QString& name : tables)
-        if (is_own_table(db, name)) return;
-    if (tables.size() > 5) tables = tables.mid(0, 5) << QStringLiteral("…");
-    throw Error(QStringLiteral("Это база другой программы: в ней таблицы %1 и нет ни одной таблицы "
-                               "этой программы. Файл не изменён.")
-                    .arg(tables.join(QStringLiteral(", "))));
+        if (!is_own_table(db, name)) strangers << name;
+    // A new or empty file, or one of the program's tables alone: an earlier version's, which wrote no mark.
+    if (strangers.isEmpty()) return {};
+    if (strangers.size() == tables.size())
+        return QStringLiteral("Это база другой программы: в ней таблицы %1 и нет ни одной таблицы этой программы. "
+                              "Файл не изменён.")
+            .arg(listed(tables));
+    return QStringLiteral("Это база другой программы: в ней есть таблицы, которых эта программа не делает (%1). "
+                          "Файл не изменён.")
+        .arg(listed(strangers));
+}
+
+namespace {
+
+// Another program's SQLite file in the program's place: writing the schema into it would make it
+// look like an empty workshop, and its copies would replace the good ones. Nothing is written before this.
+void refuse_foreign(sqlite3* db) {
+    if (const QString reason = foreign_database(db); !reason.isEmpty()) throw Error(reason);
 }
 
 }  // namespace
@@ -184,6 +213,9 @@ void Storage::_init(const Progress& progress) {
     // file as it was or fully upgraded. (Building the part-line index and merging clients below
     // commit what is done by then; each step before them is found again and finished.)
     exec_script("BEGIN");
+    // The program's mark, by which it knows its file from another program's; an earlier
+    // version's file gets it here.
+    if (file_mark(db) != FILE_MARK) exec_script(("PRAGMA application_id = " + std::to_string(FILE_MARK)).c_str());
     exec_script(SCHEMA);
     const std::vector<QString> order_columns = _columns(QStringLiteral("orders"));
     if (!has(order_columns, "status"))
@@ -213,7 +245,7 @@ void Storage::_init(const Progress& progress) {
     // the cache; an earlier version's trigger that rebuilds an order's part lines on every update
     // of its row is replaced before that.
     replace_old_update_trigger();
-    StoredOrders stored(db);
+    StoredOrders stored(*this);
     _init_crm(progress, &stored);
     _init_stock(&stored);
     _update_catalog();

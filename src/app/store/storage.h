@@ -58,10 +58,26 @@ long long _next_number_of(const Json& v);
 // The number the order counter stands at (past the highest number given when the counter is
 // unusable), up to MAX_ORDER_NUMBER + 1 when the numbers are used up.
 long long _order_counter(sqlite3* db);
-// Storage::reset_unusable_settings on a connection of the caller's.
-QStringList _reset_unusable_settings(sqlite3* db);
+// Storage::reset_unusable_settings and Storage::settings_reset_shown on a connection of the caller's.
+QStringList reset_unusable_settings(sqlite3* db);
+void settings_reset_shown(sqlite3* db);
 // The plate key by which orders are found (the clients' plate rule).
 QString _norm_plate(const QString& s);
+
+// A stored order beyond the orders' bounds (limits.h): only a file made or changed outside the
+// program holds one, and reading it whole would hold the program for minutes.
+class OrderBeyondBounds : public UserError {
+public:
+    OrderBeyondBounds(long long db_id, std::optional<long long> number, const QString& excess);
+    long long db_id;
+    std::optional<long long> number;  // when the stored document tells it
+    QString excess;                   // what is beyond the bounds, a lower-case fragment
+};
+// The stored document of the order db_id read into the order, held to the orders' bounds;
+// throws OrderBeyondBounds, or JsonError for a document that is no order.
+Order _stored_order(const QString& data, long long db_id);
+// The same bounds for an order about to be written: UserError beyond them.
+void _check_order_bounds(const Order& order);
 
 // as_decimal of a settings value: a text through its text, a number by value, anything else 0.
 Decimal _json_decimal(const Json& v);
@@ -103,6 +119,14 @@ struct OrderSlot {
     bool has_car = false;
 };
 
+// The mark in the header of the program's database file (SQLite's application_id), written when
+// the store first opens it.
+inline constexpr int FILE_MARK = 0x4D4C564B;
+// Why the open file is not the program's, in Russian, for refusing it untouched; empty for the
+// program's own: a file with the mark, a new or empty one, or one that holds nothing but the
+// program's tables with their columns (an earlier version's, made before the mark).
+QString foreign_database(sqlite3* db);
+
 // What the window shows before the store is open, read from the file alone: nothing is written or
 // upgraded. None for a file that is missing or is not read so (the store's opening tells why).
 struct DatabasePeek {
@@ -115,7 +139,7 @@ struct DatabasePeek {
 };
 std::optional<DatabasePeek> peek_database(const QString& path);
 
-class Storage : public BookingMixin, public CrmMixin, public OwnerMixin {
+class Storage final : public BookingMixin, public CrmMixin, public OwnerMixin {
 public:
     // Opens (creating when missing) the file, empty path: data.db in data_dir().
     // Every failure -- a foreign or corrupt file, a locked one after the wait -- is thrown;
@@ -130,10 +154,14 @@ public:
     // Every key of DEFAULT_SETTINGS, its stored value where a row holds one the program can use
     // (is_usable_setting), else its default: no stored value stops a start.
     Settings settings() const;
-    // Writes the defaults over the rows settings() passes over, in one transaction; their titles
-    // (setting_title), for telling the user once. The counter of order numbers goes on past the
-    // highest number given, so that no number repeats.
+    // Writes the defaults over the rows settings() passes over (is_usable_setting, settings_at_odds),
+    // in one transaction with a note of them that stays until settings_reset_shown. Gives the titles
+    // (setting_title) of every setting that note names, set back now or by an earlier run whose
+    // notice was not shown. The counter of order numbers goes on past the highest number given,
+    // so that no number repeats.
     QStringList reset_unusable_settings();
+    // The user has seen which settings were set back: the note of them goes.
+    void settings_reset_shown();
     // Writes only keys of DEFAULT_SETTINGS, as JSON text, in one transaction.
     void save_settings(const Settings& values);
     // The settings dialog's save: the settings, then the whole catalogue, then the mechanics
@@ -151,8 +179,6 @@ public:
     // Writes the order in one transaction; a new one gets its id and advances the counter.
     // On failure the order in memory keeps the id it had.
     long long save_order(Order& order);
-    // The write itself, inside the caller's transaction; links the client and car.
-    void _write_order(Order& order);
     // Closes and writes the stock off in one transaction, or returns the shortages and changes
     // nothing. On failure inside the transaction the order is open again with its previous id.
     std::vector<Shortage> close_order(Order& order, const QString& closed_date);
@@ -180,6 +206,32 @@ public:
     // The listing rows of these ids, in that order; an id with no row is left out.
     std::vector<OrderRow> order_rows(const std::vector<long long>& ids) const;
     long long count_orders(const QString& status) const;
+
+    // ---- the reports' readings (storage_reads.cpp) ----
+    // Rows (id, closed, number) of every closed order, in the store's order.
+    Statement closed_order_rows() const;
+    // An order's stored document: bind the id at 1; one row (data).
+    Statement order_document_reader() const;
+    // An order's write-off rows: bind the order's id at 1; rows (qty_milli, cost).
+    Statement write_off_reader() const;
+    // A slice of the journal: bind the last id read at 1 and the rows at 2; rows (id, order_id,
+    // qty_milli, cost, type) in ascending id.
+    Statement journal_slice_reader() const;
+    // The journal's highest row id, 0 for an empty one.
+    long long last_movement_id() const;
+    // One read transaction over several readings, unless one is already open: every look-up
+    // would otherwise take and drop the file's lock. Kept short, so that writes never wait.
+    class Reading {
+    public:
+        explicit Reading(const Storage& store);
+        ~Reading();
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+
+    private:
+        const Storage& store_;
+        bool began_;
+    };
 
     // ======== stock ledger ========
     // storage_stock*.cpp; the records are in stock.h.
@@ -253,6 +305,8 @@ public:
 
 
 private:
+    // The write itself, inside the caller's transaction; links the client and car.
+    void _write_order(Order& order);
     // The write of an existing order's row, prepared once: every save runs it.
     std::optional<Statement> update_order_;
     // UnwritableData when nothing could be saved into the open file.

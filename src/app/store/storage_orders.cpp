@@ -50,6 +50,7 @@ long long Storage::peek_next_number() const {
 }
 
 void Storage::_write_order(Order& order) {
+    _check_order_bounds(order);
     const QString data = json_dumps(order.to_dict());
     const QString updated = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
     const QString total = order.total().to_string();
@@ -154,13 +155,53 @@ void Storage::reopen_order(Order& order) {
     }
 }
 
+OrderBeyondBounds::OrderBeyondBounds(long long id, std::optional<long long> n, const QString& what)
+    : UserError((n ? QStringLiteral("Заказ-наряд № %1").arg(*n) : QStringLiteral("Заказ-наряд (запись %1)").arg(id)) +
+                QStringLiteral(" не открывается: ") + what +
+                QStringLiteral(". Такой наряд программа не делает: он пришёл из базы, изменённой другой программой.")),
+      db_id(id),
+      number(n),
+      excess(what) {}
+
+namespace {
+
+QString too_many_lines(qsizetype lines) {
+    return QStringLiteral("строк в нём %1, а программа хранит наряды не больше чем в %2 строк").arg(lines).arg(MAX_ORDER_LINES);
+}
+
+}  // namespace
+
+Order _stored_order(const QString& data, long long db_id) {
+    if (data.size() > MAX_ORDER_CHARS)
+        throw OrderBeyondBounds(db_id, std::nullopt,
+                                QStringLiteral("его запись длиннее %1 знаков").arg(MAX_ORDER_CHARS));
+    const Json d = json_loads(data);
+    if (!d.is_object()) throw Error(QStringLiteral("Заказ-наряд %1 хранится не в виде объекта").arg(db_id));
+    // Counted before the lines are read: a hundred thousand of them take a minute and gigabytes.
+    qsizetype lines = 0;
+    for (const char* key : {"works", "parts"}) {
+        const Json* list = d.find(QString::fromLatin1(key));
+        if (list && list->is_array()) lines += qsizetype(list->size());
+    }
+    if (lines > MAX_ORDER_LINES) {
+        const Json* n = d.find(QStringLiteral("number"));
+        std::optional<long long> number;
+        if (n && n->is_int()) number = n->to_int();
+        throw OrderBeyondBounds(db_id, number, too_many_lines(lines));
+    }
+    return Order::from_dict(d, db_id);
+}
+
+void _check_order_bounds(const Order& order) {
+    if (const qsizetype lines = qsizetype(order.works.size() + order.parts.size()); lines > MAX_ORDER_LINES)
+        throw UserError(QStringLiteral("Наряд не сохранён: %1. Разделите его на два наряда.").arg(too_many_lines(lines)));
+}
+
 Order Storage::load_order(long long db_id) const {
     Statement st = prepare("SELECT data FROM orders WHERE id=?");
     st.bind_all(db_id);
     if (!st.step()) throw Error(QStringLiteral("Заказ-наряд %1 не найден в базе").arg(db_id));
-    const Json d = json_loads(st.text(0));
-    if (!d.is_object()) throw Error(QStringLiteral("Заказ-наряд %1 хранится не в виде объекта").arg(db_id));
-    return Order::from_dict(d, db_id);
+    return _stored_order(st.text(0), db_id);
 }
 
 void Storage::delete_order(long long db_id) {

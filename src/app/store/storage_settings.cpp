@@ -34,29 +34,49 @@ std::optional<Json> usable(const QString& key, Statement& st, int column) {
     return std::nullopt;
 }
 
-// The settings of the rows; `counter_passed_over` hears whether the counter's row was read as its default.
-Settings settings_from(Statement& st, bool* counter_passed_over = nullptr) {
+// The settings of the rows, each unusable one as its default; `unusable` hears the keys of the
+// rows read so, and of the settings at odds with another.
+Settings settings_from(Statement& st, std::vector<QString>* unusable = nullptr) {
     Settings out = DEFAULT_SETTINGS.map();
     while (st.step()) {
         const QString key = st.text(0);
         if (!DEFAULT_SETTINGS.contains(key)) continue;  // a service row
         if (std::optional<Json> value = usable(key, st, 1))
             out[key] = std::move(*value);
-        else if (counter_passed_over && key == QStringLiteral("next_number"))
-            *counter_passed_over = true;
+        else if (unusable)
+            unusable->push_back(key);
+    }
+    for (const QString& key : settings_at_odds(out)) {
+        out[key] = DEFAULT_SETTINGS.at(key);
+        if (unusable && std::find(unusable->begin(), unusable->end(), key) == unusable->end()) unusable->push_back(key);
     }
     return out;
+}
+
+// The service row of the settings set back whose notice the user has not seen yet: their keys,
+// one a line. Kept until the notice is shown, so that a run killed before it does not lose it.
+const QString RESET_NOTICE = QStringLiteral("_settings_reset");
+
+QStringList unshown_reset(sqlite3* db) {
+    Statement st(db, "SELECT value FROM settings WHERE key=?");
+    st.bind_all(RESET_NOTICE);
+    if (!st.step() || st.is_null(0)) return {};
+    QStringList keys;
+    for (const QString& key : st.text(0).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (DEFAULT_SETTINGS.contains(key) && !keys.contains(key)) keys << key;
+    return keys;
 }
 
 }  // namespace
 
 Settings Storage::settings() const {
     Statement st = prepare("SELECT key, value FROM settings");
-    bool passed_over = false;
-    Settings out = settings_from(st, &passed_over);
+    std::vector<QString> unusable;
+    Settings out = settings_from(st, &unusable);
     // An unusable counter reads as where the numbering stands, not as 1: saved back from the
     // settings dialog, 1 would give numbers again.
-    if (passed_over) out[QStringLiteral("next_number")] = std::min(_order_counter(db), MAX_ORDER_NUMBER);
+    if (std::find(unusable.begin(), unusable.end(), QStringLiteral("next_number")) != unusable.end())
+        out[QStringLiteral("next_number")] = std::min(_order_counter(db), MAX_ORDER_NUMBER);
     return out;
 }
 
@@ -90,6 +110,7 @@ std::optional<DatabasePeek> peek_database(const QString& path) {
     if (rc != SQLITE_OK) return std::nullopt;
     std::optional<DatabasePeek> peek;
     try {
+        if (!foreign_database(db).isEmpty()) return std::nullopt;  // refused by the opening
         Statement st(db, "SELECT key, value FROM settings");
         peek = DatabasePeek{settings_from(st), owner_password_in(db)};
         // As needs_setup tells them apart, without completing an earlier version's settings.
@@ -104,30 +125,46 @@ std::optional<DatabasePeek> peek_database(const QString& path) {
     return peek;
 }
 
-QStringList _reset_unusable_settings(sqlite3* db) {
+QStringList reset_unusable_settings(sqlite3* db) {
     std::vector<QString> bad;
     {
         Statement st(db, "SELECT key, value FROM settings");
-        while (st.step()) {
-            const QString key = st.text(0);
-            if (DEFAULT_SETTINGS.contains(key) && !usable(key, st, 1)) bad.push_back(key);
+        settings_from(st, &bad);
+    }
+    QStringList keys = unshown_reset(db);
+    if (!bad.empty()) {
+        const long long counter = _order_counter(db);
+        WriteScope scope(db);
+        Statement put(db, "INSERT OR REPLACE INTO settings VALUES (?, ?)");
+        for (const QString& key : bad) {
+            put.bind_all(key, key == QStringLiteral("next_number") ? QString::number(counter) : json_dumps(DEFAULT_SETTINGS.at(key)));
+            put.exec();
+            if (!keys.contains(key)) keys << key;
         }
-    }
-    if (bad.empty()) return {};
-    const long long counter = _order_counter(db);
-    QStringList titles;
-    WriteScope scope(db);
-    Statement put(db, "INSERT OR REPLACE INTO settings VALUES (?, ?)");
-    for (const QString& key : bad) {
-        put.bind_all(key, key == QStringLiteral("next_number") ? QString::number(counter) : json_dumps(DEFAULT_SETTINGS.at(key)));
+        // With the values it tells of, in one transaction.
+        put.bind_all(RESET_NOTICE, keys.join(QLatin1Char('\n')));
         put.exec();
-        titles << setting_title(key);
+        scope.commit();
     }
-    scope.commit();
+    // In the settings' order, however they came.
+    std::sort(keys.begin(), keys.end(),
+              [](const QString& a, const QString& b) { return DEFAULT_SETTINGS.index_of(a) < DEFAULT_SETTINGS.index_of(b); });
+    QStringList titles;
+    for (const QString& key : keys) titles << setting_title(key);
     return titles;
 }
 
-QStringList Storage::reset_unusable_settings() { return _reset_unusable_settings(db); }
+void settings_reset_shown(sqlite3* db) {
+    WriteScope scope(db);
+    Statement st(db, "DELETE FROM settings WHERE key=?");
+    st.bind_all(RESET_NOTICE);
+    st.exec();
+    scope.commit();
+}
+
+QStringList Storage::reset_unusable_settings() { return malvek::reset_unusable_settings(db); }
+
+void Storage::settings_reset_shown() { malvek::settings_reset_shown(db); }
 
 void Storage::save_settings(const Settings& values) {
     // A failed save leaves nothing behind: a later write must not commit half of it.

@@ -2,6 +2,7 @@
 // checks from outside. A refused document prints {"error": ...} and exits with 2.
 
 #include "app/base/json.h"
+#include "app/importer/figures.h"
 #include "app/importer/parse.h"
 #include "support/probe_main.h"
 
@@ -39,6 +40,11 @@ int main(int argc, char** argv) {
         const ParsedDoc doc = parse_document(path);
         Json lines = Json::array();
         for (const ParsedLine& l : doc.lines) lines.push_back(line_json(l));
+        // the stated figures the lines as read leave unexplained, as the review names them
+        const LinesSums sums = sums_of(doc.lines);
+        QStringList unexplained_figures;
+        for (const StatedFigure& f : unexplained(doc.stated, sums))
+            unexplained_figures << unexplained_text(f, static_cast<int>(sums.lines.size()));
         return Json::object({{"supplier", doc.supplier},
                              {"doc_title", doc.doc_title},
                              {"has_net", doc.has_net},
@@ -46,6 +52,7 @@ int main(int argc, char** argv) {
                              {"warnings", texts(doc.warnings)},
                              {"total_net", price(doc.total_net)},
                              {"total_gross", price(doc.total_gross)},
+                             {"unexplained", texts(unexplained_figures)},
                              {"lines", lines}});
     });
 }

@@ -81,7 +81,8 @@ TEST(PdfTables, TablesWithoutAFullGridReadCellByCell) {
 }
 
 TEST(PdfTables, EveryGoodsLineOfThemIsParsed) {
-    for (const auto& [file, tables] : {std::pair{"bill_rules.pdf", 4}, {"zebra.pdf", 1}, {"bill_unruled.pdf", 1}}) {
+    // the four pages of bill_rules.pdf are one bill four times: its goods are read once
+    for (const auto& [file, tables] : {std::pair{"bill_rules.pdf", 1}, {"zebra.pdf", 1}, {"bill_unruled.pdf", 1}}) {
         SCOPED_TRACE(file);
         const ParsedDoc d = parse_document(fixture(file));
         ASSERT_EQ(d.lines.size(), std::size(GOODS) * size_t(tables));

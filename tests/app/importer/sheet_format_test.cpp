@@ -93,3 +93,31 @@ TEST(SheetFormat, DatesAndTimesAsRussianExcelShowsThem) {
     EXPECT_EQ(shown(builtin_code(9), 0.2), "20%");
     EXPECT_EQ(shown(builtin_code(0), 0.2), "<plain>");
 }
+
+// A number under a code's format is what a person reads as an article or a number of a document.
+TEST(SheetFormat, CodesKeepTheirLeadingZerosAndTexts) {
+    struct Case {
+        const char* code;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"0000000000", 451103316, "0451103316"},
+        {"00000", 42, "00042"},
+        {"00000", 1234567, "1234567"},  // digits beyond the places stand in the first of them
+        {"\"0\"#", 986452041, "0986452041"},
+        {"\\0#", 986452041, "0986452041"},
+        {"\"АР-\"00000", 123, "АР-00123"},
+        {"000-000", 12345, "012-345"},
+        {"#-##", 12345, "123-45"},
+        {"[Red]00000", 42, "00042"},
+        {"00000", 41.6, "00042"},
+        {"[$-419]00000", 42, "00042"},
+        // a unit after a whole number, or a currency, keeps the plain number
+        {"0\" шт\"", 5, "<plain>"},
+        {"[$₽-419]00000", 42, "<plain>"},
+        {"#,##0", 1015, "<plain>"},
+        {"00", 1e20, "<plain>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shown(QString::fromUtf8(c.code), c.value), c.text) << c.code << " " << c.value;
+}

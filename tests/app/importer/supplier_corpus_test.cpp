@@ -139,7 +139,6 @@ const std::map<std::uint64_t, const char*> KNOWN_GAPS = {
     {7, "letterhead, web_order, docx: supplier is the buyer (silent); price with VAT (silent)"},
     {8, "components, bill, pdf: name keeps the article (silent); article (silent); line extra (silent)"},
     {10, "tech_names, torg12, docx: name keeps the article (silent); article (silent)"},
-    {13, "sections, bill, docx: line extra (shown)"},
     {14, "components, receipt, pdf: name keeps the article (shown); article (shown); unit (shown); price with VAT (shown); line extra (shown)"},
     {15, "tech_names, torg12, xlsx: line missing (shown); line extra (shown)"},
     {16, "sections, torg12, docx: name keeps the article (silent); line extra (silent)"},

@@ -5,6 +5,7 @@
 #include "app/reports/reports.h"
 #include "app/store/storage.h"
 #include "support/old_database.h"
+#include "support/storage_probe.h"
 
 #include <QTemporaryDir>
 
@@ -68,7 +69,7 @@ TEST_F(MasterNames, ARenamedMechanicIsFoundByEveryNameHeBore) {
     EXPECT_EQ(store->master_by_name().size(), 3u);
     team[0].name = QStringLiteral("Иванов П. С.");
     store->replace_masters(team);
-    Statement st = store->prepare("SELECT name FROM master_former_names ORDER BY name");
+    Statement st = raw(*store).prepare("SELECT name FROM master_former_names ORDER BY name");
     QStringList former;
     while (st.step()) former << st.text(0);
     EXPECT_EQ(former, (QStringList{"Иванов П.", "Иванов Пётр Сергеевич"}));

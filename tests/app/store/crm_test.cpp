@@ -6,6 +6,7 @@
 #include "app/base/money.h"
 #include "app/model/models.h"
 #include "app/store/storage.h"
+#include "support/storage_probe.h"
 
 #include <QDate>
 #include <QFile>
@@ -45,24 +46,24 @@ protected:
     }
 
     long long count(const char* sql) const {
-        Statement st = store->prepare(sql);
+        Statement st = raw(*store).prepare(sql);
         EXPECT_TRUE(st.step());
         return st.int64(0);
     }
     std::optional<long long> order_client(long long id) const {
-        Statement st = store->prepare("SELECT client_id FROM orders WHERE id=?");
+        Statement st = raw(*store).prepare("SELECT client_id FROM orders WHERE id=?");
         st.bind_all(id);
         EXPECT_TRUE(st.step());
         return st.opt_int64(0);
     }
     std::optional<long long> order_car(long long id) const {
-        Statement st = store->prepare("SELECT car_id FROM orders WHERE id=?");
+        Statement st = raw(*store).prepare("SELECT car_id FROM orders WHERE id=?");
         st.bind_all(id);
         EXPECT_TRUE(st.step());
         return st.opt_int64(0);
     }
     CarRecord car(long long id) const {
-        Statement st = store->prepare("SELECT * FROM cars WHERE id=?");
+        Statement st = raw(*store).prepare("SELECT * FROM cars WHERE id=?");
         st.bind_all(id);
         EXPECT_TRUE(st.step());
         return crm_rows::read_car(st);
@@ -366,10 +367,10 @@ TEST_F(CrmTest, KeysDecideWhatIsLinked) {
 
 TEST_F(CrmTest, ALinkThatFailsUndoesTheWholeSave) {
     open();
-    store->exec_script("CREATE TEMP TRIGGER refuse AFTER INSERT ON cars BEGIN SELECT RAISE(ABORT, 'нет'); END");
+    raw(*store).exec_script("CREATE TEMP TRIGGER refuse AFTER INSERT ON cars BEGIN SELECT RAISE(ABORT, 'нет'); END");
     Order o = order(QStringLiteral("Иван"), QStringLiteral("9000000011"), QStringLiteral("A123BC"));
     EXPECT_THROW(save(o), DbError);
-    EXPECT_FALSE(store->in_transaction());
+    EXPECT_FALSE(raw(*store).in_transaction());
     EXPECT_EQ(count("SELECT count(*) FROM orders"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM clients"), 0);
     EXPECT_FALSE(store->_client_by_name(QStringLiteral("иван"), QString()));
@@ -483,9 +484,9 @@ TEST_F(CrmTest, AnOlderFileGathersFormerKeysFromItsOrders) {
     save(p);
     const long long petrov = *order_client(*p.db_id);
     store->update_client(petrov, QStringLiteral("Петров"), QStringLiteral("+7 911 000-00-01"), QString());
-    store->exec("DELETE FROM client_keys");
-    store->exec("UPDATE settings SET value = '2' WHERE key = '_crm'");
-    store->commit();
+    raw(*store).exec("DELETE FROM client_keys");
+    raw(*store).exec("UPDATE settings SET value = '2' WHERE key = '_crm'");
+    raw(*store).commit();
     store.reset();
     open();
     EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("3"));
@@ -511,8 +512,8 @@ TEST_F(CrmTest, APlateFillsFromItsOwnersCard) {
     EXPECT_EQ(known->last_order->client, QStringLiteral("Гусев Андрей"));
 
     // A car whose owner is gone: the last order's texts.
-    store->exec("UPDATE cars SET client_id = NULL");
-    store->commit();
+    raw(*store).exec("UPDATE cars SET client_id = NULL");
+    raw(*store).commit();
     const std::optional<PlateContact> unlinked = plate_contact(*store, QStringLiteral("А301АА77"));
     ASSERT_TRUE(unlinked);
     EXPECT_FALSE(unlinked->owner);
@@ -681,7 +682,7 @@ QStringList crm_state(const Storage& s) {
                             "SELECT id, client_id, car_id FROM orders ORDER BY id",
                             "SELECT client_id, kind, key FROM client_keys ORDER BY 1, 2, 3",
                             "SELECT order_id, item_id FROM order_part_items ORDER BY 1, 2"}) {
-        Statement st = s.prepare(sql);
+        Statement st = raw(s).prepare(sql);
         while (st.step()) {
             QStringList row;
             for (int i = 0; i < st.column_count(); ++i) row << (st.is_null(i) ? QStringLiteral("NULL") : st.text(i));
@@ -722,7 +723,7 @@ INSERT INTO cars (client_id, plate, plate_norm, model) VALUES (NULL, 'Е001КХ'
     raw_exec(by_hand, "ALTER TABLE orders ADD COLUMN client_id INTEGER; ALTER TABLE orders ADD COLUMN car_id INTEGER;");
     Storage reference(by_hand);
     {
-        WriteScope scope(reference.db);
+        WriteScope scope(raw(reference).db());
         for (long long id = 1; id <= static_cast<long long>(orders.size()); ++id)
             reference.link_order(reference.load_order(id));
         scope.commit();

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "app/store/limits.h"
 #include "app/store/storage.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
 
 #include "app/base/money.h"
+#include "support/storage_probe.h"
 
 using namespace malvek;
 
@@ -18,11 +20,11 @@ protected:
 
     long long row(long long number, const QString& client, const QString& phone, const QString& plate,
                   const char* status = "open") {
-        s.exec("INSERT INTO orders(number, date, client, phone, car, plate, total, data, updated, status) "
+        raw(s).exec("INSERT INTO orders(number, date, client, phone, car, plate, total, data, updated, status) "
                "VALUES (?, '05.03.2024', ?, ?, 'Lada Vesta', ?, '100.00', '{}', '', ?)",
                number, client, phone, plate, QString::fromUtf8(status));
-        s.commit();
-        return s.last_insert_id();
+        raw(s).commit();
+        return raw(s).last_insert_id();
     }
     static std::vector<long long> ids(const std::vector<OrderRow>& rows) {
         std::vector<long long> out;
@@ -55,8 +57,8 @@ TEST_F(OrderList, OrderAndStatus) {
 TEST_F(OrderList, Search) {
     const long long a = row(1, "Иван Петров", "+7 912 345-67-89", "А123ВС77");
     const long long b = row(12, "Ёлкин", "", "x");
-    s.exec("INSERT INTO orders(number, client, status) VALUES (NULL, NULL, 'open')");
-    s.commit();
+    raw(s).exec("INSERT INTO orders(number, client, status) VALUES (NULL, NULL, 'open')");
+    raw(s).commit();
     const std::vector<std::pair<const char*, std::vector<long long>>> cases{
         {"   ", {a, b, a + 2}},
         {"ИВАН", {a}},
@@ -96,12 +98,12 @@ protected:
     }
     void counter(long long n) { s.save_settings({{"next_number", n}}); }
     long long rows() const {
-        Statement st = s.prepare("SELECT COUNT(*) FROM orders");
+        Statement st = raw(s).prepare("SELECT COUNT(*) FROM orders");
         st.step();
         return st.int64(0);
     }
     void refuse(const char* trigger) {
-        s.exec_script((QStringLiteral("CREATE TRIGGER refuse ") + QString::fromUtf8(trigger) +
+        raw(s).exec_script((QStringLiteral("CREATE TRIGGER refuse ") + QString::fromUtf8(trigger) +
                        QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'refused'); END"))
                           .toUtf8()
                           .constData());
@@ -142,7 +144,7 @@ TEST_F(Orders, RowColumnsAndLoad) {
     w.price = as_decimal("1500.50");
     a.works.push_back(w);
     s.save_order(a);
-    Statement st = s.prepare("SELECT * FROM orders");
+    Statement st = raw(s).prepare("SELECT * FROM orders");
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.int64("number"), 7);
     EXPECT_EQ(st.text("plate"), "А123ВС77");
@@ -155,12 +157,40 @@ TEST_F(Orders, RowColumnsAndLoad) {
     EXPECT_EQ(back.db_id, a.db_id);
     EXPECT_EQ(json_dumps(back.to_dict()), json_dumps(a.to_dict()));
     EXPECT_THROW(s.load_order(9999), Error);
-    s.exec("UPDATE orders SET data='[1]' WHERE id=?", *a.db_id);
-    s.commit();
+    raw(s).exec("UPDATE orders SET data='[1]' WHERE id=?", *a.db_id);
+    raw(s).commit();
     EXPECT_THROW(s.load_order(*a.db_id), Error);
-    s.exec("UPDATE orders SET data='{' WHERE id=?", *a.db_id);
-    s.commit();
+    raw(s).exec("UPDATE orders SET data='{' WHERE id=?", *a.db_id);
+    raw(s).commit();
     EXPECT_THROW(s.load_order(*a.db_id), Error);
+}
+
+// An order of a hundred thousand lines, which no workshop writes, once took a minute and
+// gigabytes to open: the store reads no order beyond the lines an order holds, and writes none.
+TEST_F(Orders, AnOrderBeyondTheLinesBoundIsNeitherReadNorWritten) {
+    Order a = order(8, "А123ВС77");
+    a.works.assign(std::size_t(MAX_ORDER_LINES), WorkLine{});
+    s.save_order(a);
+    EXPECT_EQ(s.load_order(*a.db_id).works.size(), std::size_t(MAX_ORDER_LINES));
+
+    a.parts.push_back(PartLine{});
+    EXPECT_THROW(s.save_order(a), UserError);
+    EXPECT_TRUE(s.load_order(*a.db_id).parts.empty());  // the stored order as it was
+
+    raw(s).exec("UPDATE orders SET data = json_set(data, '$.works', (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                "SELECT i + 1 FROM n WHERE i < 100000) SELECT json_group_array(json_object('name', 'x')) FROM n)) "
+                "WHERE id = ?",
+                *a.db_id);
+    raw(s).commit();
+    try {
+        s.load_order(*a.db_id);
+        ADD_FAILURE() << "read whole";
+    } catch (const OrderBeyondBounds& e) {
+        EXPECT_EQ(e.number, 8);
+        EXPECT_TRUE(e.text().contains(QStringLiteral("№ 8"))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("строк в нём 100000"))) << e.text().toStdString();
+    }
+    EXPECT_THROW(s.find_by_plate(QStringLiteral("А123ВС77")), OrderBeyondBounds);
 }
 
 TEST_F(Orders, ClosedOrderSavedAsItIs) {
@@ -179,8 +209,8 @@ TEST_F(Orders, FailedNewSaveForgetsTheUndoneId) {
     EXPECT_THROW(s.save_order(a), DbError);
     EXPECT_EQ(a.db_id, std::nullopt);
     EXPECT_EQ(rows(), 0);
-    EXPECT_FALSE(s.in_transaction());
-    s.exec_script("DROP TRIGGER refuse");
+    EXPECT_FALSE(raw(s).in_transaction());
+    raw(s).exec_script("DROP TRIGGER refuse");
     // The next save inserts a real row rather than updating the undone one.
     s.save_order(a);
     EXPECT_EQ(rows(), 1);
@@ -201,9 +231,9 @@ TEST_F(Orders, ArrivalWritesOrderAndAppointmentTogetherOrNeither) {
     EXPECT_EQ(appt.status, "planned");
     EXPECT_EQ(appt.order_id, std::nullopt);
     EXPECT_EQ(rows(), 0);
-    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(raw(s).in_transaction());
 
-    s.exec_script("DROP TRIGGER refuse");
+    raw(s).exec_script("DROP TRIGGER refuse");
     s.save_arrival(a, appt);
     ASSERT_TRUE(a.db_id);
     EXPECT_TRUE(s.order_exists(*a.db_id));
@@ -224,7 +254,7 @@ TEST_F(Orders, FailedCloseRollsBackAndReopensInMemory) {
     EXPECT_EQ(a.db_id, std::nullopt);
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(s.peek_next_number(), 5);
-    s.exec_script("DROP TRIGGER refuse");
+    raw(s).exec_script("DROP TRIGGER refuse");
 
     // A stored one keeps its id and stays open in the database.
     s.save_order(a);
@@ -234,8 +264,8 @@ TEST_F(Orders, FailedCloseRollsBackAndReopensInMemory) {
     EXPECT_EQ(a.db_id, id);
     EXPECT_EQ(a.status, "open");
     EXPECT_EQ(s.count_orders("open"), 1);
-    EXPECT_FALSE(s.in_transaction());
-    s.exec_script("DROP TRIGGER refuse");
+    EXPECT_FALSE(raw(s).in_transaction());
+    raw(s).exec_script("DROP TRIGGER refuse");
 
     EXPECT_TRUE(s.close_order(a, QStringLiteral("06.03.2024")).empty());
     EXPECT_EQ(s.list_orders(QStringLiteral("closed")).front().closed, "06.03.2024");
@@ -265,7 +295,7 @@ TEST_F(Orders, ReopenAndDelete) {
     EXPECT_THROW(s.reopen_order(a), DbError);
     EXPECT_EQ(a.status, "closed");
     EXPECT_EQ(a.closed, "07.03.2024");
-    s.exec_script("DROP TRIGGER refuse");
+    raw(s).exec_script("DROP TRIGGER refuse");
 
     const long long top = *a.db_id;
     s.delete_order(top);
@@ -316,7 +346,7 @@ TEST_F(Orders, AWriteThatFindsNoRowRefusesAndChangesNothing) {
     std::vector<Master> masters(1);
     masters[0].name = QStringLiteral("Петров");
     s.replace_masters(masters);
-    Statement linked = s.prepare("SELECT client_id FROM orders WHERE id = ?");
+    Statement linked = raw(s).prepare("SELECT client_id FROM orders WHERE id = ?");
     linked.bind_all(*o.db_id);
     ASSERT_TRUE(linked.step());
     const long long client = linked.int64(0);
@@ -325,8 +355,8 @@ TEST_F(Orders, AWriteThatFindsNoRowRefusesAndChangesNothing) {
         Storage other(s.path);
         for (const char* sql : {"DELETE FROM orders", "DELETE FROM items", "DELETE FROM appointments",
                                 "DELETE FROM masters", "DELETE FROM clients"})
-            other.exec(sql);
-        other.commit();
+            raw(other).exec(sql);
+        raw(other).commit();
     }
     o.reason = QStringLiteral("правка");
     EXPECT_THROW(s.save_order(o), RowMissing);
@@ -343,9 +373,9 @@ TEST_F(Orders, AWriteThatFindsNoRowRefusesAndChangesNothing) {
     EXPECT_THROW(s.save_appointment(a), RowMissing);
     EXPECT_THROW(s.replace_masters(masters), RowMissing);
     EXPECT_THROW(s.update_client(client, QStringLiteral("Иван"), {}, {}), RowMissing);
-    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(raw(s).in_transaction());
     for (const char* table : {"orders", "items", "movements", "appointments", "masters", "clients"}) {
-        Statement st = s.prepare(("SELECT COUNT(*) FROM " + std::string(table)).c_str());
+        Statement st = raw(s).prepare(("SELECT COUNT(*) FROM " + std::string(table)).c_str());
         st.step();
         EXPECT_EQ(st.int64(0), 0) << table;
     }

@@ -2,6 +2,7 @@
 
 #include "app/model/paths.h"
 #include "app/store/storage.h"
+#include "support/storage_probe.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,8 +20,8 @@ protected:
 
     std::optional<QString> raw(const char* key) const { return s._sec_get(QString::fromUtf8(key)); }
     void put_order() {
-        s.exec("INSERT INTO orders(number, data) VALUES (1, '{}')");
-        s.commit();
+        malvek::raw(s).exec("INSERT INTO orders(number, data) VALUES (1, '{}')");
+        malvek::raw(s).commit();
     }
 };
 
@@ -54,7 +55,7 @@ TEST_F(SettingsStore, StoredFormAndRoundTrip) {
     EXPECT_THROW(v["catalog_version"] = QStringLiteral("99"), Error);
     EXPECT_THROW(v["_owner"] = QStringLiteral("x"), Error);
     s.save_settings(v);
-    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(malvek::raw(s).in_transaction());
     EXPECT_EQ(raw("org_subtitle"), "\"Автосервис\"");
     EXPECT_EQ(raw("posts"), "[\"Пост 1\", \"Пост 2\"]");
     EXPECT_EQ(raw("slogan"), "\"Строка \\\"1\\\"\\nСтрока\\t2\"");
@@ -100,40 +101,152 @@ TEST_F(SettingsStore, ServiceRowsNeverShow) {
 // A row that is not JSON, holds no value or one of the wrong type reads as the default: such a
 // row once stopped every start.
 TEST_F(SettingsStore, BadRowsReadAsTheDefault) {
-    s.exec("INSERT INTO settings VALUES ('hour_rate', 'not json')");
-    s.commit();
+    malvek::raw(s).exec("INSERT INTO settings VALUES ('hour_rate', 'not json')");
+    malvek::raw(s).commit();
     EXPECT_EQ(s.settings().at("hour_rate"), Json(QStringLiteral("1500")));
     EXPECT_EQ(s.hour_rate(), as_decimal("1500"));
-    s.exec("UPDATE settings SET value=NULL WHERE key='hour_rate'");
-    s.commit();
+    malvek::raw(s).exec("UPDATE settings SET value=NULL WHERE key='hour_rate'");
+    malvek::raw(s).commit();
     EXPECT_EQ(s.settings().at("hour_rate"), Json(QStringLiteral("1500")));
-    s.exec("UPDATE settings SET value='null' WHERE key='hour_rate'");
-    s.commit();
+    malvek::raw(s).exec("UPDATE settings SET value='null' WHERE key='hour_rate'");
+    malvek::raw(s).commit();
     EXPECT_EQ(s.settings().at("hour_rate"), Json(QStringLiteral("1500")));
     EXPECT_EQ(s.reset_unusable_settings(), QStringList{QStringLiteral("Стоимость нормо-часа")});
     EXPECT_EQ(s._sec_get("hour_rate"), "\"1500\"");
 }
 
+// Each setting has a type and a range: a value beyond it once reached the pages (a rate of NaN
+// refused every norm hour typed, a rate below 0 priced works below 0). Every value the program's
+// own fields can save stays.
+TEST_F(SettingsStore, AValueBeyondItsRangeReadsAsTheDefaultAndIsSetBack) {
+    QStringList many_posts;
+    for (long long i = 1; i <= MAX_POSTS; ++i) many_posts << QStringLiteral("\"Пост %1\"").arg(i);
+    const struct {
+        const char* key;
+        QString stored;
+        bool usable;
+    } cases[] = {
+        {"hour_rate", "\"NaN\"", false},
+        {"hour_rate", "\"-1500\"", false},
+        {"hour_rate", "-1500", false},
+        {"hour_rate", "\"1e308\"", false},
+        {"hour_rate", "1e308", false},
+        {"hour_rate", "\"Infinity\"", false},
+        {"hour_rate", "\"1000000.01\"", false},
+        {"hour_rate", "\"0\"", true},
+        {"hour_rate", "\"1000000.00\"", true},  // the dialog's highest
+        {"hour_rate", "\"1 500,50\"", true},
+        {"default_markup", "\"1e308\"", false},
+        {"default_markup", "\"-5\"", false},
+        {"default_markup", "\"10000.0\"", true},
+        {"next_number", "10000001", false},
+        {"next_number", "0", false},
+        {"next_number", "9999999", true},
+        {"next_number", "10000000", true},  // where the numbering stands once the last number is given
+        {"number_width", "9", false},
+        {"number_width", "1", true},
+        {"number_width", "8", true},
+        {"work_start", "\"25:99\"", false},
+        {"work_start", "\"24:00\"", false},
+        {"work_start", "\"09:60\"", false},
+        {"work_start", "\"05:00\"", true},
+        {"work_start", "\" 9.30 \"", true},  // as the booking screens read it
+        {"work_end", "\"24:00\"", true},
+        {"work_end", "\"24:30\"", false},
+        {"work_end", "\"полдень\"", false},
+        {"posts", "[]", false},
+        {"posts", "[\"  \"]", false},
+        {"posts", "[\"Пост 1\", 2]", false},
+        {"posts", "[" + many_posts.join(", ") + ", \"Ещё\"]", false},
+        {"posts", "[" + many_posts.join(", ") + "]", true},
+        {"posts", "[\"Развал\"]", true},
+        {"slot_minutes", "0", false},
+        {"slot_minutes", "15", true},
+        {"slot_minutes", "60", true},
+        {"import_kind", "\"стул\"", false},
+        {"import_kind", "\"consumable\"", true},
+    };
+    for (const auto& c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        s._sec_set({{key, c.stored}});
+        const Json want = c.usable ? json_loads(c.stored) : DEFAULT_SETTINGS.at(key);
+        EXPECT_EQ(s.settings().at(key), want) << c.key << " " << c.stored.left(60).toStdString();
+        EXPECT_EQ(s.reset_unusable_settings(), c.usable ? QStringList() : QStringList{setting_title(key)})
+            << c.key << " " << c.stored.left(60).toStdString();
+        EXPECT_EQ(raw(c.key), c.usable ? c.stored : json_dumps(DEFAULT_SETTINGS.at(key)));
+        s.settings_reset_shown();
+        s._sec_set({{key, json_dumps(DEFAULT_SETTINGS.at(key))}});
+    }
+}
+
+// The working day ends after it starts: its end is set back, and its start as well when the
+// default end does not lie after it.
+TEST_F(SettingsStore, TheEndOfTheDayComesAfterItsStart) {
+    const struct {
+        const char* start;
+        const char* end;
+        const char* read_start;
+        const char* read_end;
+    } cases[] = {
+        {"09:00", "00:00", "09:00", "20:00"},
+        {"10:00", "10:00", "10:00", "20:00"},
+        {"21:00", "20:30", "09:00", "20:00"},
+        {"21:00", "25:99", "09:00", "20:00"},
+        {"20:00", "24:00", "20:00", "24:00"},
+    };
+    for (const auto& c : cases) {
+        s.save_settings({{"work_start", QString::fromLatin1(c.start)}, {"work_end", QString::fromLatin1(c.end)}});
+        const Settings got = s.settings();
+        EXPECT_EQ(got.at("work_start"), Json(QString::fromLatin1(c.read_start))) << c.start << "-" << c.end;
+        EXPECT_EQ(got.at("work_end"), Json(QString::fromLatin1(c.read_end))) << c.start << "-" << c.end;
+        QStringList told;
+        if (qstrcmp(c.start, c.read_start) != 0) told << setting_title("work_start");
+        if (qstrcmp(c.end, c.read_end) != 0) told << setting_title("work_end");
+        EXPECT_EQ(s.reset_unusable_settings(), told) << c.start << "-" << c.end;
+        EXPECT_EQ(s.settings(), got);
+        s.settings_reset_shown();
+    }
+}
+
+// A start ended after the settings were set back and before it told so once lost the notice:
+// the note of them is in the file until the notice has been shown.
+TEST_F(SettingsStore, TheNoticeOfSettingsSetBackIsKeptUntilShown) {
+    s._sec_set({{"hour_rate", QStringLiteral("\"NaN\"")}, {"posts", QStringLiteral("[]")}});
+    const QStringList titles{setting_title("hour_rate"), setting_title("posts")};
+    EXPECT_EQ(s.reset_unusable_settings(), titles);
+    {
+        Storage again(s.path);  // the next start, the notice not shown
+        EXPECT_EQ(again.reset_unusable_settings(), titles);
+        // A setting set back later joins the note.
+        again._sec_set({{"number_width", QStringLiteral("99")}});
+        EXPECT_EQ(again.reset_unusable_settings(),
+                  (QStringList{setting_title("hour_rate"), setting_title("number_width"), setting_title("posts")}));
+        again.settings_reset_shown();
+    }
+    EXPECT_TRUE(s.reset_unusable_settings().isEmpty());
+    EXPECT_EQ(raw("_settings_reset"), std::nullopt);
+}
+
 TEST_F(SettingsStore, FailedSaveLeavesNothingBehind) {
     // A trigger makes the second row fail after the first was written.
-    s.exec_script("CREATE TRIGGER no_posts BEFORE INSERT ON settings WHEN NEW.key = 'posts' "
+    malvek::raw(s).exec_script("CREATE TRIGGER no_posts BEFORE INSERT ON settings WHEN NEW.key = 'posts' "
                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     Settings v;
     v["org_name"] = QStringLiteral("Ромашка");  // sorts before "posts"
     v["posts"] = Json::array({QStringLiteral("A")});
     EXPECT_THROW(s.save_settings(v), DbError);
-    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(malvek::raw(s).in_transaction());
     EXPECT_EQ(raw("org_name"), std::nullopt);
     // A later write does not carry the half-done save with it.
     s._sec_set({{"_x", QStringLiteral("1")}});
     EXPECT_EQ(raw("org_name"), std::nullopt);
 }
 
-// A rate of the wrong type (true) reads as the default; a text that is no number as 0.
+// A rate of the wrong type (true), or a text that is no number, reads as the default.
 TEST_F(SettingsStore, HourRate) {
     const std::vector<std::pair<Json, const char*>> cases{
-        {QStringLiteral("1 500,50"), "1500.50"}, {QStringLiteral(""), "0"}, {QStringLiteral("abc"), "0"},
-        {QStringLiteral("1500"), "1500"},        {Json(1200), "1200"},     {Json(true), "1500"}};
+        {QStringLiteral("1 500,50"), "1500.50"}, {QStringLiteral(""), "1500"}, {QStringLiteral("abc"), "1500"},
+        {QStringLiteral("1500"), "1500"},        {Json(1200), "1200"},        {Json(true), "1500"}};
     for (const auto& [value, want] : cases) {
         s.save_settings({{"hour_rate", value}});
         EXPECT_EQ(s.hour_rate().to_string(), QString::fromUtf8(want)) << json_dumps(value).toStdString();
@@ -164,8 +277,8 @@ TEST_F(SettingsStore, EarlierVersionIsUpgradedWithoutWizard) {
         EXPECT_EQ(got.at("logo_path"), Json(QDir::toNativeSeparators(logo)));
     }
     // The next call stops at once.
-    s.exec("DELETE FROM settings WHERE key='org_subtitle'");
-    s.commit();
+    malvek::raw(s).exec("DELETE FROM settings WHERE key='org_subtitle'");
+    malvek::raw(s).commit();
     EXPECT_FALSE(s.needs_setup());
     EXPECT_EQ(raw("org_subtitle"), std::nullopt);
 }
@@ -186,8 +299,8 @@ TEST_F(SettingsStore, UpgradeKeepsOwnLogoAndExistingFile) {
 
     QTemporaryDir other;
     Storage t(other.filePath("data.db"));
-    t.exec("INSERT INTO orders(number, data) VALUES (1, '{}')");
-    t.commit();
+    malvek::raw(t).exec("INSERT INTO orders(number, data) VALUES (1, '{}')");
+    malvek::raw(t).commit();
     t.save_settings({{"logo_path", QStringLiteral("/some/where.png")}});
     EXPECT_FALSE(t.needs_setup());
     EXPECT_FALSE(QFile::exists(other.filePath("logo.png")));
@@ -206,7 +319,7 @@ TEST_F(SettingsStore, NextNumberReading) {
         s._sec_set({{"next_number", QString::fromUtf8(bad)}});
         EXPECT_EQ(s.peek_next_number(), 1) << bad;
     }
-    s.exec("INSERT INTO orders (number, data) VALUES (41, '{}')");
-    s.commit();
+    malvek::raw(s).exec("INSERT INTO orders (number, data) VALUES (41, '{}')");
+    malvek::raw(s).commit();
     EXPECT_EQ(s.peek_next_number(), 42);
 }

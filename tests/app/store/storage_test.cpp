@@ -3,6 +3,7 @@
 #include "app/store/storage.h"
 #include "support/old_database.h"
 #include "support/read_only.h"
+#include "support/storage_probe.h"
 
 #include <sqlite3.h>
 
@@ -19,7 +20,7 @@ namespace {
 
 // Every column as name|type|notnull|default|pk.
 QStringList table_info(const Storage& s, const QString& table) {
-    Statement st = s.prepare("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) ORDER BY cid");
+    Statement st = raw(s).prepare("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) ORDER BY cid");
     st.bind_all(table);
     QStringList out;
     while (st.step()) {
@@ -31,10 +32,22 @@ QStringList table_info(const Storage& s, const QString& table) {
 }
 
 QStringList names(const Storage& s, const char* sql) {
-    Statement st = s.prepare(sql);
+    Statement st = raw(s).prepare(sql);
     QStringList out;
     while (st.step()) out << st.text(0);
     return out;
+}
+
+// The mark in the file's header, read by a connection of its own.
+int mark_of(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &st, nullptr);
+    const int mark = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return mark;
 }
 
 QByteArray file_hash(const QString& path) {
@@ -129,7 +142,7 @@ TEST_F(StoreFile, NewFileHasTheStoreSchema) {
         EXPECT_TRUE(indexes.contains(QString::fromUtf8(i))) << i;
     EXPECT_EQ(names(s, "SELECT key FROM settings ORDER BY key"),
               (QStringList{"_crm", "catalog_seeded", "catalog_version"}));
-    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(raw(s).in_transaction());
 }
 
 TEST_F(StoreFile, SecondOpeningChangesNothing) {
@@ -157,12 +170,12 @@ TEST_F(StoreFile, OlderFileGainsItsColumns) {
         sqlite3_close(db);
     }
     Storage s(file());
-    Statement o = s.prepare("SELECT number, status, closed FROM orders");
+    Statement o = raw(s).prepare("SELECT number, status, closed FROM orders");
     ASSERT_TRUE(o.step());
     EXPECT_EQ(o.int64("number"), 7);
     EXPECT_EQ(o.text("status"), "open");
     EXPECT_EQ(o.text("closed"), "");
-    Statement m = s.prepare("SELECT batch FROM movements");
+    Statement m = raw(s).prepare("SELECT batch FROM movements");
     ASSERT_TRUE(m.step());
     EXPECT_EQ(m.text("batch"), "");
     EXPECT_EQ(s._columns("movements").back(), "batch");
@@ -240,35 +253,74 @@ TEST_F(StoreFile, AnotherProgramsDatabaseIsRefusedUntouched) {
         EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         sqlite3_close(db);
     };
-    // Its tables, one of them of a name the program uses for a table of its own.
-    for (const char* sql : {"CREATE TABLE contacts(id, name); INSERT INTO contacts VALUES (1, 'Пётр')",
-                            "CREATE TABLE contacts(id, name); CREATE TABLE settings(name, data)"}) {
-        make(sql);
+    const QString others = QStringLiteral("Это база другой программы: в ней таблицы contacts");
+    const QString beside = QStringLiteral("Это база другой программы: в ней есть таблицы, которых эта программа не делает (contacts)");
+    // Its tables, some of a name the program uses for a table of its own; its own mark.
+    const struct {
+        const char* sql;
+        QString says;
+    } refused[] = {
+        {"CREATE TABLE contacts(id, name); INSERT INTO contacts VALUES (1, 'Пётр')", others},
+        {"CREATE TABLE contacts(id, name); CREATE TABLE settings(name, data)", others},
+        // A settings table such as the program's brought the first-run wizard, and its tables were
+        // written in before the wizard was answered.
+        {"CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT); CREATE TABLE contacts(id, name);"
+         "INSERT INTO settings VALUES ('theme', '\"dark\"'); INSERT INTO contacts VALUES (1, 'Пётр')",
+         beside},
+        {"CREATE TABLE orders(id INTEGER PRIMARY KEY AUTOINCREMENT, number INTEGER, date TEXT, "
+         "client TEXT, phone TEXT, car TEXT, plate TEXT, total TEXT, data TEXT, updated TEXT); "
+         "CREATE TABLE contacts(id, name)",
+         beside},
+        {"PRAGMA application_id = 42; CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT)",
+         QStringLiteral("Это файл другой программы")},
+    };
+    for (const auto& c : refused) {
+        make(c.sql);
         const QByteArray before = file_hash(file());
         try {
             Storage s(file());
-            ADD_FAILURE() << "opened: " << sql;
+            ADD_FAILURE() << "opened: " << c.sql;
         } catch (const DbError& e) {
             ADD_FAILURE() << e.text().toStdString();
         } catch (const Error& e) {
-            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Это база другой программы: в ней таблицы contacts")))
-                << e.text().toStdString();
+            EXPECT_TRUE(e.text().startsWith(c.says)) << e.text().toStdString();
         }
-        EXPECT_EQ(file_hash(file()), before) << sql;
+        EXPECT_EQ(file_hash(file()), before) << c.sql;
         EXPECT_FALSE(QFile::exists(file() + "-journal"));
+        EXPECT_EQ(peek_database(file()), std::nullopt) << c.sql;  // no window is shown for it either
     }
 
-    // What is the program's to fill: no tables at all (a page of its own counts as none), or one of its tables.
-    for (const char* sql : {"PRAGMA user_version = 3", "CREATE TABLE t(x); DROP TABLE t",
-                            "CREATE TABLE orders(id INTEGER PRIMARY KEY AUTOINCREMENT, number INTEGER, date TEXT, "
-                            "client TEXT, phone TEXT, car TEXT, plate TEXT, total TEXT, data TEXT, updated TEXT); "
-                            "CREATE TABLE contacts(id, name)"}) {
+    // What is the program's to fill: no tables at all (a page of its own counts as none); it is
+    // marked as the program's.
+    for (const char* sql : {"PRAGMA user_version = 3", "CREATE TABLE t(x); DROP TABLE t"}) {
         make(sql);
-        EXPECT_NO_THROW(Storage s(file())) << sql;
+        { const Storage s(file()); }
+        EXPECT_EQ(mark_of(file()), FILE_MARK) << sql;
     }
     QFile::remove(file());
     QFile(file()).open(QIODevice::WriteOnly);  // a file of no bytes
     EXPECT_NO_THROW(Storage s(file()));
+}
+
+// The program knows its file by its mark; files of earlier versions, which had none, are known by
+// holding its tables alone, and get the mark.
+TEST_F(StoreFile, AFileOfTheProgramsTablesWithoutTheMarkIsItsOwn) {
+    // Today's tables, every one of them, as a version before the mark left them.
+    {
+        Storage s(file());
+        raw(s).exec_script("PRAGMA application_id = 0");
+        Order o;
+        o.client = QStringLiteral("Иванов");
+        s.save_order(o);
+    }
+    EXPECT_EQ(mark_of(file()), 0);
+    EXPECT_EQ(Storage(file()).count_orders(QStringLiteral("open")), 1);
+    EXPECT_EQ(mark_of(file()), FILE_MARK);
+    // An earlier version's fewer tables.
+    const QString old = file("old.db");
+    ASSERT_TRUE(test_support::make_old_database(old));
+    EXPECT_EQ(Storage(old).count_orders(QStringLiteral("open")), 2);
+    EXPECT_EQ(mark_of(old), FILE_MARK);
 }
 
 TEST_F(StoreFile, LockedFileIsWaitedForThenFails) {
@@ -289,34 +341,34 @@ TEST_F(StoreFile, MissingFolderFails) { EXPECT_THROW(Storage s(tmp.filePath("no/
 TEST_F(StoreFile, WriteScopeCommitsRollsBackAndJoins) {
     Storage s(file());
     {
-        WriteScope scope(s.db);
-        s.exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("a"), QStringLiteral("1"));
-        EXPECT_TRUE(s.in_transaction());
+        WriteScope scope(raw(s).db());
+        raw(s).exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("a"), QStringLiteral("1"));
+        EXPECT_TRUE(raw(s).in_transaction());
         scope.commit();
     }
-    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(raw(s).in_transaction());
     try {
-        WriteScope scope(s.db);
-        s.exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("b"), QStringLiteral("2"));
+        WriteScope scope(raw(s).db());
+        raw(s).exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("b"), QStringLiteral("2"));
         throw Error("boom");
     } catch (const Error&) {
     }
-    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(raw(s).in_transaction());
     EXPECT_EQ(s._sec_get("b"), std::nullopt);
     // A scope entered inside an open transaction joins it, and its commit commits all of it.
-    s.exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("c"), QStringLiteral("3"));
-    EXPECT_TRUE(s.in_transaction());
+    raw(s).exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("c"), QStringLiteral("3"));
+    EXPECT_TRUE(raw(s).in_transaction());
     {
-        WriteScope scope(s.db);
-        s.exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("d"), QStringLiteral("4"));
+        WriteScope scope(raw(s).db());
+        raw(s).exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("d"), QStringLiteral("4"));
         scope.commit();
     }
-    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(raw(s).in_transaction());
     EXPECT_EQ(s._sec_get("c"), QStringLiteral("3"));
     // Reads and schema statements begin nothing.
-    s.exec("SELECT 1");
-    s.exec_script("CREATE TABLE IF NOT EXISTS scratch (x)");
-    EXPECT_FALSE(s.in_transaction());
+    raw(s).exec("SELECT 1");
+    raw(s).exec_script("CREATE TABLE IF NOT EXISTS scratch (x)");
+    EXPECT_FALSE(raw(s).in_transaction());
 }
 
 // A page keeps what it read while the stamp of its tables stays: the stamp grows with every row of
@@ -326,8 +378,8 @@ TEST_F(StoreFile, ChangeStampsFollowTheirTables) {
     const auto stamp = [&] { return s.change_stamp({"orders", "order_part_items"}); };
     const long long start = stamp();
     EXPECT_EQ(stamp(), start);
-    s.exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("a"), QStringLiteral("1"));
-    s.commit();
+    raw(s).exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("a"), QStringLiteral("1"));
+    raw(s).commit();
     EXPECT_EQ(stamp(), start);  // another table
     const long long other = s.change_stamp({"appointments"});
     Order o;
@@ -343,9 +395,9 @@ TEST_F(StoreFile, ChangeStampsFollowTheirTables) {
     EXPECT_EQ(s.change_stamp({"appointments"}), other);
 
     // A rolled back write: what was read inside it may be gone.
-    s.exec("UPDATE orders SET client='x' WHERE id=?", *o.db_id);
+    raw(s).exec("UPDATE orders SET client='x' WHERE id=?", *o.db_id);
     const long long inside = stamp();
-    s.rollback();
+    raw(s).rollback();
     EXPECT_GT(stamp(), inside);
     EXPECT_GT(s.change_stamp({"appointments"}), other);  // a change nothing tells of counts for every table
 
@@ -359,9 +411,9 @@ TEST_F(StoreFile, ChangeStampsFollowTheirTables) {
     }
     const long long outside = stamp();
     EXPECT_GT(outside, before);
-    s.exec_script("CREATE TABLE scratch (x); INSERT INTO scratch VALUES (1);");
+    raw(s).exec_script("CREATE TABLE scratch (x); INSERT INTO scratch VALUES (1);");
     const long long scratch = s.change_stamp({"scratch"});
-    s.exec_script("DELETE FROM scratch;");
+    raw(s).exec_script("DELETE FROM scratch;");
     EXPECT_GT(s.change_stamp({"scratch"}), scratch);
     EXPECT_GT(stamp(), outside);
 }
@@ -374,7 +426,7 @@ TEST_F(StoreFile, OwnerRowsAreRawText) {
     EXPECT_EQ(s._sec_get("_owner"), std::nullopt);
     EXPECT_EQ(s._sec_get("_bk"), QStringLiteral("00ff"));
     EXPECT_EQ(s._sec_get("_bkhdr"), QStringLiteral("x"));
-    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(raw(s).in_transaction());
 }
 
 TEST_F(StoreFile, IdsAreNeverReused) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/base/money.h"
+#include "app/importer/figures.h"
 #include "app/importer/parse.h"
 #include "app/importer/readers.h"
 
@@ -134,6 +135,13 @@ bool sums_disagree(const ParsedDoc& doc) {
     return (lines - *total).copy_abs() > slack;
 }
 
+// Whether the review shows the line's quantity × price against its own different sum.
+bool product_off(const ParsedLine& l) {
+    const bool with_vat = l.price_gross.has_value();
+    const std::optional<Decimal> own = l.unread_qty.isEmpty() ? l.own_sum(with_vat) : std::nullopt;
+    return own && (malvek::money(l.qty * l.price(with_vat)) - *own).copy_abs() > malvek::line_slack(l.qty, true);
+}
+
 // The warnings that speak of the lines, not of the parties or the title.
 QStringList line_warnings(const ParsedDoc& doc) {
     QStringList out;
@@ -206,7 +214,10 @@ private:
         const ParsedDoc& d = *reading_.doc;
         QString sign;
         if (line && !line->doubts.isEmpty()) sign = QStringLiteral("doubt «") + line->doubts.front() + u'»';
+        else if (line && product_off(*line)) sign = QStringLiteral("quantity × price is not the line's sum");
         else if (sums_disagree(d)) sign = QStringLiteral("sums disagree");
+        else if (const auto u = malvek::unexplained(d.stated, malvek::sums_of(d.lines)); !u.empty())
+            sign = QStringLiteral("figure «") + malvek::unexplained_text(u.front(), int(d.lines.size())) + u'»';
         else if (const QStringList w = line_warnings(d); !w.isEmpty()) sign = QStringLiteral("warning «") + w.front() + u'»';
         add(key, detail, !sign.isEmpty(), sign);
     }

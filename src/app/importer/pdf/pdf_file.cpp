@@ -341,11 +341,24 @@ bool spaced_pair(const Word& a, const Word& b) {
            std::fabs(a.box.cy() - b.box.cy()) < 0.3 * h;
 }
 
+// Whether a vertical ruling (a drawn line, a cell's edge) stands between two words of a line, across
+// their height: then they are in two cells, however close. The vertical rulings are sorted by
+// their position.
+bool ruled_between(const Word& a, const Word& b, const std::vector<Line>& vertical) {
+    const double y = (std::max(a.box.top, b.box.top) + std::min(a.box.bottom, b.box.bottom)) / 2;
+    auto it = std::lower_bound(vertical.begin(), vertical.end(), a.box.cx(),
+                               [](const Line& l, double x) { return l.at < x; });
+    for (; it != vertical.end() && it->at <= b.box.cx(); ++it)
+        if (it->from <= y && y <= it->to) return true;
+    return false;
+}
+
 // Letters placed one by one with gaps between them (an OCR layer, a heading set as «Н А К Л А Д Н
 // А Я») are joined into the words a person reads: in a run of three or more single characters of
 // a line, the gaps near the run's usual one join its letters and the wider ones part its words. A
 // word of two letters («о т») is joined when a run beside it on the line is spaced as it is.
-void join_spaced_letters(std::vector<Word>& words) {
+// Letters with a ruling between them stand in cells of their own and are never joined.
+void join_spaced_letters(std::vector<Word>& words, const Rulings& rulings) {
     std::vector<const Word*> all;
     all.reserve(words.size());
     for (const Word& w : words) all.push_back(&w);
@@ -361,7 +374,9 @@ void join_spaced_letters(std::vector<Word>& words) {
         for (size_t i = 0; i < line.size();) {
             size_t j = i + 1;
             if (single(*line[i]))
-                while (j < line.size() && single(*line[j]) && spaced_pair(*line[j - 1], *line[j])) ++j;
+                while (j < line.size() && single(*line[j]) && spaced_pair(*line[j - 1], *line[j]) &&
+                       !ruled_between(*line[j - 1], *line[j], rulings.vertical))
+                    ++j;
             if (j - i >= 2) runs.push_back({i, j});
             i = j;
         }
@@ -529,8 +544,8 @@ PdfPage PdfFile::page(int index) const {
     if (d_->spent.words > kDocumentWords) over_budget();
     PdfPage out;
     out.words = words_of(*list);
-    join_spaced_letters(out.words);
     out.rulings = normalise(std::move(scan.pieces));
+    join_spaced_letters(out.words, out.rulings);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/base/money.h"
 #include "app/base/text.h"
+#include "app/importer/figures.h"
 #include "app/store/storage.h"
 #include "app/ui/import/import_texts.h"
 #include "app/ui/kit/asker.h"
@@ -216,6 +217,25 @@ void ImportDialog::_show_warnings() {
 }
 
 ImportDialog::SumsCheck ImportDialog::_sums_check() const {
+    SumsCheck c = _total_check();
+    // every other figure the document states is one the lines must explain
+    LinesSums sums;
+    sums.has_net = doc.has_net;
+    sums.has_gross = doc.has_gross;
+    for (const ReviewRow& r : rows) {
+        if (!r.include) continue;
+        const bool rounded = !r.price && (r.line.price_rounded(true) || r.line.price_rounded(false));
+        sums.lines.push_back({money(as_decimal(r.qty) * _price(r, false)), money(as_decimal(r.qty) * _price(r, true)), line_slack(r.qty, rounded), r.line.vat_rate});
+    }
+    for (const StatedFigure& f : unexplained(doc.stated, sums)) {
+        if (c.named && f.kind != StatedFigure::Kind::count && f.value == *c.named) continue;  // said already
+        c.text += u'\n' + unexplained_text(f, static_cast<int>(sums.lines.size()));
+        c.disagree = true;
+    }
+    return c;
+}
+
+ImportDialog::SumsCheck ImportDialog::_total_check() const {
     // the document's total for the prices chosen, else the other one with the other prices
     bool with_vat = _with_vat();
     std::optional<Decimal> total = with_vat ? doc.total_gross : doc.total_net;
@@ -226,14 +246,16 @@ ImportDialog::SumsCheck ImportDialog::_sums_check() const {
     if (!total) return {QStringLiteral("В документе нет итоговой суммы — сумму строк сверить не с чем."), false};
     Decimal lines, slack;
     for (const ReviewRow& r : rows) {
+        // a line the document itself gives as no receipt (a return, another section) counts once ticked
+        if (r.line.left_out && !r.include) continue;
         lines += money(as_decimal(r.qty) * _price(r, with_vat));
         slack += line_slack(r.qty, !r.price && r.line.price_rounded(with_vat));
     }
     if ((lines - *total).copy_abs() <= slack)
-        return {QStringLiteral("Сумма строк %1 ₽ сходится с итогом документа.").arg(kopecks(lines)), false};
+        return {QStringLiteral("Сумма строк %1 ₽ сходится с итогом документа.").arg(kopecks(lines)), false, total};
     return {QStringLiteral("Сумма строк %1 ₽ не сходится с итогом документа %2 ₽ — проверьте строки")
                 .arg(kopecks(lines), kopecks(*total)),
-            true};
+            true, total};
 }
 
 void ImportDialog::_show_sums_check() {

@@ -111,12 +111,15 @@ private:
     void _show_warnings();
     QString _doc_ref() const;
 
-    // The lines' sum held against the document's own total, as the line above the table says it.
+    // The lines' sum held against the document's own total, as the line above the table says it,
+    // and every other figure the document states that the lines leave unexplained, each named.
     struct SumsCheck {
         QString text;
         bool disagree = false;
+        std::optional<Decimal> named{};  // the total the first sentence holds the lines against
     };
     SumsCheck _sums_check() const;
+    SumsCheck _total_check() const;
     void _show_sums_check();
 
     // The table (import_table.cpp).

@@ -2,6 +2,8 @@
 
 #include "app/ui/import/import_dialog.h"
 
+#include "app/importer/figures.h"
+
 #include "app/base/money.h"
 #include "app/base/text.h"
 #include "app/ui/import/choose_item_dialog.h"
@@ -128,9 +130,6 @@ void ImportDialog::_render() {
         table->setItem(i, 0, check);
 
         auto* name = cell(r.name);
-        QString name_tip = QStringLiteral("В документе: ") + r.line.raw_name;
-        for (const QString& d : r.line.doubts) name_tip += QStringLiteral("\n⚠ ") + d;
-        name->setToolTip(plain_tip(name_tip));
         auto* qty = cell(fmt_num(r.qty), right);
         // a quantity the parser could not read shows as the document wrote it until one is typed
         const bool unread = r.qty.is_zero() && !r.line.unread_qty.isEmpty();
@@ -151,6 +150,11 @@ void ImportDialog::_render() {
             price_cell->setToolTip(tip);
             sum_cell->setToolTip(tip);
         }
+        // the line's own doubt of its figures while quantity × price is not its sum
+        QString name_tip = QStringLiteral("В документе: ") + r.line.raw_name;
+        for (const QString& d : r.line.doubts) name_tip += QStringLiteral("\n⚠ ") + d;
+        if (off) name_tip += QStringLiteral("\n⚠ ") + product_doubt(line_sum, *own);
+        name->setToolTip(plain_tip(name_tip));
         QTableWidgetItem* texts[] = {name,     cell(r.article), cell(r.brand), qty, cell(r.unit, Qt::AlignCenter),
                                      price_cell, sum_cell};
         const bool doubtful = off || !r.line.doubts.isEmpty();

@@ -127,8 +127,11 @@ std::optional<DocContent> read_with_box(const QString& file, ReadingChild& child
 
 // Recognises what was read on a worker that is given the values alone, while the window answers
 // and the same box goes on showing. None after ОТМЕНА: the worker's result is then dropped.
-std::optional<ParsedDoc> recognise_with_box(DocContent content, const QString& file, ReadingBox& box) {
-    const RecogniseFn recognise = recognise_fn() ? recognise_fn() : RecogniseFn(parse_content);
+std::optional<ParsedDoc> recognise_with_box(DocContent content, const QString& file, const QString& own_name,
+                                            ReadingBox& box) {
+    const RecogniseFn recognise =
+        recognise_fn() ? recognise_fn()
+                       : RecogniseFn([own_name](const DocContent& c, const QString& p) { return parse_content(c, p, own_name); });
     const QFuture<ParsedDoc> recognising =
         run_off_thread([recognise, content = std::move(content), file] { return recognise(content, file); });
     if (!wait_answering(recognising, [&box] { return box.wanted(); })) return std::nullopt;
@@ -161,7 +164,9 @@ std::optional<PostingResult> run_import(QWidget* parent, Storage& storage, const
         ReadingBox box(parent, file);
         std::optional<DocContent> content = read_with_box(file, child, box);
         if (!content) return std::nullopt;
-        std::optional<ParsedDoc> recognised = recognise_with_box(std::move(*content), file, box);
+        // the workshop's own name is never the supplier: given to the worker as a value
+        const QString own_name = setting_text(storage.settings(), QStringLiteral("org_name"));
+        std::optional<ParsedDoc> recognised = recognise_with_box(std::move(*content), file, own_name, box);
         if (!recognised) return std::nullopt;
         doc = std::move(*recognised);
     } catch (const ImportRefusal& e) {

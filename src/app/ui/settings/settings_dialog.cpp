@@ -36,6 +36,25 @@ long long whole_setting(const Json& value, long long fallback) {
     }
 }
 
+namespace {
+
+// Why the values cannot be saved, empty when they can: the store would read a value beyond its
+// setting's range as the default at the next start.
+QString refusal_of(const Settings& values) {
+    for (const auto& [key, value] : values) {
+        if (is_usable_setting(key, value)) continue;
+        if (key == QStringLiteral("posts") && value.size() > std::size_t(MAX_POSTS))
+            return QStringLiteral("Постов может быть не больше %1 — уберите лишние строки.").arg(MAX_POSTS);
+        if (value.is_string())
+            return QStringLiteral("Текст «%1» длиннее %2 знаков — сократите его.").arg(setting_title(key)).arg(MAX_TEXT_CHARS);
+        return QStringLiteral("Значение «%1» программа принять не может.").arg(setting_title(key));
+    }
+    if (!settings_at_odds(values).empty()) return QStringLiteral("Конец рабочего дня должен быть позже его начала.");
+    return {};
+}
+
+}  // namespace
+
 SettingsSeams SettingsSeams::desktop() {
     SettingsSeams out;
     out.open_file = &open_file_name;
@@ -138,6 +157,13 @@ void SettingsDialog::_save() {
     values[QStringLiteral("output_dir")] = Json(out_dir == default_output_dir() ? QString() : out_dir);
     values[QStringLiteral("backup_dir2")] = text(f_backup2->text());
 
+    if (const QString refusal = refusal_of(values); !refusal.isEmpty()) {
+        asker->warning(this, QStringLiteral("Настройки"), refusal);
+        const bool booking = values.at(QStringLiteral("posts")).size() > std::size_t(MAX_POSTS) ||
+                             !settings_at_odds(values).empty();
+        if (booking) tabs->setCurrentWidget(f_posts->parentWidget());
+        return;
+    }
     std::vector<Master> masters = _collect_masters();
     // One transaction: a failure stores nothing and leaves the dialog open with every edit.
     storage.save_setup(values, works, masters);

@@ -12,12 +12,12 @@
 #include "app/base/platform.h"
 #include "app/documents/output_file.h"
 #include "app/model/version.h"
+#include "app/store/storage.h"
 #include "app/store/storage_base.h"
 #include "app/ui/kit/progress.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <sqlite3.h>
 
 namespace malvek::ui {
 
@@ -28,12 +28,12 @@ std::function<QString()> g_log_dir;
 std::function<QString()> g_db_path;
 ErrorBox g_box;
 
-// SQLite's primary code when the error is a failure of the store.
-std::optional<int> store_code(std::exception_ptr error) {
+// What kind of failure of the store the error is, when it is one.
+std::optional<DbError::Kind> store_failure(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const DbError& e) {
-        return e.code() & 0xff;
+        return e.kind();
     } catch (...) {
         return std::nullopt;
     }
@@ -45,6 +45,16 @@ QString database_path() {
     } catch (...) {
         return {};
     }
+}
+
+// The open database's folder when a write the store could not make failed because that folder can
+// no longer be written (its rights taken away, its disk remounted read-only); else empty.
+QString read_only_data_folder(std::exception_ptr error) {
+    if (store_failure(error) != DbError::Kind::NoAccess) return {};
+    const QString db = database_path();
+    if (db.isEmpty()) return {};
+    const QString folder = QFileInfo(db).absolutePath();
+    return QFileInfo(folder).isDir() && !_writable(folder) ? folder : QString();
 }
 
 struct Described {
@@ -154,8 +164,19 @@ QString error_record(const QString& diagnostic, const QDateTime& when) {
 QString error_box_text(std::exception_ptr error, const QString& log_path) {
     Described d = describe(error);
     return QStringLiteral("Что-то пошло не так. Данные нарядов не потеряны.\n\n") + d.short_type +
-           QStringLiteral(": ") + d.message + QStringLiteral("\n\nПодробности записаны в файл:\n") +
-           QDir::toNativeSeparators(log_path);
+           QStringLiteral(": ") + d.message + details_line(log_path);
+}
+
+QString details_line(const QString& log_path) {
+    if (log_path.isEmpty()) return {};
+    return QStringLiteral("\n\nПодробности записаны в файл:\n") + QDir::toNativeSeparators(log_path);
+}
+
+QString read_only_folder_text(const QString& folder) {
+    return QStringLiteral("Папка данных стала доступна только для чтения:\n%1\n\nИзменение не записано. Наряд не "
+                          "потерян — он остался в окне. Верните право записи в эту папку (или подключите снова "
+                          "диск, на котором она лежит) и сохраните наряд ещё раз.")
+        .arg(QDir::toNativeSeparators(folder));
 }
 
 void set_error_log_dir(std::function<QString()> dir) { g_log_dir = std::move(dir); }
@@ -177,25 +198,29 @@ void show_critical(const QString& title, const QString& text) { show_box(title, 
 
 void hook(std::exception_ptr error, const QString& where) {
     const QString path = log_error(error, where);
-    const std::optional<int> code = store_code(error);
+    const std::optional<DbError::Kind> kind = store_failure(error);
     const QString db = database_path();
-    if ((code == SQLITE_CORRUPT || code == SQLITE_NOTADB) && !db.isEmpty()) {
+    if (kind == DbError::Kind::Damaged && !db.isEmpty()) {
         const QString text = damaged_database_text(
             db, QStringLiteral("Программа прочитала из неё испорченные данные: %1.").arg(user_reason(error)), QString(),
             find_copies_to_put_back(db), path);
         show_box(DAMAGED_TITLE, text);
         return;
     }
-    if (code == SQLITE_FULL) {
+    if (kind == DbError::Kind::DiskFull) {
         show_box(QStringLiteral("Диск заполнен"), DISK_FULL_TEXT);
         return;
     }
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+    if (kind == DbError::Kind::Busy) {
         show_box(QStringLiteral("База данных занята"),
                  QStringLiteral("Изменение не записано: базу данных держит другая программа (например, антивирус "
                                 "или программа копирования файлов). Наряд не потерян, он остался в окне — "
-                                "повторите через минуту.\n\nПодробности записаны в файл:\n") +
-                     QDir::toNativeSeparators(path));
+                                "повторите через минуту.") +
+                     details_line(path));
+        return;
+    }
+    if (const QString folder = read_only_data_folder(error); !folder.isEmpty()) {
+        show_box(QStringLiteral("Папка данных только для чтения"), read_only_folder_text(folder) + details_line(path));
         return;
     }
     show_box(QStringLiteral("Ошибка программы"), error_box_text(error, path));
@@ -205,6 +230,7 @@ QString user_reason(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const DbError& e) {
+        if (!read_only_data_folder(error).isEmpty()) return QStringLiteral("папка данных стала доступна только для чтения");
         return e.reason();
     } catch (const Error& e) {
         return e.text();
@@ -248,7 +274,7 @@ QString damaged_database_text(const QString& db_path, const QString& seen, const
         text += QStringLiteral("Сегодняшняя копия её не заменила: повреждённая база записана рядом с копиями, в файл\n") +
                 QDir::toNativeSeparators(set_aside) + QStringLiteral("\n\n");
     text += put_back_text(db_path, copies);
-    return text + QStringLiteral("\n\nПодробности записаны в файл:\n") + QDir::toNativeSeparators(log_path);
+    return text + details_line(log_path);
 }
 
 QString log_error(std::exception_ptr error, const QString& where) {
@@ -258,11 +284,13 @@ QString log_error(std::exception_ptr error, const QString& where) {
     record.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 #endif
     QFile log(path);
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        log.write(record.toUtf8());  // a failed write is ignored: the box still tells the user
-        log.close();
-    }
-    return path;
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) return {};
+    const QByteArray bytes = record.toUtf8();
+    const bool written = log.write(bytes) == bytes.size() && log.flush();
+    log.close();
+    // A box that names the log only where it holds the record: a read-only folder or a full disk
+    // takes it too.
+    return written && log.error() == QFileDevice::NoError ? path : QString();
 }
 
 void turn_on_error_hook() { g_hook_on = true; }

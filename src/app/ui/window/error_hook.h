@@ -29,8 +29,13 @@ QString error_box_text(std::exception_ptr error, const QString& log_path);
 // that have a cause the user can act on get their own box: a damaged database names its copies,
 // a full disk and a locked file say so.
 void hook(std::exception_ptr error, const QString& where = QString());
-// Only records it in errors.log, for a caller that tells the user itself; returns the log's path.
+// Only records it in errors.log, for a caller that tells the user itself; returns the log's path,
+// or an empty text when the record could not be written there.
 QString log_error(std::exception_ptr error, const QString& where = QString());
+// The closing lines of a box that says where the details are: empty for a log that was not written.
+QString details_line(const QString& log_path);
+// The box of a write refused because the data folder can no longer be written.
+QString read_only_folder_text(const QString& folder);
 
 // From now on Application::notify and guarded calls report through the hook; until then they let
 // what they catch through (the self-test and the tests that want the exception itself).

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/backup/restore_job.h"
 #include "app/backup/daily_copy.h"
 #include "app/model/paths.h"
 #include "app/store/storage.h"
@@ -300,8 +301,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         const bool leave = asker_->question(
             this, QStringLiteral("Закрыть без сохранения?"),
             QStringLiteral("Открытый наряд не удалось сохранить: %1.\n\nЗакрыть программу без сохранения? "
-                           "Изменения этого наряда пропадут.\n\nПодробности записаны в файл:\n%2")
-                .arg(user_reason(std::current_exception()), QDir::toNativeSeparators(log)));
+                           "Изменения этого наряда пропадут.")
+                    .arg(user_reason(std::current_exception())) +
+                details_line(log));
         if (leave) event->accept();
         else event->ignore();
         return;
@@ -364,7 +366,7 @@ void MainWindow::restart_after_restore() {
         if (!day_copy_->done()) loop.exec();
         day_copy_->wait();
     }
-    relauncher_->relaunch(demo_ ? QStringList{QStringLiteral("--demo")} : QStringList{});
+    relauncher_->relaunch(RestoreJob::relaunch_args(demo_));
     close();
 }
 

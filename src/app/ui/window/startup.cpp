@@ -21,6 +21,7 @@
 
 #include "app/backup/backup.h"
 #include "app/backup/daily_copy.h"
+#include "app/backup/restore_job.h"
 #include "app/base/text.h"
 #include "app/base/worker.h"
 #include "app/documents/output_file.h"
@@ -54,8 +55,7 @@ CommandLine parse_command_line(const QStringList& args) {
 QString open_failure_text(const QString& db_path, const QString& error, const QString& log_path,
                           const CopiesToPutBack& copies) {
     return QStringLiteral("Не удалось открыть базу данных:\n%1\n\n%2\n\n").arg(QDir::toNativeSeparators(db_path), error) +
-           put_back_text(db_path, copies) + QStringLiteral("\n\nПодробности записаны в файл:\n") +
-           QDir::toNativeSeparators(log_path);
+           put_back_text(db_path, copies) + details_line(log_path);
 }
 
 QString open_failure_text(const QString& db_path, const QString& error, const QString& log_path) {
@@ -65,6 +65,7 @@ QString open_failure_text(const QString& db_path, const QString& error, const QS
 void remove_leftovers(const Storage& storage) {
     const Settings settings = storage.settings();
     _remove_leftovers(backup_dir(storage.path));
+    remove_check_leftovers(RestoreJob::work_dir(storage.path));
     if (const QString second = trim(setting_text(settings, QStringLiteral("backup_dir2"))); !second.isEmpty())
         _remove_leftovers(QDir::cleanPath(second));
     remove_export_leftovers(QFileInfo(storage.path).absolutePath());  // the logo copied beside the database
@@ -272,11 +273,20 @@ void Startup::show_window() {
     if (frame_) frame_->hand_place_to(*window_);
     window_->show();
     if (bench_ && !frame_) report_paint(*window_, "first paint", false);
-    if (!reset_settings_.isEmpty())
+    if (!reset_settings_.isEmpty()) {
         window_->notice(QStringLiteral("Настройки, которыми программа не может пользоваться, поставлены по умолчанию — "
                                        "проверьте их: ") +
                             reset_settings_.join(QStringLiteral(", ")),
                         60000, true);
+        // Their note is kept until the notice is on the screen: a start ended before tells it again.
+        after_next_paint(window_.get(), [store = store_.get()] {
+            try {
+                store->settings_reset_shown();
+            } catch (...) {
+                log_error(std::current_exception(), QStringLiteral("clearing the note of settings set back"));
+            }
+        }, 1000);
+    }
     if (bench_) report_paint(*window_, "ready", true);
     // The first start of a day copies the database once the window is on the screen.
     if (!demo_) window_->keep_day_copy(copy_after_first_paint(*store_, *window_));

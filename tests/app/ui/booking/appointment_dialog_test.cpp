@@ -13,6 +13,7 @@
 #include "app/ui/kit/date_field.h"
 #include "app/ui/kit/style.h"
 #include "booking_fixture.h"
+#include "support/storage_probe.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -261,8 +262,8 @@ TEST_F(DialogTest, PlateFillsFromTheCarsOwnerOrItsLatestOrder) {
     EXPECT_EQ(e->f_phone->text(), "+7 900 000-22-22");
 
     // A car linked to nobody: the latest order's texts.
-    s->exec("UPDATE cars SET client_id = NULL");
-    s->commit();
+    raw(*s).exec("UPDATE cars SET client_id = NULL");
+    raw(*s).commit();
     Appointment c = fresh();
     auto g = open(c);
     g->f_plate->setText("А123ВС77");

@@ -5,6 +5,7 @@
 #include "app/ui/editor/lines_table.h"
 #include "app/ui/window/order_list.h"
 #include "editor_fixture.h"
+#include "support/storage_probe.h"
 
 using namespace editor_test;
 
@@ -18,7 +19,7 @@ WorkLine work(const QString& name, const QString& price = QStringLiteral("1000")
     return w;
 }
 
-void exec_sql(Storage& s, const char* sql) { s.exec_script(sql); }
+void exec_sql(Storage& s, const char* sql) { raw(s).exec_script(sql); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "app/ui/editor/lines_table.h"
 #include "app/ui/window/order_list.h"
 #include "editor_fixture.h"
+#include "support/storage_probe.h"
 
 using namespace editor_test;
 
@@ -208,8 +209,8 @@ TEST(EditorForm, KnownPlateFillsANewOrderOnly) {
     o.date = QStringLiteral("01.02.2026");
     f.store(o);
     // A car linked to nobody: the last order's texts.
-    f.s->exec("UPDATE cars SET client_id = NULL");
-    f.s->commit();
+    raw(*f.s).exec("UPDATE cars SET client_id = NULL");
+    raw(*f.s).commit();
     f.open();
     f.new_order();
     f.f_car()->setText(QStringLiteral("что-то"));

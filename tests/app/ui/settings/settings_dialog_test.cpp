@@ -10,6 +10,7 @@
 #include "app/store/storage.h"
 #include "settings_fixture.h"
 #include "support/app_look.h"
+#include "support/storage_probe.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -130,12 +131,12 @@ TEST(SettingsDialog, FieldsStartFromTheStoredSettingsClampedAndSaveTrimmed) {
     v[QStringLiteral("hour_rate")] = Json(QStringLiteral("1234,567"));
     v[QStringLiteral("org_name")] = Json(QStringLiteral("  Гараж  "));
     v[QStringLiteral("slogan")] = Json(QStringLiteral("\n Раз\nДва \n"));
-    v[QStringLiteral("next_number")] = Json(123456789LL);
+    v[QStringLiteral("next_number")] = Json(10000000LL);  // where the counter stands once every number is given
     v[QStringLiteral("number_width")] = Json(0);
     v[QStringLiteral("default_markup")] = Json(QStringLiteral("12.34"));
     v[QStringLiteral("posts")] = Json::array({Json("Подъёмник"), Json("Развал")});
     v[QStringLiteral("work_start")] = Json(QStringLiteral(" 9.30 "));
-    v[QStringLiteral("work_end")] = Json(QStringLiteral("09:15"));
+    v[QStringLiteral("work_end")] = Json(QStringLiteral("21:15"));
     v[QStringLiteral("slot_minutes")] = Json(45);
     v[QStringLiteral("output_dir")] = Json(default_output_dir());
     f.s->save_settings(v);
@@ -155,6 +156,7 @@ TEST(SettingsDialog, FieldsStartFromTheStoredSettingsClampedAndSaveTrimmed) {
     EXPECT_EQ(f.f_slot()->currentText(), QStringLiteral("15 мин"));
 
     f.f_posts()->setPlainText(QStringLiteral("  Пост А \n\n \nПост Б"));
+    f.f_wend()->setCurrentText(QStringLiteral("21:00"));  // the day ends after it starts
     f.f_dir()->setText(QStringLiteral("  ") + default_output_dir() + QStringLiteral(" "));
     f.f_backup2()->setText(QStringLiteral("  D:/копии  "));
     f.save();
@@ -167,7 +169,7 @@ TEST(SettingsDialog, FieldsStartFromTheStoredSettingsClampedAndSaveTrimmed) {
     EXPECT_EQ(now.at("default_markup").to_string(), QStringLiteral("12.3"));
     EXPECT_EQ(json_dumps(now.at("posts")), QStringLiteral("[\"Пост А\", \"Пост Б\"]"));
     EXPECT_EQ(now.at("work_start").to_string(), QStringLiteral("09:30"));
-    EXPECT_EQ(now.at("work_end").to_string(), QStringLiteral("05:00"));
+    EXPECT_EQ(now.at("work_end").to_string(), QStringLiteral("21:00"));
     EXPECT_EQ(json_dumps(now.at("slot_minutes")), QStringLiteral("15"));
     EXPECT_EQ(now.at("output_dir").to_string(), QString());
     EXPECT_EQ(now.at("backup_dir2").to_string(), QStringLiteral("D:/копии"));
@@ -179,7 +181,8 @@ TEST(SettingsDialog, BookingFallbacks) {
         QString text, s, e, step;
     };
     const Case cases[] = {
-        {Json::array(), Json("abc"), Json(""), Json(0), "Пост 1", "09:00", "20:00", "30 мин"},
+        // An empty list of posts is none the booking calendar can draw: the store reads the default.
+        {Json::array(), Json("abc"), Json(""), Json(0), "Пост 1\nПост 2", "09:00", "20:00", "30 мин"},
         {Json::array({Json("П")}), Json("4:00"), Json("24:00"), Json(60), "П", "05:00", "24:00", "60 мин"},
         // No value at all is no list of posts: the store reads the default.
         {Json(nullptr), Json(nullptr), Json("9:30"), Json(""), "Пост 1\nПост 2", "09:00", "09:30", "30 мин"},
@@ -205,11 +208,55 @@ TEST(SettingsDialog, BookingFallbacks) {
     EXPECT_EQ(json_dumps(f.s->settings().at("posts")), QStringLiteral("[\"Пост 1\"]"));
 }
 
+// What the dialog saves the store keeps: an end of the day not after its start, or more posts
+// than the booking calendar draws, would be set back at the next start, so they are refused here.
+TEST(SettingsDialog, AWorkingDayEndingBeforeItStartsAndTooManyPostsAreRefused) {
+    QStringList many;
+    for (long long i = 0; i <= MAX_POSTS; ++i) many << QStringLiteral("Пост %1").arg(i + 1);
+    const struct {
+        const char* start;
+        const char* end;
+        QString posts;
+        QString warning;
+    } cases[] = {
+        {"20:00", "09:00", "Пост 1", "Настройки|Конец рабочего дня должен быть позже его начала."},
+        {"10:00", "10:00", "Пост 1", "Настройки|Конец рабочего дня должен быть позже его начала."},
+        {"09:00", "20:00", many.join(QLatin1Char('\n')), "Настройки|Постов может быть не больше 100 — уберите лишние строки."},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        const auto before = f.rows();
+        SettingsDialog& d = f.open();
+        f.f_name()->setText(QStringLiteral("Гараж"));
+        f.f_wstart()->setCurrentText(QString::fromLatin1(c.start));
+        f.f_wend()->setCurrentText(QString::fromLatin1(c.end));
+        f.f_posts()->setPlainText(c.posts);
+        f.save();
+        EXPECT_EQ(f.asker.warnings, QStringList{c.warning}) << c.start << "-" << c.end;
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_EQ(f.rows(), before);  // nothing written
+        EXPECT_EQ(f.tabs()->currentWidget(), f.f_posts()->parentWidget());
+        EXPECT_EQ(f.f_name()->text(), QStringLiteral("Гараж"));
+    }
+    // The latest end and the most posts are saved.
+    Fixture f;
+    f.open();
+    many.removeLast();
+    f.f_wstart()->setCurrentText(QStringLiteral("23:30"));
+    f.f_wend()->setCurrentText(QStringLiteral("24:00"));
+    f.f_posts()->setPlainText(many.join(QLatin1Char('\n')));
+    f.save();
+    EXPECT_TRUE(f.asker.warnings.isEmpty());
+    EXPECT_TRUE(f.s->reset_unusable_settings().isEmpty());
+    EXPECT_EQ(f.s->settings().at("work_end").to_string(), QStringLiteral("24:00"));
+    EXPECT_EQ(f.s->settings().at("posts").size(), std::size_t(MAX_POSTS));
+}
+
 // An older or hand-edited database may hold a counter that is no whole number.
 TEST(SettingsDialog, UnreadableNextNumberShowsTheDefaultAndCanBeSavedOver) {
     Fixture f;
-    f.s->exec("INSERT OR REPLACE INTO settings VALUES ('next_number', '\"двенадцать\"')");
-    f.s->exec("INSERT OR REPLACE INTO settings VALUES ('number_width', '[4]')");
+    raw(*f.s).exec("INSERT OR REPLACE INTO settings VALUES ('next_number', '\"двенадцать\"')");
+    raw(*f.s).exec("INSERT OR REPLACE INTO settings VALUES ('number_width', '[4]')");
     f.open();
     EXPECT_EQ(f.f_next()->value(), 1);
     EXPECT_EQ(f.f_width()->value(), 4);
@@ -527,7 +574,7 @@ TEST(SettingsDialog, LogoChosenShownScaledAndResetToTheShippedOne) {
 // The three writes are one transaction: a failure in the last stores nothing and keeps the dialog open.
 TEST(SettingsDialog, AFailedSaveStoresNothingAndStaysOpen) {
     Fixture f;
-    f.s->exec_script("CREATE TRIGGER no_new_masters BEFORE INSERT ON masters BEGIN SELECT RAISE(ABORT, 'занято'); END;");
+    raw(*f.s).exec_script("CREATE TRIGGER no_new_masters BEFORE INSERT ON masters BEGIN SELECT RAISE(ABORT, 'занято'); END;");
     const auto before = f.rows();
     const auto catalogue = f.s->catalog().size();
     f.open();
@@ -543,7 +590,7 @@ TEST(SettingsDialog, AFailedSaveStoresNothingAndStaysOpen) {
     EXPECT_EQ(f.rows(), before);
     EXPECT_EQ(f.s->catalog().size(), catalogue);
     EXPECT_EQ(f.f_name()->text(), QStringLiteral("Новое имя"));
-    EXPECT_FALSE(f.s->in_transaction());
+    EXPECT_FALSE(raw(*f.s).in_transaction());
 }
 
 // Once such a value was stored, this dialog (and so backups and restore) and the catalogue
@@ -554,9 +601,9 @@ TEST(SettingsDialog, CatalogueHoursRunFromZeroToAThousand) {
     Fixture f;
     f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), as_decimal("1.5")}});
     for (const char* h : {"-1", "1001"})
-        f.s->exec("INSERT INTO catalog (category, name, hours) VALUES ('Старое', ?, ?)",
+        raw(*f.s).exec("INSERT INTO catalog (category, name, hours) VALUES ('Старое', ?, ?)",
                   QStringLiteral("Работа ") + QString::fromLatin1(h), QString::fromLatin1(h));
-    f.s->commit();
+    raw(*f.s).commit();
     f.open();
     QTableWidget* t = f.cat();
     ASSERT_EQ(t->rowCount(), 3);
@@ -576,7 +623,7 @@ TEST(SettingsDialog, CatalogueHoursRunFromZeroToAThousand) {
     t->item(0, 2)->setText(QStringLiteral("1000"));
     EXPECT_EQ(t->item(0, 2)->text(), QStringLiteral("1000"));
     f.save();
-    Statement st = f.s->prepare("SELECT name, hours FROM catalog ORDER BY name");
+    Statement st = raw(*f.s).prepare("SELECT name, hours FROM catalog ORDER BY name");
     QStringList kept;
     while (st.step()) kept << st.text(0) + QLatin1Char('=') + st.text(1);
     EXPECT_EQ(kept, (QStringList{"Замена масла=1000", "Работа -1=0", "Работа 1001=0"}));
@@ -591,17 +638,18 @@ TEST(SettingsDialog, HoursNoPriceCanBeMadeOfAreRefusedAndStoredOnesReadAsZero) {
     f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), as_decimal("1.5")}});
     const char* stored[] = {"1E+999999999", "Infinity", "sNaN", "123456789012345678901234567"};
     for (const char* h : stored)
-        f.s->exec("INSERT INTO catalog (category, name, hours) VALUES ('Сломанное', ?, ?)",
+        raw(*f.s).exec("INSERT INTO catalog (category, name, hours) VALUES ('Сломанное', ?, ?)",
                   QStringLiteral("Работа ") + QString::fromLatin1(h), QString::fromLatin1(h));
-    f.s->exec("INSERT OR REPLACE INTO settings VALUES ('hour_rate', '\"1e999999999\"')");
-    f.s->exec("INSERT OR REPLACE INTO settings VALUES ('default_markup', '\"sNaN\"')");
-    f.s->commit();
+    raw(*f.s).exec("INSERT OR REPLACE INTO settings VALUES ('hour_rate', '\"1e999999999\"')");
+    raw(*f.s).exec("INSERT OR REPLACE INTO settings VALUES ('default_markup', '\"sNaN\"')");
+    raw(*f.s).commit();
 
     f.open();
     QTableWidget* t = f.cat();
     ASSERT_EQ(t->rowCount(), 5);
-    EXPECT_EQ(f.rate()->value(), 0);
-    EXPECT_EQ(f.f_markup()->value(), 0);
+    // A rate and a markup no price can be made of read as their defaults.
+    EXPECT_EQ(f.rate()->value(), 1500);
+    EXPECT_EQ(f.f_markup()->value(), 30);
     f.rate()->setValue(1500);
     for (int r = 1; r < 5; ++r) {  // the broken ones, after the sound one by their group
         EXPECT_EQ(t->item(r, 2)->text(), QStringLiteral("0")) << r;
@@ -638,11 +686,11 @@ TEST(SettingsDialog, HoursNoPriceCanBeMadeOfAreRefusedAndStoredOnesReadAsZero) {
 
     f.save();
     ASSERT_EQ(f.d->result(), QDialog::Accepted);
-    Statement st = f.s->prepare("SELECT name, hours FROM catalog ORDER BY name");
+    Statement st = raw(*f.s).prepare("SELECT name, hours FROM catalog ORDER BY name");
     QStringList kept;
     while (st.step()) kept << st.text(0) + QLatin1Char('=') + st.text(1);
     EXPECT_EQ(kept, (QStringList{"Замена масла=2", "Работа 123456789012345678901234567=0",
                                  "Работа 1E+999999999=0.7", "Работа Infinity=0", "Работа sNaN=0"}));
     EXPECT_EQ(f.rows().at("hour_rate"), QStringLiteral("\"1500.0\""));
-    EXPECT_EQ(f.rows().at("default_markup"), QStringLiteral("\"0.0\""));
+    EXPECT_EQ(f.rows().at("default_markup"), QStringLiteral("\"30.0\""));
 }

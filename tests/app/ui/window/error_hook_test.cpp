@@ -12,6 +12,8 @@
 #include "app/ui/window/error_hook.h"
 #include "app/model/version.h"
 #include "support/damaged_db.h"
+#include "support/read_only.h"
+#include "support/storage_probe.h"
 
 #include <sqlite3.h>
 
@@ -95,14 +97,16 @@ TEST(ErrorHook, TwoRecordsAppendedInOrderAndBoxShown) {
     set_error_log_dir(nullptr);
 }
 
-TEST(ErrorHook, UnwritableLogStillShowsTheBox) {
+// The box once said the details were in a log that could not be written.
+TEST(ErrorHook, UnwritableLogStillShowsTheBoxAndNamesNoLog) {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("no/such/folder"));
     set_error_log_dir([missing] { return missing; });
     BoxCatcher box;
     hook(make(QStringLiteral("x")));
     ASSERT_EQ(box.texts.size(), 1);
-    EXPECT_TRUE(box.texts[0].endsWith(QDir::toNativeSeparators(QDir(missing).filePath(QStringLiteral("errors.log")))));
+    EXPECT_EQ(box.texts[0], QStringLiteral("Что-то пошло не так. Данные нарядов не потеряны.\n\nUserError: x"));
+    EXPECT_TRUE(log_error(make(QStringLiteral("y"))).isEmpty());
     set_error_log_dir(nullptr);
 }
 
@@ -168,14 +172,50 @@ TEST(ErrorHook, ADamagedDatabaseNamesTheCopiesToPutBack) {
 
 // A full disk and a locked file say what they are, in Russian, where the generic box once said
 // «DbError: database or disk is full».
+// A data folder made read-only under the running program once gave «DbError: unable to open
+// database file» and named errors.log, which could not be written there.
+TEST(ErrorHook, ADataFolderTurnedReadOnlyIsNamed) {
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(data);
+    set_error_log_dir([data] { return data; });
+    const QString db = QDir(data).filePath(QStringLiteral("data.db"));
+    set_database_path([db] { return db; });
+    const struct Reset {
+        ~Reset() {
+            set_database_path(nullptr);
+            set_error_log_dir(nullptr);
+        }
+    } reset;
+    BoxCatcher box;
+    Storage s(db);
+    Order o;
+    o.client = QStringLiteral("Иванов");
+    {
+        test_support::ReadOnly read_only(data);
+        if (!read_only.works()) GTEST_SKIP() << "the folder cannot be made read-only here";
+        const std::exception_ptr failure = store_failure([&] { s.save_order(o); });
+        hook(failure);
+        EXPECT_EQ(user_reason(failure), QStringLiteral("папка данных стала доступна только для чтения"));
+    }
+    ASSERT_EQ(box.titles, QStringList{QStringLiteral("Папка данных только для чтения")});
+    EXPECT_EQ(box.texts[0], read_only_folder_text(data));
+    EXPECT_TRUE(box.texts[0].startsWith(QStringLiteral("Папка данных стала доступна только для чтения:\n") +
+                                        QDir::toNativeSeparators(data)));
+    EXPECT_FALSE(QFile::exists(QDir(data).filePath(QStringLiteral("errors.log"))));
+    // Writable again, the same order is saved.
+    s.save_order(o);
+    EXPECT_EQ(s.count_orders(QStringLiteral("open")), 1);
+}
+
 TEST(ErrorHook, AFullDiskAndALockedFileSaySo) {
     QTemporaryDir dir;
     set_error_log_dir([&dir] { return dir.path(); });
     BoxCatcher box;
     Storage s(dir.filePath("data.db"));
-    Statement pages = s.prepare("PRAGMA page_count");
+    Statement pages = raw(s).prepare("PRAGMA page_count");
     ASSERT_TRUE(pages.step());
-    s.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.int64(0)).toUtf8().constData());
+    raw(s).exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.int64(0)).toUtf8().constData());
     Order o;
     o.client = QString(20000, QLatin1Char('x'));
     hook(store_failure([&] { s.save_order(o); }));

@@ -22,6 +22,7 @@
 #include "support/damaged_db.h"
 #include "support/old_database.h"
 #include "support/read_only.h"
+#include "support/storage_probe.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -121,7 +122,7 @@ TEST(FirstRun, StartValuesAreClamped) {
     db.s->save_settings(s);
     FirstRunDialog w(*db.s);
     EXPECT_EQ(Db::f_rate(w)->value(), 100);
-    EXPECT_EQ(Db::f_posts(w)->value(), 1);
+    EXPECT_EQ(Db::f_posts(w)->value(), 2);  // an empty list reads as the default two
 }
 
 TEST(FirstRun, BlankNameRefusedAndNothingWritten) {
@@ -404,37 +405,40 @@ TEST(StartUp, ADatabaseThatDoesNotOpenNamesTheCopiesToPutBack) {
 // tables, and its closing copy replaced the day's good one. It is refused as a file that does not
 // open is: untouched, and no copy is made of it.
 TEST(StartUp, AnotherProgramsDatabaseIsRefusedAndNoCopyIsMade) {
-    ProgramCopy copy;
-    const QString db = QDir(copy.data).filePath("data.db");
-    const QString good = QDir(copy.data).filePath("backup/data-2026-03-09.db");
-    {
-        QDir().mkpath(QFileInfo(good).absolutePath());
-        { const Storage s(good); }
-        sqlite3* other = nullptr;
-        sqlite3_open(db.toUtf8().constData(), &other);
-        ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE contacts(id, name); INSERT INTO contacts VALUES (1, 'Пётр')", nullptr,
-                               nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(other);
+    // Its own tables; and a settings table such as the program's, which was taken for its own.
+    for (const char* sql : {"CREATE TABLE contacts(id, name); INSERT INTO contacts VALUES (1, 'Пётр')",
+                            "CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT); CREATE TABLE contacts(id, name);"
+                            "INSERT INTO settings VALUES ('theme', '\"dark\"'); INSERT INTO contacts VALUES (1, 'Пётр')"}) {
+        ProgramCopy copy;
+        const QString db = QDir(copy.data).filePath("data.db");
+        const QString good = QDir(copy.data).filePath("backup/data-2026-03-09.db");
+        {
+            QDir().mkpath(QFileInfo(good).absolutePath());
+            { const Storage s(good); }
+            sqlite3* other = nullptr;
+            sqlite3_open(db.toUtf8().constData(), &other);
+            ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(other);
+        }
+        const auto bytes = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray db_before = bytes(db), good_before = bytes(good);
+        copy.start();
+        const QString log = QDir(copy.data).filePath("errors.log");
+        ASSERT_TRUE(copy.wait_for([&] { return QFileInfo::exists(log); }, 10000)) << sql;
+        const QByteArray logged = bytes(log);
+        EXPECT_TRUE(logged.contains("opening the database"));
+        EXPECT_TRUE(logged.contains(QStringLiteral("Это база другой программы").toUtf8())) << logged.toStdString();
+        EXPECT_EQ(copy.run.state(), QProcess::Running);  // on its message
+        copy.run.kill();
+        copy.run.waitForFinished();
+        EXPECT_EQ(bytes(db), db_before) << sql;
+        EXPECT_EQ(bytes(good), good_before);
+        EXPECT_EQ(QDir(QFileInfo(good).absolutePath()).entryList(QDir::Files), QStringList{"data-2026-03-09.db"});
+        EXPECT_TRUE(open_failure_text(db, QStringLiteral("x"), log).contains(QDir::toNativeSeparators(good)));
     }
-    const auto bytes = [](const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    const QByteArray db_before = bytes(db), good_before = bytes(good);
-    copy.start();
-    const QString log = QDir(copy.data).filePath("errors.log");
-    ASSERT_TRUE(copy.wait_for([&] { return QFileInfo::exists(log); }, 10000));
-    const QByteArray logged = bytes(log);
-    EXPECT_TRUE(logged.contains("opening the database"));
-    EXPECT_TRUE(logged.contains(QStringLiteral("Это база другой программы").toUtf8())) << logged.toStdString();
-    EXPECT_EQ(copy.run.state(), QProcess::Running);  // on its message
-    copy.run.kill();
-    copy.run.waitForFinished();
-    EXPECT_EQ(bytes(db), db_before);
-    EXPECT_EQ(bytes(good), good_before);
-    EXPECT_EQ(QDir(QFileInfo(good).absolutePath()).entryList(QDir::Files), QStringList{"data-2026-03-09.db"});
-    EXPECT_TRUE(open_failure_text(db, QStringLiteral("x"), log).contains(QDir::toNativeSeparators(good)));
 }
 
 // The first start shows the first-run wizard alone, and a file that is no database its refusal
@@ -547,25 +551,38 @@ TEST(StartUp, AWindowClosedBeforeItsFirstFrameEndsTheStart) {
 }
 
 // A setting edited outside the program to what it cannot use once hung it at every start: it
-// reads as its default, and the start writes it so.
+// reads as its default, and the start writes it so. Which were set back stays in the file until
+// the window has shown it: a start ended before it once lost the notice.
 TEST(StartUp, AnUnusableSettingIsSetBackAtTheStart) {
-    ProgramCopy copy;
-    const QString db = QDir(copy.data).filePath("data.db");
-    {
-        Storage s(db);
-        Settings values = s.settings();
-        values[QStringLiteral("setup_done")] = true;
-        s.save_settings(values);
-        Statement st = s.prepare("INSERT OR REPLACE INTO settings VALUES ('number_width', '1000000000')");
-        st.exec();
+    for (const bool ended_before_notice : {false, true}) {
+        ProgramCopy copy;
+        const QString db = QDir(copy.data).filePath("data.db");
+        {
+            Storage s(db);
+            Settings values = s.settings();
+            values[QStringLiteral("setup_done")] = true;
+            s.save_settings(values);
+            raw(s).exec("INSERT OR REPLACE INTO settings VALUES ('number_width', '1000000000')");
+            raw(s).exec("INSERT OR REPLACE INTO settings VALUES ('hour_rate', '\"NaN\"')");
+            raw(s).commit();
+            if (ended_before_notice) {
+                EXPECT_EQ(s.reset_unusable_settings().size(), 2);  // as that start left the file
+                EXPECT_TRUE(s._sec_get(QStringLiteral("_settings_reset")).has_value());
+            }
+        }
+        copy.start({QStringLiteral("MALVEK_FIRST_PAINT")});
+        ASSERT_TRUE(copy.wait_for([&] { return copy.run.state() != QProcess::Running; }, 20000));
+        EXPECT_TRUE(copy.run.readAllStandardOutput().contains("ready"));
+        const Storage s(db);
+        for (const char* key : {"number_width", "hour_rate"}) {
+            Statement st = raw(s).prepare("SELECT value FROM settings WHERE key = ?");
+            st.bind_all(QString::fromLatin1(key));
+            ASSERT_TRUE(st.step());
+            EXPECT_EQ(json_loads(st.text(0)), DEFAULT_SETTINGS.at(QString::fromLatin1(key))) << key;
+        }
+        // Shown, and so no more to tell.
+        EXPECT_EQ(s._sec_get(QStringLiteral("_settings_reset")), std::nullopt) << ended_before_notice;
     }
-    copy.start({QStringLiteral("MALVEK_FIRST_PAINT")});
-    ASSERT_TRUE(copy.wait_for([&] { return copy.run.state() != QProcess::Running; }, 20000));
-    EXPECT_TRUE(copy.run.readAllStandardOutput().contains("ready"));
-    const Storage s(db);
-    Statement st = s.prepare("SELECT value FROM settings WHERE key = 'number_width'");
-    ASSERT_TRUE(st.step());
-    EXPECT_EQ(json_loads(st.text(0)), DEFAULT_SETTINGS.at(QStringLiteral("number_width")));
 }
 
 // A start while the previous program still writes its closing copy (its window already gone)

@@ -1,0 +1,522 @@
+#include "app/importer/figures.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <QSet>
+#include <utility>
+
+#include "app/base/money.h"
+#include "app/base/text.h"
+#include "app/importer/parse_internals.h"
+
+namespace malvek {
+
+namespace {
+
+using Kind = StatedFigure::Kind;
+
+// The words of a line of figures, on its lower-cased text. A line's kind is only where to look
+// first: each figure is believed by its arithmetic alone.
+const QRegularExpression TOTAL_WORDS = rx(QStringLiteral("итог|всего|к оплате|на сумму|сумма по документу"));
+const QRegularExpression DISCOUNT_WORDS = rx(QStringLiteral("^[\\d.\\s]*(?:сумма\\s+)?скидк"));
+const QRegularExpression CHARGE_WORDS = rx(QStringLiteral(
+    "^[\\d.\\s]*(?:стоимость\\s+|услуги?\\s+)?(?:доставк|упаковк|тар[аы](?![а-яё])|транспортн|погрузк|экспедир)"));
+const QRegularExpression COUNT = rx(QStringLiteral("всего\\s+наименований\\s*:?\\s*(\\d+)"));
+// VAT added to the lines' sum, however an accounting program words it
+const QRegularExpression VAT_ON_TOP = rx(QStringLiteral("(?:кроме того|сверху|начислен)[^\\n]{0,30}(?:ндс|налог)|"
+                                                        "(?:ндс|налог)[^\\n]{0,30}(?:кроме того|сверху|начислен)"));
+const QRegularExpression ROUBLES_KOPECKS = rx(QStringLiteral(
+    "(\\d(?:[\\d \\x{00A0}]*\\d)?)\\s*(?:руб(?:л[а-яё]*)?\\.?|р\\.)\\s*(\\d{1,2})\\s*коп(?:[а-яё]*)?\\.?"),
+    true);
+
+// The roubles and the kopecks of a table's two money columns as its text line gives them
+const QRegularExpression SPLIT_KOPECKS = rx(QStringLiteral("(?<![\\d,.])(\\d{1,3}(?:[ \\x{00A0}]\\d{3})*|\\d+)\\s+(\\d{2})\\s*$"));
+
+// Lines of the text looked at: a line of figures is short.
+constexpr qsizetype FIGURE_LINE_MAX = 200;
+constexpr qsizetype LABEL_MAX = 60;
+// Figures held against each other; a document states a few, and a page's total each page.
+constexpr std::size_t PAIRED_MOST = 24;
+// Figures kept of a text: a document states a few, and a page's total each page.
+constexpr std::size_t FIGURES_MOST = 64;
+constexpr int ROUNDS = 3;
+
+const std::array<int, 6> RATES = {5, 7, 10, 18, 20, 22};
+
+// ---- the sum in words ----
+
+struct NumberWord {
+    const char16_t* word;
+    long long value;
+    bool scale;
+};
+const std::array<NumberWord, 46> NUMBER_WORDS = {{
+    {u"ноль", 0, false},         {u"один", 1, false},          {u"одна", 1, false},         {u"одно", 1, false},
+    {u"два", 2, false},          {u"две", 2, false},           {u"три", 3, false},          {u"четыре", 4, false},
+    {u"пять", 5, false},         {u"шесть", 6, false},         {u"семь", 7, false},         {u"восемь", 8, false},
+    {u"девять", 9, false},       {u"десять", 10, false},       {u"одиннадцать", 11, false}, {u"двенадцать", 12, false},
+    {u"тринадцать", 13, false},  {u"четырнадцать", 14, false}, {u"пятнадцать", 15, false},  {u"шестнадцать", 16, false},
+    {u"семнадцать", 17, false},  {u"восемнадцать", 18, false}, {u"девятнадцать", 19, false}, {u"двадцать", 20, false},
+    {u"тридцать", 30, false},    {u"сорок", 40, false},        {u"пятьдесят", 50, false},   {u"шестьдесят", 60, false},
+    {u"семьдесят", 70, false},   {u"восемьдесят", 80, false},  {u"девяносто", 90, false},   {u"сто", 100, false},
+    {u"двести", 200, false},     {u"триста", 300, false},      {u"четыреста", 400, false},  {u"пятьсот", 500, false},
+    {u"шестьсот", 600, false},   {u"семьсот", 700, false},     {u"восемьсот", 800, false},  {u"девятьсот", 900, false},
+    {u"тысяча", 1000, true},     {u"тысячи", 1000, true},      {u"тысяч", 1000, true},      {u"миллион", 1000000, true},
+    {u"миллиона", 1000000, true}, {u"миллионов", 1000000, true},
+}};
+
+std::optional<NumberWord> number_word(QStringView w) {
+    for (const NumberWord& n : NUMBER_WORDS)
+        if (w == QStringView(n.word)) return n;
+    return std::nullopt;
+}
+
+// The amount a line writes in words («Восемнадцать тысяч триста шесть рублей 40 копеек»): the
+// roubles in words, the kopecks in words or in digits; none where the line writes no such sum.
+std::optional<Decimal> amount_in_words(const QString& lowered_line) {
+    const qsizetype roubles_at = lowered_line.indexOf(QStringLiteral("рубл"));
+    if (roubles_at < 0) return std::nullopt;
+    const auto words_of = [](QStringView part) {
+        QStringList out;
+        QString w;
+        for (QChar c : part) {
+            if (c.isLetter()) w += c;
+            else if (!w.isEmpty()) out << w, w.clear();
+            if (c.isDigit()) out << QStringLiteral("#");  // a digit among the words ends them
+        }
+        if (!w.isEmpty()) out << w;
+        return out;
+    };
+    // the number's words just before «рублей», read from their start
+    const QStringList before = words_of(QStringView(lowered_line).left(roubles_at));
+    qsizetype first = before.size();
+    while (first > 0 && number_word(before[first - 1])) --first;
+    if (first == before.size()) return std::nullopt;
+    long long total = 0, group = 0;
+    for (qsizetype k = first; k < before.size(); ++k) {
+        const NumberWord n = *number_word(before[k]);
+        if (n.scale) {
+            total += std::max(group, 1LL) * n.value;
+            group = 0;
+        } else {
+            group += n.value;
+        }
+    }
+    total += group;
+    // the kopecks after it
+    long long kopecks = 0;
+    const QStringView after = QStringView(lowered_line).mid(roubles_at);
+    const qsizetype kop_at = after.indexOf(QStringLiteral("коп"));
+    if (kop_at > 0) {
+        const QStringView part = after.left(kop_at);
+        QString digits;
+        for (QChar c : part)
+            if (c.isDigit()) digits += c;
+        if (!digits.isEmpty() && digits.size() <= 2) {
+            kopecks = digits.toLongLong();
+        } else {
+            for (const QString& w : words_of(part))
+                if (const auto n = number_word(w); n && !n->scale) kopecks += n->value;
+        }
+    }
+    if (kopecks > 99) return std::nullopt;
+    return Decimal(total) + Decimal(kopecks) / Decimal(100);
+}
+
+// ---- the figures of the text ----
+
+// What stands before a figure, as the review names it: its words without the colon.
+QString label_of(const QString& line, qsizetype amount_at) {
+    QString l = squeeze_ws(line.left(amount_at)).trimmed();
+    while (!l.isEmpty() && (l.endsWith(u':') || l.endsWith(u'-') || l.endsWith(u'—') || l.endsWith(u'='))) l = l.chopped(1).trimmed();
+    if (l.size() > LABEL_MAX) l = l.left(LABEL_MAX).trimmed() + QStringLiteral("…");
+    return l;
+}
+
+// The amounts of a line that are not rates: how many, the last, and where the first starts.
+struct Amounts {
+    int count = 0;
+    std::optional<Decimal> last{};
+    qsizetype first_at = -1;
+};
+Amounts amounts_of(const QString& line, NumberForm form) {
+    Amounts out;
+    for (auto it = amount_pattern(form).globalMatch(line); it.hasNext();) {
+        const auto m = it.next();
+        qsizetype k = m.capturedEnd();
+        while (k < line.size() && is_space(line[k].unicode())) ++k;
+        if (k < line.size() && line[k] == u'%') continue;
+        if (const auto v = _num(m.captured(), form)) {
+            if (out.first_at < 0) out.first_at = m.capturedStart();
+            // a total below zero (a return's) is written with its minus
+            const qsizetype at = m.capturedStart();
+            const bool minus = at > 0 && (line[at - 1] == u'-' || line[at - 1] == QChar(0x2212)) &&
+                               (at == 1 || !line[at - 2].isLetterOrNumber());
+            out.last = minus ? -*v : *v;
+            ++out.count;
+        }
+    }
+    return out;
+}
+
+// A line that is one amount alone: the figure of the words on the line before it.
+bool amount_alone(const QString& line, const Amounts& a) {
+    if (a.count != 1) return false;
+    for (QChar c : line)
+        if (c.isLetter() && c != u'р' && c != u'у' && c != u'б') return false;
+    return true;
+}
+
+}  // namespace
+
+void vat_on_top_if_explained(std::vector<ParsedLine>& lines, const std::vector<StatedFigure>& stated) {
+    if (lines.empty() || std::none_of(stated.begin(), stated.end(), [](const StatedFigure& f) { return f.kind == Kind::vat; }))
+        return;
+    // lines that give both prices, or a rate of their own, say their VAT themselves
+    for (const ParsedLine& l : lines)
+        if (l.vat_rate || (l.price_net && l.price_gross && *l.price_net != *l.price_gross)) return;
+    if (unexplained(stated, sums_of(lines)).empty()) return;
+    for (int r : RATES) {
+        const Decimal factor = Decimal(1) + Decimal(r) / Decimal(100);
+        std::vector<ParsedLine> on_top = lines;
+        for (ParsedLine& l : on_top) {
+            if (!l.price_net && !l.price_gross) continue;
+            if (!l.price_net) l.price_net = l.price_gross, l.net_rounded = l.gross_rounded;
+            l.price_gross = money(*l.price_net * factor);
+            l.gross_rounded = true;
+            if (!l.sum_net) l.sum_net = l.sum_gross;
+            l.sum_gross.reset();
+        }
+        if (unexplained(stated, sums_of(on_top)).empty()) {
+            lines = std::move(on_top);
+            return;
+        }
+    }
+}
+
+namespace {
+
+// The figures of a text, each value once (a total printed twice is one figure).
+class Figures {
+public:
+    void add(StatedFigure f) {
+        if (f.value.is_zero() || !is_amount(f.value)) return;
+        const QString key = (f.kind == Kind::count ? u'#' : u'=') + f.value.reduce().to_string();
+        if (seen_.contains(key)) return;
+        seen_.insert(key);
+        out_.push_back(std::move(f));
+    }
+    // The last ones that are held against the lines: the document's own totals end it.
+    std::vector<StatedFigure> take() {
+        if (out_.size() > FIGURES_MOST) out_.erase(out_.begin(), out_.end() - static_cast<std::ptrdiff_t>(FIGURES_MOST));
+        return std::move(out_);
+    }
+
+private:
+    std::vector<StatedFigure> out_;
+    QSet<QString> seen_;
+};
+
+// Whether a line may hold a figure's words: most lines are goods and hold none of these stems.
+bool may_hold_figure(QStringView line) {
+    static const std::array<const char16_t*, 14> STEMS = {u"итог", u"всего", u"оплат", u"ндс", u"налог", u"сумм",
+                                                          u"скидк", u"доставк", u"упаковк", u"тар", u"транспорт",
+                                                          u"погрузк", u"экспедир", u"рубл"};
+    // lowered letter by letter into a buffer of the line's length: no case folding per stem
+    std::array<char16_t, FIGURE_LINE_MAX> low{};
+    const qsizetype n = std::min<qsizetype>(line.size(), FIGURE_LINE_MAX);
+    for (qsizetype i = 0; i < n; ++i) low[std::size_t(i)] = lower_letter(line[i].unicode());
+    const QStringView v(low.data(), n);
+    return std::any_of(STEMS.begin(), STEMS.end(), [&](const char16_t* s) { return v.contains(QStringView(s)); });
+}
+
+// ---- the arithmetic ----
+
+bool near(const Decimal& a, const Decimal& b, const Decimal& slack) { return (a - b).copy_abs() <= slack; }
+
+// An amount in whole kopecks; the store's amounts stay far below the bound.
+long long kopecks_of(const Decimal& v) {
+    static const Decimal bound = Decimal::from_parts(false, 1, 17);
+    const Decimal k = (v * Decimal(100)).to_integral(Rounding::HalfEven);
+    if (k.copy_abs() >= bound) return k.is_signed() ? -100000000000000000LL : 100000000000000000LL;
+    return k.to_long_long();
+}
+
+// An amount with its kopecks always written: «12 300,00».
+QString with_kopecks(const Decimal& v) {
+    QString s = fmt_money(v);
+    if (!s.contains(u',')) s += QStringLiteral(",00");
+    return s;
+}
+
+class Explainer {
+public:
+    Explainer(const std::vector<StatedFigure>& stated, const LinesSums& sums) : stated_(stated), sums_(sums) {
+        for (const LineSums& l : sums.lines) {
+            net_ += l.net;
+            gross_ += l.gross;
+            slack_ += l.slack;
+            if (l.rate) by_rate_[l.rate->to_string()] += l.gross - l.net;
+        }
+        slack_ += Decimal::from_parts(false, 1, -2);
+        vat_slack_ = slack_ + line_slack(Decimal(static_cast<long long>(sums.lines.size())), true);
+        both_ = sums.has_net && sums.has_gross && gross_ != net_;
+        // VAT is added on top of net prices only, and held within gross ones only
+        if (sums.has_net || !sums.has_gross) bases_.push_back({net_, true});
+        if (sums.has_gross && !(sums.has_net && gross_ == net_)) bases_.push_back({gross_, false});
+        for (const StatedFigure& f : stated) {
+            if (f.kind == Kind::discount) discounts_ += f.value;
+            if (f.kind == Kind::charge) charges_ += f.value;
+        }
+        done_.assign(stated.size(), false);
+    }
+
+    std::vector<StatedFigure> run() {
+        for (std::size_t i = 0; i < stated_.size(); ++i) {
+            const StatedFigure& f = stated_[i];
+            if (f.kind == Kind::count) done_[i] = f.value == Decimal(static_cast<long long>(sums_.lines.size()));
+            else by_lines(i);
+        }
+        for (int round = 0; round < ROUNDS && by_each_other(); ++round) {
+        }
+        // the payable total is the whole document's: never a part of its lines
+        const auto payable = last_total();
+        for (std::size_t i = 0; i < stated_.size(); ++i)
+            if (!done_[i] && (stated_[i].kind == Kind::total || stated_[i].kind == Kind::vat) && i != payable) by_segment(i);
+        // a discount or a charge is a term of the payable's equation: the payable is what is named
+        for (std::size_t i = 0; i < stated_.size(); ++i)
+            if (stated_[i].kind == Kind::discount || stated_[i].kind == Kind::charge) done_[i] = true;
+        std::vector<StatedFigure> out;
+        for (std::size_t i = 0; i < stated_.size(); ++i)
+            if (!done_[i]) out.push_back(stated_[i]);
+        return out;
+    }
+
+private:
+    std::optional<std::size_t> last_total() const {
+        for (std::size_t i = stated_.size(); i-- > 0;)
+            if (stated_[i].kind == Kind::total) return i;
+        return std::nullopt;
+    }
+
+    void mark(Kind k) {
+        for (std::size_t i = 0; i < stated_.size(); ++i)
+            if (stated_[i].kind == k) done_[i] = true;
+    }
+
+    // A total the lines make, with the discounts and charges, or with a stated VAT on top of net
+    // prices; a VAT the two sums' difference makes, or a rate of net prices on top or held within
+    // gross ones.
+    void by_lines(std::size_t i) {
+        const Decimal& v = stated_[i].value;
+        for (const auto& [b, net] : bases_)
+            for (int d = 0; d < 2; ++d)
+                for (int c = 0; c < 2; ++c) {
+                    if ((d && discounts_.is_zero()) || (c && charges_.is_zero())) continue;
+                    const Decimal made = b - (d ? discounts_ : Decimal(0)) + (c ? charges_ : Decimal(0));
+                    bool hit = near(v, made, slack_);
+                    // lines of both prices carry their own VAT: only that one goes on top
+                    for (std::size_t k = 0; k < stated_.size() && !hit && net; ++k)
+                        if (k != i && stated_[k].kind == Kind::vat && near(v, made + stated_[k].value, vat_slack_) &&
+                            (!both_ || near(stated_[k].value, gross_ - net_, vat_slack_))) {
+                            hit = true;
+                            done_[k] = true;
+                        }
+                    if (!hit) continue;
+                    done_[i] = true;
+                    if (d) mark(Kind::discount);
+                    if (c) mark(Kind::charge);
+                    return;
+                }
+        // the VAT of lines that give both prices, whatever words or column state it
+        if (both_ && near(v, gross_ - net_, vat_slack_)) {
+            done_[i] = true;
+            return;
+        }
+        if (stated_[i].kind != Kind::vat) return;
+        // the VAT of one rate, where the lines state theirs
+        for (const auto& [rate, vat] : by_rate_)
+            if (!vat.is_zero() && near(v, vat, vat_slack_)) {
+                done_[i] = true;
+                return;
+            }
+        if (both_) return;
+        for (const auto& [b, net] : bases_)
+            for (int r : RATES) {
+                const Decimal rate(r);
+                const Decimal vat = net ? b * rate / Decimal(100) : b * rate / (Decimal(100) + rate);
+                if (near(v, money(vat), vat_slack_)) {
+                    done_[i] = true;
+                    return;
+                }
+            }
+    }
+
+    // A figure that an explained total and another figure make: the total before a discount, the
+    // total with its VAT, a VAT between two totals. Gives whether any was explained.
+    bool by_each_other() {
+        bool any = false;
+        const std::size_t n = std::min(stated_.size(), PAIRED_MOST);
+        const std::size_t from = stated_.size() - n;  // the last ones: the document's own totals
+        for (std::size_t i = from; i < stated_.size(); ++i) {
+            if (done_[i] || stated_[i].kind == Kind::count) continue;
+            const Decimal& v = stated_[i].value;
+            for (std::size_t e = from; e < stated_.size() && !done_[i]; ++e) {
+                if (e == i || !done_[e] || stated_[e].kind != Kind::total) continue;
+                for (std::size_t x = from; x < stated_.size(); ++x) {
+                    // a total and a discount or a charge, or the VAT the lines explain
+                    if (x == i || x == e || stated_[x].kind == Kind::count || stated_[x].kind == Kind::total) continue;
+                    if (stated_[x].kind == Kind::vat && !done_[x]) continue;
+                    const Decimal& ev = stated_[e].value;
+                    const Decimal& xv = stated_[x].value;
+                    if (near(v, ev + xv, vat_slack_) || near(v, ev - xv, vat_slack_)) {
+                        done_[i] = done_[x] = true;
+                        any = true;
+                        break;
+                    }
+                }
+            }
+        }
+        // a VAT between two explained totals: the one without it and the one with it
+        for (std::size_t i = from; i < stated_.size(); ++i) {
+            if (done_[i] || stated_[i].kind != Kind::vat) continue;
+            for (std::size_t a = from; a < stated_.size() && !done_[i]; ++a)
+                for (std::size_t b = a + 1; b < stated_.size(); ++b)
+                    if (done_[a] && done_[b] && stated_[a].kind == Kind::total && stated_[b].kind == Kind::total &&
+                        near(stated_[i].value, (stated_[b].value - stated_[a].value).copy_abs(), vat_slack_)) {
+                        done_[i] = any = true;
+                        break;
+                    }
+        }
+        return any;
+    }
+
+    // A total of some lines one after another: a page's total, a sum carried to the next page.
+    void by_segment(std::size_t i) {
+        const long long want = kopecks_of(stated_[i].value);
+        // a page's lines are few: their rounding stays within a rouble
+        const long long tolerance = std::min<long long>(kopecks_of(slack_), 100);
+        // the lines' net sums, their gross ones, and the VAT between where they give both
+        for (std::size_t kind = 0; kind < prefix_.size(); ++kind) {
+            if (kind == 0 && !(sums_.has_net || !sums_.has_gross)) continue;
+            if (kind == 1 && !sums_.has_gross) continue;
+            if (kind == 2 && !both_) continue;
+            if (prefix_[kind].empty()) {
+                prefix_[kind].reserve(sums_.lines.size() + 1);
+                prefix_[kind].push_back(0);
+                for (const LineSums& l : sums_.lines)
+                    prefix_[kind].push_back(prefix_[kind].back() +
+                                            kopecks_of(kind == 0 ? l.net : kind == 1 ? l.gross : l.gross - l.net));
+            }
+            // the sums only grow: a start for every end is found by halving
+            const std::vector<long long>& p = prefix_[kind];
+            for (std::size_t j = 1; j < p.size(); ++j) {
+                const auto it = std::lower_bound(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(j), p[j] - want - tolerance);
+                if (it != p.begin() + static_cast<std::ptrdiff_t>(j) && *it <= p[j] - want + tolerance) {
+                    done_[i] = true;
+                    return;
+                }
+            }
+        }
+    }
+
+    const std::vector<StatedFigure>& stated_;
+    const LinesSums& sums_;
+    Decimal net_, gross_, slack_, vat_slack_, discounts_, charges_;
+    bool both_ = false;  // the lines give two prices that differ: their VAT is theirs
+    std::vector<std::pair<Decimal, bool>> bases_;  // a sum of the lines, and whether it is net
+    std::map<QString, Decimal> by_rate_;  // the lines' VAT by their own rate
+    std::vector<bool> done_;
+    std::array<std::vector<long long>, 3> prefix_{};  // net, gross, VAT: the lines' running sums
+};
+
+}  // namespace
+
+QString kopecks_joined(const QString& line) {
+    if (!line.contains(QStringLiteral("коп"), Qt::CaseInsensitive)) return line;
+    QString out = line;
+    return out.replace(ROUBLES_KOPECKS, QStringLiteral("\\1,\\2"));
+}
+
+std::vector<StatedFigure> stated_figures(const QString& text, NumberForm form, const std::vector<TotalFigure>& table_totals,
+                                        bool split_kopecks) {
+    Figures out;
+    std::optional<StatedFigure> pending;  // a line of words whose amount may stand on the next
+    for (QStringView line_view : QStringView(text).split(u'\n')) {
+        if (line_view.size() > FIGURE_LINE_MAX || trim(line_view.toString()).isEmpty()) continue;
+        QString line = kopecks_joined(line_view.toString());
+        if (split_kopecks) line.replace(SPLIT_KOPECKS, QStringLiteral("\\1,\\2"));
+        if (pending) {
+            StatedFigure f = *std::exchange(pending, std::nullopt);
+            if (const Amounts a = amounts_of(line, form); amount_alone(line, a)) {
+                f.value = *a.last;
+                out.add(std::move(f));
+                continue;
+            }
+        }
+        if (!may_hold_figure(line)) continue;
+        const QString low = lowered(line);
+        const bool total = found(TOTAL_WORDS, low);
+        const TotalKind said = total_kind(low);
+        const bool vat = said == TotalKind::vat || found(VAT_ON_TOP, low);
+        const bool discount = !total && found(DISCOUNT_WORDS, low);
+        const bool charge = !total && !discount && found(CHARGE_WORDS, low);
+        const bool words = low.contains(QStringLiteral("рубл"));
+        if (!total && !vat && !discount && !charge && !words) continue;
+        if (total) {
+            if (const auto m = COUNT.match(low); m.hasMatch())
+                out.add({Kind::count, Decimal(m.captured(1).toLongLong()), QStringLiteral("Всего наименований")});
+        }
+        const Amounts a = amounts_of(line, form);
+        // a discount or a charge stands alone on its line; a goods row holds more figures
+        if ((discount || charge) && a.count != 1) continue;
+        if (total || vat || discount || charge) {
+            const Kind k = vat && said != TotalKind::gross ? Kind::vat
+                           : discount                       ? Kind::discount
+                           : charge                         ? Kind::charge
+                                                            : Kind::total;
+            if (a.last) out.add({k, *a.last, label_of(line, a.first_at)});
+            // the words on a line of their own, their amount on the next
+            else pending = StatedFigure{k, Decimal(0), label_of(line, line.size())};
+        }
+        if (words)
+            if (const auto v = amount_in_words(low)) out.add({Kind::total, *v, QStringLiteral("Сумма прописью")});
+    }
+    for (const TotalFigure& t : table_totals)
+        out.add({t.kind == TotalKind::vat ? Kind::vat : Kind::total, t.value,
+                  t.kind == TotalKind::vat ? QStringLiteral("НДС") : QStringLiteral("Итого")});
+    return out.take();
+}
+
+LinesSums sums_of(const std::vector<ParsedLine>& lines) {
+    LinesSums out;
+    out.lines.reserve(lines.size());
+    for (const ParsedLine& l : lines) {
+        if (l.left_out || !l.unread_qty.isEmpty()) continue;
+        out.has_net = out.has_net || l.price_net.has_value();
+        out.has_gross = out.has_gross || l.price_gross.has_value();
+        out.lines.push_back({money(l.qty * l.price(false)), money(l.qty * l.price(true)),
+                             line_slack(l.qty, l.price_rounded(false) || l.price_rounded(true)), l.vat_rate});
+    }
+    return out;
+}
+
+std::vector<StatedFigure> unexplained(const std::vector<StatedFigure>& stated, const LinesSums& sums) {
+    if (stated.empty()) return {};
+    return Explainer(stated, sums).run();
+}
+
+QString product_doubt(const Decimal& product, const Decimal& own_sum) {
+    return QStringLiteral("Количество × цена %1 ₽ не равно сумме строки в документе %2 ₽ — проверьте")
+                                     .arg(with_kopecks(product), with_kopecks(own_sum));
+}
+
+QString unexplained_text(const StatedFigure& figure, int lines) {
+    if (figure.kind == Kind::count)
+        return QStringLiteral("%1 %2, а строк в таблице %3").arg(figure.label, fmt_num(figure.value)).arg(lines);
+    const QString label = figure.label.isEmpty() ? QStringLiteral("Сумма") : figure.label;
+    return QStringLiteral("%1 %2 ₽ не объяснена строками").arg(label, with_kopecks(figure.value));
+}
+
+}  // namespace malvek

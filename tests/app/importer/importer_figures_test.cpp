@@ -1,0 +1,267 @@
+// The figures a document states besides its lines: each one explained by the reading of the lines
+// or named, the VAT on top chosen where it alone explains them, a line's own figures and rate, and
+// money in two columns. The fixtures are tests/fixtures/importer/figures (make_figures.py).
+
+#include <gtest/gtest.h>
+
+#include "app/importer/figures.h"
+#include "app/importer/parse.h"
+#include "app/importer/parse_internals.h"
+
+using namespace malvek;
+
+namespace {
+
+Decimal dec(const char* s) { return *Decimal::parse(std::string_view(s)); }
+
+Row cells(std::initializer_list<const char*> texts) {
+    Row r;
+    for (const char* t : texts) r.push_back(QString::fromUtf8(t));
+    return r;
+}
+
+// A document of one table (the header given, else «Наименование, Кол-во, Цена, Сумма») with the
+// text below it; the text holds the table's rows as the readers give them.
+ParsedDoc doc_of(std::vector<Row> rows, const char* below, Row header = {}) {
+    DocContent c;
+    Table t = {header.empty() ? cells({"Наименование", "Кол-во", "Цена", "Сумма"}) : header};
+    for (Row& r : rows) t.push_back(std::move(r));
+    QStringList lines = {QStringLiteral("Счёт № 5 от 01.03.2025"), QStringLiteral("Поставщик: ООО «Альфа»")};
+    for (const Row& r : t) lines << QStringList(r.begin(), r.end()).join(u' ');
+    lines << QString::fromUtf8(below);
+    c.tables = {t};
+    c.text = lines.join(u'\n');
+    return parse_content(c, QStringLiteral("/tmp/bill.xlsx"));
+}
+
+QStringList unexplained_texts(const ParsedDoc& d) {
+    const LinesSums sums = sums_of(d.lines);
+    QStringList out;
+    for (const StatedFigure& f : unexplained(d.stated, sums)) out << unexplained_text(f, int(sums.lines.size()));
+    return out;
+}
+
+QString fixture(const char* name) {
+    return QStringLiteral(MALVEK_FIXTURES_DIR "/importer/figures/") + QString::fromUtf8(name);
+}
+
+}  // namespace
+
+// Net prices under VAT added on top, in the wordings accounting programs use: the gross prices
+// are the net ones with the rate, and every figure below the table is explained.
+TEST(StatedFigures, VatAddedOnTopInAnyWordingIsChosenByTheFigures) {
+    const char* wordings[] = {
+        "Итого: 1 000,00\nКроме того НДС 22 %: 220,00\nВсего к оплате: 1 220,00",
+        "Итого: 1 000,00\nНДС 22 % сверху: 220,00\nСумма к оплате: 1 220,00",
+        "Итого: 1 000,00\nНачислено НДС: 220,00\nИтого к оплате: 1 220,00",
+        "Итого: 1 000,00\nНДС (22 %)\n220,00\nВсего к оплате: 1 220,00",
+        "Сумма: 1 000,00\nСумма налога: 220,00\nВсего к оплате: 1 220,00",
+    };
+    for (const char* below : wordings) {
+        SCOPED_TRACE(below);
+        const ParsedDoc d = doc_of({cells({"Фильтр салона", "4", "250,00", "1 000,00"})}, below);
+        ASSERT_EQ(d.lines.size(), 1u);
+        EXPECT_EQ(d.lines[0].price_net, dec("250.00"));
+        EXPECT_EQ(d.lines[0].price_gross, dec("305.00"));
+        EXPECT_EQ(d.total_gross, dec("1220.00"));
+        EXPECT_EQ(unexplained_texts(d), QStringList());
+    }
+}
+
+// Of the stated figures, each one the lines leave unexplained is named with its value; the
+// payable, the last, is checked even where an «Итого» above it agrees.
+TEST(StatedFigures, WhatTheLinesLeaveUnexplainedIsNamed) {
+    struct Case {
+        const char* what;
+        const char* below;
+        QStringList named;
+    };
+    const Case cases[] = {
+        {"the payable beyond the lines", "Итого: 1 000,00\nСумма к оплате: 1 300,00",
+         {"Сумма к оплате 1\u00a0300,00 ₽ не объяснена строками"}},
+        {"VAT held within", "Итого: 1 000,00\nВ т. ч. НДС (22 %): 180,33", {}},
+        {"a VAT of no rate", "Итого: 1 000,00\nВ том числе НДС: 150,00", {"В том числе НДС 150,00 ₽ не объяснена строками"}},
+        {"a discount and a delivery", "Итого: 1 000,00\nСкидка: 100,00\nДоставка: 50,00\nИтого к оплате: 950,00", {}},
+        {"a discount the lines already carry", "Итого: 1 050,00\nСкидка 5 %: 50,00\nИтого со скидкой: 1 000,00", {}},
+        {"a web shop's order", "Товары на сумму: 1 000 ₽\nДоставка курьером: 300 ₽\nСкидка по промокоду: 200 ₽\nИтого к оплате: 1 100 ₽",
+         {}},
+        {"a web shop's order that forgot its delivery", "Товары на сумму: 1 000 ₽\nСтоимость доставки: 300 ₽\nИтого к оплате: 1 400 ₽",
+         {"Итого к оплате 1\u00a0400,00 ₽ не объяснена строками"}},
+        {"a delivery left out of the payable", "Итого: 1 000,00\nДоставка: 350,00\nВсего к оплате: 1 000,00", {}},
+        {"the count of lines", "Всего наименований 3, на сумму 1 000,00", {"Всего наименований 3, а строк в таблице 1"}},
+        {"the sum in words", "Итого: 1 000,00\nСумма прописью: Одна тысяча двести рублей 00 копеек",
+         {"Сумма прописью 1\u00a0200,00 ₽ не объяснена строками"}},
+        {"the sum in words agreeing", "Итого: 1 000,00\nВсего к оплате: Одна тысяча рублей 00 копеек", {}},
+        {"roubles and kopecks in the text", "Всего к оплате: 1 000 руб. 00 коп.", {}},
+        {"roubles and kopecks not agreeing", "Всего к оплате: 1 000 руб. 40 коп.",
+         {"Всего к оплате 1\u00a0000,40 ₽ не объяснена строками"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParsedDoc d = doc_of({cells({"Фильтр салона", "4", "250,00", "1 000,00"})}, c.below);
+        EXPECT_EQ(unexplained_texts(d), c.named);
+    }
+}
+
+// Page totals and a sum carried over are the totals of the lines above them.
+TEST(StatedFigures, PageTotalsAreTheirLinesSums) {
+    LinesSums sums;
+    sums.has_gross = true;
+    for (const char* v : {"100.00", "250.00", "50.00", "400.00"}) sums.lines.push_back({dec(v), dec(v), dec("0.01")});
+    const auto total = [](const char* v, const char* label) {
+        return StatedFigure{StatedFigure::Kind::total, dec(v), QString::fromUtf8(label)};
+    };
+    EXPECT_TRUE(unexplained({total("350.00", "Итого по странице"), total("450.00", "Итого по странице"),
+                             total("800.00", "Всего")},
+                            sums)
+                    .empty());
+    // a part of the lines is no payable
+    const auto named = unexplained({total("350.00", "Итого по странице"), total("700.00", "Всего")}, sums);
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0].value, dec("700.00"));
+}
+
+// A line's own rate decides its net price: «Без НДС» and 0 % are net as they stand, whatever rate
+// the document states first.
+TEST(StatedFigures, ALinesOwnRateDecidesItsNet) {
+    const ParsedDoc d = parse_document(fixture("rates.xlsx"));
+    ASSERT_EQ(d.lines.size(), 3u);
+    EXPECT_EQ(d.lines[0].price_net, dec("1000.00"));
+    EXPECT_EQ(d.lines[1].price_net, dec("500.00"));
+    EXPECT_EQ(d.lines[2].price_net, dec("300.00"));
+    EXPECT_EQ(d.lines[2].vat_rate, Decimal(0));
+    EXPECT_EQ(unexplained_texts(d), QStringList());
+
+    const ParsedDoc zero = doc_of({cells({"Масло", "1", "300,00", "0 %", "300,00"})}, "НДС 22 %: 0,00",
+                                  cells({"Наименование", "Кол-во", "Цена", "Ставка НДС", "Сумма"}));
+    ASSERT_EQ(zero.lines.size(), 1u);
+    EXPECT_EQ(zero.lines[0].price_net, dec("300.00"));
+}
+
+// A price for a hundred is divided where the line's sum confirms it, and only there.
+TEST(StatedFigures, ALinesOwnFigures) {
+    const ParsedDoc d = parse_document(fixture("per_units.xlsx"));
+    ASSERT_EQ(d.lines.size(), 3u);
+    EXPECT_EQ(d.lines[0].price(true), dec("3.50"));
+    EXPECT_EQ(d.lines[1].price(true), dec("12.40"));
+    EXPECT_TRUE(d.lines[0].doubts.isEmpty());
+    // its sum is no hundredth of its product either: the price stands, for the review to show
+    EXPECT_EQ(d.lines[2].price(true), dec("95.00"));
+    EXPECT_EQ(d.lines[2].own_sum(true), dec("105.00"));
+
+    const struct {
+        Row row;
+        const char* price;
+        const char* unit;
+    } cases[] = {
+        {cells({"Винт М6 (цена за 1000 шт)", "500", "шт", "2 000,00", "1 000,00"}), "2.00", "шт"},
+        {cells({"Заклёпка 4х10", "300", "100 шт", "180,00", "540,00"}), "1.80", "шт"},
+        // under a column «за 1000 шт» a line whose sum gives it for a hundred; the price with VAT
+        // that is the line's sum by its quantity stays as it is
+        {cells({"Шайба медная", "750", "шт", "1 823,00", "13 672,50"}), "18.23", "шт"},
+        // the sum gives the price as it stands: it stays
+        {cells({"Гайка М8 (за 100 шт)", "10", "шт", "15,00", "150,00"}), "15.00", "шт"},
+    };
+    for (const auto& c : cases) {
+        const ParsedDoc one = doc_of({c.row}, "", cells({"Наименование", "Кол-во", "Ед.", "Цена за 1000 шт", "Сумма"}));
+        ASSERT_EQ(one.lines.size(), 1u) << c.price;
+        EXPECT_EQ(one.lines[0].price(true), dec(c.price));
+        EXPECT_EQ(one.lines[0].unit, QString::fromUtf8(c.unit));
+        EXPECT_TRUE(one.lines[0].doubts.isEmpty()) << one.lines[0].doubts.join(u';').toStdString();
+    }
+    // the net price for a thousand, the gross one the line's sum by its quantity
+    const ParsedDoc torg = doc_of({cells({"Клипса", "850", "17 514,00", "14 886,90", "18 162,02"})}, "",
+                                  cells({"Наименование", "Кол-во", "Цена за 1000 шт, руб. коп.", "Сумма без учета НДС", "Сумма с учетом НДС"}));
+    ASSERT_EQ(torg.lines.size(), 1u);
+    EXPECT_EQ(torg.lines[0].price_net, dec("17.51"));
+    EXPECT_EQ(torg.lines[0].price_gross, dec("21.37"));
+}
+
+// Roubles and kopecks in two columns under a two-storey header are one amount, in the lines and in
+// the totals; so is the payable in words.
+TEST(StatedFigures, MoneyInTwoColumns) {
+    const ParsedDoc d = parse_document(fixture("kopecks.xlsx"));
+    ASSERT_EQ(d.lines.size(), 3u);
+    EXPECT_EQ(d.lines[0].price(true), dec("2150.20"));
+    EXPECT_EQ(d.lines[1].price(true), dec("612.50"));
+    EXPECT_EQ(d.lines[2].price(true), dec("18.05"));
+    EXPECT_EQ(d.lines[2].sum_gross, dec("90.25"));
+    EXPECT_EQ(d.total_gross, dec("6228.15"));
+    EXPECT_EQ(unexplained_texts(d), QStringList());
+    EXPECT_EQ(d.supplier, QStringLiteral("ООО «Маслолюб»"));
+}
+
+// The seller's letterhead in a Word file's header, its signature line in the footer; the buyer,
+// named by «Кому», is never the supplier.
+TEST(StatedFigures, ALetterheadNamesTheSeller) {
+    const ParsedDoc d = parse_document(fixture("letterhead.docx"));
+    EXPECT_EQ(d.supplier, QStringLiteral("ООО «Техноснаб-Волга»"));
+    ASSERT_EQ(d.lines.size(), 2u);
+    EXPECT_EQ(d.lines[0].price_gross, dec("951.60"));
+    EXPECT_EQ(unexplained_texts(d), QStringList());
+    // the workshop's own name is no supplier either
+    EXPECT_EQ(parse_content(read_document(fixture("letterhead.docx")), fixture("letterhead.docx"),
+                            QStringLiteral("Техноснаб-Волга"))
+                  .supplier,
+              QString());
+}
+
+TEST(FindSupplier, TheSellersSideAndNeverTheBuyer) {
+    struct Case {
+        QString text, own, supplier;
+    };
+    const Case cases[] = {
+        // the seller only in a signature line of the real forms
+        {"Грузополучатель: ООО «Колесо»\nОтпуск груза разрешил ООО «Альфа» директор Иванов И. И.", "", "ООО «Альфа»"},
+        {"Покупатель: ООО «Колесо»\nТовар (груз) передал: ООО «Альфа», кладовщик", "", "ООО «Альфа»"},
+        {"Руководитель организации ООО «Альфа» ____ Груз принял ООО «Колесо»", "", "ООО «Альфа»"},
+        {"Плательщик: ООО «Колесо»\n\nАО «Гамма»\nГлавный бухгалтер", "", "АО «Гамма»"},
+        {"Кому: ООО «Ключ»\nПолучил ____________\nВыдал ____________ Белова Н. Г. (ПАО «Колесо Плюс»)", "", "ПАО «Колесо Плюс»"},
+        // every party a buyer: none is the supplier
+        {"Клиент: ООО «Колесо»", "", ""},
+        {"Принял: ООО «Колесо»\n\nИП Сомов Пётр", "", "ИП Сомов Пётр"},
+        {"Расходная накладная № 4\nПолучатель: ООО «Колесо»", "", ""},
+        {"Кому: ООО «Колесо»\nЗаказчик: АО «Гамма»", "", ""},
+        // the workshop's own letterhead, or its name as the party, is never the supplier
+        {"ООО «Колесо и Ко»\nИНН 6901234567\n\nООО «Альфа», ИНН 7701234567", "Колесо и Ко", "ООО «Альфа»"},
+        {"Поставщик: ООО «Колесо»", "ООО «Колесо»", ""},
+        {"Поставщик: ООО «Колесо»", "", "ООО «Колесо»"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(find_supplier(c.text, c.own), c.supplier) << c.text.toStdString();
+}
+
+// The documents of the earlier rounds state figures their lines explain, page totals and the VAT
+// of pages too: only the one whose total counts a line the table lacks is named.
+TEST(StatedFigures, EarlierDocumentsNameOnlyWhatTheyContradict) {
+    const struct {
+        const char* file;
+        QStringList named;
+    } documents[] = {
+        {"office/bill_mismatch.docx", {"Всего к оплате 3\u00a0580,00 ₽ не объяснена строками"}},
+        {"office/torg12_word.docx", {}},
+        {"office/torg12_lo.docx", {}},
+        {"office/torg12_pages.xlsx", {}},
+        {"office/upd2021.xlsx", {}},
+        {"office/vat_below.xlsx", {}},
+        {"office/bill_discount.xlsx", {}},
+        {"office/pages_carried.xlsx", {}},
+        {"office/shipment_groups.xlsx", {}},
+        {"office/bill_rules.pdf", {}},
+        {"parties/torg12_box.xlsx", {}},
+    };
+    for (const auto& doc : documents) {
+        SCOPED_TRACE(doc.file);
+        EXPECT_EQ(unexplained_texts(parse_document(QStringLiteral(MALVEK_FIXTURES_DIR "/importer/") + QString::fromUtf8(doc.file))),
+                  doc.named);
+    }
+}
+
+// A rate column is named by its word of its own: a web shop's «Срок поставки» («3 дня») is none.
+TEST(StatedFigures, ADeliveryTimeIsNoRate) {
+    EXPECT_NE(column_role(_h(QStringLiteral("Срок поставки"))), Role::vat_rate);
+    EXPECT_EQ(column_role(_h(QStringLiteral("Ставка НДС"))), Role::vat_rate);
+    const ParsedDoc d = doc_of({cells({"Колодки тормозные", "3", "3 дня", "3 035,00", "9 105,00"})}, "В т.ч. НДС 22%: 1 641,89",
+                               cells({"Наименование", "Кол-во", "Срок поставки", "Цена", "Стоимость"}));
+    ASSERT_EQ(d.lines.size(), 1u);
+    EXPECT_EQ(d.lines[0].price_net, dec("2487.70"));
+}
