@@ -6,6 +6,7 @@
 #include "app/ui/clients/clients_page.h"
 #include "support/bigdb.h"
 #include "support/widget_bench.h"
+#include "tests/support/storage_probe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,13 +25,13 @@ struct Bench {
     long long regular = 0;
     Bench() {
         store = std::make_unique<Storage>(bench::working_copy(bench::cached_big_db(), "clients-bench.db"));
-        Statement first = store->prepare("SELECT client_id FROM orders WHERE client_id IS NOT NULL ORDER BY id LIMIT 1");
+        Statement first = raw(*store).prepare("SELECT client_id FROM orders WHERE client_id IS NOT NULL ORDER BY id LIMIT 1");
         first.step();
         regular = first.int64(0);
-        store->exec("UPDATE orders SET client_id = ? WHERE id IN "
+        raw(*store).exec("UPDATE orders SET client_id = ? WHERE id IN "
                     "(SELECT id FROM orders WHERE id % 160 = 0 ORDER BY id LIMIT 300)",
                     regular);
-        store->commit();
+        raw(*store).commit();
         page = std::make_unique<ui::ClientsPage>(*store);
         bench::show_window(*page);
     }

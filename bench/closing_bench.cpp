@@ -14,6 +14,7 @@
 #include "app/ui/window/main_window.h"
 #include "support/bigdb.h"
 #include "support/widget_bench.h"
+#include "tests/support/storage_probe.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -38,8 +39,8 @@ std::unique_ptr<MainWindow> shown_window() {
 // A change since the last copy, as a day's work leaves one.
 void change_something() {
     static long long n = 0;
-    store().exec("INSERT OR REPLACE INTO settings VALUES ('bench_change', ?)", ++n);
-    store().commit();
+    raw(store()).exec("INSERT OR REPLACE INTO settings VALUES ('bench_change', ?)", ++n);
+    raw(store()).commit();
 }
 
 // Closes a window shown outside the timing, after a change or none; the clock sees the close
@@ -71,7 +72,7 @@ BENCHMARK(BM_CloseWithCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 // The same when nothing changed since the day's copy: no copy is made.
 void BM_CloseUnchanged(benchmark::State& state) {
-    make_backup(store().db, store().path);
+    make_backup(raw(store()).db(), store().path);
     close_window(state, false, true);
 }
 BENCHMARK(BM_CloseUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -79,7 +80,7 @@ BENCHMARK(BM_CloseUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 // The bare copy of the whole database that closing used to wait for with the window shown.
 void BM_CopyDatabase_Bare(benchmark::State& state) {
     const QString target = QDir(QFileInfo(store().path).absolutePath()).filePath(QStringLiteral("closing-bench-copy.db"));
-    for (auto _ : state) copy_db(store().db, target);
+    for (auto _ : state) copy_db(raw(store()).db(), target);
     state.counters["MB"] = double(QFileInfo(target).size()) / (1024 * 1024);
     QFile::remove(target);
 }

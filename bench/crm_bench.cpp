@@ -5,6 +5,7 @@
 #include "app/base/money.h"
 #include "app/store/storage.h"
 #include "support/bigdb.h"
+#include "tests/support/storage_probe.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -30,10 +31,10 @@ void BM_open_older_database(benchmark::State& state) {
         copy = bench::working_copy(older, QStringLiteral("crm_opening.db"));
         state.ResumeTiming();
         Storage s(copy);
-        benchmark::DoNotOptimize(s.db);
+        benchmark::DoNotOptimize(raw(s).db());
     }
     Storage s(copy);
-    Statement st = s.prepare("SELECT (SELECT count(*) FROM clients), (SELECT count(*) FROM cars), "
+    Statement st = raw(s).prepare("SELECT (SELECT count(*) FROM clients), (SELECT count(*) FROM cars), "
                              "(SELECT count(*) FROM orders WHERE client_id IS NOT NULL)");
     st.step();
     state.counters["clients"] = double(st.int64(0));
@@ -114,7 +115,7 @@ void BM_clients_name_query(benchmark::State& state) {
 BENCHMARK(BM_clients_name_query)->Unit(benchmark::kMillisecond);
 
 long long busiest_client(Storage& s) {
-    Statement st = s.prepare("SELECT client_id FROM orders WHERE client_id IS NOT NULL GROUP BY client_id "
+    Statement st = raw(s).prepare("SELECT client_id FROM orders WHERE client_id IS NOT NULL GROUP BY client_id "
                              "ORDER BY count(*) DESC LIMIT 1");
     st.step();
     return st.int64(0);
@@ -135,14 +136,14 @@ void link_round(benchmark::State& state, Order o) {
     for (auto _ : state) {
         s.link_order(o);
         state.PauseTiming();
-        s.rollback();
+        raw(s).rollback();
         state.ResumeTiming();
     }
 }
 
 void BM_link_order_known_client(benchmark::State& state) {
     Storage& s = linked_store();
-    Statement st = s.prepare("SELECT data, id FROM orders WHERE client_id IS NOT NULL ORDER BY id DESC LIMIT 1");
+    Statement st = raw(s).prepare("SELECT data, id FROM orders WHERE client_id IS NOT NULL ORDER BY id DESC LIMIT 1");
     st.step();
     link_round(state, Order::from_json(st.text(0), st.int64(1)));
 }
@@ -150,7 +151,7 @@ BENCHMARK(BM_link_order_known_client)->Unit(benchmark::kMicrosecond);
 
 void BM_link_order_new_client(benchmark::State& state) {
     Storage& s = linked_store();
-    Statement st = s.prepare("SELECT data, id FROM orders ORDER BY id DESC LIMIT 1");
+    Statement st = raw(s).prepare("SELECT data, id FROM orders ORDER BY id DESC LIMIT 1");
     st.step();
     Order o = Order::from_json(st.text(0), st.int64(1));
     // A new plate and phone, and a name nobody has: every search misses.

@@ -23,6 +23,7 @@
 #include "support/bigdb.h"
 #include "support/stock_db.h"
 #include "support/widget_bench.h"
+#include "tests/support/storage_probe.h"
 
 #include <memory>
 
@@ -110,7 +111,7 @@ EditorBench& fixture() {
     return *made;
 }
 
-sqlite3* db() { return fixture().st->db; }
+sqlite3* db() { return raw(*fixture().st).db(); }
 
 // The balances of the order's own items, with "?" for each one.
 QByteArray items_sum_sql(const Order& o) {
@@ -188,7 +189,7 @@ void BM_Save29Lines_Bare(benchmark::State& state) {
 }
 
 long long closed_orders() {
-    Statement n = fixture().st->prepare("SELECT COUNT(*) FROM orders WHERE status = 'closed'");
+    Statement n = raw(*fixture().st).prepare("SELECT COUNT(*) FROM orders WHERE status = 'closed'");
     return n.step() ? n.int64(0) : 0;
 }
 

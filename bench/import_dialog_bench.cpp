@@ -22,6 +22,7 @@
 #include "support/stock_db.h"
 #include "support/supplier_files.h"
 #include "support/widget_bench.h"
+#include "tests/support/storage_probe.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -74,8 +75,8 @@ void BM_OpenReview300(benchmark::State& state) {
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
-            s.exec("UPDATE items SET note = note WHERE id = 1");
-            s.commit();
+            raw(s).exec("UPDATE items SET note = note WHERE id = 1");
+            raw(s).commit();
             state.ResumeTiming();
         }
         {

@@ -22,6 +22,7 @@
 #include "support/bigdb.h"
 #include "support/stock_db.h"
 #include "support/widget_bench.h"
+#include "tests/support/storage_probe.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -133,7 +134,7 @@ BENCHMARK(BM_ReloadArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The archive's rows as the list shows them, newest first.
 void BM_ListArchive_Bare(benchmark::State& state) {
-    BareStatement st(store().db,
+    BareStatement st(raw(store()).db(),
                      "SELECT id, number, date, client, phone, car, plate, total, status, closed FROM orders "
                      "WHERE status = 'closed' ORDER BY id DESC");
     for (auto _ : state) benchmark::DoNotOptimize(st.drain());

@@ -112,7 +112,7 @@ void BM_PutBackTenYears_Bare(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         remove_safety_copies();
-        hand_over(stock_store().db);
+        stock_store().hand_over_for_restore();
         state.ResumeTiming();
         const RestoreResult done = put_back(stock_store().path, copy);
         if (!done.local_settings_failed.isEmpty()) state.SkipWithError(qPrintable(done.local_settings_failed));

@@ -8,6 +8,7 @@
 #include "app/store/storage.h"
 #include "support/bigdb.h"
 #include "support/stock_db.h"
+#include "tests/support/storage_probe.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -33,7 +34,7 @@ Storage& store() { return bench::stock_store(); }
 void BM_bare_grouped_sum(benchmark::State& state) {
     Storage& s = store();
     for (auto _ : state) {
-        Statement st(s.db, "SELECT item_id, SUM(qty_milli) FROM movements GROUP BY item_id");
+        Statement st(raw(s).db(), "SELECT item_id, SUM(qty_milli) FROM movements GROUP BY item_id");
         long long n = 0;
         while (st.step()) n += st.int64(1);
         benchmark::DoNotOptimize(n);
@@ -114,7 +115,7 @@ BENCHMARK(BM_item_in_use_first_call)->Unit(benchmark::kMillisecond)->Iterations(
 // The indexed lookup the answer needs: does any movement name the item.
 void BM_item_in_use_Bare(benchmark::State& state) {
     const long long id = unused_item();
-    Statement st(store().db, "SELECT EXISTS(SELECT 1 FROM movements WHERE item_id = ?)");
+    Statement st(raw(store()).db(), "SELECT EXISTS(SELECT 1 FROM movements WHERE item_id = ?)");
     for (auto _ : state) {
         st.bind(1, id);
         benchmark::DoNotOptimize(st.step() && st.int64(0) != 0);
@@ -130,8 +131,8 @@ void BM_item_in_use_unused(benchmark::State& state) {
     s.item_in_use(id);
     for (auto _ : state) {
         state.PauseTiming();
-        s.exec("UPDATE orders SET updated = updated WHERE id = 49990");  // marks one order changed
-        s.commit();
+        raw(s).exec("UPDATE orders SET updated = updated WHERE id = 49990");  // marks one order changed
+        raw(s).commit();
         state.ResumeTiming();
         benchmark::DoNotOptimize(s.item_in_use(id));
     }
@@ -165,9 +166,9 @@ void BM_match_item_200_lines(benchmark::State& state) {
                                QString());
     }
     for (auto _ : state) {
-        s.commit();  // a fresh review: something was written since the last one
-        s.exec("UPDATE items SET note = note WHERE id = 1");
-        s.commit();
+        raw(s).commit();  // a fresh review: something was written since the last one
+        raw(s).exec("UPDATE items SET note = note WHERE id = 1");
+        raw(s).commit();
         for (const auto& [article, name] : lines)
             benchmark::DoNotOptimize(s.match_item(article, {QStringLiteral("SUP-%1").arg(article)}, name, {}));
     }

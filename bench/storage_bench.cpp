@@ -5,6 +5,7 @@
 #include "app/base/money.h"
 #include "app/store/storage.h"
 #include "support/bigdb.h"
+#include "tests/support/storage_probe.h"
 
 #include <sqlite3.h>
 
@@ -46,7 +47,7 @@ long long drain(sqlite3_stmt* st) {
 
 sqlite3_stmt* bare(const char* sql) {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(store().db, sql, -1, &st, nullptr);
+    sqlite3_prepare_v2(raw(store()).db(), sql, -1, &st, nullptr);
     return st;
 }
 
@@ -55,7 +56,7 @@ void BM_Open(benchmark::State& state) {
     { Storage warm(path); }
     for (auto _ : state) {
         Storage s(path);
-        benchmark::DoNotOptimize(s.db);
+        benchmark::DoNotOptimize(raw(s).db());
     }
 }
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
@@ -181,7 +182,7 @@ void BM_SaveOrder30_Bare(benchmark::State& state) {
     sqlite3_stmt* st = bare("UPDATE orders SET number=?, date=?, client=?, phone=?, car=?, plate=?, total=?, data=?, "
                             "updated=?, status=?, closed=? WHERE id=?");
     for (auto _ : state) {
-        sqlite3_exec(store().db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_exec(raw(store()).db(), "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_bind_int64(st, 1, o.number);
         for (int i = 2; i <= 7; ++i) sqlite3_bind_text(st, i, "text", -1, SQLITE_STATIC);
         sqlite3_bind_text(st, 8, data.constData(), static_cast<int>(data.size()), SQLITE_STATIC);
@@ -189,7 +190,7 @@ void BM_SaveOrder30_Bare(benchmark::State& state) {
         sqlite3_bind_int64(st, 12, *o.db_id);
         sqlite3_step(st);
         sqlite3_reset(st);
-        sqlite3_exec(store().db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_exec(raw(store()).db(), "COMMIT", nullptr, nullptr, nullptr);
     }
     sqlite3_finalize(st);
 }

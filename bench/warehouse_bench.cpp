@@ -7,6 +7,7 @@
 #include "support/bigdb.h"
 #include "support/widget_bench.h"
 #include "support/stock_db.h"
+#include "tests/support/storage_probe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,14 +28,14 @@ public:
 
     WarehouseBench() {
         store = std::make_unique<Storage>(bench::working_copy(bench::stock_big_db(), "warehouse-bench.db"));
-        Statement have(store->db, "SELECT COUNT(*) FROM movements WHERE item_id = ?");
+        Statement have(raw(*store).db(), "SELECT COUNT(*) FROM movements WHERE item_id = ?");
         have.bind(1, busy);
         have.step();
         for (long long i = have.int64(0); i < 2000; ++i)
-            store->exec("INSERT INTO movements (item_id, date, type, qty_milli, price, cost, order_id, doc, comment, "
+            raw(*store).exec("INSERT INTO movements (item_id, date, type, qty_milli, price, cost, order_id, doc, comment, "
                         "batch) VALUES (?, '2025-01-02 10:00', 'in', 1000, '10', '10', NULL, 'Поставщик / ТН', '', ?)",
                         busy, QStringLiteral("b%1").arg(i));
-        store->commit();
+        raw(*store).commit();
         settings = store->settings();
         settings[QStringLiteral("output_dir")] = Json(QDir::temp().filePath(QStringLiteral("warehouse-bench-out")));
         page = std::make_unique<ui::WarehousePage>(*store, [this]() -> const Settings& { return settings; });

@@ -2,6 +2,7 @@
 
 #include "app/base/json.h"
 #include "app/store/storage.h"
+#include "tests/support/storage_probe.h"
 
 #include <QDate>
 #include <QDir>
@@ -67,7 +68,7 @@ void generate_big_db(const QString& path, const BigDbShape& shape) {
     const QDate first_day(2019, 1, 9);
     const int days = shape.years * 365;
 
-    Statement ins = s.prepare(
+    Statement ins = raw(s).prepare(
         "INSERT INTO orders(number, date, client, phone, car, plate, total, data, updated, status, closed) "
         "VALUES (?,?,?,?,?,?,?,?,?,?,?)");
     for (int n = 0; n < shape.orders; ++n) {
@@ -114,10 +115,10 @@ void generate_big_db(const QString& path, const BigDbShape& shape) {
                      day.toString(Qt::ISODate) + QStringLiteral("T10:00:00"), status, closed);
         ins.exec();
     }
-    s.exec("INSERT OR REPLACE INTO settings VALUES (?, ?)", QStringLiteral("next_number"),
+    raw(s).exec("INSERT OR REPLACE INTO settings VALUES (?, ?)", QStringLiteral("next_number"),
            static_cast<long long>(shape.orders + 1));
 
-    Statement book = s.prepare(
+    Statement book = raw(s).prepare(
         "INSERT INTO appointments(day, start, minutes, post, client, phone, car, plate, reason, status, order_id, "
         "created) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
     for (int b = 0; b < shape.bookings; ++b) {
@@ -128,7 +129,7 @@ void generate_big_db(const QString& path, const BigDbShape& shape) {
                       QStringLiteral("arrived"), nullptr, day.toString(Qt::ISODate) + QStringLiteral(" 09:00"));
         book.exec();
     }
-    s.commit();
+    raw(s).commit();
 }
 
 namespace {

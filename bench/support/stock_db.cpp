@@ -8,6 +8,7 @@
 #include "app/stock/stock.h"
 #include "app/store/storage.h"
 #include "support/bigdb.h"
+#include "tests/support/storage_probe.h"
 
 namespace malvek::bench {
 
@@ -70,7 +71,7 @@ void add_stock(sqlite3* db) {
 // What closing each closed order wrote off: every stock part line at 60 % of its price, dated in
 // the journal's own form on the closing day.
 void add_write_offs(Storage& s) {
-    s.exec_script(
+    raw(s).exec_script(
         "INSERT INTO movements(item_id, date, type, qty_milli, price, cost, order_id, batch) "
         "SELECT json_extract(p.value, '$.item_id'), "
         "substr(o.closed, 7, 4) || '-' || substr(o.closed, 4, 2) || '-' || substr(o.closed, 1, 2) || ' 18:00', "
@@ -80,7 +81,7 @@ void add_write_offs(Storage& s) {
         "WHERE o.status = 'closed' AND json_extract(p.value, '$.item_id') IS NOT NULL");
     // Nothing was written off that had not come in, and every card has some in stock: a card
     // with less than a hundred got one more receipt before the first order, up to two hundred.
-    s.exec_script(
+    raw(s).exec_script(
         "INSERT INTO movements(item_id, date, type, qty_milli, price, cost, doc, batch) "
         "SELECT i.id, '2018-12-30 09:00', 'in', 200000 - IFNULL(m.total, 0), '100.00', '100.00', "
         "'Поставщик 0 / ТН-0', 'opening:' || i.id FROM items i "
@@ -106,9 +107,9 @@ void add_mechanics(Storage& s) {
 QString stock_big_db() {
     return derived_db(cached_big_db(), QStringLiteral("full-v3.db"), [](const QString& part) {
         Storage s(part);
-        add_stock(s.db);
+        add_stock(raw(s).db());
         add_write_offs(s);
-        s.commit();
+        raw(s).commit();
         add_mechanics(s);
     });
 }

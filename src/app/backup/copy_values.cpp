@@ -22,7 +22,7 @@ QString quoted(const QString& text) {
 
 QString shown_value(const QString& text) { return text.size() > 30 ? text.left(30) + QStringLiteral("…") : text; }
 
-QString order_named(const Storage& s, long long id) {
+QString order_named(const WorkingCopy& s, long long id) {
     Statement st = s.prepare("SELECT number FROM orders WHERE id=?");
     st.bind_all(id);
     if (st.step() && st.column_type(0) == SQLITE_INTEGER)
@@ -31,7 +31,7 @@ QString order_named(const Storage& s, long long id) {
 }
 
 // How the user knows a row of a table: the order by its number, a card by its name.
-QString row_named(const Storage& s, const QString& table, long long rowid) {
+QString row_named(const WorkingCopy& s, const QString& table, long long rowid) {
     if (table == QStringLiteral("orders")) return order_named(s, rowid);
     if (table == QStringLiteral("settings")) {
         Statement st = s.prepare("SELECT key FROM settings WHERE rowid=?");
@@ -56,7 +56,7 @@ QString row_named(const Storage& s, const QString& table, long long rowid) {
     return QStringLiteral("таблица %1, запись %2").arg(table).arg(rowid);
 }
 
-bool has_rowid(const Storage& s, const QString& table) {
+bool has_rowid(const WorkingCopy& s, const QString& table) {
     Statement st = s.prepare("SELECT sql FROM sqlite_master WHERE type='table' AND name=?");
     st.bind_all(table);
     return st.step() && !st.text(0).contains(QStringLiteral("WITHOUT ROWID"), Qt::CaseInsensitive);
@@ -72,7 +72,20 @@ bool computable_text(const QString& text) {
 
 }  // namespace
 
-QString long_text(const Storage& s) {
+std::vector<QString> WorkingCopy::columns(const QString& table) const {
+    std::vector<QString> out;
+    Statement st(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoted_name(table)).toStdString());
+    while (st.step()) out.push_back(st.text(1));
+    return out;
+}
+
+QString beyond_bounds(const WorkingCopy& s, const OrderBeyondBounds& e) {
+    const QString named =
+        e.number ? QStringLiteral("наряд № ") + order_title(s.settings(), *e.number) : order_named(s, e.db_id);
+    return named + QStringLiteral(": ") + e.excess;
+}
+
+QString long_text(const WorkingCopy& s) {
     std::vector<QString> tables;
     {
         Statement st = s.prepare("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'");
@@ -81,7 +94,7 @@ QString long_text(const Storage& s) {
     // Every column of every table, whoever added it: one scan of each table.
     for (const QString& table : tables) {
         QStringList over;
-        for (const QString& column : s._columns(table)) {
+        for (const QString& column : s.columns(table)) {
             const qsizetype bound =
                 table == QStringLiteral("orders") && column == QStringLiteral("data") ? MAX_ORDER_CHARS : MAX_TEXT_CHARS;
             over << QStringLiteral("length(%1) > %2").arg(quoted_name(column)).arg(bound);
@@ -94,12 +107,19 @@ QString long_text(const Storage& s) {
         Statement st = s.prepare(sql.toStdString());
         if (!st.step()) continue;
         const QString where = rowid ? row_named(s, table, st.int64(0)) : QStringLiteral("таблица ") + table;
+        if (table == QStringLiteral("orders") && rowid) {
+            // The whole document within its bound and each text within the texts' own.
+            Statement doc = s.prepare("SELECT length(data) FROM orders WHERE rowid=?");
+            doc.bind_all(st.int64(0));
+            if (doc.step() && doc.int64(0) > MAX_ORDER_CHARS)
+                return QStringLiteral("%1: запись наряда длиннее %2 знаков — программа такие не хранит").arg(where).arg(MAX_ORDER_CHARS);
+        }
         return TOO_LONG.arg(where).arg(MAX_TEXT_CHARS);
     }
     return {};
 }
 
-QString bad_numbers(const Storage& s) {
+QString bad_numbers(const WorkingCopy& s) {
     struct Numbers {
         const char* table;
         std::vector<const char*> columns;
@@ -136,7 +156,7 @@ QString bad_numbers(const Storage& s) {
     return {};
 }
 
-QString bad_order(const Storage& s, const Order& o, const QString& stored_total) {
+QString bad_order(const WorkingCopy& s, const Order& o, const QString& stored_total) {
     const auto named = [&] { return QStringLiteral("наряд № ") + order_title(s.settings(), o.number); };
     if (o.number < 0 || o.number > MAX_ORDER_NUMBER)
         return NOT_COMPUTABLE.arg(QStringLiteral("наряд (запись %1)").arg(o.db_id.value_or(0)), QString::number(o.number));

@@ -4,21 +4,35 @@
 // program's bounds, sums and quantities it can compute with. Read before a copy is restored.
 
 #include "app/backup/restore.h"
+#include "app/store/settings.h"
+#include "app/store/storage_base.h"
 
 namespace malvek {
 
-class Storage;
 struct Order;
+class OrderBeyondBounds;
 
 namespace backup_detail {
 
-// The reason, empty when every text of every table of the store is within its bound.
-QString long_text(const Storage& s);
+// The check's working copy as a connection of the check's own reads it, with the settings the
+// store opened on it reads.
+struct WorkingCopy {
+    sqlite3* db = nullptr;
+    Settings read_settings{};
+    Statement prepare(std::string_view sql) const { return Statement(db, sql); }
+    const Settings& settings() const { return read_settings; }
+    std::vector<QString> columns(const QString& table) const;
+};
+
+// The reason, empty when every text of every table of the copy is within its bound.
+QString long_text(const WorkingCopy& s);
 // The reason, empty when the stock, the catalogue and the mechanics hold only numbers the
 // program can compute with.
-QString bad_numbers(const Storage& s);
+QString bad_numbers(const WorkingCopy& s);
+// The reason for an order the store would not read whole, named as the user knows it.
+QString beyond_bounds(const WorkingCopy& s, const OrderBeyondBounds& e);
 // The reason, empty when the loaded order and its stored total are ones the program can show.
-QString bad_order(const Storage& s, const Order& order, const QString& stored_total);
+QString bad_order(const WorkingCopy& s, const Order& order, const QString& stored_total);
 
 }  // namespace backup_detail
 }  // namespace malvek

@@ -1,5 +1,7 @@
 #include "app/backup/restore.h"
 
+#include "app/backup/restore_job.h"
+
 #include "app/backup/backup.h"
 #include "app/backup/copy_values.h"
 #include "app/backup/db_file.h"
@@ -55,15 +57,20 @@ struct ProgramSchema {
 
 const ProgramSchema& program_schema() {
     static const ProgramSchema schema = [] {
-        const Storage fresh(memory_name());
+        const QString name = memory_name();
+        Connection look;  // keeps the in-memory database alive, and reads it beside the store
+        open_db(look, name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI);
+        const Storage fresh(name);
         ProgramSchema out;
-        Statement st = fresh.prepare("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'");
+        Statement st(look.db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'");
         while (st.step()) out.columns[st.text(0)] = fresh._columns(st.text(0));
-        out.objects = triggers_and_views(fresh.db);
+        out.objects = triggers_and_views(look.db);
         return out;
     }();
     return schema;
 }
+
+const QString CHECK_FILE = QStringLiteral("restore-check.tmp");
 
 // Asks the check's listener from inside SQLite's long statements, so that it hears of them
 // and can stop them.
@@ -82,6 +89,23 @@ private:
     std::function<bool()> go_on_;
 };
 
+// Deletes the working copy and its journal once the check is done with them (and their
+// connections closed: declared before those), and the folder when the check made it.
+class CheckLeftovers {
+public:
+    CheckLeftovers(QString folder, bool made) : folder_(std::move(folder)), made_(made) {}
+    ~CheckLeftovers() {
+        remove_check_leftovers(folder_);
+        if (made_) QDir().rmdir(folder_);
+    }
+    CheckLeftovers(const CheckLeftovers&) = delete;
+    CheckLeftovers& operator=(const CheckLeftovers&) = delete;
+
+private:
+    QString folder_;
+    bool made_;
+};
+
 int page_count(sqlite3* db) {
     Statement st(db, "PRAGMA page_count");
     return st.step() ? int(st.int64(0)) : 0;
@@ -96,25 +120,46 @@ QString reason_of(const DbError& e) { return (e.code() & 0xff) == SQLITE_CORRUPT
 
 // A working copy of the candidate opened as the program opens its database (the schema and
 // every upgrade step), then read as a start reads it.
-BackupCheck open_as_program(sqlite3* candidate, bool in_memory, const std::function<bool(int, int)>& go_on) {
+BackupCheck open_as_program(sqlite3* candidate, bool in_memory, const QString& work_dir,
+                            const std::function<bool(int, int)>& go_on) {
     // A decrypted copy never reaches the disk; a plain one, already on it, is not held in memory.
     std::optional<QTemporaryDir> folder;
+    std::optional<CheckLeftovers> working;
     QString name;
-    Connection hold;  // keeps the in-memory copy alive while the store works on it
+    Connection hold;  // keeps the in-memory copy alive while the store works on it, and reads it
     if (in_memory) {
         name = memory_name();
         open_db(hold, name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI);
     } else {
-        folder.emplace(QDir(QDir::tempPath()).filePath(QStringLiteral("malvek-check-XXXXXX")));
+        QString where = work_dir;
+        bool made = false;
+        if (where.isEmpty()) {
+            folder.emplace(QDir(QDir::tempPath()).filePath(QStringLiteral("malvek-check-XXXXXX")));
+            where = folder->isValid() ? folder->path() : QString();
+        } else if (made = !QFileInfo::exists(where); QDir().mkpath(where)) {
+            remove_check_leftovers(where);
+        } else {
+            where.clear();
+        }
+        if (where.isEmpty())
+            return {QStringLiteral("не удалось создать папку для проверки копии: %1")
+                        .arg(QDir::toNativeSeparators(work_dir.isEmpty() ? QDir::tempPath() : work_dir)),
+                    {},
+                    false,
+                    true};
+        working.emplace(where, made);
         const qint64 need = qint64(page_count(candidate)) * page_size(candidate);
-        const QStorageInfo disk(QDir::tempPath());
-        if (!folder->isValid() || (disk.isValid() && disk.bytesAvailable() < need + need / 10 + (64 << 20)))
+        const QStorageInfo disk(where);
+        if (disk.isValid() && disk.bytesAvailable() < need + need / 10 + (64 << 20))
             return {QStringLiteral("на диске не хватает места, чтобы проверить копию: нужно около %1 МБ в папке "
-                                   "временных файлов (%2)")
+                                   "%2 (%3)")
                         .arg((need >> 20) + 64)
-                        .arg(QDir::toNativeSeparators(QDir::tempPath())),
-                    {}};
-        name = folder->filePath(QStringLiteral("check.db"));
+                        .arg(work_dir.isEmpty() ? QStringLiteral("временных файлов") : QStringLiteral("копий"))
+                        .arg(QDir::toNativeSeparators(where)),
+                    {},
+                    false,
+                    true};
+        name = LoadedCopy::check_file(where);
         open_db(hold, name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     }
     backup_all(hold.db, candidate);
@@ -136,29 +181,34 @@ BackupCheck open_as_program(sqlite3* candidate, bool in_memory, const std::funct
                     return {FOREIGN, QStringLiteral("no such column: %1.%2").arg(table, column)};
         }
         // The opening renews the program's own triggers; what else remains is not the program's.
-        for (const auto& [object, sql] : triggers_and_views(s->db)) {
+        for (const auto& [object, sql] : triggers_and_views(hold.db)) {
             const auto mine = program_schema().objects.find(object);
             if (mine == program_schema().objects.end() || mine->second != sql)
                 return {STRANGERS, QStringLiteral("foreign trigger or view: ") + object};
         }
         // Texts first: a huge one would make every later read slow.
-        if (const QString reason = long_text(*s); !reason.isEmpty()) return {reason, {}};
-        s->settings();
+        const WorkingCopy read{hold.db, s->settings()};
+        if (const QString reason = long_text(read); !reason.isEmpty()) return {reason, {}};
         std::vector<std::pair<long long, QString>> ids;
         {
-            Statement st = s->prepare("SELECT id, total FROM orders");
+            Statement st(hold.db, "SELECT id, total FROM orders");
             while (st.step()) ids.emplace_back(st.int64(0), st.is_null(1) ? QString() : st.text(1));
         }
         const int total = int(ids.size());
         for (int i = 0; i < total; ++i) {
             if (i % 64 == 0 && !go_on(i, total)) return {{}, {}, true};
-            const Order order = s->load_order(ids[std::size_t(i)].first);
-            if (const QString reason = bad_order(*s, order, ids[std::size_t(i)].second); !reason.isEmpty())
+            Order order;
+            try {
+                order = s->load_order(ids[std::size_t(i)].first);
+            } catch (const OrderBeyondBounds& e) {
+                return {beyond_bounds(read, e), e.text()};
+            }
+            if (const QString reason = bad_order(read, order, ids[std::size_t(i)].second); !reason.isEmpty())
                 return {reason, {}};
         }
         go_on(total, total);
         s->items(true);
-        if (const QString reason = bad_numbers(*s); !reason.isEmpty()) return {reason, {}};
+        if (const QString reason = bad_numbers(read); !reason.isEmpty()) return {reason, {}};
     } catch (const DbError& e) {
         return {reason_of(e), e.text()};
     } catch (const Error& e) {
@@ -185,12 +235,6 @@ std::optional<QString> setting_row(sqlite3* db, const QString& key) {
 
 // Pages put back at a step: about 4 MB of a database of the program's page size.
 constexpr int PUT_BACK_STEP = 1024;
-
-// How the restore names this computer's settings to the user.
-QString local_setting_title(const QString& key) {
-    return key == QStringLiteral("backup_dir2") ? QStringLiteral("Вторая папка для копий")
-                                                 : QStringLiteral("Папка для файлов");
-}
 
 }  // namespace
 
@@ -270,7 +314,15 @@ LoadedCopy::~LoadedCopy() {
     }
 }
 
-BackupCheck LoadedCopy::check(const CheckProgress& progress) const {
+QString LoadedCopy::check_file(const QString& work_dir) { return QDir(work_dir).filePath(CHECK_FILE); }
+
+void remove_check_leftovers(const QString& folder) {
+    const QString file = LoadedCopy::check_file(folder);
+    for (const QString& end : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(file + end);
+}
+
+BackupCheck LoadedCopy::check(const CheckProgress& progress, const QString& work_dir) const {
     bool stopped = false;
     const auto go_on = [&](int done, int total) {
         if (!stopped && progress && !progress(done, total)) stopped = true;
@@ -299,7 +351,7 @@ BackupCheck LoadedCopy::check(const CheckProgress& progress) const {
         for (const auto& entry : triggers_and_views(db_))
             if (!program_schema().objects.count(entry.first))
                 return {STRANGERS, QStringLiteral("foreign trigger or view: ") + entry.first};
-        return open_as_program(db_, !image_.isEmpty(), go_on);
+        return open_as_program(db_, !image_.isEmpty(), work_dir, go_on);
     } catch (const DbError& e) {
         if (stopped) return {{}, {}, true};
         return {reason_of(e), e.text()};
@@ -316,19 +368,6 @@ BackupCheck check_backup(const QString& path, const CheckProgress& progress) {
     } catch (const DbError& e) {
         return {reason_of(e), e.text()};
     }
-}
-
-QStringList local_settings() { return {QStringLiteral("backup_dir2"), QStringLiteral("output_dir")}; }
-
-void hand_over(sqlite3* db) {
-    // A statement left mid-step holds a read transaction, which would keep the copy from its commit.
-    for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st)) {
-        if (sqlite3_stmt_busy(st)) sqlite3_reset(st);
-    }
-    if (!sqlite3_get_autocommit(db)) check_sqlite(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
-    // A database an older restore left with a write-ahead log takes the program's journal mode
-    // here: leaving that mode needs the only connection to the file, which the restore's are not.
-    if (uses_wal(db)) check_sqlite(db, sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr));
 }
 
 RestoreResult put_back(const QString& db_path, const LoadedCopy& copy, const PutBackProgress& progress) {
@@ -351,7 +390,7 @@ RestoreResult put_back(const QString& db_path, const LoadedCopy& copy, const Put
     }
 
     std::map<QString, std::optional<QString>> here;
-    for (const QString& key : local_settings()) here[key] = setting_row(dest, key);
+    for (const QString& key : RestoreJob::local_settings()) here[key] = setting_row(dest, key);
     here[SECOND_FOLDER_DEVICE] = setting_row(dest, SECOND_FOLDER_DEVICE);
 
     // One bar over both copies: the safety copy's pages, then the copy's.
@@ -380,14 +419,14 @@ RestoreResult put_back(const QString& db_path, const LoadedCopy& copy, const Put
     try {
         if (uses_wal(dest)) check_sqlite(dest, sqlite3_exec(dest, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr));
         WriteScope scope(dest);
-        for (const QString& key : local_settings()) {
+        for (const QString& key : RestoreJob::local_settings()) {
             const std::optional<QString> restored = setting_row(dest, key);
             if (here[key]) {
                 Statement st(dest, "INSERT OR REPLACE INTO settings VALUES (?, ?)");
                 st.bind_all(key, *here[key]);
                 st.exec();
             } else if (restored) {
-                result.taken_from_copy << local_setting_title(key) + QStringLiteral(": ") + json_loads(*restored).to_string();
+                result.taken_from_copy << RestoreJob::local_setting_title(key) + QStringLiteral(": ") + json_loads(*restored).to_string();
             }
         }
         // Where the second folder lay goes with the folder: this computer's when its folder was
@@ -411,14 +450,6 @@ RestoreResult put_back(const QString& db_path, const LoadedCopy& copy, const Put
         result.local_settings_failed = e.text();
     }
     return result;
-}
-
-RestoreResult restore(sqlite3* dest, const QString& db_path, const QString& source, const QString& password) {
-    const LoadedCopy copy = LoadedCopy::load(source, password);
-    const BackupCheck check = copy.check();
-    if (!check.reason.isEmpty()) throw BackupError(check.reason);
-    hand_over(dest);
-    return put_back(db_path, copy);
 }
 
 int rewrap_folder(const QString& folder_text, const std::optional<CryptoPair>& crypto) {

@@ -16,6 +16,10 @@ struct sqlite3;
 
 namespace malvek {
 
+// What the working copies of the checks left behind in the folder, deleted: a killed check leaves
+// one as large as its copy.
+void remove_check_leftovers(const QString& folder);
+
 // What a check of a copy found.
 struct BackupCheck {
     // Empty when the copy can be restored, else a lower-case Russian reason for the user.
@@ -24,6 +28,8 @@ struct BackupCheck {
     QString detail{};
     // The check was stopped before it ended: it says nothing of the copy.
     bool stopped = false;
+    // The reason is the disk's, not the copy's: no room for the check's working copy.
+    bool no_room = false;
     bool ok() const { return reason.isEmpty() && !stopped; }
 };
 
@@ -48,7 +54,11 @@ public:
     // and columns the program reads, no triggers or views it does not make, and a working copy
     // of it opened as the program opens its database, its settings and every order read, and
     // every text, sum and quantity within what the pages show and compute (copy_values.h).
-    BackupCheck check(const CheckProgress& progress = {}) const;
+    // A plain copy's working copy is the file check_file(work_dir), deleted after the check; an
+    // encrypted one's lives in memory. An empty work_dir is the system's temporary folder.
+    BackupCheck check(const CheckProgress& progress = {}, const QString& work_dir = QString()) const;
+    // The working copy's file in the folder (a killed check leaves it, and the journal beside it).
+    static QString check_file(const QString& work_dir);
     sqlite3* handle() const { return db_; }
     const QString& path() const { return path_; }
 
@@ -67,9 +77,6 @@ inline constexpr qint64 MAX_DECRYPTED_BYTES = 2LL << 30;
 QString check_backup(const QString& path);
 BackupCheck check_backup(const QString& path, const CheckProgress& progress);
 
-// The settings that belong to this computer rather than to its data: a restore keeps them.
-QStringList local_settings();
-
 struct RestoreResult {
     QString safety_copy{};
     // This computer's settings that were empty and that the copy filled, for the user:
@@ -84,26 +91,16 @@ struct RestoreResult {
 // How far putting a copy back has come: pages written of the safety copy and of the copy together.
 using PutBackProgress = std::function<void(int done, int total)>;
 
-// Readies the program's connection for a restore made by connections of put_back's own: its
-// statements that are mid-step are reset, a transaction left open is committed and a write-ahead
-// log given up, so that it holds no lock the restore would wait on. Until put_back returns it
-// must not be used.
-void hand_over(sqlite3* db);
-
 // Saves the database at db_path as "before-restore-<date_time>.db" in the main backup folder
 // (keeping the newest KEEP_SAFETY of them), copies the loaded copy into it in the journal mode
 // the program uses, and writes this computer's settings back where it had them. Works through
 // connections of its own, so it may run on any thread once the program's connection is handed
-// over. Throws FileError or DbError (or what progress throws); the database is then as it was.
+// over (Storage::hand_over_for_restore). Throws FileError or DbError (or what progress throws);
+// the database is then as it was.
 // A disk without room for the safety copy and the copy fails as a full one (SQLITE_FULL) before
 // anything is written; the open database itself chosen as the copy is a FileError. Unusable
 // settings of the copy are set back afterwards and named in the result.
 RestoreResult put_back(const QString& db_path, const LoadedCopy& copy, const PutBackProgress& progress = {});
-// Loads and checks the source (decrypted with the password when it is an encrypted copy), then
-// hands dest over and puts the copy back. Throws BackupError with the reason, FileError or DbError.
-RestoreResult restore(sqlite3* dest, const QString& db_path, const QString& source,
-                      const QString& password = QString());
-
 // Re-keys the encrypted copies of the folder with the new header; returns how many succeeded.
 int rewrap_folder(const QString& folder_text, const std::optional<CryptoPair>& crypto);
 

@@ -1,6 +1,7 @@
 #include "app/booking/booking.h"
 
 #include "app/base/text.h"
+#include "app/store/crm_keys.h"
 
 #include <QDateTime>
 
@@ -68,7 +69,8 @@ QDate Appointment::date() const {
 }
 
 long long BookingMixin::save_appointment(Appointment& a) {
-    WriteScope scope(db);
+    a.plate = plate_text(a.plate);
+    WriteScope scope = write_scope();
     if (!a.id) {
         exec("INSERT INTO appointments(day, start, minutes, post, client, phone, car, plate, reason, status, "
              "order_id, created) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
@@ -91,7 +93,7 @@ long long BookingMixin::save_appointment(Appointment& a) {
 }
 
 void BookingMixin::delete_appointment(long long appt_id) {
-    WriteScope scope(db);
+    WriteScope scope = write_scope();
     exec("DELETE FROM appointments WHERE id=?", appt_id);
     scope.commit();
 }

@@ -98,7 +98,7 @@ std::optional<QDate> parse_ru(QStringView s) {
 std::vector<ClosedOrder> closed_orders(const Storage& st, const QDate& first, const QDate& last) {
     std::vector<std::pair<QDate, long long>> hits;
     {
-        Statement q = st.prepare("SELECT id, closed FROM orders WHERE status='closed'");
+        Statement q = st.closed_order_rows();
         while (q.step()) {
             const std::optional<QDate> d = stored_closing_date(q, 1);
             if (!d || *d < first || *d > last) continue;

@@ -27,7 +27,6 @@ namespace {
 
 constexpr int COST_SCAN_ROWS = 20000;
 
-constexpr const char* PARTS_COST_SQL = "SELECT qty_milli, cost FROM movements WHERE order_id=? AND type='out'";
 
 std::string_view column_bytes(Statement& q, int col) {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(q.handle(), col));
@@ -245,7 +244,7 @@ Decimal rounded(const Sum& s) {
     return money(s.value());
 }
 
-// The write-offs of one order through the statement PARTS_COST_SQL.
+// The write-offs of one order through the store's write_off_reader.
 Decimal parts_cost(Statement& q, long long order_id) {
     Sum total;
     q.bind(1, order_id);
@@ -322,18 +321,15 @@ struct FactsReader::State {
         scan_costs = int(hits.size()) > lookups;
         cost_after = 0;
         cost_last = 0;
-        if (scan_costs) {
-            Statement top = st.prepare("SELECT max(id) FROM movements");
-            cost_last = top.step() ? top.int64(0) : 0;
-        }
-        data_q.emplace(st.prepare("SELECT data FROM orders WHERE id=?"));
-        cost_q.emplace(st.prepare(PARTS_COST_SQL));
+        if (scan_costs) cost_last = st.last_movement_id();
+        data_q.emplace(st.order_document_reader());
+        cost_q.emplace(st.write_off_reader());
     }
 
     // The closing dates from the list's own index, in the order the reports count them; the
     // number column is the order's number as last written, checked against the stored text later.
     void find_hits() {
-        Statement q = st.prepare("SELECT id, closed, number FROM orders WHERE status='closed'");
+        Statement q = st.closed_order_rows();
         while (q.step()) {
             const std::optional<QDate> d = stored_closing_date(q, 1);
             if (!d || *d < first || *d > last) continue;
@@ -514,8 +510,7 @@ struct FactsReader::State {
 
     // One slice of the journal's write-offs, for the orders read.
     void scan_cost_rows() {
-        Statement q = st.prepare(
-            "SELECT id, order_id, qty_milli, cost, type FROM movements WHERE id > ? ORDER BY id LIMIT ?");
+        Statement q = st.journal_slice_reader();
         q.bind_all(cost_after, COST_SCAN_ROWS);
         int rows = 0;
         while (q.step()) {
@@ -591,38 +586,12 @@ FactsReader::FactsReader(const Storage& st, const QDate& first, const QDate& las
 
 FactsReader::~FactsReader() = default;
 
-namespace {
-
-// One read transaction for a slice: without it every look-up takes and drops the file's lock.
-// It ends with the slice, so that the store's writes never wait for a reading in progress.
-class ReadScope {
-public:
-    explicit ReadScope(const Storage& st) : st_(st), began_(!st.in_transaction()) {
-        if (began_) st_.exec_script("BEGIN");
-    }
-    ~ReadScope() {
-        if (!began_) return;
-        try {
-            st_.commit();
-        } catch (...) {
-            st_.rollback();
-        }
-    }
-    ReadScope(const ReadScope&) = delete;
-    ReadScope& operator=(const ReadScope&) = delete;
-
-private:
-    const Storage& st_;
-    bool began_;
-};
-
-}  // namespace
-
 bool FactsReader::step(std::chrono::milliseconds budget) {
     State& s = *s_;
     if (s.finished) return true;
     if (reports_stamp(s.st) != s.stamp) s.start();
-    const ReadScope scope(s.st);
+    // One read transaction for a slice, ended with it.
+    const Storage::Reading reading(s.st);
     const auto until = std::chrono::steady_clock::now() + budget;
     do {
         if (s.next < s.hits.size()) {
@@ -653,7 +622,7 @@ int FactsReader::done() const {
 std::shared_ptr<const ReportFacts> FactsReader::result() const { return s_->finished ? s_->facts : nullptr; }
 
 Decimal order_parts_cost(const Storage& st, long long order_id) {
-    Statement q = st.prepare(PARTS_COST_SQL);
+    Statement q = st.write_off_reader();
     return parts_cost(q, order_id);
 }
 

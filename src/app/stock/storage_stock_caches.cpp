@@ -138,7 +138,7 @@ void Storage::_ensure_part_lines(StoredOrders* stored) const {
     Statement has = prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'order_part_items'");
     const bool built = has.step();
     has.reset();
-    WriteScope scope(db);
+    WriteScope scope = write_scope();
     // The table, its filling and its triggers land together, or a half-filled table would stay.
     if (!in_transaction()) exec_script("BEGIN");
     replace_old_update_trigger();
@@ -147,7 +147,7 @@ void Storage::_ensure_part_lines(StoredOrders* stored) const {
     exec_script("CREATE TABLE IF NOT EXISTS order_part_items(order_id INTEGER NOT NULL, item_id INTEGER NOT NULL);");
     if (!built) {
         std::optional<StoredOrders> own;
-        fill_part_lines(stored ? *stored : own.emplace(db));
+        fill_part_lines(stored ? *stored : own.emplace(*this));
     }
     exec_script(
         "CREATE INDEX IF NOT EXISTS order_part_items_item ON order_part_items(item_id);"

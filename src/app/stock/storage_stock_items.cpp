@@ -85,7 +85,7 @@ long long Storage::save_item(Item& item) {
     const QString note = trim(item.note);
     const int archived = item.archived ? 1 : 0;
 
-    WriteScope scope(db);
+    WriteScope scope = write_scope();
     if (!item.id) {
         exec("INSERT INTO items (kind, name, article, brand, unit, purchase_price, sale_price, min_qty, note, archived) "
              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -172,7 +172,7 @@ bool Storage::item_in_use(long long item_id) const {
 void Storage::delete_item(long long item_id) {
     if (item_in_use(item_id))
         throw UserError(QStringLiteral("Позиция уже использовалась — её можно только убрать в архив"));
-    WriteScope scope(db);
+    WriteScope scope = write_scope();
     exec("DELETE FROM item_aliases WHERE item_id = ?", item_id);
     exec("DELETE FROM items WHERE id = ?", item_id);
     scope.commit();

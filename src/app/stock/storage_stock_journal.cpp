@@ -25,9 +25,8 @@ bool add_overflows(long long a, long long b) {
 
 // Every item's balance added row by row without a bound: for a journal whose sums SQLite cannot
 // give (rows written before quantities were bounded).
-StockMap exact_balances(const StorageBase& store) {
+StockMap exact_balances(Statement st) {
     std::map<long long, Decimal::Coef> sums;
-    Statement st = store.prepare("SELECT item_id, qty_milli FROM movements");
     while (st.step()) sums[st.int64(0)] += st.int64(1);
     StockMap out;
     for (auto& [item, milli] : sums) out.emplace(item, qty_of_milli(boost::multiprecision::abs(milli), milli < 0));
@@ -50,7 +49,7 @@ void Storage::add_movement(long long item_id, const QString& type_, const Decima
     } else {
         milli = _milli(as_decimal(qty));
     }
-    WriteScope scope(db);
+    WriteScope scope = write_scope();
     exec("INSERT INTO movements (item_id, date, type, qty_milli, price, cost, order_id, doc, comment, batch) "
          "VALUES (?, ?, ?, ?, ?, ?, NULL, ?, ?, ?)",
          item_id, _now(), type_, milli, as_decimal(price).to_string(), item->purchase_price.to_string(), trim(doc),
@@ -94,7 +93,7 @@ StockMap Storage::stock() const {
     } catch (const DbError& e) {
         // SUM's "integer overflow": the sums are right, only not kept, so the next call looks again.
         if (e.code() != SQLITE_ERROR) throw;
-        return exact_balances(*this);
+        return exact_balances(prepare("SELECT item_id, qty_milli FROM movements"));
     }
     if (!in_transaction()) {
         c.drop_balances();

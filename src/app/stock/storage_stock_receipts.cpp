@@ -24,10 +24,10 @@ constexpr const char* SET_SALE_IF_ZERO =
     "UPDATE items SET sale_price = ? WHERE id = ? AND CAST(sale_price AS REAL) = 0";
 
 // The card a received line names must still be there: its receipt would count stock of nothing.
-void set_purchase(Statement& purchase, const StorageBase& store, const QString& price_text, long long item_id) {
+void set_purchase(Statement& purchase, const QString& price_text, long long item_id) {
     purchase.bind_all(price_text, item_id);
     purchase.exec();
-    if (store.changes() == 0)
+    if (purchase.changes() == 0)
         throw RowMissing(QStringLiteral("Позиции склада с кодом %1 больше нет в базе: приход не проведён.").arg(item_id));
 }
 
@@ -94,7 +94,7 @@ void Storage::receipt(const std::vector<ReceiptLine>& lines, const QString& doc,
     const QString doc_t = trim(doc);
     const QString comment_t = trim(comment);
 
-    WriteScope scope(db);
+    WriteScope scope = write_scope();
     Statement ins = prepare(INSERT_IN);
     Statement purchase = prepare(SET_PURCHASE);
     Statement sale = prepare(SET_SALE_IF_ZERO);
@@ -104,7 +104,7 @@ void Storage::receipt(const std::vector<ReceiptLine>& lines, const QString& doc,
         ins.bind_all(line.item_id, now, _milli(as_decimal(line.qty)), price_text, price_text, doc_t, comment_t, batch);
         ins.exec();
         if (price > Decimal()) {
-            set_purchase(purchase, *this, price_text, line.item_id);
+            set_purchase(purchase, price_text, line.item_id);
             sale.bind_all(with_markup(price, markup).to_string(), line.item_id);
             sale.exec();
         }
@@ -175,7 +175,7 @@ PostingResult Storage::post_import(const std::vector<PostingRow>& rows, const QS
         return Error(QStringLiteral("В строке документа нет значения «%1»").arg(QString::fromUtf8(what)));
     };
 
-    WriteScope scope(db);
+    WriteScope scope = write_scope();
     Statement ins = prepare(INSERT_IN);
     Statement purchase = prepare(SET_PURCHASE);
     Statement sale = prepare(SET_SALE_IF_ZERO);
@@ -217,7 +217,7 @@ PostingResult Storage::post_import(const std::vector<PostingRow>& rows, const QS
         ins.bind_all(item_id, now, _milli(as_decimal(*row.qty)), price_text, price_text, trim(doc), trim(comment), batch);
         ins.exec();
         if (price > Decimal()) {
-            set_purchase(purchase, *this, price_text, item_id);
+            set_purchase(purchase, price_text, item_id);
             sale.bind_all(with_markup(price, markup).to_string(), item_id);
             sale.exec();
         }

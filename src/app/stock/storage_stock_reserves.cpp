@@ -140,7 +140,7 @@ std::vector<ReserveReportRow> Storage::reserve_report() const {
     Statement st =
         prepare("SELECT id, number, date, plate, client, car, data FROM orders WHERE status = 'open' ORDER BY id");
     while (st.step()) {
-        const Order order = Order::from_dict(json_loads(st.text(6)));
+        const Order order = _stored_order(st.text(6), st.int64(0));
         QtyByItem needs = order.stock_needs();
         if (needs.empty()) continue;
         ReserveReportRow r;

@@ -1,5 +1,6 @@
 #include "app/store/crm.h"
 
+#include "app/store/crm_keys.h"
 #include "app/store/crm_rows.h"
 #include "app/store/plain_order.h"
 #include "app/model/models.h"
@@ -13,7 +14,9 @@
 #include <compare>
 #include <limits>
 #include <map>
+#include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace malvek {
@@ -103,8 +106,9 @@ INSERT INTO crm_name_keys SELECT id, crm_name_key(name) FROM clients;
 )SQL";
 
 const char* const CRM_VERSION_KEY = "_crm";
-// 2: clients of one name merged; 3: former keys gathered from the orders of merged and edited clients.
-const long long CRM_VERSION = 3;
+// 2: clients of one name merged; 3: former keys gathered from the orders of merged and edited clients;
+// 4: the plates of cars and bookings in their one form.
+const long long CRM_VERSION = 4;
 
 void sql_name_key(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
@@ -361,7 +365,7 @@ public:
         }
 
         if (!plate_key.isEmpty()) {
-            const QString plate = trim(order.plate_vin).toUpper();
+            const QString plate = plate_text(order.plate_vin);
             const QString model = trim(order.car);
             const QString mileage = trim(order.mileage);
             if (car_id && !newest) {
@@ -535,8 +539,24 @@ void CrmMixin::_init_crm(const Progress& progress, StoredOrders* stored) {
         // Orders linked just now contradict none of their clients: only cards merged or edited
         // by the user leave former keys to find.
         if (linked) _gather_former_keys();
+        if (!version || *version < 4) _plates_in_form();
         exec("INSERT OR REPLACE INTO settings VALUES (?, ?)", QString::fromLatin1(CRM_VERSION_KEY),
              QString::number(CRM_VERSION));
+    }
+}
+
+void CrmMixin::_plates_in_form() {
+    for (const char* table : {"cars", "appointments"}) {
+        std::vector<std::pair<long long, QString>> changed;
+        {
+            Statement st = prepare(std::string("SELECT id, plate FROM ") + table);
+            while (st.step()) {
+                const QString plate = st.text(1);
+                if (QString kept = plate_text(plate); kept != plate) changed.emplace_back(st.int64(0), std::move(kept));
+            }
+        }
+        const std::string update = std::string("UPDATE ") + table + " SET plate = ? WHERE id = ?";
+        for (const auto& [id, plate] : changed) exec(update, plate, id);
     }
 }
 
@@ -563,7 +583,7 @@ void CrmMixin::relink_all_orders(const Progress& progress, StoredOrders* stored)
     // order of a large database in full would take many times longer: an order of the plain form
     // gives its five texts straight from its stored text, any other is loaded.
     std::optional<StoredOrders> own;
-    if (!stored) stored = &own.emplace(db);
+    if (!stored) stored = &own.emplace(*this);
     const int total = [this] {
         Statement n = prepare("SELECT count(*) FROM orders");
         return n.step() ? static_cast<int>(n.int64(0)) : 0;

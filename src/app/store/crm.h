@@ -102,19 +102,22 @@ public:
     QStringList master_names() const;
     std::map<QString, Master> master_by_name() const;
     // Every name a mechanic bears or bore before a rename, with the mechanic as he is now: the
-    // reports find the pay rule of a labour line by the name it was done under. Of two mechanics
-    // who bear or bore one name, the one made later is found, as in master_by_name.
+    // reports find the pay rule of a labour line by the name it was done under. A former name is
+    // its mechanic's even where another bears it now (a file of an earlier version let that be);
+    // of two mechanics who bear, or two who bore, one name, the one made later is found, as in
+    // master_by_name.
     std::map<QString, Master> master_by_any_name() const;
     // The first name of the list (as replace_masters would store it) that two working mechanics
-    // would share, now or before: its row in the list and the refusal's text.
+    // would share, or that a mechanic, working or not, would be given while another bore it
+    // before: its row in the list and the refusal's text.
     struct NameClash {
         std::size_t row = 0;
         QString text;
     };
     std::optional<NameClash> master_name_clash(const std::vector<Master>& list) const;
     // The list is the table's whole new state; nobody is deleted, the missing become inactive.
-    // A renamed mechanic keeps his old name as a former one. Refuses (UserError) a list in which
-    // two working mechanics would share a name. Sets id on every record it inserts.
+    // A renamed mechanic keeps his old name as a former one. Refuses (UserError) a list with a
+    // name clash (master_name_clash). Sets id on every record it inserts.
     void replace_masters(std::vector<Master>& list);
 
     // ---- client records ----
@@ -123,6 +126,8 @@ public:
     // indexes instead of the whole tables: what a screen shows first.
     std::vector<ClientRow> first_clients(int n) const;
     std::optional<ClientRecord> client(long long client_id) const;
+    // The newest car of the plate key, the one linking uses (crm_plate.cpp).
+    std::optional<CarRecord> newest_car_of_plate(const QString& plate_key) const;
     void update_client(long long client_id, const QString& name, const QString& phone, const QString& note);
     std::vector<CarRecord> client_cars(long long client_id) const;
     std::vector<HistoryRow> client_history(long long client_id) const;
@@ -148,6 +153,8 @@ private:
     // The former keys of clients merged or edited before they were kept: an order linked to a
     // client with a phone key other than the client's own was left by nothing else.
     void _gather_former_keys();
+    // The plates of the cars and bookings an earlier version kept as typed, in their one form (plate_text).
+    void _plates_in_form();
 };
 
 // The rows of clients() without a search, read a slice at a time so that a window answers

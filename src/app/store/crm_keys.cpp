@@ -2,6 +2,7 @@
 
 #include "app/base/text.h"
 
+#include <QRegularExpression>
 
 namespace malvek {
 
@@ -64,16 +65,40 @@ QString phone_search_key(const QString& query) {
     return key;
 }
 
-QString norm_plate(const QString& s) {
+namespace {
+
+// The Latin capitals that look like the Cyrillic ones of a Russian plate made those.
+void cyrillic_plate_letters(QString& s) {
     static const QString latin = QStringLiteral("ABEKMHOPCTYX");
     static const QString cyrillic = QStringLiteral("АВЕКМНОРСТУХ");
-    QString up = s.toUpper();
-    up.remove(QChar(' '));
-    for (QChar& ch : up) {
+    for (QChar& ch : s) {
         const qsizetype at = latin.indexOf(ch);
         if (at >= 0) ch = cyrillic.at(at);
     }
+}
+
+}  // namespace
+
+QString norm_plate(const QString& s) {
+    QString up = s.toUpper();
+    up.remove(QChar(' '));
+    cyrillic_plate_letters(up);
     return up;
+}
+
+QString plate_text(const QString& s) {
+    // The letters of a Russian plate are those twelve, typed in either alphabet.
+    static const QRegularExpression russian(QStringLiteral(
+        "^(?:L\\d{3}LL(?:\\d{2,3})?|LL\\d{3,4}\\d{2,3}|\\d{4}LL\\d{2,3}|L\\d{4}\\d{2,3})$")
+                                                .replace(QLatin1Char('L'), QStringLiteral("[ABEKMHOPCTYXАВЕКМНОРСТУХ]")));
+    static const QRegularExpression gaps(QStringLiteral("[ \u00a0-]"));
+    QStringList parts = trim(s).toUpper().split(QLatin1Char('/'));
+    for (QString& part : parts) {
+        QString bare = part;
+        bare.remove(gaps);
+        if (russian.match(bare).hasMatch()) cyrillic_plate_letters(part);
+    }
+    return parts.join(QLatin1Char('/'));
 }
 
 }  // namespace malvek

@@ -13,6 +13,11 @@ QString norm_phone(const QString& s);
 QString norm_name(const QString& s);
 // Upper case, U+0020 removed (nothing else), the twelve Latin look-alikes made Cyrillic.
 QString norm_plate(const QString& s);
+// A plate or VIN as the program keeps and prints it, whoever typed it where: trimmed, upper case, and
+// each part between "/" that reads as a Russian plate (А123ВС 77, АВ123 77, АВ1234 77, 1234АВ 77,
+// А1234 77, with or without blanks or a hyphen) in the Cyrillic letters that plate is made of. A VIN and any other
+// text keep their letters, upper-cased.
+QString plate_text(const QString& s);
 
 // "ё" written as "е" (a text already lower-cased).
 QString fold_yo(QString s);

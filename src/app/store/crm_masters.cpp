@@ -53,13 +53,18 @@ std::map<QString, Master> CrmMixin::master_by_any_name() const {
         out[m.name] = m;
         by_id.emplace(*m.id, std::move(m));
     }
-    Statement st = prepare("SELECT master_id, name FROM master_former_names");
-    while (st.step()) {
-        const auto m = by_id.find(st.int64(0));
-        if (m == by_id.end()) continue;
-        const auto [at, fresh] = out.try_emplace(st.text(1), m->second);
-        if (!fresh && *at->second.id < *m->second.id) at->second = m->second;
+    // The work done under a former name was its mechanic's: his rule pays it, whoever bears it now.
+    std::map<QString, const Master*> former;
+    {
+        Statement st = prepare("SELECT master_id, name FROM master_former_names");
+        while (st.step()) {
+            const auto m = by_id.find(st.int64(0));
+            if (m == by_id.end()) continue;
+            const Master*& holder = former[st.text(1)];
+            if (!holder || *holder->id < *m->second.id) holder = &m->second;
+        }
     }
+    for (const auto& [name, m] : former) out[name] = *m;
     return out;
 }
 
@@ -74,43 +79,57 @@ std::optional<CrmMixin::NameClash> CrmMixin::master_name_clash(const std::vector
         Statement st = prepare("SELECT master_id, name FROM master_former_names");
         while (st.step()) former[st.int64(0)] << st.text(1);
     }
-    // The names the working mechanics would bear and have borne once the list is stored.
-    struct Bearer {
+    struct Row {
+        size_t at;
         Who who;
-        bool now;
+        QString name;
+        bool active;
+        bool named;  // new to the table, or renamed by the list
     };
-    std::unordered_map<QString, std::vector<Bearer>> bearers;
-    std::vector<std::pair<size_t, Who>> working;  // row, who
+    std::vector<Row> rows;
+    std::unordered_map<Who, QString> listed;  // the name each stored mechanic of the list will bear
     for (size_t i = 0; i < list.size(); ++i) {
         const Master& m = list[i];
         const QString name = trim(m.name);
-        if (name.isEmpty() || !m.active) continue;
+        if (name.isEmpty()) continue;
         const auto it = m.id && *m.id != 0 ? stored.find(*m.id) : stored.end();
-        const Who who = it != stored.end() ? it->first : -Who(i) - 1;
-        working.emplace_back(i, who);
-        bearers[name].push_back({who, true});
-        if (it == stored.end()) continue;
-        QStringList before = former[who];
-        before << it->second;
-        before.removeDuplicates();
-        for (const QString& old : before)
-            if (old != name) bearers[old].push_back({who, false});
+        const bool known = it != stored.end();
+        const Who who = known ? it->first : -Who(i) - 1;
+        rows.push_back({i, who, name, m.active, !known || it->second != name});
+        if (known) listed[who] = name;
     }
+    // The names each mechanic will have borne once the list is stored: his former ones, and the one
+    // the list renames him from; a name he takes back is his present one again.
+    std::unordered_map<QString, std::vector<Who>> borne;
+    for (const auto& [id, name] : stored) {
+        QStringList names = former[id];
+        if (const auto now = listed.find(id); now != listed.end()) {
+            if (now->second != name) names << name;
+            names.removeAll(now->second);
+        }
+        names.removeDuplicates();
+        for (const QString& old : names) borne[old].push_back(id);
+    }
+    const auto holder_name = [&](Who who) {
+        const auto now = listed.find(who);
+        return now != listed.end() ? now->second : stored.at(who);
+    };
     // From the bottom up: of two rows of one name the later is the one to change, most often a new one.
-    for (auto w = working.rbegin(); w != working.rend(); ++w) {
-        const QString name = trim(list[w->first].name);
-        for (const Bearer& other : bearers[name]) {
-            if (other.who == w->second) continue;
-            if (other.now)
-                return NameClash{w->first, QStringLiteral("Двух работающих мастеров зовут «%1». Дайте одному из них "
-                                                          "другое имя или снимите у него галочку «Работает».")
-                                               .arg(name)};
-            const auto holder = std::find_if(working.begin(), working.end(),
-                                             [&](const auto& x) { return x.second == other.who; });
-            return NameClash{w->first,
-                             QStringLiteral("Имя «%1» прежде носил мастер «%2»: его прежние наряды под этим именем "
-                                            "оплачиваются по его ставке. Дайте мастеру другое имя.")
-                                 .arg(name, trim(list[holder->first].name))};
+    for (auto w = rows.rbegin(); w != rows.rend(); ++w) {
+        if (w->active)
+            for (const Row& other : rows)
+                if (other.who != w->who && other.active && other.name == w->name)
+                    return NameClash{w->at, QStringLiteral("Двух работающих мастеров зовут «%1». Дайте одному из "
+                                                           "них другое имя или снимите у него галочку «Работает».")
+                                                .arg(w->name)};
+        // One who keeps the name he has while another bore it before (an earlier version let that be)
+        // and does not go back to work is left as he is: the reports pay that work by the one who bore it.
+        if (!w->active && !w->named) continue;
+        for (const Who other : borne[w->name]) {
+            if (other == w->who) continue;
+            return NameClash{w->at, QStringLiteral("Имя «%1» прежде носил мастер «%2»: его прежние наряды под этим "
+                                                   "именем оплачиваются по его ставке. Дайте мастеру другое имя.")
+                                        .arg(w->name, holder_name(other))};
         }
     }
     return std::nullopt;

@@ -11,17 +11,18 @@ QString client_title(const ClientRecord& c) {
     return QStringLiteral("без имени");
 }
 
+std::optional<CarRecord> CrmMixin::newest_car_of_plate(const QString& plate_key) const {
+    Statement st = prepare("SELECT * FROM cars WHERE plate_norm = ? ORDER BY id DESC LIMIT 1");
+    st.bind_all(plate_key);
+    if (!st.step()) return std::nullopt;
+    return crm_rows::read_car(st);
+}
+
 std::optional<PlateContact> plate_contact(const Storage& storage, const QString& plate) {
     const QString key = norm_plate(plate);
     if (key.isEmpty()) return std::nullopt;
     PlateContact out;
-    std::optional<CarRecord> car;
-    {
-        // The car linking uses: the newest of the key.
-        Statement st = storage.prepare("SELECT * FROM cars WHERE plate_norm = ? ORDER BY id DESC LIMIT 1");
-        st.bind_all(key);
-        if (st.step()) car = crm_rows::read_car(st);
-    }
+    const std::optional<CarRecord> car = storage.newest_car_of_plate(key);
     if (car && car->client_id && *car->client_id != 0) out.owner = storage.client(*car->client_id);
     out.last_order = storage.find_by_plate(plate);
     if (!out.owner && !out.last_order) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "app/store/crm_rows.h"
 
 #include "app/model/models.h"
+#include "app/store/storage.h"
 
 namespace malvek::crm_rows {
 
@@ -32,7 +33,7 @@ Order load_order(Statement& data, long long id) {
     if (!data.step()) throw Error(QStringLiteral("Заказ-наряд %1 не найден").arg(id));
     const QString text = data.text(0);
     data.reset();
-    return Order::from_json(text, id);
+    return _stored_order(text, id);
 }
 
 }  // namespace malvek::crm_rows

@@ -14,6 +14,9 @@ namespace malvek {
 inline constexpr qsizetype MAX_TEXT_CHARS = 100000;
 // Characters of one order's stored document, all its lines together.
 inline constexpr qsizetype MAX_ORDER_CHARS = 20000000;
+// Lines of one order, works and parts together: a real one has tens, and each line costs the
+// editor's table its row.
+inline constexpr qsizetype MAX_ORDER_LINES = 2000;
 // The highest order number the program gives and shows.
 inline constexpr long long MAX_ORDER_NUMBER = 9999999;
 // Thousandths of one stock movement: a million movements of it still sum within 64 bits.

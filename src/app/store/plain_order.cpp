@@ -70,6 +70,8 @@ private:
 
 std::optional<PlainOrder> read_plain_order(std::string_view json) { return Scanner(json).document(); }
 
+StoredOrders::StoredOrders(const StorageBase& store, int slice) : StoredOrders(store.db, slice) {}
+
 StoredOrders::StoredOrders(sqlite3* db, int slice)
     : read_(db, "SELECT id, data, date, number FROM orders WHERE id > ? ORDER BY id LIMIT ?"), slice_(slice) {}
 

@@ -41,6 +41,8 @@ struct StoredOrder {
 // file's reading costs a pass over all its pages. Nothing may write the orders' texts meanwhile.
 class StoredOrders {
 public:
+    explicit StoredOrders(const StorageBase& store, int slice = 2000);
+    // The same on a connection of the caller's own.
     explicit StoredOrders(sqlite3* db, int slice = 2000);
     // Reads the next slice; how many orders it added to kept() (none once all are read). No
     // statement stays open after it, so the caller may write the orders of the slice at once,

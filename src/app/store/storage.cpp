@@ -229,6 +229,7 @@ void Storage::_init(const Progress& progress) {
     exec_script(
         "CREATE INDEX IF NOT EXISTS orders_list ON orders"
         "(status, id, number, date, client, phone, car, plate, total, closed)");
+    _unique_numbers();
     if (!has(_columns(QStringLiteral("movements")), "batch")) {
         exec_script("ALTER TABLE movements ADD COLUMN batch TEXT NOT NULL DEFAULT ''");
     }
@@ -245,11 +246,27 @@ void Storage::_init(const Progress& progress) {
     // the cache; an earlier version's trigger that rebuilds an order's part lines on every update
     // of its row is replaced before that.
     replace_old_update_trigger();
-    StoredOrders stored(db);
+    StoredOrders stored(*this);
     _init_crm(progress, &stored);
     _init_stock(&stored);
     _update_catalog();
     commit();
+}
+
+void Storage::_unique_numbers() {
+    // No two orders share a number. A file of an earlier version that gave one number twice opens as
+    // it is, each order keeping the number printed on it: the store refuses every new repeat itself,
+    // and the index comes at the first opening after the repeats are gone.
+    const bool made = [this] {
+        Statement st = prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'orders_number'");
+        return st.step();
+    }();
+    if (made) return;
+    const bool repeated = [this] {
+        Statement st = prepare("SELECT 1 FROM orders WHERE number IS NOT NULL GROUP BY number HAVING count(*) > 1 LIMIT 1");
+        return st.step();
+    }();
+    if (!repeated) exec_script("CREATE UNIQUE INDEX orders_number ON orders(number)");
 }
 
 std::vector<QString> Storage::_columns(const QString& table) const {

@@ -64,6 +64,21 @@ void settings_reset_shown(sqlite3* db);
 // The plate key by which orders are found (the clients' plate rule).
 QString _norm_plate(const QString& s);
 
+// A stored order beyond the orders' bounds (limits.h): only a file made or changed outside the
+// program holds one, and reading it whole would hold the program for minutes.
+class OrderBeyondBounds : public UserError {
+public:
+    OrderBeyondBounds(long long db_id, std::optional<long long> number, const QString& excess);
+    long long db_id;
+    std::optional<long long> number;  // when the stored document tells it
+    QString excess;                   // what is beyond the bounds, a lower-case fragment
+};
+// The stored document of the order db_id read into the order, held to the orders' bounds;
+// throws OrderBeyondBounds, or JsonError for a document that is no order.
+Order _stored_order(const QString& data, long long db_id);
+// The same bounds for an order about to be written: UserError beyond them.
+void _check_order_bounds(const Order& order);
+
 // as_decimal of a settings value: a text through its text, a number by value, anything else 0.
 Decimal _json_decimal(const Json& v);
 
@@ -124,7 +139,7 @@ struct DatabasePeek {
 };
 std::optional<DatabasePeek> peek_database(const QString& path);
 
-class Storage : public BookingMixin, public CrmMixin, public OwnerMixin {
+class Storage final : public BookingMixin, public CrmMixin, public OwnerMixin {
 public:
     // Opens (creating when missing) the file, empty path: data.db in data_dir().
     // Every failure -- a foreign or corrupt file, a locked one after the wait -- is thrown;
@@ -158,14 +173,20 @@ public:
 
     // ---- work orders ----
     // The number a new order gets (the counter next_number, or past the highest number given
-    // when the counter is unusable); writes nothing. A number beyond MAX_ORDER_NUMBER is
-    // refused with UserError: the program would have to give one again.
+    // when the counter is unusable), passing over the numbers orders hold; writes nothing. A
+    // number beyond MAX_ORDER_NUMBER is refused with UserError: the program would have to give
+    // one again.
     long long peek_next_number() const;
+    // The smallest number from `from` on that no order holds.
+    long long free_number_from(long long from) const;
+    // Why no order but the one of `except` may take this number: the refusal naming the orders that
+    // hold it, or an empty text when it is free.
+    QString number_taken(long long number, std::optional<long long> except = std::nullopt) const;
     // Writes the order in one transaction; a new one gets its id and advances the counter.
-    // On failure the order in memory keeps the id it had.
+    // On failure the order in memory keeps the id it had. A number another order holds is refused
+    // (UserError, number_taken), unless the order held it already (a file of an earlier version may
+    // hold one number twice); the plate is kept in its one form (plate_text).
     long long save_order(Order& order);
-    // The write itself, inside the caller's transaction; links the client and car.
-    void _write_order(Order& order);
     // Closes and writes the stock off in one transaction, or returns the shortages and changes
     // nothing. On failure inside the transaction the order is open again with its previous id.
     std::vector<Shortage> close_order(Order& order, const QString& closed_date);
@@ -193,6 +214,32 @@ public:
     // The listing rows of these ids, in that order; an id with no row is left out.
     std::vector<OrderRow> order_rows(const std::vector<long long>& ids) const;
     long long count_orders(const QString& status) const;
+
+    // ---- the reports' readings (storage_reads.cpp) ----
+    // Rows (id, closed, number) of every closed order, in the store's order.
+    Statement closed_order_rows() const;
+    // An order's stored document: bind the id at 1; one row (data).
+    Statement order_document_reader() const;
+    // An order's write-off rows: bind the order's id at 1; rows (qty_milli, cost).
+    Statement write_off_reader() const;
+    // A slice of the journal: bind the last id read at 1 and the rows at 2; rows (id, order_id,
+    // qty_milli, cost, type) in ascending id.
+    Statement journal_slice_reader() const;
+    // The journal's highest row id, 0 for an empty one.
+    long long last_movement_id() const;
+    // One read transaction over several readings, unless one is already open: every look-up
+    // would otherwise take and drop the file's lock. Kept short, so that writes never wait.
+    class Reading {
+    public:
+        explicit Reading(const Storage& store);
+        ~Reading();
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+
+    private:
+        const Storage& store_;
+        bool began_;
+    };
 
     // ======== stock ledger ========
     // storage_stock*.cpp; the records are in stock.h.
@@ -266,11 +313,15 @@ public:
 
 
 private:
+    // The write itself, inside the caller's transaction; links the client and car.
+    void _write_order(Order& order);
     // The write of an existing order's row, prepared once: every save runs it.
     std::optional<Statement> update_order_;
     // UnwritableData when nothing could be saved into the open file.
     void _check_writable();
     void _init(const Progress& progress);
+    // The unique index of order numbers, where the file holds no number twice.
+    void _unique_numbers();
 
 public:
     // ---- works catalogue ----

@@ -2,6 +2,8 @@
 // the covering index orders_list, and the search runs inside the query.
 #include "app/store/storage.h"
 
+#include <functional>
+
 #include "app/base/text.h"
 #include "app/store/crm_keys.h"
 
@@ -27,7 +29,8 @@ constexpr const char* SEARCH =
 
 // The listing statement for these columns: the SQL is put together from constant texts, the
 // status and the query are bound values.
-Statement listing(const Storage& s, const char* columns, const std::optional<QString>& status, const QString& query) {
+Statement listing(const std::function<Statement(std::string_view)>& prepare, const char* columns,
+                  const std::optional<QString>& status, const QString& query) {
     const bool by_status = status && !status->isEmpty();
     const bool oldest_first = status && *status == QLatin1String("open");
     const QString q = search_text(trim(query));
@@ -35,7 +38,7 @@ Statement listing(const Storage& s, const char* columns, const std::optional<QSt
     if (by_status) sql += " WHERE status=?1";
     if (!q.isEmpty()) sql += std::string(by_status ? " AND " : " WHERE ") + SEARCH;
     sql += oldest_first ? " ORDER BY id ASC" : " ORDER BY id DESC";
-    Statement st = s.prepare(sql);
+    Statement st = prepare(sql);
     if (by_status) st.bind(1, *status);
     if (!q.isEmpty()) {
         st.bind(2, q);
@@ -73,7 +76,7 @@ OrderRow read_row(const Statement& st, const std::optional<QString>& status = st
 }  // namespace
 
 std::vector<OrderRow> Storage::list_orders(const std::optional<QString>& status, const QString& query) const {
-    Statement st = listing(*this, ROW_COLUMNS, status, query);
+    Statement st = listing([this](std::string_view sql) { return prepare(sql); }, ROW_COLUMNS, status, query);
     std::vector<OrderRow> out;
     while (st.step()) out.push_back(read_row(st, status));
     return out;
@@ -81,7 +84,7 @@ std::vector<OrderRow> Storage::list_orders(const std::optional<QString>& status,
 
 std::vector<OrderSlot> Storage::list_order_slots(const std::optional<QString>& status, const QString& query) const {
     // The car decides a card's height: an empty or missing car text has no line.
-    Statement st = listing(*this, "id, ifnull(car <> '', 0)", status, query);
+    Statement st = listing([this](std::string_view sql) { return prepare(sql); }, "id, ifnull(car <> '', 0)", status, query);
     std::vector<OrderSlot> out;
     while (st.step()) out.push_back(OrderSlot{st.int64(0), st.int64(1) != 0});
     return out;

@@ -50,6 +50,26 @@ bool changes_data(std::string_view sql) {
 
 }  // namespace
 
+DbError::Kind DbError::kind() const noexcept {
+    switch (code_ & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return Kind::Damaged;
+    case SQLITE_FULL:
+        return Kind::DiskFull;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Kind::Busy;
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_IOERR:
+        return Kind::NoAccess;
+    default:
+        return Kind::Other;
+    }
+}
+
 QString DbError::reason() const {
     switch (code_ & 0xff) {
     case SQLITE_FULL:
@@ -338,5 +358,21 @@ bool StorageBase::in_transaction() const { return !sqlite3_get_autocommit(db); }
 long long StorageBase::last_insert_id() const { return sqlite3_last_insert_rowid(db); }
 
 long long StorageBase::changes() const { return sqlite3_changes64(db); }
+
+long long Statement::changes() const { return sqlite3_changes64(db_); }
+
+void StorageBase::hand_over_for_restore() {
+    // A statement left mid-step holds a read transaction, which would keep the copy from its commit.
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st)) {
+        if (sqlite3_stmt_busy(st)) sqlite3_reset(st);
+    }
+    commit();
+    // A database an older restore left with a write-ahead log takes the program's journal mode
+    // here: leaving that mode needs the only connection to the file, which the restore's are not.
+    Statement mode(db, "PRAGMA journal_mode");
+    const bool wal = mode.step() && mode.text(0).compare(QStringLiteral("wal"), Qt::CaseInsensitive) == 0;
+    mode.reset();
+    if (wal) exec_script("PRAGMA journal_mode=DELETE");
+}
 
 }  // namespace malvek

@@ -24,8 +24,13 @@ using Progress = std::function<void(int done, int total)>;
 // A failure reported by SQLite (bad file, locked file, constraint, I/O ...).
 class DbError : public Error {
 public:
+    // What the failure is, for those who answer it: the codes themselves stay the store's.
+    // NoAccess: the file or its folder refused the store (not opened, read-only, no right, I/O).
+    enum class Kind { Damaged, DiskFull, Busy, NoAccess, Other };
+
     DbError(const QString& text, int code) : Error(text), code_(code) {}
     int code() const noexcept { return code_; }
+    Kind kind() const noexcept;
     // What the failure means to the user, in Russian, where its kind tells; else text().
     QString reason() const;
 
@@ -78,6 +83,8 @@ public:
     // Runs the statement to its end (for writes), then resets it for reuse.
     void exec();
     void reset();
+    // Rows changed by the connection's last finished write: this statement's, right after exec().
+    long long changes() const;
 
     // Columns of the current row, by position or by name.
     int column_count() const;
@@ -132,7 +139,16 @@ public:
     virtual void row_changed(int op, const char* table, long long rowid) = 0;
 };
 
-// The connection shared by every part of the store.
+class BookingMixin;
+class CrmMixin;
+class OwnerMixin;
+class ClientListReader;
+class Storage;
+class StoredOrders;
+struct StorageProbe;
+
+// The connection shared by every part of the store. It belongs to the window's thread: only the
+// store's own parts reach it, and what others need of it is a named operation of the store.
 class StorageBase {
 public:
     virtual ~StorageBase();
@@ -148,9 +164,26 @@ public:
     // The connection's row events also go to this one listener (the stock caches); none stops them.
     // SQLite has one hook of each kind per connection, which the store keeps for itself.
     void set_row_listener(RowListener* listener) const;
+    // Readies the connection for a restore made by connections of the restore's own: statements
+    // mid-step are reset, a transaction left open is committed and a write-ahead log given up, so
+    // that it holds no lock the restore would wait on. Until the restore ends it is not used.
+    void hand_over_for_restore();
 
-    sqlite3* db = nullptr;
     QString path;
+
+protected:
+    StorageBase();
+    // Opens the connection on path: library defaults, a 5-second wait for a locked file.
+    void open_connection(const QString& file);
+
+private:
+    friend class BookingMixin;
+    friend class CrmMixin;
+    friend class OwnerMixin;
+    friend class Storage;
+    friend class StoredOrders;     // the store's readers of its own rows
+    friend class ClientListReader;
+    friend struct StorageProbe;  // the tests' raw look at the file (tests/support)
 
     Statement prepare(std::string_view sql) const { return Statement(db, sql); }
     // Runs one statement with the given values to its end.
@@ -167,6 +200,8 @@ public:
         exec(sql, args...);
         if (changes() == 0) throw RowMissing(missing);
     }
+    // A write scope on the connection (see WriteScope).
+    WriteScope write_scope() const { return WriteScope(db); }
     // Rows changed by the connection's last finished INSERT, UPDATE or DELETE.
     long long changes() const;
     // Runs a script of statements without values (schema scripts).
@@ -177,12 +212,7 @@ public:
     bool in_transaction() const;
     long long last_insert_id() const;
 
-protected:
-    StorageBase();
-    // Opens the connection on path: library defaults, a 5-second wait for a locked file.
-    void open_connection(const QString& file);
-
-private:
+    sqlite3* db = nullptr;
     struct Changes;
     std::unique_ptr<Changes> changes_;
 };

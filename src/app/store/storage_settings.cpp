@@ -167,6 +167,16 @@ QStringList Storage::reset_unusable_settings() { return malvek::reset_unusable_s
 void Storage::settings_reset_shown() { malvek::settings_reset_shown(db); }
 
 void Storage::save_settings(const Settings& values) {
+    // A counter standing on a number an order holds would promise the next order a number it cannot get.
+    if (const auto next = values.find(QStringLiteral("next_number")); next != values.end()) {
+        std::optional<long long> number;
+        try {
+            number = _next_number_of(next->second);
+        } catch (const Error&) {
+            // no whole number: no order holds it
+        }
+        if (const QString taken = number ? number_taken(*number) : QString(); !taken.isEmpty()) throw UserError(taken);
+    }
     // A failed save leaves nothing behind: a later write must not commit half of it.
     WriteScope scope(db);
     Statement st = prepare("INSERT OR REPLACE INTO settings VALUES (?, ?)");

@@ -3,8 +3,10 @@
 //   copy DB SECOND              the day's copies as at closing, from a connection of their own
 //   restore DB SOURCE PASSWORD  an encrypted copy put in place of the database
 //   put_back DB SOURCE          a plain copy put in place from a thread of its own, as the window does
+//   check DB SOURCE             a plain copy checked for a restore into the database, as the window checks it
 //   export PATH ROWS            a report workbook of ROWS rows
 
+#include "app/backup/restore_job.h"
 #include "app/backup/daily_copy.h"
 #include "app/base/money.h"
 #include "app/reports/report_xlsx.h"
@@ -32,14 +34,19 @@ int main(int argc, char** argv) {
     } else if (a[0] == QLatin1String("restore") && a.size() == 4) {
         Storage s(a[1]);
         say("ready\n");
-        restore(s.db, s.path, a[2], a[3]);
+        restore(s, a[2], a[3]);
     } else if (a[0] == QLatin1String("put_back") && a.size() == 3) {
         Storage s(a[1]);
         const LoadedCopy copy = LoadedCopy::load(a[2]);
-        hand_over(s.db);
+        s.hand_over_for_restore();
         say("ready\n");
         std::thread worker([&] { put_back(s.path, copy); });
         worker.join();
+    } else if (a[0] == QLatin1String("check") && a.size() == 3) {
+        Storage s(a[1]);
+        RestoreJob job(s, a[2]);
+        say("ready\n");
+        if (!job.check()) return 1;
     } else if (a[0] == QLatin1String("export") && a.size() == 3) {
         const std::size_t n = a[2].toULongLong();
         ReportRows rows{n, [](std::size_t k, ReportRow& row) {

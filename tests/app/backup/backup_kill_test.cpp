@@ -207,6 +207,35 @@ TEST(BackupKill, AKilledPutBackLeavesTheDatabaseAsItWasOrWhole) {
     if (!inside) std::fputs("note: no kill fell inside a put back\n", stderr);
 }
 
+// A check of a copy to restore, killed, once left its working copy as large as the copy in the
+// system's temporary folder, one more at every kill: what a killed check leaves lies in the
+// program's own folder, and the next start removes it.
+TEST(BackupKill, AKilledCheckLeavesNothingAfterTheNextStart) {
+    QTemporaryDir tmp;
+    const QString db = tmp.filePath("data/data.db"), copy = tmp.filePath("usb/copy.db");
+    const QString main_dir = tmp.filePath("data/backup"), system_tmp = tmp.filePath("tmp");
+    make_database(db, 10, QStringLiteral("Текущий"));
+    make_database(copy, 20000, QStringLiteral("Из копии"));
+    QDir().mkpath(system_tmp);
+    const auto whole = run_child({"check", db, copy}, std::nullopt, system_tmp);
+    EXPECT_TRUE(unfinished(main_dir).isEmpty());
+    // Killed at moments spread over the check until a kill leaves something behind.
+    bool left = false;
+    for (int round = 0; round < 3 && !left; ++round) {
+        for (int i = 1; i <= KILLS && !left; ++i) {
+            run_child({"check", db, copy}, whole * i / (KILLS + 1), system_tmp);
+            left = !unfinished(main_dir).isEmpty() ||
+                   !QDir(system_tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
+        }
+    }
+    ASSERT_TRUE(left) << "no kill fell inside a check";
+    start_on(db, QString(), tmp.filePath("out"));
+    EXPECT_TRUE(unfinished(main_dir).isEmpty()) << unfinished(main_dir).join(' ').toStdString();
+    EXPECT_TRUE(QDir(system_tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+        << QDir(system_tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(' ').toStdString();
+    EXPECT_EQ(database_state(copy), QStringLiteral("20000 Из копии"));
+}
+
 // A report workbook killed while it is written leaves its hidden temporary file, as large as the
 // report; the next start removes those and nothing else.
 TEST(BackupKill, AKilledReportExportLeavesNothingAfterTheNextStart) {

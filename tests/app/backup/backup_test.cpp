@@ -1,7 +1,9 @@
 #include "app/backup/backup.h"
 
 #include "app/backup/daily_copy.h"
+#include "app/backup/restore_job.h"
 #include "app/store/storage.h"
+#include "support/storage_probe.h"
 #include "support/damaged_db.h"
 #include "support/small_disk.h"
 
@@ -58,6 +60,21 @@ struct Db {
         sqlite3_bind_text(st, 1, client, -1, SQLITE_TRANSIENT);
         EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
         sqlite3_finalize(st);
+    }
+};
+
+// The program's store on a database made as Db makes it: the connection a restore hands over.
+struct Program {
+    Storage store;
+    explicit Program(const QString& path, const char* client = "Иванов") : store(made(path, client)) {}
+    sqlite3* db() const { return raw(store).db(); }
+    void set_client(const char* client) {
+        raw(store).exec("INSERT OR REPLACE INTO orders (id, client, data) VALUES (1, ?, '{}')", QString::fromUtf8(client));
+        raw(store).commit();
+    }
+    static QString made(const QString& path, const char* client) {
+        { const Db db(path, client); }
+        return path;
     }
 };
 
@@ -214,7 +231,7 @@ TEST_F(Backups, ACopyIfChangedSkipsAnUnchangedDatabase) {
     EXPECT_TRUE(make_backup_if_changed(db->db, db_path()).written.isEmpty());
     {
         const Storage next_run(db_path());  // opening the store writes nothing
-        EXPECT_TRUE(make_backup_if_changed(next_run.db, db_path()).written.isEmpty());
+        EXPECT_TRUE(make_backup_if_changed(raw(next_run).db(), db_path()).written.isEmpty());
     }
     db->set_client("Петров");
     EXPECT_EQ(make_backup_if_changed(db->db, db_path()).written.size(), 1);
@@ -280,7 +297,7 @@ TEST_F(Backups, ASecondFolderThatHasLeftItsDiskTakesNoCopy) {
                                              "настройках)");
     QString reason = missing;
     const auto refused = [&](const QString& folder, const std::optional<CryptoPair>& crypto, const char* why) {
-        const BackupResult r = make_backup(store.db, db_path(), folder, DAY, crypto);
+        const BackupResult r = make_backup(raw(store).db(), db_path(), folder, DAY, crypto);
         EXPECT_EQ(r.written, QStringList{main_dir() + "/data-2026-03-09.db"}) << why;
         ASSERT_EQ(r.failures.size(), 1u) << why;
         EXPECT_EQ(r.failures[0].target, folder + (crypto ? "/data-2026-03-09.mbak" : "/data-2026-03-09.db")) << why;
@@ -305,7 +322,7 @@ TEST_F(Backups, ASecondFolderThatHasLeftItsDiskTakesNoCopy) {
             if (!stick.works()) GTEST_SKIP() << "no small disk can be mounted here";
             ASSERT_TRUE(QDir().mkpath(folder));
             store.save_settings(values);
-            EXPECT_TRUE(make_backup(store.db, db_path(), folder, DAY).ok());
+            EXPECT_TRUE(make_backup(raw(store).db(), db_path(), folder, DAY).ok());
             EXPECT_EQ(names(list_backups(folder)), QStringList{"data-2026-03-09.db"});
         }  // pulled out: what stays is the folder it was mounted on, empty, on this computer's disk
         ASSERT_TRUE(QFileInfo(mount).isDir());
@@ -321,7 +338,7 @@ TEST_F(Backups, ASecondFolderThatHasLeftItsDiskTakesNoCopy) {
             refused(folder, std::nullopt, "a folder in its place");
             // Saved while the folder stands there, it is the folder the user chose.
             store.save_settings(values);
-            EXPECT_TRUE(make_backup(store.db, db_path(), folder, DAY).ok());
+            EXPECT_TRUE(make_backup(raw(store).db(), db_path(), folder, DAY).ok());
         }
     }
 }
@@ -568,22 +585,22 @@ TEST_F(Backups, CheckBackupReasons) {
 
 TEST_F(Backups, RestoreWhileStatementsAreMidStep) {
     QDir().mkpath(at("data"));
-    Db store(db_path(), "до восстановления");
+    Program store(db_path(), "до восстановления");
     Db copy(at("copy.db"), "из копии");
     exec(copy.db, "INSERT INTO orders (client, data) VALUES ('второй', '{}')");
 
     sqlite3_stmt* busy = nullptr;  // a page's query left open
-    ASSERT_EQ(sqlite3_prepare_v2(store.db, "SELECT client FROM orders", -1, &busy, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(store.db(), "SELECT client FROM orders", -1, &busy, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(busy), SQLITE_ROW);
 
-    const QString safety = restore(store.db, db_path(), at("copy.db")).safety_copy;
+    const QString safety = restore(store.store, at("copy.db")).safety_copy;
     EXPECT_TRUE(QRegularExpression("/before-restore-\\d{4}-\\d{2}-\\d{2}_\\d{6}\\.db$").match(safety).hasMatch())
         << safety.toStdString();
     EXPECT_EQ(QFileInfo(safety).absolutePath(), QFileInfo(main_dir()).absoluteFilePath());
     EXPECT_EQ(client_in_file(safety), QStringLiteral("до восстановления"));
     EXPECT_TRUE(list_backups(main_dir()).isEmpty());
 
-    EXPECT_EQ(client_in(store.db), QStringLiteral("из копии"));
+    EXPECT_EQ(client_in(store.db()), QStringLiteral("из копии"));
     EXPECT_EQ(client_in_file(db_path()), QStringLiteral("из копии"));
     // The held statement still works afterwards, on the restored data.
     sqlite3_reset(busy);
@@ -597,19 +614,19 @@ TEST_F(Backups, RestoreWhileStatementsAreMidStep) {
 // over and waits: a failure halfway through either copy leaves the database as it was, and a
 // put back that runs through leaves the copy's orders, which the program's connection then reads.
 TEST_F(Backups, PutBackFromAThreadOfItsOwn) {
-    Db store(db_path(), "текущий");
-    fill(store.db, "т", 12000);
+    Program store(db_path(), "текущий");
+    fill(store.db(), "т", 12000);
     Db copy(at("copy.db"), "из копии");
     fill(copy.db, "к", 15000);
     const QString wanted = orders_in(copy.db);
     const LoadedCopy loaded = LoadedCopy::load(at("copy.db"));
 
     sqlite3_stmt* busy = nullptr;  // a page's query left open, and a write not yet committed
-    ASSERT_EQ(sqlite3_prepare_v2(store.db, "SELECT client FROM orders", -1, &busy, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(store.db(), "SELECT client FROM orders", -1, &busy, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(busy), SQLITE_ROW);
-    exec(store.db, "BEGIN; UPDATE orders SET client = 'не записан' WHERE id = 1");
-    hand_over(store.db);
-    const int current = pages_of(store.db), total = current + pages_of(copy.db);
+    exec(store.db(), "BEGIN; UPDATE orders SET client = 'не записан' WHERE id = 1");
+    store.store.hand_over_for_restore();
+    const int current = pages_of(store.db()), total = current + pages_of(copy.db);
     const QByteArray before = read_all(db_path());
     EXPECT_EQ(client_in_file(db_path()), QStringLiteral("не записан"));
 
@@ -634,7 +651,7 @@ TEST_F(Backups, PutBackFromAThreadOfItsOwn) {
     for (const int at_page : fail_at) {
         ASSERT_TRUE(run(at_page)) << at_page;
         EXPECT_EQ(read_all(db_path()), before) << at_page;
-        EXPECT_EQ(client_in(store.db), QStringLiteral("не записан"));
+        EXPECT_EQ(client_in(store.db()), QStringLiteral("не записан"));
         EXPECT_TRUE(QDir(main_dir()).entryList({"*.tmp*", "*-journal"}, QDir::Files).isEmpty());
     }
     EXPECT_GT(heard.size(), 2u);  // the second failure came in the putting back, after a step of it
@@ -643,7 +660,7 @@ TEST_F(Backups, PutBackFromAThreadOfItsOwn) {
     ASSERT_FALSE(heard.empty());
     for (std::size_t i = 1; i < heard.size(); ++i) EXPECT_LE(heard[i - 1].first, heard[i].first);
     EXPECT_EQ(heard.back(), std::make_pair(total, total));
-    EXPECT_EQ(orders_in(store.db), wanted);
+    EXPECT_EQ(orders_in(store.db()), wanted);
     EXPECT_EQ(client_in_file(safety_copies(main_dir()).value(0)), QStringLiteral("не записан"));
     sqlite3_reset(busy);
     int rows = 0;
@@ -655,7 +672,7 @@ TEST_F(Backups, PutBackFromAThreadOfItsOwn) {
 // A foreign file once restored locked the workshop out: the next start could not open it.
 // It is refused before anything is replaced; the safety copies do not pile up.
 TEST_F(Backups, RestoreRefusesAForeignFileAndKeepsAFewSafetyCopies) {
-    Db store(db_path(), "наш");
+    Program store(db_path(), "наш");
     {
         sqlite3* foreign = nullptr;
         sqlite3_open(at("foreign.db").toUtf8().constData(), &foreign);
@@ -663,25 +680,25 @@ TEST_F(Backups, RestoreRefusesAForeignFileAndKeepsAFewSafetyCopies) {
         sqlite3_close(foreign);
     }
     const QByteArray before = read_all(db_path());
-    EXPECT_THROW(restore(store.db, db_path(), at("foreign.db")), BackupError);
+    EXPECT_THROW(restore(store.store, at("foreign.db")), BackupError);
     EXPECT_EQ(read_all(db_path()), before);
-    EXPECT_EQ(client_in(store.db), QStringLiteral("наш"));
+    EXPECT_EQ(client_in(store.db()), QStringLiteral("наш"));
     EXPECT_FALSE(QFileInfo::exists(main_dir()));
 
     for (int i = 1; i <= 7; ++i)
         write_bytes(main_dir() + QStringLiteral("/before-restore-2025-01-0%1_101010.db").arg(i), "old");
     Db copy(at("copy.db"), "из копии");
-    const QString safety = restore(store.db, db_path(), at("copy.db")).safety_copy;
+    const QString safety = restore(store.store, at("copy.db")).safety_copy;
     const QStringList kept = safety_copies(main_dir());
     ASSERT_EQ(kept.size(), KEEP_SAFETY);
     EXPECT_EQ(kept.first(), safety);
     EXPECT_EQ(QFileInfo(kept.last()).fileName(), "before-restore-2025-01-04_101010.db");
-    EXPECT_EQ(client_in(store.db), QStringLiteral("из копии"));
+    EXPECT_EQ(client_in(store.db()), QStringLiteral("из копии"));
 }
 
 TEST_F(Backups, RestoreOfEncryptedCopies) {
     QDir().mkpath(at("data"));
-    Db store(db_path(), "текущий");
+    Program store(db_path(), "текущий");
     Db copy(at("src.db"), "зашифрованный");
     const QByteArray key = random_bytes(32);
     QDir().mkpath(at("usb"));
@@ -704,7 +721,7 @@ TEST_F(Backups, RestoreOfEncryptedCopies) {
     };
     for (const auto& c : refusals) {
         try {
-            restore(store.db, db_path(), c.source, c.password);
+            restore(store.store, c.source, c.password);
             ADD_FAILURE() << "restored " << c.source.toStdString();
         } catch (const BackupError& e) {
             EXPECT_EQ(e.text(), c.reason);
@@ -714,10 +731,29 @@ TEST_F(Backups, RestoreOfEncryptedCopies) {
         EXPECT_EQ(read_all(db_path()), before);
     }
 
-    restore(store.db, db_path(), enc, QStringLiteral("верный"));
-    EXPECT_EQ(client_in(store.db), QStringLiteral("зашифрованный"));
+    restore(store.store, enc, QStringLiteral("верный"));
+    EXPECT_EQ(client_in(store.db()), QStringLiteral("зашифрованный"));
     EXPECT_FALSE(QFile::exists(main_dir() + "/restore-decrypted.tmp"));
     EXPECT_EQ(QDir(main_dir()).entryList({"before-restore-*"}).size(), 1);
+}
+
+// A disk without room for the safety copy and the copy is a full disk, in the store's own kind,
+// before anything is written.
+TEST_F(Backups, APutBackWithoutRoomIsAFullDiskAndWritesNothing) {
+    test_support::SmallDisk disk(at("small"), 1024);
+    if (!disk.works()) GTEST_SKIP() << "no small disk can be made here";
+    { const Db current(at("small/data.db"), "текущий"); }
+    { const Db copy(at("copy.db"), "из копии"); }
+    const LoadedCopy loaded = LoadedCopy::load(at("copy.db"));
+    const QByteArray before = read_all(at("small/data.db"));
+    try {
+        put_back(at("small/data.db"), loaded);
+        ADD_FAILURE() << "put back";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::DiskFull) << e.text().toStdString();
+    }
+    EXPECT_EQ(read_all(at("small/data.db")), before);
+    EXPECT_FALSE(QFileInfo::exists(at("small/backup")));
 }
 
 TEST_F(Backups, RewrapFolder) {
@@ -845,31 +881,31 @@ TEST_F(Backups, TheWorkerCopiesBesideTheProgramsOwnWrites) {
 // A copy kept with a write-ahead log once stayed so when restored, and every closing then made a
 // new copy: a restore leaves the database in the journal mode the program uses.
 TEST_F(Backups, ARestoredCopyTakesTheProgramsJournalMode) {
-    Db store(db_path(), "текущий");
+    Program store(db_path(), "текущий");
     {
         Db copy(at("wal.db"), "из копии");
         exec(copy.db, "PRAGMA journal_mode=WAL");
     }
-    restore(store.db, db_path(), at("wal.db"));
-    EXPECT_EQ(client_in(store.db), QStringLiteral("из копии"));
+    restore(store.store, at("wal.db"));
+    EXPECT_EQ(client_in(store.db()), QStringLiteral("из копии"));
     const QByteArray header = read_all(db_path()).left(20);
     EXPECT_EQ(int(header[18]), 1);
     EXPECT_EQ(int(header[19]), 1);
     store.set_client("после");
-    EXPECT_EQ(make_backup_if_changed(store.db, db_path()).written.size(), 1);
-    EXPECT_TRUE(make_backup_if_changed(store.db, db_path()).written.isEmpty());
+    EXPECT_EQ(make_backup_if_changed(store.db(), db_path()).written.size(), 1);
+    EXPECT_TRUE(make_backup_if_changed(store.db(), db_path()).written.isEmpty());
 }
 
 // A database an older restore left kept with a write-ahead log goes back to the program's
 // journal mode, and this computer's folders are set back in it as in any other.
 TEST_F(Backups, ARestoreIntoADatabaseKeptWithALog) {
-    Db store(db_path(), "текущий");
-    exec(store.db, "PRAGMA journal_mode=WAL; INSERT OR REPLACE INTO settings VALUES ('backup_dir2', '\"E:/Копии\"')");
+    Program store(db_path(), "текущий");
+    exec(store.db(), "PRAGMA journal_mode=WAL; INSERT OR REPLACE INTO settings VALUES ('backup_dir2', '\"E:/Копии\"')");
     Db copy(at("copy.db"), "из копии");
-    const RestoreResult r = restore(store.db, db_path(), at("copy.db"));
+    const RestoreResult r = restore(store.store, at("copy.db"));
     EXPECT_TRUE(r.local_settings_failed.isEmpty()) << r.local_settings_failed.toStdString();
-    EXPECT_EQ(client_in(store.db), QStringLiteral("из копии"));
-    EXPECT_EQ(setting_in(store.db, "backup_dir2"), QStringLiteral("\"E:/Копии\""));
+    EXPECT_EQ(client_in(store.db()), QStringLiteral("из копии"));
+    EXPECT_EQ(setting_in(store.db(), "backup_dir2"), QStringLiteral("\"E:/Копии\""));
     EXPECT_FALSE(QFileInfo::exists(db_path() + "-wal"));
     const QByteArray header = read_all(db_path()).left(20);
     EXPECT_EQ(int(header[18]), 1);
@@ -888,17 +924,17 @@ TEST_F(Backups, ARestoreKeepsThisComputersFolders) {
         sqlite3_step(st);
         sqlite3_finalize(st);
     };
-    Db store(db_path());
-    set(store.db, "backup_dir2", "\"E:/Копии\"");
-    set(store.db, "output_dir", "\"\"");
+    Program store(db_path());
+    set(store.db(), "backup_dir2", "\"E:/Копии\"");
+    set(store.db(), "output_dir", "\"\"");
     Db copy(at("copy.db"), "из копии");
     set(copy.db, "output_dir", "\"D:/Наряды\"");
     set(copy.db, "org_name", "\"Сервис из копии\"");
 
-    const RestoreResult r = restore(store.db, db_path(), at("copy.db"));
-    EXPECT_EQ(setting_in(store.db, "backup_dir2"), QStringLiteral("\"E:/Копии\""));
-    EXPECT_EQ(setting_in(store.db, "output_dir"), QStringLiteral("\"D:/Наряды\""));
-    EXPECT_EQ(setting_in(store.db, "org_name"), QStringLiteral("\"Сервис из копии\""));
+    const RestoreResult r = restore(store.store, at("copy.db"));
+    EXPECT_EQ(setting_in(store.db(), "backup_dir2"), QStringLiteral("\"E:/Копии\""));
+    EXPECT_EQ(setting_in(store.db(), "output_dir"), QStringLiteral("\"D:/Наряды\""));
+    EXPECT_EQ(setting_in(store.db(), "org_name"), QStringLiteral("\"Сервис из копии\""));
     EXPECT_EQ(r.taken_from_copy, QStringList{QStringLiteral("Папка для файлов: D:/Наряды")});
     EXPECT_TRUE(r.local_settings_failed.isEmpty());
 }
@@ -911,17 +947,17 @@ TEST_F(Backups, ARestoreKeepsWhereThisComputersSecondFolderLies) {
         exec(db, QStringLiteral("INSERT OR REPLACE INTO settings VALUES ('%1', '%2')").arg(key, json).toUtf8().constData());
     };
     for (const bool recorded_here : {true, false}) {
-        Db store(db_path());
-        set(store.db, "backup_dir2", "\"E:/Копии\"");
-        exec(store.db, "DELETE FROM settings WHERE key = '_backup_dir2_device'");
-        if (recorded_here) set(store.db, "_backup_dir2_device", "\"здесь\"");
+        Program store(db_path());
+        set(store.db(), "backup_dir2", "\"E:/Копии\"");
+        exec(store.db(), "DELETE FROM settings WHERE key = '_backup_dir2_device'");
+        if (recorded_here) set(store.db(), "_backup_dir2_device", "\"здесь\"");
         Db copy(at("copy.db"), "из копии");
         set(copy.db, "backup_dir2", "\"F:/Чужие\"");
         set(copy.db, "_backup_dir2_device", "\"там\"");
-        const RestoreResult r = restore(store.db, db_path(), at("copy.db"));
+        const RestoreResult r = restore(store.store, at("copy.db"));
         EXPECT_TRUE(r.local_settings_failed.isEmpty()) << r.local_settings_failed.toStdString();
-        EXPECT_EQ(setting_in(store.db, "backup_dir2"), QStringLiteral("\"E:/Копии\""));
-        EXPECT_EQ(setting_in(store.db, "_backup_dir2_device"), recorded_here ? QStringLiteral("\"здесь\"") : QStringLiteral("<none>"))
+        EXPECT_EQ(setting_in(store.db(), "backup_dir2"), QStringLiteral("\"E:/Копии\""));
+        EXPECT_EQ(setting_in(store.db(), "_backup_dir2_device"), recorded_here ? QStringLiteral("\"здесь\"") : QStringLiteral("<none>"))
             << recorded_here;
     }
 }

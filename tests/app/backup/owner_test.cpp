@@ -1,6 +1,8 @@
+#include "app/backup/restore_job.h"
 #include "app/backup/backup.h"
 #include "app/backup/security.h"
 #include "app/store/storage.h"
+#include "support/storage_probe.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,35 +105,35 @@ TEST_F(Owner, FourRowsAreWrittenTogether) {
     Storage s(file());
     s.set_owner_password("first");
     const auto before = rows(s);
-    s.exec_script(
+    raw(s).exec_script(
         "CREATE TRIGGER refuse_header BEFORE INSERT ON settings WHEN NEW.key = '_bkhdr' "
         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_THROW(s.set_owner_password("second"), DbError);
     EXPECT_EQ(rows(s), before);
     EXPECT_TRUE(s.check_owner("first"));
-    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(raw(s).in_transaction());
 }
 
 TEST_F(Owner, RestoreIntoTheLiveStore) {
     Storage s(file());
     s.set_owner_password("пароль");
-    s.exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("marker"), QStringLiteral("\"в копии\""));
-    s.commit();
-    const BackupResult made = make_backup(s.db, s.path, tmp.filePath("usb"), QDate(2026, 5, 1), s.backup_crypto());
+    raw(s).exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("marker"), QStringLiteral("\"в копии\""));
+    raw(s).commit();
+    const BackupResult made = make_backup(raw(s).db(), s.path, tmp.filePath("usb"), QDate(2026, 5, 1), s.backup_crypto());
     ASSERT_TRUE(made.ok());
     ASSERT_EQ(made.written.size(), 2);
-    s.exec("UPDATE settings SET value=? WHERE key=?", QStringLiteral("\"после копии\""), QStringLiteral("marker"));
-    s.commit();
+    raw(s).exec("UPDATE settings SET value=? WHERE key=?", QStringLiteral("\"после копии\""), QStringLiteral("marker"));
+    raw(s).commit();
 
     // A wrong password changes nothing on disk.
     const QByteArray before = read_all(s.path);
-    EXPECT_THROW(restore(s.db, s.path, made.written[1], "не тот"), BackupError);
+    EXPECT_THROW(restore(s, made.written[1], "не тот"), BackupError);
     EXPECT_EQ(read_all(s.path), before);
 
     // A query of the store still open mid-step.
-    Statement held = s.prepare("SELECT key FROM settings");
+    Statement held = raw(s).prepare("SELECT key FROM settings");
     ASSERT_TRUE(held.step());
-    restore(s.db, s.path, made.written[1], "пароль");
+    restore(s, made.written[1], "пароль");
     EXPECT_EQ(s._sec_get("marker"), QStringLiteral("\"в копии\""));
     EXPECT_TRUE(s.check_owner("пароль"));
     held.reset();

@@ -2,12 +2,14 @@
 // cannot use is refused with the record named, a setting the program cannot use is set back
 // and said once, and a copy kept with its log is restored with it.
 
+#include "app/backup/restore_job.h"
 #include "app/backup/backup.h"
 #include "app/backup/restore.h"
 #include "app/base/money.h"
 #include "app/store/limits.h"
 #include "app/store/storage.h"
 #include "support/old_database.h"
+#include "support/storage_probe.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,7 +47,7 @@ void make_workshop(const QString& path) {
     it.sale_price = as_decimal("900");
     s.save_item(it);
     s.add_movement(*it.id, QStringLiteral("in"), as_decimal("4"), as_decimal("600"));
-    exec(s.db, "INSERT INTO masters (name, pay_mode, pay_value) VALUES ('Петров', 'percent', '40')");
+    exec(raw(s).db(), "INSERT INTO masters (name, pay_mode, pay_value) VALUES ('Петров', 'percent', '40')");
 }
 
 class RestoreCheck : public ::testing::Test {
@@ -66,6 +68,15 @@ protected:
 };
 
 const QString ORDER_DATA = QStringLiteral("UPDATE orders SET data = replace(data, '%1', '%2')");
+
+// The workshop's one order with its work line repeated until it holds `lines` lines, its part
+// line among them.
+QString lines_of_order(qsizetype lines) {
+    return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                          "UPDATE orders SET data = json_set(data, '$.works', "
+                          "(SELECT json_group_array(json(w)) FROM n, (SELECT json_extract(data, '$.works[0]') AS w FROM orders)))")
+        .arg(lines - 1);
+}
 
 }  // namespace
 
@@ -94,6 +105,8 @@ TEST_F(RestoreCheck, WhatThePagesCannotUseIsRefusedWithTheRecordNamed) {
         {"setting_text", QStringLiteral("INSERT OR REPLACE INTO settings VALUES ('org_name', '\"%1\"')").arg(long_name),
          QStringLiteral("настройка «Название автосервиса»")},
         {"client_name", QStringLiteral("INSERT INTO clients (name) VALUES ('%1')").arg(long_name), QStringLiteral("клиент «")},
+        // Each line within its bounds, but more of them than an order holds: opening it took a minute.
+        {"order_lines", lines_of_order(MAX_ORDER_LINES + 1), QStringLiteral("наряд № 0057: строк в нём 2001")},
     };
     for (const auto& c : cases) {
         const QString path = crafted(QString::fromLatin1(c.name), c.sql);
@@ -102,8 +115,9 @@ TEST_F(RestoreCheck, WhatThePagesCannotUseIsRefusedWithTheRecordNamed) {
         EXPECT_TRUE(check.reason.contains(c.names)) << c.name << ": " << check.reason.toStdString();
         EXPECT_LT(check.reason.size(), 300) << c.name;
     }
-    // The workshop itself passes.
+    // The workshop itself passes, and so does an order of as many lines as an order holds.
     EXPECT_TRUE(check_backup(crafted(QStringLiteral("sound"), QStringLiteral("SELECT 1")), {}).ok());
+    EXPECT_TRUE(check_backup(crafted(QStringLiteral("full_order"), lines_of_order(MAX_ORDER_LINES)), {}).ok());
 }
 
 TEST_F(RestoreCheck, SettingsTheProgramCannotUseAreSetBackAndSaidOnce) {
@@ -136,12 +150,11 @@ TEST_F(RestoreCheck, SettingsTheProgramCannotUseAreSetBackAndSaidOnce) {
         const QString source = crafted(QStringLiteral("setting%1").arg(n), setting.arg(c.key, c.stored));
         const QString db_path = at(QStringLiteral("data%1/data.db").arg(n++));
         QDir().mkpath(QFileInfo(db_path).absolutePath());
-        { const Storage fresh(db_path); }
         EXPECT_TRUE(check_backup(source, {}).ok()) << c.key;
-        sqlite3* dest = nullptr;
-        sqlite3_open(db_path.toUtf8().constData(), &dest);
-        const RestoreResult r = restore(dest, db_path, source);
-        sqlite3_close(dest);
+        const RestoreResult r = [&] {
+            Storage program(db_path);
+            return restore(program, source);
+        }();
         EXPECT_EQ(r.settings_reset, QStringList{c.title}) << c.key;
 
         Storage s(db_path);
@@ -170,8 +183,8 @@ TEST_F(RestoreCheck, TheStoreReadsAnUnusableSettingAsItsDefault) {
     Storage s(at("data.db"));
     for (const char* row : {"('number_width', '1000000000')", "('logo_path', '42')", "('slot_minutes', '\"полчаса\"')",
                             "('hour_rate', NULL)", "('setup_done', '\"да\"')"})
-        s.exec(QStringLiteral("INSERT OR REPLACE INTO settings VALUES %1").arg(QLatin1String(row)).toStdString());
-    s.commit();
+        raw(s).exec(QStringLiteral("INSERT OR REPLACE INTO settings VALUES %1").arg(QLatin1String(row)).toStdString());
+    raw(s).commit();
     const Settings got = s.settings();
     for (const char* key : {"number_width", "logo_path", "slot_minutes", "hour_rate", "setup_done"})
         EXPECT_EQ(got.at(QString::fromLatin1(key)), DEFAULT_SETTINGS.at(QString::fromLatin1(key))) << key;
@@ -189,8 +202,8 @@ TEST_F(RestoreCheck, NumberingNeverRepeatsANumber) {
     s.save_order(last);
     // Every later order once got № 9999999 again.
     EXPECT_THROW(s.peek_next_number(), UserError);
-    s.exec("INSERT OR REPLACE INTO settings VALUES ('next_number', '9223372036854775807')");
-    s.commit();
+    raw(s).exec("INSERT OR REPLACE INTO settings VALUES ('next_number', '9223372036854775807')");
+    raw(s).commit();
     EXPECT_THROW(s.peek_next_number(), UserError);
     s.save_settings({{"next_number", 12}});
     EXPECT_EQ(s.peek_next_number(), 12);
@@ -213,11 +226,10 @@ TEST_F(RestoreCheck, ACopyWithItsLogIsRestoredWithIt) {
 
     const QString db_path = at("data/data.db");
     QDir().mkpath(at("data"));
-    { const Storage fresh(db_path); }
-    sqlite3* dest = nullptr;
-    sqlite3_open(db_path.toUtf8().constData(), &dest);
-    restore(dest, db_path, at("pair/copy.db"));
-    sqlite3_close(dest);
+    {
+        Storage program(db_path);
+        restore(program, at("pair/copy.db"));
+    }
     Storage s(db_path);
     EXPECT_EQ(s.list_orders(QStringLiteral("open")).at(0).client, QStringLiteral("Из журнала"));
     EXPECT_EQ(QDir(at("pair")).entryList(QDir::Files), (QStringList{"copy.db", "copy.db-wal"}));
@@ -239,13 +251,13 @@ TEST_F(RestoreCheck, ACopyWithoutTheMarkIsRestoredAndAnotherProgramsIsNot) {
         QDir().mkpath(QFileInfo(db_path).absolutePath());
         { const Storage fresh(db_path); }
         ASSERT_TRUE(check_backup(c.source, {}).ok()) << c.source.toStdString();
-        sqlite3* dest = nullptr;
-        sqlite3_open(db_path.toUtf8().constData(), &dest);
-        restore(dest, db_path, c.source);
-        sqlite3_close(dest);
+        {
+            Storage dest(db_path);
+            restore(dest, c.source);
+        }
         const Storage s(db_path);
         EXPECT_EQ(s.count_orders(QStringLiteral("open")), c.orders);
-        Statement mark = s.prepare("PRAGMA application_id");
+        Statement mark = raw(s).prepare("PRAGMA application_id");
         ASSERT_TRUE(mark.step());
         EXPECT_EQ(mark.int64(0), FILE_MARK);
     }

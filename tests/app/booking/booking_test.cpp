@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/store/storage.h"
+#include "support/storage_probe.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -74,7 +75,7 @@ TEST_F(BookingStore, SaveTrimsAndStampsOnce) {
     EXPECT_EQ(back->status, "planned");
 
     auto created = [&] {
-        Statement st = s.prepare("SELECT created FROM appointments WHERE id=?");
+        Statement st = raw(s).prepare("SELECT created FROM appointments WHERE id=?");
         st.bind_all(id);
         EXPECT_TRUE(st.step());
         return st.text(0);
@@ -83,8 +84,8 @@ TEST_F(BookingStore, SaveTrimsAndStampsOnce) {
     const QString after = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm");
     EXPECT_TRUE(stamp == before || stamp == after) << stamp.toStdString();
 
-    s.exec("UPDATE appointments SET created='2000-01-01 00:00' WHERE id=?", id);
-    s.commit();
+    raw(s).exec("UPDATE appointments SET created='2000-01-01 00:00' WHERE id=?", id);
+    raw(s).commit();
     back->status = "arrived";
     back->order_id = 42;
     EXPECT_EQ(s.save_appointment(*back), id);
@@ -102,7 +103,7 @@ TEST_F(BookingStore, DeletedRowStaysDeleted) {
     a.client = "Пётр";
     EXPECT_THROW(s.save_appointment(a), RowMissing);  // an edit of it is not lost without a word
     EXPECT_EQ(s.get_appointment(*a.id), std::nullopt);
-    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(raw(s).in_transaction());
 }
 
 TEST_F(BookingStore, RangeIsInclusiveAndOrdered) {

@@ -4,6 +4,7 @@
 #include "app/base/text.h"
 #include "app/reports/report_facts.h"
 #include "app/reports/reports.h"
+#include "support/storage_probe.h"
 
 #include <map>
 
@@ -83,15 +84,15 @@ TEST_F(ClosedOrders, BoundsStatusAndOrder) {
     Order open = order(5, {});
     s().save_order(open);
     // An open order with a closing date left in its row, and a closed one whose date is unreadable.
-    s().exec("UPDATE orders SET closed='10.01.2025' WHERE id=?", *open.db_id);
+    raw(s()).exec("UPDATE orders SET closed='10.01.2025' WHERE id=?", *open.db_id);
     const long long unreadable = closed(order(6, {}), "10.01.2025");
-    s().exec("UPDATE orders SET closed='2025-01-10' WHERE id=?", unreadable);
+    raw(s()).exec("UPDATE orders SET closed='2025-01-10' WHERE id=?", unreadable);
     // A date written elsewhere by hand, with one-digit parts and spaces around: still read.
     const long long by_hand = closed(order(7, {}), "01.01.2025");
-    s().exec("UPDATE orders SET closed=' 5.1.2025 ' WHERE id=?", by_hand);
+    raw(s()).exec("UPDATE orders SET closed=' 5.1.2025 ' WHERE id=?", by_hand);
     const long long impossible = closed(order(8, {}), "01.01.2025");
-    s().exec("UPDATE orders SET closed='30.02.2025' WHERE id=?", impossible);
-    s().commit();
+    raw(s()).exec("UPDATE orders SET closed='30.02.2025' WHERE id=?", impossible);
+    raw(s()).commit();
 
     const std::vector<ClosedOrder> got = closed_orders(s(), day(2025, 1, 1), day(2025, 1, 31));
     ASSERT_EQ(got.size(), 4u);
@@ -479,7 +480,7 @@ TEST_F(ReportReading, EveryFormOfStoredOrderCountsAsTheOrderItself) {
     std::vector<long long> ids;
     const char* const days[] = {"03.02.2025", "03.02.2025", "09.02.2025", "10.02.2025", "28.02.2025"};
     for (int i = 0; i < 25; ++i) {
-        Order o = order(100 - i % 7, {work("Замена масла", i % 3 ? " Иван " : "Пётр", "1.5", "2", "1250.55"),
+        Order o = order(100 + i, {work("Замена масла", i % 3 ? " Иван " : "Пётр", "1.5", "2", "1250.55"),
                                       work("Диагностика", i % 4 ? "" : "Ушёл", "0.333", "3", "10.10"),
                                       work("   ", "Иван", "2", "1", "999.99"),
                                       work("Мойка", "Гость", "0.25", "1", "-100")},
@@ -503,13 +504,14 @@ TEST_F(ReportReading, EveryFormOfStoredOrderCountsAsTheOrderItself) {
         // plain, with nothing but a negative zero and null texts
         R"({"number": 10, "car": null, "plate_vin": null, "discount": "-0", "works": [{"name": "Б", "hours": "-0", "qty": "1", "price": "-0.00", "master": null}], "parts": []})",
     };
+    long long number = 200;
     for (const char* text : texts) {
-        const long long id = closed(order(1, {}), "15.02.2025");
-        s().exec("UPDATE orders SET data=? WHERE id=?", QString::fromUtf8(text), id);
+        const long long id = closed(order(number++, {}), "15.02.2025");
+        raw(s()).exec("UPDATE orders SET data=? WHERE id=?", QString::fromUtf8(text), id);
     }
     // A listing number that is not the order's own: the order's own counts.
-    s().exec("UPDATE orders SET number=? WHERE id=?", 1, ids[3]);
-    s().commit();
+    raw(s()).exec("UPDATE orders SET number=? WHERE id=?", 1, ids[3]);
+    raw(s()).commit();
 
     const QDate a(2025, 2, 1), b(2025, 2, 28);
     const OutputReport want = reference_output(s(), a, b);

@@ -1,6 +1,7 @@
 #include "stock_fixture.h"
 
 #include "app/base/errors.h"
+#include "support/storage_probe.h"
 
 using namespace malvek;
 using malvek::test::StockTest;
@@ -94,7 +95,7 @@ TEST_F(StockClosing, WriteOffAndItsReturn) {
     changed.purchase_price = as_decimal("999");
     s().save_item(changed);
 
-    Statement st(s().db,
+    Statement st(raw(s()).db(),
                  "SELECT item_id, type, qty_milli, price, cost, order_id, doc, comment, batch, date FROM movements "
                  "WHERE type = 'out' ORDER BY id");
     const struct {
@@ -140,8 +141,8 @@ TEST_F(StockClosing, OldOutRowsWithoutBatchGoOnReopenAndOpenDeletesKeepTheJourna
     Order o;
     o.parts.push_back(part(QStringLiteral("A"), a, "1", "1"));
     ASSERT_TRUE(s().close_order(o, QStringLiteral("05.03.2025")).empty());
-    s().exec("UPDATE movements SET batch = '' WHERE type = 'out'");
-    s().commit();
+    raw(s()).exec("UPDATE movements SET batch = '' WHERE type = 'out'");
+    raw(s()).commit();
     s().reopen_order(o);
     EXPECT_EQ(count("SELECT COUNT(*) FROM movements WHERE type = 'out'"), 0);
     s().delete_order(*o.db_id);  // open: nothing of the journal goes

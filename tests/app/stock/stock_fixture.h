@@ -4,6 +4,7 @@
 
 #include "app/base/money.h"
 #include "app/store/storage.h"
+#include "support/storage_probe.h"
 
 #include <QTemporaryDir>
 
@@ -36,12 +37,12 @@ protected:
 
     // One value of the first row of a query.
     QString scalar(const char* sql, long long arg) {
-        Statement st(s().db, sql);
+        Statement st(raw(s()).db(), sql);
         st.bind(1, arg);
         return st.step() ? st.text(0) : QStringLiteral("<none>");
     }
     QString scalar(const char* sql) {
-        Statement st(s().db, sql);
+        Statement st(raw(s()).db(), sql);
         return st.step() ? st.text(0) : QStringLiteral("<none>");
     }
     long long count(const char* sql) { return scalar(sql).toLongLong(); }

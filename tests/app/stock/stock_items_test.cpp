@@ -1,6 +1,7 @@
 #include "stock_fixture.h"
 
 #include "app/base/errors.h"
+#include "support/storage_probe.h"
 
 #include <sqlite3.h>
 
@@ -39,7 +40,7 @@ TEST_F(StockItems, SaveTrimsStoredTextsButLeavesTheRecord) {
 
 TEST_F(StockItems, ReadingForgivesBadTextsAndUnknownIdsChangeNothing) {
     const long long id = card(QStringLiteral("Фильтр"));
-    s().exec("UPDATE items SET purchase_price = 'дорого', archived = 1 WHERE id = ?", id);
+    raw(s()).exec("UPDATE items SET purchase_price = 'дорого', archived = 1 WHERE id = ?", id);
     const Item back = *s().get_item(id);
     EXPECT_TRUE(back.purchase_price.is_zero());
     EXPECT_TRUE(back.archived);
@@ -98,10 +99,10 @@ TEST_F(StockItems, UsedCardsCannotBeDeleted) {
     o.status = QStringLiteral("closed");
     o.parts.push_back(StockTest::part(QStringLiteral("В наряде"), ordered, "1", "100"));
     o.parts.push_back(StockTest::part(QStringLiteral(""), zero_line, "0", "0"));
-    s().exec("INSERT INTO orders (number, status, data) VALUES (1, 'closed', ?)", o.to_json());
+    raw(s()).exec("INSERT INTO orders (number, status, data) VALUES (1, 'closed', ?)", o.to_json());
 
-    s().exec("INSERT INTO item_aliases VALUES ('x1', ?)", fresh);
-    s().commit();
+    raw(s()).exec("INSERT INTO item_aliases VALUES ('x1', ?)", fresh);
+    raw(s()).commit();
 
     for (long long id : {moved, ordered, zero_line}) {
         EXPECT_TRUE(s().item_in_use(id));
@@ -149,8 +150,8 @@ TEST_F(StockItems, UseFollowsEveryWriteOfTheOrders) {
     EXPECT_TRUE(s().item_in_use(id));
     EXPECT_FALSE(s().match_item({}, {}, QStringLiteral("Ремень")).has_value());
     EXPECT_TRUE(s().match_item({}, {}, QStringLiteral("Ремень ГРМ")).has_value());
-    s().exec("DELETE FROM orders");
-    s().commit();
+    raw(s()).exec("DELETE FROM orders");
+    raw(s()).commit();
     EXPECT_FALSE(s().item_in_use(id));
 }
 
@@ -167,7 +168,7 @@ TEST_F(StockItems, RestoreIntoTheOpenConnectionIsSeen) {
     }
     sqlite3* src = nullptr;
     ASSERT_EQ(sqlite3_open(copy.toUtf8().constData(), &src), SQLITE_OK);
-    sqlite3_backup* b = sqlite3_backup_init(s().db, "main", src, "main");
+    sqlite3_backup* b = sqlite3_backup_init(raw(s()).db(), "main", src, "main");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(sqlite3_backup_step(b, -1), SQLITE_DONE);
     sqlite3_backup_finish(b);
@@ -179,17 +180,17 @@ TEST_F(StockItems, RestoreIntoTheOpenConnectionIsSeen) {
 TEST_F(StockItems, FileOfAnEarlierVersionGetsItsPartLinesAtOpening) {
     const long long used = card(QStringLiteral("Свеча"));
     const long long text_id = card(QStringLiteral("Фильтр"));
-    s().exec_script(
+    raw(s()).exec_script(
         "DROP TRIGGER order_part_items_ins; DROP TRIGGER order_part_items_upd; DROP TRIGGER order_part_items_del;"
         "DROP TABLE order_part_items;");
     Order o;
     o.parts.push_back(StockTest::part(QStringLiteral("Свеча"), used, "4", "300"));
-    s().exec("INSERT INTO orders (number, status, data) VALUES (1, 'open', ?)", o.to_json());
+    raw(s()).exec("INSERT INTO orders (number, status, data) VALUES ((SELECT ifnull(max(number), 0) + 1 FROM orders), 'open', ?)", o.to_json());
     // an id kept as text names no card; a broken row is skipped, not fatal
-    s().exec("INSERT INTO orders (number, status, data) VALUES (2, 'open', ?)",
+    raw(s()).exec("INSERT INTO orders (number, status, data) VALUES (2, 'open', ?)",
              QStringLiteral("{\"parts\": [{\"name\": \"Фильтр\", \"item_id\": \"%1\"}]}").arg(text_id));
-    s().exec("INSERT INTO orders (number, status, data) VALUES (3, 'open', '{broken')");
-    s().commit();
+    raw(s()).exec("INSERT INTO orders (number, status, data) VALUES (3, 'open', '{broken')");
+    raw(s()).commit();
     // Dropped under the open connection, as a restore of an older file does, and on reopening.
     EXPECT_TRUE(s().item_in_use(used));
     EXPECT_FALSE(s().item_in_use(text_id));
@@ -202,7 +203,7 @@ TEST_F(StockItems, FileOfAnEarlierVersionGetsItsPartLinesAtOpening) {
 // The part-line index built at the opening of an earlier version's file holds what the triggers'
 // own statement gives for each order, whatever form its lines have.
 TEST_F(StockItems, PartLinesBuiltAtOpeningAreTheTriggersOwn) {
-    s().exec_script(
+    raw(s()).exec_script(
         "DROP TRIGGER order_part_items_ins; DROP TRIGGER order_part_items_upd; DROP TRIGGER order_part_items_del;"
         "DROP TABLE order_part_items;");
     const char* const datas[] = {
@@ -219,19 +220,19 @@ TEST_F(StockItems, PartLinesBuiltAtOpeningAreTheTriggersOwn) {
         "{broken",
         "",
     };
-    for (const char* d : datas) s().exec("INSERT INTO orders (number, status, data) VALUES (1, 'open', ?)", QString::fromUtf8(d));
-    s().exec("INSERT INTO orders (number, status, data) VALUES (1, 'open', NULL)");
-    s().commit();
+    for (const char* d : datas) raw(s()).exec("INSERT INTO orders (number, status, data) VALUES ((SELECT ifnull(max(number), 0) + 1 FROM orders), 'open', ?)", QString::fromUtf8(d));
+    raw(s()).exec("INSERT INTO orders (number, status, data) VALUES ((SELECT ifnull(max(number), 0) + 1 FROM orders), 'open', NULL)");
+    raw(s()).commit();
     const auto rows = [&](const char* sql) {
         QStringList out;
-        Statement st(s().db, sql);
+        Statement st(raw(s()).db(), sql);
         while (st.step()) out << st.text(0) + u' ' + st.text(1) + u' ' + QString::number(st.column_type(1));
         return out.join(u'\n').toStdString();
     };
     const QString path = store->path;
     store.reset();
     store = std::make_unique<Storage>(path);
-    s().exec_script(
+    raw(s()).exec_script(
         "CREATE TEMP TABLE want_lines(order_id INTEGER NOT NULL, item_id INTEGER NOT NULL);"
         "INSERT INTO want_lines SELECT o.id, json_extract(p.value, '$.item_id') FROM orders o, "
         "json_each(CASE WHEN json_valid(o.data) THEN o.data ELSE '{}' END, '$.parts') p "

@@ -1,6 +1,7 @@
 #include "stock_fixture.h"
 
 #include "app/base/errors.h"
+#include "support/storage_probe.h"
 
 using namespace malvek;
 using malvek::test::StockTest;
@@ -12,7 +13,7 @@ TEST_F(StockJournal, SingleMovementIsItsOwnDocument) {
     s().add_movement(id, QStringLiteral("writeoff"), as_decimal("-2"), Decimal(0), QStringLiteral("  акт 5 "),
                      QStringLiteral(" брак "));
     s().add_movement(id, QStringLiteral("writeoff"), as_decimal("-1"));
-    Statement st(s().db, "SELECT qty_milli, price, cost, order_id, doc, comment, batch, date FROM movements ORDER BY id");
+    Statement st(raw(s()).db(), "SELECT qty_milli, price, cost, order_id, doc, comment, batch, date FROM movements ORDER BY id");
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.int64(0), -2000);
     EXPECT_EQ(st.text(1), QStringLiteral("0"));
@@ -72,7 +73,7 @@ TEST_F(StockJournal, KeptBalancesFollowEveryChange) {
     s().add_movement(a, QStringLiteral("writeoff"), as_decimal("-0.5"));
     EXPECT_EQ(stock_of(s().stock(), a).to_string(), QStringLiteral("1.5"));
     {  // sums read inside a transaction that is rolled back are not kept
-        WriteScope scope(s().db);
+        WriteScope scope(raw(s()).db());
         s().add_movement(a, QStringLiteral("initial"), as_decimal("10"));
         EXPECT_EQ(stock_of(s().stock(), a).to_string(), QStringLiteral("11.5"));
     }
@@ -82,7 +83,7 @@ TEST_F(StockJournal, KeptBalancesFollowEveryChange) {
         other.add_movement(a, QStringLiteral("initial"), as_decimal("1"));
     }
     EXPECT_EQ(stock_of(s().stock(), a).to_string(), QStringLiteral("2.5"));
-    s().exec("DELETE FROM movements WHERE qty_milli = 2000");
+    raw(s()).exec("DELETE FROM movements WHERE qty_milli = 2000");
     EXPECT_EQ(stock_of(s().stock(), a).to_string(), QStringLiteral("0.5"));
 }
 
@@ -90,7 +91,7 @@ TEST_F(StockJournal, KeptBalancesAddOnlyTheRowsWrittenSinceAndMatchAFreshSum) {
     const long long a = card(QStringLiteral("A"));
     const long long b = card(QStringLiteral("B"));
     s().add_movement(a, QStringLiteral("initial"), as_decimal("5"));
-    s().commit();
+    raw(s()).commit();
     const auto fresh = [&] { return Storage(s().path).stock(); };
     const auto same = [&](const char* when) {
         const StockMap kept = s().stock();
@@ -110,7 +111,7 @@ TEST_F(StockJournal, KeptBalancesAddOnlyTheRowsWrittenSinceAndMatchAFreshSum) {
     s().reopen_order(o);
     same("after a reopen");
     {  // a row added and rolled back, then another that may take its id
-        WriteScope scope(s().db);
+        WriteScope scope(raw(s()).db());
         s().add_movement(a, QStringLiteral("initial"), as_decimal("100"));
     }
     s().add_movement(b, QStringLiteral("initial"), as_decimal("0.001"));
@@ -140,8 +141,8 @@ TEST_F(StockJournal, HistoryCarriesOrderNumbers) {
     EXPECT_EQ(doc.lines[0].sum.to_string(), QStringLiteral("300.00"));
     EXPECT_EQ(doc.total.to_string(), QStringLiteral("300.00"));
 
-    s().exec("DELETE FROM orders");  // an order that is gone leaves a null number
-    s().commit();
+    raw(s()).exec("DELETE FROM orders");  // an order that is gone leaves a null number
+    raw(s()).commit();
     rows = s().movements(id);
     EXPECT_EQ(rows[0].order_id, o.db_id);
     EXPECT_FALSE(rows[0].order_number.has_value());
@@ -167,7 +168,7 @@ TEST_F(StockJournal, OldRowsWithoutBatchGroupByTypeDocMinuteAndOrder) {
     const long long a = card(QStringLiteral("A"));
     const auto old_row = [&](const char* type, const char* doc, const char* date, std::optional<long long> order,
                              const char* batch) {
-        Statement st(s().db,
+        Statement st(raw(s()).db(),
                      "INSERT INTO movements (item_id, date, type, qty_milli, price, order_id, doc, batch) "
                      "VALUES (?, ?, ?, 1000, '1', ?, ?, ?)");
         st.bind_all(a, QString::fromUtf8(date), QString::fromUtf8(type), order, QString::fromUtf8(doc),
@@ -181,7 +182,7 @@ TEST_F(StockJournal, OldRowsWithoutBatchGroupByTypeDocMinuteAndOrder) {
     old_row("in", "d1", "2020-01-01 10:00", std::nullopt, "");  // other text
     old_row("out", "D1", "2020-01-01 10:00", std::nullopt, ""); // other type
     old_row("in", "D1", "2020-01-01 10:00", 7, "");             // other order
-    s().commit();
+    raw(s()).commit();
     const long long first = scalar("SELECT MIN(id) FROM movements").toLongLong();
     EXPECT_EQ(s().movement_document(first).lines.size(), 2u);
     EXPECT_EQ(s().movement_document(first + 2).lines.size(), 1u);
@@ -206,9 +207,9 @@ TEST_F(StockJournal, QuantitiesPastTheBoundAreRefusedAndStoredOnesStillSum) {
     s().add_movement(b, QStringLiteral("initial"), as_decimal("2"));
     EXPECT_EQ(stock_of(s().stock(), b).to_string(), QStringLiteral("2"));
     for (int i = 0; i < 2; ++i)
-        s().exec("INSERT INTO movements (item_id, date, type, qty_milli, batch) VALUES (?, '2025-01-01 10:00', 'in', ?, 'x')",
+        raw(s()).exec("INSERT INTO movements (item_id, date, type, qty_milli, batch) VALUES (?, '2025-01-01 10:00', 'in', ?, 'x')",
                  a, 5000000000000000000LL);
-    s().commit();
+    raw(s()).commit();
     for (int pass = 0; pass < 2; ++pass) {  // kept and summed afresh alike
         const StockMap m = Storage(s().path).stock();
         EXPECT_EQ(stock_of(m, a).to_plain_string(), QStringLiteral("10000000000000000"));
@@ -226,10 +227,10 @@ TEST_F(StockJournal, QuantitiesPastTheBoundAreRefusedAndStoredOnesStillSum) {
     EXPECT_EQ(o.status, QStringLiteral("open"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM movements WHERE type = 'out'"), 0);
     // A row added to a balance that is near the 64-bit end is still added exactly.
-    s().exec("DELETE FROM movements WHERE item_id = ?", a);
-    s().exec("INSERT INTO movements (item_id, date, type, qty_milli, batch) VALUES (?, '2025-01-01 10:00', 'in', ?, 'x')",
+    raw(s()).exec("DELETE FROM movements WHERE item_id = ?", a);
+    raw(s()).exec("INSERT INTO movements (item_id, date, type, qty_milli, batch) VALUES (?, '2025-01-01 10:00', 'in', ?, 'x')",
              a, 9223372036854775000LL);
-    s().commit();
+    raw(s()).commit();
     EXPECT_EQ(stock_of(s().stock(), a).to_plain_string(), QStringLiteral("9223372036854775"));
     s().add_movement(a, QStringLiteral("initial"), as_decimal("1"));
     EXPECT_EQ(stock_of(s().stock(), a).to_plain_string(), QStringLiteral("9223372036854776"));

@@ -1,6 +1,7 @@
 #include "stock_fixture.h"
 
 #include "app/base/errors.h"
+#include "support/storage_probe.h"
 
 using namespace malvek;
 using malvek::test::StockTest;
@@ -13,8 +14,8 @@ TEST_F(StockReceipts, ReceiptPricesTheCards) {
     const long long odd = card(QStringLiteral("Полкопейки"));
     const long long blank = card(QStringLiteral("Пустая цена"));
     const long long zero = card(QStringLiteral("Бесплатно"), {}, "5.00", "0.00");
-    s().exec("UPDATE items SET sale_price = '' WHERE id = ?", blank);
-    s().commit();
+    raw(s()).exec("UPDATE items SET sale_price = '' WHERE id = ?", blank);
+    raw(s()).commit();
     s().receipt({{fresh, as_decimal("2"), as_decimal("500")},
                  {priced, as_decimal("0,5"), as_decimal("500")},
                  {odd, as_decimal("0.0005"), as_decimal("100.555")},
@@ -32,7 +33,7 @@ TEST_F(StockReceipts, ReceiptPricesTheCards) {
     EXPECT_EQ(scalar("SELECT purchase_price || ' ' || sale_price FROM items WHERE id = ?", zero),
               QStringLiteral("5.00 0.00"));
 
-    Statement st(s().db, "SELECT qty_milli, price, cost, type, doc, comment, batch, date, order_id FROM movements "
+    Statement st(raw(s()).db(), "SELECT qty_milli, price, cost, type, doc, comment, batch, date, order_id FROM movements "
                          "ORDER BY id");
     const long long milli[] = {2000, 500, 1, 1000, 1000};
     const char* price[] = {"500.00", "500.00", "100.56", "199.99", "0.00"};
@@ -178,7 +179,7 @@ TEST_F(StockImport, PostingCreatesCardsRemembersAliasesAndPrices) {
     EXPECT_EQ(r.new_items, 3);
     EXPECT_EQ(r.lines, 6);
 
-    Statement cards(s().db, "SELECT kind, name, article, brand, unit, purchase_price, sale_price, min_qty, note, "
+    Statement cards(raw(s()).db(), "SELECT kind, name, article, brand, unit, purchase_price, sale_price, min_qty, note, "
                             "archived FROM items WHERE id > ? ORDER BY id");
     cards.bind(1, other);
     ASSERT_TRUE(cards.step());  // the first row's texts; prices follow every row of the key
@@ -204,7 +205,7 @@ TEST_F(StockImport, PostingCreatesCardsRemembersAliasesAndPrices) {
     EXPECT_EQ(scalar("SELECT item_id FROM item_aliases WHERE alias = 'sup77'").toLongLong(), old);
     EXPECT_EQ(count("SELECT COUNT(*) FROM item_aliases"), 2);
 
-    Statement mv(s().db, "SELECT COUNT(*), COUNT(DISTINCT batch), MIN(doc), MAX(comment), SUM(qty_milli) FROM "
+    Statement mv(raw(s()).db(), "SELECT COUNT(*), COUNT(DISTINCT batch), MIN(doc), MAX(comment), SUM(qty_milli) FROM "
                          "movements WHERE doc = 'Док'");
     ASSERT_TRUE(mv.step());
     EXPECT_EQ(mv.int64(0), 6);

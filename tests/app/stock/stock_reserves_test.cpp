@@ -4,6 +4,7 @@
 #include "app/base/errors.h"
 #include "app/base/json.h"
 #include "support/old_database.h"
+#include "support/storage_probe.h"
 
 #include <sqlite3.h>
 
@@ -20,10 +21,10 @@ long long raw_order(Storage& s, long long number, const QString& plate, const QS
                     const char* status = "open") {
     Json data = Json::object({{QStringLiteral("number"), Json(number)}});
     data.set(QStringLiteral("parts"), parts);
-    s.exec("INSERT INTO orders (number, date, client, plate, data, status) VALUES (?, '01.02.2025', ?, ?, ?, ?)",
+    raw(s).exec("INSERT INTO orders (number, date, client, plate, data, status) VALUES (?, '01.02.2025', ?, ?, ?, ?)",
            number, client, plate, json_dumps(data), QString::fromUtf8(status));
-    const long long id = s.last_insert_id();
-    s.commit();
+    const long long id = raw(s).last_insert_id();
+    raw(s).commit();
     return id;
 }
 
@@ -141,8 +142,8 @@ TEST_F(StockReserves, WarehouseTable) {
         Item it = *s().get_item(b);
         it.min_qty = as_decimal(c.min);
         s().save_item(it);
-        s().exec("DELETE FROM movements WHERE item_id = ?", b);
-        s().commit();
+        raw(s()).exec("DELETE FROM movements WHERE item_id = ?", b);
+        raw(s()).commit();
         if (!as_decimal(c.stock).is_zero()) s().add_movement(b, QStringLiteral("inventory"), as_decimal(c.stock));
         EXPECT_EQ(s().stock_table()[0].low, c.low) << c.min << " " << c.stock;
     }
@@ -195,6 +196,7 @@ TEST(StockReservesKept, FollowEveryWrite) {
     }
     const auto order_with = [&](const char* plate, std::vector<std::pair<int, const char*>> lines) {
         Order o;
+        o.number = s.peek_next_number();
         o.plate_vin = QString::fromUtf8(plate);
         o.client = QStringLiteral("Клиент");
         for (const auto& [k, qty] : lines) {
@@ -228,8 +230,8 @@ TEST(StockReservesKept, FollowEveryWrite) {
     s.delete_order(*c.db_id);
     check("deleted");
 
-    s.exec("UPDATE orders SET data = json_set(data, '$.parts[0].qty', '9') WHERE id = ?", *a.db_id);
-    s.commit();
+    raw(s).exec("UPDATE orders SET data = json_set(data, '$.parts[0].qty', '9') WHERE id = ?", *a.db_id);
+    raw(s).commit();
     check("raw write on the store's connection");
     {
         sqlite3* other = nullptr;
@@ -242,10 +244,10 @@ TEST(StockReservesKept, FollowEveryWrite) {
     check("another connection's commit");
 
     const QString snapshot = dir.filePath(QStringLiteral("snapshot.db"));
-    copy_db(s.db, snapshot);
-    s.exec("UPDATE orders SET status = 'open'");
+    copy_db(raw(s).db(), snapshot);
+    raw(s).exec("UPDATE orders SET status = 'open'");
     EXPECT_EQ(s.reserves()[items[0]].to_string(), QStringLiteral("12"));  // read inside the transaction
-    s.rollback();
+    raw(s).rollback();
     check("rolled back");
 
     order_with("С333СС", {{2, "5"}});
@@ -253,7 +255,7 @@ TEST(StockReservesKept, FollowEveryWrite) {
     {
         sqlite3* from = nullptr;
         ASSERT_EQ(sqlite3_open(snapshot.toUtf8().constData(), &from), SQLITE_OK);
-        sqlite3_backup* b = sqlite3_backup_init(s.db, "main", from, "main");
+        sqlite3_backup* b = sqlite3_backup_init(raw(s).db(), "main", from, "main");
         ASSERT_TRUE(b);
         EXPECT_EQ(sqlite3_backup_step(b, -1), SQLITE_DONE);
         sqlite3_backup_finish(b);

@@ -72,6 +72,33 @@ TEST(CrmKeys, PlateTurnsLookAlikesCyrillic) {
     EXPECT_EQ(norm_plate(QString()), QString(""));
 }
 
+// The one form every plate is kept in: a Russian plate in its Cyrillic letters whatever the keyboard
+// was set to, a VIN and anything else upper-cased only.
+TEST(CrmKeys, PlateTextKeepsARussianPlateCyrillic) {
+    const KeyCase cases[] = {
+        {"o123pa59", "О123РА59"},  // Latin lower case, as a booking once stored it
+        {" а123вс 77 ", "А123ВС 77"},
+        {"a 123 вс 777", "А 123 ВС 777"},
+        {"a123bc", "А123ВС"},         // no region yet
+        {"A123BC-77", "А123ВС-77"},   // blanks, hyphens and no-break spaces stay where they were
+        {"a123bc 77", "А123ВС 77"},
+        {"ab123 77", "АВ123 77"},     // taxi and bus
+        {"ab1234 77", "АВ1234 77"},   // trailer
+        {"1234 ab 77", "1234 АВ 77"}, // motorcycle
+        {"a1234 77", "А1234 77"},
+        {"xta21099012345678", "XTA21099012345678"},  // a VIN keeps its Latin letters
+        {"xta21099", "XTA21099"},     // so does anything that is no plate
+        {"д123вс77", "Д123ВС77"},     // a letter no plate has: no plate
+        {"a123bc77 / xta21099012345678", "А123ВС77 / XTA21099012345678"},
+        {"  ", ""},
+    };
+    for (const auto& c : cases) {
+        const QString kept = plate_text(QString::fromUtf8(c.input));
+        EXPECT_EQ(kept, QString::fromUtf8(c.key)) << c.input;
+        EXPECT_EQ(norm_plate(kept), norm_plate(QString::fromUtf8(c.input).trimmed())) << c.input;  // found as before
+    }
+}
+
 // The digits both searches look for among phones: a phone's three or more, with its 8 or +7 in
 // front dropped, any other query's five or more; a plate's few digits are no phone.
 TEST(CrmKeys, PhoneSearchKeyOfAQuery) {

@@ -5,8 +5,11 @@
 #include "app/reports/reports.h"
 #include "app/store/storage.h"
 #include "support/old_database.h"
+#include "support/storage_probe.h"
 
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <functional>
 #include <memory>
@@ -68,7 +71,7 @@ TEST_F(MasterNames, ARenamedMechanicIsFoundByEveryNameHeBore) {
     EXPECT_EQ(store->master_by_name().size(), 3u);
     team[0].name = QStringLiteral("Иванов П. С.");
     store->replace_masters(team);
-    Statement st = store->prepare("SELECT name FROM master_former_names ORDER BY name");
+    Statement st = raw(*store).prepare("SELECT name FROM master_former_names ORDER BY name");
     QStringList former;
     while (st.step()) former << st.text(0);
     EXPECT_EQ(former, (QStringList{"Иванов П.", "Иванов Пётр Сергеевич"}));
@@ -116,17 +119,28 @@ TEST_F(MasterNames, TwoWorkingMechanicsNeverShareANameNowOrBefore) {
          },
          "Двух работающих мастеров зовут «Петров». Дайте одному из них другое имя или снимите у него галочку "
          "«Работает»."},
-        {"a new one under the name of one gone", [](auto& l) { l.push_back(mechanic("Сидоров")); }, nullptr},
-        {"a new one not working under a working one's name", [](auto& l) { l.push_back(mechanic("Петров", "5", false)); },
-         nullptr},
-        {"the renamed one back under his old name",
-         [](auto& l) { l[0].name = QStringLiteral("Иванов Пётр Сергеевич"); }, nullptr},
+        // A former name is its mechanic's, whether the one given it works or not, and whether its
+        // mechanic still works.
+        {"a new one not working under a working one's former name",
+         [](auto& l) { l.push_back(mechanic("Иванов Пётр Сергеевич", "10", false)); },
+         "Имя «Иванов Пётр Сергеевич» прежде носил мастер «Иванов П. С.»: его прежние наряды под этим именем "
+         "оплачиваются по его ставке. Дайте мастеру другое имя."},
+        {"one gone renamed to a working one's former name",
+         [](auto& l) { l[2].name = QStringLiteral("Иванов Пётр Сергеевич"); },
+         "Имя «Иванов Пётр Сергеевич» прежде носил мастер «Иванов П. С.»: его прежние наряды под этим именем "
+         "оплачиваются по его ставке. Дайте мастеру другое имя."},
         {"a former name taken by the one gone from the list",
          [](auto& l) {
              l.erase(l.begin());
              l.push_back(mechanic("Иванов Пётр Сергеевич"));
          },
+         "Имя «Иванов Пётр Сергеевич» прежде носил мастер «Иванов П. С.»: его прежние наряды под этим именем "
+         "оплачиваются по его ставке. Дайте мастеру другое имя."},
+        {"a new one under the name of one gone", [](auto& l) { l.push_back(mechanic("Сидоров")); }, nullptr},
+        {"a new one not working under a working one's name", [](auto& l) { l.push_back(mechanic("Петров", "5", false)); },
          nullptr},
+        {"the renamed one back under his old name",
+         [](auto& l) { l[0].name = QStringLiteral("Иванов Пётр Сергеевич"); }, nullptr},
         {"names differing in case", [](auto& l) { l.push_back(mechanic("петров")); }, nullptr},
     };
     for (const Case& c : cases) {
@@ -205,4 +219,55 @@ TEST_F(MasterNames, AnOlderFileKeepsThePayOfARenamedMechanic) {
     EXPECT_EQ(r.pay.to_string(), QStringLiteral("300.00"));
     EXPECT_EQ(sales(*store, QDate(2025, 3, 1), QDate(2025, 3, 31)).total.master_pay.to_string(),
               QStringLiteral("300.00"));
+}
+
+// After a rename, a second mechanic of the former name (not working, at 10 %) once took over the
+// closed work's pay: 650,26 at 40 % became 162,56. The name stays the first one's, in the reports
+// too where a file of an earlier version already gave it to another.
+TEST_F(MasterNames, AFormerNameIsPaidByItsMechanicWhoeverBearsItNow) {
+    team = {mechanic("Иванов Пётр Сергеевич", "40")};
+    store->replace_masters(team);
+    Order o;
+    WorkLine w;
+    w.name = QStringLiteral("Ремонт подвески");
+    w.master = QStringLiteral("Иванов Пётр Сергеевич");
+    w.hours = as_decimal("1");
+    w.price = as_decimal("1625.65");
+    w.price_manual = true;
+    o.works = {w};
+    o.client = QStringLiteral("Клиент");
+    o.date = QStringLiteral("10.03.2025");
+    ASSERT_TRUE(store->close_order(o, QStringLiteral("10.03.2025")).empty());
+    team[0].name = QStringLiteral("Иванов П. С.");
+    store->replace_masters(team);
+    const auto paid = [&] {
+        return workshop_output(*store, QDate(2025, 3, 1), QDate(2025, 3, 31)).pay.to_string();
+    };
+    ASSERT_EQ(paid(), QStringLiteral("650.26"));
+
+    std::vector<Master> list = team;
+    list.push_back(mechanic("Иванов Пётр Сергеевич", "10", false));
+    EXPECT_THROW(store->replace_masters(list), UserError);
+    EXPECT_EQ(paid(), QStringLiteral("650.26"));
+
+    // As an earlier version left it: the second one stored under that name.
+    const QString path = store->path;
+    store.reset();
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO masters (name, pay_mode, pay_value, active) VALUES "
+                               "('Иванов Пётр Сергеевич', 'percent', '10', 0)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    store = std::make_unique<Storage>(path);
+    EXPECT_EQ(paid(), QStringLiteral("650.26"));
+    const OutputReport r = workshop_output(*store, QDate(2025, 3, 1), QDate(2025, 3, 31));
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0].pay_text, QStringLiteral("40 % от работ"));
+    // The list as stored still saves: the one left as he is troubles nobody's pay.
+    list = store->masters(true);
+    list[0].pay_value = as_decimal("45");
+    EXPECT_NO_THROW(store->replace_masters(list));
+    list[1].active = true;  // back to work under that name: refused
+    EXPECT_THROW(store->replace_masters(list), UserError);
 }

@@ -2,6 +2,7 @@
 
 #include "app/base/money.h"
 #include "app/store/storage.h"
+#include "support/storage_probe.h"
 
 #include <QTemporaryDir>
 
@@ -26,7 +27,7 @@ protected:
     }
 
     long long count(const char* sql) const {
-        Statement st = store->prepare(sql);
+        Statement st = raw(*store).prepare(sql);
         EXPECT_TRUE(st.step());
         return st.int64(0);
     }
@@ -36,23 +37,24 @@ protected:
         return id;
     }
     long long car(long long client_id, const char* plate, const char* model = "") {
-        store->exec("INSERT INTO cars (client_id, plate, plate_norm, model) VALUES (?, ?, ?, ?)", client_id,
+        raw(*store).exec("INSERT INTO cars (client_id, plate, plate_norm, model) VALUES (?, ?, ?, ?)", client_id,
                     QString::fromUtf8(plate), norm_plate(QString::fromUtf8(plate)), QString::fromUtf8(model));
-        const long long id = store->last_insert_id();
-        store->commit();
+        const long long id = raw(*store).last_insert_id();
+        raw(*store).commit();
         return id;
     }
     // An order row as the store writes it, linked to a client.
     long long order_row(std::optional<long long> client_id, const char* total, const char* status = "open") {
-        store->exec("INSERT INTO orders (number, client, total, data, status, client_id) VALUES (1, '', ?, ?, ?, ?)",
+        raw(*store).exec("INSERT INTO orders (number, client, total, data, status, client_id) "
+                    "VALUES ((SELECT ifnull(max(number), 0) + 1 FROM orders), '', ?, ?, ?, ?)",
                     QString::fromUtf8(total), QStringLiteral("{\"client\": \"как было\"}"), QString::fromUtf8(status),
                     client_id);
-        const long long id = store->last_insert_id();
-        store->commit();
+        const long long id = raw(*store).last_insert_id();
+        raw(*store).commit();
         return id;
     }
     std::optional<long long> order_client(long long id) const {
-        Statement st = store->prepare("SELECT client_id FROM orders WHERE id=?");
+        Statement st = raw(*store).prepare("SELECT client_id FROM orders WHERE id=?");
         st.bind_all(id);
         EXPECT_TRUE(st.step());
         return st.opt_int64(0);
@@ -71,14 +73,14 @@ void raw_exec(const QString& path, const char* sql) {
 }  // namespace
 
 TEST_F(CrmRecords, NewDatabaseHasVersionRowAndClientIndexes) {
-    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("3"));
+    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("4"));
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND name IN "
                     "('clients_phone', 'cars_plate', 'orders_client', 'cars_client')"),
               4);
     EXPECT_EQ(count("SELECT count(*) FROM pragma_table_info('orders') WHERE name IN ('client_id', 'car_id')"), 2);
     // The name keys live on the connection only, never in the file.
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name LIKE 'crm_%'"), 0);
-    EXPECT_FALSE(store->in_transaction());
+    EXPECT_FALSE(raw(*store).in_transaction());
 }
 
 TEST_F(CrmRecords, ClientSearchesTreatShortAndEmptyKeysAsNotFound) {
@@ -99,8 +101,8 @@ TEST_F(CrmRecords, ClientSearchesTreatShortAndEmptyKeysAsNotFound) {
     EXPECT_NE(store->_client_by_name(QStringLiteral("иван"), QString())->id, id);
     EXPECT_EQ(store->_client_by_name(QStringLiteral("ПЕТР"), QString())->id, id);
     // ... and the undoing of a write.
-    store->exec("UPDATE clients SET name = 'Сидор' WHERE id = ?", id);
-    store->rollback();
+    raw(*store).exec("UPDATE clients SET name = 'Сидор' WHERE id = ?", id);
+    raw(*store).rollback();
     EXPECT_EQ(store->_client_by_name(QStringLiteral("петр"), QString())->id, id);
     EXPECT_FALSE(store->_client_by_name(QStringLiteral("сидор"), QString()));
 }
@@ -162,7 +164,7 @@ TEST_F(CrmRecords, MechanicsAreNeverDeleted) {
 }
 
 TEST_F(CrmRecords, FailedMasterListTakesBackItsNewIds) {
-    store->exec_script("CREATE TEMP TRIGGER refuse AFTER UPDATE OF active ON masters BEGIN SELECT RAISE(ABORT, 'нет'); END");
+    raw(*store).exec_script("CREATE TEMP TRIGGER refuse AFTER UPDATE OF active ON masters BEGIN SELECT RAISE(ABORT, 'нет'); END");
     std::vector<Master> first(1);
     first[0].name = QStringLiteral("Старый");
     store->replace_masters(first);
@@ -185,8 +187,8 @@ TEST_F(CrmRecords, ClientListSummariesOrderAndSearch) {
     order_row(std::nullopt, "1000.00", "closed");  // reaches nobody
     order_row(petr, "700.00", "open");
     const long long last_ivan = order_row(ivan, "10.00", "open");
-    store->exec("UPDATE orders SET total = 'abc' WHERE id = 2");  // unreadable: counts 0
-    store->commit();
+    raw(*store).exec("UPDATE orders SET total = 'abc' WHERE id = 2");  // unreadable: counts 0
+    raw(*store).commit();
 
     const auto rows = store->clients();
     ASSERT_EQ(rows.size(), 4u);
@@ -258,8 +260,8 @@ TEST_F(CrmRecords, FirstClientsAndTheListReadInSlicesAreTheListsRows) {
     order_row(ivan, "12.345", "closed");
     order_row(petr, "abc", "closed");  // unreadable: counts 0
     order_row(petr, "10.00", "open");
-    store->exec("DELETE FROM clients WHERE id = ?", gone);  // its order is nobody's now
-    store->commit();
+    raw(*store).exec("DELETE FROM clients WHERE id = ?", gone);  // its order is nobody's now
+    raw(*store).commit();
 
     const std::vector<ClientRow> all = store->clients();
     ASSERT_EQ(all.size(), 4u);
@@ -309,7 +311,7 @@ TEST_F(CrmRecords, MergeMovesCarsAndOrdersAndFillsTheKeeper) {
     EXPECT_EQ(order_client(o2), keep);
     // The stored orders keep their text.
     EXPECT_EQ(count("SELECT count(*) FROM orders WHERE data = '{\"client\": \"как было\"}'"), 2);
-    EXPECT_FALSE(store->in_transaction());
+    EXPECT_FALSE(raw(*store).in_transaction());
 
     // Equal or unknown ids do nothing.
     store->merge_clients(keep, keep);
@@ -385,7 +387,7 @@ TEST_F(CrmRecords, LinkedDatabaseBeforeVersionTwoGetsOnlyTheMerge) {
     EXPECT_TRUE(store->client(a));
     EXPECT_FALSE(store->client(b));
     EXPECT_EQ(store->client(a)->phone_norm, QStringLiteral("9000000011"));
-    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("3"));
+    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("4"));
     // At version 2 no merge runs.
     const long long c = client("иван");
     store.reset();

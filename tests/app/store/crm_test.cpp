@@ -6,6 +6,7 @@
 #include "app/base/money.h"
 #include "app/model/models.h"
 #include "app/store/storage.h"
+#include "support/storage_probe.h"
 
 #include <QDate>
 #include <QFile>
@@ -31,7 +32,11 @@ protected:
     void open() { store = std::make_unique<Storage>(db_path()); }
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
-    long long save(Order& o) { return store->save_order(o); }
+    // A new order numbered as the editor numbers it: no two orders share a number.
+    long long save(Order& o) {
+        if (!o.db_id && o.number == 1) o.number = store->peek_next_number();
+        return store->save_order(o);
+    }
 
     Order order(const QString& client, const QString& phone, const QString& plate, const QString& car = {},
                 const QString& mileage = {}) {
@@ -45,24 +50,24 @@ protected:
     }
 
     long long count(const char* sql) const {
-        Statement st = store->prepare(sql);
+        Statement st = raw(*store).prepare(sql);
         EXPECT_TRUE(st.step());
         return st.int64(0);
     }
     std::optional<long long> order_client(long long id) const {
-        Statement st = store->prepare("SELECT client_id FROM orders WHERE id=?");
+        Statement st = raw(*store).prepare("SELECT client_id FROM orders WHERE id=?");
         st.bind_all(id);
         EXPECT_TRUE(st.step());
         return st.opt_int64(0);
     }
     std::optional<long long> order_car(long long id) const {
-        Statement st = store->prepare("SELECT car_id FROM orders WHERE id=?");
+        Statement st = raw(*store).prepare("SELECT car_id FROM orders WHERE id=?");
         st.bind_all(id);
         EXPECT_TRUE(st.step());
         return st.opt_int64(0);
     }
     CarRecord car(long long id) const {
-        Statement st = store->prepare("SELECT * FROM cars WHERE id=?");
+        Statement st = raw(*store).prepare("SELECT * FROM cars WHERE id=?");
         st.bind_all(id);
         EXPECT_TRUE(st.step());
         return crm_rows::read_car(st);
@@ -135,10 +140,44 @@ TEST_F(CrmTest, NewCarAndClientAreCreatedAndLinked) {
     EXPECT_EQ(c->phone_norm, QStringLiteral("9000000011"));
     const CarRecord k = car(*order_car(id));
     EXPECT_EQ(k.client_id, cid);
-    EXPECT_EQ(k.plate, QStringLiteral("A123BC 77"));  // as typed, upper-cased
+    EXPECT_EQ(k.plate, QStringLiteral("А123ВС 77"));  // upper-cased, in the plate's own letters
     EXPECT_EQ(k.plate_norm, QStringLiteral("А123ВС77"));
     EXPECT_EQ(k.model, QStringLiteral("Лада Веста"));
     EXPECT_EQ(k.mileage, QStringLiteral("12000"));
+}
+
+// A booking's plate typed in Latin lower case was stored as typed and its car made Latin capitals:
+// every plate reaches the store in its one form, and what an earlier version kept so is put in it.
+TEST_F(CrmTest, EveryPlateIsKeptInItsOneForm) {
+    raw_exec(db_path(), OLD_ORDERS);
+    raw_insert_order(db_path(), order(QStringLiteral("Старый"), QStringLiteral("9000000044"), QStringLiteral("e001kx 77")));
+    open();
+    // The older file's car; its order keeps the text it was typed with.
+    EXPECT_EQ(car(*order_car(1)).plate, QStringLiteral("Е001КХ 77"));
+    EXPECT_EQ(store->load_order(1).plate_vin, QStringLiteral("e001kx 77"));
+
+    Order o = order(QStringLiteral("Иванов"), QStringLiteral("9000000011"), QStringLiteral(" o123pa59 "));
+    o.number = 2;
+    const long long id = save(o);
+    EXPECT_EQ(o.plate_vin, QStringLiteral("О123РА59"));
+    EXPECT_EQ(store->load_order(id).plate_vin, QStringLiteral("О123РА59"));
+    EXPECT_EQ(store->list_orders().front().plate, QStringLiteral("О123РА59"));
+    EXPECT_EQ(car(*order_car(id)).plate, QStringLiteral("О123РА59"));
+    Appointment a;
+    a.day = QStringLiteral("2025-03-05");
+    a.plate = QStringLiteral("o123pa59");
+    store->save_appointment(a);
+    EXPECT_EQ(store->get_appointment(*a.id)->plate, QStringLiteral("О123РА59"));
+    EXPECT_EQ(plate_contact(*store, a.plate)->client, QStringLiteral("Иванов"));
+
+    // A file of this version that the fault left Latin and lower case.
+    store.reset();
+    raw_exec(db_path(), "UPDATE cars SET plate = 'O123PA59' WHERE plate = 'О123РА59';"
+                        "UPDATE appointments SET plate = 'o123pa59';"
+                        "UPDATE settings SET value = '3' WHERE key = '_crm'");
+    open();
+    EXPECT_EQ(car(*order_car(id)).plate, QStringLiteral("О123РА59"));
+    EXPECT_EQ(store->get_appointment(*a.id)->plate, QStringLiteral("О123РА59"));
 }
 
 TEST_F(CrmTest, FourDigitPhoneFindsNobodyByPhoneButStillContradictsByName) {
@@ -366,10 +405,10 @@ TEST_F(CrmTest, KeysDecideWhatIsLinked) {
 
 TEST_F(CrmTest, ALinkThatFailsUndoesTheWholeSave) {
     open();
-    store->exec_script("CREATE TEMP TRIGGER refuse AFTER INSERT ON cars BEGIN SELECT RAISE(ABORT, 'нет'); END");
+    raw(*store).exec_script("CREATE TEMP TRIGGER refuse AFTER INSERT ON cars BEGIN SELECT RAISE(ABORT, 'нет'); END");
     Order o = order(QStringLiteral("Иван"), QStringLiteral("9000000011"), QStringLiteral("A123BC"));
     EXPECT_THROW(save(o), DbError);
-    EXPECT_FALSE(store->in_transaction());
+    EXPECT_FALSE(raw(*store).in_transaction());
     EXPECT_EQ(count("SELECT count(*) FROM orders"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM clients"), 0);
     EXPECT_FALSE(store->_client_by_name(QStringLiteral("иван"), QString()));
@@ -393,12 +432,14 @@ TwoClients two_clients(Storage& store) {
         g.phone = QStringLiteral("+7 900 000-30-22");
         g.plate_vin = QStringLiteral("А301АА77");
         g.car = QStringLiteral("Лада Гранта");
+        g.number = store.peek_next_number();
         store.save_order(g);
         out.gusev_old = g;
         Order s;
         s.client = QStringLiteral("Семёнов Михаил");
         s.phone = QStringLiteral("+7 900 000-40-33");
         s.plate_vin = QStringLiteral("В402ВВ77");
+        s.number = store.peek_next_number();
         store.save_order(s);
     }
     out.gusev = store._client_by_phone(QStringLiteral("9000003022"))->id;
@@ -483,12 +524,12 @@ TEST_F(CrmTest, AnOlderFileGathersFormerKeysFromItsOrders) {
     save(p);
     const long long petrov = *order_client(*p.db_id);
     store->update_client(petrov, QStringLiteral("Петров"), QStringLiteral("+7 911 000-00-01"), QString());
-    store->exec("DELETE FROM client_keys");
-    store->exec("UPDATE settings SET value = '2' WHERE key = '_crm'");
-    store->commit();
+    raw(*store).exec("DELETE FROM client_keys");
+    raw(*store).exec("UPDATE settings SET value = '2' WHERE key = '_crm'");
+    raw(*store).commit();
     store.reset();
     open();
-    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("3"));
+    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("4"));
     EXPECT_EQ(store->_client_by_phone(QStringLiteral("9000003022"))->id, c.semenov);
     EXPECT_EQ(store->_client_by_name(QStringLiteral("Гусев Андрей"), QString())->id, c.semenov);
     EXPECT_EQ(store->_client_by_phone(QStringLiteral("9000007066"))->id, petrov);
@@ -511,8 +552,8 @@ TEST_F(CrmTest, APlateFillsFromItsOwnersCard) {
     EXPECT_EQ(known->last_order->client, QStringLiteral("Гусев Андрей"));
 
     // A car whose owner is gone: the last order's texts.
-    store->exec("UPDATE cars SET client_id = NULL");
-    store->commit();
+    raw(*store).exec("UPDATE cars SET client_id = NULL");
+    raw(*store).commit();
     const std::optional<PlateContact> unlinked = plate_contact(*store, QStringLiteral("А301АА77"));
     ASSERT_TRUE(unlinked);
     EXPECT_FALSE(unlinked->owner);
@@ -541,7 +582,7 @@ TEST_F(CrmTest, OlderDatabaseIsLinkedOldestFirstThenSameNamesMerged) {
     const CarRecord k = car(*order_car(3));
     EXPECT_EQ(k.model, QStringLiteral("Веста"));
     EXPECT_EQ(k.mileage, QStringLiteral("2000"));
-    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("3"));
+    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("4"));
 
     // A second opening writes nothing.
     store.reset();
@@ -593,7 +634,7 @@ TEST_F(CrmTest, ALinkingCutShortRunsAgainAtTheNextOpening) {
     EXPECT_TRUE(order_client(3));
     EXPECT_FALSE(order_client(2));  // nothing in it to match
     EXPECT_EQ(count("SELECT count(*) FROM clients"), 2);
-    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("3"));
+    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("4"));
 }
 
 namespace {
@@ -681,7 +722,7 @@ QStringList crm_state(const Storage& s) {
                             "SELECT id, client_id, car_id FROM orders ORDER BY id",
                             "SELECT client_id, kind, key FROM client_keys ORDER BY 1, 2, 3",
                             "SELECT order_id, item_id FROM order_part_items ORDER BY 1, 2"}) {
-        Statement st = s.prepare(sql);
+        Statement st = raw(s).prepare(sql);
         while (st.step()) {
             QStringList row;
             for (int i = 0; i < st.column_count(); ++i) row << (st.is_null(i) ? QStringLiteral("NULL") : st.text(i));
@@ -722,7 +763,7 @@ INSERT INTO cars (client_id, plate, plate_norm, model) VALUES (NULL, 'Е001КХ'
     raw_exec(by_hand, "ALTER TABLE orders ADD COLUMN client_id INTEGER; ALTER TABLE orders ADD COLUMN car_id INTEGER;");
     Storage reference(by_hand);
     {
-        WriteScope scope(reference.db);
+        WriteScope scope(raw(reference).db());
         for (long long id = 1; id <= static_cast<long long>(orders.size()); ++id)
             reference.link_order(reference.load_order(id));
         scope.commit();

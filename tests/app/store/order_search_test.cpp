@@ -10,6 +10,7 @@
 
 #include "app/base/text.h"
 #include "app/store/crm_keys.h"
+#include "support/storage_probe.h"
 
 using namespace malvek;
 
@@ -52,7 +53,7 @@ protected:
     void add(const std::optional<QString>& number, const std::optional<QString>& date,
              const std::optional<QString>& client, const std::optional<QString>& phone,
              const std::optional<QString>& car, const std::optional<QString>& plate, const char* status) {
-        s.exec("INSERT INTO orders(number, date, client, phone, car, plate, total, data, updated, status) "
+        raw(s).exec("INSERT INTO orders(number, date, client, phone, car, plate, total, data, updated, status) "
                "VALUES (?, ?, ?, ?, ?, ?, '1.00', '{}', '', ?)",
                number, date, client, phone, car, plate, QString::fromLatin1(status));
     }
@@ -67,7 +68,7 @@ protected:
         const QString digits = phone_search_key(query);
         const QString plate = norm_plate(trim(query));
         std::map<long long, QString> numbers;
-        Statement st = s.prepare("SELECT id, number FROM orders");
+        Statement st = raw(s).prepare("SELECT id, number FROM orders");
         while (st.step()) numbers[st.int64(0)] = st.text(1);
         std::vector<long long> out;
         for (const OrderRow& r : rows) {
@@ -102,7 +103,7 @@ TEST_F(SearchRule, SqlFilterEqualsTheFilterInMemory) {
     add(T("Б7"), T("сегодня"), T("Скидка 50% ООО «Рога_и_Копыта»"), T("\\\\server"), T("Kia %_"), T("%"), "open");
     add(T("3"), T("07.03.2024"), T("İSTANBUL ǅemal ΣΟΦΙΑ"), T("ẞ ＡＢＣ Ⅻ"), T("Ǆ"), T("Ω-1"), "closed");
     add(T("44"), T("08.03.2024"), T("Ефим ЕЛЬЦОВ"), T("\u00a0"), T("УАЗ\u00a0Патриот"), T("Е 001 ЕЕ\t99"), "Open");
-    s.commit();
+    raw(s).commit();
 
     const QStringList queries{
         "", "   ", "\u00a0", "ё", "Ё", "ЁЖ", "е", "Е", "пётр", "ПЁТР", "петр", "ivan", "IVAN", "Ivan", "а 123",
@@ -163,7 +164,7 @@ TEST_F(SearchRule, RowsByIdKeepTheAskedOrder) {
     const auto T = [](const char* s) { return std::optional<QString>(QString::fromUtf8(s)); };
     add(T("1"), T("05.03.2024"), T("Иванов"), T(""), T("Лада"), T("А1"), "open");
     add(T("2"), T("06.03.2024"), T("Петров"), T("555"), T(""), T(""), "closed");
-    s.commit();
+    raw(s).commit();
     const std::vector<OrderRow> rows = s.order_rows({2, 99, 1});
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].id, 2);
@@ -180,6 +181,7 @@ TEST(OrderSearch, ClientsPageAndOrderListFindTheSameClients) {
     Storage s(tmp.filePath("data.db"));
     const auto save = [&s](const char* client, const char* phone, const char* plate, const char* car) {
         Order o;
+        o.number = s.peek_next_number();
         o.client = QString::fromUtf8(client);
         o.phone = QString::fromUtf8(phone);
         o.plate_vin = QString::fromUtf8(plate);
@@ -201,7 +203,7 @@ TEST(OrderSearch, ClientsPageAndOrderListFindTheSameClients) {
     const auto by_order_list = [&s](const QString& q) {
         std::set<long long> out;
         for (const OrderRow& r : s.list_orders(std::nullopt, q)) {
-            Statement st = s.prepare("SELECT client_id FROM orders WHERE id = ?");
+            Statement st = raw(s).prepare("SELECT client_id FROM orders WHERE id = ?");
             st.bind_all(r.id);
             if (st.step() && !st.is_null(0)) out.insert(st.int64(0));
         }

@@ -3,6 +3,7 @@
 #include "app/model/catalog_data.h"
 #include "app/base/money.h"
 #include "app/store/storage.h"
+#include "support/storage_probe.h"
 
 #include <sqlite3.h>
 
@@ -24,25 +25,25 @@ protected:
                   std::optional<const char*> version, bool seeded) {
         {
             Storage s(file());
-            s.exec("DELETE FROM catalog");
-            s.exec("DELETE FROM settings");
+            raw(s).exec("DELETE FROM catalog");
+            raw(s).exec("DELETE FROM settings");
             for (const auto& [cat, name, hours] : rows)
-                s.exec("INSERT INTO catalog(category, name, hours) VALUES (?, ?, ?)", QString::fromUtf8(cat),
+                raw(s).exec("INSERT INTO catalog(category, name, hours) VALUES (?, ?, ?)", QString::fromUtf8(cat),
                        QString::fromUtf8(name), QString::fromUtf8(hours));
-            if (version) s.exec("INSERT INTO settings VALUES ('catalog_version', ?)", QString::fromUtf8(*version));
-            if (seeded) s.exec("INSERT INTO settings VALUES ('catalog_seeded', 'true')");
-            s.commit();
+            if (version) raw(s).exec("INSERT INTO settings VALUES ('catalog_version', ?)", QString::fromUtf8(*version));
+            if (seeded) raw(s).exec("INSERT INTO settings VALUES ('catalog_seeded', 'true')");
+            raw(s).commit();
         }
     }
 
     static long long count(const Storage& s, const char* name) {
-        Statement st = s.prepare("SELECT COUNT(*) FROM catalog WHERE name=?");
+        Statement st = raw(s).prepare("SELECT COUNT(*) FROM catalog WHERE name=?");
         st.bind_all(QString::fromUtf8(name));
         st.step();
         return st.int64(0);
     }
     static QString category_of(const Storage& s, const char* name) {
-        Statement st = s.prepare("SELECT category FROM catalog WHERE name=?");
+        Statement st = raw(s).prepare("SELECT category FROM catalog WHERE name=?");
         st.bind_all(QString::fromUtf8(name));
         return st.step() ? st.text(0) : QString();
     }
@@ -69,7 +70,7 @@ TEST_F(CatalogStore, NewDatabaseIsSeededOnce) {
         EXPECT_EQ(groups, (QStringList{"Автосвет", "Автоэлектрика", "Выпуск", "Двигатель", "Диагностика", "Дизель",
                                        "Кондиционер", "Кузов и прочее", "Охлаждение", "Рулевое", "Сцепление и КПП",
                                        "ТО", "Топливная система", "Тормоза", "Ходовая", "Шиномонтаж"}));
-        Statement ids = s.prepare("SELECT MIN(id), MAX(id) FROM catalog");
+        Statement ids = raw(s).prepare("SELECT MIN(id), MAX(id) FROM catalog");
         ids.step();
         EXPECT_EQ(ids.int64(0), 1);
         EXPECT_EQ(ids.int64(1), 427);
@@ -130,8 +131,8 @@ TEST_F(CatalogStore, ReplaceCleansAndKeepsItEmpty) {
         items[4] = {QStringLiteral("А"), QStringLiteral("Точные"), as_decimal("1.50")};
         items[5] = {QStringLiteral("А"), std::nullopt, as_decimal("1")};
         s.replace_catalog(items);
-        EXPECT_FALSE(s.in_transaction());
-        Statement st = s.prepare("SELECT category, name, hours FROM catalog ORDER BY id");
+        EXPECT_FALSE(raw(s).in_transaction());
+        Statement st = raw(s).prepare("SELECT category, name, hours FROM catalog ORDER BY id");
         QStringList got;
         while (st.step()) got << st.text(0) + "|" + st.text(1) + "|" + st.text(2);
         EXPECT_EQ(got, (QStringList{"ТО|Замена масла|1.5", "|Без группы|0", "Б|Непонятные часы|0", "А|Точные|1.50"}));
@@ -150,13 +151,13 @@ TEST_F(CatalogStore, ReplaceCleansAndKeepsItEmpty) {
 
 TEST_F(CatalogStore, FailedReplaceKeepsTheOldCatalogue) {
     Storage s(file());
-    s.exec_script("CREATE TRIGGER no_x BEFORE INSERT ON catalog WHEN NEW.name = 'x' "
+    raw(s).exec_script("CREATE TRIGGER no_x BEFORE INSERT ON catalog WHEN NEW.name = 'x' "
                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     std::vector<CatalogItem> items(2);
     items[0].name = QStringLiteral("a");
     items[1].name = QStringLiteral("x");
     EXPECT_THROW(s.replace_catalog(items), DbError);
-    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(raw(s).in_transaction());
     EXPECT_EQ(s.catalog().size(), 427u);
 }
 
@@ -176,7 +177,7 @@ TEST_F(CatalogStore, HoursOutsideZeroToAThousandReadAndAreStoredAsZero) {
     EXPECT_TRUE(as_decimal(hours.at("Ноль")).is_zero());
     s.replace_catalog({{QStringLiteral("Б"), QStringLiteral("Минус"), QStringLiteral("-2,5")},
                        {QStringLiteral("Б"), QStringLiteral("Тысяча"), as_decimal("1000")}});
-    Statement st = s.prepare("SELECT name, hours FROM catalog ORDER BY id");
+    Statement st = raw(s).prepare("SELECT name, hours FROM catalog ORDER BY id");
     QStringList got;
     while (st.step()) got << st.text(0) + "=" + st.text(1);
     EXPECT_EQ(got, (QStringList{"Минус=0", "Тысяча=1000"}));

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include "app/store/limits.h"
 #include "app/store/storage.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include "app/backup/restore.h"
 #include "app/base/money.h"
+#include "support/storage_probe.h"
+#include "support/old_database.h"
+
+#include <sqlite3.h>
+
+#include <functional>
 
 using namespace malvek;
 
@@ -18,11 +26,11 @@ protected:
 
     long long row(long long number, const QString& client, const QString& phone, const QString& plate,
                   const char* status = "open") {
-        s.exec("INSERT INTO orders(number, date, client, phone, car, plate, total, data, updated, status) "
+        raw(s).exec("INSERT INTO orders(number, date, client, phone, car, plate, total, data, updated, status) "
                "VALUES (?, '05.03.2024', ?, ?, 'Lada Vesta', ?, '100.00', '{}', '', ?)",
                number, client, phone, plate, QString::fromUtf8(status));
-        s.commit();
-        return s.last_insert_id();
+        raw(s).commit();
+        return raw(s).last_insert_id();
     }
     static std::vector<long long> ids(const std::vector<OrderRow>& rows) {
         std::vector<long long> out;
@@ -55,8 +63,8 @@ TEST_F(OrderList, OrderAndStatus) {
 TEST_F(OrderList, Search) {
     const long long a = row(1, "Иван Петров", "+7 912 345-67-89", "А123ВС77");
     const long long b = row(12, "Ёлкин", "", "x");
-    s.exec("INSERT INTO orders(number, client, status) VALUES (NULL, NULL, 'open')");
-    s.commit();
+    raw(s).exec("INSERT INTO orders(number, client, status) VALUES (NULL, NULL, 'open')");
+    raw(s).commit();
     const std::vector<std::pair<const char*, std::vector<long long>>> cases{
         {"   ", {a, b, a + 2}},
         {"ИВАН", {a}},
@@ -96,12 +104,12 @@ protected:
     }
     void counter(long long n) { s.save_settings({{"next_number", n}}); }
     long long rows() const {
-        Statement st = s.prepare("SELECT COUNT(*) FROM orders");
+        Statement st = raw(s).prepare("SELECT COUNT(*) FROM orders");
         st.step();
         return st.int64(0);
     }
     void refuse(const char* trigger) {
-        s.exec_script((QStringLiteral("CREATE TRIGGER refuse ") + QString::fromUtf8(trigger) +
+        raw(s).exec_script((QStringLiteral("CREATE TRIGGER refuse ") + QString::fromUtf8(trigger) +
                        QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'refused'); END"))
                           .toUtf8()
                           .constData());
@@ -133,6 +141,149 @@ TEST_F(Orders, Numbering) {
     EXPECT_EQ(s.list_orders().front().number, 40);
 }
 
+namespace {
+
+// Statements on the file through a connection of the test's own, as another program would run them.
+int raw(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc;
+}
+
+bool has_number_index(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = 'orders_number' AND sql LIKE '%UNIQUE%'", -1,
+                       &st, nullptr);
+    const bool found = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return found;
+}
+
+const char* const TAKEN_2 = "Номер 0002 уже занят: его носит заказ-наряд от 05.03.2024 (Пётр, В456ОР99, в работе). "
+                            "Два наряда не могут иметь один номер — впишите другой. Ближайший свободный номер — 0004.";
+
+}  // namespace
+
+// Two orders of one number once reached the store from the settings' counter and from the
+// editor's number field: every write refuses a number another order holds, naming that order.
+TEST_F(Orders, ANumberAnotherOrderHoldsIsRefused) {
+    Order one = order(1, "А123ВС77", "Иван");
+    ASSERT_TRUE(s.close_order(one, QStringLiteral("06.03.2024")).empty());
+    Order two = order(2, "В456ОР99", "Пётр");
+    s.save_order(two);
+    Order three = order(3);
+    s.save_order(three);
+    const struct {
+        const char* what;
+        std::function<void()> write;
+        const char* refusal;
+    } cases[] = {
+        {"a new order", [&] { Order o = order(2); s.save_order(o); }, TAKEN_2},
+        {"a new order closed at once", [&] {
+             Order o = order(2);
+             const auto kept = o;
+             try {
+                 s.close_order(o, QStringLiteral("07.03.2024"));
+             } catch (...) {
+                 EXPECT_EQ(o.status, kept.status);  // as it was, to be written again
+                 EXPECT_FALSE(o.db_id);
+                 throw;
+             }
+         }, TAKEN_2},
+        {"a stored order renumbered", [&] { Order o = s.load_order(*three.db_id); o.number = 2; s.save_order(o); },
+         TAKEN_2},
+        {"an order in the archive named", [&] { Order o = s.load_order(*two.db_id); o.number = 1; s.save_order(o); },
+         "Номер 0001 уже занят: его носит заказ-наряд от 05.03.2024 (Иван, А123ВС77, в архиве). Два наряда не "
+         "могут иметь один номер — впишите другой. Ближайший свободный номер — 0004."},
+        {"the counter set to it", [&] { counter(2); }, TAKEN_2},
+        {"an order saved under its own number", [&] { Order o = s.load_order(*two.db_id); s.save_order(o); }, nullptr},
+        {"a free number", [&] { Order o = s.load_order(*three.db_id); o.number = 9; s.save_order(o); o.number = 3; s.save_order(o); },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.refusal) {
+            EXPECT_NO_THROW(c.write());
+            continue;
+        }
+        try {
+            c.write();
+            ADD_FAILURE() << "written";
+        } catch (const UserError& e) {
+            EXPECT_EQ(e.text(), QString::fromUtf8(c.refusal));
+        }
+        EXPECT_EQ(rows(), 3);
+        EXPECT_EQ(s.peek_next_number(), 4);
+        EXPECT_EQ(s.load_order(*three.db_id).number, 3);
+        EXPECT_FALSE(malvek::raw(s).in_transaction());
+    }
+    // The file itself holds no number twice, whoever writes into it.
+    EXPECT_TRUE(has_number_index(s.path));
+    EXPECT_NE(raw(s.path, "INSERT INTO orders(number, data) VALUES (2, '{}')"), SQLITE_OK);
+}
+
+// The counter may stand on a number an order took by hand: the next order gets the first free one.
+TEST_F(Orders, TheNextNumberPassesOverNumbersInUse) {
+    Order a = order(1), b = order(2), c = order(3);
+    for (Order* o : {&a, &b, &c}) s.save_order(*o);
+    c.number = 5;  // renumbered: the counter stays at 4
+    s.save_order(c);
+    EXPECT_EQ(s.peek_next_number(), 4);
+    Order d = order(s.peek_next_number());
+    s.save_order(d);
+    EXPECT_EQ(s._sec_get("next_number"), "5");
+    EXPECT_EQ(s.peek_next_number(), 6);
+    EXPECT_EQ(s.free_number_from(1), 3);  // given up by the renumbered order
+    EXPECT_EQ(s.free_number_from(4), 6);
+    counter(3);
+    EXPECT_EQ(s.peek_next_number(), 3);
+}
+
+// An earlier version gave numbers twice. Such a file opens and reads as it is, the orders keep the
+// numbers printed on them and can be saved under them, and no further order gets one of them;
+// the unique index comes once the repeat is gone.
+TEST(OrderNumbers, AFileHoldingANumberTwiceOpensAndTakesNoThirdOrderOfIt) {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("data.db");
+    ASSERT_TRUE(test_support::make_old_database(
+        path, "INSERT INTO orders (number, date, client, plate, total, data) VALUES (2, '03.02.2023', 'Сидоров', "
+              "'Е789КХ77', '100.00', '{\"number\": 2, \"client\": \"Сидоров\", \"plate_vin\": \"Е789КХ77\"}');"));
+    {
+        Storage s(path);
+        EXPECT_FALSE(has_number_index(path));
+        const std::vector<OrderRow> rows = s.list_orders();
+        ASSERT_EQ(rows.size(), 3u);
+        const QString both = QStringLiteral(
+            "Номер 0002 уже занят: его носят заказ-наряды от 02.02.2023 (Петров, В456ОР99, в работе) и от 03.02.2023 "
+            "(Сидоров, Е789КХ77, в работе). Два наряда не могут иметь один номер — впишите другой. Ближайший "
+            "свободный номер — 0003.");
+        Order first = s.load_order(rows.back().id);  // number 1
+        first.number = 2;
+        try {
+            s.save_order(first);
+            ADD_FAILURE() << "written";
+        } catch (const UserError& e) {
+            EXPECT_EQ(e.text().toStdString(), both.toStdString());
+        }
+        EXPECT_EQ(s.peek_next_number(), 3);
+        for (const OrderRow& r : rows) {
+            Order o = s.load_order(r.id);
+            EXPECT_NO_THROW(s.save_order(o)) << r.id;
+        }
+        EXPECT_EQ(check_backup(path), QString());  // a copy of it restores as well
+        Order sidorov = s.load_order(rows.front().id);
+        sidorov.number = 7;
+        s.save_order(sidorov);
+    }
+    Storage again(path);
+    EXPECT_TRUE(has_number_index(path));
+}
+
 TEST_F(Orders, RowColumnsAndLoad) {
     Order a = order(7, "А123ВС77", "Иван Петров");
     a.phone = QStringLiteral("+7 900 000-00-11");
@@ -142,7 +293,7 @@ TEST_F(Orders, RowColumnsAndLoad) {
     w.price = as_decimal("1500.50");
     a.works.push_back(w);
     s.save_order(a);
-    Statement st = s.prepare("SELECT * FROM orders");
+    Statement st = raw(s).prepare("SELECT * FROM orders");
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.int64("number"), 7);
     EXPECT_EQ(st.text("plate"), "А123ВС77");
@@ -155,12 +306,40 @@ TEST_F(Orders, RowColumnsAndLoad) {
     EXPECT_EQ(back.db_id, a.db_id);
     EXPECT_EQ(json_dumps(back.to_dict()), json_dumps(a.to_dict()));
     EXPECT_THROW(s.load_order(9999), Error);
-    s.exec("UPDATE orders SET data='[1]' WHERE id=?", *a.db_id);
-    s.commit();
+    raw(s).exec("UPDATE orders SET data='[1]' WHERE id=?", *a.db_id);
+    raw(s).commit();
     EXPECT_THROW(s.load_order(*a.db_id), Error);
-    s.exec("UPDATE orders SET data='{' WHERE id=?", *a.db_id);
-    s.commit();
+    raw(s).exec("UPDATE orders SET data='{' WHERE id=?", *a.db_id);
+    raw(s).commit();
     EXPECT_THROW(s.load_order(*a.db_id), Error);
+}
+
+// An order of a hundred thousand lines, which no workshop writes, once took a minute and
+// gigabytes to open: the store reads no order beyond the lines an order holds, and writes none.
+TEST_F(Orders, AnOrderBeyondTheLinesBoundIsNeitherReadNorWritten) {
+    Order a = order(8, "А123ВС77");
+    a.works.assign(std::size_t(MAX_ORDER_LINES), WorkLine{});
+    s.save_order(a);
+    EXPECT_EQ(s.load_order(*a.db_id).works.size(), std::size_t(MAX_ORDER_LINES));
+
+    a.parts.push_back(PartLine{});
+    EXPECT_THROW(s.save_order(a), UserError);
+    EXPECT_TRUE(s.load_order(*a.db_id).parts.empty());  // the stored order as it was
+
+    raw(s).exec("UPDATE orders SET data = json_set(data, '$.works', (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                "SELECT i + 1 FROM n WHERE i < 100000) SELECT json_group_array(json_object('name', 'x')) FROM n)) "
+                "WHERE id = ?",
+                *a.db_id);
+    raw(s).commit();
+    try {
+        s.load_order(*a.db_id);
+        ADD_FAILURE() << "read whole";
+    } catch (const OrderBeyondBounds& e) {
+        EXPECT_EQ(e.number, 8);
+        EXPECT_TRUE(e.text().contains(QStringLiteral("№ 8"))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("строк в нём 100000"))) << e.text().toStdString();
+    }
+    EXPECT_THROW(s.find_by_plate(QStringLiteral("А123ВС77")), OrderBeyondBounds);
 }
 
 TEST_F(Orders, ClosedOrderSavedAsItIs) {
@@ -179,8 +358,8 @@ TEST_F(Orders, FailedNewSaveForgetsTheUndoneId) {
     EXPECT_THROW(s.save_order(a), DbError);
     EXPECT_EQ(a.db_id, std::nullopt);
     EXPECT_EQ(rows(), 0);
-    EXPECT_FALSE(s.in_transaction());
-    s.exec_script("DROP TRIGGER refuse");
+    EXPECT_FALSE(raw(s).in_transaction());
+    raw(s).exec_script("DROP TRIGGER refuse");
     // The next save inserts a real row rather than updating the undone one.
     s.save_order(a);
     EXPECT_EQ(rows(), 1);
@@ -201,9 +380,9 @@ TEST_F(Orders, ArrivalWritesOrderAndAppointmentTogetherOrNeither) {
     EXPECT_EQ(appt.status, "planned");
     EXPECT_EQ(appt.order_id, std::nullopt);
     EXPECT_EQ(rows(), 0);
-    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(raw(s).in_transaction());
 
-    s.exec_script("DROP TRIGGER refuse");
+    raw(s).exec_script("DROP TRIGGER refuse");
     s.save_arrival(a, appt);
     ASSERT_TRUE(a.db_id);
     EXPECT_TRUE(s.order_exists(*a.db_id));
@@ -224,7 +403,7 @@ TEST_F(Orders, FailedCloseRollsBackAndReopensInMemory) {
     EXPECT_EQ(a.db_id, std::nullopt);
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(s.peek_next_number(), 5);
-    s.exec_script("DROP TRIGGER refuse");
+    raw(s).exec_script("DROP TRIGGER refuse");
 
     // A stored one keeps its id and stays open in the database.
     s.save_order(a);
@@ -234,8 +413,8 @@ TEST_F(Orders, FailedCloseRollsBackAndReopensInMemory) {
     EXPECT_EQ(a.db_id, id);
     EXPECT_EQ(a.status, "open");
     EXPECT_EQ(s.count_orders("open"), 1);
-    EXPECT_FALSE(s.in_transaction());
-    s.exec_script("DROP TRIGGER refuse");
+    EXPECT_FALSE(raw(s).in_transaction());
+    raw(s).exec_script("DROP TRIGGER refuse");
 
     EXPECT_TRUE(s.close_order(a, QStringLiteral("06.03.2024")).empty());
     EXPECT_EQ(s.list_orders(QStringLiteral("closed")).front().closed, "06.03.2024");
@@ -265,7 +444,7 @@ TEST_F(Orders, ReopenAndDelete) {
     EXPECT_THROW(s.reopen_order(a), DbError);
     EXPECT_EQ(a.status, "closed");
     EXPECT_EQ(a.closed, "07.03.2024");
-    s.exec_script("DROP TRIGGER refuse");
+    raw(s).exec_script("DROP TRIGGER refuse");
 
     const long long top = *a.db_id;
     s.delete_order(top);
@@ -316,7 +495,7 @@ TEST_F(Orders, AWriteThatFindsNoRowRefusesAndChangesNothing) {
     std::vector<Master> masters(1);
     masters[0].name = QStringLiteral("Петров");
     s.replace_masters(masters);
-    Statement linked = s.prepare("SELECT client_id FROM orders WHERE id = ?");
+    Statement linked = raw(s).prepare("SELECT client_id FROM orders WHERE id = ?");
     linked.bind_all(*o.db_id);
     ASSERT_TRUE(linked.step());
     const long long client = linked.int64(0);
@@ -325,8 +504,8 @@ TEST_F(Orders, AWriteThatFindsNoRowRefusesAndChangesNothing) {
         Storage other(s.path);
         for (const char* sql : {"DELETE FROM orders", "DELETE FROM items", "DELETE FROM appointments",
                                 "DELETE FROM masters", "DELETE FROM clients"})
-            other.exec(sql);
-        other.commit();
+            raw(other).exec(sql);
+        raw(other).commit();
     }
     o.reason = QStringLiteral("правка");
     EXPECT_THROW(s.save_order(o), RowMissing);
@@ -343,9 +522,9 @@ TEST_F(Orders, AWriteThatFindsNoRowRefusesAndChangesNothing) {
     EXPECT_THROW(s.save_appointment(a), RowMissing);
     EXPECT_THROW(s.replace_masters(masters), RowMissing);
     EXPECT_THROW(s.update_client(client, QStringLiteral("Иван"), {}, {}), RowMissing);
-    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(raw(s).in_transaction());
     for (const char* table : {"orders", "items", "movements", "appointments", "masters", "clients"}) {
-        Statement st = s.prepare(("SELECT COUNT(*) FROM " + std::string(table)).c_str());
+        Statement st = raw(s).prepare(("SELECT COUNT(*) FROM " + std::string(table)).c_str());
         st.step();
         EXPECT_EQ(st.int64(0), 0) << table;
     }

@@ -2,6 +2,7 @@
 
 #include "app/model/paths.h"
 #include "app/store/storage.h"
+#include "support/storage_probe.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,8 +20,8 @@ protected:
 
     std::optional<QString> raw(const char* key) const { return s._sec_get(QString::fromUtf8(key)); }
     void put_order() {
-        s.exec("INSERT INTO orders(number, data) VALUES (1, '{}')");
-        s.commit();
+        malvek::raw(s).exec("INSERT INTO orders(number, data) VALUES (1, '{}')");
+        malvek::raw(s).commit();
     }
 };
 
@@ -54,7 +55,7 @@ TEST_F(SettingsStore, StoredFormAndRoundTrip) {
     EXPECT_THROW(v["catalog_version"] = QStringLiteral("99"), Error);
     EXPECT_THROW(v["_owner"] = QStringLiteral("x"), Error);
     s.save_settings(v);
-    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(malvek::raw(s).in_transaction());
     EXPECT_EQ(raw("org_subtitle"), "\"Автосервис\"");
     EXPECT_EQ(raw("posts"), "[\"Пост 1\", \"Пост 2\"]");
     EXPECT_EQ(raw("slogan"), "\"Строка \\\"1\\\"\\nСтрока\\t2\"");
@@ -100,15 +101,15 @@ TEST_F(SettingsStore, ServiceRowsNeverShow) {
 // A row that is not JSON, holds no value or one of the wrong type reads as the default: such a
 // row once stopped every start.
 TEST_F(SettingsStore, BadRowsReadAsTheDefault) {
-    s.exec("INSERT INTO settings VALUES ('hour_rate', 'not json')");
-    s.commit();
+    malvek::raw(s).exec("INSERT INTO settings VALUES ('hour_rate', 'not json')");
+    malvek::raw(s).commit();
     EXPECT_EQ(s.settings().at("hour_rate"), Json(QStringLiteral("1500")));
     EXPECT_EQ(s.hour_rate(), as_decimal("1500"));
-    s.exec("UPDATE settings SET value=NULL WHERE key='hour_rate'");
-    s.commit();
+    malvek::raw(s).exec("UPDATE settings SET value=NULL WHERE key='hour_rate'");
+    malvek::raw(s).commit();
     EXPECT_EQ(s.settings().at("hour_rate"), Json(QStringLiteral("1500")));
-    s.exec("UPDATE settings SET value='null' WHERE key='hour_rate'");
-    s.commit();
+    malvek::raw(s).exec("UPDATE settings SET value='null' WHERE key='hour_rate'");
+    malvek::raw(s).commit();
     EXPECT_EQ(s.settings().at("hour_rate"), Json(QStringLiteral("1500")));
     EXPECT_EQ(s.reset_unusable_settings(), QStringList{QStringLiteral("Стоимость нормо-часа")});
     EXPECT_EQ(s._sec_get("hour_rate"), "\"1500\"");
@@ -228,13 +229,13 @@ TEST_F(SettingsStore, TheNoticeOfSettingsSetBackIsKeptUntilShown) {
 
 TEST_F(SettingsStore, FailedSaveLeavesNothingBehind) {
     // A trigger makes the second row fail after the first was written.
-    s.exec_script("CREATE TRIGGER no_posts BEFORE INSERT ON settings WHEN NEW.key = 'posts' "
+    malvek::raw(s).exec_script("CREATE TRIGGER no_posts BEFORE INSERT ON settings WHEN NEW.key = 'posts' "
                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     Settings v;
     v["org_name"] = QStringLiteral("Ромашка");  // sorts before "posts"
     v["posts"] = Json::array({QStringLiteral("A")});
     EXPECT_THROW(s.save_settings(v), DbError);
-    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(malvek::raw(s).in_transaction());
     EXPECT_EQ(raw("org_name"), std::nullopt);
     // A later write does not carry the half-done save with it.
     s._sec_set({{"_x", QStringLiteral("1")}});
@@ -276,8 +277,8 @@ TEST_F(SettingsStore, EarlierVersionIsUpgradedWithoutWizard) {
         EXPECT_EQ(got.at("logo_path"), Json(QDir::toNativeSeparators(logo)));
     }
     // The next call stops at once.
-    s.exec("DELETE FROM settings WHERE key='org_subtitle'");
-    s.commit();
+    malvek::raw(s).exec("DELETE FROM settings WHERE key='org_subtitle'");
+    malvek::raw(s).commit();
     EXPECT_FALSE(s.needs_setup());
     EXPECT_EQ(raw("org_subtitle"), std::nullopt);
 }
@@ -298,8 +299,8 @@ TEST_F(SettingsStore, UpgradeKeepsOwnLogoAndExistingFile) {
 
     QTemporaryDir other;
     Storage t(other.filePath("data.db"));
-    t.exec("INSERT INTO orders(number, data) VALUES (1, '{}')");
-    t.commit();
+    malvek::raw(t).exec("INSERT INTO orders(number, data) VALUES (1, '{}')");
+    malvek::raw(t).commit();
     t.save_settings({{"logo_path", QStringLiteral("/some/where.png")}});
     EXPECT_FALSE(t.needs_setup());
     EXPECT_FALSE(QFile::exists(other.filePath("logo.png")));
@@ -318,7 +319,7 @@ TEST_F(SettingsStore, NextNumberReading) {
         s._sec_set({{"next_number", QString::fromUtf8(bad)}});
         EXPECT_EQ(s.peek_next_number(), 1) << bad;
     }
-    s.exec("INSERT INTO orders (number, data) VALUES (41, '{}')");
-    s.commit();
+    malvek::raw(s).exec("INSERT INTO orders (number, data) VALUES (41, '{}')");
+    malvek::raw(s).commit();
     EXPECT_EQ(s.peek_next_number(), 42);
 }

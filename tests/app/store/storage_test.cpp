@@ -3,6 +3,7 @@
 #include "app/store/storage.h"
 #include "support/old_database.h"
 #include "support/read_only.h"
+#include "support/storage_probe.h"
 
 #include <sqlite3.h>
 
@@ -19,7 +20,7 @@ namespace {
 
 // Every column as name|type|notnull|default|pk.
 QStringList table_info(const Storage& s, const QString& table) {
-    Statement st = s.prepare("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) ORDER BY cid");
+    Statement st = raw(s).prepare("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) ORDER BY cid");
     st.bind_all(table);
     QStringList out;
     while (st.step()) {
@@ -31,7 +32,7 @@ QStringList table_info(const Storage& s, const QString& table) {
 }
 
 QStringList names(const Storage& s, const char* sql) {
-    Statement st = s.prepare(sql);
+    Statement st = raw(s).prepare(sql);
     QStringList out;
     while (st.step()) out << st.text(0);
     return out;
@@ -141,7 +142,7 @@ TEST_F(StoreFile, NewFileHasTheStoreSchema) {
         EXPECT_TRUE(indexes.contains(QString::fromUtf8(i))) << i;
     EXPECT_EQ(names(s, "SELECT key FROM settings ORDER BY key"),
               (QStringList{"_crm", "catalog_seeded", "catalog_version"}));
-    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(raw(s).in_transaction());
 }
 
 TEST_F(StoreFile, SecondOpeningChangesNothing) {
@@ -169,12 +170,12 @@ TEST_F(StoreFile, OlderFileGainsItsColumns) {
         sqlite3_close(db);
     }
     Storage s(file());
-    Statement o = s.prepare("SELECT number, status, closed FROM orders");
+    Statement o = raw(s).prepare("SELECT number, status, closed FROM orders");
     ASSERT_TRUE(o.step());
     EXPECT_EQ(o.int64("number"), 7);
     EXPECT_EQ(o.text("status"), "open");
     EXPECT_EQ(o.text("closed"), "");
-    Statement m = s.prepare("SELECT batch FROM movements");
+    Statement m = raw(s).prepare("SELECT batch FROM movements");
     ASSERT_TRUE(m.step());
     EXPECT_EQ(m.text("batch"), "");
     EXPECT_EQ(s._columns("movements").back(), "batch");
@@ -307,7 +308,7 @@ TEST_F(StoreFile, AFileOfTheProgramsTablesWithoutTheMarkIsItsOwn) {
     // Today's tables, every one of them, as a version before the mark left them.
     {
         Storage s(file());
-        s.exec_script("PRAGMA application_id = 0");
+        raw(s).exec_script("PRAGMA application_id = 0");
         Order o;
         o.client = QStringLiteral("Иванов");
         s.save_order(o);
@@ -340,34 +341,34 @@ TEST_F(StoreFile, MissingFolderFails) { EXPECT_THROW(Storage s(tmp.filePath("no/
 TEST_F(StoreFile, WriteScopeCommitsRollsBackAndJoins) {
     Storage s(file());
     {
-        WriteScope scope(s.db);
-        s.exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("a"), QStringLiteral("1"));
-        EXPECT_TRUE(s.in_transaction());
+        WriteScope scope(raw(s).db());
+        raw(s).exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("a"), QStringLiteral("1"));
+        EXPECT_TRUE(raw(s).in_transaction());
         scope.commit();
     }
-    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(raw(s).in_transaction());
     try {
-        WriteScope scope(s.db);
-        s.exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("b"), QStringLiteral("2"));
+        WriteScope scope(raw(s).db());
+        raw(s).exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("b"), QStringLiteral("2"));
         throw Error("boom");
     } catch (const Error&) {
     }
-    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(raw(s).in_transaction());
     EXPECT_EQ(s._sec_get("b"), std::nullopt);
     // A scope entered inside an open transaction joins it, and its commit commits all of it.
-    s.exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("c"), QStringLiteral("3"));
-    EXPECT_TRUE(s.in_transaction());
+    raw(s).exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("c"), QStringLiteral("3"));
+    EXPECT_TRUE(raw(s).in_transaction());
     {
-        WriteScope scope(s.db);
-        s.exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("d"), QStringLiteral("4"));
+        WriteScope scope(raw(s).db());
+        raw(s).exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("d"), QStringLiteral("4"));
         scope.commit();
     }
-    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(raw(s).in_transaction());
     EXPECT_EQ(s._sec_get("c"), QStringLiteral("3"));
     // Reads and schema statements begin nothing.
-    s.exec("SELECT 1");
-    s.exec_script("CREATE TABLE IF NOT EXISTS scratch (x)");
-    EXPECT_FALSE(s.in_transaction());
+    raw(s).exec("SELECT 1");
+    raw(s).exec_script("CREATE TABLE IF NOT EXISTS scratch (x)");
+    EXPECT_FALSE(raw(s).in_transaction());
 }
 
 // A page keeps what it read while the stamp of its tables stays: the stamp grows with every row of
@@ -377,8 +378,8 @@ TEST_F(StoreFile, ChangeStampsFollowTheirTables) {
     const auto stamp = [&] { return s.change_stamp({"orders", "order_part_items"}); };
     const long long start = stamp();
     EXPECT_EQ(stamp(), start);
-    s.exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("a"), QStringLiteral("1"));
-    s.commit();
+    raw(s).exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("a"), QStringLiteral("1"));
+    raw(s).commit();
     EXPECT_EQ(stamp(), start);  // another table
     const long long other = s.change_stamp({"appointments"});
     Order o;
@@ -394,9 +395,9 @@ TEST_F(StoreFile, ChangeStampsFollowTheirTables) {
     EXPECT_EQ(s.change_stamp({"appointments"}), other);
 
     // A rolled back write: what was read inside it may be gone.
-    s.exec("UPDATE orders SET client='x' WHERE id=?", *o.db_id);
+    raw(s).exec("UPDATE orders SET client='x' WHERE id=?", *o.db_id);
     const long long inside = stamp();
-    s.rollback();
+    raw(s).rollback();
     EXPECT_GT(stamp(), inside);
     EXPECT_GT(s.change_stamp({"appointments"}), other);  // a change nothing tells of counts for every table
 
@@ -410,9 +411,9 @@ TEST_F(StoreFile, ChangeStampsFollowTheirTables) {
     }
     const long long outside = stamp();
     EXPECT_GT(outside, before);
-    s.exec_script("CREATE TABLE scratch (x); INSERT INTO scratch VALUES (1);");
+    raw(s).exec_script("CREATE TABLE scratch (x); INSERT INTO scratch VALUES (1);");
     const long long scratch = s.change_stamp({"scratch"});
-    s.exec_script("DELETE FROM scratch;");
+    raw(s).exec_script("DELETE FROM scratch;");
     EXPECT_GT(s.change_stamp({"scratch"}), scratch);
     EXPECT_GT(stamp(), outside);
 }
@@ -425,7 +426,7 @@ TEST_F(StoreFile, OwnerRowsAreRawText) {
     EXPECT_EQ(s._sec_get("_owner"), std::nullopt);
     EXPECT_EQ(s._sec_get("_bk"), QStringLiteral("00ff"));
     EXPECT_EQ(s._sec_get("_bkhdr"), QStringLiteral("x"));
-    EXPECT_FALSE(s.in_transaction());
+    EXPECT_FALSE(raw(s).in_transaction());
 }
 
 TEST_F(StoreFile, IdsAreNeverReused) {

@@ -3,6 +3,7 @@
 #include "app/base/text.h"
 #include "app/booking/grid_model.h"
 #include "app/booking/hours.h"
+#include "app/store/crm_keys.h"
 #include "app/store/crm_plate.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/date_field.h"
@@ -142,7 +143,11 @@ AppointmentDialog::AppointmentDialog(Storage& storage_, Settings settings_, Appo
     row->addWidget(b_save);
     v->addLayout(row);
 
-    connect(f_plate, &QLineEdit::editingFinished, this, [this] { _lookup(); });
+    connect(f_plate, &QLineEdit::editingFinished, this, [this] {
+        // The plate shows as it is kept: «o123pa59» is О123РА59.
+        if (const QString kept = plate_text(f_plate->text()); kept != f_plate->text()) f_plate->setText(kept);
+        _lookup();
+    });
     connect(f_date, &QDateEdit::dateChanged, this, [this] { _check(); });
     for (QComboBox* box : {f_time, f_len, f_post})
         connect(box, &QComboBox::currentIndexChanged, this, [this] { _check(); });
@@ -193,7 +198,7 @@ Appointment& AppointmentDialog::_collect() {
     _fill_when(appt);
     appt.minutes = data_of(f_len, appt.minutes);
     appt.post = data_of(f_post, appt.post);
-    appt.plate = trim(f_plate->text());
+    appt.plate = plate_text(f_plate->text());
     appt.client = trim(f_client->text());
     appt.phone = trim(f_phone->text());
     appt.car = trim(f_car->text());

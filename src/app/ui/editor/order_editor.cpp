@@ -21,6 +21,7 @@
 
 #include <algorithm>
 
+#include "app/store/crm_keys.h"
 #include "app/store/storage.h"
 #include "app/ui/editor/lines_table.h"
 #include "app/ui/kit/kit.h"
@@ -208,7 +209,11 @@ QWidget* OrderEditor::_build_form() {
     connect(f_recs, &QPlainTextEdit::textChanged, this, dirty_slot);
     connect(f_number, &QSpinBox::valueChanged, this, dirty_slot);
     connect(f_date, &QDateEdit::dateChanged, this, dirty_slot);
-    connect(f_plate, &QLineEdit::editingFinished, this, [this] { _lookup_plate(); });
+    connect(f_plate, &QLineEdit::editingFinished, this, [this] {
+        // The plate shows as it is kept: «o123pa59» is О123РА59.
+        if (const QString kept = plate_text(f_plate->text()); kept != f_plate->text()) f_plate->setText(kept);
+        _lookup_plate();
+    });
     connect(works, &LinesTable::changed, this, dirty_slot);
     connect(parts, &LinesTable::changed, this, dirty_slot);
     auto refused = [this](const QString& message) { Q_EMIT notice(message, 6000, true); };

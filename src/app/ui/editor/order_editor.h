@@ -94,6 +94,9 @@ public:
     // Writes the open order when it has unsaved changes, is not closed and is not a new order
     // with nothing entered.
     void autosave();
+    // The same; a refusal of the store (a number another order holds) is shown, and false given:
+    // the caller stays on the order, whose form keeps everything typed.
+    bool autosave_or_say();
     // While held, showing an order does not read the works and parts suggestions: the window
     // shows its first order before it reads every stock card for them, then loads them (or the
     // next order shown or the first work or part added does).
@@ -104,7 +107,8 @@ public:
     void open_order(long long order_id);
     // The first order of the list with this status, or a new one when it has none.
     void open_first(const QString& status);
-    // The save command: false when a never-saved order has nothing entered.
+    // The save command: false when a never-saved order has nothing entered, or the store refused it
+    // (which is shown).
     bool save();
     void print_order();
     // Stock figures, part availability and suggestions read again, for the orders page coming forward.

@@ -23,6 +23,16 @@ void OrderEditor::autosave() {
     if (const QString note = _phone_note(); !note.isEmpty()) Q_EMIT notice(trim(note), 8000, true);
 }
 
+bool OrderEditor::autosave_or_say() {
+    try {
+        autosave();
+        return true;
+    } catch (const UserError& e) {
+        asker->warning(this, QStringLiteral("Наряд не сохранён"), e.text());
+        return false;
+    }
+}
+
 QString OrderEditor::_phone_note() const {
     const std::optional<QString>& was = storage.last_link().replaced_phone;
     if (!was) return {};
@@ -31,7 +41,7 @@ QString OrderEditor::_phone_note() const {
 }
 
 void OrderEditor::new_order(std::optional<Order> tmpl) {
-    autosave();
+    if (!autosave_or_say()) return;
     Order o;
     try {
         o.number = storage.peek_next_number();
@@ -59,7 +69,7 @@ void OrderEditor::new_order(std::optional<Order> tmpl) {
 }
 
 void OrderEditor::open_order(long long order_id) {
-    autosave();
+    if (!autosave_or_say()) return;
     orders.reload();
     _load_suggestions_once();
     _show_order(storage.load_order(order_id));
@@ -119,8 +129,15 @@ bool OrderEditor::_save_with(const std::function<void()>& write) {
         return false;
     }
     const bool added = !order.db_id;
-    write();
+    try {
+        write();
+    } catch (const UserError& e) {
+        asker->warning(this, QStringLiteral("Наряд не сохранён"), e.text());
+        return false;
+    }
     dirty = false;
+    // As the store keeps it (the plate in its one form).
+    if (f_plate->text() != order.plate_vin) f_plate->setText(order.plate_vin);
     more_btn->setEnabled(true);
     orders.reload_after_write(added);
     orders.mark_current(order.db_id);
@@ -153,7 +170,13 @@ void OrderEditor::close_order() {
     if (count != 0)
         text += QStringLiteral("\nСо склада будет списано позиций: ") + QString::number(count) + QLatin1Char('.');
     if (!asker->question(this, QStringLiteral("Закрыть наряд"), text)) return;
-    if (_show_shortages(storage.close_order(order, _today()))) return;
+    try {
+        if (_show_shortages(storage.close_order(order, _today()))) return;
+    } catch (const UserError& e) {
+        // The store put the order in memory back as open.
+        asker->warning(this, QStringLiteral("Наряд не закрыт"), e.text());
+        return;
+    }
     dirty = false;
     const QString note = _phone_note();
     Q_EMIT notice(QStringLiteral("Наряд № ") + number + QStringLiteral(" закрыт и перенесён в архив") +

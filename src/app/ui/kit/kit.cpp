@@ -67,10 +67,14 @@ QDoubleSpinBox* _qty_spin(int decimals, double maximum) {
 namespace {
 
 // A money box that takes an amount typed or pasted with the rouble after it ("1 500 ₽"): the sign is
-// no part of the number, and the box shows the amount alone once the editing ends.
+// no part of the number, and the box shows the amount alone once the editing ends. A point is the
+// decimal point where the locale writes a comma: dropped, it would make 1250.50 into 125 050.
 class MoneySpinBox : public QDoubleSpinBox {
 public:
     QValidator::State validate(QString& text, int& pos) const override {
+        with_point(text);
+        // The box's own suffix is the box's to read.
+        if (!suffix().isEmpty() && text.endsWith(suffix())) return QDoubleSpinBox::validate(text, pos);
         const QString bare = without_rouble(text);
         if (bare.size() == text.size() || bare.isEmpty()) return QDoubleSpinBox::validate(text, pos);
         QString number = bare;
@@ -79,11 +83,25 @@ public:
                                                                            : QValidator::Intermediate;
     }
     void fixup(QString& text) const override {
-        text = without_rouble(text);
+        with_point(text);
+        if (suffix().isEmpty() || !text.endsWith(suffix())) text = without_rouble(text);
         QDoubleSpinBox::fixup(text);
     }
     double valueFromText(const QString& text) const override {
-        return QDoubleSpinBox::valueFromText(without_rouble(text));
+        QString t = text;
+        with_point(t);
+        if (suffix().isEmpty() || !t.endsWith(suffix())) t = without_rouble(t);
+        return QDoubleSpinBox::valueFromText(t);
+    }
+
+private:
+    // Only a point after a digit: the one of "руб." stays the word's.
+    void with_point(QString& text) const {
+        const QString point = locale().decimalPoint();
+        if (point.size() != 1 || point == QLatin1String(".") || locale().groupSeparator() == QLatin1String("."))
+            return;
+        for (qsizetype i = 1; i < text.size(); ++i)
+            if (text[i] == u'.' && text[i - 1].isDigit()) text[i] = point[0];
     }
 };
 

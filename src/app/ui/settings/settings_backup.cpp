@@ -12,10 +12,9 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include <sqlite3.h>
-
 #include "app/backup/backup.h"
 #include "app/backup/daily_copy.h"
+#include "app/backup/restore_job.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
@@ -134,47 +133,19 @@ void SettingsDialog::_open_backups() {
     opener_->open(QUrl::fromLocalFile(folder));
 }
 
-std::optional<LoadedCopy> SettingsDialog::_load_copy(const QString& file, const QString& password,
-                                                    const QString& refused, const QString& tail) {
-    const QString title = QStringLiteral("Восстановление");
-    std::optional<LoadedCopy> loaded;
-    BackupCheck check;
-    try {
-        const bool let = run_with_progress(this, title, QStringLiteral("Проверка копии…"), true, [&](const ProgressReporter& report_progress) {
-            loaded.emplace(LoadedCopy::load(file, password));
-            check = loaded->check(report_progress);
-            // A copy refused is freed here, not on the window's thread.
-            if (!check.ok()) loaded.reset();
-        });
-        if (!let || check.stopped) return std::nullopt;
-    } catch (const BackupError& e) {
-        asker->warning(this, title, refused + e.text() + tail);
-        return std::nullopt;
-    } catch (const DbError& e) {
-        log_error(std::current_exception(), QStringLiteral("reading a copy to restore: ") + file);
-        asker->warning(this, title, refused + e.reason() + tail);
-        return std::nullopt;
-    } catch (const std::bad_alloc&) {
-        log_error(std::current_exception(), QStringLiteral("reading a copy to restore: ") + file);
-        asker->warning(this, title, refused + QStringLiteral("не хватает памяти, чтобы проверить копию") + tail);
-        return std::nullopt;
-    } catch (const Error& e) {
-        // A file the system would not read (FileError), or what else the check met: said, not a crash.
-        log_error(std::current_exception(), QStringLiteral("reading a copy to restore: ") + file);
-        asker->warning(this, title, refused + e.text() + tail);
-        return std::nullopt;
-    } catch (const std::exception&) {
-        log_error(std::current_exception(), QStringLiteral("reading a copy to restore: ") + file);
-        asker->warning(this, title, refused + QStringLiteral("копию не удалось прочитать (подробности в журнале ошибок)") + tail);
-        return std::nullopt;
-    }
-    if (!check.reason.isEmpty()) {
-        if (!check.detail.isEmpty())
-            log_error(std::make_exception_ptr(Error(check.detail)), QStringLiteral("checking a copy to restore: ") + file);
-        asker->warning(this, title, refused + check.reason + tail);
-        return std::nullopt;
-    }
-    return loaded;
+bool SettingsDialog::_check_copy(RestoreJob& job) {
+    const bool let = run_with_progress(this, QStringLiteral("Восстановление"), QStringLiteral("Проверка копии…"), true,
+                                       [&job](const ProgressReporter& report_progress) { job.check(report_progress); });
+    if (!let || job.stopped()) return false;
+    return !_tell_refusal(job);
+}
+
+bool SettingsDialog::_tell_refusal(const RestoreJob& job) {
+    const std::optional<RestoreJob::Refusal>& refusal = job.refusal();
+    if (!refusal) return false;
+    if (refusal->failure) log_error(refusal->failure, refusal->where);
+    asker->warning(this, QStringLiteral("Восстановление"), refusal->text);
+    return true;
 }
 
 void SettingsDialog::_restore() {
@@ -183,21 +154,17 @@ void SettingsDialog::_restore() {
     const QString file = seams.open_file(this, QStringLiteral("Копия базы"), backup_dir(storage.path),
                                          QStringLiteral("Копия базы (*.db *.mbak)"));
     if (file.isEmpty()) return;
-    const bool encrypted = is_encrypted(file);
-    QString password;
-    std::optional<LoadedCopy> copy;
-    if (encrypted) {
+    RestoreJob job(storage, file);
+    if (job.encrypted()) {
         const std::optional<QString> typed = seams.secret(
             this, QStringLiteral("Зашифрованная копия"),
             QStringLiteral("Копия зашифрована. Введите пароль владельца — тот, что был задан, когда копию сделали "
                            "(после смены пароля копии во второй папке перешифровываются новым):"));
         if (!typed) return;
-        password = *typed;
-    } else {
-        // A plain copy is checked before anything is asked; what is restored is what was checked.
-        copy = _load_copy(file, password, QStringLiteral("Этот файл не подходит: "), QStringLiteral("."));
-        if (!copy) return;
+        job.set_password(*typed);
     }
+    // A plain copy is checked before anything is asked; what is restored is what was checked.
+    if (job.checked_before_asking() && !_check_copy(job)) return;
     if (!asker->question(this, title,
                          QStringLiteral("Заменить текущую базу копией\n") + file +
                              QStringLiteral("?\n\nВсё, что внесено после этой копии, пропадёт из программы. Текущая "
@@ -218,52 +185,18 @@ void SettingsDialog::_restore() {
             return;
         }
     }
-    if (encrypted) {
-        copy = _load_copy(file, password, QStringLiteral("Не получилось: "), QString());
-        if (!copy) return;
-    }
-    RestoreResult done;
-    try {
-        // The copy is put back by connections of the worker's own; the store's waits, unused.
-        hand_over(storage.db);
-        const QString db_path = storage.path;  // the worker is given values, not the store
-        // A restore is not left halfway: the box has no ОТМЕНА.
-        run_with_progress(this, title, QStringLiteral("Копия ставится на место базы…"), false,
-                          [&copy, &done, &db_path](const ProgressReporter& report_progress) {
-                              // As large as the database: freed here, not on the window's thread.
-                              const LoadedCopy putting = std::move(*copy);
-                              copy.reset();
-                              done = put_back(db_path, putting, report_progress);
-                          });
-    } catch (const DbError& e) {
-        log_error(std::current_exception(), QStringLiteral("restoring a copy: ") + file);
-        const bool full = (e.code() & 0xff) == SQLITE_FULL;
-        asker->warning(this, title,
-                       QStringLiteral("Не получилось: ") +
-                           (full ? QStringLiteral("диск заполнен — освободите место и повторите; база осталась прежней")
-                                 : e.reason()));
-        return;
-    } catch (const FileError& e) {
-        log_error(std::current_exception(), QStringLiteral("restoring a copy: ") + file);
-        asker->warning(this, title, QStringLiteral("Не получилось: ") + e.text());
+    if (!job.checked_before_asking() && !_check_copy(job)) return;
+    // The copy is put back by connections of the worker's own; the store's waits, unused. A
+    // restore is not left halfway: the box has no ОТМЕНА.
+    if (!job.hand_over()) {
+        _tell_refusal(job);
         return;
     }
-    QStringList notes;
-    if (!done.taken_from_copy.isEmpty())
-        notes << QStringLiteral("Вторая папка для копий и папка для файлов — настройки этого компьютера, восстановление "
-                                "их не меняет. Здесь они не были заданы, поэтому взяты из копии:\n") +
-                     done.taken_from_copy.join(QLatin1Char('\n'));
-    if (!done.settings_reset.isEmpty())
-        notes << QStringLiteral("Эти настройки в копии были такими, что программа не может ими пользоваться, и "
-                                "поставлены по умолчанию — проверьте их в настройках:\n") +
-                     done.settings_reset.join(QLatin1Char('\n'));
-    if (!done.local_settings_failed.isEmpty())
-        notes << QStringLiteral("Вернуть вторую папку для копий и папку для файлов этого компьютера не удалось (") +
-                     done.local_settings_failed + QStringLiteral("): проверьте их в настройках.");
-    if (!notes.isEmpty())
-        asker->information(this, title,
-                           QStringLiteral("Копия восстановлена.\n\n") + notes.join(QStringLiteral("\n\n")));
-    if (!done.settings_reset.isEmpty()) {
+    run_with_progress(this, title, QStringLiteral("Копия ставится на место базы…"), false,
+                      [&job](const ProgressReporter& report_progress) { job.put_back(report_progress); });
+    if (_tell_refusal(job)) return;
+    if (const QString told = job.told(); !told.isEmpty()) asker->information(this, title, told);
+    if (!job.result().settings_reset.isEmpty()) {
         try {
             storage.settings_reset_shown();  // else the relaunch tells them again
         } catch (...) {

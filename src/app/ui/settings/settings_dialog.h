@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/backup/restore.h"
+#include "app/backup/restore_job.h"
 #include "app/model/master.h"
 #include "app/store/settings.h"
 
@@ -122,6 +122,9 @@ private:
     QComboBox* f_wend = nullptr;
     QComboBox* f_slot = nullptr;
     QWidget* _tab_numbers();
+    // A next number that an order holds is refused before anything is saved, and the field shown;
+    // false then.
+    bool _next_number_free();
     void _pick_dir();
     QWidget* _tab_booking();
 
@@ -149,10 +152,11 @@ private:
     void _backup_now();
     void _open_backups();
     void _restore();
-    // The copy read and checked off the window's thread, with its progress; none when it was
-    // stopped or refused (the reason told between `refused` and `tail`).
-    std::optional<LoadedCopy> _load_copy(const QString& file, const QString& password, const QString& refused,
-                                         const QString& tail);
+    // The copy checked off the window's thread behind a progress box that can stop it; false
+    // when it was stopped or refused (the refusal told).
+    bool _check_copy(RestoreJob& job);
+    // Tells the job's refusal, when it has one (and logs its failure); whether it had one.
+    bool _tell_refusal(const RestoreJob& job);
 
     // Owner password (settings_security.cpp).
     QLabel* sec_state = nullptr;

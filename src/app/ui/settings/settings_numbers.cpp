@@ -13,8 +13,10 @@
 
 #include <algorithm>
 
+#include "app/base/errors.h"
 #include "app/booking/booking.h"
 #include "app/store/storage.h"
+#include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/settings/settings_parts.h"
 
@@ -39,9 +41,15 @@ QWidget* SettingsDialog::_tab_numbers() {
 
     f_next = new QSpinBox;
     f_next->setRange(1, 9999999);
-    // A counter that is no whole number (an older or hand-edited database) shows the default,
-    // so that a valid one can be saved over it.
-    f_next->setValue(clamped(whole_setting(s.at(QStringLiteral("next_number")), 1), 1, 9999999));
+    // The number the next order will get, past the numbers orders hold; a counter that is no whole
+    // number (an older or hand-edited database) shows the default, so that a valid one can be saved
+    // over it; numbers used up show where the counter stands.
+    long long next = whole_setting(s.at(QStringLiteral("next_number")), 1);
+    try {
+        next = storage.peek_next_number();
+    } catch (const UserError&) {
+    }
+    f_next->setValue(clamped(next, 1, 9999999));
     f_width = new QSpinBox;
     f_width->setRange(1, 8);
     f_width->setValue(clamped(whole_setting(s.at(QStringLiteral("number_width")), 4), 1, 8));
@@ -65,6 +73,16 @@ QWidget* SettingsDialog::_tab_numbers() {
     where->setTextFormat(Qt::PlainText);
     form->addRow(where);
     return page;
+}
+
+bool SettingsDialog::_next_number_free() {
+    const QString taken = storage.number_taken(f_next->value());
+    if (taken.isEmpty()) return true;
+    asker->warning(this, QStringLiteral("Номер следующего наряда"), taken);
+    tabs->setCurrentWidget(f_next->parentWidget());
+    f_next->setFocus();
+    f_next->selectAll();
+    return false;
 }
 
 void SettingsDialog::_pick_dir() {

@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <sqlite3.h>
 
 namespace malvek::ui {
 
@@ -29,12 +28,12 @@ std::function<QString()> g_log_dir;
 std::function<QString()> g_db_path;
 ErrorBox g_box;
 
-// SQLite's primary code when the error is a failure of the store.
-std::optional<int> store_code(std::exception_ptr error) {
+// What kind of failure of the store the error is, when it is one.
+std::optional<DbError::Kind> store_failure(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const DbError& e) {
-        return e.code() & 0xff;
+        return e.kind();
     } catch (...) {
         return std::nullopt;
     }
@@ -51,8 +50,7 @@ QString database_path() {
 // The open database's folder when a write the store could not make failed because that folder can
 // no longer be written (its rights taken away, its disk remounted read-only); else empty.
 QString read_only_data_folder(std::exception_ptr error) {
-    const std::optional<int> code = store_code(error);
-    if (code != SQLITE_CANTOPEN && code != SQLITE_READONLY && code != SQLITE_PERM && code != SQLITE_IOERR) return {};
+    if (store_failure(error) != DbError::Kind::NoAccess) return {};
     const QString db = database_path();
     if (db.isEmpty()) return {};
     const QString folder = QFileInfo(db).absolutePath();
@@ -200,20 +198,20 @@ void show_critical(const QString& title, const QString& text) { show_box(title, 
 
 void hook(std::exception_ptr error, const QString& where) {
     const QString path = log_error(error, where);
-    const std::optional<int> code = store_code(error);
+    const std::optional<DbError::Kind> kind = store_failure(error);
     const QString db = database_path();
-    if ((code == SQLITE_CORRUPT || code == SQLITE_NOTADB) && !db.isEmpty()) {
+    if (kind == DbError::Kind::Damaged && !db.isEmpty()) {
         const QString text = damaged_database_text(
             db, QStringLiteral("Программа прочитала из неё испорченные данные: %1.").arg(user_reason(error)), QString(),
             find_copies_to_put_back(db), path);
         show_box(DAMAGED_TITLE, text);
         return;
     }
-    if (code == SQLITE_FULL) {
+    if (kind == DbError::Kind::DiskFull) {
         show_box(QStringLiteral("Диск заполнен"), DISK_FULL_TEXT);
         return;
     }
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+    if (kind == DbError::Kind::Busy) {
         show_box(QStringLiteral("База данных занята"),
                  QStringLiteral("Изменение не записано: базу данных держит другая программа (например, антивирус "
                                 "или программа копирования файлов). Наряд не потерян, он остался в окне — "

@@ -3,6 +3,7 @@
 #include "app/ui/kit/screen_fit.h"
 
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -29,6 +30,10 @@ namespace malvek::ui {
 namespace {
 
 int clamp_int(long long v, int lo, int hi) { return int(std::clamp<long long>(v, lo, hi)); }
+
+// The hour rates the wizard takes, in roubles.
+const Decimal MIN_RATE(100);
+const Decimal MAX_RATE(100000);
 
 }  // namespace
 
@@ -67,22 +72,21 @@ FirstRunDialog::FirstRunDialog(Storage& storage_, QWidget* parent) : QDialog(par
     f_addr = new QLineEdit;
     f_addr->setPlaceholderText(QStringLiteral("Город, улица, дом"));
 
-    f_rate = new QSpinBox;
-    f_rate->setRange(100, 100000);
+    // Money as the settings dialog takes it (1 250,50 ₽). Its range is wider than the rates taken, so
+    // that nothing typed is cut or put back without a word: the save says what it cannot take.
+    f_rate = _money_spin();
+    f_rate->setAlignment(Qt::AlignLeft);
     f_rate->setSingleStep(100);
     f_rate->setSuffix(QStringLiteral(" ₽"));
     {
-        // The stored rate is decimal text; whole roubles only, cut toward zero.
+        // The stored rate is decimal text, shown within the rates taken.
         auto it = s.find(QStringLiteral("hour_rate"));
-        long long rate = 0;
+        Decimal rate = MIN_RATE;
         if (it != s.end()) {
-            Decimal d = it->second.is_string() ? as_decimal(it->second.to_string()) : as_decimal(it->second);
-            if (d.is_finite()) {
-                Decimal whole = d.to_integral(Rounding::Down);
-                rate = whole > Decimal(100000) ? 100000 : (whole < Decimal(0) ? 0 : whole.to_long_long());
-            }
+            const Decimal d = it->second.is_string() ? as_decimal(it->second.to_string()) : as_decimal(it->second);
+            if (d.is_finite()) rate = money_of(std::clamp(d, MIN_RATE, MAX_RATE));
         }
-        f_rate->setValue(clamp_int(rate, 100, 100000));
+        f_rate->setValue(rate.to_double());
     }
     f_posts = new QSpinBox;
     f_posts->setRange(1, 20);
@@ -156,6 +160,15 @@ void FirstRunDialog::_save() {
         f_name->setFocus();
         return;
     }
+    const Decimal rate = money_of(as_decimal(f_rate->value()));
+    if (rate < MIN_RATE || rate > MAX_RATE) {
+        inform(this, QStringLiteral("Стоимость нормочаса"),
+               QStringLiteral("Стоимость нормочаса %1 ₽ не принята: впишите от %2 до %3 ₽.")
+                   .arg(fmt_money(rate), fmt_money(MIN_RATE), fmt_money(MAX_RATE)));
+        f_rate->setFocus();
+        f_rate->selectAll();
+        return;
+    }
     Json posts = Json::array();
     for (int k = 1; k <= f_posts->value(); ++k) posts.push_back(Json(QStringLiteral("Пост ") + QString::number(k)));
     Settings values;
@@ -164,7 +177,9 @@ void FirstRunDialog::_save() {
     values[QStringLiteral("phone1")] = Json(trim(f_phone->text()));
     values[QStringLiteral("phone2")] = Json(trim(f_phone2->text()));
     values[QStringLiteral("address")] = Json(trim(f_addr->text()));
-    values[QStringLiteral("hour_rate")] = Json(QString::number(f_rate->value()));
+    // Whole roubles as a whole number ("1500"), else with the kopecks ("1250.50").
+    const Decimal whole = rate.to_integral(Rounding::Down);
+    values[QStringLiteral("hour_rate")] = Json(whole == rate ? whole.to_string() : rate.to_string());
     values[QStringLiteral("posts")] = posts;
     values[QStringLiteral("logo_path")] = Json(logo_file);
     values[QStringLiteral("setup_done")] = Json(true);

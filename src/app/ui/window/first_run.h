@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
@@ -35,7 +36,7 @@ private:
     QLineEdit* f_phone = nullptr;
     QLineEdit* f_phone2 = nullptr;
     QLineEdit* f_addr = nullptr;
-    QSpinBox* f_rate = nullptr;
+    QDoubleSpinBox* f_rate = nullptr;  // roubles and kopecks, as the settings take them
     QSpinBox* f_posts = nullptr;
     QString logo_file;
     QLabel* logo_preview = nullptr;

@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QProgressDialog>
@@ -17,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/backup/restore_job.h"
 #include "app/backup/daily_copy.h"
 #include "app/model/paths.h"
 #include "app/store/storage.h"
@@ -203,8 +203,12 @@ void MainWindow::autosave() { editor().autosave(); }
 
 void MainWindow::switch_page(int index) {
     Page* shown = page(index);
-    // Leaving the orders page writes the open order before the next page reads the store.
-    if (shown != orders_page_) autosave();
+    // Leaving the orders page writes the open order before the next page reads the store; an order
+    // the store refuses (told) keeps the orders page in front.
+    if (shown != orders_page_ && !editor().autosave_or_say()) {
+        bar_->show_page(stack_->currentIndex());
+        return;
+    }
     if (shown->reloads_order_list()) orders_page_->refresh_list();
     shown->refresh();
     bar_->show_page(index);
@@ -338,7 +342,7 @@ void MainWindow::finish_closing() {
 }
 
 void MainWindow::leave_demo() {
-    autosave();
+    if (!editor().autosave_or_say()) return;
     relauncher_->relaunch({});
     close();
 }
@@ -359,13 +363,9 @@ void MainWindow::restart_after_restore() {
         const std::unique_ptr<QProgressDialog> box =
             progress_box(this, PRODUCT_NAME, QStringLiteral("Дописывается копия базы за сегодня…"), false);
         box->show();
-        QEventLoop loop;
-        connect(day_copy_.data(), &DailyCopy::finished, &loop, &QEventLoop::quit);
-        connect(day_copy_.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
-        if (!day_copy_->done()) loop.exec();
-        day_copy_->wait();
+        day_copy_->wait_answering();
     }
-    relauncher_->relaunch(demo_ ? QStringList{QStringLiteral("--demo")} : QStringList{});
+    relauncher_->relaunch(RestoreJob::relaunch_args(demo_));
     close();
 }
 

@@ -13,6 +13,7 @@
 #include "app/ui/kit/date_field.h"
 #include "app/ui/kit/style.h"
 #include "booking_fixture.h"
+#include "support/storage_probe.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -261,8 +262,8 @@ TEST_F(DialogTest, PlateFillsFromTheCarsOwnerOrItsLatestOrder) {
     EXPECT_EQ(e->f_phone->text(), "+7 900 000-22-22");
 
     // A car linked to nobody: the latest order's texts.
-    s->exec("UPDATE cars SET client_id = NULL");
-    s->commit();
+    raw(*s).exec("UPDATE cars SET client_id = NULL");
+    raw(*s).commit();
     Appointment c = fresh();
     auto g = open(c);
     g->f_plate->setText("А123ВС77");
@@ -282,6 +283,27 @@ TEST_F(DialogTest, PlateFillsFromTheCarsOwnerOrItsLatestOrder) {
     g->f_plate->setText("Х000ХХ00");
     Q_EMIT g->f_plate->editingFinished();
     EXPECT_EQ(g->f_client->text(), "");
+}
+
+// A plate typed in Latin lower case found its client but was stored and printed as typed.
+TEST_F(DialogTest, APlateTypedInLatinLowerCaseIsKeptInItsOneForm) {
+    Order o;
+    o.number = s->peek_next_number();
+    o.client = "Иванов";
+    o.plate_vin = "О123РА59";
+    s->save_order(o);
+    Appointment a = fresh();
+    auto d = open(a);
+    d->show();
+    d->f_plate->setFocus();
+    for (QChar ch : QStringLiteral("o123pa59"))
+        QTest::sendKeyEvent(QTest::Click, d->f_plate, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    Q_EMIT d->f_plate->editingFinished();
+    EXPECT_EQ(d->f_plate->text(), "О123РА59");
+    EXPECT_EQ(d->f_client->text(), "Иванов");
+    d->_save();
+    ASSERT_TRUE(a.id);
+    EXPECT_EQ(s->get_appointment(*a.id)->plate, "О123РА59");
 }
 
 // The calendar shows a day from midnight to midnight: a booking past it is refused.

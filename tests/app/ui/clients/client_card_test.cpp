@@ -1,6 +1,7 @@
 // The client card: what it shows, saving, merging with its two questions, and the requests
 // for opening and starting work orders.
 #include "clients_fixture.h"
+#include "support/storage_probe.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -341,9 +342,9 @@ TEST_F(ClientsPageTest, AFailedSaveOrMergeChangesNothingAndKeepsTheTypedCard) {
     p.reload();
     p.list->selectRow(1);
     ASSERT_EQ(p.client_id, ivan);
-    s->exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON clients BEGIN SELECT RAISE(ABORT, 'нельзя'); END");
-    s->exec("CREATE TRIGGER refuse_delete BEFORE DELETE ON clients BEGIN SELECT RAISE(ABORT, 'нельзя'); END");
-    s->commit();
+    raw(*s).exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON clients BEGIN SELECT RAISE(ABORT, 'нельзя'); END");
+    raw(*s).exec("CREATE TRIGGER refuse_delete BEFORE DELETE ON clients BEGIN SELECT RAISE(ABORT, 'нельзя'); END");
+    raw(*s).commit();
 
     p.f_name->setText(QStringLiteral("Иван Иванович"));
     EXPECT_THROW(p._save(), DbError);

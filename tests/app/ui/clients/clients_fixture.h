@@ -24,6 +24,7 @@
 #include "app/ui/clients/clients_page.h"
 #include "app/ui/kit/asker.h"
 #include "support/order_samples.h"
+#include "support/storage_probe.h"
 
 namespace malvek::ui {
 
@@ -93,7 +94,7 @@ struct ClientsPageTest : ::testing::Test {
         return s->save_order(o);
     }
     long long client_of(long long order_id) const {
-        Statement st = s->prepare("SELECT client_id FROM orders WHERE id = ?");
+        Statement st = raw(*s).prepare("SELECT client_id FROM orders WHERE id = ?");
         st.bind_all(order_id);
         EXPECT_TRUE(st.step());
         return st.int64(0);

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include "support/app_look.h"
+#include "support/storage_probe.h"
 
 using namespace malvek;
 using malvek::ui::ClientsPageTest;
@@ -73,7 +74,7 @@ TEST_F(ClientsPageTest, ListCellsShowFallbacksUpperCasedPlatesAndSums) {
     ASSERT_EQ(list_rows(), 3);
     EXPECT_EQ(column(p.list, 0), (QStringList{"без имени", "Кузнецов", "Без визитов"}));
     EXPECT_EQ(column(p.list, 1), (QStringList{"+7 912 000-00-02", "+7 912 000-00-01", "+7 912 000-00-03"}));
-    EXPECT_EQ(column(p.list, 2), (QStringList{"", "A123BC77", ""}));
+    EXPECT_EQ(column(p.list, 2), (QStringList{"", "А123ВС77", ""}));  // the plate's own letters
     EXPECT_EQ(column(p.list, 3), (QStringList{"1", "1", ""}));
     EXPECT_EQ(column(p.list, 4), (QStringList{"2\u00a0000", "12\u00a0345,50", "0"}));
     EXPECT_EQ(cell(p.list, 1, 0, Qt::UserRole).toLongLong(), client_of(paid));
@@ -128,7 +129,7 @@ TEST_F(ClientsPageTest, EachKeystrokeRestartsThePauseAndThePauseQueriesOnce) {
     EXPECT_EQ(search_timer()->interval(), 200);
 
     list_queries = 0;
-    sqlite3_trace_v2(s->db, SQLITE_TRACE_STMT, count_list_queries, nullptr);
+    sqlite3_trace_v2(raw(*s).db(), SQLITE_TRACE_STMT, count_list_queries, nullptr);
     QElapsedTimer since_last_key;
     for (const QString& ch : {QStringLiteral("и"), QStringLiteral("в"), QStringLiteral("а")}) {
         type_into(p.search, ch);
@@ -149,7 +150,7 @@ TEST_F(ClientsPageTest, EachKeystrokeRestartsThePauseAndThePauseQueriesOnce) {
     p.search->clear();
     ASSERT_TRUE(QTest::qWaitFor([] { return list_queries > 1; }, 2000));
     EXPECT_EQ(names().size(), 2);
-    sqlite3_trace_v2(s->db, 0, nullptr, nullptr);
+    sqlite3_trace_v2(raw(*s).db(), 0, nullptr, nullptr);
     EXPECT_EQ(list_queries, 2);
 }
 
@@ -251,7 +252,7 @@ TEST_F(ClientsPageTest, ShownAgainReadsOnlyAfterAChange) {
 // card untouched by the rest coming.
 TEST_F(ClientsPageTest, FirstReadingShowsTheFirstRowsThenTheRest) {
     {
-        WriteScope batch(s->db);
+        WriteScope batch(raw(*s).db());
         for (int i = 0; i < 70; ++i)
             visit({QStringLiteral("Клиент %1").arg(i), QStringLiteral("+7 900 000-%1").arg(i, 4, 10, QLatin1Char('0')),
                    "Kia Rio", QStringLiteral("А%1ВС77").arg(i, 3, 10, QLatin1Char('0')), ""});
@@ -280,7 +281,7 @@ TEST_F(ClientsPageTest, FirstReadingShowsTheFirstRowsThenTheRest) {
 TEST_F(ClientsPageTest, TheRestComesInSlicesAndAChangeMeanwhileIsListed) {
     long long first_order = 0;
     {
-        WriteScope batch(s->db);
+        WriteScope batch(raw(*s).db());
         for (int i = 0; i < 70; ++i) {
             const long long id =
                 visit({QStringLiteral("Клиент %1").arg(i), QStringLiteral("+7 900 000-%1").arg(i, 4, 10, QLatin1Char('0')),
@@ -311,8 +312,8 @@ TEST_F(ClientsPageTest, TheRestComesInSlicesAndAChangeMeanwhileIsListed) {
 TEST_F(ClientsPageTest, ATotalBeyondWhatTheProgramComputesShowsAsAnErrorLine) {
     const long long huge = visit({"Кузнецов", "+7 912 000-00-01", "", "", "", "closed", {samples::work("Диагностика", "1", "100")}});
     visit({"Сидоров", "+7 912 000-00-02", "", "", "", "closed", {samples::work("Замена", "1", "100")}});
-    s->exec("UPDATE orders SET total = '1e308' WHERE id = ?", huge);
-    s->commit();
+    raw(*s).exec("UPDATE orders SET total = '1e308' WHERE id = ?", huge);
+    raw(*s).commit();
     auto& p = open();
     p.reload();
     ASSERT_EQ(list_rows(), 2);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QSpinBox>
 
 #include "app/ui/editor/lines_table.h"
 #include "app/ui/window/order_list.h"
 #include "editor_fixture.h"
+#include "support/storage_probe.h"
 
 using namespace editor_test;
 
@@ -18,7 +20,7 @@ WorkLine work(const QString& name, const QString& price = QStringLiteral("1000")
     return w;
 }
 
-void exec_sql(Storage& s, const char* sql) { s.exec_script(sql); }
+void exec_sql(Storage& s, const char* sql) { raw(s).exec_script(sql); }
 
 }  // namespace
 
@@ -62,7 +64,11 @@ TEST(EditorClose, ClosesWritesOffAndOpensTheOldestOpenOrder) {
     const Item oil = f.add_item(QStringLiteral("Масло"), QStringLiteral("л"), QStringLiteral("10"));
     const Item filter = f.add_item(QStringLiteral("Фильтр"), QStringLiteral("шт"), QStringLiteral("2"));
     f.open();
-    const long long older = f.add_client_order(QStringLiteral("Ждёт"));
+    // Stored beside the new order on the screen, under a number of its own.
+    Order waiting;
+    waiting.client = QStringLiteral("Ждёт");
+    waiting.number = 7;
+    const long long older = f.store(waiting);
     type_into(f.f_client(), QStringLiteral("Иванов"));
     f.works()->add_line(work(QStringLiteral("Замена масла")));
     f.add_stock_item(oil, as_decimal("4"));
@@ -232,6 +238,53 @@ TEST(EditorSave, TheOwnersNewPhoneGoesToHisCardAndTheEditorSaysSo) {
 
 // What closing said stays in view beside a later notice for the rest of its time; an ordinary
 // notice gives way at once.
+// Typing 1 into an order's «№ НАРЯДА» and Ctrl+S saved a second № 0001: the save refuses it,
+// naming the order that holds it, and leaving the order keeps it in front with what was typed.
+TEST(EditorSave, ANumberAnotherOrderHoldsIsRefusedAndNothingTypedIsLost) {
+    Fixture f;
+    Order first;
+    first.client = QStringLiteral("Иванов");
+    first.date = QStringLiteral("05.03.2025");
+    f.store(first);
+    Order second;
+    second.client = QStringLiteral("Петров");
+    f.store(second);
+    MainWindow& w = f.open();
+    w.resize(1366, 728);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    f.open_order(*second.db_id);
+    f.f_number()->setFocus();
+    f.f_number()->selectAll();
+    QTest::keyClick(f.f_number(), Qt::Key_1);
+    QTest::keyClick(f.f_number(), Qt::Key_S, Qt::ControlModifier);
+    const QString refusal = QStringLiteral(
+        "Номер 0001 уже занят: его носит заказ-наряд от 05.03.2025 (Иванов, в работе). Два наряда не могут иметь "
+        "один номер — впишите другой. Ближайший свободный номер — 0003.");
+    ASSERT_EQ(f.asker->warnings.size(), 1u);
+    EXPECT_EQ(f.asker->warnings[0].title, QStringLiteral("Наряд не сохранён"));
+    EXPECT_EQ(f.asker->warnings[0].text, refusal);
+    EXPECT_EQ(f.s->load_order(*second.db_id).number, 2);
+    EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 2);
+    EXPECT_TRUE(f.dirty());
+
+    f.switch_page(PAGE_STOCK);
+    EXPECT_EQ(f.shown_page(), PAGE_ORDERS);
+    f.new_order();
+    f.open_order(*first.db_id);
+    EXPECT_EQ(f.order().db_id, second.db_id);
+    ASSERT_EQ(f.asker->warnings.size(), 4u);
+    for (const Told& told : f.asker->warnings) EXPECT_EQ(told.text, refusal);
+    EXPECT_EQ(f.f_number()->value(), 1);
+    EXPECT_EQ(f.s->load_order(*second.db_id).number, 2);
+
+    f.f_number()->setValue(3);
+    EXPECT_TRUE(f.save());
+    EXPECT_EQ(f.s->load_order(*second.db_id).number, 3);
+    EXPECT_EQ(f.asker->warnings.size(), 4u);
+}
+
 TEST(EditorNotices, AMustReadNoticeOutlivesALaterOneBesideIt) {
     Fixture f;
     malvek::ui::MainWindow& w = f.open();

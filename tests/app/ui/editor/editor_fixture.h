@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,6 +106,7 @@ public:
     // The page of an index emits a request as the real page will.
     malvek::ui::Page& page(int index) const { return *w->page(index); }
     void switch_page(int index) { w->switch_page(index); }
+    int shown_page() const { return w->stack_->currentIndex(); }
     bool owner_unlocked() const { return w->owner_unlocked_; }
     QAbstractItemModel* parts_suggestions() { return ed().parts_bar->model; }
     // The parts bar's field, where a part is typed and Enter adds it.

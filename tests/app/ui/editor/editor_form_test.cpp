@@ -10,6 +10,7 @@
 #include "app/ui/editor/lines_table.h"
 #include "app/ui/window/order_list.h"
 #include "editor_fixture.h"
+#include "support/storage_probe.h"
 
 using namespace editor_test;
 
@@ -198,6 +199,25 @@ TEST(EditorAutosave, CopyTakesTheStoredClientAndCarAndIsChangedAtOnce) {
     EXPECT_EQ(f.s->load_order(id).client, QStringLiteral("Ивановов"));
 }
 
+// A plate typed in Latin lower case is the plate in its Cyrillic capitals, on the screen once the
+// field is left and in the store however it is saved.
+TEST(EditorForm, APlateTypedInLatinLowerCaseIsKeptInItsOneForm) {
+    Fixture f;
+    f.open();
+    f.new_order();
+    type_into(f.f_plate(), QStringLiteral("o123pa59"));
+    Q_EMIT f.f_plate()->editingFinished();
+    EXPECT_EQ(f.f_plate()->text(), QStringLiteral("О123РА59"));
+    ASSERT_TRUE(f.save());
+    EXPECT_EQ(f.s->load_order(*f.order().db_id).plate_vin, QStringLiteral("О123РА59"));
+
+    f.new_order();
+    type_into(f.f_plate(), QStringLiteral("a001aa 77 / xta21099012345678"));
+    ASSERT_TRUE(f.save());  // saved while the field is still being typed in
+    EXPECT_EQ(f.s->load_order(*f.order().db_id).plate_vin, QStringLiteral("А001АА 77 / XTA21099012345678"));
+    EXPECT_EQ(f.f_plate()->text(), QStringLiteral("А001АА 77 / XTA21099012345678"));
+}
+
 TEST(EditorForm, KnownPlateFillsANewOrderOnly) {
     Fixture f;
     Order o;
@@ -208,8 +228,8 @@ TEST(EditorForm, KnownPlateFillsANewOrderOnly) {
     o.date = QStringLiteral("01.02.2026");
     f.store(o);
     // A car linked to nobody: the last order's texts.
-    f.s->exec("UPDATE cars SET client_id = NULL");
-    f.s->commit();
+    raw(*f.s).exec("UPDATE cars SET client_id = NULL");
+    raw(*f.s).commit();
     f.open();
     f.new_order();
     f.f_car()->setText(QStringLiteral("что-то"));

@@ -3,6 +3,7 @@
 #include "app/booking/booking.h"
 #include "app/ui/window/order_list.h"
 #include "editor_fixture.h"
+#include "support/storage_probe.h"
 
 using namespace editor_test;
 
@@ -62,7 +63,7 @@ TEST(EditorRequests, FailedArrivalStoresNeitherOrderNorBooking) {
     f.open();
     Appointment a = booking(*f.s);
     const long long next = f.s->peek_next_number();
-    f.s->exec_script("CREATE TRIGGER no_booking BEFORE UPDATE ON appointments BEGIN SELECT RAISE(ABORT, 'busy'); END;");
+    raw(*f.s).exec_script("CREATE TRIGGER no_booking BEFORE UPDATE ON appointments BEGIN SELECT RAISE(ABORT, 'busy'); END;");
     EXPECT_ANY_THROW(f.arrive_from_booking(a));
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 0);
     EXPECT_EQ(f.s->peek_next_number(), next);
@@ -71,7 +72,7 @@ TEST(EditorRequests, FailedArrivalStoresNeitherOrderNorBooking) {
     EXPECT_FALSE(f.dirty());
 
     // Pressed again once the store works: exactly one order for the visit.
-    f.s->exec_script("DROP TRIGGER no_booking;");
+    raw(*f.s).exec_script("DROP TRIGGER no_booking;");
     f.arrive_from_booking(*f.s->get_appointment(*a.id));
     EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 1);
     EXPECT_EQ(f.s->get_appointment(*a.id)->order_id, f.order().db_id);

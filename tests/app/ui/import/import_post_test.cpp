@@ -7,6 +7,7 @@
 
 #include "app/ui/window/error_hook.h"
 #include "import_fixture.h"
+#include "support/storage_probe.h"
 
 using namespace import_test;
 
@@ -209,7 +210,7 @@ TEST(ImportPost, AStoreFailureLeavesNothingPostedAndTheDialogOpen) {
     f.open_default(three_lines());
     f.d->show();
     // the third line's movement fails after two new cards were written in the transaction
-    f.s->exec("CREATE TRIGGER refuse BEFORE INSERT ON movements WHEN (SELECT COUNT(*) FROM movements) >= 2 "
+    raw(*f.s).exec("CREATE TRIGGER refuse BEFORE INSERT ON movements WHEN (SELECT COUNT(*) FROM movements) >= 2 "
               "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     f.click_vat(1);
     f.post();
@@ -219,7 +220,7 @@ TEST(ImportPost, AStoreFailureLeavesNothingPostedAndTheDialogOpen) {
     EXPECT_TRUE(f.post_btn()->isEnabled());
     EXPECT_TRUE(f.s->items(true).empty());
     EXPECT_EQ(setting(f, "import_with_vat"), QStringLiteral("True"));
-    f.s->exec("DROP TRIGGER refuse");
+    raw(*f.s).exec("DROP TRIGGER refuse");
     f.post();
     ASSERT_TRUE(f.d->result_info());
     EXPECT_EQ(f.s->items().size(), 3u);
@@ -251,7 +252,7 @@ TEST(ImportPost, AFailedSettingsSaveNeverPostsTheReceiptTwice) {
     Hooked hooked(f);
     f.open_default(three_lines());
     f.d->show();
-    f.s->exec("CREATE TRIGGER refuse BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    raw(*f.s).exec("CREATE TRIGGER refuse BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     f.post();
     EXPECT_EQ(hooked.boxes.size(), 1);
     ASSERT_TRUE(f.d->result_info());

@@ -33,6 +33,7 @@
 #include <thread>
 
 #include "app/ui/kit/date_field.h"
+#include "support/storage_probe.h"
 
 namespace malvek::ui {
 
@@ -514,8 +515,8 @@ TEST_F(ReportsPageTest, FailedRecomputationExportsNothingStale) {
 
     closed(order(1, {work("Январь", "", "1", "1", "100")}), "10.01.2025");
     const long long bad = closed(order(2, {work("Февраль", "", "1", "1", "100")}), "10.02.2025");
-    s().exec("UPDATE orders SET data='{broken' WHERE id=?", bad);
-    s().commit();
+    raw(s()).exec("UPDATE orders SET data='{broken' WHERE id=?", bad);
+    raw(s()).commit();
     make_page();
     show_period(JAN1, JAN31);
     EXPECT_TRUE(export_btn()->isEnabled());
@@ -542,8 +543,8 @@ TEST_F(ReportsPageTest, FailedRecomputationExportsNothingStale) {
     EXPECT_TRUE(report_files().isEmpty());
 
     // Once the data reads again, the next recomputation brings the export back, for the dates shown.
-    s().exec("DELETE FROM orders WHERE id=?", bad);
-    s().commit();
+    raw(s()).exec("DELETE FROM orders WHERE id=?", bad);
+    raw(s()).commit();
     p().reload();
     export_now();
     EXPECT_EQ(report_files(), QStringList{"Продажи_2025-01-01_2025-02-28.xlsx"});

@@ -16,6 +16,7 @@
 #include "settings_fixture.h"
 #include "support/damaged_db.h"
 #include "support/small_disk.h"
+#include "support/storage_probe.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -87,7 +88,7 @@ TEST(SettingsSecurity, ChangeReKeysTheTypedSecondFolderAndRemoveAsksWithNoAsDefa
     Fixture f;
     const QString second = f.dir.filePath("second");
     f.s->set_owner_password(QStringLiteral("старый-пароль"));
-    const BackupResult made = make_backup(f.s->db, f.s->path, second, std::nullopt, f.s->backup_crypto());
+    const BackupResult made = make_backup(raw(*f.s).db(), f.s->path, second, std::nullopt, f.s->backup_crypto());
     ASSERT_EQ(made.written.size(), 2);
     const QString enc = made.written[1];
     ASSERT_TRUE(enc.endsWith(QStringLiteral(".mbak")));
@@ -174,7 +175,7 @@ TEST(SettingsBackups, CopyNowNamesWhatWasWrittenAndWhatFailed) {
 TEST(SettingsBackups, RestoreOfAPlainCopy) {
     Fixture f;
     add_order(*f.s, QStringLiteral("До копии"));
-    const QString copy = make_backup(f.s->db, f.s->path).written.at(0);
+    const QString copy = make_backup(raw(*f.s).db(), f.s->path).written.at(0);
     add_order(*f.s, QStringLiteral("После копии"));
     f.open();
 
@@ -204,9 +205,9 @@ TEST(SettingsBackups, RestoreOfAnEncryptedCopyWithTheWrongAndTheRightPassword) {
     const QString second = f.dir.filePath("second");
     f.s->set_owner_password(QStringLiteral("пароль-копии"));
     add_order(*f.s, QStringLiteral("В копии"));
-    const QString enc = make_backup(f.s->db, f.s->path, second, std::nullopt, f.s->backup_crypto()).written.at(1);
+    const QString enc = make_backup(raw(*f.s).db(), f.s->path, second, std::nullopt, f.s->backup_crypto()).written.at(1);
     add_order(*f.s, QStringLiteral("После"));
-    f.s->commit();
+    raw(*f.s).commit();
     f.open();
 
     f.files = {enc};
@@ -254,7 +255,7 @@ TEST(SettingsBackups, AFileThatIsNoDatabaseIsRefusedWithoutAQuestion) {
 // The demo database shares the workshop's backup folder: its copies must not stand in for the real ones.
 TEST(SettingsBackups, DemoDatabaseCannotCopyOrRestore) {
     Fixture f;
-    const QString real = make_backup(f.s->db, f.s->path).written.at(0);
+    const QString real = make_backup(raw(*f.s).db(), f.s->path).written.at(0);
     const QByteArray real_bytes = bytes(real);
     f.s = std::make_unique<Storage>(f.dir.filePath("demo.db"));
     add_order(*f.s, QStringLiteral("Демо"));
@@ -279,7 +280,7 @@ TEST(SettingsBackups, DemoDatabaseCannotCopyOrRestore) {
 TEST(SettingsBackups, ARestoreKeepsThisComputersFoldersAndSaysWhatItTook) {
     Fixture f;
     f.s->save_settings({{QStringLiteral("output_dir"), Json(QStringLiteral("D:/Наряды"))}});
-    const QString copy = make_backup(f.s->db, f.s->path).written.at(0);
+    const QString copy = make_backup(raw(*f.s).db(), f.s->path).written.at(0);
     const QString second = f.dir.filePath("usb");
     f.s->save_settings({{QStringLiteral("output_dir"), Json(QString())}, {QStringLiteral("backup_dir2"), Json(second)}});
     f.open();
@@ -300,7 +301,7 @@ TEST(SettingsBackups, ARestoreKeepsThisComputersFoldersAndSaysWhatItTook) {
 TEST(SettingsBackups, TheCheckOfACopyShowsItsProgressAndCanBeStopped) {
     Fixture f;
     test_support::add_orders(f.s->path, 3000);
-    const QString copy = make_backup(f.s->db, f.s->path).written.at(0);
+    const QString copy = make_backup(raw(*f.s).db(), f.s->path).written.at(0);
     f.open();
     for (const bool stop : {false, true}) {
         QString label;
@@ -327,11 +328,11 @@ TEST(SettingsBackups, TheCheckOfACopyShowsItsProgressAndCanBeStopped) {
 // Escape nor closing takes the box away while the copy is put in place.
 TEST(SettingsBackups, PuttingBackShowsItsProgressWhileTheWindowAnswers) {
     Fixture f;
-    f.s->exec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 20000) "
+    raw(*f.s).exec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 20000) "
               "INSERT INTO orders (number, date, client, total, data, status) "
               "SELECT i, '01.03.2026', 'Из копии', '1500', json_object('reason', hex(randomblob(300))), 'open' FROM k");
-    const QString copy = make_backup(f.s->db, f.s->path).written.at(0);
-    f.s->exec("DELETE FROM orders WHERE id > 10");
+    const QString copy = make_backup(raw(*f.s).db(), f.s->path).written.at(0);
+    raw(*f.s).exec("DELETE FROM orders WHERE id > 10");
     f.open();
     int ticks = 0, escapes = 0, most = 0, largest = 0;
     bool had_cancel = false, stayed = false;
@@ -368,12 +369,12 @@ TEST(SettingsBackups, PuttingBackShowsItsProgressWhileTheWindowAnswers) {
 }
 
 // A restore on a full disk once said «Unknown error»: it says the disk is full, and the database
-// stays as it was.
+// stays as it was. The check of the copy, which works beside the database, finds it first.
 TEST(SettingsBackups, ARestoreOnAFullDiskSaysSo) {
     QTemporaryDir tmp;
     Storage source(tmp.filePath("source.db"));
     add_order(source, QStringLiteral("Из копии"));
-    const QString copy = make_backup(source.db, source.path).written.at(0);
+    const QString copy = make_backup(raw(source).db(), source.path).written.at(0);
     Fixture f;
     test_support::SmallDisk disk(f.dir.filePath("small"), 1024);
     if (!disk.works()) GTEST_SKIP() << "no small disk can be made here";
@@ -385,8 +386,10 @@ TEST(SettingsBackups, ARestoreOnAFullDiskSaysSo) {
     f.asker.answers = {true};
     f.restore();
     ASSERT_EQ(f.asker.warnings.size(), 1);
-    EXPECT_EQ(f.asker.warnings[0],
-              QStringLiteral("Восстановление|Не получилось: диск заполнен — освободите место и повторите; база осталась прежней"));
+    EXPECT_TRUE(f.asker.warnings[0].startsWith(
+        QStringLiteral("Восстановление|Не получилось: на диске не хватает места, чтобы проверить копию: нужно около")))
+        << f.asker.warnings[0].toStdString();
+    EXPECT_TRUE(f.asker.warnings[0].contains(QDir::toNativeSeparators(f.dir.filePath("small/backup"))));
     EXPECT_EQ(f.s->list_orders(QStringLiteral("open")).at(0).client, QStringLiteral("Текущий"));
     EXPECT_EQ(f.restored_after, 0);
 }
@@ -397,16 +400,18 @@ TEST(SettingsBackups, ARestoreThatCannotSaveTheOpenOrderSaysItWasNotMade) {
     QTemporaryDir tmp;
     Storage source(tmp.filePath("source.db"));
     add_order(source, QStringLiteral("Из копии"));
-    const QString copy = make_backup(source.db, source.path).written.at(0);
+    const QString copy = make_backup(raw(source).db(), source.path).written.at(0);
     Fixture f;
-    test_support::SmallDisk disk(f.dir.filePath("small"), 1024);
+    // Room for the check of the copy, which works beside the database.
+    test_support::SmallDisk disk(f.dir.filePath("small"), 96 * 1024);
     if (!disk.works()) GTEST_SKIP() << "no small disk can be made here";
     f.s = std::make_unique<Storage>(f.dir.filePath("small/data.db"));
     add_order(*f.s, QStringLiteral("Текущий"));
-    disk.fill();
     f.open();
-    // The window's autosave of the order on the screen, which needs room the disk has not.
+    // The window's autosave of the order on the screen, which needs room the disk no longer has
+    // once the copy is checked.
     f.d->before_restore = [&] {
+        disk.fill();
         ++f.restored_before;
         Order o;
         o.number = f.s->peek_next_number();

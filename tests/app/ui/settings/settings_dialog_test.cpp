@@ -10,6 +10,7 @@
 #include "app/store/storage.h"
 #include "settings_fixture.h"
 #include "support/app_look.h"
+#include "support/storage_probe.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -254,14 +255,53 @@ TEST(SettingsDialog, AWorkingDayEndingBeforeItStartsAndTooManyPostsAreRefused) {
 // An older or hand-edited database may hold a counter that is no whole number.
 TEST(SettingsDialog, UnreadableNextNumberShowsTheDefaultAndCanBeSavedOver) {
     Fixture f;
-    f.s->exec("INSERT OR REPLACE INTO settings VALUES ('next_number', '\"двенадцать\"')");
-    f.s->exec("INSERT OR REPLACE INTO settings VALUES ('number_width', '[4]')");
+    raw(*f.s).exec("INSERT OR REPLACE INTO settings VALUES ('next_number', '\"двенадцать\"')");
+    raw(*f.s).exec("INSERT OR REPLACE INTO settings VALUES ('number_width', '[4]')");
     f.open();
     EXPECT_EQ(f.f_next()->value(), 1);
     EXPECT_EQ(f.f_width()->value(), 4);
     f.f_next()->setValue(57);
     f.save();
     EXPECT_EQ(f.s->peek_next_number(), 57);
+}
+
+// The next number set to one an order holds gave the next order that number again: the dialog
+// shows the number the next order will get and refuses one in use, naming its order.
+TEST(SettingsDialog, ANextNumberAnOrderHoldsIsRefused) {
+    Fixture f;
+    for (const char* client : {"Иванов", "Петров", "Сидоров"}) {
+        Order o;
+        o.number = f.s->peek_next_number();
+        o.date = QStringLiteral("05.03.2025");
+        o.client = QString::fromUtf8(client);
+        f.s->save_order(o);
+        if (o.number == 3) {
+            o.number = 4;  // by hand in the editor: the counter stays at 4
+            f.s->save_order(o);
+        }
+    }
+    const auto settings_before = f.rows();
+    SettingsDialog& d = f.open();
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    EXPECT_EQ(f.f_next()->value(), 5);
+    f.tabs()->setCurrentIndex(0);
+    f.f_next()->setValue(2);
+    f.save();
+    ASSERT_EQ(f.asker.warnings.size(), 1);
+    EXPECT_EQ(f.asker.warnings[0],
+              QStringLiteral("Номер следующего наряда|Номер 0002 уже занят: его носит заказ-наряд от 05.03.2025 "
+                             "(Петров, в работе). Два наряда не могут иметь один номер — впишите другой. Ближайший "
+                             "свободный номер — 0003."));
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(f.rows(), settings_before);
+    EXPECT_EQ(f.tabs()->currentIndex(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), f.f_next());
+    f.f_next()->setValue(3);
+    f.save();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(f.s->peek_next_number(), 3);
 }
 
 TEST(SettingsDialog, CatalogueSearchReadsYoAsYe) {
@@ -449,16 +489,24 @@ TEST(SettingsDialog, AMechanicsNameTakenByAnotherIsRefusedAndNothingTypedIsLost)
     EXPECT_EQ(rate->value(), 25);
     EXPECT_EQ(f.f_name()->text(), QStringLiteral("Автосервис на Лесной"));
 
+    // Not working, he would still take over the pay of the closed work done under that name.
+    t->item(2, 3)->setCheckState(Qt::Unchecked);
+    QTest::mouseClick(button("СОХРАНИТЬ НАСТРОЙКИ"), Qt::LeftButton);
+    ASSERT_EQ(f.asker.warnings.size(), 2);
+    EXPECT_EQ(f.asker.warnings[1], f.asker.warnings[0]);
+    EXPECT_EQ(f.s->masters(true).size(), 2u);
+    t->item(2, 3)->setCheckState(Qt::Checked);
+
     // The present name of another working mechanic is refused the same way.
     t->item(2, 0)->setText(QStringLiteral("Петров"));
     QTest::mouseClick(button("СОХРАНИТЬ НАСТРОЙКИ"), Qt::LeftButton);
-    ASSERT_EQ(f.asker.warnings.size(), 2);
-    EXPECT_TRUE(f.asker.warnings[1].contains(QStringLiteral("Двух работающих мастеров зовут «Петров»")));
+    ASSERT_EQ(f.asker.warnings.size(), 3);
+    EXPECT_TRUE(f.asker.warnings[2].contains(QStringLiteral("Двух работающих мастеров зовут «Петров»")));
     EXPECT_EQ(f.s->masters(true).size(), 2u);
 
     t->item(2, 0)->setText(QStringLiteral("Иванов Андрей"));
     QTest::mouseClick(button("СОХРАНИТЬ НАСТРОЙКИ"), Qt::LeftButton);
-    EXPECT_EQ(f.asker.warnings.size(), 2);
+    EXPECT_EQ(f.asker.warnings.size(), 3);
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(f.s->master_names(), (QStringList{"Иванов Андрей", "Иванов П. С.", "Петров"}));
     EXPECT_EQ(f.s->settings().at(QStringLiteral("org_name")).to_string(), QStringLiteral("Автосервис на Лесной"));
@@ -573,7 +621,7 @@ TEST(SettingsDialog, LogoChosenShownScaledAndResetToTheShippedOne) {
 // The three writes are one transaction: a failure in the last stores nothing and keeps the dialog open.
 TEST(SettingsDialog, AFailedSaveStoresNothingAndStaysOpen) {
     Fixture f;
-    f.s->exec_script("CREATE TRIGGER no_new_masters BEFORE INSERT ON masters BEGIN SELECT RAISE(ABORT, 'занято'); END;");
+    raw(*f.s).exec_script("CREATE TRIGGER no_new_masters BEFORE INSERT ON masters BEGIN SELECT RAISE(ABORT, 'занято'); END;");
     const auto before = f.rows();
     const auto catalogue = f.s->catalog().size();
     f.open();
@@ -589,7 +637,7 @@ TEST(SettingsDialog, AFailedSaveStoresNothingAndStaysOpen) {
     EXPECT_EQ(f.rows(), before);
     EXPECT_EQ(f.s->catalog().size(), catalogue);
     EXPECT_EQ(f.f_name()->text(), QStringLiteral("Новое имя"));
-    EXPECT_FALSE(f.s->in_transaction());
+    EXPECT_FALSE(raw(*f.s).in_transaction());
 }
 
 // Once such a value was stored, this dialog (and so backups and restore) and the catalogue
@@ -600,9 +648,9 @@ TEST(SettingsDialog, CatalogueHoursRunFromZeroToAThousand) {
     Fixture f;
     f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), as_decimal("1.5")}});
     for (const char* h : {"-1", "1001"})
-        f.s->exec("INSERT INTO catalog (category, name, hours) VALUES ('Старое', ?, ?)",
+        raw(*f.s).exec("INSERT INTO catalog (category, name, hours) VALUES ('Старое', ?, ?)",
                   QStringLiteral("Работа ") + QString::fromLatin1(h), QString::fromLatin1(h));
-    f.s->commit();
+    raw(*f.s).commit();
     f.open();
     QTableWidget* t = f.cat();
     ASSERT_EQ(t->rowCount(), 3);
@@ -622,7 +670,7 @@ TEST(SettingsDialog, CatalogueHoursRunFromZeroToAThousand) {
     t->item(0, 2)->setText(QStringLiteral("1000"));
     EXPECT_EQ(t->item(0, 2)->text(), QStringLiteral("1000"));
     f.save();
-    Statement st = f.s->prepare("SELECT name, hours FROM catalog ORDER BY name");
+    Statement st = raw(*f.s).prepare("SELECT name, hours FROM catalog ORDER BY name");
     QStringList kept;
     while (st.step()) kept << st.text(0) + QLatin1Char('=') + st.text(1);
     EXPECT_EQ(kept, (QStringList{"Замена масла=1000", "Работа -1=0", "Работа 1001=0"}));
@@ -637,11 +685,11 @@ TEST(SettingsDialog, HoursNoPriceCanBeMadeOfAreRefusedAndStoredOnesReadAsZero) {
     f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), as_decimal("1.5")}});
     const char* stored[] = {"1E+999999999", "Infinity", "sNaN", "123456789012345678901234567"};
     for (const char* h : stored)
-        f.s->exec("INSERT INTO catalog (category, name, hours) VALUES ('Сломанное', ?, ?)",
+        raw(*f.s).exec("INSERT INTO catalog (category, name, hours) VALUES ('Сломанное', ?, ?)",
                   QStringLiteral("Работа ") + QString::fromLatin1(h), QString::fromLatin1(h));
-    f.s->exec("INSERT OR REPLACE INTO settings VALUES ('hour_rate', '\"1e999999999\"')");
-    f.s->exec("INSERT OR REPLACE INTO settings VALUES ('default_markup', '\"sNaN\"')");
-    f.s->commit();
+    raw(*f.s).exec("INSERT OR REPLACE INTO settings VALUES ('hour_rate', '\"1e999999999\"')");
+    raw(*f.s).exec("INSERT OR REPLACE INTO settings VALUES ('default_markup', '\"sNaN\"')");
+    raw(*f.s).commit();
 
     f.open();
     QTableWidget* t = f.cat();
@@ -685,7 +733,7 @@ TEST(SettingsDialog, HoursNoPriceCanBeMadeOfAreRefusedAndStoredOnesReadAsZero) {
 
     f.save();
     ASSERT_EQ(f.d->result(), QDialog::Accepted);
-    Statement st = f.s->prepare("SELECT name, hours FROM catalog ORDER BY name");
+    Statement st = raw(*f.s).prepare("SELECT name, hours FROM catalog ORDER BY name");
     QStringList kept;
     while (st.step()) kept << st.text(0) + QLatin1Char('=') + st.text(1);
     EXPECT_EQ(kept, (QStringList{"Замена масла=2", "Работа 123456789012345678901234567=0",

@@ -24,6 +24,7 @@
 #include "app/ui/settings/settings_dialog.h"
 #include "app/ui/window/error_hook.h"
 #include "support/outside_fns.h"
+#include "support/storage_probe.h"
 
 namespace settings_test {
 
@@ -143,7 +144,7 @@ public:
     // The stored rows of the settings table, service rows included.
     std::map<QString, QString> rows() const {
         std::map<QString, QString> out;
-        auto st = s->prepare("SELECT key, value FROM settings");
+        auto st = raw(*s).prepare("SELECT key, value FROM settings");
         while (st.step()) out[st.text(0)] = st.text(1);
         return out;
     }

@@ -11,6 +11,7 @@
 #include "app/ui/stock/movement_dialog.h"
 #include "app/ui/stock/reserve_dialog.h"
 #include "app/ui/stock/warehouse_texts.h"
+#include "support/storage_probe.h"
 
 namespace malvek::ui {
 
@@ -114,8 +115,8 @@ TEST_F(ReserveDialogTest, ShortLineIsRedAndDeletedCardsAndZeroLinesAreShown) {
     o.parts.push_back(part(QStringLiteral("a"), pad, "5", "1"));
     o.parts.push_back(part(QStringLiteral("b"), gone, "0", "1"));
     s().save_order(o);
-    s().exec("DELETE FROM items WHERE id = ?", gone);
-    s().commit();
+    raw(s()).exec("DELETE FROM items WHERE id = ?", gone);
+    raw(s()).commit();
 
     ReserveDialog d(s(), width("0"));
     QTreeWidgetItem* top = tree(d)->topLevelItem(0);

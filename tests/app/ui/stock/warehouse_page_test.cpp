@@ -6,6 +6,7 @@
 
 #include "app/ui/stock/reserve_dialog.h"
 #include "support/app_look.h"
+#include "support/storage_probe.h"
 
 using namespace malvek;
 using malvek::ui::ClickTile;
@@ -303,7 +304,7 @@ TEST_F(WarehousePageTest, AWideFigureWidensItsColumnAndColumnsKeepStillWhileSear
 // and the chosen card untouched by the rest coming.
 TEST_F(WarehousePageTest, FirstReadingShowsTheFirstRowsThenTheRest) {
     {
-        WriteScope batch(s->db);
+        WriteScope batch(raw(*s).db());
         const char* stems[] = {"фильтр", "Фильтр", "ФИЛЬТР", "ёмкость", "Емкость", "масло", "Масло", "свеча", "А", "я"};
         for (int i = 0; i < 90; ++i) {
             const QByteArray name = QByteArray(stems[i % 10]) + QByteArray::number(i / 30);
@@ -345,7 +346,7 @@ TEST_F(WarehousePageTest, FirstReadingShowsTheFirstRowsThenTheRest) {
 // slices; a card written meanwhile is among the rows once they are whole, with its figures.
 TEST_F(WarehousePageTest, TheRestComesInSlicesAndWhatIsWrittenMeanwhileIsRead) {
     {
-        WriteScope batch(s->db);
+        WriteScope batch(raw(*s).db());
         for (int i = 0; i < 90; ++i) move(card(QStringLiteral("деталь %1").arg(i, 2, 10, QLatin1Char('0')), "10"), "1");
         batch.commit();
     }

@@ -13,6 +13,7 @@
 #include "app/model/version.h"
 #include "support/damaged_db.h"
 #include "support/read_only.h"
+#include "support/storage_probe.h"
 
 #include <sqlite3.h>
 
@@ -212,9 +213,9 @@ TEST(ErrorHook, AFullDiskAndALockedFileSaySo) {
     set_error_log_dir([&dir] { return dir.path(); });
     BoxCatcher box;
     Storage s(dir.filePath("data.db"));
-    Statement pages = s.prepare("PRAGMA page_count");
+    Statement pages = raw(s).prepare("PRAGMA page_count");
     ASSERT_TRUE(pages.step());
-    s.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.int64(0)).toUtf8().constData());
+    raw(s).exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.int64(0)).toUtf8().constData());
     Order o;
     o.client = QString(20000, QLatin1Char('x'));
     hook(store_failure([&] { s.save_order(o); }));

@@ -34,6 +34,7 @@
 #include "support/app_look.h"
 #include "support/outside_fns.h"
 #include "support/read_only.h"
+#include "support/storage_probe.h"
 
 #include <sqlite3.h>
 
@@ -213,7 +214,7 @@ TEST(MainWindow, BackToTheOrdersPageReadsOnlyWhatChanged) {
     f.open();
     f.switch_page(PAGE_STOCK);
     for (int round = 0; round < 2; ++round) {
-        const QStringList back = statements_during(f.s->db, [&] { f.switch_page(PAGE_ORDERS); });
+        const QStringList back = statements_during(raw(*f.s).db(), [&] { f.switch_page(PAGE_ORDERS); });
         for (const QString& sql : back) EXPECT_TRUE(sql.startsWith(QStringLiteral("PRAGMA"))) << sql.toStdString();
         f.switch_page(PAGE_STOCK);
     }
@@ -221,7 +222,7 @@ TEST(MainWindow, BackToTheOrdersPageReadsOnlyWhatChanged) {
     Item it;
     it.name = QStringLiteral("Фильтр");
     f.s->save_item(it);
-    const QStringList after_card = statements_during(f.s->db, [&] { f.switch_page(PAGE_ORDERS); });
+    const QStringList after_card = statements_during(raw(*f.s).db(), [&] { f.switch_page(PAGE_ORDERS); });
     EXPECT_TRUE(any_of(after_card, QStringLiteral("FROM items"))) << after_card.join('\n').toStdString();
     EXPECT_FALSE(any_of(after_card, QStringLiteral("FROM orders WHERE status")));
 
@@ -511,7 +512,7 @@ TEST(MainWindow, AClockSetBackIsToldOnceARun) {
     const QDate today = QDate::currentDate();
     for (const QDate& day : {today.addDays(-7), today}) {
         clock.now = QDateTime(day, QTime(19, 0));
-        ASSERT_TRUE(make_backup(f.s->db, f.s->path).ok());
+        ASSERT_TRUE(make_backup(raw(*f.s).db(), f.s->path).ok());
     }
     clock.now = QDateTime(today.addDays(-7), QTime(9, 0));
     f.open();
@@ -594,9 +595,9 @@ TEST(MainWindow, AFullDiskSaysSoAndKeepsTheEdit) {
     Fixture f;
     f.open();
     HookedBoxes hooked(f.dir);
-    Statement pages = f.s->prepare("PRAGMA page_count");
+    Statement pages = raw(*f.s).prepare("PRAGMA page_count");
     ASSERT_TRUE(pages.step());
-    f.s->exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.int64(0)).toUtf8().constData());
+    raw(*f.s).exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.int64(0)).toUtf8().constData());
     const QString typed = QString(20000, QLatin1Char('x'));
     f.f_client()->setText(typed);
     f._mark_dirty();
@@ -627,8 +628,8 @@ TEST(MainWindow, ADamagedDatabaseAtClosingKeepsTheGoodCopyAndSaysSo) {
 
     f.open();
     ASSERT_TRUE(test_support::damage_index(f.s->path));
-    f.s->exec("INSERT OR REPLACE INTO settings VALUES ('org_name', '\"После\"')");
-    f.s->commit();
+    raw(*f.s).exec("INSERT OR REPLACE INTO settings VALUES ('org_name', '\"После\"')");
+    raw(*f.s).commit();
     EXPECT_TRUE(f.close_window());
     f.w->finish_closing();
     ASSERT_EQ(f.asker->warnings.size(), 1);
@@ -651,8 +652,8 @@ TEST(MainWindow, AFailedWriteOnCloseAsksWhetherToLeaveWithoutSaving) {
         HookedBoxes hooked(f.dir);
         f.f_client()->setText(QStringLiteral("Клиент"));
         f._mark_dirty();
-        f.s->exec("CREATE TRIGGER refuse BEFORE INSERT ON orders BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-        f.s->commit();
+        raw(*f.s).exec("CREATE TRIGGER refuse BEFORE INSERT ON orders BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        raw(*f.s).commit();
         f.asker->answer = leave;
         EXPECT_EQ(f.close_window(), leave);
         // One question that says why, not the error box and then the question.
@@ -663,8 +664,8 @@ TEST(MainWindow, AFailedWriteOnCloseAsksWhetherToLeaveWithoutSaving) {
             << f.asker->questions[0].toStdString();
         if (!leave) {
             EXPECT_TRUE(f.dirty());
-            f.s->exec("DROP TRIGGER refuse");
-            f.s->commit();
+            raw(*f.s).exec("DROP TRIGGER refuse");
+            raw(*f.s).commit();
             EXPECT_TRUE(f.close_window());
             EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 1);
         } else {

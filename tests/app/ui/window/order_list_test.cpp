@@ -23,6 +23,7 @@
 #include "app/ui/window/order_list.h"
 #include "support/app_look.h"
 #include "support/drawn_texts.h"
+#include "support/storage_probe.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -279,7 +280,7 @@ TEST(OrderList, CardsFollowTheListWidthWhenShownLater) {
 
 TEST(OrderList, NoScrollOffsetBringsMoreThanAScreenfulOfCards) {
     OrderListFixture f;
-    WriteScope batch(f.s->db);  // one transaction for the fixture's orders
+    WriteScope batch(raw(*f.s).db());  // one transaction for the fixture's orders
     for (int i = 0; i < 2000; ++i)
         f.add(QStringLiteral("Клиент ") + QString::number(i), QStringLiteral("А") + QString::number(i),
               i % 3 == 0 ? QStringLiteral("Лада") : QString());
@@ -324,15 +325,15 @@ TEST(OrderList, NoScrollOffsetBringsMoreThanAScreenfulOfCards) {
 // a card; its neighbours keep their own rows, and the next reload drops the place.
 TEST(OrderList, OrderGoneSinceTheReloadGetsNoCard) {
     OrderListFixture f;
-    WriteScope batch(f.s->db);
+    WriteScope batch(raw(*f.s).db());
     for (int i = 0; i < 300; ++i) f.add(QStringLiteral("Клиент ") + QString::number(i), QStringLiteral("А") + QString::number(i));
     batch.commit();
     OrderList l(*f.s, f.s->settings());
     l.resize(310, 600);
     l.show();
     l.reload();
-    f.s->exec("DELETE FROM orders WHERE id=?", f.model(l)->id_at(250));
-    f.s->commit();
+    raw(*f.s).exec("DELETE FROM orders WHERE id=?", f.model(l)->id_at(250));
+    raw(*f.s).commit();
     l.mark_current(f.model(l)->id_at(251));
     EXPECT_EQ(f.card_at(l, 250), nullptr);
     ASSERT_NE(f.card_at(l, 249), nullptr);

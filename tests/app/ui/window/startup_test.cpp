@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QDoubleSpinBox>
 #include <QSpinBox>
 
 #include "app/backup/daily_copy.h"
@@ -22,6 +23,7 @@
 #include "support/damaged_db.h"
 #include "support/old_database.h"
 #include "support/read_only.h"
+#include "support/storage_probe.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -74,7 +76,7 @@ public:
     static QLineEdit* f_sub(FirstRunDialog& w) { return w.f_sub; }
     static QLineEdit* f_phone(FirstRunDialog& w) { return w.f_phone; }
     static QLineEdit* f_addr(FirstRunDialog& w) { return w.f_addr; }
-    static QSpinBox* f_rate(FirstRunDialog& w) { return w.f_rate; }
+    static QDoubleSpinBox* f_rate(FirstRunDialog& w) { return w.f_rate; }
     static QSpinBox* f_posts(FirstRunDialog& w) { return w.f_posts; }
     static QString& logo_file(FirstRunDialog& w) { return w.logo_file; }
     static QLabel* logo_preview(FirstRunDialog& w) { return w.logo_preview; }
@@ -113,7 +115,7 @@ TEST(FirstRun, StartValuesAreClamped) {
     db.s->save_settings(s);
     {
         FirstRunDialog w(*db.s);
-        EXPECT_EQ(Db::f_rate(w)->value(), 1500);
+        EXPECT_EQ(Db::f_rate(w)->value(), 1500.5);  // kopecks and all, as the settings show it
         EXPECT_EQ(Db::f_posts(w)->value(), 20);
     }
     s[QStringLiteral("hour_rate")] = Json(QStringLiteral("50"));
@@ -134,6 +136,53 @@ TEST(FirstRun, BlankNameRefusedAndNothingWritten) {
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Название"), QStringLiteral("Впишите название автосервиса.")}));
     EXPECT_EQ(w.result(), 0);
     EXPECT_TRUE(db.s->needs_setup());
+}
+
+// The rate field took whole roubles and dropped the comma: «1250,50» became 12 505 ₽ an hour. It
+// takes money as the settings dialog does, and says what it cannot take.
+TEST(FirstRun, TheRateTakesRoublesAndKopecksOrSaysWhy) {
+    // The program's own locale, which writes a decimal comma.
+    const struct Russian {
+        Russian() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+        ~Russian() { QLocale::setDefault(QLocale::c()); }
+    } russian;
+    const struct {
+        const char* typed;
+        const char* stored;  // none: refused with this text
+        const char* refusal;
+    } cases[] = {
+        {"1250,50", "1250.50", nullptr},
+        {"1250.50", "1250.50", nullptr},  // a point where the locale writes a comma
+        {"1 250,50 ₽", "1250.50", nullptr},
+        {"2000", "2000", nullptr},
+        // (thousands apart by a no-break space, as every sum is shown)
+        {"50", nullptr, "Стоимость нормочаса 50 ₽ не принята: впишите от 100 до 100\u00a0000 ₽."},
+        {"200000", nullptr, "Стоимость нормочаса 200\u00a0000 ₽ не принята: впишите от 100 до 100\u00a0000 ₽."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Db db;
+        FirstRunDialog w(*db.s);
+        QStringList shown;
+        Db::inform(w) = [&](QWidget*, const QString& title, const QString& t) { shown << title << t; };
+        w.show();
+        Db::f_name(w)->setText(QStringLiteral("Автомастер"));
+        QDoubleSpinBox* rate = Db::f_rate(w);
+        rate->setFocus();
+        rate->selectAll();
+        for (QChar ch : QString::fromUtf8(c.typed))
+            QTest::sendKeyEvent(QTest::Click, rate, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::keyClick(rate, Qt::Key_Return);  // the field's Enter presses НАЧАТЬ РАБОТУ
+        if (c.stored) {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(' ').toStdString();
+            EXPECT_EQ(w.result(), QDialog::Accepted);
+            EXPECT_EQ(text(db.s->settings(), "hour_rate"), QString::fromUtf8(c.stored));
+        } else {
+            EXPECT_EQ(shown.join('|').toStdString(), "Стоимость нормочаса|" + std::string(c.refusal));
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_TRUE(db.s->needs_setup());
+        }
+    }
 }
 
 TEST(FirstRun, AcceptedWritesExactlyItsKeysTrimmed) {
@@ -561,9 +610,9 @@ TEST(StartUp, AnUnusableSettingIsSetBackAtTheStart) {
             Settings values = s.settings();
             values[QStringLiteral("setup_done")] = true;
             s.save_settings(values);
-            s.exec("INSERT OR REPLACE INTO settings VALUES ('number_width', '1000000000')");
-            s.exec("INSERT OR REPLACE INTO settings VALUES ('hour_rate', '\"NaN\"')");
-            s.commit();
+            raw(s).exec("INSERT OR REPLACE INTO settings VALUES ('number_width', '1000000000')");
+            raw(s).exec("INSERT OR REPLACE INTO settings VALUES ('hour_rate', '\"NaN\"')");
+            raw(s).commit();
             if (ended_before_notice) {
                 EXPECT_EQ(s.reset_unusable_settings().size(), 2);  // as that start left the file
                 EXPECT_TRUE(s._sec_get(QStringLiteral("_settings_reset")).has_value());
@@ -574,7 +623,7 @@ TEST(StartUp, AnUnusableSettingIsSetBackAtTheStart) {
         EXPECT_TRUE(copy.run.readAllStandardOutput().contains("ready"));
         const Storage s(db);
         for (const char* key : {"number_width", "hour_rate"}) {
-            Statement st = s.prepare("SELECT value FROM settings WHERE key = ?");
+            Statement st = raw(s).prepare("SELECT value FROM settings WHERE key = ?");
             st.bind_all(QString::fromLatin1(key));
             ASSERT_TRUE(st.step());
             EXPECT_EQ(json_loads(st.text(0)), DEFAULT_SETTINGS.at(QString::fromLatin1(key))) << key;
@@ -585,23 +634,26 @@ TEST(StartUp, AnUnusableSettingIsSetBackAtTheStart) {
 }
 
 // A start while the previous program still writes its closing copy (its window already gone)
-// waits for it, saying why, instead of calling it a second program.
+// waits for it, saying why, instead of calling it a second program; also when that program's
+// mark goes a moment before its lock (its store still closing), which once read as a second program.
 TEST(StartUp, AStartWaitsForAProgramThatIsClosing) {
-    QTemporaryDir tmp;
-    std::unique_ptr<QLockFile> held = lock_data_folder(tmp.path());
-    ASSERT_TRUE(held);
-    auto closing = std::make_unique<ClosingMark>(tmp.path());
-    bool told = false;
-    QTimer::singleShot(3500, [&] {
-        for (QProgressDialog* d : progress_dialogs())
-            told = told || (d->isVisible() && d->labelText().contains(QStringLiteral("сохраняет копию базы")));
-        held.reset();  // the copy is done, the program ends
-        closing.reset();
-    });
-    const std::unique_ptr<QLockFile> mine = wait_for_data_folder(tmp.path());
-    EXPECT_TRUE(mine && mine->isLocked());
-    EXPECT_TRUE(told);
-    EXPECT_FALSE(QFileInfo::exists(ClosingMark::path(tmp.path())));
+    for (const int lock_after_mark_ms : {0, 600}) {
+        QTemporaryDir tmp;
+        std::unique_ptr<QLockFile> held = lock_data_folder(tmp.path());
+        ASSERT_TRUE(held);
+        auto closing = std::make_unique<ClosingMark>(tmp.path());
+        bool told = false;
+        QTimer::singleShot(3500, [&] {
+            for (QProgressDialog* d : progress_dialogs())
+                told = told || (d->isVisible() && d->labelText().contains(QStringLiteral("сохраняет копию базы")));
+            closing.reset();  // the copy is done
+            QTimer::singleShot(lock_after_mark_ms, [&] { held.reset(); });  // the program ends
+        });
+        const std::unique_ptr<QLockFile> mine = wait_for_data_folder(tmp.path());
+        EXPECT_TRUE(mine && mine->isLocked()) << lock_after_mark_ms;
+        EXPECT_TRUE(told);
+        EXPECT_FALSE(QFileInfo::exists(ClosingMark::path(tmp.path())));
+    }
 }
 
 // A lock no program holds that this one cannot take over (another user's, a folder of that name)
