@@ -246,6 +246,24 @@ MergedHeader _merge_header(const Table& rows, int start, const std::vector<CellS
             if (j > i && c < rows[j].size() && !rows[j][c].isEmpty()) return true;
         return false;
     };
+    // A group header written in its first column alone, the cells beside it left empty over the
+    // columns its row below names («Цена, руб.» over «без НДС» and «с НДС», no cell merged): it
+    // covers them as a merged one would.
+    std::vector<CellSpan> groups = spans;
+    for (int i : header_rows) {
+        const Row& row = rows[i];
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (row[c].isEmpty() || !text_below(i, c)) continue;
+            if (std::any_of(spans.begin(), spans.end(), [&](const CellSpan& s) { return s.row == i && s.col <= int(c) && s.col + s.cols > int(c); }))
+                continue;
+            std::size_t k = c + 1;
+            while (k < row.size() && row[k].isEmpty() && text_below(i, k) &&
+                   std::none_of(spans.begin(), spans.end(), [&](const CellSpan& s) { return s.row == i && s.col <= int(k) && s.col + s.cols > int(k); }))
+                ++k;
+            if (k > c + 1) groups.push_back({i, int(c), int(k - c)});
+            c = k - 1;
+        }
+    }
     std::vector<QString> merged(width);
     std::vector<QString> own;  // of the columns under a group header: their texts without its words
     const Row* above = nullptr;  // the header row merged before this one
@@ -257,7 +275,7 @@ MergedHeader _merge_header(const Table& rows, int start, const std::vector<CellS
                 merged[c] = trim(merged[c] + u' ' + row[c]);
                 if (!own.empty()) own[c] = trim(own[c] + u' ' + row[c]);
             }
-        for (const CellSpan& s : spans) {
+        for (const CellSpan& s : groups) {
             if (s.row != i || s.col < 0 || std::size_t(s.col) >= row.size() || row[s.col].isEmpty()) continue;
             const std::size_t end = std::min(width, std::size_t(s.col) + std::size_t(std::max(s.cols, 1)));
             for (std::size_t c = std::size_t(s.col) + 1; c < end; ++c) {

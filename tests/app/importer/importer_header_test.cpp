@@ -300,8 +300,20 @@ TEST(MergeHeader, GroupHeadersStandOverTheColumnsTheyCover) {
     const std::vector<CellSpan> upd_spans = {{0, 4, 2}, {0, 13, 2}, {0, 16, 2}};
     EXPECT_EQ(roles_text(_merge_header(upd, 0, upd_spans).roles).toStdString(),
               "0:num 1:code 2:name 5:unit 6:qty 7:price 8:sum_net 10:vat_rate 11:vat_sum 12:sum_gross");
-    // without the spans the traceability unit took the unit (the last unit column wins)
-    EXPECT_EQ(_merge_header(upd, 0).roles.at(17), Role::unit);
+    // without the spans the group headers still cover the cells left empty beside them over the
+    // columns named below: the traceability unit takes no unit
+    EXPECT_EQ(roles_text(_merge_header(upd, 0).roles).toStdString(),
+              "0:num 1:code 2:name 5:unit 6:qty 7:price 8:sum_net 10:vat_rate 11:vat_sum 12:sum_gross");
+
+    // a shop's order as a word processor writes it: the group's cells beside «Цена, руб.» left
+    // empty, nothing merged
+    const Table shop = {
+        row({"№", "Наименование", "Кол.", "Цена, руб.", "", "Сумма, руб.", "", ""}),
+        row({"", "", "", "без НДС", "с НДС", "без НДС", "НДС", "с НДС"}),
+        row({"1", "Фильтр", "2", "100,00", "120,00", "200,00", "40,00", "240,00"}),
+    };
+    EXPECT_EQ(roles_text(_merge_header(shop, 0).roles).toStdString(),
+              "0:num 1:name 2:qty 3:price 4:price_gross 5:sum_net 6:vat_sum 7:sum_gross");
 
     // ТОРГ-12: «Количество» over the packing counts is no quantity
     Table torg12 = forms::torg12_header();
