@@ -127,6 +127,42 @@ TEST_F(ReadPdf, UnruledBillGivesColumnsFromAlignment) {
     EXPECT_TRUE(doc.text.contains(QStringLiteral("\n1 Свеча зажигания NGK BKR6E-1 2 шт 1 575,00 3 150,00\n")));
 }
 
+// Paragraphs lined up at the page's margin above and below the table (the parties, the signatures)
+// make no column of their own: the narrow right-aligned row numbers and the articles beside them
+// stay two columns.
+TEST_F(ReadPdf, ParagraphsAtTheMarginKeepTheTablesFirstColumnsApart) {
+    const std::vector<std::pair<double, double>> cols = {{40, 54}, {58, 130}, {136, 330}, {340, 390}, {400, 430}, {440, 490}, {500, 555}};
+    const std::vector<bool> right = {true, false, false, true, false, true, true};
+    const QStringList names = {QStringLiteral("Втулка стабилизатора"), QStringLiteral("Хомут пыльника ШРУС"),
+                               QStringLiteral("Сальник коленвала передний"), QStringLiteral("Болт развальный")};
+    const auto line = [&](int n) {
+        return QStringList{QString::number(n), QStringLiteral("KR-%1").arg(4410 + n), names[n - 1],
+                           QString::number(n + 1), QStringLiteral("шт"), QStringLiteral("%1,00").arg(310 + n),
+                           QStringLiteral("%1,00").arg((310 + n) * (n + 1))};
+    };
+    {
+        sketch::Sketch s(path("margin.pdf"));
+        const auto put = [&](double y, const QStringList& cells) {
+            for (size_t c = 0; c < cols.size(); ++c)
+                s.text_in(QRectF(QPointF(cols[c].first, y), QPointF(cols[c].second, y + 14)), cells[qsizetype(c)],
+                          (right[c] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        };
+        const QStringList above = {QStringLiteral("Получатель"), QStringLiteral("Банк получателя"), QStringLiteral("Поставщик: ООО «Втулка»"),
+                                   QStringLiteral("Покупатель: ИП Орлов"), QStringLiteral("Основание: заказ")};
+        for (int k = 0; k < above.size(); ++k) s.text(40, 60 + 14.0 * k, above[k]);
+        put(150, {QStringLiteral("№"), QStringLiteral("Артикул"), QStringLiteral("Наименование"), QStringLiteral("Кол-во"), QStringLiteral("Ед."),
+                  QStringLiteral("Цена"), QStringLiteral("Сумма")});
+        for (int n = 1; n <= 4; ++n) put(150 + 16.0 * n, line(n));
+        const QStringList below = {QStringLiteral("Всего наименований 4"), QStringLiteral("Руководитель ______"),
+                                   QStringLiteral("Бухгалтер ______"), QStringLiteral("М. П.")};
+        for (int k = 0; k < below.size(); ++k) s.text(40, 260 + 14.0 * k, below[k]);
+    }
+    const DocContent doc = read_in_process(path("margin.pdf"));
+    ASSERT_FALSE(doc.tables.empty());
+    const Table& t = doc.tables[0];
+    for (int n = 1; n <= 4; ++n) EXPECT_NE(std::find(t.begin(), t.end(), row_of(line(n))), t.end()) << "line " << n;
+}
+
 // A drawn frame around a note is a ruled box, beside which that page is still read by alignment,
 // as the next page, without lines, is.
 TEST_F(ReadPdf, RuledBoxesAndAlignedTablesPageByPage) {

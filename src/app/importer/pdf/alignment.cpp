@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "app/importer/pdf/text_lines.h"
@@ -149,12 +150,28 @@ std::vector<Run> number_runs(const std::vector<Number>& numbers, const std::vect
     return out;
 }
 
-// The size of the longest run of texts lining up by their left edges, right edges or centres.
-size_t longest_run(const std::vector<Box>& texts) {
+// Whether a run has a text on the lines from the first number lining up with others to the last
+// (`band`; with none, every run has).
+bool among(const Run& run, const std::optional<Box>& band) {
+    return !band || std::any_of(run.begin(), run.end(), [&](const Box* b) { return b->cy() >= band->top && b->cy() <= band->bottom; });
+}
+
+// Where runs of numbers stand, from the first to the last.
+std::optional<Box> band_of(const std::vector<Run>& runs) {
+    std::optional<Box> out;
+    for (const Run& run : runs) out = out ? bounds(*out, bounds(run)) : bounds(run);
+    return out;
+}
+
+// The size of the longest run of texts lining up by their left edges, right edges or centres, of
+// those among the numbers' `band`: the paragraphs above and below a table (its parties, its
+// signatures) line up at the page's margin however few the table's rows.
+size_t longest_run(const std::vector<Box>& texts, const std::optional<Box>& band) {
     size_t out = 0;
     for (auto edge : {+[](const Box& b) { return b.x0; }, +[](const Box& b) { return b.x1; },
                       +[](const Box& b) { return b.cx(); }})
-        for (const Run& run : column_runs(texts, edge)) out = std::max(out, run.size());
+        for (const Run& run : column_runs(texts, edge))
+            if (among(run, band)) out = std::max(out, run.size());
     return out;
 }
 
@@ -179,10 +196,15 @@ std::vector<Part> phrases(const std::vector<WordLine>& lines, const std::vector<
     return out;
 }
 
+// Columns of the texts and the values' runs. Where values stand, the texts lining up with none
+// of the lines between the first value and the last are the page's paragraphs above and below
+// the table (its parties, its sum in words), lined up at the margin, not a column.
 std::vector<Column> columns_of(const std::vector<Box>& texts, std::vector<Run> runs, FinderBudget& budget) {
+    const std::optional<Box> values = band_of(runs);
     for (auto edge : {+[](const Box& b) { return b.x0; }, +[](const Box& b) { return b.x1; },
                       +[](const Box& b) { return b.cx(); }})
-        for (Run& run : column_runs(texts, edge)) runs.push_back(std::move(run));
+        for (Run& run : column_runs(texts, edge))
+            if (among(run, values)) runs.push_back(std::move(run));
     // The longest runs first; a run whose strip overlaps a longer one's is the same column seen
     // by another edge, or text running across columns.
     std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.size() > b.size(); });
@@ -305,7 +327,10 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
     std::vector<Box> whole;
     for (const Part& t : phrases(lines, numbers, std::vector<char>(numbers.size(), 0))) whole.push_back(t.box);
     std::vector<char> value(numbers.size(), 0);
-    std::vector<Run> runs = number_runs(numbers, number_boxes, longest_run(whole), value);
+    std::vector<Run> lined_up = column_runs(number_boxes, [](const Box& b) { return b.x1; });
+    for (Run& run : column_runs(number_boxes, [&](const Box& b) { return numbers[size_t(&b - number_boxes.data())].point; }))
+        lined_up.push_back(std::move(run));
+    std::vector<Run> runs = number_runs(numbers, number_boxes, longest_run(whole, band_of(lined_up)), value);
     const std::vector<Part> texts = phrases(lines, numbers, value);
     std::vector<Box> boxes;
     for (const Part& t : texts) boxes.push_back(t.box);
