@@ -176,6 +176,8 @@ bool _is_numbering_row(const Row& row) {
     return true;
 }
 
+constexpr int HEADER_LINES_ABOVE = 2;
+
 std::optional<HeaderRow> _find_header(const Table& rows) {
     const int n = std::min<int>(static_cast<int>(rows.size()), HEADER_SEARCH_ROWS);
     for (int i = 0; i < n; ++i) {
@@ -189,7 +191,25 @@ std::optional<HeaderRow> _find_header(const Table& rows) {
             qty = qty || *r == Role::qty;
             money = money || is_price_or_sum(*r);
         }
-        if (name && qty && money) return h;
+        if (name && qty && money) {
+            // A header set in the middle of its cells' height begins on the lines above it: those
+            // holding words and no figure, each over a cell of this row that names no column alone,
+            // one at least over a word of it («Единица» over «измерения»).
+            for (int up = 0; up < HEADER_LINES_ABOVE && h.index > 0; ++up) {
+                const Row& above = rows[h.index - 1];
+                bool over_word = false, fits = std::any_of(above.begin(), above.end(), [](const QString& c) { return !c.isEmpty(); });
+                for (int c = 0; c < static_cast<int>(above.size()) && fits; ++c) {
+                    if (above[c].isEmpty()) continue;
+                    const bool word_below = c < static_cast<int>(rows[i].size()) && !rows[i][c].isEmpty();
+                    fits = !std::any_of(above[c].begin(), above[c].end(), [](QChar ch) { return ch.isDigit(); }) &&
+                           !(word_below && role_of_cell(rows[i][c]));
+                    over_word = over_word || word_below;
+                }
+                if (!fits || !over_word) break;
+                --h.index;
+            }
+            return h;
+        }
     }
     return std::nullopt;
 }

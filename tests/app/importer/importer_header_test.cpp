@@ -202,6 +202,28 @@ TEST(FindHeader, FirstQualifyingRowAmongTheFirstEighty) {
     EXPECT_EQ(h->roles.at(2), Role::price);
 }
 
+// A header set in the middle of its cells begins on the lines above the one naming its columns,
+// never on a title or a party's line there.
+TEST(FindHeader, AHeaderCentredInItsCellsBeginsOnTheLinesAboveIt) {
+    const Table centred = {
+        row({"Заказ покупателя", "", "", "", ""}),
+        row({"№", "", "", "Единица", ""}),
+        row({"", "Описание", "Количество", "измерени", "Цена, руб"}),
+        row({"п/п", "", "", "я", ""}),
+        row({"1", "Смазка литиевая", "3,75", "кг", "574,00"}),
+    };
+    const auto h = _find_header(centred);
+    ASSERT_TRUE(h.has_value());
+    EXPECT_EQ(h->index, 1);
+    EXPECT_EQ(roles_text(_merge_header(centred, h->index).roles).toStdString(), "0:num 1:name 2:qty 3:unit 4:price");
+    // a line above over a column this one names, or with a figure, is none of the header
+    for (const Row& above : {row({"", "Товары", "", "Единица", ""}), row({"Счёт № 5", "", "", "Единица", ""})}) {
+        Table t = centred;
+        t[1] = above;
+        EXPECT_EQ(_find_header(t)->index, 2) << above[1].toStdString() << above[0].toStdString();
+    }
+}
+
 TEST(MergeHeader, FormsOfDocuments) {
     struct Case {
         const char* what;
