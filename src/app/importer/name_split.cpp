@@ -614,8 +614,14 @@ std::optional<Found> find_at(const std::vector<Tok>& t, Place p, bool branded) {
     for (qsizetype i = d; i < e; ++i)
         if (!code_piece(t[size_t(i)].text) && !latin_prefix(t[size_t(i)].text, 5)) return std::nullopt;
     qsizetype s = d;
-    if (s >= 1 && !t[size_t(s - 1)].comma && t[size_t(s)].text.front().isDigit() && latin_prefix(t[size_t(s - 1)].text, branded ? 2 : 5) &&
-        (!branded || s >= 2))
+    // a comma closes the brand: the capitals after it, before the digits, begin the article
+    qsizetype comma = -1;
+    for (qsizetype i = 0; i < d; ++i)
+        if (t[size_t(i)].comma) comma = i;
+    const bool closed = comma >= 0 && std::all_of(t.begin() + comma + 1, t.begin() + d, [](const Tok& k) { return latin_prefix(k.text, 5); });
+    if (closed) s = comma + 1;
+    else if (s >= 1 && !t[size_t(s - 1)].comma && t[size_t(s)].text.front().isDigit() && latin_prefix(t[size_t(s - 1)].text, branded ? 2 : 5) &&
+             (!branded || s >= 2))
         --s;
     for (qsizetype i = 0; i < s; ++i)
         if (!caps_word(t[size_t(i)].text)) return std::nullopt;
@@ -628,7 +634,7 @@ std::optional<Found> find_at(const std::vector<Tok>& t, Place p, bool branded) {
     f.brand_from = 0;
     f.branded = s > 0;
     if (f.branded) f.brand = glue(t, 0, s);
-    if (f.branded && s >= 2 && latin_prefix(t[size_t(s - 1)].text, 5) && t[size_t(s)].text.front().isDigit())
+    if (!closed && f.branded && s >= 2 && latin_prefix(t[size_t(s - 1)].text, 5) && t[size_t(s)].text.front().isDigit())
         f.alt = glue(t, s - 1, e);
     return f;
 }
@@ -641,6 +647,9 @@ QString rest_of(const std::vector<Tok>& t, const Found& f) {
         out += t[size_t(i)].text;
         if (t[size_t(i)].comma && i + 1 < qsizetype(t.size())) out += u',';
     }
+    // the article's own mark stays with it, as «…, арт.» before a run on the next line
+    static const QRegularExpression mark_left = rx(QStringLiteral("[\\s,;]*") + ARTICLE_MARK + QStringLiteral("$"), true);
+    if (const auto m = mark_left.match(out); m.hasMatch() && m.capturedStart() > 0) out.truncate(m.capturedStart());
     return strip_chars(out, QStringLiteral(" ,;/-"));
 }
 
