@@ -76,7 +76,15 @@ struct Planned {
 bool join_kopecks(Planned& p) {
     std::vector<int> pairs;  // the rouble columns
     for (std::size_t c = 1; c < p.texts.size(); ++c) {
-        const QString h = _h(p.texts[c]), before = _h(p.texts[c - 1]);
+        QString h = _h(p.texts[c]), before = _h(p.texts[c - 1]);
+        // a group header over both («Цена, руб» over «руб.» and «коп.») is neither's own
+        const QStringList a = h.split(u' '), b = before.split(u' ');
+        qsizetype shared = 0;
+        while (shared + 1 < a.size() && shared + 1 < b.size() && a[shared] == b[shared]) ++shared;
+        if (shared > 0) {
+            h = a.mid(shared).join(u' ');
+            before = b.mid(shared).join(u' ');
+        }
         // «Цена, руб. коп.» is one column of both
         if (!found(KOPECKS_HEADER, h) || found(ROUBLES_HEADER, h) || found(KOPECKS_HEADER, before)) continue;
         if (found(ROUBLES_HEADER, before) || p.roles.count(int(c) - 1)) pairs.push_back(int(c) - 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/importer/parse.h"
 #include "app/importer/parse_internals.h"
 #include "support/supplier_forms.h"
 
@@ -376,4 +377,21 @@ TEST(MergeHeader, AWordCellMergedDownCountsOnce) {
     };
     EXPECT_EQ(roles_text(_merge_header(t, 0, {{0, 2, 2}}).roles).toStdString(),
               "0:num 1:name 3:unit 4:qty 5:price 6:sum_net 7:sum_gross");
+}
+
+// Roubles and kopecks in two columns under one group header naming the roubles («Цена, руб» over
+// «руб.» and «коп.», nothing merged): the kopecks are the roubles' decimals.
+TEST(MergeHeader, KopecksUnderAGroupHeaderNamingTheRoubles) {
+    DocContent content;
+    content.tables = {Table{
+        row({"№", "Наименование", "Кол-во", "Цена, руб", "", "Сумма", ""}),
+        row({"", "", "", "руб.", "коп.", "руб.", "коп."}),
+        row({"1", "Фильтр АКПП", "2", "3 271", "90", "6 543", "80"}),
+        row({"2", "Шина зимняя", "1", "6 347", "48", "6 347", "48"}),
+    }};
+    content.text = QStringLiteral("Поставщик: ООО «Альфа»\nСчёт № 7 от 1.2.2024\nИтого: 12 891,28\n");
+    const ParsedDoc doc = parse_content(content, QStringLiteral("/in/bill.docx"));
+    ASSERT_EQ(doc.lines.size(), 2u);
+    EXPECT_EQ(doc.lines[0].price(true).to_string(), "3271.90");
+    EXPECT_EQ(doc.lines[1].price(true).to_string(), "6347.48");
 }
