@@ -193,6 +193,31 @@ TEST(PdfRowRules, RowsDrawnWithRulesOnlyTakeTheirColumnsFromTheHeaderOrTheText) 
     EXPECT_EQ(same.horizontal.size(), whole.horizontal.size());
 }
 
+// Between two rules, a goods row whose texts wrap in their cells, its figures on the middle line,
+// is one row; two goods lines between two rules, each with its figures, are two.
+TEST(PdfRowRules, WrappedCellsOfARowStayOneRowAndGoodsLinesApartAreTwo) {
+    const std::vector<Word> words = {
+        word("Товар", 5, 5, 40),       word("Кол-во", 105, 5, 140), word("НДС", 160, 5, 190),   word("Цена", 205, 5, 240),
+        word("Фильтр", 5, 22, 40),     word("без", 160, 22, 180),   word("4", 135, 29, 140),    word("450,00", 215, 29, 240),
+        word("масляный", 5, 36, 50),   word("НДС", 160, 36, 180),   word("Свеча", 5, 55, 40),   word("12", 130, 55, 140),
+        word("20%", 160, 55, 180),     word("90,00", 220, 55, 240), word("Ремень", 5, 72, 40),  word("1", 135, 72, 140),
+        word("20%", 160, 72, 180),     word("1 250,00", 205, 72, 240), word("Масло", 5, 88, 40), word("2", 135, 88, 140),
+        word("20%", 160, 88, 180),     word("800,00", 215, 88, 240)};
+    Rulings r;
+    for (double y : {0, 20, 50, 70, 100}) r.horizontal.push_back({y, 0, 300});
+    FinderBudget budget;
+    const std::vector<PdfTable> tables = grid_tables(complete_row_rulings(normalise(r), words, budget), words, budget);
+    ASSERT_EQ(tables.size(), 1u);
+    const auto row = [](std::initializer_list<const char*> cells) {
+        std::vector<Cell> out;
+        for (const char* c : cells) out.push_back(QString::fromUtf8(c));
+        return out;
+    };
+    EXPECT_EQ(tables[0], (PdfTable{row({"Товар", "Кол-во", "НДС", "Цена"}), row({"Фильтр\nмасляный", "4", "без\nНДС", "450,00"}),
+                                   row({"Свеча", "12", "20%", "90,00"}), row({"Ремень", "1", "20%", "1 250,00"}),
+                                   row({"Масло", "2", "20%", "800,00"})}));
+}
+
 // A page of scattered short strokes has hundreds of short stacks of rules and thousands of
 // vertical pieces; each stack looks only at the pieces inside its extent, within the budget.
 TEST(PdfRowRules, ManyStacksAndScatteredPiecesStayWithinTheBudget) {

@@ -56,22 +56,41 @@ std::vector<Word> words_in(const std::vector<Word>& words, double x0, double top
     return out;
 }
 
-// How many of the columns between the edges `xs` hold words of the band on two or more text
-// lines; the tops of those lines come in `tops`.
-size_t columns_over_lines(const std::vector<Word>& band, const std::vector<double>& xs, std::vector<double>& tops) {
+// A figure as a cell holds it: digits with points, commas or spaces between thousands.
+bool is_figure(const QString& t) {
+    bool digit = false;
+    for (const QChar c : t) {
+        if (c.isDigit()) digit = true;
+        else if (c != u',' && c != u'.' && !c.isSpace()) return false;
+    }
+    return digit;
+}
+
+// Whether the band between two rules holds several rows: two or more of the columns between the
+// edges `xs` hold words on two or more text lines, and where the band holds figures in two or
+// more columns of one line (a goods row's), two or more of its lines do. A goods row whose long
+// texts wrap in their cells keeps its figures on one line; a header's tiers have none. The tops
+// of the text lines come in `tops`.
+bool several_rows(const std::vector<Word>& band, const std::vector<double>& xs, std::vector<double>& tops) {
     std::vector<const Word*> all;
     for (const Word& w : band) all.push_back(&w);
     std::vector<std::set<size_t>> lines_of(xs.size() + 1);  // by column: the text lines it has words on
     const std::vector<WordLine> lines = text_lines(std::move(all));
+    size_t figure_lines = 0;  // lines with figures in two columns or more
     for (size_t l = 0; l < lines.size(); ++l) {
         double top = lines[l].front()->box.top;
+        std::set<size_t> figures;
         for (const Word* w : lines[l]) {
             top = std::min(top, w->box.top);
-            lines_of[size_t(std::upper_bound(xs.begin(), xs.end(), w->box.cx()) - xs.begin())].insert(l);
+            const auto column = size_t(std::upper_bound(xs.begin(), xs.end(), w->box.cx()) - xs.begin());
+            lines_of[column].insert(l);
+            if (is_figure(w->text)) figures.insert(column);
         }
+        figure_lines += figures.size() >= 2;
         tops.push_back(top);
     }
-    return size_t(std::count_if(lines_of.begin(), lines_of.end(), [](const std::set<size_t>& s) { return s.size() >= 2; }));
+    const auto stacked = std::count_if(lines_of.begin(), lines_of.end(), [](const std::set<size_t>& s) { return s.size() >= 2; });
+    return stacked >= 2 && figure_lines != 1;
 }
 
 // The top of a text line standing right over a stack of rules whose bands have no columns drawn,
@@ -165,7 +184,7 @@ Rulings complete_row_rulings(const Rulings& rulings, const std::vector<Word>& wo
             std::vector<double> tops;
             const std::vector<Word> band = words_in(words, s.from, top, s.to, bottom);
             budget.spend(qsizetype(band.size()));
-            if (columns_over_lines(band, xs, tops) >= 2)
+            if (several_rows(band, xs, tops))
                 for (size_t l = 1; l < tops.size(); ++l) added.horizontal.push_back({tops[l], s.from, s.to});
         }
     }
