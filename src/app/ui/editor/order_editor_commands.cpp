@@ -14,7 +14,9 @@
 namespace malvek::ui {
 
 void OrderEditor::autosave() {
-    _commit_cells();  // a typed figure makes the order dirty only once its cell has stored it
+    // A typed figure makes the order dirty only once its cell has stored it; one it refused would
+    // be written as the value the cell kept, unseen.
+    if (const QString refused = commit_cells(); !refused.isEmpty()) throw UserError(refused);
     if (!dirty || order.is_closed()) return;
     _collect();
     if (!order.db_id && order.is_empty()) return;
@@ -119,6 +121,10 @@ bool OrderEditor::save() {
 
 bool OrderEditor::_save_with(const std::function<void()>& write) {
     if (order.is_closed()) return true;
+    if (const QString refused = commit_cells(); !refused.isEmpty()) {
+        asker->warning(this, QStringLiteral("Наряд не сохранён"), refused);
+        return false;
+    }
     _collect();
     works->set_lines(order.works, order.hour_rate);
     // Nothing here reads the stock figures again: the availability shown stays as it is.
@@ -150,6 +156,10 @@ bool OrderEditor::_save_with(const std::function<void()>& write) {
 }
 
 void OrderEditor::close_order() {
+    if (const QString refused = commit_cells(); !refused.isEmpty()) {
+        asker->warning(this, QStringLiteral("Наряд не закрыт"), refused);
+        return;
+    }
     _collect();
     QStringList problems;
     if (order.works.empty() && order.parts.empty())
