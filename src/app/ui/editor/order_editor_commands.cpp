@@ -78,8 +78,13 @@ void OrderEditor::open_order(long long order_id) {
 }
 
 void OrderEditor::copy_order(long long order_id) {
-    const Order stored = storage.load_order(order_id);
-    new_order(stored);
+    // The open order is copied as the screen shows it, written first as leaving it writes it.
+    if (order.db_id && *order.db_id == order_id) {
+        if (!autosave_or_say()) return;
+        new_order(Order(order));
+        return;
+    }
+    new_order(storage.load_order(order_id));
 }
 
 void OrderEditor::delete_order(long long order_id) {
