@@ -22,6 +22,8 @@ void OrderEditor::autosave() {
     if (!order.db_id && order.is_empty()) return;
     storage.save_order(order);
     dirty = false;
+    more_btn->setEnabled(true);
+    _refresh();  // the state and the window's title say it is saved
     if (const QString note = _phone_note(); !note.isEmpty()) Q_EMIT notice(trim(note), 8000, true);
 }
 

@@ -212,6 +212,26 @@ TEST(EditorAutosave, CopyTakesTheClientAndCarAsShownAndIsChangedAtOnce) {
     EXPECT_EQ(f.f_car()->text(), QStringLiteral("Lada Vesta Cross 2019"));
 }
 
+// Leaving the orders page writes the changed order: its state and the window's title say so.
+TEST(EditorAutosave, TheStateAndTitleFollowAnAutosave) {
+    Fixture f;
+    Order o;
+    o.client = QStringLiteral("Иванов");
+    const long long id = f.store(o);
+    MainWindow& w = f.open();
+    f.open_order(id);
+    type_into(f.f_mileage(), QStringLiteral("91000"));
+    ASSERT_EQ(f.state()->text(), QStringLiteral("есть изменения"));
+    f.switch_page(PAGE_STOCK);
+    ASSERT_EQ(f.s->load_order(id).mileage, QStringLiteral("91000"));
+    EXPECT_FALSE(f.dirty());
+    EXPECT_EQ(f.state()->text(), QStringLiteral("сохранён"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Заказ-наряд № 0001 — СТО"));
+    f.switch_page(PAGE_ORDERS);
+    EXPECT_EQ(f.state()->text(), QStringLiteral("сохранён"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Заказ-наряд № 0001 — СТО"));
+}
+
 // A plate typed in Latin lower case is the plate in its Cyrillic capitals, on the screen once the
 // field is left and in the store however it is saved.
 TEST(EditorForm, APlateTypedInLatinLowerCaseIsKeptInItsOneForm) {
