@@ -82,6 +82,14 @@ bool DailyCopy::wait() {
     return true;
 }
 
+bool DailyCopy::wait_answering() {
+    if (!started()) return false;
+    // start()'s watcher was told before the wait's own, so finished() is out by the time it ends.
+    const QFuture<void> copying = work_->copying;  // the object may go while the window answers
+    malvek::wait_answering(copying);
+    return true;
+}
+
 bool DailyCopy::done() const { return started() && work_->copying.isFinished(); }
 
 const DailyCopy::Outcome& DailyCopy::outcome() const { return work_->outcome; }

@@ -46,6 +46,8 @@ public:
     // Blocks until the copies are done; whether they were started (false at once when not). For
     // callers with nothing else to do, and for measuring what the copies cost.
     bool wait();
+    // The same, the caller's window answering meanwhile: finished() has been emitted once it returns.
+    bool wait_answering();
     bool done() const;
     // Once done.
     const Outcome& outcome() const;

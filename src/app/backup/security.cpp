@@ -1,5 +1,6 @@
 #include "app/backup/security.h"
 #include "app/backup/secret_rounds.h"
+#include "app/base/platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,13 +16,6 @@
 #include <memory>
 #include <system_error>
 
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace malvek {
 
 namespace {
@@ -32,17 +26,6 @@ constexpr int TAG_LEN = 16;
 constexpr int KEY_LEN = 32;
 constexpr qint64 BODY_AT = 16 + HEADER_LEN + NONCE_LEN;  // 104
 constexpr qint64 CHUNK = 1 << 20;
-
-// ---- platform layer: flushing a file to the device ----
-
-bool sync_handle(int fd) {
-#ifdef _WIN32
-    const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    return h != INVALID_HANDLE_VALUE && FlushFileBuffers(h);
-#else
-    return ::fsync(fd) == 0;
-#endif
-}
 
 std::filesystem::path fs_path(const QString& p) {
     return std::filesystem::path(QDir::toNativeSeparators(p).toStdU16String());
@@ -83,7 +66,7 @@ void write_all(QFile& f, const QByteArray& b) { write_all(f, b.constData(), b.si
 
 // Flushes Qt's buffer and the system's cache, then closes; a torn copy must never get the final name.
 void sync_close(QFile& f) {
-    if (!f.flush() || !sync_handle(f.handle())) file_fail("не удалось записать файл", f);
+    if (!f.flush() || !sync_to_device(f.handle())) file_fail("не удалось записать файл", f);
     f.close();
     if (f.error() != QFileDevice::NoError) file_fail("не удалось записать файл", f);
 }

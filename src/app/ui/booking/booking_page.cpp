@@ -18,6 +18,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace malvek::ui {
 
 BookingPage::BookingPage(Storage& storage_, SettingsSource settings_fn_)
@@ -70,6 +73,10 @@ BookingPage::BookingPage(Storage& storage_, SettingsSource settings_fn_)
     grid = new BookingGrid;
     grid->now = [this] { return now_fn(); };
     scroll_->setWidget(grid);
+    // Today stays in view as the week is laid out anew (shown, resized) until the user scrolls.
+    QScrollBar* sideways = scroll_->horizontalScrollBar();
+    connect(sideways, &QScrollBar::rangeChanged, this, [this] { _show_today(); });
+    connect(sideways, &QScrollBar::actionTriggered, this, [this] { today_pending_ = false; });
     fl->addWidget(scroll_);
     body->addWidget(frame, 1);
     body->addWidget(_build_side());
@@ -169,7 +176,10 @@ void BookingPage::reload() {
     std::vector<QDate> days = _days();
     const WorkHours wh = work_hours(settings);
     std::vector<Appointment> appts = storage.appointments(days.front(), days.back());
+    // Other days shown open with today in view, where they hold it.
+    if (days != grid->days) today_pending_ = std::find(days.begin(), days.end(), _today()) != days.end();
     grid->set_view(std::move(days), posts_of(settings), wh.start, wh.end, wh.slot, std::move(appts), selected);
+    _show_today();
     title->setText(_title_text());
     _fill_today();
     _show_card();
@@ -182,7 +192,24 @@ void BookingPage::shift(int direction) {
 
 void BookingPage::go_today() {
     cursor_day = _today();
+    today_pending_ = true;
     reload();
+}
+
+void BookingPage::_show_today() {
+    if (!today_pending_) return;
+    const int day = grid->_day_index(_today());
+    if (day < 0) {
+        today_pending_ = false;
+        return;
+    }
+    // Today's columns right of the hours, which stand at the left of what is in sight; where
+    // they are in sight already, the view stays.
+    QScrollBar* bar = scroll_->horizontalScrollBar();
+    const int left = static_cast<int>(std::floor(grid->_x(day, 0))) - BookingGrid::TIME_W;
+    const int right = static_cast<int>(std::ceil(grid->_x(day, 0) + grid->_col_w() * double(grid->posts.size())));
+    if (left >= bar->value() && right <= bar->value() + scroll_->viewport()->width()) return;
+    bar->setValue(std::clamp(left, 0, bar->maximum()));
 }
 
 void BookingPage::set_mode(const QString& mode_) {
@@ -202,7 +229,8 @@ void BookingPage::select(std::optional<long long> appt_id) {
         }
     }
     reload();
-    // The chosen booking's block in sight, also where the week scrolls sideways.
+    // The chosen booking's block in sight, also where the week scrolls sideways; today gives way.
+    today_pending_ = false;
     if (const Appointment* a = appt_id ? grid->_find(*appt_id) : nullptr) {
         if (const auto r = grid->_appt_rect(*a)) {
             scroll_->ensureVisible(static_cast<int>(r->center().x()), static_cast<int>(r->top()),

@@ -95,6 +95,10 @@ private:
     Asker* asker_ = nullptr;  // the booking dialog's questions; none means real message boxes
     DialogRunner* dialogs_ = nullptr;
     QScrollArea* scroll_ = nullptr;  // the calendar's
+    // Today is to be brought into view once the week is laid out: it is among the days just
+    // shown, or СЕГОДНЯ was pressed, and the user has not scrolled since.
+    bool today_pending_ = false;
+    void _show_today();
     QWidget* _build_side();
     void _fill_today();
     QDate _today() const { return now_fn().date(); }

@@ -202,8 +202,8 @@ QWidget* ClientsPage::_build_card() {
                       QStringLiteral("Работы"), QStringLiteral("Сумма, ₽"), QStringLiteral("Статус")},
                      {92, 60, 0, 80, 240, 100, 86});
     // The car and its plate name the visit and show whole first; the works' list, whole in its
-    // tooltip, gives way after the figures' spare room and widens to its texts where the car
-    // leaves room.
+    // tooltip, gives way after the figures' spare room, down to its first words, and widens to
+    // its texts where the car leaves room.
     keep_column_room(history, {.name = 2,
                                .whole = {0, 1, 3, 5, 6},
                                .donors = {0, 1, 3, 5, 6, 4},
@@ -211,7 +211,8 @@ QWidget* ClientsPage::_build_card() {
                                            {1, QStringLiteral("00000")},
                                            {3, QStringLiteral("000 000")},
                                            {5, fmt_money(as_decimal("999999.99"))},
-                                           {6, STATUS.value(QStringLiteral("open"))}}});
+                                           {6, STATUS.value(QStringLiteral("open"))}},
+                               .keeps = {{4, QStringLiteral("Замена масла…")}}});
     v->addWidget(history, 1);
     history->installEventFilter(this);
     connect(history, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) { _open_row(row, column); });

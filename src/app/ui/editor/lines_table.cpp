@@ -5,6 +5,7 @@
 #include "app/store/settings.h"
 #include "app/ui/kit/column_room.h"
 #include "app/ui/kit/combo_popup.h"
+#include "app/ui/kit/elided_label.h"
 #include "app/ui/kit/eliding_header.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/wheel_guard.h"
@@ -53,8 +54,6 @@ const std::vector<Col> PART_COLS = {
 };
 
 namespace {
-
-constexpr int WRAP_SLACK = 14;
 
 const QString STOCK_TIP = QStringLiteral(
     "Позиция со склада: название, артикул и единица берутся из номенклатуры. Править — на вкладке «Склад».");
@@ -440,20 +439,14 @@ void LinesTable::_refresh_row(int r) {
 }
 
 void LinesTable::_fit_row(int r) {
-    const QFontMetrics fm = fontMetrics();
-    bool wraps = false;
-    for (int c = 0; c < static_cast<int>(cols.size()) && !wraps; ++c) {
+    // As high as its texts take, wrapped as the cells paint them, and never below one line's row.
+    int height = ROW_H;
+    for (int c = 0; c < static_cast<int>(cols.size()); ++c) {
         const QTableWidgetItem* it = item(r, c);
-        if (it && cols[static_cast<size_t>(c)].kind == ColKind::Text &&
-            fm.horizontalAdvance(it->text()) > columnWidth(c) - WRAP_SLACK)
-            wraps = true;
+        if (it && cols[static_cast<size_t>(c)].kind == ColKind::Text && !it->text().isEmpty())
+            height = std::max(height, painted_height(this, indexFromItem(it)));
     }
-    if (wraps) {
-        resizeRowToContents(r);
-        setRowHeight(r, std::max(ROW_H, rowHeight(r)));
-    } else {
-        setRowHeight(r, ROW_H);
-    }
+    if (rowHeight(r) != height) setRowHeight(r, height);
 }
 
 void LinesTable::_schedule_refit() {
@@ -533,7 +526,9 @@ void LinesTable::_refuse(QTableWidgetItem* item, const QString& msg) {
 QComboBox* LinesTable::_master_box(int r) {
     auto* box = new QComboBox;
     box->setObjectName(QStringLiteral("CellCombo"));
-    box->setEditable(true);
+    // A name longer than the cell ends in "…" and shows whole in its tooltip, but while typed.
+    // Made inside its box: the sheet styles it as the box's own field, not as a line edit.
+    box->setLineEdit(new ElidedLineEdit(box));
     box->setInsertPolicy(QComboBox::NoInsert);
     box->lineEdit()->setPlaceholderText(QStringLiteral("кто делал"));
     box->setToolTip(QStringLiteral("Исполнитель работы — для выработки и зарплаты мастера"));

@@ -18,7 +18,9 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <utility>
 
 namespace malvek::ui {
 
@@ -152,11 +154,13 @@ void ColumnRoom::measure(const QAbstractItemModel* from) {
     const int n = static_cast<int>(design_.size());
     cells_.assign(design_.size(), 0);
     samples_.assign(design_.size(), 0);
+    keeps_.assign(design_.size(), 0);
     empty_.assign(design_.size(), false);
     const QFont base = table_->font();
     for (int c = 0; c < n; ++c) {
         if (const auto s = rule_.samples.find(c); s != rule_.samples.end())
             samples_[size_t(c)] = _text_width(*s, base);
+        if (const auto k = rule_.keeps.find(c); k != rule_.keeps.end()) keeps_[size_t(c)] = _text_width(*k, base);
         if (!from || c >= from->columnCount()) continue;
         // Each text is ranked by the width of its shape, and only the widest is measured the view's way.
         std::map<QString, Shapes> by_font;
@@ -207,6 +211,8 @@ void ColumnRoom::fit() {
         const int cells = std::max(cells_[at], widget);
         if (rule_.whole.contains(c) || design_[at] == 0) keep = std::max(keep, widget);
         else keep = std::max(keep, std::min(widget, design_[at]));
+        // No more of its texts than they hold.
+        keep = std::max(keep, std::min(keeps_[at], cells));
         if (design_[at] == 0) {
             least[at] = keep;
             if (c == rule_.name) {
@@ -341,40 +347,86 @@ struct DelegateOption : QStyledItemDelegate {
     using QStyledItemDelegate::initStyleOption;
 };
 
-}  // namespace
-
-bool ColumnRoom::_cut(const QModelIndex& at) const {
+QStyleOptionViewItem painted_option(const QTableView* table, const QModelIndex& at, const QRect& rect) {
     QStyleOptionViewItem opt;
-    (table_->*&ViewOption::initViewItemOption)(&opt);
-    opt.rect = table_->visualRect(at);
-    if (auto* d = qobject_cast<QStyledItemDelegate*>(table_->itemDelegateForIndex(at)))
+    (table->*&ViewOption::initViewItemOption)(&opt);
+    opt.rect = rect;
+    if (auto* d = qobject_cast<QStyledItemDelegate*>(table->itemDelegateForIndex(at)))
         (d->*&DelegateOption::initStyleOption)(&opt, at);
     else
         opt.text = at.data(Qt::DisplayRole).toString();
-    if (opt.features & QStyleOptionViewItem::WrapText) return false;
-    // The style cuts a line longer than the text's rect less a margin on each side, measured
-    // in fractions of a pixel.
-    QStyle* style = table_->style();
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1;
-    const qreal room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, table_).width() - 2 * margin;
-    opt.text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    for (const QString& line : opt.text.split(QChar::LineSeparator)) {
-        QTextLayout layout(line, opt.font);
-        QTextOption how;
-        how.setWrapMode(QTextOption::ManualWrap);
-        layout.setTextOption(how);
-        layout.beginLayout();
-        QTextLine l = layout.createLine();
-        if (l.isValid()) l.setLineWidth(room);
-        layout.endLayout();
-        if (l.isValid() && l.naturalTextWidth() > room) return true;
+    return opt;
+}
+
+// A cell's text laid out as the style paints it: its room is the text's rect less a margin on
+// each side, measured in fractions of a pixel; a wrapping cell breaks its lines at words, and a
+// line still wider than the room is drawn cut.
+struct Laid {
+    qreal height = 0;
+    bool too_wide = false;
+};
+
+Laid lay_out(const QTableView* table, QString text, const QFont& font, bool wrap, const QRect& text_rect) {
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    const qreal room = text_rect.width() - 2 * margin;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    Laid out;
+    // A line that fits is laid out as one, whatever the wrapping: measured without a layout,
+    // which a table of many rows would pay for at each refit.
+    const QFontMetricsF metrics(font);
+    if (!text.contains(QChar::LineSeparator) && metrics.horizontalAdvance(text) <= room) {
+        out.height = metrics.height();
+        return out;
     }
-    return false;
+    QTextLayout layout(text, font);
+    QTextOption how;
+    how.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    layout.setTextOption(how);
+    layout.beginLayout();
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(room);
+        out.height += l.height();
+        if (l.naturalTextWidth() > room) out.too_wide = true;
+    }
+    layout.endLayout();
+    return out;
+}
+
+// Where the style paints a cell's text: the cell less the item's padding, a picture and a check
+// box. The text itself does not move it, so it is left out of the asking (the style would lay
+// it out once more); the option keeps the rest.
+QRect text_rect(const QTableView* table, QStyleOptionViewItem& opt, QString& text) {
+    text = std::exchange(opt.text, QString());
+    return table->style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, table);
+}
+
+}  // namespace
+
+bool ColumnRoom::_cut(const QModelIndex& at) const {
+    QStyleOptionViewItem opt = painted_option(table_, at, table_->visualRect(at));
+    QString text;
+    const QRect rect = text_rect(table_, opt, text);
+    const bool wrap = opt.features & QStyleOptionViewItem::WrapText;
+    const Laid laid = lay_out(table_, text, opt.font, wrap, rect);
+    // A wrapping cell also cuts what its height leaves no room for.
+    return laid.too_wide || (wrap && laid.height > rect.height());
+}
+
+int painted_height(const QTableView* table, const QModelIndex& at) {
+    // Measured in a cell taller than any text needs: what the item's padding takes of its height
+    // is what the cell keeps beside its lines.
+    const int grid = table->showGrid() ? 1 : 0;
+    const QRect probe(0, 0, table->columnWidth(at.column()) - grid, 10000);
+    QStyleOptionViewItem opt = painted_option(table, at, probe);
+    QString text;
+    const QRect rect = text_rect(table, opt, text);
+    const bool wrap = opt.features & QStyleOptionViewItem::WrapText;
+    return static_cast<int>(std::ceil(lay_out(table, text, opt.font, wrap, rect).height)) + probe.height() - rect.height() +
+           grid;
 }
 
 bool ColumnRoom::_tip(QEvent* event) {
-    // Wrapped texts are never cut; a cell's own tooltip says what it has to say.
-    if (table_->wordWrap()) return false;
+    // A cell's own tooltip says what it has to say.
     const auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex at = table_->indexAt(help->pos());
     if (!at.isValid() || !at.data(Qt::ToolTipRole).toString().isEmpty()) return false;

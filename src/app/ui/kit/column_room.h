@@ -22,12 +22,13 @@ namespace malvek::ui {
 // what they hold beyond their texts and samples (those with nothing in any row first, then in
 // their order), then a stretching column with nothing in any row its title's room, down to its
 // first letters, then the donors' room kept for their samples, and only then their texts, each
-// down to what it must keep: its title (with the sort arrow while the table is sorted by it)
-// and, for a column of figures, its widest cell. So no text is cut while a column beside it has
-// room to spare. A fixed column is never narrower than that, whatever its design; where the
-// stretching ones leave room, a donor with wider cells widens to them, with what another donor
-// holds beyond its texts too. Texts and titles cut to fit end in "…" and show whole in a tooltip
-// (a table with an empty stretching column besides the name wants an ElidingHeader for that).
+// down to what it must keep: its title (with the sort arrow while the table is sorted by it),
+// for a column of figures its widest cell, and for a column of long texts their first words.
+// So no text is cut while a column beside it has room to spare. A fixed column is never narrower
+// than that, whatever its design; where the stretching ones leave room, a donor with wider cells
+// widens to them, with what another donor holds beyond its texts too. Texts and titles cut to
+// fit end in "…" and show whole in a tooltip (a table with an empty stretching column besides
+// the name wants an ElidingHeader for that).
 struct ColumnRule {
     // The stretching column whose cells the table keeps whole before it widens any other
     // stretching column past its title; -1 for none (a column whose texts wrap).
@@ -40,6 +41,10 @@ struct ColumnRule {
     // A text of the widest shape a column's cells take, kept room for beside its cells while
     // the stretching columns have what they want.
     QMap<int, QString> samples{};
+    // What a donor keeps of its texts however little the stretching columns have: a text of the
+    // shape of their first words cut with "…", so that a column of long texts shows them, and
+    // not its title alone.
+    QMap<int, QString> keeps{};
     // The least width of what a column's cells hold besides texts (a widget in the cell); none
     // for nothing. A column of whole cells keeps it; another keeps it up to its design, and
     // widens to it where the stretching columns leave room.
@@ -72,7 +77,8 @@ private:
     // What a cell text takes in the view, in the given font: the style's padding and the grid line.
     int _text_width(const QString& text, const QFont& font) const;
     void _later();
-    // Whether the view paints the cell's text cut short.
+    // Whether the view paints the cell's text cut short: a line too wide for the cell, or, in a
+    // cell that wraps, more lines than its height shows.
     bool _cut(const QModelIndex& at) const;
     bool _tip(QEvent* event);
     bool _title_tip(QEvent* event);
@@ -84,11 +90,17 @@ private:
     std::vector<int> arrow_;    // what the sort arrow adds to the title
     std::vector<int> cells_;    // the widest text in the column's rows
     std::vector<int> samples_;  // its sample's text
+    std::vector<int> keeps_;    // what it keeps of its texts
     std::vector<bool> empty_;   // rows shown, none with a text in the column
     bool pending_ = false;
 };
 
 // Puts the rule to work on the table and lays its columns out.
 ColumnRoom* keep_column_room(QTableView* table, ColumnRule rule);
+
+// The height of a row that shows a cell's text whole as the view paints it in the cell's width:
+// its lines broken where the view breaks them, with the item's padding and the grid line. (The
+// view's own size hint breaks them in the cell's whole width, less than the painting leaves.)
+int painted_height(const QTableView* table, const QModelIndex& at);
 
 }  // namespace malvek::ui

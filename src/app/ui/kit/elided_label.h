@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QLineEdit>
 
 namespace malvek::ui {
 
@@ -14,6 +15,25 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     bool event(QEvent* e) override;
+};
+
+// A line edit whose text, when longer than its room, ends in "…" while it is not being typed
+// into, and shows whole in its tool tip, above the tool tip of its own or of its parent (a
+// combo box's); text() keeps the whole text.
+class ElidedLineEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    bool event(QEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    // Where the text stands: inside the style's contents, the margins and the edit's own margin.
+    QRect _text_rect() const;
+    bool _cut() const;
 };
 
 }  // namespace malvek::ui

@@ -5,6 +5,7 @@
 #include "app/ui/kit/outside.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -52,12 +53,13 @@ QString markup_text(const Decimal& buy, const Decimal& sale) {
 
 QString html_escaped(const QString& s) { return s.toHtmlEscaped().replace(u'\'', QStringLiteral("&#x27;")); }
 
-// The card splits its height: the item's values and commands take what they need, unless the
-// history would show fewer than five movements; then they scroll, down to a part of their height.
+// The card splits its height: its commands always in view, the item's values above them as
+// high as they need, unless the history would show fewer than five of its movements (all of
+// them where it has fewer); then the values scroll, down to the item's name and its quantities.
 class CardSplit : public QObject {
 public:
-    CardSplit(QFrame* card, QScrollArea* top, QTableWidget* history)
-        : QObject(card), card_(card), top_(top), history_(history) {
+    CardSplit(QFrame* card, QScrollArea* top, QLayout* kept, QTableWidget* history)
+        : QObject(card), card_(card), top_(top), kept_(kept), history_(history) {
         card->installEventFilter(this);
         top->widget()->installEventFilter(this);
     }
@@ -70,38 +72,54 @@ public:
 
 private:
     static constexpr int HISTORY_SHOWN = 5;
-    static constexpr int TOP_LEAST = 120;
+    static constexpr int TOP_LEAST = 120;  // without the quantities in the layout
     static constexpr int CARD_LEAST = 340;
     QFrame* card_;
     QScrollArea* top_;
+    QLayout* kept_;  // the last of the values that never scroll away
     QTableWidget* history_;
 
     void split() {
         QWidget* inner = top_->widget();
         const int width = top_->viewport()->width();
         const int natural = inner->hasHeightForWidth() ? inner->heightForWidth(width) : inner->sizeHint().height();
-        // What the card holds besides its top: the history's five rows and what stands beside them.
+        // What the card holds besides its values: the history's rows and what stands beside them.
+        const int shown = std::clamp(history_->rowCount(), 1, HISTORY_SHOWN);
         const int history = history_->horizontalHeader()->sizeHint().height() + 2 * history_->frameWidth() +
-                            HISTORY_SHOWN * history_->verticalHeader()->defaultSectionSize();
+                            shown * history_->verticalHeader()->defaultSectionSize();
         const int others = card_->height() - top_->height() - history_->height();
         const int room = card_->height() - others - history;
-        int height = std::clamp(room, std::min(natural, TOP_LEAST), natural);
+        // Where each of the values ends at this width, as their layout will lay them out (its
+        // last laying out may be of another width, or of texts since changed).
+        QLayout* rows = inner->layout();
+        std::vector<int> bottoms;
+        int least = TOP_LEAST;
+        int y = rows->contentsMargins().top();
+        for (int i = 0; i < rows->count(); ++i) {
+            QLayoutItem* item = rows->itemAt(i);
+            if (item->isEmpty()) continue;
+            if (!bottoms.empty()) y += rows->spacing();
+            y += item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+            bottoms.push_back(y);
+            if (item->layout() == kept_) least = y;
+        }
+        int height = std::clamp(room, std::min(natural, least), natural);
         // Cut between its rows, not through one: the scroll bar says there is more.
         if (height < natural) {
             int fits = 0;
-            QLayout* rows = inner->layout();
-            for (int i = 0; i < rows->count(); ++i) {
-                const QRect r = rows->itemAt(i)->geometry();
-                if (!r.isEmpty() && r.bottom() < height) fits = std::max(fits, r.bottom() + 1);
-            }
+            for (const int bottom : bottoms)
+                if (bottom <= height) fits = std::max(fits, bottom);
             if (fits > 0) height = fits;
         }
         if (top_->height() != height || top_->minimumHeight() != height) top_->setFixedHeight(height);
-        // Scrolling, the values and commands keep their width beside the scroll bar.
+        // The scroll bar coming or going resizes the values while their layout waits for this
+        // event: it lays them out again at their new width.
+        if (QLayout* values = inner->layout(); values->geometry().width() != inner->width()) values->invalidate();
+        // Scrolling, the values keep their width beside the scroll bar.
         const int bar = height < natural ? top_->verticalScrollBar()->sizeHint().width() : 0;
-        const int least = inner->minimumSizeHint().width() + bar;
-        if (top_->minimumWidth() != least) {
-            top_->setMinimumWidth(least);
+        const int narrowest = inner->minimumSizeHint().width() + bar;
+        if (top_->minimumWidth() != narrowest) {
+            top_->setMinimumWidth(narrowest);
             card_->setMinimumWidth(std::max(CARD_LEAST, card_->layout()->minimumSize().width()));
         }
     }
@@ -126,7 +144,7 @@ void WarehousePage::_build_card(QSplitter* split) {
     auto* top = new QWidget;
     top_area->setWidget(top);
     top_area->setWidgetResizable(true);
-    top->setStyleSheet(QStringLiteral("QPushButton { padding: 5px 12px; } #SumValue { font-size: 13pt; }"));
+    top->setStyleSheet(QStringLiteral("#SumValue { font-size: 13pt; }"));
     auto* v = new QVBoxLayout(top);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(5);
@@ -137,24 +155,32 @@ void WarehousePage::_build_card(QSplitter* split) {
     c_art = _label(QString(), QStringLiteral("CardMeta"));
     c_art->setWordWrap(true);
     for (QLabel* l : {c_kind, c_name, c_art}) l->setTextFormat(Qt::PlainText);
-    // The kind stands on the name's line, at its right.
-    auto* head = new QHBoxLayout;
-    head->setSpacing(10);
-    head->addWidget(c_name, 1);
-    head->addWidget(c_kind, 0, Qt::AlignRight | Qt::AlignTop);
-    v->addLayout(head);
-    v->addWidget(c_art);
+    // The kind stands on the article's line, at its right: the name has the card's width, and
+    // a laptop's short card keeps its lines.
+    v->addWidget(c_name);
+    auto* meta = new QHBoxLayout;
+    meta->setSpacing(10);
+    meta->addWidget(c_art, 1);
+    meta->addWidget(c_kind, 0, Qt::AlignRight | Qt::AlignTop);
+    v->addLayout(meta);
 
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(2);
+    // The quantities, then the prices: two blocks, so that the prices scroll away first.
+    QGridLayout* grids[2];
+    for (QGridLayout*& grid : grids) {
+        grid = new QGridLayout;
+        grid->setHorizontalSpacing(10);
+        grid->setVerticalSpacing(2);
+        // Equal columns, so that the blocks' columns stand under each other.
+        for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, 1);
+        v->addLayout(grid);
+    }
     for (int i = 0; i < CAPTIONS.size(); ++i) {
-        grid->addWidget(_label(CAPTIONS[i], QStringLiteral("SumLabel")), i / 3 * 2, i % 3);
+        QGridLayout* grid = grids[i / 3];
+        grid->addWidget(_label(CAPTIONS[i], QStringLiteral("SumLabel")), 0, i % 3);
         QLabel* value = _label(QStringLiteral("—"), QStringLiteral("SumValue"));
-        grid->addWidget(value, i / 3 * 2 + 1, i % 3);
+        grid->addWidget(value, 1, i % 3);
         c_vals[CAPTIONS[i]] = value;
     }
-    v->addLayout(grid);
 
     c_reserve = hint_label(QString());
     c_reserve->setTextFormat(Qt::RichText);
@@ -162,19 +188,26 @@ void WarehousePage::_build_card(QSplitter* split) {
     c_reserve->hide();  // shown while the item is held in reserve
     v->addWidget(c_reserve);
 
+    // The commands stand below the values, outside their scrolling: always in view.
+    auto* commands = new QWidget;
+    commands->setStyleSheet(QStringLiteral("QPushButton { padding: 5px 12px; }"));
+    auto* rows = new QVBoxLayout(commands);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(5);
     auto* row1 = new QHBoxLayout;
     b_in = push_button(QStringLiteral("ПРИХОД"), [this] { receipt(_item()); }, QStringLiteral("Primary"));
     b_off = push_button(QStringLiteral("СПИСАТЬ"), [this] { adjust(QStringLiteral("writeoff")); });
     b_inv = push_button(QStringLiteral("ИНВЕНТАРИЗАЦИЯ"), [this] { adjust(QStringLiteral("inventory")); }, {},
                  QStringLiteral("Указать, сколько фактически лежит на полке"));
     for (QPushButton* b : {b_in, b_off, b_inv}) row1->addWidget(b);
-    v->addLayout(row1);
+    rows->addLayout(row1);
     auto* row2 = new QHBoxLayout;
     b_edit = push_button(QStringLiteral("ИЗМЕНИТЬ"), [this] { edit_item(); }, QStringLiteral("Ghost"));
     b_arch = push_button(QStringLiteral("В АРХИВ"), [this] { toggle_archive(); }, QStringLiteral("Ghost"));
     b_del = push_button(QStringLiteral("УДАЛИТЬ"), [this] { delete_item(); }, QStringLiteral("Ghost"));
     for (QPushButton* b : {b_edit, b_arch, b_del}) row2->addWidget(b);
-    v->addLayout(row2);
+    rows->addLayout(row2);
+    outer->addWidget(commands);
 
     outer->addWidget(_label(QStringLiteral("ДВИЖЕНИЕ")));
     // A movement a line, cut where it is long: whole in its tooltip, the document a click away.
@@ -191,12 +224,12 @@ void WarehousePage::_build_card(QSplitter* split) {
         b->ensurePolished();
         b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     }
-    // Measured on the polished frame, so that its border counts too; the values and commands
-    // never scroll sideways.
+    // Measured on the polished frame, so that its border counts too; the values never scroll
+    // sideways.
     card->ensurePolished();
     top_area->setMinimumWidth(top->minimumSizeHint().width());
     card->setMinimumWidth(std::max(340, card->minimumSizeHint().width()));
-    new CardSplit(card, top_area, moves);
+    new CardSplit(card, top_area, grids[0], moves);
     _card_enabled(false);
 }
 
@@ -223,6 +256,7 @@ void WarehousePage::_show_card(std::optional<long long> item_id) {
         c_reserve->clear();
         c_reserve->hide();
         moves->setRowCount(0);
+        moves->updateGeometry();  // the card splits its height anew for the rows it now holds
         return;
     }
     const Item& it = row->item;
@@ -302,6 +336,7 @@ void WarehousePage::_show_card(std::optional<long long> item_id) {
         }
     }
     moves->setUpdatesEnabled(true);
+    moves->updateGeometry();
 }
 
 void WarehousePage::_reserve_link(const QString& link) {

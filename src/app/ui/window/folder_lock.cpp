@@ -61,6 +61,14 @@ std::unique_ptr<QLockFile> wait_for_data_folder(const QString& folder, bool* cam
         QCoreApplication::processEvents();
         if (auto lock = lock_data_folder(folder, 200)) return lock;
     }
+    if (!dialog) return nullptr;
+    // The closing program lets go of the folder once its store has closed, a moment after its mark.
+    QElapsedTimer grace;
+    grace.start();
+    while (grace.elapsed() < 3000) {
+        QCoreApplication::processEvents();
+        if (auto lock = lock_data_folder(folder, 200)) return lock;
+    }
     return nullptr;
 }
 

@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QProgressDialog>
@@ -373,11 +372,7 @@ void MainWindow::restart_after_restore() {
         const std::unique_ptr<QProgressDialog> box =
             progress_box(this, PRODUCT_NAME, QStringLiteral("Дописывается копия базы за сегодня…"), false);
         box->show();
-        QEventLoop loop;
-        connect(day_copy_.data(), &DailyCopy::finished, &loop, &QEventLoop::quit);
-        connect(day_copy_.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
-        if (!day_copy_->done()) loop.exec();
-        day_copy_->wait();
+        day_copy_->wait_answering();
     }
     relauncher_->relaunch(RestoreJob::relaunch_args(demo_));
     close();

@@ -269,6 +269,104 @@ TEST(ColumnRoom, EveryCellDrawnCutHasItsTooltipAndNoWholeOne) {
     }
 }
 
+TEST(ColumnRoom, AWrappingCellAsHighAsItsPaintedLinesLosesNoneAndHasATooltipWhereCut) {
+    // Pixel by pixel through the widths where a comment takes one to many lines, in both looks:
+    // a row as high as painted_height shows every line, and a tooltip comes exactly where a line
+    // is drawn cut (a word wider than the column).
+    const QString comment =
+        QStringLiteral("Проверить люфт шаровой опоры, при необходимости заменить после согласования");
+    const QStringList words = comment.split(QLatin1Char(' '));
+    for (const bool sheet : {false, true}) {
+        SCOPED_TRACE(sheet ? "program's look" : "plain look");
+        std::optional<AppLook> look;
+        if (sheet) look.emplace();
+        std::unique_ptr<QTableWidget> t(_table({QStringLiteral("Комментарий"), QStringLiteral("Кол-во")}, {0, 80}));
+        t->setWordWrap(true);
+        t->setRowCount(1);
+        t->setItem(0, 0, new QTableWidgetItem(comment));
+        t->setItem(0, 1, new QTableWidgetItem(QStringLiteral("1")));
+        keep_column_room(t.get(), {.name = -1, .whole = {1}});
+        t->show();
+        QApplication::processEvents();
+        const int widest = QFontMetrics(t->font()).horizontalAdvance(comment);
+        int cut = 0, whole = 0;
+        for (int w = 60; w <= widest + 40; w += 3) {
+            t->resize(w + t->columnWidth(1) + t->width() - t->viewport()->width(), 1000);
+            QApplication::processEvents();
+            ASSERT_EQ(t->columnWidth(0), w);
+            t->setRowHeight(0, painted_height(t.get(), t->model()->index(0, 0)));
+            QStringList drawn;
+            const QRect cell = t->visualItemRect(t->item(0, 0));
+            for (const DrawnText& d : drawn_texts(t->viewport()))
+                if (cell.contains(d.at.toPoint() - QPoint(0, 2))) drawn << d.text;
+            // Each word in its order, whole or as the start of a cut line's last word.
+            qsizetype next = 0;
+            bool any_cut = false;
+            for (const QString& line : drawn)
+                for (const QString& part : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                    ASSERT_LT(next, words.size()) << w;
+                    const QString& word = words[next++];
+                    if (part.endsWith(QChar(0x2026))) {
+                        any_cut = true;
+                        EXPECT_TRUE(word.startsWith(part.chopped(1))) << w << " " << part.toStdString();
+                    } else {
+                        EXPECT_EQ(part, word) << w;
+                    }
+                }
+            EXPECT_EQ(next, words.size()) << "a line is lost at " << w << " px: " << drawn.join(u'|').toStdString();
+            QHelpEvent help(QEvent::ToolTip, cell.center(), t->viewport()->mapToGlobal(cell.center()));
+            QApplication::sendEvent(t->viewport(), &help);
+            EXPECT_EQ(help.isAccepted(), any_cut) << w << " px";
+            if (any_cut) {
+                EXPECT_EQ(QToolTip::text(), comment);
+            }
+            ++(any_cut ? cut : whole);
+        }
+        EXPECT_GT(cut, 0);
+        EXPECT_GT(whole, 0);
+        QToolTip::hideText();
+    }
+}
+
+TEST(ColumnRoom, ADonorKeepsTheFirstWordsOfItsLongTextsAndNoMoreThanItsShortOnes) {
+    // A visit's car names it; its works, a long donor, keep their first words however narrow.
+    const QString keep = QStringLiteral("Замена масла…");
+    for (const QString& works : {QStringLiteral("Замена масла ДВС и масляного фильтра"), QStringLiteral("ТО")}) {
+        SCOPED_TRACE(works.toStdString());
+        std::unique_ptr<QTableWidget> t(
+            _table({QStringLiteral("Машина"), QStringLiteral("Работы"), QStringLiteral("Сумма, ₽")}, {0, 240, 100}));
+        t->setRowCount(1);
+        t->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Lada Granta Cross 2019 О443ЕК 93")));
+        t->setItem(0, 1, new QTableWidgetItem(works));
+        t->setItem(0, 2, new QTableWidgetItem(QStringLiteral("5 645,20")));
+        keep_column_room(t.get(), {.name = 0, .whole = {2}, .donors = {2, 1}, .keeps = {{1, keep}}});
+        t->show();
+        QApplication::processEvents();
+        auto* view = static_cast<QAbstractItemView*>(t.get());
+        const int works_cells = view->sizeHintForColumn(1);
+        const int titles = t->horizontalHeader()->sectionSizeHint(0) + t->horizontalHeader()->sectionSizeHint(1);
+        // Room for the titles and the sum alone: the name is cut down to its title.
+        const int narrow = titles + std::max(t->horizontalHeader()->sectionSizeHint(2), view->sizeHintForColumn(2));
+        t->resize(narrow + t->width() - t->viewport()->width(), 200);
+        QApplication::processEvents();
+        const QStringList drawn = [&] {
+            QStringList out;
+            const QRect cell = t->visualItemRect(t->item(0, 1));
+            for (const DrawnText& d : drawn_texts(t->viewport()))
+                if (cell.contains(d.at.toPoint() - QPoint(0, 2))) out << d.text;
+            return out;
+        }();
+        ASSERT_EQ(drawn.size(), 1);
+        if (works.size() > keep.size()) {
+            EXPECT_EQ(drawn[0], keep);
+        } else {
+            // A short text keeps itself, its title the least.
+            EXPECT_EQ(drawn[0], works);
+            EXPECT_LE(t->columnWidth(1), std::max(works_cells, t->horizontalHeader()->sectionSizeHint(1)));
+        }
+    }
+}
+
 TEST(ColumnRoom, CellsMeasuredFromAnotherModelHoldWhileTheTableShowsFewerRows) {
     // A page that shows a filtered part of its rows measures them all.
     auto* t = _table({QStringLiteral("Наименование"), QStringLiteral("Сумма")}, {0, 60});

@@ -11,8 +11,11 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/ui/clients/clients_page.h"
+#include "app/ui/stock/warehouse_page.h"
 
 #include "support/app_look.h"
 
@@ -125,6 +128,64 @@ TEST(LaptopScreen, TheClientCardShowsTwoCarsAtLeast) {
             w.resize(w.width(), height);
             QApplication::processEvents();
             EXPECT_GE(list->viewport()->height(), std::min(cars, 2) * list->rowHeight(0));
+        }
+    }
+}
+
+// The stock item's card on that screen: its commands and quantities are in view whatever its
+// history holds, beside a history as high as its movements (the values scroll before it shows
+// fewer than two).
+TEST(LaptopScreen, TheStockCardKeepsItsCommandsInView) {
+    const AppLook look;
+    for (const int moves : {2, 12}) {
+        SCOPED_TRACE(moves);
+        EditorFixture f;
+        // A name on two lines.
+        const Item it = f.add_item(QStringLiteral("Колодки тормозные передние дисковые с датчиком"), "компл", "200", "273");
+        for (int i = 1; i < moves; ++i)
+            f.s->add_movement(*it.id, QStringLiteral("in"), as_decimal("5"), as_decimal("210"), QStringLiteral("Накладная № %1").arg(i));
+        MainWindow& w = f.open();
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        f.switch_page(PAGE_STOCK);
+        for (int i = 0; i < 8; ++i) QApplication::processEvents();
+        auto* card = f.page(PAGE_STOCK).findChild<QFrame*>(QStringLiteral("Card"));
+        ASSERT_TRUE(card);
+        auto* history = card->findChild<QTableWidget*>();
+        ASSERT_TRUE(history);
+        ASSERT_EQ(history->rowCount(), moves);
+        for (const int height : {w.height(), w.minimumHeight()}) {
+            SCOPED_TRACE(height);
+            w.resize(w.width(), height);
+            for (int i = 0; i < 8; ++i) QApplication::processEvents();
+            for (QPushButton* b : card->findChildren<QPushButton*>()) {
+                SCOPED_TRACE(b->text().toStdString());
+                expect_in_view(b, w, "command");
+                EXPECT_EQ(b->visibleRegion().boundingRect(), b->rect());
+            }
+            // The kind and the quantities whole, not behind the values' scroll bar; the values cut
+            // between their rows, never through one.
+            int whole = 0;
+            for (QLabel* l : card->findChildren<QLabel*>()) {
+                SCOPED_TRACE(l->text().toStdString());
+                const QRect seen = l->visibleRegion().boundingRect();
+                if (l->objectName() == QStringLiteral("CardNum") || l->text() == QStringLiteral("ОСТАТОК") ||
+                    l->text() == QStringLiteral("СВОБОДНО")) {
+                    EXPECT_EQ(seen, l->rect());
+                }
+                if (l->objectName() == QStringLiteral("SumValue")) {
+                    EXPECT_TRUE(seen.isEmpty() || seen == l->rect());
+                    whole += seen == l->rect();
+                }
+            }
+            EXPECT_GE(whole, 3);
+            EXPECT_GE(history->viewport()->height(), std::min(moves, 2) * history->rowHeight(0));
+            // While the values above scroll, the history has no empty room that could show them.
+            auto* values = card->findChild<QScrollArea*>();
+            if (values && values->verticalScrollBar()->maximum() > 0) {
+                const int empty = history->viewport()->height() - moves * history->rowHeight(0);
+                EXPECT_LT(empty, values->widget()->height() - values->viewport()->height());
+            }
         }
     }
 }

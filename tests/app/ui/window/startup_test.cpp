@@ -634,23 +634,26 @@ TEST(StartUp, AnUnusableSettingIsSetBackAtTheStart) {
 }
 
 // A start while the previous program still writes its closing copy (its window already gone)
-// waits for it, saying why, instead of calling it a second program.
+// waits for it, saying why, instead of calling it a second program; also when that program's
+// mark goes a moment before its lock (its store still closing), which once read as a second program.
 TEST(StartUp, AStartWaitsForAProgramThatIsClosing) {
-    QTemporaryDir tmp;
-    std::unique_ptr<QLockFile> held = lock_data_folder(tmp.path());
-    ASSERT_TRUE(held);
-    auto closing = std::make_unique<ClosingMark>(tmp.path());
-    bool told = false;
-    QTimer::singleShot(3500, [&] {
-        for (QProgressDialog* d : progress_dialogs())
-            told = told || (d->isVisible() && d->labelText().contains(QStringLiteral("сохраняет копию базы")));
-        held.reset();  // the copy is done, the program ends
-        closing.reset();
-    });
-    const std::unique_ptr<QLockFile> mine = wait_for_data_folder(tmp.path());
-    EXPECT_TRUE(mine && mine->isLocked());
-    EXPECT_TRUE(told);
-    EXPECT_FALSE(QFileInfo::exists(ClosingMark::path(tmp.path())));
+    for (const int lock_after_mark_ms : {0, 600}) {
+        QTemporaryDir tmp;
+        std::unique_ptr<QLockFile> held = lock_data_folder(tmp.path());
+        ASSERT_TRUE(held);
+        auto closing = std::make_unique<ClosingMark>(tmp.path());
+        bool told = false;
+        QTimer::singleShot(3500, [&] {
+            for (QProgressDialog* d : progress_dialogs())
+                told = told || (d->isVisible() && d->labelText().contains(QStringLiteral("сохраняет копию базы")));
+            closing.reset();  // the copy is done
+            QTimer::singleShot(lock_after_mark_ms, [&] { held.reset(); });  // the program ends
+        });
+        const std::unique_ptr<QLockFile> mine = wait_for_data_folder(tmp.path());
+        EXPECT_TRUE(mine && mine->isLocked()) << lock_after_mark_ms;
+        EXPECT_TRUE(told);
+        EXPECT_FALSE(QFileInfo::exists(ClosingMark::path(tmp.path())));
+    }
 }
 
 // A lock no program holds that this one cannot take over (another user's, a folder of that name)
