@@ -17,16 +17,15 @@ namespace malvek::ui {
 // Widgets set into cells are left alone: they store what they show by themselves.
 bool commit_open_cell(QAbstractItemView* view);
 
-// Why a window's cell refused what was typed, until the user has been shown it. A cell stores its
-// text when its editor loses the focus, and a press on a command takes the focus first: with the
-// press and release together (a touchpad's tap) the command runs before anything the refusal
-// shows. So the refusal belongs to the gesture that gave it: it waits for a mouse button held to be
-// released and for the events of that moment, and only then is shown (`show`, for a box that must
-// not stand over the open editor) or, where the table told it at once itself, let go. A command
-// that reads the tables commits them through here and stops on what it is handed.
+// Why a window's cell refused what was typed, until it has been told. A cell stores its text when
+// its editor loses the focus, and a press on a command takes the focus first: with press and
+// release together (a touchpad's tap) the command runs before anything queued by the refusal. So
+// the refusal waits for the release of a button held when it came and for that moment's events;
+// only then is it shown (`show`). A command that reads the tables commits them through `commit`
+// and stops on what it is handed, which is then never shown by itself.
 class CellRefusal : public QObject {
 public:
-    explicit CellRefusal(QObject* parent, std::function<void(const QString&)> show = {});
+    CellRefusal(QObject* parent, std::function<void(const QString&)> show);
 
     // A cell refused its text: `text` says why and which value.
     void refuse(const QString& text);
