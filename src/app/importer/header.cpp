@@ -180,35 +180,61 @@ constexpr int HEADER_LINES_ABOVE = 2;
 
 std::optional<HeaderRow> _find_header(const Table& rows) {
     const int n = std::min<int>(static_cast<int>(rows.size()), HEADER_SEARCH_ROWS);
-    for (int i = 0; i < n; ++i) {
-        HeaderRow h{i, {}};
-        bool name = false, qty = false, money = false;
+    struct Named {
+        bool name = false, qty = false, money = false, any = false, figure = false;
+    };
+    const auto named = [&](int i, RowRoles* roles) {
+        Named out;
         for (int c = 0; c < static_cast<int>(rows[i].size()); ++c) {
             const auto r = role_of_cell(rows[i][c]);
-            h.roles[c] = r;
+            if (roles) (*roles)[c] = r;
+            out.figure = out.figure || read_amount(rows[i][c]).has_value();
             if (!r) continue;
-            name = name || *r == Role::name;
-            qty = qty || *r == Role::qty;
-            money = money || is_price_or_sum(*r);
+            out.any = true;
+            out.name = out.name || *r == Role::name;
+            out.qty = out.qty || *r == Role::qty;
+            out.money = out.money || is_price_or_sum(*r);
         }
-        if (name && qty && money) {
-            // A header set in the middle of its cells' height begins on the lines above it: those
-            // holding words and no figure, each over a cell of this row that names no column alone,
-            // one at least over a word of it («Единица» over «измерения»).
-            for (int up = 0; up < HEADER_LINES_ABOVE && h.index > 0; ++up) {
-                const Row& above = rows[h.index - 1];
-                bool over_word = false, fits = std::any_of(above.begin(), above.end(), [](const QString& c) { return !c.isEmpty(); });
-                for (int c = 0; c < static_cast<int>(above.size()) && fits; ++c) {
-                    if (above[c].isEmpty()) continue;
-                    const bool word_below = c < static_cast<int>(rows[i].size()) && !rows[i][c].isEmpty();
-                    fits = !std::any_of(above[c].begin(), above[c].end(), [](QChar ch) { return ch.isDigit(); }) &&
-                           !(word_below && role_of_cell(rows[i][c]));
-                    over_word = over_word || word_below;
+        return out;
+    };
+    // a header's names on two lines of words, each naming columns the other does not («Цена за
+    // ед.» over the line naming the goods and their quantity), where no line names them all
+    for (const bool two_lines : {false, true}) {
+        for (int i = 0; i < n; ++i) {
+            HeaderRow h{i, {}};
+            const Named own = named(i, &h.roles);
+            bool name = own.name, qty = own.qty, money = own.money;
+            if (two_lines && !(name && qty && money) && own.any && !own.figure && i + 1 < static_cast<int>(rows.size())) {
+                RowRoles below;
+                const Named next = named(i + 1, &below);
+                const bool apart = std::none_of(below.begin(), below.end(), [&](const auto& cr) {
+                    return cr.second && h.roles.count(cr.first) && h.roles.at(cr.first);
+                });
+                if (next.any && !next.figure && apart && (name || next.name) && (qty || next.qty) && (money || next.money)) {
+                    name = qty = money = true;
+                    for (const auto& [c, r] : below)
+                        if (r) h.roles[c] = r;
                 }
-                if (!fits || !over_word) break;
-                --h.index;
             }
-            return h;
+            if (name && qty && money) {
+                // A header set in the middle of its cells' height begins on the lines above it: those
+                // holding words and no figure, each over a cell of this row that names no column alone,
+                // one at least over a word of it («Единица» over «измерения»).
+                for (int up = 0; up < HEADER_LINES_ABOVE && h.index > 0; ++up) {
+                    const Row& above = rows[h.index - 1];
+                    bool over_word = false, fits = std::any_of(above.begin(), above.end(), [](const QString& c) { return !c.isEmpty(); });
+                    for (int c = 0; c < static_cast<int>(above.size()) && fits; ++c) {
+                        if (above[c].isEmpty()) continue;
+                        const bool word_below = c < static_cast<int>(rows[i].size()) && !rows[i][c].isEmpty();
+                        fits = !std::any_of(above[c].begin(), above[c].end(), [](QChar ch) { return ch.isDigit(); }) &&
+                               !(word_below && role_of_cell(rows[i][c]));
+                        over_word = over_word || word_below;
+                    }
+                    if (!fits || !over_word) break;
+                    --h.index;
+                }
+                return h;
+            }
         }
     }
     return std::nullopt;

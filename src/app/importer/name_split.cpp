@@ -647,9 +647,6 @@ QString rest_of(const std::vector<Tok>& t, const Found& f) {
         out += t[size_t(i)].text;
         if (t[size_t(i)].comma && i + 1 < qsizetype(t.size())) out += u',';
     }
-    // the article's own mark stays with it, as «…, арт.» before a run on the next line
-    static const QRegularExpression mark_left = rx(QStringLiteral("[\\s,;]*") + ARTICLE_MARK + QStringLiteral("$"), true);
-    if (const auto m = mark_left.match(out); m.hasMatch() && m.capturedStart() > 0) out.truncate(m.capturedStart());
     return strip_chars(out, QStringLiteral(" ,;/-"));
 }
 
@@ -712,20 +709,36 @@ void read_articles_in_names(std::vector<ParsedLine>& lines) {
         ParsedLine& l = lines[i];
         const auto f = find_at(seen[i].tokens, *place, brands);
         if (!f) continue;
+        Found cut = *f;
+        const std::vector<Tok>& t = seen[i].tokens;
         if (seen[i].from_name) {
             const QString had = _n(l.article), now = _n(f->article);
             if (now == had || !now.contains(had)) continue;
         } else if (!l.article.isEmpty() && _n(l.article) != _n(f->article)) {
-            l.alt_articles.prepend(l.article);
+            // the code column's own article written whole where the name writes its article, the
+            // capitals before the digits with it («NORMA TORRO 16-27/9» beside «TORRO 16-27/9»)
+            const qsizetype m = split_ws_views(l.article).size();
+            if (m > 1 && cut.to - m >= cut.brand_from && _n(glue(t, cut.to - m, cut.to)) == _n(l.article)) {
+                cut.from = cut.to - m;
+                cut.article = l.article;
+                cut.alt.clear();
+                cut.brand = cut.brand_from < cut.from ? glue(t, cut.brand_from, cut.from) : QString();
+            } else {
+                l.alt_articles.prepend(l.article);
+            }
         }
-        l.article = f->article;
-        if (!f->alt.isEmpty() && !l.alt_articles.contains(f->alt)) l.alt_articles << f->alt;
-        if (brands && !f->brand.isEmpty() && l.brand.isEmpty()) l.brand = f->brand;
-        Found cut = *f;
+        l.article = cut.article;
+        if (!cut.alt.isEmpty() && !l.alt_articles.contains(cut.alt)) l.alt_articles << cut.alt;
+        if (brands && !cut.brand.isEmpty() && l.brand.isEmpty()) l.brand = cut.brand;
         if (!brands) cut.brand_from = cut.from;
-        const QString rest = rest_of(seen[i].tokens, cut);
+        const QString rest = rest_of(t, cut);
         if (!rest.isEmpty()) l.name = rest;
     }
+    // an article's mark left at the end of a name whose article is read goes with it
+    static const QRegularExpression mark_left = rx(QStringLiteral("[\\s,;]*") + ARTICLE_MARK + QStringLiteral("$"), true);
+    for (ParsedLine& l : lines)
+        if (!l.article.isEmpty())
+            if (const auto m = mark_left.match(l.name); m.hasMatch() && m.capturedStart() > 0) l.name.truncate(m.capturedStart());
 }
 
 }  // namespace malvek

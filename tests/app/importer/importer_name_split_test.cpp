@@ -136,13 +136,13 @@ struct NamedLine {
 
 // The lines of a bill whose table has a name, a quantity, a price and a sum, and `code` beside the
 // name when given: the names as the table reads them.
-std::vector<NamedLine> names_read(const QStringList& names, bool code = false) {
+std::vector<NamedLine> names_read(const QStringList& names, bool code = false, const QStringList& codes = {}) {
     DocContent content;
     Table t{code ? Row({"Код", "Наименование", "Кол-во", "Цена", "Сумма"}) : Row({"Наименование", "Кол-во", "Цена", "Сумма"})};
     int i = 0;
     for (const QString& n : names) {
         Row r{n, QStringLiteral("2"), QStringLiteral("100"), QStringLiteral("200")};
-        if (code) r.insert(r.begin(), QStringLiteral("00-%1").arg(++i, 6, 10, QLatin1Char('0')));
+        if (code) r.insert(r.begin(), i < codes.size() ? codes[i++] : QStringLiteral("00-%1").arg(++i, 6, 10, QLatin1Char('0')));
         t.push_back(r);
     }
     content.tables = {t};
@@ -164,6 +164,7 @@ TEST(SplitName, ATablesNamesWriteTheirArticlesAlike) {
         QStringList names;
         std::vector<NamedLine> want;
         bool code = false;
+        QStringList codes{};
     };
     const Case cases[] = {
         {"at the end, bare",
@@ -186,6 +187,12 @@ TEST(SplitName, ATablesNamesWriteTheirArticlesAlike) {
          {{"Наконечник тяги левый", "VO-ES-2549", "", {"00-000001"}}, {"Опора двигателя", "80001376", "", {"00-000002"}},
           {"Шланг тормозной", "PHB-512", "", {"00-000003"}}},
          true},
+        {"the code column's article written whole at the name's end, a brand before it, is the article",
+         {"Хомут червячный 16-27 мм NORMA TORRO 16-27/9", "Втулка стабилизатора SWAG 7531", "Фильтр воздушный MAHLE LX 1780/3"},
+         {{"Хомут червячный 16-27 мм", "TORRO 16-27/9", "NORMA"}, {"Втулка стабилизатора", "7531", "SWAG", {"00-000002", "SWAG 7531"}},
+          {"Фильтр воздушный", "LX 1780/3", "MAHLE"}},
+         true,
+         {"TORRO 16-27/9", "00-000002", "LX 1780/3"}},
         {"the code column gives way, and is kept",
          {"Втулка стабилизатора 7531", "Подушка двигателя 80004567"},
          {{"Втулка стабилизатора", "7531", "", {"00-000001"}}, {"Подушка двигателя", "80004567", "", {"00-000002"}}},
@@ -204,7 +211,7 @@ TEST(SplitName, ATablesNamesWriteTheirArticlesAlike) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<NamedLine> got = names_read(c.names, c.code);
+        const std::vector<NamedLine> got = names_read(c.names, c.code, c.codes);
         ASSERT_EQ(got.size(), c.want.size());
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].name, c.want[i].name);

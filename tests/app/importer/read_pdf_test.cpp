@@ -1,3 +1,4 @@
+#include "app/importer/parse.h"
 #include "app/importer/pdf/pdf_file.h"
 #include "app/importer/readers.h"
 #include "app/importer/records.h"
@@ -161,6 +162,44 @@ TEST_F(ReadPdf, ParagraphsAtTheMarginKeepTheTablesFirstColumnsApart) {
     ASSERT_FALSE(doc.tables.empty());
     const Table& t = doc.tables[0];
     for (int n = 1; n <= 4; ++n) EXPECT_NE(std::find(t.begin(), t.end(), row_of(line(n))), t.end()) << "line " << n;
+}
+
+// A header over two lines without rules, the money named only on the upper one: a group's name
+// centred over its two columns («Цена за ед.» over «без НДС» and «с НДС») is one text, in the
+// first of them, and names both.
+TEST_F(ReadPdf, AGroupsNameOverTwoUnruledColumnsNamesBoth) {
+    const std::vector<std::pair<double, double>> cols = {{40, 56}, {62, 260}, {270, 310}, {320, 380}, {390, 450}, {460, 530}};
+    const std::vector<bool> right = {true, false, true, true, true, true};
+    const QStringList names = {QStringLiteral("Насос топливный"), QStringLiteral("Датчик ABS задний"), QStringLiteral("Тросик капота")};
+    {
+        sketch::Sketch s(path("group.pdf"));
+        const auto put = [&](double y, const QStringList& cells) {
+            for (size_t c = 0; c < cols.size(); ++c)
+                s.text_in(QRectF(QPointF(cols[c].first, y), QPointF(cols[c].second, y + 12)), cells[qsizetype(c)],
+                          (right[c] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        };
+        s.text(40, 60, QStringLiteral("Поставщик: ООО «Топливо и датчики», ИНН 7701234567"));
+        s.text(40, 80, QStringLiteral("Счёт № 88 от 02.03.2025"));
+        // the line naming the goods names no money: the group's line over it does
+        s.text_in(QRectF(QPointF(320, 110), QPointF(450, 122)), QStringLiteral("Цена за ед."), Qt::AlignHCenter | Qt::AlignVCenter);
+        s.text_in(QRectF(QPointF(460, 110), QPointF(530, 122)), QStringLiteral("Сумма"), Qt::AlignRight | Qt::AlignVCenter);
+        put(122, {QStringLiteral("№"), QStringLiteral("Наименование"), QStringLiteral("Кол-во"), QStringLiteral("без НДС"),
+                  QStringLiteral("с НДС"), QStringLiteral("с НДС")});
+        for (int n = 1; n <= 3; ++n)
+            put(122 + 14.0 * n, {QString::number(n), names[n - 1], QString::number(n), QStringLiteral("%1,00").arg(1000 * n),
+                                 QStringLiteral("%1,00").arg(1200 * n), QStringLiteral("%1,00").arg(1200 * n * n)});
+        s.text(400, 200, QStringLiteral("Итого: 16 800,00"));
+    }
+    const DocContent doc = read_in_process(path("group.pdf"));
+    ASSERT_FALSE(doc.tables.empty());
+    const Table& t = doc.tables[0];
+    EXPECT_NE(std::find(t.begin(), t.end(), row_of({"", "", "", QStringLiteral("Цена за ед."), "", QStringLiteral("Сумма")})), t.end());
+    const ParsedDoc parsed = parse_content(doc, path("group.pdf"));
+    ASSERT_EQ(parsed.lines.size(), 3u);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(parsed.lines[size_t(n - 1)].price(false), Decimal(1000 * n)) << n;
+        EXPECT_EQ(parsed.lines[size_t(n - 1)].price(true), Decimal(1200 * n)) << n;
+    }
 }
 
 // A drawn frame around a note is a ruled box, beside which that page is still read by alignment,

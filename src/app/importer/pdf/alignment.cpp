@@ -67,11 +67,17 @@ Box core(const Run& run) {
     return b;
 }
 
-// A number as documents print it: digits, with points, commas, a sign or a percent sign.
+// A number as documents print it: digits, with points and commas, a sign before them or a percent
+// sign after them; a dash between digits («671-44-76», «03-15») makes a phone or a code, and a
+// comma after them is the sentence's («ИНН 2820036112,»): no figure.
 bool is_number(const QString& t) {
+    if (t.endsWith(u',')) return false;
     bool digit = false;
-    for (const QChar c : t) {
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
         if (c.isDigit()) digit = true;
+        else if ((c == u'-' || c == u'+') && (i > 0 || digit)) return false;
+        else if (c == u'%' && i + 1 < t.size()) return false;
         else if (c != u',' && c != u'.' && c != u'-' && c != u'+' && c != u'%') return false;
     }
     return digit;
@@ -132,6 +138,7 @@ std::vector<Number> numbers_of(const std::vector<WordLine>& lines) {
 struct Column {
     Box area;  // all the run's texts
     Box core;
+    bool values = false;  // a run of numbers
 };
 
 // Numbers that line up by their right edges or their decimal points, at least half as many as the
@@ -201,6 +208,10 @@ std::vector<Part> phrases(const std::vector<WordLine>& lines, const std::vector<
 // the table (its parties, its sum in words), lined up at the margin, not a column.
 std::vector<Column> columns_of(const std::vector<Box>& texts, std::vector<Run> runs, FinderBudget& budget) {
     const std::optional<Box> values = band_of(runs);
+    const size_t value_runs = runs.size();
+    std::vector<const Box*> first_of_values;
+    for (const Run& run : runs) first_of_values.push_back(run.front());
+    std::sort(first_of_values.begin(), first_of_values.end());
     for (auto edge : {+[](const Box& b) { return b.x0; }, +[](const Box& b) { return b.x1; },
                       +[](const Box& b) { return b.cx(); }})
         for (Run& run : column_runs(texts, edge))
@@ -210,7 +221,7 @@ std::vector<Column> columns_of(const std::vector<Box>& texts, std::vector<Run> r
     std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.size() > b.size(); });
     std::vector<Column> out;
     for (const Run& run : runs) {
-        const Column c{bounds(run), core(run)};
+        const Column c{bounds(run), core(run), value_runs > 0 && std::binary_search(first_of_values.begin(), first_of_values.end(), run.front())};
         budget.spend(qsizetype(out.size()));
         if (std::none_of(out.begin(), out.end(), [&](const Column& k) { return overlap(c.core, k.core); }))
             out.push_back(c);
@@ -314,6 +325,34 @@ std::vector<double> reach(const std::vector<WordLine>& lines, const std::vector<
     return left;
 }
 
+// Where the table's header begins: the lines right above its columns' texts, each set close over
+// the next and made of texts narrower than a third of the columns' width (the words of a header
+// over two lines, «Цена за ед.» over «без НДС» and «с НДС»), a few at most; a title or a party's
+// line is wider, or stands apart.
+constexpr int kHeaderLinesAbove = 3;
+double header_top(const std::vector<WordLine>& lines, const std::vector<Part>& texts, const Box& span) {
+    std::vector<Box> line_box(lines.size());
+    std::vector<char> narrow(lines.size(), 1), seen(lines.size(), 0);
+    for (const Part& t : texts) {
+        line_box[t.line] = seen[t.line] ? bounds(line_box[t.line], t.box) : t.box;
+        seen[t.line] = 1;
+        if ((t.box.x1 - t.box.x0) * 3 > span.x1 - span.x0) narrow[t.line] = 0;
+    }
+    double top = span.top;
+    size_t first = lines.size();  // the first line at the span's top
+    for (size_t l = 0; l < lines.size(); ++l)
+        if (seen[l] && line_box[l].top >= span.top - kAlign) {
+            first = l;
+            break;
+        }
+    for (size_t l = first, taken = 0; l-- > 0 && taken < size_t(kHeaderLinesAbove); ++taken) {
+        if (!seen[l] || !narrow[l] || top - line_box[l].bottom > line_box[l].height()) break;
+        if (line_box[l].x1 < span.x0 || line_box[l].x0 > span.x1) break;
+        top = line_box[l].top;
+    }
+    return top;
+}
+
 }  // namespace
 
 std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBudget& budget) {
@@ -334,6 +373,7 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
     const std::vector<Part> texts = phrases(lines, numbers, value);
     std::vector<Box> boxes;
     for (const Part& t : texts) boxes.push_back(t.box);
+    const std::vector<Run> runs_kept = runs;
     const std::vector<Column> columns = columns_of(boxes, std::move(runs), budget);
     if (columns.empty()) return std::nullopt;
     TextColumns out;
@@ -341,14 +381,18 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
     for (const Column& c : columns) out.span = bounds(out.span, c.area);
     out.all = out.span;
     for (const Box& b : boxes) out.all = bounds(out.all, b);
+    out.span.top = header_top(lines, texts, out.span);
     const std::vector<double> left = reach(lines, texts, columns, out.span, budget);
     for (size_t k = 0; k < columns.size(); ++k) {
         double at = left[k];
-        // never into the strip of the column before
+        // never into the strip of the column before, nor through the values of a column of them
         if (k > 0 && columns[k - 1].core.x1 <= columns[k].core.x0) at = std::max(at, columns[k - 1].core.x1);
+        if (k > 0 && columns[k - 1].values && columns[k - 1].area.x1 <= columns[k].core.x0) at = std::max(at, columns[k - 1].area.x1);
         out.lefts.push_back(at);
     }
     out.right = out.span.x1;
+    for (const Column& c : columns) out.cores.push_back({c.core.x0, c.core.x1});
+    if (const std::optional<Box> values = band_of(runs_kept)) out.values_top = values->top;
     // rows by the texts as they stand: a value in a smaller font starts no row
     std::vector<double> tops;
     for (const Box& b : whole) tops.push_back(b.top);
@@ -356,8 +400,61 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
     return out;
 }
 
-Rulings alignment_rulings(const std::vector<Word>& words, FinderBudget& budget) {
+namespace {
+
+// The words as the table shows them (see alignment_rulings).
+std::vector<Word> shown_words(const std::vector<Word>& words, const TextColumns& columns) {
+    std::vector<Word> out;
+    if (!columns.values_top) return words;
+    std::vector<const Word*> all;
+    for (const Word& w : words) all.push_back(&w);
+    std::vector<double> edges;  // where the strips begin and end, in order
+    for (const auto& [x0, x1] : columns.cores) edges.insert(edges.end(), {x0, x1});
+    std::sort(edges.begin(), edges.end());
+    // one text as reach() takes it: cut where a strip begins or ends between two words
+    const auto edge_between = [&](double a, double b) {
+        const auto it = std::lower_bound(edges.begin(), edges.end(), a);
+        return it != edges.end() && *it <= b;
+    };
+    for (const WordLine& line : text_lines(std::move(all))) {
+        const double cy = line.front()->box.cy();
+        if (cy >= *columns.values_top || cy < columns.span.top - kAlign) {
+            for (const Word* w : line) out.push_back(*w);
+            continue;
+        }
+        for (size_t i = 0; i < line.size();) {
+            size_t end = i + 1;
+            Box box = line[i]->box;
+            while (end < line.size() && close_enough(*line[end - 1], *line[end]) &&
+                   !edge_between(line[end - 1]->box.x1 - kAlign, line[end]->box.x0 + kAlign))
+                box = bounds(box, line[end++]->box);
+            // a column's start inside it, and the first strip it stands over (strips come in order)
+            const auto left = std::upper_bound(columns.lefts.begin() + 1, columns.lefts.end(), box.x0 + kAlign);
+            const bool crosses = left != columns.lefts.end() && *left < box.x1 - kAlign;
+            const auto over = std::partition_point(columns.cores.begin(), columns.cores.end(),
+                                                   [&](const std::pair<double, double>& c) { return c.second <= box.x0; });
+            if (end - i < 2 || !crosses || over == columns.cores.end() || over->first >= box.x1) {
+                for (size_t k = i; k < end; ++k) out.push_back(*line[k]);
+                i = end;
+                continue;
+            }
+            Word whole{line_text(WordLine(line.begin() + std::ptrdiff_t(i), line.begin() + std::ptrdiff_t(end))), box, -1};
+            // placed by its centre within the strip it goes to
+            const auto& [x0, x1] = *over;
+            whole.box.x0 = x0;
+            whole.box.x1 = x1;
+            out.push_back(std::move(whole));
+            i = end;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Rulings alignment_rulings(const std::vector<Word>& words, FinderBudget& budget, std::vector<Word>* shown) {
     const std::optional<TextColumns> columns = text_columns(words, budget);
+    if (shown) *shown = columns ? shown_words(words, *columns) : words;
     if (!columns) return {};
     const Box& span = columns->span;
     const Box& all = columns->all;

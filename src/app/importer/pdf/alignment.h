@@ -4,6 +4,7 @@
 // or with lines between their rows only.
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/importer/pdf/layout.h"
@@ -17,6 +18,8 @@ struct TextColumns {
     Box span{};                      // where the columns' texts reach
     Box all{};                       // where any text reaches
     std::vector<double> row_tops{};  // the tops of the rows of texts, top to bottom
+    std::vector<std::pair<double, double>> cores{};  // across: where each column's texts surely lie
+    std::optional<double> values_top{};              // where the first value stands
 };
 
 // The words of a line that stand no further apart than kPhraseGap make one text, except that a
@@ -34,7 +37,10 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
 // Ruling lines for the words' columns and rows: a vertical line where each column begins and one
 // where the last ends, reaching from the highest of the columns' texts to the lowest; a horizontal
 // line along the top of each row, and one under the lowest of the columns' texts, across all
-// texts. The lines still want normalise().
-Rulings alignment_rulings(const std::vector<Word>& words, FinderBudget& budget);
+// texts. The lines still want normalise(). `shown`, when given, receives the words as the table
+// shows them: a header's text above the values standing across a column's start is one text, in
+// the first column whose strip it stands over (a group's «Цена за ед.» over two columns), or in
+// the one strip it stands over.
+Rulings alignment_rulings(const std::vector<Word>& words, FinderBudget& budget, std::vector<Word>* shown = nullptr);
 
 }  // namespace malvek::pdf

@@ -488,7 +488,9 @@ std::vector<PdfTable> PdfPage::ruled_tables(FinderBudget& budget, std::vector<st
 }
 
 std::vector<PdfTable> PdfPage::aligned_tables(FinderBudget& budget) const {
-    return grid_tables(normalise(alignment_rulings(words, budget)), words, budget);
+    std::vector<Word> shown;
+    const Rulings rulings = normalise(alignment_rulings(words, budget, &shown));
+    return grid_tables(rulings, shown, budget);
 }
 
 struct PdfFile::Poppler {

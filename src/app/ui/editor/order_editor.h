@@ -48,6 +48,7 @@ struct Appointment;
 
 namespace malvek::ui {
 
+class CellRefusal;
 struct DesktopOpener;
 struct DialogRunner;
 
@@ -92,11 +93,15 @@ public:
     const Order& current_order() const { return order; }
 
     // Writes the open order when it has unsaved changes, is not closed and is not a new order
-    // with nothing entered.
+    // with nothing entered. A figure its cell refused, in this command or in the click that runs
+    // it, is a UserError with the refusal's text: nothing is written.
     void autosave();
-    // The same; a refusal of the store (a number another order holds) is shown, and false given:
-    // the caller stays on the order, whose form keeps everything typed.
+    // The same; such a refusal, or a refusal of the store (a number another order holds), is shown,
+    // and false given: the caller stays on the order, whose form keeps everything typed.
     bool autosave_or_say();
+    // Stores the lines' cells still open for typing; the refusal of a figure that gave, or that the
+    // click running the caller gave, and that nothing has shown in a box yet; empty when none.
+    QString commit_cells();
     // While held, showing an order does not read the works and parts suggestions: the window
     // shows its first order before it reads every stock card for them, then loads them (or the
     // next order shown or the first work or part added does).
@@ -150,6 +155,7 @@ private:
     Order order;
     bool dirty = false;
     bool loading = false;
+    CellRefusal* refusal_ = nullptr;  // why a lines cell's text was refused, until it is told
     std::map<QString, CatalogEntry> catalog;  // by lower-cased work name
     ItemsByKey items_by_key;                  // parts suggestion key (lower-cased) -> item
     std::vector<CatalogEntry> catalog_rows;   // the works suggestions, in their order
@@ -223,9 +229,8 @@ private:
     // order_editor_binding.cpp
     void _show_order(const Order& o);
     // A cell of the works or parts still open for typing is stored before the form is read:
-    // _collect, which every command reading the form passes through, does it first, and
-    // autosave before it asks whether anything changed.
-    void _commit_cells();
+    // every command reading the form calls commit_cells first, and stops on a refusal it gives;
+    // _collect does it too.
     Order& _collect();
     void _refresh();
     void _mark_dirty();

@@ -89,13 +89,10 @@ void OrderEditor::_show_order(const Order& o) {
     _refresh();
 }
 
-void OrderEditor::_commit_cells() {
-    commit_open_cell(works);
-    commit_open_cell(parts);
-}
+QString OrderEditor::commit_cells() { return refusal_->commit({works, parts}); }
 
 Order& OrderEditor::_collect() {
-    _commit_cells();
+    commit_cells();
     if (order.is_closed()) return order;
     order.number = f_number->value();
     order.date = f_date->date().toString(DATE_FORMAT);

@@ -14,12 +14,16 @@
 namespace malvek::ui {
 
 void OrderEditor::autosave() {
-    _commit_cells();  // a typed figure makes the order dirty only once its cell has stored it
+    // A typed figure makes the order dirty only once its cell has stored it; one it refused would
+    // be written as the value the cell kept, unseen.
+    if (const QString refused = commit_cells(); !refused.isEmpty()) throw UserError(refused);
     if (!dirty || order.is_closed()) return;
     _collect();
     if (!order.db_id && order.is_empty()) return;
     storage.save_order(order);
     dirty = false;
+    more_btn->setEnabled(true);
+    _refresh();  // the state and the window's title say it is saved
     if (const QString note = _phone_note(); !note.isEmpty()) Q_EMIT notice(trim(note), 8000, true);
 }
 
@@ -76,8 +80,13 @@ void OrderEditor::open_order(long long order_id) {
 }
 
 void OrderEditor::copy_order(long long order_id) {
-    const Order stored = storage.load_order(order_id);
-    new_order(stored);
+    // The open order is copied as the screen shows it, written first as leaving it writes it.
+    if (order.db_id && *order.db_id == order_id) {
+        if (!autosave_or_say()) return;
+        new_order(Order(order));
+        return;
+    }
+    new_order(storage.load_order(order_id));
 }
 
 void OrderEditor::delete_order(long long order_id) {
@@ -119,6 +128,10 @@ bool OrderEditor::save() {
 
 bool OrderEditor::_save_with(const std::function<void()>& write) {
     if (order.is_closed()) return true;
+    if (const QString refused = commit_cells(); !refused.isEmpty()) {
+        asker->warning(this, QStringLiteral("Наряд не сохранён"), refused);
+        return false;
+    }
     _collect();
     works->set_lines(order.works, order.hour_rate);
     // Nothing here reads the stock figures again: the availability shown stays as it is.
@@ -150,6 +163,10 @@ bool OrderEditor::_save_with(const std::function<void()>& write) {
 }
 
 void OrderEditor::close_order() {
+    if (const QString refused = commit_cells(); !refused.isEmpty()) {
+        asker->warning(this, QStringLiteral("Наряд не закрыт"), refused);
+        return;
+    }
     _collect();
     QStringList problems;
     if (order.works.empty() && order.parts.empty())

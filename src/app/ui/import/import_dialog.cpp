@@ -50,6 +50,7 @@ ImportDialog::ImportDialog(Storage& storage_, const Settings& settings, ParsedDo
                            Asker* asker_)
     : QDialog(parent), storage(storage_), doc(std::move(doc_)), asker(asker_ ? asker_ : &default_asker()) {
     setWindowTitle(QStringLiteral("Приход из файла поставщика"));
+    refusal_ = new CellRefusal(this, [this](const QString& text) { _show_refusal(text); });
     fit_to_screen(this, {1320, 760});
 
     // Every line is matched once, all against one reading of the cards, before anything is drawn;
@@ -183,9 +184,27 @@ void ImportDialog::_build(const Settings& settings) {
 }
 
 void ImportDialog::reject() {
-    commit_open_cell(table);  // a figure being typed is an edit the question is about
-    if (edited_ && !asker->question(this, windowTitle(), QStringLiteral("Закрыть без сохранения?"))) return;
+    // A figure being typed is an edit the question is about; one the cell refused is named in it.
+    const QString refused = refusal_->commit({table});
+    if (!refused.isEmpty()) _render();
+    if ((edited_ || !refused.isEmpty()) &&
+        !asker->question(this, windowTitle(),
+                         (refused.isEmpty() ? QString() : refused + QStringLiteral("\n\n")) +
+                             QStringLiteral("Закрыть без сохранения?")))
+        return;
     QDialog::reject();
+}
+
+bool ImportDialog::_commit_cell() {
+    const QString refused = refusal_->commit({table});
+    if (refused.isEmpty()) return true;
+    _show_refusal(refused);
+    return false;
+}
+
+void ImportDialog::_show_refusal(const QString& text) {
+    _render();  // the cell shows the row's kept value again
+    asker->warning(this, QStringLiteral("Приход"), text);
 }
 
 void ImportDialog::_set_vat_choice(const Settings& settings) {

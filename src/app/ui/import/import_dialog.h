@@ -34,6 +34,7 @@ class Storage;
 namespace malvek::ui {
 
 struct Asker;
+class CellRefusal;
 
 inline const QString FILE_FILTER =
     QStringLiteral("Документы поставщиков (*.pdf *.xlsx *.xlsm *.xls *.docx);;Все файлы (*.*)");
@@ -87,6 +88,7 @@ private:
     std::optional<PostingResult> result_info_;
     std::vector<ReviewRow> rows;
     bool edited_ = false;  // a cell, a line's choice or a field changed by the user
+    CellRefusal* refusal_ = nullptr;  // why a cell's text was refused, until it is shown
 
     QLineEdit* f_supplier = nullptr;
     QLineEdit* f_doc = nullptr;
@@ -126,6 +128,10 @@ private:
     void _init_row_buttons();
     void _render();
     void _cell_changed(QTableWidgetItem* cell);
+    // Stores a cell still open for typing; false when it, or the click that runs the command,
+    // had a figure refused, which is then shown.
+    bool _commit_cell();
+    void _show_refusal(const QString& text);
     void _choose(int i);
     // Whether the row's line sum can be worked out to kopecks.
     bool _sums_carry(const ReviewRow& r) const;

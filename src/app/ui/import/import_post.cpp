@@ -44,6 +44,8 @@ std::vector<PostingRow> ImportDialog::_posting_rows() const {
 
 void ImportDialog::_post() {
     if (result_info_) return;  // the receipt is stored: never a second time
+    // A figure being typed is posted; one its cell refused stops the posting.
+    if (!_commit_cell()) return;
     QStringList zero;
     bool any = false;
     for (const ReviewRow& r : rows) {

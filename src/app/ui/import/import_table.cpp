@@ -10,6 +10,7 @@
 #include "app/ui/import/import_texts.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
+#include "app/ui/kit/open_cell.h"
 
 #include <QColor>
 #include <QKeyEvent>
@@ -236,10 +237,7 @@ void ImportDialog::_cell_changed(QTableWidgetItem* changed) {
             if (!_sums_carry(typed)) refusal = _refused_number(changed->text());
         }
         if (!refusal.isEmpty()) {
-            QTimer::singleShot(0, this, [this, refusal] {
-                _render();
-                asker->warning(this, QStringLiteral("Приход"), refusal);
-            });
+            refusal_->refuse(refusal);
             return;
         }
         if (typed.price) typed.price = money(*typed.price);

@@ -2,7 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QEvent>
 #include <QMetaObject>
+#include <QTimer>
+
+#include <utility>
 
 namespace malvek::ui {
 
@@ -39,6 +43,51 @@ bool commit_open_cell(QAbstractItemView* view) {
     QMetaObject::invokeMethod(view, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
                               Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
     return true;
+}
+
+CellRefusal::CellRefusal(QObject* parent, std::function<void(const QString&)> show)
+    : QObject(parent), show_(std::move(show)) {}
+
+void CellRefusal::refuse(const QString& text) {
+    text_ = text;
+    QTimer::singleShot(0, this, [this] { _settle(); });
+}
+
+QString CellRefusal::commit(std::initializer_list<QAbstractItemView*> views) {
+    const QString earlier = _take();
+    for (QAbstractItemView* view : views) commit_open_cell(view);
+    const QString now = _take();
+    return now.isEmpty() ? earlier : now;
+}
+
+QString CellRefusal::_take() {
+    if (watching_) {
+        qApp->removeEventFilter(this);
+        watching_ = false;
+    }
+    return std::exchange(text_, QString());
+}
+
+void CellRefusal::_settle() {
+    if (text_.isEmpty()) return;
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        // The press that moved the focus out of the cell: its release may still click a command.
+        if (!watching_) qApp->installEventFilter(this);
+        watching_ = true;
+        return;
+    }
+    const QString text = _take();
+    if (show_) show_(text);
+}
+
+bool CellRefusal::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && watching_) {
+        qApp->removeEventFilter(this);
+        watching_ = false;
+        // After the release has reached its widget, and whatever it clicked has run.
+        QTimer::singleShot(0, this, [this] { _settle(); });
+    }
+    return false;
 }
 
 }  // namespace malvek::ui

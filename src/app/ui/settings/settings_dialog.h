@@ -32,6 +32,7 @@ class Storage;
 namespace malvek::ui {
 
 struct Asker;
+class CellRefusal;
 struct DesktopOpener;
 
 // The dialog's file pickers, its password prompt and the recovery code's box; tests replace them.
@@ -90,10 +91,11 @@ private:
     void _update_prices(std::optional<int> only_row = std::nullopt);
     void _filter_cat(const QString& text);
     // The catalogue's and the mechanics' cells still open for typing stored before the save
-    // reads them; false when the catalogue refused the figure, which is then shown.
+    // reads them; false when the catalogue refused a figure, there or in the click that runs the
+    // save, which is then shown.
     bool _commit_cells();
-    QString cat_refusal_;  // why the last catalogue edit was refused, until it is shown
-    void _show_cat_refusal();
+    CellRefusal* cat_refusal_ = nullptr;  // why a catalogue cell's text was refused, until it is shown
+    void _show_cat_refusal(const QString& text);
 
     // Workshop and printed form (settings_service.cpp).
     QLineEdit* f_name = nullptr;

@@ -9,10 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
-#include <utility>
 
 #include "app/base/money.h"
 #include "app/base/text.h"
@@ -53,6 +51,7 @@ QWidget* SettingsDialog::_tab_rates() {
     v->addWidget(find);
 
     cat = new QTableWidget(0, 4);
+    cat_refusal_ = new CellRefusal(this, [this](const QString& text) { _show_cat_refusal(text); });
     cat->setHorizontalHeaderLabels({QStringLiteral("Группа"), QStringLiteral("Наименование работы"),
                                     QStringLiteral("Н/ч"), QStringLiteral("Цена, ₽")});
     cat->verticalHeader()->setVisible(false);
@@ -134,9 +133,7 @@ void SettingsDialog::_cat_changed(QTableWidgetItem* item) {
         const QSignalBlocker block(cat);
         if (!refusal.isEmpty()) {
             item->setText(item->data(Qt::UserRole).toString());
-            // After the cell's editor has closed, so that the box is not shown over it.
-            cat_refusal_ = refusal;
-            QTimer::singleShot(0, this, [this] { _show_cat_refusal(); });
+            cat_refusal_->refuse(refusal);
             return;
         }
         item->setText(fmt_num(*read.value));
@@ -145,21 +142,14 @@ void SettingsDialog::_cat_changed(QTableWidgetItem* item) {
     _update_prices(item->row());
 }
 
-void SettingsDialog::_show_cat_refusal() {
-    if (cat_refusal_.isEmpty()) return;
-    asker->warning(this, QStringLiteral("Справочник работ"), std::exchange(cat_refusal_, QString()));
+void SettingsDialog::_show_cat_refusal(const QString& text) {
+    asker->warning(this, QStringLiteral("Справочник работ"), text);
 }
 
 bool SettingsDialog::_commit_cells() {
-    commit_open_cell(mtable);
-    // Only the figure stored now stops the save; an earlier refusal is shown by its own timer.
-    const QString earlier = std::exchange(cat_refusal_, QString());
-    commit_open_cell(cat);
-    if (cat_refusal_.isEmpty()) {
-        cat_refusal_ = earlier;
-        return true;
-    }
-    _show_cat_refusal();
+    const QString refused = cat_refusal_->commit({mtable, cat});
+    if (refused.isEmpty()) return true;
+    _show_cat_refusal(refused);
     return false;
 }
 

@@ -55,6 +55,7 @@ void ReceiptDialog::set_dialog_runner(DialogRunner* runner) { dialogs_ = runner 
 ReceiptDialog::ReceiptDialog(Storage& storage_, const Decimal& markup_, const std::optional<Item>& first_item,
                              QWidget* parent)
     : QDialog(parent), asker(&default_asker()), dialogs_(&default_dialog_runner()), storage(storage_), markup(markup_) {
+    refusal_ = new CellRefusal(this, [this](const QString& text) { _show_refusal(text); });
     setWindowTitle(QStringLiteral("Приход на склад"));
     fit_to_screen(this, {960, 640});
     auto* lay = new QVBoxLayout(this);
@@ -126,8 +127,14 @@ ReceiptDialog::ReceiptDialog(Storage& storage_, const Decimal& markup_, const st
 }
 
 void ReceiptDialog::reject() {
-    _commit_cell();  // a figure being typed is an edit the question is about
-    if (edited_ && !asker->question(this, windowTitle(), QStringLiteral("Закрыть без сохранения?"))) return;
+    // A figure being typed is an edit the question is about; one the cell refused is named in it.
+    const QString refused = refusal_->commit({table});
+    if (!refused.isEmpty()) _render();
+    if ((edited_ || !refused.isEmpty()) &&
+        !asker->question(this, windowTitle(),
+                         (refused.isEmpty() ? QString() : refused + QStringLiteral("\n\n")) +
+                             QStringLiteral("Закрыть без сохранения?")))
+        return;
     // A card made for this receipt only goes with it, unless something already holds it.
     created_items = false;
     for (long long id : created_ids_) {
@@ -262,9 +269,8 @@ void ReceiptDialog::_cell_changed(QTableWidgetItem* cell) {
             }
         }
         if (!refused.isEmpty()) {
-            // The cell shows the kept value again; the box waits until the editor has closed.
-            refusal_ = refused;
-            QTimer::singleShot(0, this, [this] { _show_refusal(); });
+            // The cell shows the kept value again once the refusal is shown.
+            refusal_->refuse(refused);
             return;
         }
         line.qty = qty;
@@ -274,20 +280,13 @@ void ReceiptDialog::_cell_changed(QTableWidgetItem* cell) {
 }
 
 bool ReceiptDialog::_commit_cell() {
-    // Only the figure stored now stops the command; an earlier refusal is shown by its own timer.
-    const QString earlier = std::exchange(refusal_, QString());
-    commit_open_cell(table);
-    if (refusal_.isEmpty()) {
-        refusal_ = earlier;
-        return true;
-    }
-    _show_refusal();
+    const QString refused = refusal_->commit({table});
+    if (refused.isEmpty()) return true;
+    _show_refusal(refused);
     return false;
 }
 
-void ReceiptDialog::_show_refusal() {
-    if (refusal_.isEmpty()) return;
-    const QString text = std::exchange(refusal_, QString());
+void ReceiptDialog::_show_refusal(const QString& text) {
     _render();
     asker->warning(this, QStringLiteral("Приход"), text);
 }

@@ -23,6 +23,7 @@ class Storage;
 namespace malvek::ui {
 
 struct Asker;
+class CellRefusal;
 struct DialogRunner;
 class SearchBox;
 
@@ -65,17 +66,18 @@ private:
     void _add(const Item& it);
     void _render();
     void _cell_changed(QTableWidgetItem* cell);
-    // Stores a cell still open for typing; false when the cell refused it, which is then shown.
+    // Stores a cell still open for typing; false when it, or the click that runs the command,
+    // had a figure refused, which is then shown.
     bool _commit_cell();
-    // The refusal of the last edit, if not yet shown: the rows drawn again, then the box.
-    void _show_refusal();
+    // A cell's refusal: the rows drawn again, then the box.
+    void _show_refusal(const QString& text);
     void _save();
 
     Storage& storage;
     Decimal markup;
     std::vector<Line> lines;
     bool edited_ = false;  // a line added, edited or removed, or a field typed in
-    QString refusal_;      // why the last edit was refused, until it is shown
+    CellRefusal* refusal_ = nullptr;  // why a cell's text was refused, until it is shown
     std::vector<long long> created_ids_;  // the cards "+ НОВАЯ ПОЗИЦИЯ" made
     ItemsByKey by_key;
     std::vector<Item> cards;  // the cards the suggestions were made from, read with them

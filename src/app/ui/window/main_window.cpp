@@ -295,6 +295,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    // A figure its cell has just refused would go with the window unseen, the order written with
+    // the value the cell kept.
+    if (const QString refused = editor().commit_cells();
+        !refused.isEmpty() &&
+        !asker_->question(this, QStringLiteral("Закрыть программу?"),
+                          refused + QStringLiteral("\n\nЗакрыть программу? Наряд сохранится с прежним значением."))) {
+        event->ignore();
+        return;
+    }
     try {
         autosave();
     } catch (...) {

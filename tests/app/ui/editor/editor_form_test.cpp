@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -175,21 +177,27 @@ TEST(EditorAutosave, EmptyNewClosedAndEmptiedOrders) {
     EXPECT_EQ(f.s->load_order(id).client, QString());
 }
 
-TEST(EditorAutosave, CopyTakesTheStoredClientAndCarAndIsChangedAtOnce) {
+// The open order copied with its car changed and not yet saved: the copy takes the client and the
+// car as the screen shows them, and the original is written with them on the way.
+TEST(EditorAutosave, CopyTakesTheClientAndCarAsShownAndIsChangedAtOnce) {
     Fixture f;
     Order o;
     o.client = QStringLiteral("Иванов");
     o.phone = QStringLiteral("+7 900 1");
-    o.car = QStringLiteral("Kia Rio");
+    o.car = QStringLiteral("Lada Vesta 2019");
     o.plate_vin = QStringLiteral("А123ВС 77");
     o.mileage = QStringLiteral("50000");
     o.reason = QStringLiteral("ТО");
     const long long id = f.store(o);
     f.open();
+    f.open_order(id);
     type_into(f.f_client(), QStringLiteral("ов"));
-    f.copy_order(id);
+    f.f_car()->selectAll();
+    type_into(f.f_car(), QStringLiteral("Lada Vesta Cross 2019"));
+    f.more_btn()->menu()->actions().at(0)->trigger();
     EXPECT_FALSE(f.order().db_id);
-    EXPECT_EQ(f.f_client()->text(), QStringLiteral("Иванов"));
+    EXPECT_EQ(f.f_client()->text(), QStringLiteral("Ивановов"));
+    EXPECT_EQ(f.f_car()->text(), QStringLiteral("Lada Vesta Cross 2019"));
     EXPECT_EQ(f.f_plate()->text(), QStringLiteral("А123ВС 77"));
     EXPECT_EQ(f.f_mileage()->text(), QString());
     EXPECT_EQ(f.f_reason()->toPlainText(), QString());
@@ -197,6 +205,31 @@ TEST(EditorAutosave, CopyTakesTheStoredClientAndCarAndIsChangedAtOnce) {
     EXPECT_EQ(f.state()->text(), QStringLiteral("есть изменения"));
     // The changed original was written on the way.
     EXPECT_EQ(f.s->load_order(id).client, QStringLiteral("Ивановов"));
+    EXPECT_EQ(f.s->load_order(id).car, QStringLiteral("Lada Vesta Cross 2019"));
+
+    // Another order copied from the list is read from the store.
+    f.copy_order(id);
+    EXPECT_EQ(f.f_car()->text(), QStringLiteral("Lada Vesta Cross 2019"));
+}
+
+// Leaving the orders page writes the changed order: its state and the window's title say so.
+TEST(EditorAutosave, TheStateAndTitleFollowAnAutosave) {
+    Fixture f;
+    Order o;
+    o.client = QStringLiteral("Иванов");
+    const long long id = f.store(o);
+    MainWindow& w = f.open();
+    f.open_order(id);
+    type_into(f.f_mileage(), QStringLiteral("91000"));
+    ASSERT_EQ(f.state()->text(), QStringLiteral("есть изменения"));
+    f.switch_page(PAGE_STOCK);
+    ASSERT_EQ(f.s->load_order(id).mileage, QStringLiteral("91000"));
+    EXPECT_FALSE(f.dirty());
+    EXPECT_EQ(f.state()->text(), QStringLiteral("сохранён"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Заказ-наряд № 0001 — СТО"));
+    f.switch_page(PAGE_ORDERS);
+    EXPECT_EQ(f.state()->text(), QStringLiteral("сохранён"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Заказ-наряд № 0001 — СТО"));
 }
 
 // A plate typed in Latin lower case is the plate in its Cyrillic capitals, on the screen once the

@@ -8,11 +8,15 @@
 
 #include <functional>
 #include <ostream>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/ui/editor/lines_table.h"
 #include "app/ui/kit/kit.h"
 #include "editor_fixture.h"
+#include "support/quick_click.h"
 
 using namespace editor_test;
 
@@ -159,17 +163,101 @@ TEST(EditorOpenCell, AWorksPriceLeftOpenIsSavedAndShown) {
     EXPECT_FALSE(c.f.dirty());
 }
 
-TEST(EditorOpenCell, AFigureTheCellRefusesIsReportedAndTheOrderKeepsItsValue) {
-    OpenCell c;
-    QLineEdit* editor = c.type(c.f.parts(), "qty", QStringLiteral("-4"));
-    ASSERT_NE(editor, nullptr);
-    QSignalSpy told(&c.f.ed(), &OrderEditor::notice);
-    QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
-    // The refusal, one to be read, comes before the save's own notice; the cell shows the kept value.
-    ASSERT_EQ(told.size(), 2);
-    EXPECT_EQ(told[0][0].toString(), read_cell_number(QStringLiteral("-4")).refusal);
-    EXPECT_TRUE(told[0][2].toBool());
-    EXPECT_EQ(told[1][0].toString(), QStringLiteral("Наряд № 0001 сохранён"));
-    EXPECT_EQ(c.stored().parts[0].qty, as_decimal("10"));
-    EXPECT_EQ(c.f.parts()->item(0, col_of(*c.f.parts(), "qty"))->text(), QStringLiteral("10"));
+// A figure the cell refuses stops every command that reads the form, given by a shortcut or by
+// a tap whose press and release come together: told once, in a box naming the value; the order
+// keeps its value and nothing acts on it.
+TEST(EditorOpenCell, AFigureTheCellRefusesStopsTheCommandThatReadsIt) {
+    using Command = std::function<void(OpenCell&, QLineEdit*)>;
+    struct Case {
+        std::string name;
+        Command run;
+        bool demo = false;
+    };
+    std::vector<Case> cases = {
+        {"Ctrl+S", [](OpenCell&, QLineEdit* e) { QTest::keyClick(e, Qt::Key_S, Qt::ControlModifier); }},
+        {"Ctrl+P", [](OpenCell&, QLineEdit* e) { QTest::keyClick(e, Qt::Key_P, Qt::ControlModifier); }},
+        {"Ctrl+N", [](OpenCell&, QLineEdit* e) { QTest::keyClick(e, Qt::Key_N, Qt::ControlModifier); }},
+    };
+    const auto button = [](const QString& text) {
+        return [text](OpenCell& c) {
+            for (QPushButton* b : c.f.w->findChildren<QPushButton*>())
+                if (b->text() == text) return b;
+            return static_cast<QPushButton*>(nullptr);
+        };
+    };
+    const std::pair<const char*, std::function<QPushButton*(OpenCell&)>> buttons[] = {
+        {"СОХРАНИТЬ", [](OpenCell& c) { return c.f.b_save(); }},
+        {"ПЕЧАТЬ", [](OpenCell& c) { return c.f.b_print(); }},
+        {"PDF", [](OpenCell& c) { return c.f.b_pdf(); }},
+        {"EXCEL", [](OpenCell& c) { return c.f.b_excel(); }},
+        {"ЗАКРЫТЬ НАРЯД", [](OpenCell& c) { return c.f.b_close(); }},
+        {"СКЛАД", button(QStringLiteral("СКЛАД"))},
+        {"ВЫЙТИ ИЗ ДЕМО", button(QStringLiteral("ВЫЙТИ ИЗ ДЕМО"))},
+    };
+    for (const test::Tap how : {test::Tap::at_once, test::Tap::queued})
+        for (const auto& [name, find] : buttons)
+            cases.push_back({std::string(name) + ", " + test::tap_name(how),
+                             [how, find](OpenCell& c, QLineEdit*) {
+                                 QPushButton* b = find(c);
+                                 ASSERT_NE(b, nullptr);
+                                 test::tap(b, how);
+                             },
+                             name == std::string_view("ВЫЙТИ ИЗ ДЕМО")});
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        OpenCell c(k.demo);
+        c.f.settings()[QStringLiteral("output_dir")] = Json(c.f.dir.path());
+        int dialogs = 0;
+        c.f.on_dialog = [&](QDialog&) {
+            ++dialogs;
+            return int(QDialog::Rejected);
+        };
+        QLineEdit* editor = c.type(c.f.parts(), "qty", QStringLiteral("-4"));
+        ASSERT_NE(editor, nullptr);
+        QSignalSpy told(&c.f.ed(), &OrderEditor::notice);
+        k.run(c, editor);
+        settle();
+        EXPECT_EQ(c.f.asker->warnings.size(), 1u);
+        if (!c.f.asker->warnings.empty()) {
+            EXPECT_EQ(c.f.asker->warnings[0].text, read_cell_number(QStringLiteral("-4")).refusal);
+        }
+        EXPECT_EQ(told.size(), 0);
+        EXPECT_EQ(dialogs, 0);
+        EXPECT_TRUE(c.f.asker->exported.empty());
+        EXPECT_EQ(c.f.order().db_id, c.id);
+        EXPECT_EQ(c.f.shown_page(), PAGE_ORDERS);
+        EXPECT_TRUE(c.f.w->isVisible());
+        EXPECT_FALSE(c.stored().is_closed());
+        EXPECT_EQ(c.stored().parts[0].qty, as_decimal("10"));
+        const QTableWidgetItem* qty = c.f.parts()->item(0, col_of(*c.f.parts(), "qty"));
+        EXPECT_TRUE(qty && qty->text() == QStringLiteral("10"));
+    }
+}
+
+// A figure the cell refuses, then the window's close at once: the question names the value; No
+// keeps the window, Yes closes it with the order as it was.
+TEST(EditorOpenCell, ClosingTheWindowAtOnceAfterARefusedFigureAsksAndNamesIt) {
+    const QString refusal = read_cell_number(QStringLiteral("три")).refusal;
+    for (const bool leave : {false, true}) {
+        SCOPED_TRACE(leave ? "Yes" : "No");
+        OpenCell c;
+        type_into(c.f.f_mileage(), QStringLiteral("91000"));
+        ASSERT_NE(c.type(c.f.parts(), "qty", QStringLiteral("три")), nullptr);
+        QSignalSpy told(&c.f.ed(), &OrderEditor::notice);
+        c.f.asker->answers = {leave};
+        c.f.w->close();
+        ASSERT_EQ(c.f.asker->questions.size(), 1u);
+        EXPECT_TRUE(c.f.asker->questions[0].text.startsWith(refusal + QStringLiteral("\n\n")));
+        EXPECT_EQ(c.f.w->isVisible(), !leave);
+        settle();
+        EXPECT_EQ(told.size(), 0);  // the question told it
+        EXPECT_EQ(c.stored().parts[0].qty, as_decimal("10"));
+        EXPECT_EQ(c.stored().mileage, leave ? QStringLiteral("91000") : QString());
+        if (leave) continue;
+        EXPECT_EQ(c.f.parts()->item(0, col_of(*c.f.parts(), "qty"))->text(), QStringLiteral("10"));
+        c.f.w->close();  // nothing refused now: no question
+        EXPECT_EQ(c.f.asker->questions.size(), 1u);
+        EXPECT_FALSE(c.f.w->isVisible());
+        EXPECT_EQ(c.stored().mileage, QStringLiteral("91000"));
+    }
 }

@@ -8,6 +8,7 @@
 
 #include "app/model/legal_text.h"
 #include "app/store/storage.h"
+#include "app/ui/kit/kit.h"
 #include "settings_fixture.h"
 #include "support/app_look.h"
 #include "support/storage_probe.h"
@@ -351,6 +352,10 @@ TEST(SettingsDialog, CataloguePricesHoursAndSearch) {
         t->item(1, 2)->setText(in);
         EXPECT_EQ(t->item(1, 2)->text(), shown) << in.toStdString();
     }
+    QTest::qWait(10);  // the refusal of «два» is shown as the event loop goes on
+    ASSERT_EQ(f.asker.warnings.size(), 1);
+    EXPECT_EQ(f.asker.warnings[0], QStringLiteral("Справочник работ|") + read_cell_number(QStringLiteral("два")).refusal);
+    f.asker.warnings.clear();
     EXPECT_EQ(t->item(1, 3)->text(), QStringLiteral("0"));
     t->item(1, 2)->setText(QStringLiteral("0,5"));
 

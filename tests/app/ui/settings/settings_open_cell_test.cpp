@@ -6,6 +6,7 @@
 #include "app/store/storage.h"
 #include "app/ui/kit/kit.h"
 #include "settings_fixture.h"
+#include "support/quick_click.h"
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -75,4 +76,28 @@ TEST(SettingsOpenCell, ARefusedCatalogueFigureIsShownAndTheSaveWaits) {
     settle();
     EXPECT_EQ(f.asker.warnings.size(), 1);  // told once
     EXPECT_EQ(f.s->catalog()[0].hours, as_decimal("1.5"));
+}
+
+// A tap on СОХРАНИТЬ НАСТРОЙКИ, press and release together, while a catalogue cell holds hours
+// it refuses: the save stops on the refusal, told once, and the dialog stays.
+TEST(SettingsOpenCell, AQuickClickStopsOnTheHoursTheCellRefused) {
+    for (const test::Tap how : {test::Tap::at_once, test::Tap::queued}) {
+        SCOPED_TRACE(test::tap_name(how));
+        Fixture f;
+        f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), as_decimal("1.5")}});
+        f.open();
+        type_open(f, f.cat(), 0, 2, QStringLiteral("2000"));
+        QPushButton* save = nullptr;
+        for (QPushButton* b : f.d->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("СОХРАНИТЬ НАСТРОЙКИ")) save = b;
+        ASSERT_NE(save, nullptr);
+        test::tap(save, how);
+        settle();
+        EXPECT_TRUE(f.d->isVisible());
+        EXPECT_NE(f.d->result(), QDialog::Accepted);
+        ASSERT_EQ(f.asker.warnings.size(), 1);
+        EXPECT_EQ(f.asker.warnings[0], QStringLiteral("Справочник работ|") + _refused_hours(QStringLiteral("2000")));
+        EXPECT_EQ(f.cat()->item(0, 2)->text(), QStringLiteral("1,5"));
+        EXPECT_EQ(f.s->catalog()[0].hours, as_decimal("1.5"));
+    }
 }

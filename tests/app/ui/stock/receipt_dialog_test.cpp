@@ -15,6 +15,7 @@
 #include "app/ui/stock/receipt_dialog.h"
 #include "app/ui/stock/search_box.h"
 #include "support/outside_fns.h"
+#include "support/quick_click.h"
 #include "support/scripted_asker.h"
 
 namespace malvek::ui {
@@ -399,6 +400,53 @@ TEST_F(ReceiptDialogTest, AFigureLeftOpenInItsCellIsPostedOrAskedAbout) {
     EXPECT_EQ(asker.questions[0].text, QStringLiteral("Закрыть без сохранения?"));
     EXPECT_TRUE(closed->isVisible());
     EXPECT_EQ(table(*closed)->item(0, 3)->text(), QStringLiteral("5"));
+}
+
+// A tap on ПРОВЕСТИ ПРИХОД, press and release together, while the cell holds a figure it refuses:
+// the posting stops on the refusal, told once, and nothing is posted.
+TEST_F(ReceiptDialogTest, AQuickClickStopsOnTheFigureItsCellRefused) {
+    stocked();
+    for (const test::Tap how : {test::Tap::at_once, test::Tap::queued}) {
+        for (const QString& typed : {QStringLiteral("-2"), QStringLiteral("1O")}) {
+            SCOPED_TRACE(test::tap_name(how) + std::string(" ") + typed.toStdString());
+            asker.warnings.clear();
+            auto d = dialog(*s().get_item(pads_id));
+            type_open(*d, typed);
+            QPushButton* post = nullptr;
+            for (QPushButton* b : d->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("ПРОВЕСТИ ПРИХОД")) post = b;
+            ASSERT_NE(post, nullptr);
+            test::tap(post, how);
+            for (int k = 0; k < 3; ++k) QTest::qWait(5);
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_NE(d->result(), QDialog::Accepted);
+            ASSERT_EQ(asker.warnings.size(), 1u);
+            EXPECT_EQ(asker.warnings[0].text, read_cell_number(typed).refusal);
+            EXPECT_EQ(table(*d)->item(0, 3)->text(), QStringLiteral("1"));
+            EXPECT_EQ(count("SELECT COUNT(*) FROM movements"), 0);
+        }
+    }
+}
+
+// The window's close at once after a figure the cell refuses asks, naming the value; No keeps
+// the receipt, Yes drops it.
+TEST_F(ReceiptDialogTest, ClosingAtOnceAfterARefusedFigureAsksAndNamesIt) {
+    stocked();
+    auto d = dialog(*s().get_item(pads_id));
+    type_open(*d, QStringLiteral("три"));
+    asker.answers = {false, true};
+    d->close();
+    ASSERT_EQ(asker.questions.size(), 1u);
+    EXPECT_EQ(asker.questions[0].text,
+              read_cell_number(QStringLiteral("три")).refusal + QStringLiteral("\n\nЗакрыть без сохранения?"));
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(table(*d)->item(0, 3)->text(), QStringLiteral("1"));
+    for (int k = 0; k < 3; ++k) QTest::qWait(5);
+    EXPECT_TRUE(asker.warnings.empty());  // the question told it
+    d->close();
+    EXPECT_EQ(asker.questions.size(), 2u);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM movements"), 0);
 }
 
 // Enter in the receipt's search takes the one suggestion shown, not the fragment typed.
