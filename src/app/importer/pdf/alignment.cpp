@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/importer/pdf/text_lines.h"
+#include "app/importer/pdf/wrapped_rows.h"
 
 namespace malvek::pdf {
 
@@ -397,6 +398,13 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
     std::vector<double> tops;
     for (const Box& b : whole) tops.push_back(b.top);
     for (const std::vector<size_t>& row : runs_by(tops)) out.row_tops.push_back(tops[row.front()]);
+    std::vector<PlacedText> placed;
+    for (const Part& t : texts) {
+        const WordLine& line = lines[t.line];
+        placed.push_back({t.box, std::all_of(line.begin() + std::ptrdiff_t(t.first), line.begin() + std::ptrdiff_t(t.end),
+                                             [](const Word* w) { return is_number(w->text); })});
+    }
+    out.row_tops = wrapped_rows(out.row_tops, placed, out.lefts, out.right);
     return out;
 }
 
