@@ -166,7 +166,8 @@ TEST_F(ReadPdf, ParagraphsAtTheMarginKeepTheTablesFirstColumnsApart) {
 
 // A table without lines whose cells are set in the middle of their rows' height: a long name wraps
 // onto two lines with the row's figures between them, a header's name onto two lines beside names
-// of one. Each row reads as one, its cells whole, and every line of goods is parsed with its unit.
+// of one, the header's names centred over numbers set to the right. Each row reads as one, its
+// cells whole, and every line of goods is parsed with its unit.
 TEST_F(ReadPdf, CellsWrappedInTheMiddleOfTheirRowsReadAsOneRow) {
     const std::vector<std::pair<double, double>> cols = {{40, 60}, {64, 230}, {234, 290}, {294, 330}, {334, 400}, {404, 470}};
     const std::vector<Qt::Alignment> align = {Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignRight};
@@ -190,7 +191,8 @@ TEST_F(ReadPdf, CellsWrappedInTheMiddleOfTheirRowsReadAsOneRow) {
             for (size_t c = 0; c < cols.size(); ++c)
                 s.text_in(QRectF(QPointF(cols[c].first, y), QPointF(cols[c].second, y + 26)), cells[qsizetype(c)], align[c] | Qt::AlignVCenter);
         };
-        put(120, head);
+        for (size_t c = 0; c < cols.size(); ++c)
+            s.text_in(QRectF(QPointF(cols[c].first, 120), QPointF(cols[c].second, 146)), head[qsizetype(c)], Qt::AlignCenter);
         for (size_t n = 0; n < goods.size(); ++n) put(148 + 28.0 * double(n), goods[n]);
         s.text(334, 275, QStringLiteral("Итого: 9 544,50"));
     }
