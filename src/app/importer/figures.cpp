@@ -176,7 +176,13 @@ void vat_on_top_if_explained(std::vector<ParsedLine>& lines, const std::vector<S
     // lines that give both prices, or a rate of their own, say their VAT themselves
     for (const ParsedLine& l : lines)
         if (l.vat_rate || (l.price_net && l.price_gross && *l.price_net != *l.price_gross)) return;
-    if (unexplained(stated, sums_of(lines)).empty()) return;
+    // a reading whose prices are one column taken as both already explains a VAT stated on top of
+    // them when the totals are net + VAT = payable; the lines' own prices with VAT are still the
+    // net ones with it on top
+    const bool one_price = std::all_of(lines.begin(), lines.end(), [](const ParsedLine& l) {
+        return l.left_out || !l.price_net || !l.price_gross || *l.price_net == *l.price_gross;
+    });
+    if (!one_price && unexplained(stated, sums_of(lines)).empty()) return;
     for (int r : RATES) {
         const Decimal factor = Decimal(1) + Decimal(r) / Decimal(100);
         std::vector<ParsedLine> on_top = lines;

@@ -524,7 +524,6 @@ struct Found {
     qsizetype from = 0, to = 0;  // the article's tokens
     qsizetype brand_from = 0;    // the brand's tokens run from here to the article (head: from 0)
     QString article, brand;
-    bool clear = false;  // written as articles are whatever the other names do
     bool branded = false;
     QString alt{};  // the article with the brand's last word, where that may be its start
 };
@@ -541,7 +540,7 @@ QString glue(const std::vector<Tok>& t, qsizetype from, qsizetype to) {
 // An article no other reading explains, as long as articles are: «H7» or «R16» may be a type.
 constexpr qsizetype CLEAR_KEY_MIN = 5;
 bool clear_article(const QString& run) {
-    if (is_figure(run) || is_size(run) || _n(run).size() < CLEAR_KEY_MIN) return false;
+    if (_n(run).size() < CLEAR_KEY_MIN || is_figure(run) || is_size(run)) return false;
     return article_like(QString(run).remove(u' '), ARTICLE_DIGITS_MIN) || found(GROUPED_ARTICLE, run) ||
            (run.contains(u' ') && article_like(run.section(u' ', -1), ARTICLE_DIGITS_MIN));
 }
@@ -581,7 +580,6 @@ std::optional<Found> find_at(const std::vector<Tok>& t, Place p, bool branded) {
         f.from = open;
         f.to = n;
         f.article = inner;
-        f.clear = clear_article(f.article);
         f.brand_from = brand_start(t, open, 1);
         f.branded = f.brand_from < open;
         if (f.branded) f.brand = glue(t, f.brand_from, open);
@@ -596,7 +594,6 @@ std::optional<Found> find_at(const std::vector<Tok>& t, Place p, bool branded) {
         f.from = s;
         f.to = n;
         f.article = run;
-        f.clear = clear_article(run);
         f.brand_from = brand_start(t, s, 1);
         f.branded = f.brand_from < s;
         if (f.branded) f.brand = glue(t, f.brand_from, s);
@@ -630,7 +627,6 @@ std::optional<Found> find_at(const std::vector<Tok>& t, Place p, bool branded) {
     f.from = s;
     f.to = e;
     f.article = run;
-    f.clear = clear_article(run);
     f.brand_from = 0;
     f.branded = s > 0;
     if (f.branded) f.brand = glue(t, 0, s);
@@ -692,22 +688,28 @@ void read_articles_in_names(std::vector<ParsedLine>& lines) {
     for (const ParsedLine& l : lines) n += !l.left_out;
     std::optional<Place> place;
     int best = 0;
+    std::vector<std::optional<Found>> at(lines.size()), kept;  // at a place, and at the one taken
     for (Place p : {Place::bracket, Place::tail, Place::head}) {
-        int any = 0, clear = 0;
+        int any = 0;
         for (size_t i = 0; i < lines.size(); ++i)
-            if (const auto f = find_at(seen[i].tokens, p, true); f && !lines[i].left_out) any += 1, clear += f->clear;
-        if (clear == 0 || any * 5 < n * 3 || any <= best) continue;
+            if ((at[i] = find_at(seen[i].tokens, p, true)) && !lines[i].left_out) ++any;
+        if (any * 5 < n * 3 || any <= best) continue;
+        // one of them clearly an article (the patterns that tell are the dear part: once is enough)
+        bool clear = false;
+        for (size_t i = 0; i < lines.size() && !clear; ++i) clear = at[i] && !lines[i].left_out && clear_article(at[i]->article);
+        if (!clear) continue;
         best = any;
         place = p;
+        kept = at;
     }
     if (!place) return;
     int branded = 0;
     for (size_t i = 0; i < lines.size(); ++i)
-        if (const auto f = find_at(seen[i].tokens, *place, true); f && f->branded && !lines[i].left_out) ++branded;
+        if (kept[i] && kept[i]->branded && !lines[i].left_out) ++branded;
     const bool brands = branded * 5 >= best * 3;
     for (size_t i = 0; i < lines.size(); ++i) {
         ParsedLine& l = lines[i];
-        const auto f = find_at(seen[i].tokens, *place, brands);
+        const auto f = brands ? kept[i] : find_at(seen[i].tokens, *place, false);
         if (!f) continue;
         Found cut = *f;
         const std::vector<Tok>& t = seen[i].tokens;

@@ -56,6 +56,8 @@ TEST(StatedFigures, VatAddedOnTopInAnyWordingIsChosenByTheFigures) {
         "Итого: 1 000,00\nНачислено НДС: 220,00\nИтого к оплате: 1 220,00",
         "Итого: 1 000,00\nНДС (22 %)\n220,00\nВсего к оплате: 1 220,00",
         "Сумма: 1 000,00\nСумма налога: 220,00\nВсего к оплате: 1 220,00",
+        // the net named as such: the price column, named by no VAT, is still net
+        "Сумма без НДС: 1 000,00\nНДС (22 %): 220,00\nСумма к оплате: 1 220,00",
     };
     for (const char* below : wordings) {
         SCOPED_TRACE(below);
