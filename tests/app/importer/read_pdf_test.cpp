@@ -249,6 +249,44 @@ TEST_F(ReadPdf, AGroupsNameOverTwoUnruledColumnsNamesBoth) {
     }
 }
 
+// A name set on two lines above and below its row's figures, its first line running on past
+// where the quantities' column begins, is the name's whole: also where the bill's date, set to
+// the right, lines up with the sums far above them (the values begin where a line holds two).
+TEST_F(ReadPdf, ANameRunningPastItsCellOverTheRowsFiguresStaysWhole) {
+    const std::vector<std::pair<double, double>> cols = {{40, 56}, {62, 250}, {260, 310}, {320, 380}, {390, 450}};
+    for (const bool date_over_sums : {false, true}) {
+        SCOPED_TRACE(date_over_sums ? "the date over the sums" : "the date at the margin");
+        {
+            sketch::Sketch s(path("overrun.pdf"));
+            const auto put = [&](double y, const QStringList& cells) {
+                for (size_t c = 0; c < cols.size(); ++c)
+                    s.text_in(QRectF(QPointF(cols[c].first, y), QPointF(cols[c].second, y + 12)), cells[qsizetype(c)],
+                              (c == 1 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+            };
+            s.text(40, 60, QStringLiteral("Поставщик: ООО «Колесо и Ко», ИНН 7707654321"));
+            if (date_over_sums)
+                s.text_in(QRectF(QPointF(200, 70), QPointF(450, 82)), QStringLiteral("Счёт № 41 от 14.05.2025"),
+                          Qt::AlignRight | Qt::AlignVCenter);
+            else
+                s.text(40, 80, QStringLiteral("Счёт № 41 от 14.05.2025"));
+            put(110, {QStringLiteral("№"), QStringLiteral("Товар"), QStringLiteral("Кол-во"), QStringLiteral("Цена"), QStringLiteral("Сумма")});
+            s.text(62, 129, QStringLiteral("Колпак колеса декоративный R15 комплект хром"));
+            put(131, {QStringLiteral("1"), "", QStringLiteral("4"), QStringLiteral("650,00"), QStringLiteral("2 600,00")});
+            s.text(62, 153, QStringLiteral("серебро"));
+            put(160, {QStringLiteral("2"), QStringLiteral("Ниппель колёсный"), QStringLiteral("8"), QStringLiteral("45,00"),
+                      QStringLiteral("360,00")});
+            put(174, {QStringLiteral("3"), QStringLiteral("Груз балансировочный"), QStringLiteral("20"), QStringLiteral("12,50"),
+                      QStringLiteral("250,00")});
+            s.text(330, 200, QStringLiteral("Итого: 3 210,00"));
+        }
+        const ParsedDoc d = parse_document(path("overrun.pdf"));
+        ASSERT_EQ(d.lines.size(), 3u);
+        EXPECT_EQ(d.lines[0].name.toStdString(), "Колпак колеса декоративный R15 комплект хром серебро");
+        EXPECT_EQ(d.lines[0].qty.to_string(), QStringLiteral("4"));
+        EXPECT_EQ(d.lines[2].qty.to_string(), QStringLiteral("20"));
+    }
+}
+
 // A drawn frame around a note is a ruled box, beside which that page is still read by alignment,
 // as the next page, without lines, is.
 TEST_F(ReadPdf, RuledBoxesAndAlignedTablesPageByPage) {

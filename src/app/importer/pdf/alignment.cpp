@@ -171,6 +171,24 @@ std::optional<Box> band_of(const std::vector<Run>& runs) {
     return out;
 }
 
+// Where the table's values begin: on the first line holding two of the runs' numbers, as a
+// table's rows hold values of several columns; a number lining up with a column by chance above
+// the table (the title's date, set to the right) stands alone on its line. Where no line holds
+// two, at the first number.
+std::optional<double> first_values(const std::vector<Run>& runs) {
+    std::vector<const Box*> boxes;
+    for (const Run& run : runs) boxes.insert(boxes.end(), run.begin(), run.end());
+    if (boxes.empty()) return std::nullopt;
+    // a column's numbers lining up both by their right edges and by their points are in two runs
+    std::sort(boxes.begin(), boxes.end());
+    boxes.erase(std::unique(boxes.begin(), boxes.end()), boxes.end());
+    std::sort(boxes.begin(), boxes.end(), [](const Box* a, const Box* b) { return a->cy() < b->cy(); });
+    for (size_t i = 0; i + 1 < boxes.size(); ++i)
+        if (boxes[i + 1]->cy() - boxes[i]->cy() < kSameLine * boxes[i]->height())
+            return std::min(boxes[i]->top, boxes[i + 1]->top);
+    return band_of(runs)->top;
+}
+
 // The size of the longest run of texts lining up by their left edges, right edges or centres, of
 // those among the numbers' `band`: the paragraphs above and below a table (its parties, its
 // signatures) line up at the page's margin however few the table's rows.
@@ -400,7 +418,7 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
     }
     out.right = out.span.x1;
     for (const Column& c : columns) out.cores.push_back({c.core.x0, c.core.x1});
-    if (const std::optional<Box> values = band_of(runs_kept)) out.values_top = values->top;
+    out.values_top = first_values(runs_kept);
     // rows by the texts as they stand: a value in a smaller font starts no row
     std::vector<double> tops;
     for (const Box& b : whole) tops.push_back(b.top);
