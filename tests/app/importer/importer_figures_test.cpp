@@ -105,6 +105,19 @@ TEST(StatedFigures, WhatTheLinesLeaveUnexplainedIsNamed) {
     }
 }
 
+// The kopecks of a sum in words are no figure of their own: on a total's line and on its own.
+TEST(StatedFigures, TheKopecksOfASumInWordsAreNoFigure) {
+    for (const char* below : {"Итого: 1 000,40\nВсего отпущено на сумму: Одна тысяча рублей 40 копеек",
+                              "Итого: 1 000,40\nОдна тысяча рублей 40 копеек", "Всего к оплате: Одна тысяча рублей 40 коп."}) {
+        SCOPED_TRACE(below);
+        const ParsedDoc d = doc_of({cells({"Фильтр салона", "4", "250,10", "1 000,40"})}, below);
+        EXPECT_EQ(unexplained_texts(d), QStringList());
+    }
+    const ParsedDoc wrong = doc_of({cells({"Фильтр салона", "4", "250,10", "1 000,40"})},
+                                   "Итого: 1 000,40\nВсего отпущено на сумму: Одна тысяча сто рублей 40 копеек");
+    EXPECT_EQ(unexplained_texts(wrong), QStringList({"Сумма прописью 1\u00a0100,40 ₽ не объяснена строками"}));
+}
+
 // Page totals and a sum carried over are the totals of the lines above them.
 TEST(StatedFigures, PageTotalsAreTheirLinesSums) {
     LinesSums sums;
