@@ -772,7 +772,21 @@ private:
         if (article_value.isEmpty() && !code.isEmpty()) {
             parts = split_name(name_cell, {}, get(Role::brand), false);
             if (parts.article.isEmpty()) parts = split_name(name_cell, get(Role::code), get(Role::brand), false);
-            else if (_n(code) != _n(parts.article)) parts.alt_articles.prepend(code);
+            else if (_n(code) != _n(parts.article)) {
+                // the code column writes whole the article whose last words the name's reading took,
+                // the capitals before its digits read as the brand («SKF VKPC 88618» beside «VKPC 88618»)
+                const QStringList words = split_ws(code);
+                const qsizetype lead = code.size() - parts.article.size();
+                if (words.size() > 1 && lead > 0 && code.endsWith(parts.article) && code[lead - 1].isSpace() &&
+                    name_cell.contains(code)) {
+                    const QString head = trim(code.left(lead));
+                    if (parts.brand == head) parts.brand.clear();
+                    else if (parts.brand.endsWith(u' ' + head)) parts.brand = trim(parts.brand.left(parts.brand.size() - head.size()));
+                    parts.article = code;
+                } else {
+                    parts.alt_articles.prepend(code);
+                }
+            }
         } else {
             parts = split_name(name_cell, article_value.isEmpty() ? get(Role::code) : article_value, get(Role::brand), false);
         }
