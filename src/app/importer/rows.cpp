@@ -1021,6 +1021,13 @@ private:
         if (price_g) gross = price_g;
         else if (s_gross) gross = *s_gross / qty, p.gross_quotient = true;
         p.price_is_net = price && (gross || vat_amount_column || has(Role::sum_gross));
+        // A price beside only the line's VAT and its rate is net or gross as that VAT says: the
+        // rate's share of the price within it, or the rate of it on top.
+        if (p.price_is_net && !gross && !s_net && !has(Role::sum_gross) && vat_amount && rate && !rate->is_zero() && qty_read) {
+            const Decimal within = qty * (*price - *price / (Decimal(1) + *rate * PER_CENT));
+            if (agree(within, *vat_amount, qty) && !agree(qty * *price * *rate * PER_CENT, *vat_amount, qty))
+                p.price_is_net = false;
+        }
         if (s_net && !p.price_is_net) net = *s_net / qty, p.net_quotient = true;
         if (price) {
             if (p.price_is_net) {

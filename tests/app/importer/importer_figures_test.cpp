@@ -151,6 +151,23 @@ TEST(StatedFigures, ALinesOwnRateDecidesItsNet) {
                                   cells({"Наименование", "Кол-во", "Цена", "Ставка НДС", "Сумма"}));
     ASSERT_EQ(zero.lines.size(), 1u);
     EXPECT_EQ(zero.lines[0].price_net, dec("300.00"));
+
+    // a price beside only its rate and its VAT: the VAT says whether it holds it (10 of 110) or
+    // stands on top of it (10 of 100)
+    const Row header = cells({"Наименование", "Кол-во", "Цена", "Ставка НДС", "НДС", "Сумма"});
+    const ParsedDoc within = doc_of({cells({"Датчик", "2", "1 100,00", "10%", "200,00", "2 200,00"}),
+                                     cells({"Шина", "1", "700,00", "Без НДС", "без НДС", "700,00"})},
+                                    "Итого: 2 900,00\nВ том числе НДС: 200,00", header);
+    ASSERT_EQ(within.lines.size(), 2u);
+    EXPECT_EQ(within.lines[0].price_net, dec("1000.00"));
+    EXPECT_EQ(within.lines[0].price_gross, dec("1100.00"));
+    EXPECT_EQ(within.lines[1].price(false), dec("700.00"));
+    EXPECT_EQ(within.lines[1].price(true), dec("700.00"));
+    const ParsedDoc on_top = doc_of({cells({"Датчик", "2", "1 000,00", "10%", "200,00", "2 000,00"})},
+                                    "Итого: 2 000,00\nНДС сверху: 200,00\nВсего к оплате: 2 200,00", header);
+    ASSERT_EQ(on_top.lines.size(), 1u);
+    EXPECT_EQ(on_top.lines[0].price_net, dec("1000.00"));
+    EXPECT_EQ(on_top.lines[0].price_gross, dec("1100.00"));
 }
 
 // A price for a hundred is divided where the line's sum confirms it, and only there.
