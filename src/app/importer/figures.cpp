@@ -462,7 +462,7 @@ std::vector<StatedFigure> stated_figures(const QString& text, NumberForm form, c
             }
         }
         if (!may_hold_figure(line)) continue;
-        const QString low = lowered(line);
+        const QString low = vat_named_short(lowered(line));
         const bool total = found(TOTAL_WORDS, low);
         const TotalKind said = total_kind(low);
         const bool vat = said == TotalKind::vat || found(VAT_ON_TOP, low);

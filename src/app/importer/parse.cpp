@@ -356,11 +356,16 @@ void add_vat_below(std::vector<ParsedLine>& lines, const std::vector<TotalFigure
     std::optional<Decimal> rate;
     for (const TotalFigure& v : figures) {
         if (v.kind != TotalKind::vat || rate) continue;
-        for (const TotalFigure& n : figures) {
-            if ((n.kind != TotalKind::net && n.kind != TotalKind::plain) || (n.value - sum).copy_abs() > slack) continue;
-            const auto r = as_known_rate((v.value / n.value * Decimal(100)).to_integral(Rounding::HalfEven));
+        for (const TotalFigure& t : figures) {
+            // the net total stated, or the payable less the VAT where no net one is («Сумма без НДС»
+            // is no total's word)
+            const bool net = t.kind == TotalKind::net || t.kind == TotalKind::plain;
+            if (!net && t.kind != TotalKind::gross) continue;
+            const Decimal n = net ? t.value : t.value - v.value;
+            if (n.is_zero() || (n - sum).copy_abs() > slack) continue;
+            const auto r = as_known_rate((v.value / n * Decimal(100)).to_integral(Rounding::HalfEven));
             // the VAT is the rate of the net total, to a kopeck a line
-            if (r && (money(n.value * *r / Decimal(100)) - v.value).copy_abs() <=
+            if (r && (money(n * *r / Decimal(100)) - v.value).copy_abs() <=
                          line_slack(Decimal(static_cast<long long>(lines.size())), true)) {
                 rate = r;
                 break;

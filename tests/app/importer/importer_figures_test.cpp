@@ -58,6 +58,7 @@ TEST(StatedFigures, VatAddedOnTopInAnyWordingIsChosenByTheFigures) {
         "Сумма: 1 000,00\nСумма налога: 220,00\nВсего к оплате: 1 220,00",
         // the net named as such: the price column, named by no VAT, is still net
         "Сумма без НДС: 1 000,00\nНДС (22 %): 220,00\nСумма к оплате: 1 220,00",
+        "Сумма без НДС: 1 000,00\nНалог на добавленную стоимость 22%: 220,00\nК оплате: 1 220,00",
     };
     for (const char* below : wordings) {
         SCOPED_TRACE(below);
@@ -68,6 +69,15 @@ TEST(StatedFigures, VatAddedOnTopInAnyWordingIsChosenByTheFigures) {
         EXPECT_EQ(d.total_gross, dec("1220.00"));
         EXPECT_EQ(unexplained_texts(d), QStringList());
     }
+    // a delivery billed among the lines is in the net the VAT is reckoned on
+    const ParsedDoc delivered = doc_of({cells({"Фильтр салона", "4", "шт", "250,00", "1 000,00"}),
+                                        cells({"Свеча зажигания", "3", "шт", "410,30", "1 230,90"}),
+                                        cells({"Доставка", "1", "усл", "701,90", "701,90"})},
+                                       "Сумма без НДС: 2 932,80\nНДС (22 %): 645,22\nВсего к оплате: 3 578,02",
+                                       cells({"Наименование", "Кол-во", "Ед.", "Цена", "Сумма"}));
+    ASSERT_EQ(delivered.lines.size(), 3u);
+    EXPECT_EQ(delivered.lines[0].price_net, dec("250.00"));
+    EXPECT_EQ(delivered.lines[0].price_gross, dec("305.00"));
 }
 
 // Of the stated figures, each one the lines leave unexplained is named with its value; the

@@ -132,7 +132,6 @@ TEST(SupplierCorpus, OneSeedMakesOneDocument) {
 const std::map<std::uint64_t, const char*> KNOWN_GAPS = {
     {5, "delivery, web_order, pdf: refused (shown)"},
     {14, "components, receipt, pdf: unit (shown); price with VAT (shown)"},
-    {25, "delivery, bill, docx: price with VAT (shown)"},
 };
 
 TEST(SupplierCorpus, TheSampleReadsAtLeastAsWellAsToday) {
