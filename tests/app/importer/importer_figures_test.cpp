@@ -268,6 +268,10 @@ TEST(FindSupplier, TheSellersSideAndNeverTheBuyer) {
         {"ООО «Колесо и Ко»\nИНН 6901234567\n\nООО «Альфа», ИНН 7701234567", "Колесо и Ко", "ООО «Альфа»"},
         {"Поставщик: ООО «Колесо»", "ООО «Колесо»", ""},
         {"Поставщик: ООО «Колесо»", "", "ООО «Колесо»"},
+        // a role's word bent to another case on the line above is no label: the bank is none of the parties
+        {"Экземпляр поставщика\nАО «Сбербанк» г. Тверь БИК 042809679\nБанк получателя Сч. № 30101810700000000679\n"
+         "ООО «Альфа»\nПолучатель\nПродавец: ООО «Альфа»",
+         "", "ООО «Альфа»"},
     };
     for (const Case& c : cases) EXPECT_EQ(find_supplier(c.text, c.own), c.supplier) << c.text.toStdString();
 }
