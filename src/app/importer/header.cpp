@@ -272,7 +272,10 @@ MergedHeader _merge_header(const Table& rows, int start, const std::vector<CellS
                     const int j = q + d;
                     if (j < 0 || j >= static_cast<int>(row.size())) continue;
                     const auto v = read_amount(row[j]);
-                    if (v && !v->is_zero()) {
+                    // a Word cell merged down stands in each header row: its figure («Цена (за
+                    // 1000 шт.)») is none of a goods row
+                    const Row& prev = rows[header_rows.back()];
+                    if (v && !v->is_zero() && !(j < static_cast<int>(prev.size()) && prev[j] == row[j])) {
                         data = true;
                         break;
                     }
