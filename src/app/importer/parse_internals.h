@@ -237,6 +237,8 @@ struct RowFacts {
 // or above them (a subtotal without words), and that lack the unit price or the article and unit
 // the goods carry; `facts`, one a line, is kept in step. Gives how many were left out.
 int leave_out_groups(std::vector<ParsedLine>& lines, std::vector<RowFacts>& facts);
+// Takes out the lines marked in `dropped` (and their facts), keeping the others in order; how many went.
+int drop_rows(std::vector<ParsedLine>& lines, std::vector<RowFacts>& facts, const std::vector<bool>& dropped);
 
 // ---- the structure of a goods table (structure.cpp) ----
 

@@ -56,16 +56,21 @@ int leave_out_groups(std::vector<ParsedLine>& lines, std::vector<RowFacts>& fact
             above = {};
         }
     }
+    return drop_rows(lines, facts, group);
+}
+
+int drop_rows(std::vector<ParsedLine>& lines, std::vector<RowFacts>& facts, const std::vector<bool>& dropped) {
+    const std::size_t n = dropped.size();
     int left = 0;
     std::size_t w = 0;
     for (std::size_t k = 0; k < lines.size(); ++k) {
-        if (k < n && group[k]) {
+        if (k < n && dropped[k]) {
             ++left;
             continue;
         }
         if (w != k) {
             lines[w] = std::move(lines[k]);
-            if (k < n) facts[w] = std::move(facts[k]);
+            if (k < facts.size()) facts[w] = std::move(facts[k]);
         }
         ++w;
     }

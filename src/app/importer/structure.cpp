@@ -73,22 +73,7 @@ int leave_out_components(std::vector<ParsedLine>& lines, std::vector<RowFacts>& 
         const int label = facts[k].section, into = facts[k - 1].section;
         for (std::size_t j = k; j < facts.size() && facts[j].section == label; ++j) facts[j].section = into;
     }
-    int left = 0;
-    std::size_t w = 0;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        if (k < n && part[k]) {
-            ++left;
-            continue;
-        }
-        if (w != k) {
-            lines[w] = std::move(lines[k]);
-            if (k < n) facts[w] = std::move(facts[k]);
-        }
-        ++w;
-    }
-    lines.resize(w);
-    facts.resize(std::min(facts.size(), w));
-    return left;
+    return drop_rows(lines, facts, part);
 }
 
 int mark_sections(std::vector<ParsedLine>& lines, const std::vector<RowFacts>& facts,

@@ -193,6 +193,48 @@ TEST(PdfRowRules, RowsDrawnWithRulesOnlyTakeTheirColumnsFromTheHeaderOrTheText) 
     EXPECT_EQ(same.horizontal.size(), whole.horizontal.size());
 }
 
+// Between two rules, a goods row whose texts wrap in their cells, its figures on the middle line,
+// is one row, and so is a header whose name wraps beside names of one line; two goods lines
+// between two rules, each with its figures, are two.
+TEST(PdfRowRules, WrappedCellsOfARowStayOneRowAndGoodsLinesApartAreTwo) {
+    const std::vector<Word> words = {
+        word("Товар", 5, 10, 40),      word("Кол-во", 105, 10, 140), word("Ед.", 160, 2, 180),    word("изм.", 160, 18, 180),
+        word("Цена", 205, 10, 240),    word("Фильтр", 5, 32, 40),    word("без", 160, 32, 180),   word("4", 135, 39, 140),
+        word("450,00", 215, 39, 240),  word("масляный", 5, 46, 50),  word("НДС", 160, 46, 180),   word("Свеча", 5, 65, 40),
+        word("12", 130, 65, 140),      word("20%", 160, 65, 180),    word("90,00", 220, 65, 240), word("Ремень", 5, 82, 40),
+        word("1", 135, 82, 140),       word("20%", 160, 82, 180),    word("1 250,00", 205, 82, 240), word("Масло", 5, 98, 40),
+        word("2", 135, 98, 140),       word("20%", 160, 98, 180),    word("800,00", 215, 98, 240)};
+    Rulings r;
+    for (double y : {0, 30, 60, 80, 110}) r.horizontal.push_back({y, 0, 300});
+    FinderBudget budget;
+    const std::vector<PdfTable> tables = grid_tables(complete_row_rulings(normalise(r), words, budget), words, budget);
+    ASSERT_EQ(tables.size(), 1u);
+    const auto row = [](std::initializer_list<const char*> cells) {
+        std::vector<Cell> out;
+        for (const char* c : cells) out.push_back(QString::fromUtf8(c));
+        return out;
+    };
+    EXPECT_EQ(tables[0], (PdfTable{row({"Товар", "Кол-во", "Ед.\nизм.", "Цена"}), row({"Фильтр\nмасляный", "4", "без\nНДС", "450,00"}),
+                                   row({"Свеча", "12", "20%", "90,00"}), row({"Ремень", "1", "20%", "1 250,00"}),
+                                   row({"Масло", "2", "20%", "800,00"})}));
+
+    // a header whose unit and rate names wrap above and below the line naming the other columns
+    const std::vector<Word> header = {
+        word("Товар", 5, 10, 40),  word("Кол-во", 105, 10, 140), word("Ед.", 160, 2, 180), word("изм.", 160, 18, 180),
+        word("Цена", 205, 10, 240), word("Ставка", 250, 2, 275), word("НДС", 250, 18, 275), word("Сумма", 290, 10, 320),
+        word("Фильтр", 5, 35, 40), word("4", 135, 35, 140),       word("шт", 160, 35, 180), word("450,00", 215, 35, 240),
+        word("20%", 250, 35, 275), word("1 800,00", 285, 35, 320), word("Свеча", 5, 55, 40), word("12", 130, 55, 140),
+        word("шт", 160, 55, 180),  word("90,00", 220, 55, 240),  word("20%", 250, 55, 275), word("1 080,00", 285, 55, 320),
+        word("Ремень", 5, 75, 40), word("1", 135, 75, 140),       word("шт", 160, 75, 180), word("1 250,00", 205, 75, 240),
+        word("20%", 250, 75, 275), word("1 250,00", 285, 75, 320)};
+    Rulings hr;
+    for (double y : {0, 30, 50, 70, 90}) hr.horizontal.push_back({y, 0, 330});
+    const std::vector<PdfTable> headed = grid_tables(complete_row_rulings(normalise(hr), header, budget), header, budget);
+    ASSERT_EQ(headed.size(), 1u);
+    ASSERT_EQ(headed[0].size(), 4u);
+    EXPECT_EQ(headed[0][0], row({"Товар", "Кол-во", "Ед.\nизм.", "Цена", "Ставка\nНДС", "Сумма"}));
+}
+
 // A page of scattered short strokes has hundreds of short stacks of rules and thousands of
 // vertical pieces; each stack looks only at the pieces inside its extent, within the budget.
 TEST(PdfRowRules, ManyStacksAndScatteredPiecesStayWithinTheBudget) {

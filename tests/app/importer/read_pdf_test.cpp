@@ -164,6 +164,53 @@ TEST_F(ReadPdf, ParagraphsAtTheMarginKeepTheTablesFirstColumnsApart) {
     for (int n = 1; n <= 4; ++n) EXPECT_NE(std::find(t.begin(), t.end(), row_of(line(n))), t.end()) << "line " << n;
 }
 
+// A table without lines whose cells are set in the middle of their rows' height: a long name wraps
+// onto two lines with the row's figures between them, a header's name onto two lines beside names
+// of one, the header's names centred over numbers set to the right. Each row reads as one, its
+// cells whole, and every line of goods is parsed with its unit.
+TEST_F(ReadPdf, CellsWrappedInTheMiddleOfTheirRowsReadAsOneRow) {
+    const std::vector<std::pair<double, double>> cols = {{40, 60}, {64, 230}, {234, 290}, {294, 330}, {334, 400}, {404, 470}};
+    const std::vector<Qt::Alignment> align = {Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignRight};
+    const QStringList head = {QStringLiteral("№"), QStringLiteral("Товар"), QStringLiteral("Кол-во"), QStringLiteral("Ед.\nизм."),
+                              QStringLiteral("Цена"), QStringLiteral("Сумма")};
+    const std::vector<QStringList> goods = {
+        {QStringLiteral("1"), QStringLiteral("Тормозной шланг задний\nправый в оплётке"), QStringLiteral("2"), QStringLiteral("шт"),
+         QStringLiteral("940,00"), QStringLiteral("1 880,00")},
+        {QStringLiteral("2"), QStringLiteral("Герметик прокладок"), QStringLiteral("3"), QStringLiteral("тюб"), QStringLiteral("315,50"),
+         QStringLiteral("946,50")},
+        {QStringLiteral("3"), QStringLiteral("Комплект роликов натяжителя\nприводного ремня"), QStringLiteral("1"), QStringLiteral("компл"),
+         QStringLiteral("4 270,00"), QStringLiteral("4 270,00")},
+        {QStringLiteral("4"), QStringLiteral("Провод высоковольтный"), QStringLiteral("4"), QStringLiteral("шт"), QStringLiteral("612,00"),
+         QStringLiteral("2 448,00")},
+    };
+    {
+        sketch::Sketch s(path("wrapped.pdf"));
+        s.text(40, 60, QStringLiteral("Товарный чек № 118 от 3 марта 2026 г."));
+        s.text(40, 80, QStringLiteral("Продавец: ИП Лаптев Олег Игоревич"));
+        const auto put = [&](double y, const QStringList& cells) {
+            for (size_t c = 0; c < cols.size(); ++c)
+                s.text_in(QRectF(QPointF(cols[c].first, y), QPointF(cols[c].second, y + 26)), cells[qsizetype(c)], align[c] | Qt::AlignVCenter);
+        };
+        for (size_t c = 0; c < cols.size(); ++c)
+            s.text_in(QRectF(QPointF(cols[c].first, 120), QPointF(cols[c].second, 146)), head[qsizetype(c)], Qt::AlignCenter);
+        for (size_t n = 0; n < goods.size(); ++n) put(148 + 28.0 * double(n), goods[n]);
+        s.text(334, 275, QStringLiteral("Итого: 9 544,50"));
+    }
+    const DocContent doc = read_in_process(path("wrapped.pdf"));
+    ASSERT_FALSE(doc.tables.empty());
+    const Table& t = doc.tables[0];
+    const auto header = std::find(t.begin(), t.end(), row_of(head));
+    ASSERT_NE(header, t.end());
+    ASSERT_GE(t.end() - header, 5);
+    for (size_t n = 0; n < goods.size(); ++n) EXPECT_EQ(header[std::ptrdiff_t(n) + 1], row_of(goods[n])) << "line " << n + 1;
+
+    const ParsedDoc d = parse_document(path("wrapped.pdf"));
+    ASSERT_EQ(d.lines.size(), goods.size());
+    EXPECT_EQ(d.lines[0].name, QStringLiteral("Тормозной шланг задний правый в оплётке"));
+    EXPECT_EQ(d.lines[2].unit, QStringLiteral("компл"));
+    EXPECT_EQ(d.lines[2].qty.to_string(), QStringLiteral("1"));
+}
+
 // A header over two lines without rules, the money named only on the upper one: a group's name
 // centred over its two columns («Цена за ед.» over «без НДС» and «с НДС») is one text, in the
 // first of them, and names both.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/importer/pdf/text_lines.h"
+#include "app/importer/pdf/wrapped_rows.h"
 
 namespace malvek::pdf {
 
@@ -313,6 +314,13 @@ std::vector<double> reach(const std::vector<WordLine>& lines, const std::vector<
         for (const Box& b : line) {
             over.push_back(strips.under(b, budget));
             if (over.back().size() == 1) left[over.back()[0]] = std::min(left[over.back()[0]], b.x0);
+            // over the gap between two columns' texts, above those of the right one, and set in the
+            // middle of a cell reaching to where they end without reaching the left one's: the
+            // right one's header, over values set to the right of their cells
+            const size_t next = strips.first_after(b.x1);
+            if (over.back().empty() && next < columns.size() && b.bottom <= columns[next].area.top &&
+                (next == 0 || b.x0 - (columns[next].area.x1 - b.x1) >= columns[next - 1].area.x1))
+                left[next] = std::min(left[next], b.x0);
         }
         if (header || line.size() != columns.size()) continue;
         bool own = true;
@@ -397,6 +405,13 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
     std::vector<double> tops;
     for (const Box& b : whole) tops.push_back(b.top);
     for (const std::vector<size_t>& row : runs_by(tops)) out.row_tops.push_back(tops[row.front()]);
+    std::vector<PlacedText> placed;
+    for (const Part& t : texts) {
+        const WordLine& line = lines[t.line];
+        placed.push_back({t.box, std::all_of(line.begin() + std::ptrdiff_t(t.first), line.begin() + std::ptrdiff_t(t.end),
+                                             [](const Word* w) { return is_number(w->text); })});
+    }
+    out.row_tops = wrapped_rows(out.row_tops, placed, out.lefts, out.right);
     return out;
 }
 

@@ -30,7 +30,8 @@ struct TextColumns {
 // and those numbers' runs, the largest runs whose areas do not overlap. A column begins at the left
 // of its texts, or further left where a text of the columns' height (a header's word) stands over
 // its strip alone or nearer it than the strip on its left, but never inside that strip. Rows begin
-// at the tops of each row of texts (tops within kAlign). None when no column is found. Each
+// at the tops of each row of texts (tops within kAlign), a goods or header line taking the lines
+// its cells wrap onto above and below it (wrapped_rows.h). None when no column is found. Each
 // comparison of a run or a text with the columns kept is spent from `budget`.
 std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBudget& budget);
 

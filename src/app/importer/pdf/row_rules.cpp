@@ -7,6 +7,7 @@
 #include "app/importer/pdf/alignment.h"
 #include "app/importer/pdf/rulings.h"
 #include "app/importer/pdf/text_lines.h"
+#include "app/importer/pdf/wrapped_rows.h"
 
 namespace malvek::pdf {
 
@@ -56,22 +57,51 @@ std::vector<Word> words_in(const std::vector<Word>& words, double x0, double top
     return out;
 }
 
-// How many of the columns between the edges `xs` hold words of the band on two or more text
-// lines; the tops of those lines come in `tops`.
-size_t columns_over_lines(const std::vector<Word>& band, const std::vector<double>& xs, std::vector<double>& tops) {
+// A figure as a cell holds it: digits with points, commas or spaces between thousands.
+bool is_figure(const QString& t) {
+    bool digit = false;
+    for (const QChar c : t) {
+        if (c.isDigit()) digit = true;
+        else if (c != u',' && c != u'.' && !c.isSpace()) return false;
+    }
+    return digit;
+}
+
+// The tops of the rows after the first of the band between two rules, its columns beginning at
+// `from` and at the edges `xs`, ending at `to`: none where no two columns hold words on two or more
+// text lines, or where one line alone holds figures in two columns or more (a goods row whose long
+// texts wrap in their cells, its figures on one line); else a row a text line, but for the lines
+// that a goods or header line takes as its cells' wrapped lines (wrapped_rows.h).
+std::vector<double> rows_of_band(const std::vector<Word>& band, double from, const std::vector<double>& xs, double to) {
     std::vector<const Word*> all;
     for (const Word& w : band) all.push_back(&w);
     std::vector<std::set<size_t>> lines_of(xs.size() + 1);  // by column: the text lines it has words on
     const std::vector<WordLine> lines = text_lines(std::move(all));
+    std::vector<double> tops;
+    std::vector<PlacedText> placed;
+    size_t figure_lines = 0;  // lines with figures in two columns or more
     for (size_t l = 0; l < lines.size(); ++l) {
         double top = lines[l].front()->box.top;
+        std::set<size_t> figures;
         for (const Word* w : lines[l]) {
             top = std::min(top, w->box.top);
-            lines_of[size_t(std::upper_bound(xs.begin(), xs.end(), w->box.cx()) - xs.begin())].insert(l);
+            const auto column = size_t(std::upper_bound(xs.begin(), xs.end(), w->box.cx()) - xs.begin());
+            lines_of[column].insert(l);
+            if (is_figure(w->text)) figures.insert(column);
+            placed.push_back({w->box, is_figure(w->text)});
         }
+        figure_lines += figures.size() >= 2;
         tops.push_back(top);
     }
-    return size_t(std::count_if(lines_of.begin(), lines_of.end(), [](const std::set<size_t>& s) { return s.size() >= 2; }));
+    const auto stacked = std::count_if(lines_of.begin(), lines_of.end(), [](const std::set<size_t>& s) { return s.size() >= 2; });
+    if (stacked < 2 || figure_lines == 1) return {};
+    std::sort(tops.begin(), tops.end());
+    tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
+    std::vector<double> lefts{from};
+    lefts.insert(lefts.end(), xs.begin(), xs.end());
+    std::vector<double> rows = wrapped_rows(tops, placed, lefts, to);
+    rows.erase(rows.begin());
+    return rows;
 }
 
 // The top of a text line standing right over a stack of rules whose bands have no columns drawn,
@@ -162,11 +192,9 @@ Rulings complete_row_rulings(const Rulings& rulings, const std::vector<Word>& wo
             const double top = s.ys[b], bottom = s.ys[b + 1];
             for (double x : {s.from, s.to}) added.vertical.push_back({x, top, bottom});
             for (double x : xs) added.vertical.push_back({x, top, bottom});
-            std::vector<double> tops;
             const std::vector<Word> band = words_in(words, s.from, top, s.to, bottom);
             budget.spend(qsizetype(band.size()));
-            if (columns_over_lines(band, xs, tops) >= 2)
-                for (size_t l = 1; l < tops.size(); ++l) added.horizontal.push_back({tops[l], s.from, s.to});
+            for (double y : rows_of_band(band, s.from, xs, s.to)) added.horizontal.push_back({y, s.from, s.to});
         }
     }
     if (added.vertical.empty()) return rulings;

@@ -15,9 +15,11 @@ namespace malvek::pdf {
 // in boxes over rows drawn with rules between them), or, where no band has any, at the columns the
 // bands' words line up in (text_columns), when they line up in two or more; and lines at both ends
 // of the extent. A bare band whose words stand on several lines in two or more columns is several
-// rows: it gets a line along the top of each of its text lines. `rulings` comes from normalise();
-// the result does too, and is `rulings` itself where nothing was added. The work is spent from
-// `budget`.
+// rows, unless one line alone holds figures in two columns or more (a goods row whose long texts
+// wrap in their cells): it gets a line along the top of each of its text lines but those that a
+// goods or header line takes as its cells' wrapped lines (wrapped_rows.h). `rulings` comes from
+// normalise(); the result does too, and is `rulings` itself where nothing was added. The work is
+// spent from `budget`.
 Rulings complete_row_rulings(const Rulings& rulings, const std::vector<Word>& words, FinderBudget& budget);
 
 }  // namespace malvek::pdf
