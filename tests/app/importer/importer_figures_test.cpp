@@ -231,6 +231,13 @@ TEST(StatedFigures, MoneyInTwoColumns) {
     EXPECT_EQ(d.total_gross, dec("6228.15"));
     EXPECT_EQ(unexplained_texts(d), QStringList());
     EXPECT_EQ(d.supplier, QStringLiteral("ООО «Маслолюб»"));
+
+    // the roubles' cell merged over two columns: the kopecks stand one further
+    const ParsedDoc apart = doc_of({cells({"Фильтр салона", "2", "150", "", "50", "301,00"})}, "Итого: 301,00",
+                                   cells({"Наименование", "Кол-во", "Цена, руб.", "", "коп.", "Сумма"}));
+    ASSERT_EQ(apart.lines.size(), 1u);
+    EXPECT_EQ(apart.lines[0].price(true), dec("150.50"));
+    EXPECT_EQ(unexplained_texts(apart), QStringList());
 }
 
 // The seller's letterhead in a Word file's header, its signature line in the footer; the buyer,
