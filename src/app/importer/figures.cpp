@@ -462,7 +462,7 @@ std::vector<StatedFigure> stated_figures(const QString& text, NumberForm form, c
             }
         }
         if (!may_hold_figure(line)) continue;
-        const QString low = lowered(line);
+        const QString low = vat_named_short(lowered(line));
         const bool total = found(TOTAL_WORDS, low);
         const TotalKind said = total_kind(low);
         const bool vat = said == TotalKind::vat || found(VAT_ON_TOP, low);
@@ -477,17 +477,21 @@ std::vector<StatedFigure> stated_figures(const QString& text, NumberForm form, c
         const Amounts a = amounts_of(line, form);
         // a discount or a charge stands alone on its line; a goods row holds more figures
         if ((discount || charge) && a.count != 1) continue;
+        // a sum written in words states that sum: the digits among its words are its kopecks
+        // («… рубля 18 копеек»), no figure of their own
+        const auto in_words = words ? amount_in_words(low) : std::nullopt;
         if (total || vat || discount || charge) {
             const Kind k = vat && said != TotalKind::gross ? Kind::vat
                            : discount                       ? Kind::discount
                            : charge                         ? Kind::charge
                                                             : Kind::total;
-            if (a.last) out.add({k, *a.last, label_of(line, a.first_at)});
+            if (in_words) out.add({k, *in_words, k == Kind::total ? QStringLiteral("Сумма прописью") : label_of(line, a.first_at)});
+            else if (a.last) out.add({k, *a.last, label_of(line, a.first_at)});
             // the words on a line of their own, their amount on the next
             else pending = StatedFigure{k, Decimal(0), label_of(line, line.size())};
+        } else if (in_words) {
+            out.add({Kind::total, *in_words, QStringLiteral("Сумма прописью")});
         }
-        if (words)
-            if (const auto v = amount_in_words(low)) out.add({Kind::total, *v, QStringLiteral("Сумма прописью")});
     }
     for (const TotalFigure& t : table_totals)
         out.add({t.kind == TotalKind::vat ? Kind::vat : Kind::total, t.value,

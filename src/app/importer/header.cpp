@@ -245,15 +245,19 @@ MergedHeader _merge_header(const Table& rows, int start, const std::vector<CellS
     for (const Row& r : rows) width = std::max(width, r.size());
     std::vector<int> header_rows;  // those whose cells are merged
     std::optional<int> qty_col;
+    // every column a header row names a count in: the first may be a packing count that the goods
+    // rows leave empty (a ТОРГ-12's «Количество в одном месте» left of «масса нетто»)
+    std::vector<int> qty_cols;
     int last = start;
 
     const int end = std::min<int>(static_cast<int>(rows.size()), start + MERGED_ROWS);
     for (int i = start; i < end; ++i) {
         const Row& row = rows[i];
         if (i > start) {
+            // the row numbering the columns closes the header: what follows is the goods
             if (_is_numbering_row(row)) {
                 last = i;
-                continue;
+                break;
             }
             // one text alone, merged across the table under a header that has its columns: a
             // section's heading, no storey
@@ -262,27 +266,28 @@ MergedHeader _merge_header(const Table& rows, int start, const std::vector<CellS
                     return s.row == i && s.col <= *qty_col && s.col + s.cols > *qty_col;
                 }))
                 break;
-            if (qty_col) {
-                bool data = false;
+            bool data = false;
+            for (const int q : qty_cols)
                 for (int d : {0, -1, 1, -2, 2}) {
-                    const int j = *qty_col + d;
+                    const int j = q + d;
                     if (j < 0 || j >= static_cast<int>(row.size())) continue;
                     const auto v = read_amount(row[j]);
-                    if (v && !v->is_zero()) {
+                    // a Word cell merged down stands in each header row: its figure («Цена (за
+                    // 1000 шт.)») is none of a goods row
+                    const Row& prev = rows[header_rows.back()];
+                    if (v && !v->is_zero() && !(j < static_cast<int>(prev.size()) && prev[j] == row[j])) {
                         data = true;
                         break;
                     }
                 }
-                if (data) break;
-            }
+            if (data) break;
         }
         header_rows.push_back(i);
-        if (!qty_col)
-            for (std::size_t c = 0; c < row.size(); ++c)
-                if (role_of_cell(row[c]) == Role::qty) {
-                    qty_col = static_cast<int>(c);
-                    break;
-                }
+        for (std::size_t c = 0; c < row.size(); ++c)
+            if (role_of_cell(row[c]) == Role::qty) {
+                if (!qty_col) qty_col = static_cast<int>(c);
+                qty_cols.push_back(static_cast<int>(c));
+            }
         last = i;
     }
 

@@ -557,9 +557,28 @@ qsizetype extend_left(const std::vector<Tok>& t, qsizetype last, qsizetype floor
 }
 
 // The brand's words before `at`: capitals, at most three, leaving `floor` words before them.
+// A word's alphabet: 1 Latin, 2 Cyrillic, 0 none (digits and signs) or both.
+int alphabet_of(const QString& w) {
+    int a = 0;
+    for (QChar c : w) {
+        const char16_t u = c.unicode();
+        const int here = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') ? 1 : (u >= 0x0400 && u <= 0x04FF) ? 2 : 0;
+        if (here && a && here != a) return 0;
+        if (here) a = here;
+    }
+    return a;
+}
+
+// A brand of several words is written in one alphabet: «ГРМ» before «FEBI BILSTEIN» is the name's.
 qsizetype brand_start(const std::vector<Tok>& t, qsizetype at, qsizetype floor) {
     qsizetype b = at;
-    while (b - 1 >= floor && at - b < 3 && caps_word(t[size_t(b - 1)].text) && (b == at || !t[size_t(b - 1)].comma)) --b;
+    int alphabet = 0;
+    while (b - 1 >= floor && at - b < 3 && caps_word(t[size_t(b - 1)].text) && (b == at || !t[size_t(b - 1)].comma)) {
+        const int a = alphabet_of(t[size_t(b - 1)].text);
+        if (a && alphabet && a != alphabet) break;
+        if (a) alphabet = a;
+        --b;
+    }
     return b;
 }
 

@@ -74,9 +74,13 @@ struct Planned {
 // A money column parted in two, roubles and kopecks («Сумма» over «руб.» and «коп.»): the kopeck
 // column's cells go after the roubles' as their decimals, and the kopeck column is no column.
 bool join_kopecks(Planned& p) {
-    std::vector<int> pairs;  // the rouble columns
+    std::vector<std::pair<int, int>> pairs;  // the rouble columns and their kopecks'
     for (std::size_t c = 1; c < p.texts.size(); ++c) {
-        QString h = _h(p.texts[c]), before = _h(p.texts[c - 1]);
+        // the roubles stand in the nearest named column to the left: a cell merged over two
+        // columns leaves the second without a text of its own
+        std::size_t r = c - 1;
+        while (r > 0 && p.texts[r].trimmed().isEmpty() && !p.roles.count(int(r))) --r;
+        QString h = _h(p.texts[c]), before = _h(p.texts[r]);
         // a group header over both («Цена, руб» over «руб.» and «коп.») is neither's own
         const QStringList a = h.split(u' '), b = before.split(u' ');
         qsizetype shared = 0;
@@ -87,30 +91,30 @@ bool join_kopecks(Planned& p) {
         }
         // «Цена, руб. коп.» is one column of both
         if (!found(KOPECKS_HEADER, h) || found(ROUBLES_HEADER, h) || found(KOPECKS_HEADER, before)) continue;
-        if (found(ROUBLES_HEADER, before) || p.roles.count(int(c) - 1)) pairs.push_back(int(c) - 1);
+        if (found(ROUBLES_HEADER, before) || p.roles.count(int(r))) pairs.push_back({int(r), int(c)});
     }
     if (pairs.empty()) return false;
     std::shared_ptr<Table> table;
     std::vector<int> joined;
     for (std::size_t i = static_cast<std::size_t>(p.start); i < p.table->size(); ++i) {
-        for (int c : pairs) {
+        for (const auto& [c, k] : pairs) {
             const Row& row = table ? (*table)[i] : (*p.table)[i];
-            if (c + 1 >= int(row.size())) continue;
-            const QString rub = row[c].trimmed(), kop = row[c + 1].trimmed();
+            if (k >= int(row.size())) continue;
+            const QString rub = row[c].trimmed(), kop = row[k].trimmed();
             const bool digits = !kop.isEmpty() && kop.size() <= 2 &&
                                 std::all_of(kop.begin(), kop.end(), [](QChar ch) { return ch.isDigit(); });
             if (!digits || rub.isEmpty() || rub.contains(u',') || rub.contains(u'.') || !rub.back().isDigit()) continue;
             if (!table) table = std::make_shared<Table>(*p.table);
             Row& own = (*table)[i];
             own[c] = rub + u',' + kop.rightJustified(2, u'0');
-            own[c + 1].clear();
-            if (std::find(joined.begin(), joined.end(), c) == joined.end()) joined.push_back(c);
+            own[k].clear();
+            if (std::find(joined.begin(), joined.end(), k) == joined.end()) joined.push_back(k);
         }
     }
     if (!table) return false;
-    for (int c : joined) {
-        p.roles.erase(c + 1);
-        p.texts[std::size_t(c) + 1].clear();
+    for (int k : joined) {
+        p.roles.erase(k);
+        p.texts[std::size_t(k)].clear();
     }
     p.joined = std::move(table);
     p.table = p.joined.get();
@@ -356,11 +360,16 @@ void add_vat_below(std::vector<ParsedLine>& lines, const std::vector<TotalFigure
     std::optional<Decimal> rate;
     for (const TotalFigure& v : figures) {
         if (v.kind != TotalKind::vat || rate) continue;
-        for (const TotalFigure& n : figures) {
-            if ((n.kind != TotalKind::net && n.kind != TotalKind::plain) || (n.value - sum).copy_abs() > slack) continue;
-            const auto r = as_known_rate((v.value / n.value * Decimal(100)).to_integral(Rounding::HalfEven));
+        for (const TotalFigure& t : figures) {
+            // the net total stated, or the payable less the VAT where no net one is («Сумма без НДС»
+            // is no total's word)
+            const bool net = t.kind == TotalKind::net || t.kind == TotalKind::plain;
+            if (!net && t.kind != TotalKind::gross) continue;
+            const Decimal n = net ? t.value : t.value - v.value;
+            if (n.is_zero() || (n - sum).copy_abs() > slack) continue;
+            const auto r = as_known_rate((v.value / n * Decimal(100)).to_integral(Rounding::HalfEven));
             // the VAT is the rate of the net total, to a kopeck a line
-            if (r && (money(n.value * *r / Decimal(100)) - v.value).copy_abs() <=
+            if (r && (money(n * *r / Decimal(100)) - v.value).copy_abs() <=
                          line_slack(Decimal(static_cast<long long>(lines.size())), true)) {
                 rate = r;
                 break;

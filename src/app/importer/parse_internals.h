@@ -162,6 +162,9 @@ void read_articles_in_names(std::vector<ParsedLine>& lines);
 
 // ---- the document's totals and VAT wording (totals.cpp) ----
 
+// The tax's name written out («налог на добавленную стоимость», as a bill may spell it) as «ндс»,
+// so that every rule on VAT's wording reads it.
+QString vat_named_short(QString lowered_text);
 std::optional<bool> _prices_include_vat(const QString& text);
 std::optional<Decimal> _doc_vat_rate(const QString& text);
 // The rate when it is one the tax knows (5, 7, 10, 18, 20, 22 %).

@@ -772,7 +772,21 @@ private:
         if (article_value.isEmpty() && !code.isEmpty()) {
             parts = split_name(name_cell, {}, get(Role::brand), false);
             if (parts.article.isEmpty()) parts = split_name(name_cell, get(Role::code), get(Role::brand), false);
-            else if (_n(code) != _n(parts.article)) parts.alt_articles.prepend(code);
+            else if (_n(code) != _n(parts.article)) {
+                // the code column writes whole the article whose last words the name's reading took,
+                // the capitals before its digits read as the brand («SKF VKPC 88618» beside «VKPC 88618»)
+                const QStringList words = split_ws(code);
+                const qsizetype lead = code.size() - parts.article.size();
+                if (words.size() > 1 && lead > 0 && code.endsWith(parts.article) && code[lead - 1].isSpace() &&
+                    name_cell.contains(code)) {
+                    const QString head = trim(code.left(lead));
+                    if (parts.brand == head) parts.brand.clear();
+                    else if (parts.brand.endsWith(u' ' + head)) parts.brand = trim(parts.brand.left(parts.brand.size() - head.size()));
+                    parts.article = code;
+                } else {
+                    parts.alt_articles.prepend(code);
+                }
+            }
         } else {
             parts = split_name(name_cell, article_value.isEmpty() ? get(Role::code) : article_value, get(Role::brand), false);
         }
@@ -1007,6 +1021,13 @@ private:
         if (price_g) gross = price_g;
         else if (s_gross) gross = *s_gross / qty, p.gross_quotient = true;
         p.price_is_net = price && (gross || vat_amount_column || has(Role::sum_gross));
+        // A price beside only the line's VAT and its rate is net or gross as that VAT says: the
+        // rate's share of the price within it, or the rate of it on top.
+        if (p.price_is_net && !gross && !s_net && !has(Role::sum_gross) && vat_amount && rate && !rate->is_zero() && qty_read) {
+            const Decimal within = qty * (*price - *price / (Decimal(1) + *rate * PER_CENT));
+            if (agree(within, *vat_amount, qty) && !agree(qty * *price * *rate * PER_CENT, *vat_amount, qty))
+                p.price_is_net = false;
+        }
         if (s_net && !p.price_is_net) net = *s_net / qty, p.net_quotient = true;
         if (price) {
             if (p.price_is_net) {

@@ -33,8 +33,9 @@ const QRegularExpression ROLE_WORD = rx(
 ),
     true);
 // On a neighbouring line: «получатель» only as a word of its own, not inside «Грузополучатель».
-const QRegularExpression SELLER_NEAR = rx(QStringLiteral("продавец|поставщик|исполнитель|грузоотправитель|"
-                                                         "(?<![а-яё])от\\s+кого(?![а-яё])|(?<![а-яё])получатель|"
+// A word bent to another case there is no label («Экземпляр поставщика», «Банк получателя»).
+const QRegularExpression SELLER_NEAR = rx(QStringLiteral("(?:продавец|поставщик|исполнитель|грузоотправитель|"
+                                                         "(?<![а-яё])от\\s+кого|(?<![а-яё])получатель)(?![а-яё])|"
                                                          SIGNATURE_WORDS),
                                           true);
 const QRegularExpression RECIPIENT_WHOLE = rx_whole(QStringLiteral("получатель"), true);

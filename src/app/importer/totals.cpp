@@ -69,6 +69,12 @@ std::optional<Decimal> stated_rate(const QString& lowered_text) {
 
 }  // namespace
 
+QString vat_named_short(QString lowered_text) {
+    static const QString spelled = QStringLiteral("налог на добавленную стоимость");
+    if (lowered_text.contains(spelled)) lowered_text.replace(spelled, QStringLiteral("ндс"));
+    return lowered_text;
+}
+
 TotalKind total_kind(const QString& lowered_text) {
     if (found(VAT_WORDS, lowered_text)) return TotalKind::vat;
     if (found(NET_WORDS, lowered_text)) return TotalKind::net;
@@ -81,14 +87,14 @@ bool names_total_row(const QString& lowered_text) { return found(ROW_TOTAL, lowe
 std::optional<Decimal> as_known_rate(const Decimal& rate) { return known_rate(rate); }
 
 std::optional<bool> _prices_include_vat(const QString& text) {
-    const QString t = lowered(text);
+    const QString t = vat_named_short(lowered(text));
     if (found(NO_VAT, t) && !found(VAT_AMOUNT, t)) return false;
     if (found(VAT_INCLUDED, t)) return true;
     return std::nullopt;
 }
 
 std::optional<Decimal> _doc_vat_rate(const QString& text) {
-    const QString t = lowered(text).replace(QChar(0x00A0), u' ');
+    const QString t = vat_named_short(lowered(text).replace(QChar(0x00A0), u' '));
     if (const auto r = stated_rate(t)) return r;
     const auto total_m = TOTAL.match(t);
     if (!total_m.hasMatch()) return std::nullopt;
@@ -111,7 +117,7 @@ std::vector<TotalFigure> text_totals(const QString& text, NumberForm form) {
         if (!line_view.contains(u"итог") && !line_view.contains(u"всего") && !line_view.contains(u"оплат") &&
             !line_view.contains(u"ндс") && !line_view.contains(u"налог"))
             continue;
-        const QString line = kopecks_joined(line_view.toString());
+        const QString line = vat_named_short(kopecks_joined(line_view.toString()));
         const auto word = TEXT_TOTAL.match(line);
         if (!word.hasMatch()) continue;
         const QRegularExpression& amount = amount_pattern(form);

@@ -58,6 +58,7 @@ TEST(StatedFigures, VatAddedOnTopInAnyWordingIsChosenByTheFigures) {
         "Сумма: 1 000,00\nСумма налога: 220,00\nВсего к оплате: 1 220,00",
         // the net named as such: the price column, named by no VAT, is still net
         "Сумма без НДС: 1 000,00\nНДС (22 %): 220,00\nСумма к оплате: 1 220,00",
+        "Сумма без НДС: 1 000,00\nНалог на добавленную стоимость 22%: 220,00\nК оплате: 1 220,00",
     };
     for (const char* below : wordings) {
         SCOPED_TRACE(below);
@@ -68,6 +69,15 @@ TEST(StatedFigures, VatAddedOnTopInAnyWordingIsChosenByTheFigures) {
         EXPECT_EQ(d.total_gross, dec("1220.00"));
         EXPECT_EQ(unexplained_texts(d), QStringList());
     }
+    // a delivery billed among the lines is in the net the VAT is reckoned on
+    const ParsedDoc delivered = doc_of({cells({"Фильтр салона", "4", "шт", "250,00", "1 000,00"}),
+                                        cells({"Свеча зажигания", "3", "шт", "410,30", "1 230,90"}),
+                                        cells({"Доставка", "1", "усл", "701,90", "701,90"})},
+                                       "Сумма без НДС: 2 932,80\nНДС (22 %): 645,22\nВсего к оплате: 3 578,02",
+                                       cells({"Наименование", "Кол-во", "Ед.", "Цена", "Сумма"}));
+    ASSERT_EQ(delivered.lines.size(), 3u);
+    EXPECT_EQ(delivered.lines[0].price_net, dec("250.00"));
+    EXPECT_EQ(delivered.lines[0].price_gross, dec("305.00"));
 }
 
 // Of the stated figures, each one the lines leave unexplained is named with its value; the
@@ -105,6 +115,19 @@ TEST(StatedFigures, WhatTheLinesLeaveUnexplainedIsNamed) {
     }
 }
 
+// The kopecks of a sum in words are no figure of their own: on a total's line and on its own.
+TEST(StatedFigures, TheKopecksOfASumInWordsAreNoFigure) {
+    for (const char* below : {"Итого: 1 000,40\nВсего отпущено на сумму: Одна тысяча рублей 40 копеек",
+                              "Итого: 1 000,40\nОдна тысяча рублей 40 копеек", "Всего к оплате: Одна тысяча рублей 40 коп."}) {
+        SCOPED_TRACE(below);
+        const ParsedDoc d = doc_of({cells({"Фильтр салона", "4", "250,10", "1 000,40"})}, below);
+        EXPECT_EQ(unexplained_texts(d), QStringList());
+    }
+    const ParsedDoc wrong = doc_of({cells({"Фильтр салона", "4", "250,10", "1 000,40"})},
+                                   "Итого: 1 000,40\nВсего отпущено на сумму: Одна тысяча сто рублей 40 копеек");
+    EXPECT_EQ(unexplained_texts(wrong), QStringList({"Сумма прописью 1\u00a0100,40 ₽ не объяснена строками"}));
+}
+
 // Page totals and a sum carried over are the totals of the lines above them.
 TEST(StatedFigures, PageTotalsAreTheirLinesSums) {
     LinesSums sums;
@@ -138,6 +161,23 @@ TEST(StatedFigures, ALinesOwnRateDecidesItsNet) {
                                   cells({"Наименование", "Кол-во", "Цена", "Ставка НДС", "Сумма"}));
     ASSERT_EQ(zero.lines.size(), 1u);
     EXPECT_EQ(zero.lines[0].price_net, dec("300.00"));
+
+    // a price beside only its rate and its VAT: the VAT says whether it holds it (10 of 110) or
+    // stands on top of it (10 of 100)
+    const Row header = cells({"Наименование", "Кол-во", "Цена", "Ставка НДС", "НДС", "Сумма"});
+    const ParsedDoc within = doc_of({cells({"Датчик", "2", "1 100,00", "10%", "200,00", "2 200,00"}),
+                                     cells({"Шина", "1", "700,00", "Без НДС", "без НДС", "700,00"})},
+                                    "Итого: 2 900,00\nВ том числе НДС: 200,00", header);
+    ASSERT_EQ(within.lines.size(), 2u);
+    EXPECT_EQ(within.lines[0].price_net, dec("1000.00"));
+    EXPECT_EQ(within.lines[0].price_gross, dec("1100.00"));
+    EXPECT_EQ(within.lines[1].price(false), dec("700.00"));
+    EXPECT_EQ(within.lines[1].price(true), dec("700.00"));
+    const ParsedDoc on_top = doc_of({cells({"Датчик", "2", "1 000,00", "10%", "200,00", "2 000,00"})},
+                                    "Итого: 2 000,00\nНДС сверху: 200,00\nВсего к оплате: 2 200,00", header);
+    ASSERT_EQ(on_top.lines.size(), 1u);
+    EXPECT_EQ(on_top.lines[0].price_net, dec("1000.00"));
+    EXPECT_EQ(on_top.lines[0].price_gross, dec("1100.00"));
 }
 
 // A price for a hundred is divided where the line's sum confirms it, and only there.
@@ -191,6 +231,13 @@ TEST(StatedFigures, MoneyInTwoColumns) {
     EXPECT_EQ(d.total_gross, dec("6228.15"));
     EXPECT_EQ(unexplained_texts(d), QStringList());
     EXPECT_EQ(d.supplier, QStringLiteral("ООО «Маслолюб»"));
+
+    // the roubles' cell merged over two columns: the kopecks stand one further
+    const ParsedDoc apart = doc_of({cells({"Фильтр салона", "2", "150", "", "50", "301,00"})}, "Итого: 301,00",
+                                   cells({"Наименование", "Кол-во", "Цена, руб.", "", "коп.", "Сумма"}));
+    ASSERT_EQ(apart.lines.size(), 1u);
+    EXPECT_EQ(apart.lines[0].price(true), dec("150.50"));
+    EXPECT_EQ(unexplained_texts(apart), QStringList());
 }
 
 // The seller's letterhead in a Word file's header, its signature line in the footer; the buyer,
@@ -228,6 +275,10 @@ TEST(FindSupplier, TheSellersSideAndNeverTheBuyer) {
         {"ООО «Колесо и Ко»\nИНН 6901234567\n\nООО «Альфа», ИНН 7701234567", "Колесо и Ко", "ООО «Альфа»"},
         {"Поставщик: ООО «Колесо»", "ООО «Колесо»", ""},
         {"Поставщик: ООО «Колесо»", "", "ООО «Колесо»"},
+        // a role's word bent to another case on the line above is no label: the bank is none of the parties
+        {"Экземпляр поставщика\nАО «Сбербанк» г. Тверь БИК 042809679\nБанк получателя Сч. № 30101810700000000679\n"
+         "ООО «Альфа»\nПолучатель\nПродавец: ООО «Альфа»",
+         "", "ООО «Альфа»"},
     };
     for (const Case& c : cases) EXPECT_EQ(find_supplier(c.text, c.own), c.supplier) << c.text.toStdString();
 }

@@ -239,6 +239,19 @@ TEST(MergeHeader, FormsOfDocuments) {
     Table torg12 = forms::torg12_header();
     torg12.push_back(row({"1", "Фильтр масляный", "А-1", "шт", "796", "", "", "", "", "4", "100,00", "400,00", "20%",
                           "80,00", "480,00"}));
+    // no ОКЕИ code beside the packing counts: the first goods row is told by the numbering row above
+    // it, or without one by its figure under «масса нетто», the count right of the packing ones
+    Table torg12_bare = forms::torg12_header();
+    torg12_bare.push_back(row({"1", "Фильтр масляный", "А-1", "шт", "", "", "", "", "", "4", "100,00", "400,00",
+                               "20%", "80,00", "480,00"}));
+    Table torg12_unnumbered = torg12_bare;
+    torg12_unnumbered.erase(torg12_unnumbered.begin() + 2);
+    // Word cells merged down stand in each header row, the price named for a thousand: its figure
+    // is no goods row's
+    const Table per_thousand = {
+        row({"Поз.", "Номенклатура", "Номенклатура", "Кол.", "Ед.изм.", "Цена (за 1000 шт.)", "Сумма, руб."}),
+        row({"Поз.", "Наименование", "Код", "Кол.", "Ед.изм.", "Цена (за 1000 шт.)", "Сумма, руб."}),
+        row({"1", "Прокладка", "915.556", "2", "шт", "947,90", "1 895,80"})};
     const Table bill = {
         row({"Счет на оплату № 5 от 01.02.2024"}),
         row({"№", "Товары (работы, услуги)", "Кол-во", "Ед.", "Цена", "Сумма"}),
@@ -280,6 +293,11 @@ TEST(MergeHeader, FormsOfDocuments) {
         {"УПД", upd, 1, "0:num 1:code 2:name 6:qty 7:price 8:sum_net 10:vat_rate 11:vat_sum 12:sum_gross 5:unit", 4},
         {"ТОРГ-12", torg12, 0,
          "1:name 2:code 3:unit 9:qty 10:price 11:sum_net 12:vat_rate 13:sum 14:sum_gross", 3},
+        {"ТОРГ-12 without unit codes", torg12_bare, 0,
+         "1:name 2:code 3:unit 9:qty 10:price 11:sum_net 12:vat_rate 13:sum 14:sum_gross", 3},
+        {"ТОРГ-12 without unit codes nor numbering", torg12_unnumbered, 0,
+         "1:name 2:code 3:unit 9:qty 10:price 11:sum_net 12:vat_rate 13:sum 14:sum_gross", 2},
+        {"price for a thousand", per_thousand, 0, "1:name 2:code 3:qty 4:unit 5:price 6:sum", 2},
         {"bill", bill, 1, "0:num 1:name 2:qty 3:unit 4:price 5:sum", 2},
         {"distributor", list, 0, "0:article 1:brand 2:name 4:qty 6:unit 7:price_gross 8:sum_gross", 1},
         {"word broken across rows", split_word, 0, "0:name 1:qty 3:price", 2},

@@ -130,10 +130,7 @@ TEST(SupplierCorpus, OneSeedMakesOneDocument) {
 // Documents of the sample that today's recognition does not read exactly, with what differs. A mend
 // that makes one of them exact takes it out of this table; a document read exactly must stay so.
 const std::map<std::uint64_t, const char*> KNOWN_GAPS = {
-    {3, "plain, torg12, xlsx: line missing (shown); line extra (shown)"},
     {14, "components, receipt, pdf: unit (shown); price with VAT (shown)"},
-    {15, "tech_names, torg12, xlsx: line missing (shown); line extra (shown)"},
-    {25, "delivery, bill, docx: price with VAT (shown)"},
 };
 
 TEST(SupplierCorpus, TheSampleReadsAtLeastAsWellAsToday) {
