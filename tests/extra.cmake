@@ -32,7 +32,9 @@ target_compile_definitions(${MALVEK_TEST_TARGET_backup_kill_test} PRIVATE BACKUP
 # a definition they lack would make unusable to them.)
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/test_main.cpp PROPERTIES
   COMPILE_DEFINITIONS MALVEK_READER="$<TARGET_FILE:malvek_reader>")
-foreach(t malvek_test_main read_probe parse_probe)
+# The executables wait for it, not the shared object library: its precompiled header, which every
+# test's compile waits for, needs nothing of ours and is made while the libraries compile.
+foreach(t ${TEST_TARGETS} read_probe parse_probe)
   add_dependencies(${t} malvek_reader)
 endforeach()
 foreach(t read_probe parse_probe)
