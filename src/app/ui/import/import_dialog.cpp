@@ -196,10 +196,7 @@ void ImportDialog::reject() {
 }
 
 bool ImportDialog::_commit_cell() {
-    const QString refused = refusal_->commit({table});
-    if (refused.isEmpty()) return true;
-    _show_refusal(refused);
-    return false;
+    return refusal_->commit_or_show({table});
 }
 
 void ImportDialog::_show_refusal(const QString& text) {

@@ -60,6 +60,13 @@ QString CellRefusal::commit(std::initializer_list<QAbstractItemView*> views) {
     return now.isEmpty() ? earlier : now;
 }
 
+bool CellRefusal::commit_or_show(std::initializer_list<QAbstractItemView*> views) {
+    const QString refused = commit(views);
+    if (refused.isEmpty()) return true;
+    if (show_) show_(refused);
+    return false;
+}
+
 QString CellRefusal::_take() {
     if (watching_) {
         qApp->removeEventFilter(this);

@@ -32,6 +32,8 @@ public:
     // Stores the views' open cells (commit_open_cell); the refusal that gave, or one of the moment
     // still waiting, is handed over and never shown by itself. Empty when there is none.
     QString commit(std::initializer_list<QAbstractItemView*> views);
+    // The same for a command that stops on a refusal: shown (`show`) and false, else true.
+    bool commit_or_show(std::initializer_list<QAbstractItemView*> views);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -147,10 +147,7 @@ void SettingsDialog::_show_cat_refusal(const QString& text) {
 }
 
 bool SettingsDialog::_commit_cells() {
-    const QString refused = cat_refusal_->commit({mtable, cat});
-    if (refused.isEmpty()) return true;
-    _show_cat_refusal(refused);
-    return false;
+    return cat_refusal_->commit_or_show({mtable, cat});
 }
 
 void SettingsDialog::_update_prices(std::optional<int> only_row) {

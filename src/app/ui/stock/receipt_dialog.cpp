@@ -280,10 +280,7 @@ void ReceiptDialog::_cell_changed(QTableWidgetItem* cell) {
 }
 
 bool ReceiptDialog::_commit_cell() {
-    const QString refused = refusal_->commit({table});
-    if (refused.isEmpty()) return true;
-    _show_refusal(refused);
-    return false;
+    return refusal_->commit_or_show({table});
 }
 
 void ReceiptDialog::_show_refusal(const QString& text) {
