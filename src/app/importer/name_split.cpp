@@ -1,6 +1,9 @@
 #include "app/importer/parse_internals.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <map>
 
 #include "app/base/text.h"
 
@@ -760,6 +763,62 @@ void read_articles_in_names(std::vector<ParsedLine>& lines) {
     for (ParsedLine& l : lines)
         if (!l.article.isEmpty())
             if (const auto m = mark_left.match(l.name); m.hasMatch() && m.capturedStart() > 0) l.name.truncate(m.capturedStart());
+}
+
+namespace {
+
+// A brand of several words whose last word is a few Latin capitals, standing right before an
+// article that begins with a digit, may as well have that word as the article's start: «SKF VKPC
+// 88618» is the brand «SKF VKPC» and «88618», or «SKF» and «VKPC 88618».
+struct BrandOrArticle {
+    QString head, word;  // the brand is head and word
+};
+
+constexpr qsizetype PREFIX_MOST = 5;  // the capitals an article may begin with, as extend_left reads them
+
+std::optional<BrandOrArticle> brand_or_article(const ParsedLine& l) {
+    if (l.article.isEmpty() || !l.article.front().isDigit()) return std::nullopt;
+    const qsizetype sp = l.brand.lastIndexOf(u' ');
+    if (sp <= 0) return std::nullopt;
+    const QString word = l.brand.mid(sp + 1);
+    // two capitals before the digits are the article's already
+    if (word.size() < 3 || !latin_prefix(word, PREFIX_MOST)) return std::nullopt;
+    const QString raw = squeeze_ws(l.raw_name.isEmpty() ? l.name : l.raw_name);
+    if (!raw.contains(l.brand + u' ' + l.article)) return std::nullopt;
+    return BrandOrArticle{trim(l.brand.left(sp)), word};
+}
+
+const QString BRAND_OR_ARTICLE = QStringLiteral("Бренд «%1» и артикул «%2» или бренд «%3» и артикул «%4» — проверьте");
+
+}  // namespace
+
+void weigh_brand_words(std::vector<ParsedLine>& lines) {
+    std::vector<std::optional<BrandOrArticle>> two(lines.size());
+    QSet<QString> brands;                      // the brands of the lines read one way only
+    std::map<QString, QSet<QString>> words;    // the words after each brand's head
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if ((two[i] = brand_or_article(lines[i]))) words[_n(two[i]->head)] << two[i]->word;
+        else if (!lines[i].brand.isEmpty()) brands << _n(lines[i].brand);
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!two[i]) continue;
+        ParsedLine& l = lines[i];
+        const BrandOrArticle& b = *two[i];
+        const QString longer = b.word + u' ' + l.article;
+        // the head standing alone as a brand elsewhere, or before other capitals and digits, is the
+        // brand; the whole standing as a brand before an article of another shape is one
+        const bool head_is_brand = brands.contains(_n(b.head)) || words[_n(b.head)].size() > 1;
+        const bool whole_is_brand = brands.contains(_n(l.brand));
+        if (head_is_brand && !whole_is_brand) {
+            l.alt_articles.removeAll(longer);
+            l.alt_articles.prepend(l.article);
+            l.article = longer;
+            l.brand = b.head;
+        } else if (!whole_is_brand) {
+            if (!l.alt_articles.contains(longer)) l.alt_articles << longer;
+            l.doubts << BRAND_OR_ARTICLE.arg(l.brand, l.article, b.head, longer);
+        }
+    }
 }
 
 }  // namespace malvek

@@ -159,6 +159,10 @@ QString without_text_mark(const QString& cell);
 // the same place (at the end, in brackets at the end, at the start, after a brand or not), each
 // name's article is read there, beside a code column's own code, which becomes a further article.
 void read_articles_in_names(std::vector<ParsedLine>& lines);
+// The lines whose brand's last capitals may begin the article («SKF VKPC 88618»): read as the rest
+// of the table tells (the head a brand alone elsewhere, or before other capitals), else both
+// readings are named on the line.
+void weigh_brand_words(std::vector<ParsedLine>& lines);
 
 // ---- the document's totals and VAT wording (totals.cpp) ----
 

@@ -233,3 +233,55 @@ TEST(SplitName, ATablesNamesWriteTheirArticlesAlike) {
         }
     }
 }
+
+// A brand's last few capitals before an article of digits may begin the article («SKF VKPC 88618»):
+// the rest of the table decides where it tells, and where nothing does the line names both readings.
+TEST(SplitName, TheTableDecidesWhetherTheCapitalsBeforeTheDigitsAreTheBrandsOrTheArticles) {
+    struct Want {
+        QString article, brand;
+        bool doubt;
+    };
+    struct Case {
+        const char* what;
+        QStringList names;
+        std::vector<Want> want;
+    };
+    const Case cases[] = {
+        {"nothing tells: both readings are named, other brands of two words are left alone",
+         {"SKF VKPC 88618 Насос водяной", "FEBI BILSTEIN 37400 Антифриз", "MAHLE LX 1780/3 Фильтр воздушный"},
+         {{"88618", "SKF VKPC", true}, {"37400", "FEBI BILSTEIN", false}, {"LX 1780/3", "MAHLE", false}}},
+        {"at the end of the names too",
+         {"Насос водяной SKF VKPC 88618", "Ремень поликлиновой GATES 6PK1153"},
+         {{"88618", "SKF VKPC", true}, {"6PK1153", "GATES", false}}},
+        {"the head is a brand alone in another line",
+         {"SKF VKPC 88618 Насос водяной", "SKF 22205 Подшипник ступицы", "GATES 6PK1153 Ремень"},
+         {{"VKPC 88618", "SKF", false}, {"22205", "SKF", false}, {"6PK1153", "GATES", false}}},
+        {"the head before other capitals in another line",
+         {"SKF VKPC 88618 Насос водяной", "SKF VKBA 3637 Подшипник ступицы", "GATES 6PK1153 Ремень"},
+         {{"VKPC 88618", "SKF", false}, {"VKBA 3637", "SKF", false}, {"6PK1153", "GATES", false}}},
+        {"the whole before an article of another shape in another line",
+         {"HANS PRIES 112233 Фильтр масляный", "HANS PRIES HP4521 Датчик давления", "GATES 6PK1153 Ремень"},
+         {{"112233", "HANS PRIES", false}, {"HP4521", "HANS PRIES", false}, {"6PK1153", "GATES", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocContent content;
+        Table t{Row({"Наименование", "Кол-во", "Цена", "Сумма"})};
+        for (const QString& n : c.names) t.push_back(Row{n, QStringLiteral("2"), QStringLiteral("100"), QStringLiteral("200")});
+        content.tables = {t};
+        content.text = QStringLiteral("Поставщик: ООО «Альфа»\nСчёт № 7 от 1.2.2024\n");
+        const ParsedDoc doc = parse_content(content, QStringLiteral("/in/bill.xlsx"));
+        ASSERT_EQ(doc.lines.size(), c.want.size());
+        for (size_t i = 0; i < c.want.size(); ++i) {
+            const ParsedLine& l = doc.lines[i];
+            EXPECT_EQ(l.article, c.want[i].article) << l.raw_name.toStdString();
+            EXPECT_EQ(l.brand, c.want[i].brand) << l.raw_name.toStdString();
+            EXPECT_EQ(!l.doubts.isEmpty(), c.want[i].doubt) << l.raw_name.toStdString();
+        }
+        if (c.want[0].doubt) {
+            ASSERT_FALSE(doc.lines[0].doubts.isEmpty());
+            EXPECT_TRUE(doc.lines[0].doubts[0].contains(QStringLiteral("«VKPC 88618»")));
+            EXPECT_TRUE(doc.lines[0].alt_articles.contains(QStringLiteral("VKPC 88618")));
+        }
+    }
+}
