@@ -225,6 +225,7 @@ struct TableRead {
     int components = 0;      // rows that make up the line above them: a kit's parts
     int other_sections = 0;  // lines under a heading of a section other than the delivery, left out
     int services = 0;        // lines of a service among the goods, left out
+    int deposits = 0;        // lines of a deposit for containers, left out
 };
 // What a goods line's row tells of it as one of a group's goods or as the group's own row.
 struct RowFacts {
@@ -256,6 +257,10 @@ int leave_out_components(std::vector<ParsedLine>& lines, std::vector<RowFacts>& 
 // receive. Gives how many were left out.
 int leave_out_services(std::vector<ParsedLine>& lines);
 bool is_service(const ParsedLine& line);
+// Leaves out the lines among goods whose own words are a deposit for containers to be returned:
+// the payable counts them, the stock does not. Gives how many were left out.
+int leave_out_deposits(std::vector<ParsedLine>& lines);
+bool is_deposit(const ParsedLine& line);
 // Of the sections a table's headings open (`headings`, by section, the first one's often empty),
 // the delivery is the one the payable total (`figures`, with the VAT stated beside it) confirms,
 // alone or less the others; else the one without a heading of its own; else the one carrying most

@@ -238,6 +238,7 @@ public:
             }
             out.other_sections = mark_sections(out.lines, facts_, headings_, figures, subtotals_);
         }
+        out.deposits = leave_out_deposits(out.lines);
         counts_by_total(out);
         out.zero_qty = zero_qty_;
         return out;
