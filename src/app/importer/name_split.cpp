@@ -540,6 +540,10 @@ QString glue(const std::vector<Tok>& t, qsizetype from, qsizetype to) {
     return out;
 }
 
+// A date («от 24.01.2026») names a document, never goods.
+const QRegularExpression DATE = rx_whole(QStringLiteral("(?:0?[1-9]|[12]\\d|3[01])\\.(?:0?[1-9]|1[0-2])\\.(?:19|20)\\d\\d"));
+bool is_date(const QString& run) { return run.size() <= 10 && found(DATE, run); }
+
 // An article no other reading explains, as long as articles are: «H7» or «R16» may be a type.
 constexpr qsizetype CLEAR_KEY_MIN = 5;
 bool clear_article(const QString& run) {
@@ -608,11 +612,13 @@ std::optional<Found> find_at(const std::vector<Tok>& t, Place p, bool branded) {
         return f;
     }
     if (p == Place::tail) {
+        // what brackets close at the end is read as brackets are, without them
+        if (t.back().text.endsWith(u')')) return find_at(t, Place::bracket, branded);
         const qsizetype last = n - 1;
         if (!code_piece(t[size_t(last)].text) || t[size_t(last - 1)].comma) return std::nullopt;
         const qsizetype s = extend_left(t, last, 1, branded);
         const QString run = glue(t, s, n);
-        if (is_size(run) || (s == last && is_figure(run))) return std::nullopt;
+        if (is_size(run) || (s == last && (is_figure(run) || is_date(run)))) return std::nullopt;
         f.from = s;
         f.to = n;
         f.article = run;
@@ -645,7 +651,7 @@ std::optional<Found> find_at(const std::vector<Tok>& t, Place p, bool branded) {
     for (qsizetype i = 0; i < s; ++i)
         if (!caps_word(t[size_t(i)].text)) return std::nullopt;
     const QString run = glue(t, s, e);
-    if (is_size(run) || (s == e - 1 && is_figure(run))) return std::nullopt;
+    if (is_size(run) || (s == e - 1 && (is_figure(run) || is_date(run)))) return std::nullopt;
     f.from = s;
     f.to = e;
     f.article = run;
@@ -706,19 +712,24 @@ void read_articles_in_names(std::vector<ParsedLine>& lines) {
     }
     // The place most names write an article at, one of them clearly: the names of one table write
     // theirs alike, so the others are read there too.
+    // lines without a price where others carry one (a kit's parts the table did not tell) say
+    // nothing of where the goods write their articles
+    const auto priced = [](const ParsedLine& l) { return l.price_net || l.price_gross || l.sum_net || l.sum_gross; };
+    const bool any_priced = std::any_of(lines.begin(), lines.end(), priced);
+    std::vector<char> told(lines.size());
     int n = 0;
-    for (const ParsedLine& l : lines) n += !l.left_out;
+    for (size_t i = 0; i < lines.size(); ++i) n += (told[i] = !lines[i].left_out && (!any_priced || priced(lines[i])));
     std::optional<Place> place;
     int best = 0;
     std::vector<std::optional<Found>> at(lines.size()), kept;  // at a place, and at the one taken
     for (Place p : {Place::bracket, Place::tail, Place::head}) {
         int any = 0;
         for (size_t i = 0; i < lines.size(); ++i)
-            if ((at[i] = find_at(seen[i].tokens, p, true)) && !lines[i].left_out) ++any;
+            if ((at[i] = find_at(seen[i].tokens, p, true)) && told[i]) ++any;
         if (any * 5 < n * 3 || any <= best) continue;
         // one of them clearly an article (the patterns that tell are the dear part: once is enough)
         bool clear = false;
-        for (size_t i = 0; i < lines.size() && !clear; ++i) clear = at[i] && !lines[i].left_out && clear_article(at[i]->article);
+        for (size_t i = 0; i < lines.size() && !clear; ++i) clear = at[i] && told[i] && clear_article(at[i]->article);
         if (!clear) continue;
         best = any;
         place = p;
@@ -727,7 +738,7 @@ void read_articles_in_names(std::vector<ParsedLine>& lines) {
     if (!place) return;
     int branded = 0;
     for (size_t i = 0; i < lines.size(); ++i)
-        if (kept[i] && kept[i]->branded && !lines[i].left_out) ++branded;
+        if (kept[i] && kept[i]->branded && told[i]) ++branded;
     const bool brands = branded * 5 >= best * 3;
     for (size_t i = 0; i < lines.size(); ++i) {
         ParsedLine& l = lines[i];

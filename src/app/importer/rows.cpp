@@ -206,9 +206,10 @@ public:
         }
         out.not_goods += leave_out_groups(out.lines, facts_);
         out.components = leave_out_components(out.lines, facts_);
+        // services first: their names write no article, and do not tell where the goods' do
+        out.services = leave_out_services(out.lines);
         if (!has(Role::article)) read_articles_in_names(out.lines);
         if (!has(Role::article) && !has(Role::brand)) weigh_brand_words(out.lines);
-        out.services = leave_out_services(out.lines);
         // a price column none of whose cells gave a price
         if (prices_written_ && !prices_read_)
             for (ParsedLine& l : out.lines)

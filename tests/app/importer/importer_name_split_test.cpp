@@ -177,6 +177,13 @@ TEST(SplitName, ATablesNamesWriteTheirArticlesAlike) {
          {"Комплект цепи привода ГРМ FEBI BILSTEIN 30639", "Натяжитель ремня ГРМ INA 531 0877 10", "Смазка литиевая ЛУКОЙЛ 1400046"},
          {{"Комплект цепи привода ГРМ", "30639", "FEBI BILSTEIN"}, {"Натяжитель ремня ГРМ", "531 0877 10", "INA"},
           {"Смазка литиевая", "1400046", "ЛУКОЙЛ"}}},
+        {"at the end, one in brackets read without them",
+         {"Втулка стабилизатора 7531", "Натяжитель ремня VKM 36012", "Датчик ABS передний (24.0711-5301.3)"},
+         {{"Втулка стабилизатора", "7531", ""}, {"Натяжитель ремня", "VKM 36012", ""}, {"Датчик ABS передний", "24.0711-5301.3", ""}}},
+        {"a date at the end names a document, not goods",
+         {"Втулка стабилизатора 7531", "Натяжитель ремня VKM 36012", "Зачёт аванса по платёжному поручению № 218 от 24.01.2026"},
+         {{"Втулка стабилизатора", "7531", ""}, {"Натяжитель ремня", "VKM 36012", ""},
+          {"Зачёт аванса по платёжному поручению № 218 от 24.01.2026", "", ""}}},
         {"in brackets, four digits among them",
          {"Хомут ремонтный (4412)", "Манжета вала (BH 4598)"},
          {{"Хомут ремонтный", "4412", ""}, {"Манжета вала", "BH 4598", ""}}},
@@ -283,5 +290,43 @@ TEST(SplitName, TheTableDecidesWhetherTheCapitalsBeforeTheDigitsAreTheBrandsOrTh
             EXPECT_TRUE(doc.lines[0].doubts[0].contains(QStringLiteral("«VKPC 88618»")));
             EXPECT_TRUE(doc.lines[0].alt_articles.contains(QStringLiteral("VKPC 88618")));
         }
+    }
+}
+
+// The services charged beside the goods write no article: they do not tell where the goods' names
+// write theirs.
+TEST(SplitName, ServicesDoNotTellWhereTheGoodsWriteTheirArticles) {
+    DocContent content;
+    content.tables = {{Row({"Наименование", "Кол-во", "Ед.", "Цена", "Сумма"}), Row({"Датчик давления масла М10х1 7.0150", "2", "шт", "100", "200"}),
+                       Row({"Катушка зажигания 0221504470", "2", "шт", "100", "200"}),
+                       Row({"Доставка до склада покупателя", "1", "усл", "500", "500"}),
+                       Row({"Упаковка в обрешётку", "1", "усл", "300", "300"})}};
+    content.text = QStringLiteral("Поставщик: ООО «Альфа»\nСчёт № 7 от 1.2.2024\n");
+    const ParsedDoc doc = parse_content(content, QStringLiteral("/in/bill.xlsx"));
+    ASSERT_EQ(doc.lines.size(), 4u);
+    EXPECT_EQ(doc.lines[0].article, QStringLiteral("7.0150"));
+    EXPECT_EQ(doc.lines[0].name, QStringLiteral("Датчик давления масла М10х1"));
+    EXPECT_EQ(doc.lines[1].article, QStringLiteral("0221504470"));
+    EXPECT_EQ(doc.lines[2].name, QStringLiteral("Доставка до склада покупателя"));
+}
+
+// Rows without a price among priced goods (parts the table does not mark as a kit's) write no
+// article: the goods' names, wrapped in their cells, are read where they write theirs.
+TEST(SplitName, RowsWithoutAPriceDoNotTellWhereTheGoodsWriteTheirArticles) {
+    DocContent content;
+    content.tables = {{Row({"Наименование", "Кол-во", "Цена", "Сумма"}), Row({"VAICO 0014870 Клапан вентиляции\nкартера", "1", "1851", "1851"}),
+                       Row({"Прокладка клапана", "1", "", ""}), Row({"NOKIAN T430916 Шина\nлетняя", "4", "7643,90", "30575,60"}),
+                       Row({"Вентиль шины", "4", "", ""}), Row({"GATES 6PK1153 Ремень\nполиклиновой", "1", "1257,90", "1257,90"}),
+                       Row({"Ролик обводной", "1", "", ""})}};
+    content.text = QStringLiteral("Поставщик: ООО «Альфа»\nСчёт № 7 от 1.2.2024\n");
+    const ParsedDoc doc = parse_content(content, QStringLiteral("/in/bill.xlsx"));
+    ASSERT_EQ(doc.lines.size(), 6u);
+    const char* const want[][3] = {{"Клапан вентиляции картера", "0014870", "VAICO"}, {"Прокладка клапана", "", ""},
+                                   {"Шина летняя", "T430916", "NOKIAN"},           {"Вентиль шины", "", ""},
+                                   {"Ремень поликлиновой", "6PK1153", "GATES"},   {"Ролик обводной", "", ""}};
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(doc.lines[i].name, QString::fromUtf8(want[i][0]));
+        EXPECT_EQ(doc.lines[i].article, QString::fromUtf8(want[i][1]));
+        EXPECT_EQ(doc.lines[i].brand, QString::fromUtf8(want[i][2]));
     }
 }
