@@ -674,6 +674,8 @@ QString rest_of(const std::vector<Tok>& t, const Found& f) {
     return strip_chars(out, QStringLiteral(" ,;/-"));
 }
 
+}  // namespace
+
 // The numbers of the rows written before the names, as a PDF reads a narrow number column into
 // the name's: «1 Фильтр», «2 Свеча» counting up. Taken off when most of the names begin so.
 void drop_row_numbers(std::vector<ParsedLine>& lines) {
@@ -693,11 +695,8 @@ void drop_row_numbers(std::vector<ParsedLine>& lines) {
     }
 }
 
-}  // namespace
-
 void read_articles_in_names(std::vector<ParsedLine>& lines) {
     if (lines.empty()) return;
-    drop_row_numbers(lines);
     // Where the article came from: the name (the row's own split found it there) or another cell.
     struct Seen {
         bool from_name = false;

@@ -159,6 +159,9 @@ QString without_text_mark(const QString& cell);
 // the same place (at the end, in brackets at the end, at the start, after a brand or not), each
 // name's article is read there, beside a code column's own code, which becomes a further article.
 void read_articles_in_names(std::vector<ParsedLine>& lines);
+// The numbers of the rows written before the names («1 Фильтр», «2 Свеча» counting up), as a PDF
+// reads a narrow number column into the name's: taken off when most of the names begin so.
+void drop_row_numbers(std::vector<ParsedLine>& lines);
 // The lines whose brand's last capitals may begin the article («SKF VKPC 88618»): read as the rest
 // of the table tells (the head a brand alone elsewhere, or before other capitals), else both
 // readings are named on the line.

@@ -208,6 +208,7 @@ public:
         out.components = leave_out_components(out.lines, facts_);
         // services first: their names write no article, and do not tell where the goods' do
         out.services = leave_out_services(out.lines);
+        drop_row_numbers(out.lines);
         if (!has(Role::article)) read_articles_in_names(out.lines);
         if (!has(Role::article) && !has(Role::brand)) weigh_brand_words(out.lines);
         // a price column none of whose cells gave a price

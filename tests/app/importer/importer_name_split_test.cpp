@@ -330,3 +330,18 @@ TEST(SplitName, RowsWithoutAPriceDoNotTellWhereTheGoodsWriteTheirArticles) {
         EXPECT_EQ(doc.lines[i].brand, QString::fromUtf8(want[i][2]));
     }
 }
+
+// The row numbers a narrow position column left before the names go beside an article column too.
+TEST(SplitName, RowNumbersBeforeTheNamesGoBesideAnArticleColumn) {
+    DocContent content;
+    content.tables = {{Row({"Поз. Наименование", "Кат. номер", "Кол-во", "Цена", "Сумма"}),
+                       Row({"1 Шланг тормозной передний", "PHB512", "3", "1454", "4362"}),
+                       Row({"2 Масло трансмиссионное 75W-90, 1 л", "105787", "1", "1332", "1332"}),
+                       Row({"3 Опора стойки амортизатора", "38471 01", "4", "2131,90", "8527,60"})}};
+    content.text = QStringLiteral("Поставщик: ООО «Альфа»\nТоварный чек № 7 от 1.2.2024\n");
+    const ParsedDoc doc = parse_content(content, QStringLiteral("/in/bill.pdf"));
+    ASSERT_EQ(doc.lines.size(), 3u);
+    EXPECT_EQ(doc.lines[0].name, QStringLiteral("Шланг тормозной передний"));
+    EXPECT_EQ(doc.lines[1].name, QStringLiteral("Масло трансмиссионное 75W-90, 1 л"));
+    EXPECT_EQ(doc.lines[2].article, QStringLiteral("38471 01"));
+}
