@@ -353,8 +353,16 @@ void take_written_article(QString& line, NameParts& out) {
         if (!found(LATIN_BRAND, brand) || !article_like(run, ARTICLE_DIGITS_MIN) || !words[k + 1].front().isLetter())
             continue;
         if (std::none_of(run.begin(), run.end(), [](QChar c) { return c.isDigit(); })) continue;
-        if (out.brand.isEmpty()) out.brand = brand;
-        out.article = run;
+        // the brand the row gives of its own is the whole brand: a few capitals after it begin the
+        // article («SKF» beside «SKF VKPC 88618 Насос»)
+        const QStringView second = k == 2 ? words[1] : QStringView();
+        if (k == 2 && !out.brand.isEmpty() && second.size() <= 5 && _n(words[0].toString()) == _n(out.brand) &&
+            std::all_of(second.begin(), second.end(), [](QChar c) { return c.unicode() >= u'A' && c.unicode() <= u'Z'; }))
+            out.article = second.toString() + u' ' + run;
+        else {
+            if (out.brand.isEmpty()) out.brand = brand;
+            out.article = run;
+        }
         line = joined(words, k + 1, words.size());
         return;
     }
@@ -504,6 +512,7 @@ bool any_lower(const QString& t) { return std::any_of(t.begin(), t.end(), [](QCh
 bool any_digit(const QString& t) { return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }); }
 bool all_digits(const QString& t) { return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }); }
 // A few Latin capitals standing before an article's digits («W 712/95», «KL 228»).
+constexpr qsizetype PREFIX_MOST = 5;
 bool latin_prefix(const QString& t, qsizetype most) {
     return t.size() <= most && std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() >= u'A' && c.unicode() <= u'Z'; });
 }
@@ -674,6 +683,18 @@ QString rest_of(const std::vector<Tok>& t, const Found& f) {
     return strip_chars(out, QStringLiteral(" ,;/-"));
 }
 
+// The brand the row gives of its own (its cell, its label) is the whole brand: the capitals the name
+// writes after it begin the article («SKF» beside «Насос водяной SKF VKPC 88618»).
+void own_brand_whole(const std::vector<Tok>& t, const QString& brand, Found& cut) {
+    const qsizetype words = qsizetype(split_ws_views(brand).size());
+    const qsizetype at = cut.brand_from + words;
+    if (at + 1 != cut.from || !latin_prefix(t[size_t(at)].text, PREFIX_MOST) || _n(glue(t, cut.brand_from, at)) != _n(brand)) return;
+    cut.from = at;
+    cut.article = glue(t, at, cut.to);
+    cut.brand = brand;
+    cut.alt.clear();
+}
+
 }  // namespace
 
 // The numbers of the rows written before the names, as a PDF reads a narrow number column into
@@ -741,14 +762,17 @@ void read_articles_in_names(std::vector<ParsedLine>& lines) {
     const bool brands = branded * 5 >= best * 3;
     for (size_t i = 0; i < lines.size(); ++i) {
         ParsedLine& l = lines[i];
-        const auto f = brands ? kept[i] : find_at(seen[i].tokens, *place, false);
+        // a brand the row gives apart from the name (its cell) leaves none in it
+        const bool brand_apart = !l.brand.isEmpty() && !_n(glue(seen[i].tokens, 0, qsizetype(seen[i].tokens.size()))).contains(_n(l.brand));
+        const auto f = brands && !brand_apart ? kept[i] : find_at(seen[i].tokens, *place, false);
         if (!f) continue;
         Found cut = *f;
         const std::vector<Tok>& t = seen[i].tokens;
+        if (!l.brand.isEmpty() && cut.brand_from < cut.from) own_brand_whole(t, l.brand, cut);
         if (seen[i].from_name) {
-            const QString had = _n(l.article), now = _n(f->article);
+            const QString had = _n(l.article), now = _n(cut.article);
             if (now == had || !now.contains(had)) continue;
-        } else if (!l.article.isEmpty() && _n(l.article) != _n(f->article)) {
+        } else if (!l.article.isEmpty() && _n(l.article) != _n(cut.article)) {
             // the code column's own article written whole where the name writes its article, the
             // capitals before the digits with it («NORMA TORRO 16-27/9» beside «TORRO 16-27/9»)
             const qsizetype m = split_ws_views(l.article).size();
@@ -764,7 +788,7 @@ void read_articles_in_names(std::vector<ParsedLine>& lines) {
         l.article = cut.article;
         if (!cut.alt.isEmpty() && !l.alt_articles.contains(cut.alt)) l.alt_articles << cut.alt;
         if (brands && !cut.brand.isEmpty() && l.brand.isEmpty()) l.brand = cut.brand;
-        if (!brands) cut.brand_from = cut.from;
+        if (!brands || brand_apart) cut.brand_from = cut.from;
         const QString rest = rest_of(t, cut);
         if (!rest.isEmpty()) l.name = rest;
     }
@@ -784,7 +808,6 @@ struct BrandOrArticle {
     QString head, word;  // the brand is head and word
 };
 
-constexpr qsizetype PREFIX_MOST = 5;  // the capitals an article may begin with, as extend_left reads them
 
 std::optional<BrandOrArticle> brand_or_article(const ParsedLine& l) {
     if (l.article.isEmpty() || !l.article.front().isDigit()) return std::nullopt;

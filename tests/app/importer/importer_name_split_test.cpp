@@ -345,3 +345,28 @@ TEST(SplitName, RowNumbersBeforeTheNamesGoBesideAnArticleColumn) {
     EXPECT_EQ(doc.lines[1].name, QStringLiteral("Масло трансмиссионное 75W-90, 1 л"));
     EXPECT_EQ(doc.lines[2].article, QStringLiteral("38471 01"));
 }
+
+// A brand column gives the whole brand: the capitals the name writes after it begin the article,
+// at the name's start or its end.
+TEST(SplitName, ABrandColumnGivesTheWholeBrand) {
+    const QStringList starts{"SKF VKPC 88618 Насос водяной", "MAHLE LX 1780/3 Фильтр воздушный", "BOSCH 0242236565 Свеча"};
+    const QStringList ends{"Насос водяной SKF VKPC 88618", "Фильтр воздушный MAHLE LX 1780/3", "Свеча BOSCH 0242236565"};
+    for (const QStringList& names : {starts, ends}) {
+        SCOPED_TRACE(names[0].toStdString());
+        DocContent content;
+        Table t{Row({"Бренд", "Наименование", "Кол-во", "Цена", "Сумма"})};
+        const QStringList brands{"SKF", "MAHLE", "BOSCH"};
+        for (int i = 0; i < 3; ++i) t.push_back(Row{brands[i], names[i], QStringLiteral("2"), QStringLiteral("100"), QStringLiteral("200")});
+        content.tables = {t};
+        content.text = QStringLiteral("Поставщик: ООО «Альфа»\nСчёт № 7 от 1.2.2024\n");
+        const ParsedDoc doc = parse_content(content, QStringLiteral("/in/bill.xlsx"));
+        ASSERT_EQ(doc.lines.size(), 3u);
+        const char* const want[][2] = {{"Насос водяной", "VKPC 88618"}, {"Фильтр воздушный", "LX 1780/3"}, {"Свеча", "0242236565"}};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(doc.lines[size_t(i)].name, QString::fromUtf8(want[i][0]));
+            EXPECT_EQ(doc.lines[size_t(i)].article, QString::fromUtf8(want[i][1]));
+            EXPECT_EQ(doc.lines[size_t(i)].brand, brands[i]);
+            EXPECT_TRUE(doc.lines[size_t(i)].doubts.isEmpty());
+        }
+    }
+}
