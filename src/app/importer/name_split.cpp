@@ -551,7 +551,7 @@ QString glue(const std::vector<Tok>& t, qsizetype from, qsizetype to) {
 
 // A date («от 24.01.2026») names a document, never goods.
 const QRegularExpression DATE = rx_whole(QStringLiteral("(?:0?[1-9]|[12]\\d|3[01])\\.(?:0?[1-9]|1[0-2])\\.(?:19|20)\\d\\d"));
-bool is_date(const QString& run) { return run.size() <= 10 && found(DATE, run); }
+bool is_date(const QString& run) { return run.size() >= 6 && run.size() <= 10 && run[0].isDigit() && run.contains(u'.') && found(DATE, run); }
 
 // An article no other reading explains, as long as articles are: «H7» or «R16» may be a type.
 constexpr qsizetype CLEAR_KEY_MIN = 5;
@@ -686,7 +686,7 @@ QString rest_of(const std::vector<Tok>& t, const Found& f) {
 // The brand the row gives of its own (its cell, its label) is the whole brand: the capitals the name
 // writes after it begin the article («SKF» beside «Насос водяной SKF VKPC 88618»).
 void own_brand_whole(const std::vector<Tok>& t, const QString& brand, Found& cut) {
-    const qsizetype words = qsizetype(split_ws_views(brand).size());
+    const qsizetype words = brand.count(u' ') + 1;  // a doubled space fails the key below, as it should
     const qsizetype at = cut.brand_from + words;
     if (at + 1 != cut.from || !latin_prefix(t[size_t(at)].text, PREFIX_MOST) || _n(glue(t, cut.brand_from, at)) != _n(brand)) return;
     cut.from = at;
@@ -762,8 +762,14 @@ void read_articles_in_names(std::vector<ParsedLine>& lines) {
     const bool brands = branded * 5 >= best * 3;
     for (size_t i = 0; i < lines.size(); ++i) {
         ParsedLine& l = lines[i];
-        // a brand the row gives apart from the name (its cell) leaves none in it
-        const bool brand_apart = !l.brand.isEmpty() && !_n(glue(seen[i].tokens, 0, qsizetype(seen[i].tokens.size()))).contains(_n(l.brand));
+        // a brand the row gives apart from the name (its cell) leaves none in it: the capitals
+        // before the digits are the article's
+        bool brand_apart = false;
+        if (brands && !l.brand.isEmpty()) {
+            const std::optional<Found>& k = kept[i];
+            if (!k) brand_apart = !_n(glue(seen[i].tokens, 0, qsizetype(seen[i].tokens.size()))).contains(_n(l.brand));
+            else if (k->branded && k->brand != l.brand) brand_apart = !_n(k->brand).contains(_n(l.brand));
+        }
         const auto f = brands && !brand_apart ? kept[i] : find_at(seen[i].tokens, *place, false);
         if (!f) continue;
         Found cut = *f;

@@ -212,6 +212,18 @@ const QRegularExpression DEPOSIT = rx(QStringLiteral(
 const QString DEPOSIT_DOUBT = QStringLiteral(
     "Залог за возвратную тару — не приход товара: строка не отмечена. Отметьте её, только если этот товар пришёл.");
 
+// Whether the text holds «тар» or «лог» in any letter case, as the words of a deposit do: most
+// names do not, and are passed over without the pattern.
+bool may_say_deposit(const QString& text) {
+    for (qsizetype i = 2; i < text.size(); ++i) {
+        const char16_t c = lower_letter(text[i].unicode());
+        if (c != u'р' && c != u'г') continue;
+        const char16_t b = lower_letter(text[i - 1].unicode()), a = lower_letter(text[i - 2].unicode());
+        if ((c == u'р' && b == u'а' && a == u'т') || (c == u'г' && b == u'о' && a == u'л')) return true;
+    }
+    return false;
+}
+
 bool is_deposit(const ParsedLine& line) { return line.left_out && line.doubts.contains(DEPOSIT_DOUBT); }
 
 int leave_out_deposits(std::vector<ParsedLine>& lines) {
@@ -220,9 +232,7 @@ int leave_out_deposits(std::vector<ParsedLine>& lines) {
         const ParsedLine& l = lines[k];
         if (l.left_out) continue;
         const QString& name = l.raw_name.isEmpty() ? l.name : l.raw_name;
-        // most names hold neither word: passed over without the pattern
-        if (!name.contains(u"алог", Qt::CaseInsensitive) && !name.contains(u"тар", Qt::CaseInsensitive)) continue;
-        if (found(DEPOSIT, lowered(name))) found_at.push_back(k);
+        if (may_say_deposit(name) && found(DEPOSIT, lowered(name))) found_at.push_back(k);
     }
     if (found_at.size() == lines.size()) return 0;  // nothing else to receive: the lines say what they are
     for (const std::size_t k : found_at) {
