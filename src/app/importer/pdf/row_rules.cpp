@@ -1,6 +1,8 @@
 #include "app/importer/pdf/row_rules.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <set>
 
@@ -104,6 +106,15 @@ std::vector<double> rows_of_band(const std::vector<Word>& band, double from, con
     return rows;
 }
 
+// Two neighbouring words of a line set as one text (a word space apart) across a column's edge
+// standing between them.
+bool spaced_across(const Word& a, const Word& b, const std::vector<double>& xs) {
+    const double gap = b.box.x0 - a.box.x1;
+    if (gap > kPhraseGap * std::min(a.box.height(), b.box.height())) return false;
+    const auto edge = std::upper_bound(xs.begin(), xs.end(), a.box.cx());
+    return edge != xs.end() && *edge < b.box.cx();
+}
+
 // The top of a text line standing right over a stack of rules whose bands have no columns drawn,
 // close over its first rule as a header stands on the rule under it, and holding words in two or
 // more of the columns `xs`; none when there is no such line.
@@ -121,13 +132,374 @@ std::optional<double> header_over(const std::vector<Word>& words, const Stack& s
     const WordLine& last = lines.back();
     double top = last.front()->box.top, bottom = last.front()->box.bottom;
     std::set<size_t> columns;
-    for (const Word* w : last) {
+    for (size_t i = 0; i < last.size(); ++i) {
+        const Word* w = last[i];
         top = std::min(top, w->box.top);
         bottom = std::max(bottom, w->box.bottom);
         columns.insert(size_t(std::upper_bound(xs.begin(), xs.end(), w->box.cx()) - xs.begin()));
+        // a text running on across a column's edge (a title, a line of the parties) is no header's
+        // cell: a header's words keep to their columns
+        if (i > 0 && spaced_across(*last[i - 1], *w, xs)) return std::nullopt;
     }
     if (rule - bottom > 0.6 * band || columns.size() < 2) return std::nullopt;
     return top - std::min(1.0, (rule - bottom) / 2 + 0.5);
+}
+
+bool close_words(const Word& a, const Word& b) { return b.box.x0 - a.box.x1 <= kPhraseGap * std::min(a.box.height(), b.box.height()); }
+
+// Two words of a figure whose thousands stand apart: up to three digits, then three more and the
+// decimals, a space between.
+bool thousands(const Word& a, const Word& b) {
+    const auto digits = [](QStringView t) { return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }); };
+    const QString& t = b.text;
+    const bool group = t.size() >= 3 && digits(QStringView(t).left(3)) &&
+                       (t.size() == 3 || ((t[3] == u',' || t[3] == u'.') && digits(QStringView(t).mid(4))));
+    return a.text.size() <= 3 && digits(a.text) && group &&
+           b.box.x0 - a.box.x1 <= kPhraseGap * std::min(a.box.height(), b.box.height());
+}
+
+// Lines of one header cell looked for under its first, and words a header band may hold, far above
+// any form's.
+constexpr size_t kCellLines = 6;
+constexpr size_t kHeaderWords = 1000;
+
+// The columns' edges `xs` of a table ruled between rows, its header the band from `top` to
+// `values` and its values below down to `bottom`, mended where an edge runs through a header's text
+// (a word or the space between two): such a text belongs to one column, the one holding values
+// where only one of the two does, else the one its middle stands over, and the edge moves to the
+// text's other end, never into the values beside. A text standing over headers of its own in both
+// columns, its middle between theirs, is a group's header over both, and keeps the edge.
+void mend_header_edges(const std::vector<Word>& words, const Stack& s, double top, double values, double bottom,
+                       std::vector<double>& xs) {
+    // the columns' starts as the text's alignment gave them may stand out of order
+    std::sort(xs.begin(), xs.end());
+    const auto column = [&](double x) { return size_t(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin()); };
+    // where each column's values reach
+    std::vector<double> lo, hi;
+    std::vector<const Word*> header, below;
+    for (const Word& w : words) {
+        if (w.box.cx() <= s.from || w.box.cx() >= s.to || w.box.cy() <= top || w.box.cy() >= bottom) continue;
+        (w.box.cy() < values ? header : below).push_back(&w);
+    }
+    if (header.size() > kHeaderWords) return;
+    // a figure whose thousands stand apart («3 536,00») is one value, in the column of its end
+    struct Value {
+        double x0, x1;
+        bool figure;
+    };
+    std::vector<Value> figures;  // across: where each value reaches
+    for (const WordLine& line : text_lines(std::move(below)))
+        for (size_t i = 0; i < line.size();) {
+            size_t end = i + 1;
+            const bool figure = is_figure(line[i]->text);
+            // the words of a text stand a word space apart
+            while (end < line.size() && (figure ? thousands(*line[end - 1], *line[end]) : close_words(*line[end - 1], *line[end])))
+                ++end;
+            figures.push_back({line[i]->box.x0, line[end - 1]->box.x1, figure});
+            i = end;
+        }
+    const auto reaches = [&](bool uncut) {
+        lo.assign(xs.size() + 1, std::numeric_limits<double>::max());
+        hi.assign(xs.size() + 1, std::numeric_limits<double>::lowest());
+        for (const auto& [x0, x1, figure] : figures) {
+            if (uncut && figure && column(x0 + kAlign) != column(x1 - kAlign)) continue;
+            const size_t k = column(figure ? x1 - kAlign : (x0 + x1) / 2);
+            lo[k] = std::min(lo[k], x0);
+            hi[k] = std::max(hi[k], x1);
+        }
+    };
+    // a column's values are never cut: the figures an edge runs through join the column beside
+    // whose own values leave room for them, the left one where the right one's begin past them
+    std::vector<std::pair<double, double>> cut(xs.size(), {std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()});
+    for (const auto& [x0, x1, figure] : figures)
+        for (size_t e = column(x0 + kAlign); figure && e < xs.size() && xs[e] < x1 - kAlign; ++e)
+            cut[e] = {std::min(cut[e].first, x0), std::max(cut[e].second, x1)};
+    reaches(true);
+    for (size_t k = 0; k < xs.size(); ++k) {
+        const auto [first, last] = cut[k];
+        if (first > last) continue;
+        const double after = k + 1 < xs.size() ? xs[k + 1] : s.to;
+        if (lo[k + 1] > last && last < after) xs[k] = lo[k + 1] > hi[k + 1] ? std::min(after, last + 2 * kAlign) : (last + lo[k + 1]) / 2;
+        else if (lo[k] > hi[k]) xs[k] = k > 0 ? xs[k - 1] : s.from;
+        else if (hi[k] < first) xs[k] = (hi[k] + first) / 2;
+    }
+    reaches(false);
+    // nor a cell's text: an edge running through texts that all begin where every text left of it
+    // begins (a cell's lines, the first one longer) stands inside one column
+    std::vector<std::pair<double, double>> begins(xs.size() + 1, {std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()});
+    std::vector<char> through(xs.size(), 0);
+    for (const auto& [x0, x1, figure] : figures) {
+        auto& [first, last] = begins[column(figure ? x1 - kAlign : (x0 + x1) / 2)];
+        first = std::min(first, x0);
+        last = std::max(last, x0);
+        for (size_t e = column(x0 + kAlign); !figure && e < xs.size() && xs[e] < x1 - kAlign; ++e) through[e] = 1;
+    }
+    for (size_t k = 0; k < xs.size(); ++k) {
+        const auto& [first, last] = begins[k];
+        const auto& [next_first, next_last] = begins[k + 1];
+        if (through[k] && last - first <= kAlign && first <= next_first + kAlign && first >= next_first - kAlign)
+            xs[k] = k > 0 ? xs[k - 1] : s.from;
+    }
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    xs.erase(std::remove_if(xs.begin(), xs.end(), [&](double x) { return x <= s.from; }), xs.end());
+    reaches(false);
+    // whether the columns on either side of edge k have headers of their own below `below`, the
+    // middle `cx` between them: the text standing there heads both (numbers numbering the columns
+    // are no header)
+    const auto group_over = [&](size_t k, double cx, double below) {
+        const Word* left = nullptr;
+        const Word* right = nullptr;
+        for (const Word* w : header) {
+            if (w->box.top < below || is_figure(w->text)) continue;
+            const size_t c = column(w->box.cx());
+            if (c == k && (!left || left->box.cx() < w->box.cx())) left = w;
+            if (c == k + 1 && (!right || right->box.cx() > w->box.cx())) right = w;
+        }
+        return left && right && left->box.cx() < cx && cx < right->box.cx();
+    };
+    for (const WordLine& line : text_lines(header)) {
+        for (size_t first = 0; first < line.size();) {
+            size_t end = first + 1;
+            while (end < line.size() &&
+                   line[end]->box.x0 - line[end - 1]->box.x1 <= kPhraseGap * std::min(line[end]->box.height(), line[end - 1]->box.height()))
+                ++end;
+            const double x0 = line[first]->box.x0, x1 = line[end - 1]->box.x1, cx = (x0 + x1) / 2;
+            // each edge standing inside the text, clear of its ends
+            for (size_t k = column(x0 + kAlign); k < xs.size() && xs[k] < x1 - kAlign; ++k) {
+                if (group_over(k, cx, line[first]->box.bottom)) continue;
+                const bool left_values = lo[k] <= hi[k], right_values = lo[k + 1] <= hi[k + 1];
+                const bool right = left_values != right_values ? right_values : cx > xs[k];
+                // the edge moves to the text's end away from its values, staying between the
+                // columns' values and the edges beside, clear of the text where there is room
+                const double before = k > 0 ? xs[k - 1] : s.from, after = k + 1 < xs.size() ? xs[k + 1] : s.to;
+                const double at = right ? std::max(x0 - 2 * kAlign, (std::max(before, hi[k]) + x0) / 2)
+                                        : std::min(x1 + 2 * kAlign, (std::min(after, lo[k + 1]) + x1) / 2);
+                if (at > std::max(before, hi[k]) && at < std::min(after, lo[k + 1])) xs[k] = at;
+                // a column of no values holding only part of the text is no column: it joins the
+                // one the text heads
+                else if (right && !left_values && at <= before) xs[k] = before;
+                else if (!right && !right_values && at >= after) xs[k] = after;
+            }
+            first = end;
+        }
+    }
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    xs.erase(std::remove_if(xs.begin(), xs.end(), [&](double x) { return x <= s.from || x >= s.to; }), xs.end());
+}
+
+// The words of a band making one text on one line, no figure among them, across an edge of `xs`.
+bool heading(const std::vector<Word>& band, const std::vector<double>& xs) {
+    if (band.empty()) return false;
+    std::vector<const Word*> all;
+    for (const Word& w : band) all.push_back(&w);
+    const std::vector<WordLine> lines = text_lines(std::move(all));
+    if (lines.size() != 1) return false;
+    const WordLine& line = lines.front();
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (is_figure(line[i]->text)) return false;
+        if (i > 0 && line[i]->box.x0 - line[i - 1]->box.x1 > kPhraseGap * std::min(line[i]->box.height(), line[i - 1]->box.height()))
+            return false;
+    }
+    const auto first = std::upper_bound(xs.begin(), xs.end(), line.front()->box.x0);
+    return first != xs.end() && *first < line.back()->box.x1;
+}
+
+// A column's number as forms number them: up to two digits, a letter before or after them, or a
+// capital alone («А», «1а», «10»).
+bool column_number(const QString& t) {
+    qsizetype i = 0, digits = 0;
+    if (i < t.size() && t[i].isUpper()) ++i;
+    while (i < t.size() && t[i].isDigit()) ++i, ++digits;
+    if (i < t.size() && t[i].isLower() && digits > 0) ++i;
+    return i == t.size() && i > 0 && digits <= 2 && (digits > 0 || t.size() == 1);
+}
+
+// A line of columns' numbers standing in four columns or more: the row numbering the columns under
+// a form's header.
+bool numbers_columns(const WordLine& line, const std::vector<double>& xs) {
+    std::set<size_t> columns;
+    for (const Word* w : line) {
+        if (!column_number(w->text)) return false;
+        columns.insert(size_t(std::upper_bound(xs.begin(), xs.end(), w->box.cx()) - xs.begin()));
+    }
+    return columns.size() >= 4;
+}
+
+// Whether the first `storeys` lines of a header band stand in one storey: in each column their
+// texts make one cell's lines, each line's text lined up with the one above by its left edge, its
+// middle or its right edge.
+bool one_storey(const std::vector<WordLine>& lines, size_t storeys, const std::vector<double>& xs) {
+    std::vector<std::optional<Box>> last(xs.size() + 1);  // by column: its text on the line before
+    for (size_t l = 0; l < storeys; ++l) {
+        std::vector<std::optional<Box>> here(xs.size() + 1);
+        for (const Word* w : lines[l]) {
+            std::optional<Box>& b = here[size_t(std::upper_bound(xs.begin(), xs.end(), w->box.cx()) - xs.begin())];
+            b = b ? Box{std::min(b->x0, w->box.x0), std::min(b->top, w->box.top), std::max(b->x1, w->box.x1),
+                        std::max(b->bottom, w->box.bottom)}
+                  : w->box;
+        }
+        for (size_t k = 0; k < here.size(); ++k) {
+            if (!here[k]) continue;
+            if (last[k] && std::abs(last[k]->x0 - here[k]->x0) > 2 * kAlign && std::abs(last[k]->cx() - here[k]->cx()) > 2 * kAlign &&
+                std::abs(last[k]->x1 - here[k]->x1) > 2 * kAlign)
+                return false;
+            last[k] = here[k];
+        }
+    }
+    return true;
+}
+
+// The lines that cut the header band of a table ruled between rows, from `top` to `bottom`, its
+// columns' edges `xs`, into the cells a person sees: a line over the numbering of the columns, when
+// the band ends with one, and under each group's header, a text standing across some of the
+// columns' edges over texts of its own in two of those columns or more (a «Сумма» over «руб.» and
+// «коп.»), from the group's first column to its last; the edges it stands across reach up to that
+// line only, so that the group is one cell. Cells standing over both storeys stay whole.
+bool header_band(const std::vector<Word>& band, double from, const std::vector<double>& xs, double to, double top,
+                 double bottom, Rulings& out) {
+    Rulings added;
+    std::vector<const Word*> all;
+    for (const Word& w : band) all.push_back(&w);
+    const std::vector<WordLine> lines = text_lines(std::move(all));
+    std::vector<double> reach(xs.size(), top);  // how high each edge goes up
+    size_t storeys = lines.size();
+    if (lines.size() >= 2 && numbers_columns(lines.back(), xs)) {
+        double above = lines[lines.size() - 2].front()->box.bottom, below = lines.back().front()->box.top;
+        for (const Word* w : lines[lines.size() - 2]) above = std::max(above, w->box.bottom);
+        for (const Word* w : lines.back()) below = std::min(below, w->box.top);
+        if (above < below) {
+            added.horizontal.push_back({(above + below) / 2, from, to});
+            --storeys;
+        }
+    }
+    const auto column = [&](double x) { return size_t(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin()); };
+    const auto crossed = [&](const Box& b) {  // the edges a text stands across: [first, last)
+        const auto first = std::upper_bound(xs.begin(), xs.end(), b.x0 + kAlign);
+        const auto last = std::lower_bound(first, xs.end(), b.x1 - kAlign);
+        return std::pair{size_t(first - xs.begin()), size_t(last - xs.begin())};
+    };
+    // the groups: the edges each stands across, the lowest of its texts and the highest of its own below
+    struct Group {
+        size_t e0, e1;
+        double over, under;
+    };
+    std::vector<Group> groups;
+    const auto close = [](const Word& a, const Word& b) {
+        return b.box.x0 - a.box.x1 <= kPhraseGap * std::min(a.box.height(), b.box.height());
+    };
+    // the lines right below a text of line `l` that are centred under it, its cell's lines: how
+    // far down they reach and the line after them; a text whose cell has none comes back as it is
+    const auto goes_on = [&](Box text, size_t l, size_t& next) {
+        next = l + 1;
+        for (size_t m = l + 1, looked = 0; m < storeys && looked < kCellLines; ++m) {
+            const auto on = std::find_if(lines[m].begin(), lines[m].end(),
+                                         [&](const Word* w) { return w->box.cx() > text.x0 && w->box.cx() < text.x1; });
+            if (on == lines[m].end()) continue;  // a line of other columns' texts
+            ++looked;
+            // the whole text of that line the word is in
+            auto first = on, last = on;
+            while (first != lines[m].begin() && close(**(first - 1), **first)) --first;
+            while (last + 1 != lines[m].end() && close(**last, **(last + 1))) ++last;
+            const double cx = ((*first)->box.x0 + (*last)->box.x1) / 2;
+            if (std::abs(cx - text.cx()) > 2 * kAlign || (*on)->box.top > text.bottom + text.height() / 2) break;
+            text.bottom = std::max(text.bottom, (*on)->box.bottom);
+            next = m + 1;
+        }
+        return text;
+    };
+    const auto box_of = [](const WordLine& line, size_t first, size_t end) {
+        Box b = line[first]->box;
+        for (size_t i = first + 1; i < end; ++i)
+            b = {b.x0, std::min(b.top, line[i]->box.top), line[i]->box.x1, std::max(b.bottom, line[i]->box.bottom)};
+        return b;
+    };
+    for (size_t l = 0; l + 1 < storeys; ++l) {
+        const WordLine& line = lines[l];
+        for (size_t first = 0; first < line.size();) {
+            size_t end = first + 1;
+            while (end < line.size() && close(*line[end - 1], *line[end])) ++end;
+            size_t next = 0;
+            const Box text = goes_on(box_of(line, first, end), l, next);
+            first = end;
+            auto [e0, e1] = crossed(text);
+            if (e0 >= e1) {
+                // a group's name narrower than its columns, set in the middle over the names of two
+                // of them, stands across the edge between those two however far the edge is set
+                const size_t c = column(text.cx());
+                for (size_t e = c > 0 ? c - 1 : 0; e <= c && e < xs.size() && e0 >= e1; ++e) {
+                    bool left = false, right = false;
+                    for (size_t m = next; m < storeys; ++m)
+                        for (const Word* w : lines[m]) {
+                            left = left || (column(w->box.cx()) == e && w->box.cx() < text.cx());
+                            right = right || (column(w->box.cx()) == e + 1 && w->box.cx() > text.cx());
+                        }
+                    if (left && right) e0 = e, e1 = e + 1;
+                }
+                if (e0 >= e1) continue;
+            }
+            if (std::any_of(groups.begin(), groups.end(), [&](const Group& g) { return g.e0 < e1 && e0 < g.e1; }))
+                continue;
+            const double x0 = e0 > 0 ? xs[e0 - 1] : from, x1 = e1 < xs.size() ? xs[e1] : to;
+            // the texts of the storey below: inside the group's columns, across none of their edges
+            std::set<size_t> own;
+            double under = bottom;
+            for (size_t m = next; m < storeys; ++m)
+                for (const Word* w : lines[m]) {
+                    if (w->box.x0 < x0 || w->box.x1 > x1 || w->box.top < text.bottom) continue;
+                    if (const auto [c0, c1] = crossed(w->box); c0 < c1) continue;
+                    own.insert(size_t(std::upper_bound(xs.begin(), xs.end(), w->box.cx()) - xs.begin()));
+                    under = std::min(under, w->box.top);
+                }
+            if (own.size() < 2) continue;
+            // over its columns the group's text stands alone: another beside it is a column not found
+            if (std::any_of(lines.begin(), lines.begin() + std::ptrdiff_t(storeys), [&](const WordLine& other) {
+                    return std::any_of(other.begin(), other.end(), [&](const Word* w) {
+                        return w->box.cx() > x0 && w->box.cx() < x1 && w->box.top < text.bottom &&
+                               (w->box.cx() < text.x0 || w->box.cx() > text.x1 || w->box.cy() < text.top || w->box.cy() > text.bottom);
+                    });
+                }))
+                continue;
+            double over = text.bottom;  // the group's lowest text over them
+            for (size_t m = l; m < storeys; ++m)
+                for (const Word* w : lines[m])
+                    if (w->box.cx() > x0 && w->box.cx() < x1 && w->box.bottom < under) over = std::max(over, w->box.bottom);
+            groups.push_back({e0, e1, over, under});
+        }
+    }
+    bool storeyed = false;
+    if (!groups.empty()) {
+        // the storeys part where every group's texts end and their own begin
+        double over = top, under = bottom;
+        for (const Group& g : groups) over = std::max(over, g.over), under = std::min(under, g.under);
+        if (over < under) {
+            storeyed = true;
+            const double y = (over + under) / 2;
+            for (const Group& g : groups)
+                for (size_t k = g.e0; k < g.e1; ++k) reach[k] = y;
+            // across each column but those whose text goes on over it, its lines centred on one
+            // axis: a cell over both storeys
+            std::vector<char> whole(xs.size() + 1, 0);
+            std::vector<const Word*> above(xs.size() + 1, nullptr), below(xs.size() + 1, nullptr);
+            for (const Word& w : band) {
+                const size_t k = size_t(std::upper_bound(xs.begin(), xs.end(), w.box.cx()) - xs.begin());
+                if (w.box.top < y && w.box.bottom > y) whole[k] = 1;
+                else if (w.box.bottom <= y && (!above[k] || above[k]->box.bottom < w.box.bottom)) above[k] = &w;
+                else if (w.box.top >= y && (!below[k] || below[k]->box.top > w.box.top)) below[k] = &w;
+            }
+            for (size_t k = 0; k <= xs.size(); ++k)
+                if (above[k] && below[k] && std::abs(above[k]->box.cx() - below[k]->box.cx()) <= 2 * kAlign &&
+                    below[k]->box.top - above[k]->box.bottom < std::min(above[k]->box.height(), below[k]->box.height()) / 2)
+                    whole[k] = 1;
+            for (size_t k = 0; k <= xs.size(); ++k)
+                if (!whole[k]) added.horizontal.push_back({y, k > 0 ? xs[k - 1] : from, k < xs.size() ? xs[k] : to});
+        }
+    }
+    // storeys without a group found to part them: the band is read line by line
+    if (!storeyed && !one_storey(lines, storeys, xs)) return false;
+    for (size_t k = 0; k < xs.size(); ++k) added.vertical.push_back({xs[k], reach[k], bottom});
+    out.horizontal.insert(out.horizontal.end(), added.horizontal.begin(), added.horizontal.end());
+    out.vertical.insert(out.vertical.end(), added.vertical.begin(), added.vertical.end());
+    return true;
 }
 
 }  // namespace
@@ -160,7 +532,8 @@ Rulings complete_row_rulings(const Rulings& rulings, const std::vector<Word>& wo
         const auto bare = size_t(std::count(crossed.begin(), crossed.end(), 0));
         if (bare * 2 <= bands) continue;
         std::vector<double> xs = inner;  // the columns' edges inside the extent
-        if (xs.empty()) {
+        const bool inferred = xs.empty();
+        if (inferred) {
             const std::vector<Word> region = words_in(words, s.from, s.ys.front(), s.to, s.ys.back());
             const std::optional<TextColumns> columns = text_columns(region, budget);
             if (!columns || columns->lefts.size() < 2) continue;
@@ -186,14 +559,21 @@ Rulings complete_row_rulings(const Rulings& rulings, const std::vector<Word>& wo
                 ++bands;
                 added.horizontal.push_back({*top, s.from, s.to});
             }
+            mend_header_edges(words, s, s.ys[0], s.ys[1], s.ys.back(), xs);
         }
         for (size_t b = 0; b < bands; ++b) {
             if (crossed[b]) continue;
             const double top = s.ys[b], bottom = s.ys[b + 1];
             for (double x : {s.from, s.to}) added.vertical.push_back({x, top, bottom});
-            for (double x : xs) added.vertical.push_back({x, top, bottom});
             const std::vector<Word> band = words_in(words, s.from, top, s.to, bottom);
             budget.spend(qsizetype(band.size()));
+            // the first band over rows of their own is the header: one row, however many lines
+            if (b == 0 && inferred && bands >= 2 && band.size() <= kHeaderWords &&
+                header_band(band, s.from, xs, s.to, top, bottom, added))
+                continue;
+            // a heading alone in its row, running across the columns' edges, is one cell across them
+            if (inferred && heading(band, xs)) continue;
+            for (double x : xs) added.vertical.push_back({x, top, bottom});
             for (double y : rows_of_band(band, s.from, xs, s.to)) added.horizontal.push_back({y, s.from, s.to});
         }
     }
