@@ -249,6 +249,48 @@ TEST_F(ReadPdf, AGroupsNameOverTwoUnruledColumnsNamesBoth) {
     }
 }
 
+// A header without lines whose names are broken over one to three lines, each set in the middle
+// of the header's height, is one row, a name per column. The header's lines, centred over one
+// another, make no column of their own.
+TEST_F(ReadPdf, AHeaderBrokenOverLinesWithoutRulesIsOneRow) {
+    const std::vector<std::pair<double, double>> cols = {{40, 58}, {64, 240}, {246, 286}, {292, 322}, {328, 388}, {394, 454}};
+    const std::vector<bool> right = {false, false, true, false, true, true};
+    const QStringList head = {QStringLiteral("№\nп/п"), QStringLiteral("Наименование"), QStringLiteral("Коли-\nчество"),
+                              QStringLiteral("Ед.\nизм."), QStringLiteral("Цена\nза ед.,\nруб."), QStringLiteral("Сумма,\nруб.")};
+    const QStringList names = {QStringLiteral("Ступица задняя в сборе"), QStringLiteral("Термостат с прокладкой"),
+                               QStringLiteral("Трос ручного тормоза")};
+    {
+        {
+            sketch::Sketch s(path("broken.pdf"));
+            s.text(40, 60, QStringLiteral("Счёт № 512 от 11.03.2026"));
+            s.text(40, 80, QStringLiteral("Поставщик: ООО «Привод и ступица», ИНН 7705123456"));
+            s.font(7);
+            for (size_t c = 0; c < cols.size(); ++c)
+                s.text_in(QRectF(QPointF(cols[c].first, 110), QPointF(cols[c].second, 138)), head[qsizetype(c)], Qt::AlignCenter);
+            s.font(9);
+            for (int n = 1; n <= 3; ++n) {
+                const QStringList cells = {QString::number(n), names[n - 1], QString::number(2 * n), QStringLiteral("шт"),
+                                           QStringLiteral("%1,00").arg(500 * n), QStringLiteral("%1,00").arg(1000 * n * n)};
+                for (size_t c = 0; c < cols.size(); ++c)
+                    s.text_in(QRectF(QPointF(cols[c].first, 126 + 13.0 * n), QPointF(cols[c].second, 138 + 13.0 * n)),
+                              cells[qsizetype(c)], (right[c] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            }
+            s.text(300, 220, QStringLiteral("Итого: 14 000,00"));
+        }
+        const DocContent doc = read_in_process(path("broken.pdf"));
+        ASSERT_FALSE(doc.tables.empty());
+        const Table& t = doc.tables[0];
+        EXPECT_NE(std::find(t.begin(), t.end(), row_of(head)), t.end());
+        const ParsedDoc parsed = parse_content(doc, path("broken.pdf"));
+        ASSERT_EQ(parsed.lines.size(), 3u);
+        for (int n = 1; n <= 3; ++n) {
+            EXPECT_EQ(parsed.lines[size_t(n - 1)].name, names[n - 1]);
+            EXPECT_EQ(parsed.lines[size_t(n - 1)].qty, Decimal(2 * n)) << n;
+            EXPECT_EQ(parsed.lines[size_t(n - 1)].price(false), Decimal(500 * n)) << n;
+        }
+    }
+}
+
 // A name set on two lines above and below its row's figures, its first line running on past
 // where the quantities' column begins, is the name's whole: also where the bill's date, set to
 // the right, lines up with the sums far above them (the values begin where a line holds two).

@@ -225,8 +225,10 @@ std::vector<Part> phrases(const std::vector<WordLine>& lines, const std::vector<
 // Columns of the texts and the values' runs. Where values stand, the texts lining up with none
 // of the lines between the first value and the last are the page's paragraphs above and below
 // the table (its parties, its sum in words), lined up at the margin, not a column.
-std::vector<Column> columns_of(const std::vector<Box>& texts, std::vector<Run> runs, FinderBudget& budget) {
-    const std::optional<Box> values = band_of(runs);
+std::vector<Column> columns_of(const std::vector<Box>& texts, std::vector<Run> runs, bool bare, FinderBudget& budget) {
+    std::optional<Box> values = band_of(runs);
+    // with no rule between them, a header's lines alone line up as a column would: a column reaches the values
+    if (values && bare) values->top = *first_values(runs);
     const size_t value_runs = runs.size();
     std::vector<const Box*> first_of_values;
     for (const Run& run : runs) first_of_values.push_back(run.front());
@@ -354,15 +356,20 @@ std::vector<double> reach(const std::vector<WordLine>& lines, const std::vector<
 // Where the table's header begins: the lines right above its columns' texts, each set close over
 // the next and made of texts narrower than a third of the columns' width (the words of a header
 // over two lines, «Цена за ед.» over «без НДС» and «с НДС»), a few at most; a title or a party's
-// line is wider, or stands apart.
+// line is wider, or stands apart, or begins left of the columns reaching over two of them (the
+// page's paragraph set at its margin, «Валюта: RUB»).
 constexpr int kHeaderLinesAbove = 3;
-double header_top(const std::vector<WordLine>& lines, const std::vector<Part>& texts, const Box& span) {
+double header_top(const std::vector<WordLine>& lines, const std::vector<Part>& texts, const std::vector<Column>& columns,
+                  const Box& span, bool bare, FinderBudget& budget) {
+    const Strips strips(columns);
     std::vector<Box> line_box(lines.size());
     std::vector<char> narrow(lines.size(), 1), seen(lines.size(), 0);
     for (const Part& t : texts) {
         line_box[t.line] = seen[t.line] ? bounds(line_box[t.line], t.box) : t.box;
         seen[t.line] = 1;
         if ((t.box.x1 - t.box.x0) * 3 > span.x1 - span.x0) narrow[t.line] = 0;
+        if (bare && t.box.x0 < span.x0 - kAlign && t.box.bottom <= span.top + kAlign && strips.under(t.box, budget).size() > 1)
+            narrow[t.line] = 0;
     }
     double top = span.top;
     size_t first = lines.size();  // the first line at the span's top
@@ -379,9 +386,43 @@ double header_top(const std::vector<WordLine>& lines, const std::vector<Part>& t
     return top;
 }
 
+// Where a header broken over lines begins, as one row: the lines right above the first value's
+// row, each set close over the next, whose texts each stand over one column's strip at most and
+// within the columns. A text over two strips (a group's «Цена за ед.» over its «без НДС» and
+// «с НДС») or outside the columns (a party's line) is a row of its own and ends it.
+std::optional<double> header_band(const std::vector<WordLine>& lines, const std::vector<Part>& texts,
+                                  const std::vector<Column>& columns, const TextColumns& found, double values_row,
+                                  FinderBudget& budget) {
+    const Strips strips(columns);
+    std::vector<char> in_cells(lines.size(), 1);
+    for (const Part& t : texts) {
+        if (t.box.cy() >= values_row || t.box.bottom < found.span.top - kAlign) continue;
+        if (t.box.x0 < found.lefts.front() - kAlign || t.box.x1 > found.right + kAlign ||
+            strips.under(t.box, budget).size() > 1)
+            in_cells[t.line] = 0;
+    }
+    std::optional<double> top;
+    size_t taken = 0;
+    for (size_t l = lines.size(); l-- > 0;) {
+        const Box& first = lines[l].front()->box;
+        if (first.cy() >= values_row) continue;
+        double line_top = first.top, line_bottom = first.bottom;
+        for (const Word* w : lines[l]) {
+            line_top = std::min(line_top, w->box.top);
+            line_bottom = std::max(line_bottom, w->box.bottom);
+        }
+        const double below = top ? *top : values_row;
+        if (!in_cells[l] || line_top < found.span.top - kAlign || below - line_bottom > line_bottom - line_top) break;
+        top = line_top;
+        ++taken;
+    }
+    if (taken < 2) return std::nullopt;
+    return top;
+}
+
 }  // namespace
 
-std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBudget& budget) {
+std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBudget& budget, bool bare) {
     std::vector<const Word*> all;
     for (const Word& w : words) all.push_back(&w);
     const std::vector<WordLine> lines = text_lines(std::move(all));
@@ -400,14 +441,14 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
     std::vector<Box> boxes;
     for (const Part& t : texts) boxes.push_back(t.box);
     const std::vector<Run> runs_kept = runs;
-    const std::vector<Column> columns = columns_of(boxes, std::move(runs), budget);
+    const std::vector<Column> columns = columns_of(boxes, std::move(runs), bare, budget);
     if (columns.empty()) return std::nullopt;
     TextColumns out;
     out.span = columns.front().area;
     for (const Column& c : columns) out.span = bounds(out.span, c.area);
     out.all = out.span;
     for (const Box& b : boxes) out.all = bounds(out.all, b);
-    out.span.top = header_top(lines, texts, out.span);
+    out.span.top = header_top(lines, texts, columns, out.span, bare, budget);
     const std::vector<double> left = reach(lines, texts, columns, out.span, budget);
     for (size_t k = 0; k < columns.size(); ++k) {
         double at = left[k];
@@ -430,6 +471,21 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
                                              [](const Word* w) { return is_number(w->text); })});
     }
     out.row_tops = wrapped_rows(out.row_tops, placed, out.lefts, out.right);
+    // the header ends where the row of the first value begins, the lines its cells wrap onto above it included
+    const auto first_row = out.values_top ? std::upper_bound(out.row_tops.begin(), out.row_tops.end(), *out.values_top + kAlign)
+                                          : out.row_tops.begin();
+    if (bare && first_row != out.row_tops.begin())
+        if (const std::optional<double> band = header_band(lines, texts, columns, out, *std::prev(first_row), budget)) {
+            const double values_row = *std::prev(first_row);
+            // a row the wrapped lines already made stays whole
+            const auto within = std::upper_bound(out.row_tops.begin(), out.row_tops.end(), *band + kAlign);
+            const double top = within == out.row_tops.begin() ? *band : std::min(*band, *std::prev(within));
+            std::vector<double> tops{top};
+            for (double t : out.row_tops)
+                if (t < top - kAlign || t >= values_row - kAlign) tops.push_back(t);
+            std::sort(tops.begin(), tops.end());
+            out.row_tops = std::move(tops);
+        }
     return out;
 }
 
@@ -486,7 +542,7 @@ std::vector<Word> shown_words(const std::vector<Word>& words, const TextColumns&
 }  // namespace
 
 Rulings alignment_rulings(const std::vector<Word>& words, FinderBudget& budget, std::vector<Word>* shown) {
-    const std::optional<TextColumns> columns = text_columns(words, budget);
+    const std::optional<TextColumns> columns = text_columns(words, budget, true);
     if (shown) *shown = columns ? shown_words(words, *columns) : words;
     if (!columns) return {};
     const Box& span = columns->span;
