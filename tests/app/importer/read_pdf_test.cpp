@@ -291,6 +291,43 @@ TEST_F(ReadPdf, AHeaderBrokenOverLinesWithoutRulesIsOneRow) {
     }
 }
 
+// Names set to the left of their column without lines stay whole where a header centred over
+// the column lines up by chance with the centres of two equal names: that run of centres is the
+// names' column seen by another edge, not a column cutting the names.
+TEST_F(ReadPdf, NamesCentredAlikeByChanceMakeNoColumnOfTheirOwn) {
+    const QString longest = QStringLiteral("Ремкомплект направляющих суппорта");
+    const QStringList names = {longest, QStringLiteral("Втулка"), longest, QStringLiteral("Шплинт")};
+    {
+        sketch::Sketch s(path("centred.pdf"));
+        s.text(40, 60, QStringLiteral("Счёт № 77 от 14.04.2026"));
+        s.text(40, 80, QStringLiteral("Поставщик: ООО «Суппорт-Сервис», ИНН 7712345678"));
+        const double width = QFontMetricsF(s.p().font()).horizontalAdvance(longest);
+        const auto cell = [&](double x0, double x1, double y, const QString& text, Qt::Alignment a) {
+            s.text_in(QRectF(QPointF(x0, y), QPointF(x1, y + 12)), text, a | Qt::AlignVCenter);
+        };
+        cell(40, 56, 110, QStringLiteral("№"), Qt::AlignHCenter);
+        cell(62, 62 + width, 110, QStringLiteral("Наименование"), Qt::AlignHCenter);
+        cell(300, 340, 110, QStringLiteral("Кол-во"), Qt::AlignRight);
+        cell(350, 410, 110, QStringLiteral("Цена"), Qt::AlignRight);
+        cell(420, 480, 110, QStringLiteral("Сумма"), Qt::AlignRight);
+        for (int n = 1; n <= 4; ++n) {
+            const double y = 110 + 14.0 * n;
+            cell(40, 56, y, QString::number(n), Qt::AlignRight);
+            cell(62, 290, y, names[n - 1], Qt::AlignLeft);
+            cell(300, 340, y, QString::number(n), Qt::AlignRight);
+            cell(350, 410, y, QStringLiteral("%1,00").arg(100 * n), Qt::AlignRight);
+            cell(420, 480, y, QStringLiteral("%1,00").arg(100 * n * n), Qt::AlignRight);
+        }
+        s.text(400, 200, QStringLiteral("Итого: 3 000,00"));
+    }
+    const ParsedDoc parsed = parse_document(path("centred.pdf"));
+    ASSERT_EQ(parsed.lines.size(), 4u);
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_EQ(parsed.lines[size_t(n - 1)].name, names[n - 1]) << n;
+        EXPECT_EQ(parsed.lines[size_t(n - 1)].price(false), Decimal(100 * n)) << n;
+    }
+}
+
 // A name set on two lines above and below its row's figures, its first line running on past
 // where the quantities' column begins, is the name's whole: also where the bill's date, set to
 // the right, lines up with the sums far above them (the values begin where a line holds two).

@@ -1,6 +1,7 @@
 #include "app/importer/pdf/alignment.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -240,12 +241,20 @@ std::vector<Column> columns_of(const std::vector<Box>& texts, std::vector<Run> r
     // The longest runs first; a run whose strip overlaps a longer one's is the same column seen
     // by another edge, or text running across columns.
     std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.size() > b.size(); });
+    // Without rules, a run holding two texts of a column kept is that column's texts lining up by
+    // another edge too (names centred alike by chance), however apart its strip.
+    std::vector<char> taken(texts.size(), 0);
+    const auto of_texts = [&](const Box* b) { return !texts.empty() && b >= texts.data() && b < texts.data() + texts.size(); };
     std::vector<Column> out;
     for (const Run& run : runs) {
         const Column c{bounds(run), core(run), value_runs > 0 && std::binary_search(first_of_values.begin(), first_of_values.end(), run.front())};
         budget.spend(qsizetype(out.size()));
-        if (std::none_of(out.begin(), out.end(), [&](const Column& k) { return overlap(c.core, k.core); }))
-            out.push_back(c);
+        if (std::any_of(out.begin(), out.end(), [&](const Column& k) { return overlap(c.core, k.core); })) continue;
+        if (bare && std::count_if(run.begin(), run.end(), [&](const Box* b) { return of_texts(b) && taken[size_t(b - texts.data())]; }) > 1)
+            continue;
+        out.push_back(c);
+        for (const Box* b : run)
+            if (of_texts(b)) taken[size_t(b - texts.data())] = 1;
     }
     std::stable_sort(out.begin(), out.end(), [](const Column& a, const Column& b) { return a.core.x0 < b.core.x0; });
     return out;
@@ -302,6 +311,22 @@ private:
     std::vector<std::pair<double, size_t>> ends_;  // where each strip ends, in order
 };
 
+// A text as the columns part it: cut where the strip of a column it does not stand over begins
+// or ends between two of its words (a header's words standing close over two columns), the
+// pieces appended to `out`.
+void cut(const WordLine& line, const Part& t, const Strips& strips, std::vector<Box>& out, FinderBudget& budget) {
+    Box piece = line[t.first]->box;
+    for (size_t i = t.first + 1; i < t.end; ++i) {
+        if (strips.edge_between(line[i - 1]->box.x1 - kAlign, line[i]->box.x0 + kAlign, piece, budget)) {
+            out.push_back(piece);
+            piece = line[i]->box;
+        } else {
+            piece = bounds(piece, line[i]->box);
+        }
+    }
+    out.push_back(piece);
+}
+
 // How far each column's texts reach to the left, a header's words among them: every text of the
 // columns' height that stands over one column's strip alone, and on the highest line of as many
 // texts as there are columns, each over no strip but its own (a header whose words are set apart
@@ -314,19 +339,7 @@ std::vector<double> reach(const std::vector<WordLine>& lines, const std::vector<
     std::vector<double> left;
     for (const Column& c : columns) left.push_back(c.area.x0);
     std::vector<std::vector<Box>> pieces(lines.size());  // by line, left to right
-    for (const Part& t : texts) {
-        const WordLine& line = lines[t.line];
-        Box piece = line[t.first]->box;
-        for (size_t i = t.first + 1; i < t.end; ++i) {
-            if (strips.edge_between(line[i - 1]->box.x1 - kAlign, line[i]->box.x0 + kAlign, piece, budget)) {
-                pieces[t.line].push_back(piece);
-                piece = line[i]->box;
-            } else {
-                piece = bounds(piece, line[i]->box);
-            }
-        }
-        pieces[t.line].push_back(piece);
-    }
+    for (const Part& t : texts) cut(lines[t.line], t, strips, pieces[t.line], budget);
     bool header = false;
     for (const std::vector<Box>& line : pieces) {
         if (line.empty() || line.front().cy() < span.top || line.front().cy() > span.bottom) continue;
@@ -387,20 +400,51 @@ double header_top(const std::vector<WordLine>& lines, const std::vector<Part>& t
 }
 
 // Where a header broken over lines begins, as one row: the lines right above the first value's
-// row, each set close over the next, whose texts each stand over one column's strip at most and
-// within the columns. A text over two strips (a group's «Цена за ед.» over its «без НДС» and
-// «с НДС») or outside the columns (a party's line) is a row of its own and ends it.
+// row, each set close over the next, whose texts each stand over one strip at most of the columns
+// beside the first value (cut as the columns part them) and within the columns. A text over two
+// strips, outside the columns (a party's line), or over two texts of a line below it (a group's
+// «Цена за ед.» over its «без НДС» and «с НДС») ends it: such a line is a row of its own.
 std::optional<double> header_band(const std::vector<WordLine>& lines, const std::vector<Part>& texts,
                                   const std::vector<Column>& columns, const TextColumns& found, double values_row,
                                   FinderBudget& budget) {
-    const Strips strips(columns);
+    // the columns beside the first value, not those of the totals below it
+    std::vector<Column> beside;
+    for (const Column& c : columns)
+        if (c.area.top <= values_row + kAlign) beside.push_back(c);
+    const Strips strips(beside);
     std::vector<char> in_cells(lines.size(), 1);
+    std::vector<std::vector<Box>> whole(lines.size()), pieces(lines.size());  // the header's texts by line
     for (const Part& t : texts) {
         if (t.box.cy() >= values_row || t.box.bottom < found.span.top - kAlign) continue;
-        if (t.box.x0 < found.lefts.front() - kAlign || t.box.x1 > found.right + kAlign ||
-            strips.under(t.box, budget).size() > 1)
-            in_cells[t.line] = 0;
+        whole[t.line].push_back(t.box);
+        const size_t from = pieces[t.line].size();
+        cut(lines[t.line], t, strips, pieces[t.line], budget);
+        for (size_t k = from; k < pieces[t.line].size(); ++k) {
+            const Box& b = pieces[t.line][k];
+            if (b.x0 < found.lefts.front() - kAlign || b.x1 > found.right + kAlign || strips.under(b, budget).size() > 1)
+                in_cells[t.line] = 0;
+        }
     }
+    // the lines of one cell line up as the cell sets them, left, right or centred: a text over the
+    // nearest text below it lining up with none of those (a group's name centred over its
+    // columns' own names) is no line of theirs
+    std::vector<size_t> band;  // the lines taken, nearest the values first
+    const auto apart = [&](size_t l) {
+        for (const Box& t : whole[l])
+            for (size_t m : band) {
+                bool over = false, lined_up = false;
+                budget.spend(qsizetype(pieces[m].size()));
+                for (const Box& b : pieces[m]) {
+                    if (!across(b, t)) continue;
+                    over = true;
+                    lined_up = lined_up || std::abs(b.x0 - t.x0) <= kAlign || std::abs(b.x1 - t.x1) <= kAlign ||
+                               std::abs(b.cx() - t.cx()) <= kAlign;
+                }
+                if (over && !lined_up) return true;
+                if (over) break;
+            }
+        return false;
+    };
     std::optional<double> top;
     size_t taken = 0;
     for (size_t l = lines.size(); l-- > 0;) {
@@ -412,7 +456,9 @@ std::optional<double> header_band(const std::vector<WordLine>& lines, const std:
             line_bottom = std::max(line_bottom, w->box.bottom);
         }
         const double below = top ? *top : values_row;
-        if (!in_cells[l] || line_top < found.span.top - kAlign || below - line_bottom > line_bottom - line_top) break;
+        if (!in_cells[l] || line_top < found.span.top - kAlign || below - line_bottom > line_bottom - line_top || apart(l))
+            break;
+        band.insert(band.begin(), l);
         top = line_top;
         ++taken;
     }
@@ -477,9 +523,10 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
     if (bare && first_row != out.row_tops.begin())
         if (const std::optional<double> band = header_band(lines, texts, columns, out, *std::prev(first_row), budget)) {
             const double values_row = *std::prev(first_row);
-            // a row the wrapped lines already made stays whole
+            // a row the wrapped lines already made stays whole, within the columns' reach
             const auto within = std::upper_bound(out.row_tops.begin(), out.row_tops.end(), *band + kAlign);
-            const double top = within == out.row_tops.begin() ? *band : std::min(*band, *std::prev(within));
+            const double top =
+                within == out.row_tops.begin() ? *band : std::max(out.span.top, std::min(*band, *std::prev(within)));
             std::vector<double> tops{top};
             for (double t : out.row_tops)
                 if (t < top - kAlign || t >= values_row - kAlign) tops.push_back(t);
