@@ -314,6 +314,85 @@ TEST_F(ReadPdf, AGroupsNameOverTwoUnruledColumnsNamesBoth) {
     }
 }
 
+// A header without lines whose names are broken over one to three lines, each set in the middle
+// of the header's height, is one row, a name per column. The header's lines, centred over one
+// another, make no column of their own.
+TEST_F(ReadPdf, AHeaderBrokenOverLinesWithoutRulesIsOneRow) {
+    const std::vector<std::pair<double, double>> cols = {{40, 58}, {64, 240}, {246, 286}, {292, 322}, {328, 388}, {394, 454}};
+    const std::vector<bool> right = {false, false, true, false, true, true};
+    const QStringList head = {QStringLiteral("№\nп/п"), QStringLiteral("Наименование"), QStringLiteral("Коли-\nчество"),
+                              QStringLiteral("Ед.\nизм."), QStringLiteral("Цена\nза ед.,\nруб."), QStringLiteral("Сумма,\nруб.")};
+    const QStringList names = {QStringLiteral("Ступица задняя в сборе"), QStringLiteral("Термостат с прокладкой"),
+                               QStringLiteral("Трос ручного тормоза")};
+    {
+        {
+            sketch::Sketch s(path("broken.pdf"));
+            s.text(40, 60, QStringLiteral("Счёт № 512 от 11.03.2026"));
+            s.text(40, 80, QStringLiteral("Поставщик: ООО «Привод и ступица», ИНН 7705123456"));
+            s.font(7);
+            for (size_t c = 0; c < cols.size(); ++c)
+                s.text_in(QRectF(QPointF(cols[c].first, 110), QPointF(cols[c].second, 138)), head[qsizetype(c)], Qt::AlignCenter);
+            s.font(9);
+            for (int n = 1; n <= 3; ++n) {
+                const QStringList cells = {QString::number(n), names[n - 1], QString::number(2 * n), QStringLiteral("шт"),
+                                           QStringLiteral("%1,00").arg(500 * n), QStringLiteral("%1,00").arg(1000 * n * n)};
+                for (size_t c = 0; c < cols.size(); ++c)
+                    s.text_in(QRectF(QPointF(cols[c].first, 126 + 13.0 * n), QPointF(cols[c].second, 138 + 13.0 * n)),
+                              cells[qsizetype(c)], (right[c] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            }
+            s.text(300, 220, QStringLiteral("Итого: 14 000,00"));
+        }
+        const DocContent doc = read_in_process(path("broken.pdf"));
+        ASSERT_FALSE(doc.tables.empty());
+        const Table& t = doc.tables[0];
+        EXPECT_NE(std::find(t.begin(), t.end(), row_of(head)), t.end());
+        const ParsedDoc parsed = parse_content(doc, path("broken.pdf"));
+        ASSERT_EQ(parsed.lines.size(), 3u);
+        for (int n = 1; n <= 3; ++n) {
+            EXPECT_EQ(parsed.lines[size_t(n - 1)].name, names[n - 1]);
+            EXPECT_EQ(parsed.lines[size_t(n - 1)].qty, Decimal(2 * n)) << n;
+            EXPECT_EQ(parsed.lines[size_t(n - 1)].price(false), Decimal(500 * n)) << n;
+        }
+    }
+}
+
+// Names set to the left of their column without lines stay whole where a header centred over
+// the column lines up by chance with the centres of two equal names: that run of centres is the
+// names' column seen by another edge, not a column cutting the names.
+TEST_F(ReadPdf, NamesCentredAlikeByChanceMakeNoColumnOfTheirOwn) {
+    const QString longest = QStringLiteral("Ремкомплект направляющих суппорта");
+    const QStringList names = {longest, QStringLiteral("Втулка"), longest, QStringLiteral("Шплинт")};
+    {
+        sketch::Sketch s(path("centred.pdf"));
+        s.text(40, 60, QStringLiteral("Счёт № 77 от 14.04.2026"));
+        s.text(40, 80, QStringLiteral("Поставщик: ООО «Суппорт-Сервис», ИНН 7712345678"));
+        const double width = QFontMetricsF(s.p().font()).horizontalAdvance(longest);
+        const auto cell = [&](double x0, double x1, double y, const QString& text, Qt::Alignment a) {
+            s.text_in(QRectF(QPointF(x0, y), QPointF(x1, y + 12)), text, a | Qt::AlignVCenter);
+        };
+        cell(40, 56, 110, QStringLiteral("№"), Qt::AlignHCenter);
+        cell(62, 62 + width, 110, QStringLiteral("Наименование"), Qt::AlignHCenter);
+        cell(300, 340, 110, QStringLiteral("Кол-во"), Qt::AlignRight);
+        cell(350, 410, 110, QStringLiteral("Цена"), Qt::AlignRight);
+        cell(420, 480, 110, QStringLiteral("Сумма"), Qt::AlignRight);
+        for (int n = 1; n <= 4; ++n) {
+            const double y = 110 + 14.0 * n;
+            cell(40, 56, y, QString::number(n), Qt::AlignRight);
+            cell(62, 290, y, names[n - 1], Qt::AlignLeft);
+            cell(300, 340, y, QString::number(n), Qt::AlignRight);
+            cell(350, 410, y, QStringLiteral("%1,00").arg(100 * n), Qt::AlignRight);
+            cell(420, 480, y, QStringLiteral("%1,00").arg(100 * n * n), Qt::AlignRight);
+        }
+        s.text(400, 200, QStringLiteral("Итого: 3 000,00"));
+    }
+    const ParsedDoc parsed = parse_document(path("centred.pdf"));
+    ASSERT_EQ(parsed.lines.size(), 4u);
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_EQ(parsed.lines[size_t(n - 1)].name, names[n - 1]) << n;
+        EXPECT_EQ(parsed.lines[size_t(n - 1)].price(false), Decimal(100 * n)) << n;
+    }
+}
+
 // A name set on two lines above and below its row's figures, its first line running on past
 // where the quantities' column begins, is the name's whole: also where the bill's date, set to
 // the right, lines up with the sums far above them (the values begin where a line holds two).
