@@ -276,6 +276,40 @@ TEST_F(ReadPdf, TableRuledBetweenRowsReadsItsHeaderAsItsCellsShowIt) {
     EXPECT_EQ(t[7], row_of(goods[3]));
 }
 
+// A receipt of two lines ruled between its rows: too few for their texts to line up in runs, its
+// columns are where both lines and the header leave gaps between their texts.
+TEST_F(ReadPdf, TwoLinesRuledBetweenRowsTakeTheirColumnsFromTheirGaps) {
+    const std::vector<double> xs = {40, 64, 130, 330, 380, 410, 470, 530};
+    const std::vector<Qt::Alignment> align = {Qt::AlignHCenter, Qt::AlignLeft,  Qt::AlignLeft, Qt::AlignRight,
+                                              Qt::AlignHCenter, Qt::AlignRight, Qt::AlignRight};
+    const QStringList head = {QStringLiteral("Поз."), QStringLiteral("Артикул"), QStringLiteral("Наименование"), QStringLiteral("Кол-во"),
+                              QStringLiteral("Ед."), QStringLiteral("Цена"), QStringLiteral("Сумма")};
+    const std::vector<QStringList> goods = {
+        {QStringLiteral("1"), QStringLiteral("KL-2210"), QStringLiteral("Трос капота с оплёткой"), QStringLiteral("2"), QStringLiteral("шт"),
+         QStringLiteral("412,00"), QStringLiteral("824,00")},
+        {QStringLiteral("2"), QStringLiteral("8812403"), QStringLiteral("Щётка стеклоочистителя"), QStringLiteral("1,5"), QStringLiteral("компл"),
+         QStringLiteral("1 230,00"), QStringLiteral("1 845,00")},
+    };
+    {
+        sketch::Sketch s(path("two_lines.pdf"));
+        s.text(40, 70, QStringLiteral("Товарный чек № 52 от 11 марта 2026 г."));
+        const auto put = [&](double y, const QStringList& cells, bool header) {
+            for (size_t c = 0; c + 1 < xs.size(); ++c)
+                s.text_in(QRectF(QPointF(xs[c] + 2, y), QPointF(xs[c + 1] - 2, y + 16)), cells[qsizetype(c)],
+                          (header ? Qt::AlignHCenter : align[c]) | Qt::AlignVCenter);
+        };
+        s.font(8);
+        put(100, head, true);
+        put(116, goods[0], false);
+        put(132, goods[1], false);
+        s.p().setPen(QPen(Qt::black, 0.5));
+        for (double at : {100.0, 116.0, 132.0, 148.0}) s.p().drawLine(QPointF(40, at), QPointF(530, at));
+    }
+    const DocContent doc = read_in_process(path("two_lines.pdf"));
+    ASSERT_EQ(doc.tables.size(), 1u);
+    EXPECT_EQ(doc.tables[0], (Table{row_of(head), row_of(goods[0]), row_of(goods[1])}));
+}
+
 // A header over two lines without rules, the money named only on the upper one: a group's name
 // centred over its two columns («Цена за ед.» over «без НДС» and «с НДС») is one text, in the
 // first of them, and names both.
