@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
 #include <optional>
 #include <utility>
 
@@ -156,6 +158,29 @@ std::vector<Run> number_runs(const std::vector<Number>& numbers, const std::vect
             if (run.size() * 2 >= longest) out.push_back(std::move(run));
     for (const Run& run : out)
         for (const Box* b : run) value[size_t(b - boxes.data())] = 1;
+    return out;
+}
+
+// Two lines whose numbers line up in pairs, by their right edges or decimal points, in three
+// columns or more are two goods rows of one table, however few its rows: each pair is a column's
+// values. Fewer pairs are likelier figures of like lines of text.
+constexpr size_t kPairedColumns = 3;
+std::vector<Run> paired_runs(const std::vector<Number>& numbers, const std::vector<Box>& boxes) {
+    std::map<std::pair<size_t, size_t>, std::set<std::pair<size_t, size_t>>> by_lines;  // pairs of numbers by their lines
+    for (int edge = 0; edge < 2; ++edge) {
+        std::vector<double> values;
+        for (size_t i = 0; i < numbers.size(); ++i) values.push_back(edge == 0 ? boxes[i].x1 : numbers[i].point);
+        for (const std::vector<size_t>& run : runs_by(values)) {
+            if (run.size() != 2) continue;
+            const size_t a = std::min(run[0], run[1]), b = std::max(run[0], run[1]);
+            const size_t la = numbers[a].part.line, lb = numbers[b].part.line;
+            if (la != lb) by_lines[{std::min(la, lb), std::max(la, lb)}].insert({a, b});
+        }
+    }
+    std::vector<Run> out;
+    for (const auto& [lines, pairs] : by_lines)
+        if (pairs.size() >= kPairedColumns)
+            for (const auto& [a, b] : pairs) out.push_back({&boxes[a], &boxes[b]});
     return out;
 }
 
@@ -483,6 +508,11 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
     for (Run& run : column_runs(number_boxes, [&](const Box& b) { return numbers[size_t(&b - number_boxes.data())].point; }))
         lined_up.push_back(std::move(run));
     std::vector<Run> runs = number_runs(numbers, number_boxes, longest_run(whole, band_of(lined_up)), value);
+    if (bare)
+        for (Run& run : paired_runs(numbers, number_boxes)) {
+            for (const Box* b : run) value[size_t(b - number_boxes.data())] = 1;
+            runs.push_back(std::move(run));
+        }
     const std::vector<Part> texts = phrases(lines, numbers, value);
     std::vector<Box> boxes;
     for (const Part& t : texts) boxes.push_back(t.box);

@@ -36,7 +36,9 @@ struct TextColumns {
 // `bare`: no rule parts the rows (the words' own table, not a band between rules), so that a
 // header's lines, which line up among themselves, make no column unless it reaches the line of the
 // first value, a paragraph at the margin right above the header is none of it, and the lines of a
-// header right above the first value's row, each text over one column at most, are one row.
+// header right above the first value's row, each text over one column at most, are one row; and
+// two lines whose numbers line up in pairs in three columns or more (two goods rows) give a
+// column's values in each pair.
 std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBudget& budget, bool bare = false);
 
 // Ruling lines for the words' columns and rows: a vertical line where each column begins and one
