@@ -491,6 +491,46 @@ std::optional<double> header_band(const std::vector<WordLine>& lines, const std:
     return top;
 }
 
+// Columns the header names over texts that line up with nothing: the header's line right above
+// the first value (`values_top`), each text of it over no column's strip standing over texts of
+// two lines or more below it, down to `bottom`, that stand over none either (a table of few rows
+// whose names and articles have no third line to line up with). Each such text and those under it
+// make a column; the texts under a header's word are what says there is one.
+std::vector<Column> header_columns(const std::vector<Part>& texts,
+                                   const std::vector<Column>& columns, double values_top, double bottom,
+                                   FinderBudget& budget) {
+    const Strips strips(columns);
+    std::optional<size_t> header;  // the line right above the values
+    for (const Part& t : texts)
+        if (t.box.cy() < values_top && (!header || t.line > *header)) header = t.line;
+    std::vector<Column> out;
+    if (!header) return out;
+    std::vector<const Part*> free;  // the values' texts over no strip
+    for (const Part& t : texts)
+        if (t.box.cy() >= values_top && t.box.cy() <= bottom && strips.under(t.box, budget).empty()) free.push_back(&t);
+    for (const Part& h : texts) {
+        if (h.line != *header || !strips.under(h.box, budget).empty()) continue;
+        Column c{h.box, {}, false};
+        std::set<size_t> rows;
+        std::optional<Box> core_box;
+        budget.spend(qsizetype(free.size()));
+        for (const Part* t : free) {
+            if (!across(t->box, h.box)) continue;
+            rows.insert(t->line);
+            c.area = bounds(c.area, t->box);
+            if (!core_box) core_box = t->box;
+            core_box->x0 = std::max(core_box->x0, t->box.x0);
+            core_box->x1 = std::min(core_box->x1, t->box.x1);
+            core_box->top = std::min(core_box->top, t->box.top);
+            core_box->bottom = std::max(core_box->bottom, t->box.bottom);
+        }
+        if (rows.size() < 2 || core_box->x1 <= core_box->x0) continue;
+        c.core = *core_box;
+        out.push_back(c);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBudget& budget, bool bare) {
@@ -517,8 +557,16 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
     std::vector<Box> boxes;
     for (const Part& t : texts) boxes.push_back(t.box);
     const std::vector<Run> runs_kept = runs;
-    const std::vector<Column> columns = columns_of(boxes, std::move(runs), bare, budget);
+    std::vector<Column> columns = columns_of(boxes, std::move(runs), bare, budget);
     if (columns.empty()) return std::nullopt;
+    if (const std::optional<double> values_top = first_values(runs_kept); bare && values_top) {
+        double bottom = *values_top;
+        for (const Column& c : columns)
+            if (c.values) bottom = std::max(bottom, c.area.bottom);
+        const std::vector<Column> named = header_columns(texts, columns, *values_top, bottom, budget);
+        columns.insert(columns.end(), named.begin(), named.end());
+        std::stable_sort(columns.begin(), columns.end(), [](const Column& a, const Column& b) { return a.core.x0 < b.core.x0; });
+    }
     TextColumns out;
     out.span = columns.front().area;
     for (const Column& c : columns) out.span = bounds(out.span, c.area);
