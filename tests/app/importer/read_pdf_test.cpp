@@ -211,6 +211,71 @@ TEST_F(ReadPdf, CellsWrappedInTheMiddleOfTheirRowsReadAsOneRow) {
     EXPECT_EQ(d.lines[2].qty.to_string(), QStringLiteral("1"));
 }
 
+// A form's table ruled between its rows only, the title set close over its first rule: the title
+// is no row; the header is one band of two storeys, a group's name («Цена», «Сумма») over roubles
+// and kopecks in cells of their own, names over both storeys whole (one centred over values set to
+// the right of a wide cell, where the values alone would put a column's edge inside it), the
+// columns' numbers a row of their own; a figure whose thousands stand apart stays in its column,
+// and a heading alone in its row is one cell across the table.
+TEST_F(ReadPdf, TableRuledBetweenRowsReadsItsHeaderAsItsCellsShowIt) {
+    const std::vector<double> xs = {40, 60, 230, 320, 370, 392, 450, 472};
+    const std::vector<Qt::Alignment> align = {Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight,
+                                              Qt::AlignRight,   Qt::AlignRight, Qt::AlignRight};
+    const std::vector<QStringList> goods = {
+        {QStringLiteral("1"), QStringLiteral("Шланг тормозной передний"), QStringLiteral("2"), QStringLiteral("845"), QStringLiteral("50"),
+         QStringLiteral("1691"), QStringLiteral("00")},
+        {QStringLiteral("2"), QStringLiteral("Подшипник ступицы задней"), QStringLiteral("1"), QStringLiteral("2 480"), QStringLiteral("00"),
+         QStringLiteral("2 480"), QStringLiteral("00")},
+        {QStringLiteral("3"), QStringLiteral("Прокладка поддона картера"), QStringLiteral("3"), QStringLiteral("312"), QStringLiteral("40"),
+         QStringLiteral("937"), QStringLiteral("20")},
+        {QStringLiteral("4"), QStringLiteral("Ящик пластиковый"), QStringLiteral("2"), QStringLiteral("150"), QStringLiteral("00"),
+         QStringLiteral("300"), QStringLiteral("00")},
+    };
+    {
+        sketch::Sketch s(path("row_rules.pdf"));
+        QPainter& p = s.p();
+        const auto cell = [&](size_t c, size_t span, double top, double bottom, const QString& text, Qt::Alignment a) {
+            s.text_in(QRectF(QPointF(xs[c] + 2, top), QPointF(xs[c + span] - 2, bottom)), text, a | Qt::AlignVCenter);
+        };
+        s.font(9, true);
+        s.text_in(QRectF(QPointF(40, 84), QPointF(472, 98)), QStringLiteral("Накладная № 17 от 3 марта 2026 г."), Qt::AlignCenter);
+        s.font(7);
+        cell(0, 1, 100, 124, QStringLiteral("№"), Qt::AlignHCenter);
+        cell(1, 1, 100, 124, QStringLiteral("Наименование"), Qt::AlignHCenter);
+        cell(2, 1, 100, 124, QStringLiteral("Количество (нетто)"), Qt::AlignHCenter);
+        cell(3, 2, 100, 112, QStringLiteral("Цена"), Qt::AlignHCenter);
+        cell(5, 2, 100, 112, QStringLiteral("Сумма"), Qt::AlignHCenter);
+        for (size_t c : {3, 5}) {
+            cell(c, 1, 112, 124, QStringLiteral("руб."), Qt::AlignHCenter);
+            cell(c + 1, 1, 112, 124, QStringLiteral("коп."), Qt::AlignHCenter);
+        }
+        for (size_t c = 0; c + 1 < xs.size(); ++c) cell(c, 1, 124, 136, QString::number(c + 1), Qt::AlignHCenter);
+        s.font(8);
+        double y = 136;
+        for (size_t n = 0; n < goods.size(); ++n) {
+            if (n == 3) {
+                cell(0, 7, y, y + 16, QStringLiteral("Возвратная тара"), Qt::AlignLeft);
+                y += 16;
+            }
+            for (size_t c = 0; c + 1 < xs.size(); ++c) cell(c, 1, y, y + 16, goods[n][qsizetype(c)], align[c]);
+            y += 16;
+        }
+        p.setPen(QPen(Qt::black, 0.5));
+        for (double at : {100.0, 136.0, 152.0, 168.0, 184.0, 200.0, 216.0}) p.drawLine(QPointF(40, at), QPointF(472, at));
+    }
+    const DocContent doc = read_in_process(path("row_rules.pdf"));
+    ASSERT_EQ(doc.tables.size(), 1u);
+    const Table& t = doc.tables[0];
+    ASSERT_EQ(t.size(), 8u);
+    EXPECT_EQ(t[0], row_of({QStringLiteral("№"), QStringLiteral("Наименование"), QStringLiteral("Количество (нетто)"), QStringLiteral("Цена"), "",
+                            QStringLiteral("Сумма"), ""}));
+    EXPECT_EQ(t[1], row_of({"", "", "", QStringLiteral("руб."), QStringLiteral("коп."), QStringLiteral("руб."), QStringLiteral("коп.")}));
+    EXPECT_EQ(t[2], row_of({"1", "2", "3", "4", "5", "6", "7"}));
+    for (size_t n = 0; n < 3; ++n) EXPECT_EQ(t[n + 3], row_of(goods[n])) << "line " << n + 1;
+    EXPECT_EQ(t[6], row_of({QStringLiteral("Возвратная тара"), "", "", "", "", "", ""}));
+    EXPECT_EQ(t[7], row_of(goods[3]));
+}
+
 // A header over two lines without rules, the money named only on the upper one: a group's name
 // centred over its two columns («Цена за ед.» over «без НДС» and «с НДС») is one text, in the
 // first of them, and names both.
