@@ -429,7 +429,7 @@ double header_top(const std::vector<WordLine>& lines, const std::vector<Part>& t
 // beside the first value (cut as the columns part them) and within the columns. A text over two
 // strips, outside the columns (a party's line), or over two texts of a line below it (a group's
 // «Цена за ед.» over its «без НДС» and «с НДС») ends it: such a line is a row of its own.
-std::optional<double> header_band(const std::vector<WordLine>& lines, const std::vector<Part>& texts,
+std::optional<double> unruled_header_band(const std::vector<WordLine>& lines, const std::vector<Part>& texts,
                                   const std::vector<Column>& columns, const TextColumns& found, double values_row,
                                   FinderBudget& budget) {
     // the columns beside the first value, not those of the totals below it
@@ -599,7 +599,7 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
     const auto first_row = out.values_top ? std::upper_bound(out.row_tops.begin(), out.row_tops.end(), *out.values_top + kAlign)
                                           : out.row_tops.begin();
     if (bare && first_row != out.row_tops.begin())
-        if (const std::optional<double> band = header_band(lines, texts, columns, out, *std::prev(first_row), budget)) {
+        if (const std::optional<double> band = unruled_header_band(lines, texts, columns, out, *std::prev(first_row), budget)) {
             const double values_row = *std::prev(first_row);
             // a row the wrapped lines already made stays whole, within the columns' reach
             const auto within = std::upper_bound(out.row_tops.begin(), out.row_tops.end(), *band + kAlign);
