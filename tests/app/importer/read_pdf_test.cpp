@@ -740,45 +740,49 @@ TEST_F(ReadPdf, AGroupsNameCentredOverItsColumnsWithoutLinesHeadsThemAll) {
                                                          {302, 352}, {358, 408}, {414, 464}, {470, 510}, {516, 566}};
     const QStringList names = {QStringLiteral("Колодки тормозные задние"), QStringLiteral("Свеча зажигания"),
                                QStringLiteral("Ремень поликлиновый")};
-    {
-        sketch::Sketch s(path("storeys.pdf"));
-        s.text(40, 60, QStringLiteral("Счёт № 214 от 02.04.2026"));
-        s.text(40, 80, QStringLiteral("Поставщик: ООО «Тормоз-Центр», ИНН 7714567890"));
-        s.font(7);
-        const auto head = [&](double x0, double x1, double y, const QString& text) {
-            s.text_in(QRectF(QPointF(x0, y), QPointF(x1, y + 9)), text, Qt::AlignCenter);
-        };
-        head(302, 408, 104, QStringLiteral("Цена, руб."));
-        head(414, 566, 104, QStringLiteral("Стоимость, руб."));
-        const QStringList own = {QStringLiteral("№"), QStringLiteral("Наименование"), QString(), QStringLiteral("Ед.")};
-        for (size_t c = 0; c < 4; ++c) head(cols[c].first, cols[c].second, 109, own[qsizetype(c)]);
-        // a name broken over two lines, its second beside the sub-names
-        s.text_in(QRectF(QPointF(cols[2].first, 106), QPointF(cols[2].second, 121)), QStringLiteral("Количест\nво"), Qt::AlignCenter);
-        const QStringList sub = {QStringLiteral("без НДС"), QStringLiteral("с НДС"), QStringLiteral("без НДС"), QStringLiteral("НДС"),
-                                 QStringLiteral("с НДС")};
-        for (size_t c = 4; c < cols.size(); ++c) head(cols[c].first, cols[c].second, 114, sub[qsizetype(c - 4)]);
-        s.font(9);
-        for (int n = 1; n <= 3; ++n) {
-            const int net = 1000 * n, vat = 200 * n;
-            const QStringList cells = {QString::number(n), names[n - 1], QString::number(n), QStringLiteral("шт"),
-                                       QStringLiteral("%1,00").arg(net), QStringLiteral("%1,00").arg(net + vat),
-                                       QStringLiteral("%1,00").arg(net * n), QStringLiteral("%1,00").arg(vat * n),
-                                       QStringLiteral("%1,00").arg((net + vat) * n)};
-            for (size_t c = 0; c < cols.size(); ++c)
-                s.text_in(QRectF(QPointF(cols[c].first, 116 + 13.0 * n), QPointF(cols[c].second, 128 + 13.0 * n)),
-                          cells[qsizetype(c)], (c == 1 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+    // wider than the VAT's column, or narrower, its middle over the VAT's name
+    for (const QString& group : {QStringLiteral("Стоимость, руб."), QStringLiteral("Сумма")}) {
+        SCOPED_TRACE(group.toStdString());
+        {
+            sketch::Sketch s(path("storeys.pdf"));
+            s.text(40, 60, QStringLiteral("Счёт № 214 от 02.04.2026"));
+            s.text(40, 80, QStringLiteral("Поставщик: ООО «Тормоз-Центр», ИНН 7714567890"));
+            s.font(7);
+            const auto head = [&](double x0, double x1, double y, const QString& text) {
+                s.text_in(QRectF(QPointF(x0, y), QPointF(x1, y + 9)), text, Qt::AlignCenter);
+            };
+            head(302, 408, 104, QStringLiteral("Цена, руб."));
+            head(414, 566, 104, group);
+            const QStringList own = {QStringLiteral("№"), QStringLiteral("Наименование"), QString(), QStringLiteral("Ед.")};
+            for (size_t c = 0; c < 4; ++c) head(cols[c].first, cols[c].second, 109, own[qsizetype(c)]);
+            // a name broken over two lines, its second beside the sub-names
+            s.text_in(QRectF(QPointF(cols[2].first, 106), QPointF(cols[2].second, 121)), QStringLiteral("Количест\nво"), Qt::AlignCenter);
+            const QStringList sub = {QStringLiteral("без НДС"), QStringLiteral("с НДС"), QStringLiteral("без НДС"), QStringLiteral("НДС"),
+                                     QStringLiteral("с НДС")};
+            for (size_t c = 4; c < cols.size(); ++c) head(cols[c].first, cols[c].second, 114, sub[qsizetype(c - 4)]);
+            s.font(9);
+            for (int n = 1; n <= 3; ++n) {
+                const int net = 1000 * n, vat = 200 * n;
+                const QStringList cells = {QString::number(n), names[n - 1], QString::number(n), QStringLiteral("шт"),
+                                           QStringLiteral("%1,00").arg(net), QStringLiteral("%1,00").arg(net + vat),
+                                           QStringLiteral("%1,00").arg(net * n), QStringLiteral("%1,00").arg(vat * n),
+                                           QStringLiteral("%1,00").arg((net + vat) * n)};
+                for (size_t c = 0; c < cols.size(); ++c)
+                    s.text_in(QRectF(QPointF(cols[c].first, 116 + 13.0 * n), QPointF(cols[c].second, 128 + 13.0 * n)),
+                              cells[qsizetype(c)], (c == 1 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+            }
+            s.text(420, 200, QStringLiteral("Итого: 16 800,00"));
         }
-        s.text(420, 200, QStringLiteral("Итого: 16 800,00"));
-    }
-    const ParsedDoc parsed = parse_document(path("storeys.pdf"));
-    ASSERT_EQ(parsed.lines.size(), 3u);
-    for (int n = 1; n <= 3; ++n) {
-        const ParsedLine& l = parsed.lines[size_t(n - 1)];
-        EXPECT_EQ(l.name, names[n - 1]);
-        EXPECT_EQ(l.qty, Decimal(n));
-        EXPECT_EQ(l.price_net, Decimal(1000 * n)) << n;
-        EXPECT_EQ(l.price_gross, Decimal(1200 * n)) << n;
-        EXPECT_EQ(l.sum_net, Decimal(1000 * n * n)) << n;
-        EXPECT_EQ(l.sum_gross, Decimal(1200 * n * n)) << n;
+        const ParsedDoc parsed = parse_document(path("storeys.pdf"));
+        ASSERT_EQ(parsed.lines.size(), 3u);
+        for (int n = 1; n <= 3; ++n) {
+            const ParsedLine& l = parsed.lines[size_t(n - 1)];
+            EXPECT_EQ(l.name, names[n - 1]);
+            EXPECT_EQ(l.qty, Decimal(n));
+            EXPECT_EQ(l.price_net, Decimal(1000 * n)) << n;
+            EXPECT_EQ(l.price_gross, Decimal(1200 * n)) << n;
+            EXPECT_EQ(l.sum_net, Decimal(1000 * n * n)) << n;
+            EXPECT_EQ(l.sum_gross, Decimal(1200 * n * n)) << n;
+        }
     }
 }
