@@ -287,6 +287,106 @@ TEST_F(ReadPdf, ANameRunningPastItsCellOverTheRowsFiguresStaysWhole) {
     }
 }
 
+// A date in the title lining up with the quantities above the table does not make the table begin
+// at the title: the parties' lines at the page's margin between them are no column, so the row
+// numbers set apart from the margin stay a column of their own, never the names' first words.
+TEST_F(ReadPdf, ATitlesDateOverTheQuantitiesTakesNoPartiesIntoTheTable) {
+    const std::vector<std::pair<double, double>> cols = {{30, 44}, {52, 280}, {284, 340}, {345, 396}, {400, 434}, {440, 496}, {505, 566}};
+    const std::vector<Qt::Alignment> align = {Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter,
+                                              Qt::AlignRight, Qt::AlignRight};
+    const std::vector<QStringList> goods = {
+        {"1", QStringLiteral("Трос капота в оболочке"), QStringLiteral("TK-204"), "2", QStringLiteral("шт"), QStringLiteral("1 215,00"),
+         QStringLiteral("2 430,00")},
+        {"2", QStringLiteral("Фиксатор резьбы средний, 10 мл"), QStringLiteral("243"), "1", QStringLiteral("шт"), QStringLiteral("688,00"),
+         QStringLiteral("688,00")},
+        {"3", QStringLiteral("Пружина подвески задняя"), QStringLiteral("SP 3315"), "2", QStringLiteral("шт"), QStringLiteral("3 140,50"),
+         QStringLiteral("6 281,00")},
+    };
+    {
+        sketch::Sketch s(path("title.pdf"));
+        s.text(28, 36, QStringLiteral("Запчасти у Дома"));
+        // the title centred on the page, its date ending where the quantities end
+        s.text_in(QRectF(QPointF(100, 40), QPointF(396, 54)), QStringLiteral("Товарный чек № 3190 от 11.02.2026"),
+                  Qt::AlignRight | Qt::AlignVCenter);
+        s.text(28, 64, QStringLiteral("Кому: ИП Сафонов Глеб Андреевич"));
+        const QStringList head = {QStringLiteral("Поз."), QStringLiteral("Наименование"), QStringLiteral("Артикул"), QStringLiteral("Кол-во"),
+                                  QStringLiteral("Ед."), QStringLiteral("Цена"), QStringLiteral("Сумма")};
+        for (size_t c = 0; c < cols.size(); ++c)
+            s.text_in(QRectF(QPointF(c == 0 ? 30 : cols[c].first, 72), QPointF(c == 0 ? 50 : cols[c].second, 84)), head[qsizetype(c)],
+                      Qt::AlignCenter);
+        for (size_t n = 0; n < goods.size(); ++n)
+            for (size_t c = 0; c < cols.size(); ++c)
+                s.text_in(QRectF(QPointF(cols[c].first, 88 + 13.0 * double(n)), QPointF(cols[c].second, 100 + 13.0 * double(n))),
+                          goods[n][qsizetype(c)], align[c] | Qt::AlignVCenter);
+        s.text(440, 140, QStringLiteral("Всего:"));
+        s.text_in(QRectF(QPointF(505, 130), QPointF(566, 142)), QStringLiteral("9 399,00"), Qt::AlignRight | Qt::AlignVCenter);
+        s.text(28, 152, QStringLiteral("Без НДС"));
+        s.text(28, 164, QStringLiteral("Всего отпущено на сумму: девять тысяч триста девяносто девять рублей ровно"));
+        s.text(28, 176, QStringLiteral("Продавец ____________"));
+        s.text(28, 188, QStringLiteral("Товар получил ____________"));
+    }
+    const DocContent doc = read_in_process(path("title.pdf"));
+    ASSERT_FALSE(doc.tables.empty());
+    const Table& t = doc.tables[0];
+    for (const QStringList& line : goods) EXPECT_NE(std::find(t.begin(), t.end(), row_of(line)), t.end()) << line[1].toStdString();
+    const ParsedDoc d = parse_content(doc, path("title.pdf"));
+    ASSERT_EQ(d.lines.size(), goods.size());
+    for (size_t n = 0; n < goods.size(); ++n) EXPECT_EQ(d.lines[n].name, goods[n][1]) << n;
+}
+
+// A column's place is said by the texts that stand in it alone: a header's lines centred over
+// left-aligned names make no column inside the names, a name set close to the code after it
+// does not stretch the codes' column over the names, and the totals' labels right-aligned under
+// a few lines do not take the place of the prices' columns they stand across.
+TEST_F(ReadPdf, TextsStandingAcrossAnotherColumnDoNotPlaceTheirOwn) {
+    const std::vector<std::pair<double, double>> cols = {{30, 44}, {50, 236}, {240, 296}, {304, 330}, {336, 366}, {372, 424}, {430, 490}, {496, 560}};
+    const std::vector<Qt::Alignment> align = {Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignRight,
+                                              Qt::AlignRight, Qt::AlignRight, Qt::AlignRight};
+    const std::vector<QStringList> goods = {
+        {"1", QStringLiteral("Колодки барабанные задние"), QStringLiteral("04-771520"), QStringLiteral("компл"), "2",
+         QStringLiteral("1 805,00"), QStringLiteral("2 166,00"), QStringLiteral("4 332,00")},
+        {"2", QStringLiteral("Цилиндр тормозной рабочий задний ЛП"), QStringLiteral("04-118044"), QStringLiteral("шт"), "2",
+         QStringLiteral("940,00"), QStringLiteral("1 128,00"), QStringLiteral("2 256,00")},
+        {"3", QStringLiteral("Жидкость гидроусилителя ATF 1 л"), QStringLiteral("04-350071"), QStringLiteral("л"), "3",
+         QStringLiteral("512,50"), QStringLiteral("615,00"), QStringLiteral("1 845,00")},
+    };
+    {
+        sketch::Sketch s(path("across.pdf"));
+        s.text(30, 40, QStringLiteral("Поставщик: ООО «Барабан», ИНН 5406123987"));
+        s.text(30, 54, QStringLiteral("Счёт № 512 от 20.01.2026"));
+        const QStringList head = {QStringLiteral("№"), QStringLiteral("Наименование товара\n(описание работ,\nуслуг)"),
+                                  QStringLiteral("Код"), QStringLiteral("Ед."), QStringLiteral("Кол-\nво"),
+                                  QStringLiteral("Цена без\nНДС"), QStringLiteral("Цена с\nНДС"), QStringLiteral("Сумма с\nНДС")};
+        // the header's cells centred over the columns' numbers
+        for (size_t c = 0; c < cols.size(); ++c) {
+            s.text_in(QRectF(QPointF(cols[c].first, 70), QPointF(cols[c].second, 106)), head[qsizetype(c)], Qt::AlignCenter);
+            s.text_in(QRectF(QPointF(cols[c].first, 108), QPointF(cols[c].second, 118)), QString::number(c + 1), Qt::AlignCenter);
+        }
+        for (size_t n = 0; n < goods.size(); ++n)
+            for (size_t c = 0; c < cols.size(); ++c)
+                s.text_in(QRectF(QPointF(cols[c].first, 122 + 13.0 * double(n)), QPointF(cols[c].second, 134 + 13.0 * double(n))),
+                          goods[n][qsizetype(c)], align[c] | Qt::AlignVCenter);
+        const QStringList labels = {QStringLiteral("Итого:"), QStringLiteral("Скидка по карте 0%:"), QStringLiteral("В том числе НДС (20%):"),
+                                    QStringLiteral("Всего к оплате:")};
+        const QStringList sums = {QStringLiteral("8 433,00"), QStringLiteral("0,00"), QStringLiteral("1 405,50"), QStringLiteral("8 433,00")};
+        for (int k = 0; k < labels.size(); ++k) {
+            s.text_in(QRectF(QPointF(300, 166 + 13.0 * k), QPointF(490, 178 + 13.0 * k)), labels[k], Qt::AlignRight | Qt::AlignVCenter);
+            s.text_in(QRectF(QPointF(496, 166 + 13.0 * k), QPointF(560, 178 + 13.0 * k)), sums[k], Qt::AlignRight | Qt::AlignVCenter);
+        }
+    }
+    const DocContent doc = read_in_process(path("across.pdf"));
+    ASSERT_FALSE(doc.tables.empty());
+    const Table& t = doc.tables[0];
+    for (const QStringList& line : goods) EXPECT_NE(std::find(t.begin(), t.end(), row_of(line)), t.end()) << line[1].toStdString();
+    const ParsedDoc d = parse_content(doc, path("across.pdf"));
+    ASSERT_EQ(d.lines.size(), goods.size());
+    for (size_t n = 0; n < goods.size(); ++n) {
+        EXPECT_EQ(d.lines[n].name, goods[n][1]) << n;
+        EXPECT_EQ(d.lines[n].unit, goods[n][3]) << n;
+        EXPECT_EQ(d.lines[n].price(true).to_string(), QString(goods[n][6]).remove(u' ').replace(u',', u'.')) << n;
+    }
+}
+
 // A drawn frame around a note is a ruled box, beside which that page is still read by alignment,
 // as the next page, without lines, is.
 TEST_F(ReadPdf, RuledBoxesAndAlignedTablesPageByPage) {

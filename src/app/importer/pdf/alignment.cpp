@@ -98,6 +98,14 @@ bool close_enough(const Word& a, const Word& b) {
     return b.box.x0 - a.box.x1 <= kPhraseGap * std::min(a.box.height(), b.box.height());
 }
 
+// A space between a number's groups of thousands is a word space, about a quarter of the height;
+// figures set further apart («68  276») stand in two cells, the kopecks of one column beside the
+// code of the next.
+constexpr double kGroupGap = 0.4;
+bool thousands_close(const Word& a, const Word& b) {
+    return b.box.x0 - a.box.x1 <= kGroupGap * std::min(a.box.height(), b.box.height());
+}
+
 // A run of a line's words, [first, end).
 struct Part {
     size_t line = 0;
@@ -124,7 +132,7 @@ std::vector<Number> numbers_of(const std::vector<WordLine>& lines) {
             }
             size_t end = i + 1;
             while (end < line.size() && all_digits(line[end - 1]->text) && line[end - 1]->text.size() <= 3 &&
-                   is_group(line[end]->text) && close_enough(*line[end - 1], *line[end]))
+                   is_group(line[end]->text) && thousands_close(*line[end - 1], *line[end]))
                 ++end;
             Number n{{l, i, end, line[i]->box}, 0};
             for (size_t k = i; k < end; ++k) n.part.box = bounds(n.part.box, line[k]->box);
@@ -137,9 +145,12 @@ std::vector<Number> numbers_of(const std::vector<WordLine>& lines) {
 }
 
 struct Column {
-    Box area;  // all the run's texts
+    Box area;  // the run's own texts (own_texts)
     Box core;
     bool values = false;  // a run of numbers
+    Run run{};
+    Box whole{};          // all the run's texts
+    size_t rank = 0;      // how sure its alignment is, the surest first (columns_of)
 };
 
 // Numbers that line up by their right edges or their decimal points, at least half as many as the
@@ -189,6 +200,15 @@ std::optional<double> first_values(const std::vector<Run>& runs) {
     return band_of(runs)->top;
 }
 
+// Where the table's values stand: from the first line holding two of the runs' numbers to the
+// last number, so that a date above the table lining up with a column does not take the lines
+// above the values (the parties', at the page's margin) into the table.
+std::optional<Box> values_band(const std::vector<Run>& runs) {
+    std::optional<Box> out = band_of(runs);
+    if (out) out->top = std::max(out->top, *first_values(runs));
+    return out;
+}
+
 // The size of the longest run of texts lining up by their left edges, right edges or centres, of
 // those among the numbers' `band`: the paragraphs above and below a table (its parties, its
 // signatures) line up at the page's margin however few the table's rows.
@@ -225,8 +245,9 @@ std::vector<Part> phrases(const std::vector<WordLine>& lines, const std::vector<
 // Columns of the texts and the values' runs. Where values stand, the texts lining up with none
 // of the lines between the first value and the last are the page's paragraphs above and below
 // the table (its parties, its sum in words), lined up at the margin, not a column.
-std::vector<Column> columns_of(const std::vector<Box>& texts, std::vector<Run> runs, FinderBudget& budget) {
-    const std::optional<Box> values = band_of(runs);
+std::vector<Column> columns_of(const std::vector<Box>& texts, const std::vector<char>& on_goods, std::vector<Run> runs,
+                               FinderBudget& budget) {
+    const std::optional<Box> values = values_band(runs);
     const size_t value_runs = runs.size();
     std::vector<const Box*> first_of_values;
     for (const Run& run : runs) first_of_values.push_back(run.front());
@@ -238,9 +259,25 @@ std::vector<Column> columns_of(const std::vector<Box>& texts, std::vector<Run> r
     // The longest runs first; a run whose strip overlaps a longer one's is the same column seen
     // by another edge, or text running across columns.
     std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.size() > b.size(); });
+    // Which column's alignment is surer (own_texts): the values' before the texts', then the texts
+    // with more of theirs among the goods lines (`on_goods`; a header's lines, the totals' labels
+    // stand above or below them).
+    std::vector<std::pair<long long, size_t>> order;
+    std::vector<char> numbers(runs.size(), 0);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        numbers[i] = value_runs > 0 && std::binary_search(first_of_values.begin(), first_of_values.end(), runs[i].front());
+        long long goods = 0;
+        if (!numbers[i])
+            for (const Box* b : runs[i]) goods += on_goods[size_t(b - texts.data())];
+        order.push_back({numbers[i] ? std::numeric_limits<long long>::min() : -goods, i});
+    }
+    std::stable_sort(order.begin(), order.end());
+    std::vector<size_t> rank(runs.size());
+    for (size_t k = 0; k < order.size(); ++k) rank[order[k].second] = k;
     std::vector<Column> out;
-    for (const Run& run : runs) {
-        const Column c{bounds(run), core(run), value_runs > 0 && std::binary_search(first_of_values.begin(), first_of_values.end(), run.front())};
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Run& run = runs[i];
+        const Column c{bounds(run), core(run), bool(numbers[i]), run, bounds(run), rank[i]};
         budget.spend(qsizetype(out.size()));
         if (std::none_of(out.begin(), out.end(), [&](const Column& k) { return overlap(c.core, k.core); }))
             out.push_back(c);
@@ -299,6 +336,33 @@ private:
     std::vector<double> reach_;                   // the furthest any strip so far reaches
     std::vector<std::pair<double, size_t>> ends_;  // where each strip ends, in order
 };
+
+// A text of a column's run standing across the strip of a column of more texts runs over both (a
+// name reaching the code set close after it, a header's line centred over the names under it): it
+// is the longer column's, and says nothing of where this one begins. A column left with fewer than
+// kMinColumnWords texts of its own, and with fewer than half its texts, is none (a header's lines
+// over the names, lined up with the names' number in the row numbering the columns). The second
+// pass takes the areas again without the columns the first one left out.
+void own_texts(std::vector<Column>& columns, FinderBudget& budget) {
+    for (int pass = 0; pass < 2; ++pass) {
+        const Strips strips(columns);
+        std::vector<Column> kept;
+        for (const Column& c : columns) {
+            std::optional<Box> area;
+            size_t own = 0;
+            for (const Box* b : c.run) {
+                const std::vector<size_t> over = strips.under(*b, budget);
+                if (std::any_of(over.begin(), over.end(), [&](size_t k) { return columns[k].rank < c.rank; })) continue;
+                area = area ? bounds(*area, *b) : *b;
+                ++own;
+            }
+            if (own == 0 || (own < size_t(kMinColumnWords) && own * 2 < c.run.size())) continue;
+            kept.push_back(c);
+            kept.back().area = *area;
+        }
+        columns = std::move(kept);
+    }
+}
 
 // How far each column's texts reach to the left, a header's words among them: every text of the
 // columns' height that stands over one column's strip alone, and on the highest line of as many
@@ -395,16 +459,25 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
     std::vector<Run> lined_up = column_runs(number_boxes, [](const Box& b) { return b.x1; });
     for (Run& run : column_runs(number_boxes, [&](const Box& b) { return numbers[size_t(&b - number_boxes.data())].point; }))
         lined_up.push_back(std::move(run));
-    std::vector<Run> runs = number_runs(numbers, number_boxes, longest_run(whole, band_of(lined_up)), value);
+    std::vector<Run> runs = number_runs(numbers, number_boxes, longest_run(whole, values_band(lined_up)), value);
     const std::vector<Part> texts = phrases(lines, numbers, value);
     std::vector<Box> boxes;
     for (const Part& t : texts) boxes.push_back(t.box);
     const std::vector<Run> runs_kept = runs;
-    const std::vector<Column> columns = columns_of(boxes, std::move(runs), budget);
+    // the goods lines' rows: from the first line holding figures in two places to the last
+    std::vector<int> figures(lines.size(), 0);
+    for (const Number& n : numbers) ++figures[n.part.line];
+    std::optional<Box> goods;
+    for (const Part& t : texts)
+        if (figures[t.line] >= 2) goods = goods ? bounds(*goods, t.box) : t.box;
+    std::vector<char> on_goods;
+    for (const Part& t : texts) on_goods.push_back(goods && t.box.cy() > goods->top && t.box.cy() < goods->bottom);
+    std::vector<Column> columns = columns_of(boxes, on_goods, std::move(runs), budget);
+    own_texts(columns, budget);
     if (columns.empty()) return std::nullopt;
     TextColumns out;
-    out.span = columns.front().area;
-    for (const Column& c : columns) out.span = bounds(out.span, c.area);
+    out.span = columns.front().whole;
+    for (const Column& c : columns) out.span = bounds(out.span, c.whole);
     out.all = out.span;
     for (const Box& b : boxes) out.all = bounds(out.all, b);
     out.span.top = header_top(lines, texts, out.span);
