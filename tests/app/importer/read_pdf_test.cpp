@@ -387,6 +387,50 @@ TEST_F(ReadPdf, TextsStandingAcrossAnotherColumnDoNotPlaceTheirOwn) {
     }
 }
 
+// A header without lines whose cells hold one, two and three lines, each set in the middle of the
+// header's height, is one row however its lines interleave; the paragraph right above it, lined up
+// with its first column, is none of it.
+TEST_F(ReadPdf, AHeadersCellsOfSeveralLinesSetInTheMiddleReadAsOneRow) {
+    const std::vector<std::pair<double, double>> cols = {{30, 50}, {56, 210}, {216, 262}, {268, 300}, {306, 336}, {342, 410}, {420, 500}};
+    const std::vector<Qt::Alignment> align = {Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter,
+                                              Qt::AlignRight, Qt::AlignRight};
+    const QStringList head = {QStringLiteral("№ /\nNo."), QStringLiteral("Наименование /\nDescription"), QStringLiteral("Артикул\n/ Part\nNo."),
+                              QStringLiteral("Кол-во /\nQty"), QStringLiteral("Ед. /\nUnit"), QStringLiteral("Цена /\nPrice"),
+                              QStringLiteral("Сумма /\nAmount")};
+    const std::vector<QStringList> goods = {
+        {"1", QStringLiteral("Масло гидравлическое HLP 32"), QStringLiteral("HY-3205"), "4", QStringLiteral("л"), QStringLiteral("492,00"),
+         QStringLiteral("1 968,00")},
+        {"2", QStringLiteral("Ремкомплект суппорта"), QStringLiteral("RK-7710"), "1", QStringLiteral("компл"),
+         QStringLiteral("1 620,00"), QStringLiteral("1 620,00")},
+        {"3", QStringLiteral("Датчик уровня топлива"), QStringLiteral("FS-0931"), "2", QStringLiteral("шт"), QStringLiteral("2 646,00"),
+         QStringLiteral("5 292,00")},
+    };
+    {
+        sketch::Sketch s(path("storeys.pdf"));
+        s.text(30, 40, QStringLiteral("Invoice / Счёт № 77-Е от 14.01.2026"));
+        s.text(30, 54, QStringLiteral("Продавец / Seller: ООО «Гидравлика Плюс», ИНН 6671234509"));
+        s.text(30, 80, QStringLiteral("Валюта / Currency: RUB"));
+        for (int c = 0; c < head.size(); ++c)
+            s.text_in(QRectF(QPointF(cols[size_t(c)].first, 84), QPointF(cols[size_t(c)].second, 120)), head[c], Qt::AlignCenter);
+        for (size_t n = 0; n < goods.size(); ++n)
+            for (size_t c = 0; c < cols.size(); ++c)
+                s.text_in(QRectF(QPointF(cols[c].first, 124 + 13.0 * double(n)), QPointF(cols[c].second, 136 + 13.0 * double(n))),
+                          goods[n][qsizetype(c)], align[c] | Qt::AlignVCenter);
+        s.text(380, 180, QStringLiteral("Итого / Total: 8 880,00"));
+    }
+    const DocContent doc = read_in_process(path("storeys.pdf"));
+    ASSERT_FALSE(doc.tables.empty());
+    const Table& t = doc.tables[0];
+    EXPECT_NE(std::find(t.begin(), t.end(), row_of(head)), t.end());
+    const ParsedDoc d = parse_content(doc, path("storeys.pdf"));
+    ASSERT_EQ(d.lines.size(), goods.size());
+    for (size_t n = 0; n < goods.size(); ++n) {
+        EXPECT_EQ(d.lines[n].article, goods[n][2]) << n;
+        EXPECT_EQ(d.lines[n].unit, goods[n][4]) << n;
+        EXPECT_EQ(d.lines[n].price(true).to_string(), QString(goods[n][5]).remove(u' ').replace(u',', u'.')) << n;
+    }
+}
+
 // A drawn frame around a note is a ruled box, beside which that page is still read by alignment,
 // as the next page, without lines, is.
 TEST_F(ReadPdf, RuledBoxesAndAlignedTablesPageByPage) {

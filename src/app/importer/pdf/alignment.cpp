@@ -495,7 +495,35 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
     // rows by the texts as they stand: a value in a smaller font starts no row
     std::vector<double> tops;
     for (const Box& b : whole) tops.push_back(b.top);
-    for (const std::vector<size_t>& row : runs_by(tops)) out.row_tops.push_back(tops[row.front()]);
+    // A header's line overlapping the one above by more than a quarter of its height is that line's
+    // row: cells of one, two and three lines each set in the middle of the header's height, whose
+    // lines come half a line apart. A group's name across a column's start, and the names right
+    // under it, stand on storeys of their own.
+    const auto spans = [&](const Box& b) {
+        const auto left = std::upper_bound(out.lefts.begin(), out.lefts.end(), b.x0 + kAlign);
+        return left != out.lefts.end() && *left < b.x1 - kAlign;
+    };
+    std::vector<Box> groups;  // the groups' names right above the line
+    double bottom = std::numeric_limits<double>::lowest(), height = 0;  // of the line above
+    for (const std::vector<size_t>& row : runs_by(tops)) {
+        const double top = tops[row.front()];
+        bool storey = !out.values_top || top >= *out.values_top - kAlign || top >= bottom - 0.25 * height;
+        groups.erase(std::remove_if(groups.begin(), groups.end(), [&](const Box& g) { return g.bottom < top - 0.5 * g.height(); }),
+                     groups.end());
+        budget.spend(qsizetype(row.size() * (groups.size() + 1)));
+        bottom = std::numeric_limits<double>::lowest();
+        height = 0;
+        for (size_t i : row) {
+            bottom = std::max(bottom, whole[i].bottom);
+            height = std::max(height, whole[i].height());
+            storey = storey || std::any_of(groups.begin(), groups.end(), [&](const Box& g) { return across(whole[i], g); });
+            if (spans(whole[i])) {
+                groups.push_back(whole[i]);
+                storey = true;
+            }
+        }
+        if (storey) out.row_tops.push_back(top);
+    }
     std::vector<PlacedText> placed;
     for (const Part& t : texts) {
         const WordLine& line = lines[t.line];
