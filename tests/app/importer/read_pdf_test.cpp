@@ -431,6 +431,38 @@ TEST_F(ReadPdf, AHeadersCellsOfSeveralLinesSetInTheMiddleReadAsOneRow) {
     }
 }
 
+// Figures set further apart than a word space stand in two cells, however much they look like a
+// number's thousands: the kopecks of the sums and the country's code after them; a space between
+// thousands is a word space.
+TEST_F(ReadPdf, FiguresSetApartAreTwoCellsNotOneNumbersThousands) {
+    const std::vector<std::pair<double, double>> cols = {{30, 44}, {50, 220}, {226, 256}, {262, 294}, {300, 320}, {325, 360}, {366, 430}};
+    const std::vector<Qt::Alignment> align = {Qt::AlignRight, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight,
+                                              Qt::AlignLeft, Qt::AlignLeft};
+    const std::vector<QStringList> goods = {
+        {"1", QStringLiteral("Амортизатор задний"), "2", QStringLiteral("8 617"), "68", "276", QStringLiteral("ГЕРМАНИЯ")},
+        {"2", QStringLiteral("Подшипник ступицы"), "1", "2 903", "40", "156", QStringLiteral("КИТАЙ")},
+        {"3", QStringLiteral("Пыльник рейки"), "4", "1 366", "00", "392", QStringLiteral("ЯПОНИЯ")},
+    };
+    {
+        sketch::Sketch s(path("apart.pdf"));
+        s.text(30, 40, QStringLiteral("Поставщик: ООО «Ступица», ИНН 7802456781"));
+        s.text(30, 54, QStringLiteral("Накладная № 95 от 02.02.2026"));
+        const QStringList head = {QStringLiteral("№"), QStringLiteral("Наименование"), QStringLiteral("Кол."), QStringLiteral("руб."),
+                                  QStringLiteral("коп."), QStringLiteral("Код"), QStringLiteral("Страна")};
+        for (int c = 0; c < head.size(); ++c)
+            s.text_in(QRectF(QPointF(cols[size_t(c)].first, 70), QPointF(cols[size_t(c)].second, 82)), head[c],
+                      align[size_t(c)] | Qt::AlignVCenter);
+        for (size_t n = 0; n < goods.size(); ++n)
+            for (size_t c = 0; c < cols.size(); ++c)
+                s.text_in(QRectF(QPointF(cols[c].first, 86 + 13.0 * double(n)), QPointF(cols[c].second, 98 + 13.0 * double(n))),
+                          goods[n][qsizetype(c)], align[c] | Qt::AlignVCenter);
+    }
+    const DocContent doc = read_in_process(path("apart.pdf"));
+    ASSERT_FALSE(doc.tables.empty());
+    const Table& t = doc.tables[0];
+    for (const QStringList& line : goods) EXPECT_NE(std::find(t.begin(), t.end(), row_of(line)), t.end()) << line[1].toStdString();
+}
+
 // A drawn frame around a note is a ruled box, beside which that page is still read by alignment,
 // as the next page, without lines, is.
 TEST_F(ReadPdf, RuledBoxesAndAlignedTablesPageByPage) {
