@@ -387,6 +387,52 @@ TEST_F(ReadPdf, TextsStandingAcrossAnotherColumnDoNotPlaceTheirOwn) {
     }
 }
 
+// Sections' headings at the page's margin between the goods rows, under the parties' lines at the
+// margin, make no column over the narrow row numbers and the articles beside them: the columns of
+// the goods lines are surer.
+TEST_F(ReadPdf, SectionsHeadingsAtTheMarginTakeNoColumnsOfTheGoods) {
+    const std::vector<std::pair<double, double>> cols = {{37, 50}, {53, 118}, {122, 330}, {340, 380}, {390, 420}, {430, 490}, {500, 560}};
+    const std::vector<Qt::Alignment> align = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter,
+                                              Qt::AlignRight, Qt::AlignRight};
+    const std::vector<QStringList> advance = {
+        {"1", "", QStringLiteral("Зачёт аванса по платёжному поручению № 112"), "1", "", QStringLiteral("900,00"), QStringLiteral("900,00")}};
+    const std::vector<QStringList> goods = {
+        {"1", QStringLiteral("KX-11873"), QStringLiteral("Тяга рулевая продольная"), "1", QStringLiteral("шт"), QStringLiteral("2 480,00"),
+         QStringLiteral("2 480,00")},
+        {"2", QStringLiteral("PR.2290"), QStringLiteral("Подушка двигателя задняя"), "2", QStringLiteral("шт"), QStringLiteral("1 615,50"),
+         QStringLiteral("3 231,00")},
+        {"3", QStringLiteral("05.881"), QStringLiteral("Сальник распредвала"), "3", QStringLiteral("шт"), QStringLiteral("312,00"),
+         QStringLiteral("936,00")},
+    };
+    {
+        sketch::Sketch s(path("sections.pdf"));
+        const QStringList above = {QStringLiteral("Получатель"), QStringLiteral("ООО «Тяга»"), QStringLiteral("Банк получателя"),
+                                   QStringLiteral("Счёт № 301 от 03.03.2026"), QStringLiteral("Поставщик: ООО «Тяга», ИНН 6312345678"),
+                                   QStringLiteral("Покупатель: ИП Рябов Денис Олегович")};
+        for (int k = 0; k < above.size(); ++k) s.text(30, 40 + 13.0 * k, above[k]);
+        const QStringList head = {QStringLiteral("№"), QStringLiteral("Артикул"), QStringLiteral("Наименование"), QStringLiteral("Кол-во"),
+                                  QStringLiteral("Ед."), QStringLiteral("Цена"), QStringLiteral("Сумма")};
+        double y = 130;
+        const auto put = [&](const QStringList& cells) {
+            for (size_t c = 0; c < cols.size(); ++c)
+                s.text_in(QRectF(QPointF(cols[c].first, y), QPointF(cols[c].second, y + 12)), cells[qsizetype(c)], align[c] | Qt::AlignVCenter);
+            y += 13;
+        };
+        put(head);
+        s.text(30, y + 9, QStringLiteral("Авансовые платежи"));
+        y += 13;
+        put(advance[0]);
+        s.text(30, y + 9, QStringLiteral("Отгрузка"));
+        y += 13;
+        for (const QStringList& line : goods) put(line);
+        s.text(430, y + 12, QStringLiteral("Итого: 6 647,00"));
+    }
+    const DocContent doc = read_in_process(path("sections.pdf"));
+    ASSERT_FALSE(doc.tables.empty());
+    const Table& t = doc.tables[0];
+    for (const QStringList& line : goods) EXPECT_NE(std::find(t.begin(), t.end(), row_of(line)), t.end()) << line[2].toStdString();
+}
+
 // A header without lines whose cells hold one, two and three lines, each set in the middle of the
 // header's height, is one row however its lines interleave; the paragraph right above it, lined up
 // with its first column, is none of it.

@@ -98,12 +98,12 @@ bool close_enough(const Word& a, const Word& b) {
     return b.box.x0 - a.box.x1 <= kPhraseGap * std::min(a.box.height(), b.box.height());
 }
 
-// A space between a number's groups of thousands is a word space, about a quarter of the height;
-// figures set further apart («68  276») stand in two cells, the kopecks of one column beside the
-// code of the next.
-constexpr double kGroupGap = 0.4;
-bool thousands_close(const Word& a, const Word& b) {
-    return b.box.x0 - a.box.x1 <= kGroupGap * std::min(a.box.height(), b.box.height());
+// Words no further apart than a word space, about a quarter of their height: a number's groups of
+// thousands, a phrase's words. Figures set further apart («68  276») stand in two cells, the kopecks
+// of one column beside the code of the next.
+constexpr double kWordSpace = 0.4;
+bool word_space_apart(const Word& a, const Word& b) {
+    return b.box.x0 - a.box.x1 <= kWordSpace * std::min(a.box.height(), b.box.height());
 }
 
 // A run of a line's words, [first, end).
@@ -132,7 +132,7 @@ std::vector<Number> numbers_of(const std::vector<WordLine>& lines) {
             }
             size_t end = i + 1;
             while (end < line.size() && all_digits(line[end - 1]->text) && line[end - 1]->text.size() <= 3 &&
-                   is_group(line[end]->text) && thousands_close(*line[end - 1], *line[end]))
+                   is_group(line[end]->text) && word_space_apart(*line[end - 1], *line[end]))
                 ++end;
             Number n{{l, i, end, line[i]->box}, 0};
             for (size_t k = i; k < end; ++k) n.part.box = bounds(n.part.box, line[k]->box);
@@ -256,12 +256,12 @@ std::vector<Column> columns_of(const std::vector<Box>& texts, const std::vector<
                       +[](const Box& b) { return b.cx(); }})
         for (Run& run : column_runs(texts, edge))
             if (among(run, values)) runs.push_back(std::move(run));
-    // The longest runs first; a run whose strip overlaps a longer one's is the same column seen
-    // by another edge, or text running across columns.
+    // The surest runs first: the values' before the texts', then the texts with more of theirs
+    // among the goods lines (`on_goods`; a header's lines, the totals' labels, the paragraphs at the
+    // margin stand above or below them, a section's heading on a line of its own), then the
+    // longest. A run whose strip overlaps a surer one's is the same column seen by another edge, or
+    // text running across columns; own_texts looks at the columns in this order too.
     std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.size() > b.size(); });
-    // Which column's alignment is surer (own_texts): the values' before the texts', then the texts
-    // with more of theirs among the goods lines (`on_goods`; a header's lines, the totals' labels
-    // stand above or below them).
     std::vector<std::pair<long long, size_t>> order;
     std::vector<char> numbers(runs.size(), 0);
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -275,7 +275,7 @@ std::vector<Column> columns_of(const std::vector<Box>& texts, const std::vector<
     std::vector<size_t> rank(runs.size());
     for (size_t k = 0; k < order.size(); ++k) rank[order[k].second] = k;
     std::vector<Column> out;
-    for (size_t i = 0; i < runs.size(); ++i) {
+    for (const auto& [key, i] : order) {
         const Run& run = runs[i];
         const Column c{bounds(run), core(run), bool(numbers[i]), run, bounds(run), rank[i]};
         budget.spend(qsizetype(out.size()));
