@@ -433,6 +433,44 @@ TEST_F(ReadPdf, SectionsHeadingsAtTheMarginTakeNoColumnsOfTheGoods) {
     for (const QStringList& line : goods) EXPECT_NE(std::find(t.begin(), t.end(), row_of(line)), t.end()) << line[2].toStdString();
 }
 
+// A header's words a word space apart are one phrase where the first stands over no column's
+// values: «Цена, руб» centred over prices set to the right of a wide cell names the prices'
+// column, not the unit's before it.
+TEST_F(ReadPdf, AHeadersPhraseOverValuesSetToTheRightNamesTheirColumn) {
+    const std::vector<std::pair<double, double>> cols = {{30, 44}, {50, 250}, {256, 296}, {400, 424}, {434, 496}, {502, 560}};
+    const std::vector<Qt::Alignment> align = {Qt::AlignRight, Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignRight,
+                                              Qt::AlignRight};
+    const QStringList head = {QStringLiteral("N"), QStringLiteral("Наименование товара"), QStringLiteral("Кол-во"), QStringLiteral("Ед."),
+                              QStringLiteral("Цена, руб"), QStringLiteral("Сумма, руб")};
+    const std::vector<QStringList> goods = {
+        {"1", QStringLiteral("Шайба медная 14 мм"), "2", QStringLiteral("шт"), QStringLiteral("75,00"), QStringLiteral("150,00")},
+        {"2", QStringLiteral("Комплект прокладок поддона"), "1", QStringLiteral("компл"), QStringLiteral("2 043,00"), QStringLiteral("2 043,00")},
+        {"3", QStringLiteral("Герметик силиконовый"), "2", QStringLiteral("шт"), QStringLiteral("386,00"), QStringLiteral("772,00")},
+    };
+    {
+        sketch::Sketch s(path("phrase.pdf"));
+        s.text(30, 40, QStringLiteral("Товарный чек № 2210 от 04.02.2026"));
+        s.text(30, 54, QStringLiteral("Продавец: ИП Кудрин Павел Сергеевич"));
+        for (int c = 0; c < head.size(); ++c)
+            s.text_in(QRectF(QPointF(cols[size_t(c)].first, 66), QPointF(cols[size_t(c)].second, 78)), head[c], Qt::AlignCenter);
+        for (size_t n = 0; n < goods.size(); ++n)
+            for (size_t c = 0; c < cols.size(); ++c)
+                s.text_in(QRectF(QPointF(cols[c].first, 82 + 13.0 * double(n)), QPointF(cols[c].second, 94 + 13.0 * double(n))),
+                          goods[n][qsizetype(c)], align[c] | Qt::AlignVCenter);
+        s.text(440, 136, QStringLiteral("Итого: 2 965,00"));
+    }
+    const DocContent doc = read_in_process(path("phrase.pdf"));
+    ASSERT_FALSE(doc.tables.empty());
+    const Table& t = doc.tables[0];
+    EXPECT_NE(std::find(t.begin(), t.end(), row_of(head)), t.end());
+    const ParsedDoc d = parse_content(doc, path("phrase.pdf"));
+    ASSERT_EQ(d.lines.size(), goods.size());
+    for (size_t n = 0; n < goods.size(); ++n) {
+        EXPECT_EQ(d.lines[n].unit, goods[n][3]) << n;
+        EXPECT_EQ(d.lines[n].price(true).to_string(), QString(goods[n][4]).remove(u' ').replace(u',', u'.')) << n;
+    }
+}
+
 // A header without lines whose cells hold one, two and three lines, each set in the middle of the
 // header's height, is one row however its lines interleave; the paragraph right above it, lined up
 // with its first column, is none of it.

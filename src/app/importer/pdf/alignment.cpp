@@ -380,7 +380,10 @@ std::vector<double> reach(const std::vector<WordLine>& lines, const std::vector<
         const WordLine& line = lines[t.line];
         Box piece = line[t.first]->box;
         for (size_t i = t.first + 1; i < t.end; ++i) {
-            if (strips.edge_between(line[i - 1]->box.x1 - kAlign, line[i]->box.x0 + kAlign, piece, budget)) {
+            // words over no strip a word space before the next are its phrase's («Цена, руб» over
+            // prices set to the right of their cells)
+            if (!(word_space_apart(*line[i - 1], *line[i]) && strips.under(piece, budget).empty()) &&
+                strips.edge_between(line[i - 1]->box.x1 - kAlign, line[i]->box.x0 + kAlign, piece, budget)) {
                 pieces[t.line].push_back(piece);
                 piece = line[i]->box;
             } else {
