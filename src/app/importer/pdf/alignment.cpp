@@ -1,7 +1,10 @@
 #include "app/importer/pdf/alignment.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <map>
+#include <set>
 #include <optional>
 #include <utility>
 
@@ -145,12 +148,9 @@ std::vector<Number> numbers_of(const std::vector<WordLine>& lines) {
 }
 
 struct Column {
-    Box area;  // the run's own texts (own_texts)
+    Box area;  // all the run's texts
     Box core;
     bool values = false;  // a run of numbers
-    Run run{};
-    Box whole{};          // all the run's texts
-    size_t rank = 0;      // how sure its alignment is, the surest first (columns_of)
 };
 
 // Numbers that line up by their right edges or their decimal points, at least half as many as the
@@ -166,6 +166,29 @@ std::vector<Run> number_runs(const std::vector<Number>& numbers, const std::vect
             if (run.size() * 2 >= longest) out.push_back(std::move(run));
     for (const Run& run : out)
         for (const Box* b : run) value[size_t(b - boxes.data())] = 1;
+    return out;
+}
+
+// Two lines whose numbers line up in pairs, by their right edges or decimal points, in three
+// columns or more are two goods rows of one table, however few its rows: each pair is a column's
+// values. Fewer pairs are likelier figures of like lines of text.
+constexpr size_t kPairedColumns = 3;
+std::vector<Run> paired_runs(const std::vector<Number>& numbers, const std::vector<Box>& boxes) {
+    std::map<std::pair<size_t, size_t>, std::set<std::pair<size_t, size_t>>> by_lines;  // pairs of numbers by their lines
+    for (int edge = 0; edge < 2; ++edge) {
+        std::vector<double> values;
+        for (size_t i = 0; i < numbers.size(); ++i) values.push_back(edge == 0 ? boxes[i].x1 : numbers[i].point);
+        for (const std::vector<size_t>& run : runs_by(values)) {
+            if (run.size() != 2) continue;
+            const size_t a = std::min(run[0], run[1]), b = std::max(run[0], run[1]);
+            const size_t la = numbers[a].part.line, lb = numbers[b].part.line;
+            if (la != lb) by_lines[{std::min(la, lb), std::max(la, lb)}].insert({a, b});
+        }
+    }
+    std::vector<Run> out;
+    for (const auto& [lines, pairs] : by_lines)
+        if (pairs.size() >= kPairedColumns)
+            for (const auto& [a, b] : pairs) out.push_back({&boxes[a], &boxes[b]});
     return out;
 }
 
@@ -198,15 +221,6 @@ std::optional<double> first_values(const std::vector<Run>& runs) {
         if (boxes[i + 1]->cy() - boxes[i]->cy() < kSameLine * boxes[i]->height())
             return std::min(boxes[i]->top, boxes[i + 1]->top);
     return band_of(runs)->top;
-}
-
-// Where the table's values stand: from the first line holding two of the runs' numbers to the
-// last number, so that a date above the table lining up with a column does not take the lines
-// above the values (the parties', at the page's margin) into the table.
-std::optional<Box> values_band(const std::vector<Run>& runs) {
-    std::optional<Box> out = band_of(runs);
-    if (out) out->top = std::max(out->top, *first_values(runs));
-    return out;
 }
 
 // The size of the longest run of texts lining up by their left edges, right edges or centres, of
@@ -245,9 +259,10 @@ std::vector<Part> phrases(const std::vector<WordLine>& lines, const std::vector<
 // Columns of the texts and the values' runs. Where values stand, the texts lining up with none
 // of the lines between the first value and the last are the page's paragraphs above and below
 // the table (its parties, its sum in words), lined up at the margin, not a column.
-std::vector<Column> columns_of(const std::vector<Box>& texts, const std::vector<char>& on_goods, std::vector<Run> runs,
-                               FinderBudget& budget) {
-    const std::optional<Box> values = values_band(runs);
+std::vector<Column> columns_of(const std::vector<Box>& texts, std::vector<Run> runs, bool bare, FinderBudget& budget) {
+    std::optional<Box> values = band_of(runs);
+    // with no rule between them, a header's lines alone line up as a column would: a column reaches the values
+    if (values && bare) values->top = *first_values(runs);
     const size_t value_runs = runs.size();
     std::vector<const Box*> first_of_values;
     for (const Run& run : runs) first_of_values.push_back(run.front());
@@ -256,31 +271,23 @@ std::vector<Column> columns_of(const std::vector<Box>& texts, const std::vector<
                       +[](const Box& b) { return b.cx(); }})
         for (Run& run : column_runs(texts, edge))
             if (among(run, values)) runs.push_back(std::move(run));
-    // The surest runs first: the values' before the texts', then the texts with more of theirs
-    // among the goods lines (`on_goods`; a header's lines, the totals' labels, the paragraphs at the
-    // margin stand above or below them, a section's heading on a line of its own), then the
-    // longest. A run whose strip overlaps a surer one's is the same column seen by another edge, or
-    // text running across columns; own_texts looks at the columns in this order too.
+    // The longest runs first; a run whose strip overlaps a longer one's is the same column seen
+    // by another edge, or text running across columns.
     std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.size() > b.size(); });
-    std::vector<std::pair<long long, size_t>> order;
-    std::vector<char> numbers(runs.size(), 0);
-    for (size_t i = 0; i < runs.size(); ++i) {
-        numbers[i] = value_runs > 0 && std::binary_search(first_of_values.begin(), first_of_values.end(), runs[i].front());
-        long long goods = 0;
-        if (!numbers[i])
-            for (const Box* b : runs[i]) goods += on_goods[size_t(b - texts.data())];
-        order.push_back({numbers[i] ? std::numeric_limits<long long>::min() : -goods, i});
-    }
-    std::stable_sort(order.begin(), order.end());
-    std::vector<size_t> rank(runs.size());
-    for (size_t k = 0; k < order.size(); ++k) rank[order[k].second] = k;
+    // Without rules, a run holding two texts of a column kept is that column's texts lining up by
+    // another edge too (names centred alike by chance), however apart its strip.
+    std::vector<char> taken(texts.size(), 0);
+    const auto of_texts = [&](const Box* b) { return !texts.empty() && b >= texts.data() && b < texts.data() + texts.size(); };
     std::vector<Column> out;
-    for (const auto& [key, i] : order) {
-        const Run& run = runs[i];
-        const Column c{bounds(run), core(run), bool(numbers[i]), run, bounds(run), rank[i]};
+    for (const Run& run : runs) {
+        const Column c{bounds(run), core(run), value_runs > 0 && std::binary_search(first_of_values.begin(), first_of_values.end(), run.front())};
         budget.spend(qsizetype(out.size()));
-        if (std::none_of(out.begin(), out.end(), [&](const Column& k) { return overlap(c.core, k.core); }))
-            out.push_back(c);
+        if (std::any_of(out.begin(), out.end(), [&](const Column& k) { return overlap(c.core, k.core); })) continue;
+        if (bare && std::count_if(run.begin(), run.end(), [&](const Box* b) { return of_texts(b) && taken[size_t(b - texts.data())]; }) > 1)
+            continue;
+        out.push_back(c);
+        for (const Box* b : run)
+            if (of_texts(b)) taken[size_t(b - texts.data())] = 1;
     }
     std::stable_sort(out.begin(), out.end(), [](const Column& a, const Column& b) { return a.core.x0 < b.core.x0; });
     return out;
@@ -337,31 +344,22 @@ private:
     std::vector<std::pair<double, size_t>> ends_;  // where each strip ends, in order
 };
 
-// A text of a column's run standing across the strip of a column of more texts runs over both (a
-// name reaching the code set close after it, a header's line centred over the names under it): it
-// is the longer column's, and says nothing of where this one begins. A column left with fewer than
-// kMinColumnWords texts of its own, and with fewer than half its texts, is none (a header's lines
-// over the names, lined up with the names' number in the row numbering the columns). The second
-// pass takes the areas again without the columns the first one left out.
-void own_texts(std::vector<Column>& columns, FinderBudget& budget) {
-    for (int pass = 0; pass < 2; ++pass) {
-        const Strips strips(columns);
-        std::vector<Column> kept;
-        for (const Column& c : columns) {
-            std::optional<Box> area;
-            size_t own = 0;
-            for (const Box* b : c.run) {
-                const std::vector<size_t> over = strips.under(*b, budget);
-                if (std::any_of(over.begin(), over.end(), [&](size_t k) { return columns[k].rank < c.rank; })) continue;
-                area = area ? bounds(*area, *b) : *b;
-                ++own;
-            }
-            if (own == 0 || (own < size_t(kMinColumnWords) && own * 2 < c.run.size())) continue;
-            kept.push_back(c);
-            kept.back().area = *area;
+// A text as the columns part it: cut where the strip of a column it does not stand over begins
+// or ends between two of its words (a header's words standing close over two columns), the
+// pieces appended to `out`. Words over no strip a word space before the next are its phrase's
+// («Цена, руб» over prices set to the right of their cells).
+void cut(const WordLine& line, const Part& t, const Strips& strips, std::vector<Box>& out, FinderBudget& budget) {
+    Box piece = line[t.first]->box;
+    for (size_t i = t.first + 1; i < t.end; ++i) {
+        if (!(word_space_apart(*line[i - 1], *line[i]) && strips.under(piece, budget).empty()) &&
+            strips.edge_between(line[i - 1]->box.x1 - kAlign, line[i]->box.x0 + kAlign, piece, budget)) {
+            out.push_back(piece);
+            piece = line[i]->box;
+        } else {
+            piece = bounds(piece, line[i]->box);
         }
-        columns = std::move(kept);
     }
+    out.push_back(piece);
 }
 
 // How far each column's texts reach to the left, a header's words among them: every text of the
@@ -376,22 +374,7 @@ std::vector<double> reach(const std::vector<WordLine>& lines, const std::vector<
     std::vector<double> left;
     for (const Column& c : columns) left.push_back(c.area.x0);
     std::vector<std::vector<Box>> pieces(lines.size());  // by line, left to right
-    for (const Part& t : texts) {
-        const WordLine& line = lines[t.line];
-        Box piece = line[t.first]->box;
-        for (size_t i = t.first + 1; i < t.end; ++i) {
-            // words over no strip a word space before the next are its phrase's («Цена, руб» over
-            // prices set to the right of their cells)
-            if (!(word_space_apart(*line[i - 1], *line[i]) && strips.under(piece, budget).empty()) &&
-                strips.edge_between(line[i - 1]->box.x1 - kAlign, line[i]->box.x0 + kAlign, piece, budget)) {
-                pieces[t.line].push_back(piece);
-                piece = line[i]->box;
-            } else {
-                piece = bounds(piece, line[i]->box);
-            }
-        }
-        pieces[t.line].push_back(piece);
-    }
+    for (const Part& t : texts) cut(lines[t.line], t, strips, pieces[t.line], budget);
     bool header = false;
     for (const std::vector<Box>& line : pieces) {
         if (line.empty() || line.front().cy() < span.top || line.front().cy() > span.bottom) continue;
@@ -421,15 +404,20 @@ std::vector<double> reach(const std::vector<WordLine>& lines, const std::vector<
 // Where the table's header begins: the lines right above its columns' texts, each set close over
 // the next and made of texts narrower than a third of the columns' width (the words of a header
 // over two lines, «Цена за ед.» over «без НДС» and «с НДС»), a few at most; a title or a party's
-// line is wider, or stands apart.
+// line is wider, or stands apart, or begins left of the columns reaching over two of them (the
+// page's paragraph set at its margin, «Валюта: RUB»).
 constexpr int kHeaderLinesAbove = 3;
-double header_top(const std::vector<WordLine>& lines, const std::vector<Part>& texts, const Box& span) {
+double header_top(const std::vector<WordLine>& lines, const std::vector<Part>& texts, const std::vector<Column>& columns,
+                  const Box& span, bool bare, FinderBudget& budget) {
+    const Strips strips(columns);
     std::vector<Box> line_box(lines.size());
     std::vector<char> narrow(lines.size(), 1), seen(lines.size(), 0);
     for (const Part& t : texts) {
         line_box[t.line] = seen[t.line] ? bounds(line_box[t.line], t.box) : t.box;
         seen[t.line] = 1;
         if ((t.box.x1 - t.box.x0) * 3 > span.x1 - span.x0) narrow[t.line] = 0;
+        if (bare && t.box.x0 < span.x0 - kAlign && t.box.bottom <= span.top + kAlign && strips.under(t.box, budget).size() > 1)
+            narrow[t.line] = 0;
     }
     double top = span.top;
     size_t first = lines.size();  // the first line at the span's top
@@ -446,9 +434,116 @@ double header_top(const std::vector<WordLine>& lines, const std::vector<Part>& t
     return top;
 }
 
+// Where a header broken over lines begins, as one row: the lines right above the first value's
+// row, each set close over the next, whose texts each stand over one strip at most of the columns
+// beside the first value (cut as the columns part them) and within the columns. A text over two
+// strips, outside the columns (a party's line), or over two texts of a line below it (a group's
+// «Цена за ед.» over its «без НДС» and «с НДС») ends it: such a line is a row of its own.
+std::optional<double> unruled_header_band(const std::vector<WordLine>& lines, const std::vector<Part>& texts,
+                                  const std::vector<Column>& columns, const TextColumns& found, double values_row,
+                                  FinderBudget& budget) {
+    // the columns beside the first value, not those of the totals below it
+    std::vector<Column> beside;
+    for (const Column& c : columns)
+        if (c.area.top <= values_row + kAlign) beside.push_back(c);
+    const Strips strips(beside);
+    std::vector<char> in_cells(lines.size(), 1);
+    std::vector<std::vector<Box>> whole(lines.size()), pieces(lines.size());  // the header's texts by line
+    for (const Part& t : texts) {
+        if (t.box.cy() >= values_row || t.box.bottom < found.span.top - kAlign) continue;
+        whole[t.line].push_back(t.box);
+        const size_t from = pieces[t.line].size();
+        cut(lines[t.line], t, strips, pieces[t.line], budget);
+        for (size_t k = from; k < pieces[t.line].size(); ++k) {
+            const Box& b = pieces[t.line][k];
+            if (b.x0 < found.lefts.front() - kAlign || b.x1 > found.right + kAlign || strips.under(b, budget).size() > 1)
+                in_cells[t.line] = 0;
+        }
+    }
+    // the lines of one cell line up as the cell sets them, left, right or centred: a text over the
+    // nearest text below it lining up with none of those (a group's name centred over its
+    // columns' own names) is no line of theirs
+    std::vector<size_t> band;  // the lines taken, nearest the values first
+    const auto apart = [&](size_t l) {
+        for (const Box& t : whole[l])
+            for (size_t m : band) {
+                bool over = false, lined_up = false;
+                budget.spend(qsizetype(pieces[m].size()));
+                for (const Box& b : pieces[m]) {
+                    if (!across(b, t)) continue;
+                    over = true;
+                    lined_up = lined_up || std::abs(b.x0 - t.x0) <= kAlign || std::abs(b.x1 - t.x1) <= kAlign ||
+                               std::abs(b.cx() - t.cx()) <= kAlign;
+                }
+                if (over && !lined_up) return true;
+                if (over) break;
+            }
+        return false;
+    };
+    std::optional<double> top;
+    size_t taken = 0;
+    for (size_t l = lines.size(); l-- > 0;) {
+        const Box& first = lines[l].front()->box;
+        if (first.cy() >= values_row) continue;
+        double line_top = first.top, line_bottom = first.bottom;
+        for (const Word* w : lines[l]) {
+            line_top = std::min(line_top, w->box.top);
+            line_bottom = std::max(line_bottom, w->box.bottom);
+        }
+        const double below = top ? *top : values_row;
+        if (!in_cells[l] || line_top < found.span.top - kAlign || below - line_bottom > line_bottom - line_top || apart(l))
+            break;
+        band.insert(band.begin(), l);
+        top = line_top;
+        ++taken;
+    }
+    if (taken < 2) return std::nullopt;
+    return top;
+}
+
+// Columns the header names over texts that line up with nothing: the header's line right above
+// the first value (`values_top`), each text of it over no column's strip standing over texts of
+// two lines or more below it, down to `bottom`, that stand over none either (a table of few rows
+// whose names and articles have no third line to line up with). Each such text and those under it
+// make a column; the texts under a header's word are what says there is one.
+std::vector<Column> header_columns(const std::vector<Part>& texts,
+                                   const std::vector<Column>& columns, double values_top, double bottom,
+                                   FinderBudget& budget) {
+    const Strips strips(columns);
+    std::optional<size_t> header;  // the line right above the values
+    for (const Part& t : texts)
+        if (t.box.cy() < values_top && (!header || t.line > *header)) header = t.line;
+    std::vector<Column> out;
+    if (!header) return out;
+    std::vector<const Part*> free;  // the values' texts over no strip
+    for (const Part& t : texts)
+        if (t.box.cy() >= values_top && t.box.cy() <= bottom && strips.under(t.box, budget).empty()) free.push_back(&t);
+    for (const Part& h : texts) {
+        if (h.line != *header || !strips.under(h.box, budget).empty()) continue;
+        Column c{h.box, {}, false};
+        std::set<size_t> rows;
+        std::optional<Box> core_box;
+        budget.spend(qsizetype(free.size()));
+        for (const Part* t : free) {
+            if (!across(t->box, h.box)) continue;
+            rows.insert(t->line);
+            c.area = bounds(c.area, t->box);
+            if (!core_box) core_box = t->box;
+            core_box->x0 = std::max(core_box->x0, t->box.x0);
+            core_box->x1 = std::min(core_box->x1, t->box.x1);
+            core_box->top = std::min(core_box->top, t->box.top);
+            core_box->bottom = std::max(core_box->bottom, t->box.bottom);
+        }
+        if (rows.size() < 2 || core_box->x1 <= core_box->x0) continue;
+        c.core = *core_box;
+        out.push_back(c);
+    }
+    return out;
+}
+
 }  // namespace
 
-std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBudget& budget) {
+std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBudget& budget, bool bare) {
     std::vector<const Word*> all;
     for (const Word& w : words) all.push_back(&w);
     const std::vector<WordLine> lines = text_lines(std::move(all));
@@ -462,28 +557,32 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
     std::vector<Run> lined_up = column_runs(number_boxes, [](const Box& b) { return b.x1; });
     for (Run& run : column_runs(number_boxes, [&](const Box& b) { return numbers[size_t(&b - number_boxes.data())].point; }))
         lined_up.push_back(std::move(run));
-    std::vector<Run> runs = number_runs(numbers, number_boxes, longest_run(whole, values_band(lined_up)), value);
+    std::vector<Run> runs = number_runs(numbers, number_boxes, longest_run(whole, band_of(lined_up)), value);
+    if (bare)
+        for (Run& run : paired_runs(numbers, number_boxes)) {
+            for (const Box* b : run) value[size_t(b - number_boxes.data())] = 1;
+            runs.push_back(std::move(run));
+        }
     const std::vector<Part> texts = phrases(lines, numbers, value);
     std::vector<Box> boxes;
     for (const Part& t : texts) boxes.push_back(t.box);
     const std::vector<Run> runs_kept = runs;
-    // the goods lines' rows: from the first line holding figures in two places to the last
-    std::vector<int> figures(lines.size(), 0);
-    for (const Number& n : numbers) ++figures[n.part.line];
-    std::optional<Box> goods;
-    for (const Part& t : texts)
-        if (figures[t.line] >= 2) goods = goods ? bounds(*goods, t.box) : t.box;
-    std::vector<char> on_goods;
-    for (const Part& t : texts) on_goods.push_back(goods && t.box.cy() > goods->top && t.box.cy() < goods->bottom);
-    std::vector<Column> columns = columns_of(boxes, on_goods, std::move(runs), budget);
-    own_texts(columns, budget);
+    std::vector<Column> columns = columns_of(boxes, std::move(runs), bare, budget);
     if (columns.empty()) return std::nullopt;
+    if (const std::optional<double> values_top = first_values(runs_kept); bare && values_top) {
+        double bottom = *values_top;
+        for (const Column& c : columns)
+            if (c.values) bottom = std::max(bottom, c.area.bottom);
+        const std::vector<Column> named = header_columns(texts, columns, *values_top, bottom, budget);
+        columns.insert(columns.end(), named.begin(), named.end());
+        std::stable_sort(columns.begin(), columns.end(), [](const Column& a, const Column& b) { return a.core.x0 < b.core.x0; });
+    }
     TextColumns out;
-    out.span = columns.front().whole;
-    for (const Column& c : columns) out.span = bounds(out.span, c.whole);
+    out.span = columns.front().area;
+    for (const Column& c : columns) out.span = bounds(out.span, c.area);
     out.all = out.span;
     for (const Box& b : boxes) out.all = bounds(out.all, b);
-    out.span.top = header_top(lines, texts, out.span);
+    out.span.top = header_top(lines, texts, columns, out.span, bare, budget);
     const std::vector<double> left = reach(lines, texts, columns, out.span, budget);
     for (size_t k = 0; k < columns.size(); ++k) {
         double at = left[k];
@@ -498,35 +597,7 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
     // rows by the texts as they stand: a value in a smaller font starts no row
     std::vector<double> tops;
     for (const Box& b : whole) tops.push_back(b.top);
-    // A header's line overlapping the one above by more than a quarter of its height is that line's
-    // row: cells of one, two and three lines each set in the middle of the header's height, whose
-    // lines come half a line apart. A group's name across a column's start, and the names right
-    // under it, stand on storeys of their own.
-    const auto spans = [&](const Box& b) {
-        const auto left = std::upper_bound(out.lefts.begin(), out.lefts.end(), b.x0 + kAlign);
-        return left != out.lefts.end() && *left < b.x1 - kAlign;
-    };
-    std::vector<Box> groups;  // the groups' names right above the line
-    double bottom = std::numeric_limits<double>::lowest(), height = 0;  // of the line above
-    for (const std::vector<size_t>& row : runs_by(tops)) {
-        const double top = tops[row.front()];
-        bool storey = !out.values_top || top >= *out.values_top - kAlign || top >= bottom - 0.25 * height;
-        groups.erase(std::remove_if(groups.begin(), groups.end(), [&](const Box& g) { return g.bottom < top - 0.5 * g.height(); }),
-                     groups.end());
-        budget.spend(qsizetype(row.size() * (groups.size() + 1)));
-        bottom = std::numeric_limits<double>::lowest();
-        height = 0;
-        for (size_t i : row) {
-            bottom = std::max(bottom, whole[i].bottom);
-            height = std::max(height, whole[i].height());
-            storey = storey || std::any_of(groups.begin(), groups.end(), [&](const Box& g) { return across(whole[i], g); });
-            if (spans(whole[i])) {
-                groups.push_back(whole[i]);
-                storey = true;
-            }
-        }
-        if (storey) out.row_tops.push_back(top);
-    }
+    for (const std::vector<size_t>& row : runs_by(tops)) out.row_tops.push_back(tops[row.front()]);
     std::vector<PlacedText> placed;
     for (const Part& t : texts) {
         const WordLine& line = lines[t.line];
@@ -534,6 +605,22 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
                                              [](const Word* w) { return is_number(w->text); })});
     }
     out.row_tops = wrapped_rows(out.row_tops, placed, out.lefts, out.right);
+    // the header ends where the row of the first value begins, the lines its cells wrap onto above it included
+    const auto first_row = out.values_top ? std::upper_bound(out.row_tops.begin(), out.row_tops.end(), *out.values_top + kAlign)
+                                          : out.row_tops.begin();
+    if (bare && first_row != out.row_tops.begin())
+        if (const std::optional<double> band = unruled_header_band(lines, texts, columns, out, *std::prev(first_row), budget)) {
+            const double values_row = *std::prev(first_row);
+            // a row the wrapped lines already made stays whole, within the columns' reach
+            const auto within = std::upper_bound(out.row_tops.begin(), out.row_tops.end(), *band + kAlign);
+            const double top =
+                within == out.row_tops.begin() ? *band : std::max(out.span.top, std::min(*band, *std::prev(within)));
+            std::vector<double> tops{top};
+            for (double t : out.row_tops)
+                if (t < top - kAlign || t >= values_row - kAlign) tops.push_back(t);
+            std::sort(tops.begin(), tops.end());
+            out.row_tops = std::move(tops);
+        }
     return out;
 }
 
@@ -590,7 +677,7 @@ std::vector<Word> shown_words(const std::vector<Word>& words, const TextColumns&
 }  // namespace
 
 Rulings alignment_rulings(const std::vector<Word>& words, FinderBudget& budget, std::vector<Word>* shown) {
-    const std::optional<TextColumns> columns = text_columns(words, budget);
+    const std::optional<TextColumns> columns = text_columns(words, budget, true);
     if (shown) *shown = columns ? shown_words(words, *columns) : words;
     if (!columns) return {};
     const Box& span = columns->span;

@@ -1,10 +1,13 @@
 #include "app/importer/pdf/row_rules.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <set>
 
 #include "app/importer/pdf/alignment.h"
+#include "app/importer/pdf/header_band.h"
 #include "app/importer/pdf/rulings.h"
 #include "app/importer/pdf/text_lines.h"
 #include "app/importer/pdf/wrapped_rows.h"
@@ -57,16 +60,6 @@ std::vector<Word> words_in(const std::vector<Word>& words, double x0, double top
     return out;
 }
 
-// A figure as a cell holds it: digits with points, commas or spaces between thousands.
-bool is_figure(const QString& t) {
-    bool digit = false;
-    for (const QChar c : t) {
-        if (c.isDigit()) digit = true;
-        else if (c != u',' && c != u'.' && !c.isSpace()) return false;
-    }
-    return digit;
-}
-
 // The tops of the rows after the first of the band between two rules, its columns beginning at
 // `from` and at the edges `xs`, ending at `to`: none where no two columns hold words on two or more
 // text lines, or where one line alone holds figures in two columns or more (a goods row whose long
@@ -104,6 +97,48 @@ std::vector<double> rows_of_band(const std::vector<Word>& band, double from, con
     return rows;
 }
 
+// Two neighbouring words of a line set as one text (a word space apart) across a column's edge
+// standing between them.
+bool spaced_across(const Word& a, const Word& b, const std::vector<double>& xs) {
+    const double gap = b.box.x0 - a.box.x1;
+    if (gap > kPhraseGap * std::min(a.box.height(), b.box.height())) return false;
+    const auto edge = std::upper_bound(xs.begin(), xs.end(), a.box.cx());
+    return edge != xs.end() && *edge < b.box.cx();
+}
+
+// Where the columns of a stack's bands part when fewer than kMinColumnWords bands below the first
+// hold figures (goods rows, too few for alignment's runs): halfway across each gap that every such
+// row leaves between its texts (words a word space apart are one text, a figure only with its
+// thousands: a count set right beside its unit is two). None for more rows.
+std::vector<double> gaps_of_rows(const std::vector<Word>& words, const Stack& s) {
+    std::vector<std::pair<double, double>> taken;  // across, by the rows' texts
+    int rows = 0;
+    for (size_t b = 1; b + 1 < s.ys.size(); ++b) {
+        const std::vector<Word> band = words_in(words, s.from, s.ys[b], s.to, s.ys[b + 1]);
+        if (std::none_of(band.begin(), band.end(), [](const Word& w) { return is_figure(w.text); })) continue;
+        if (++rows >= kMinColumnWords) return {};
+        std::vector<const Word*> all;
+        for (const Word& w : band) all.push_back(&w);
+        for (const WordLine& line : text_lines(std::move(all)))
+            for (size_t i = 0; i < line.size();) {
+                size_t end = i + 1;
+                const bool figure = is_figure(line[i]->text);
+                while (end < line.size() && (figure ? thousands(*line[end - 1], *line[end]) : close_words(*line[end - 1], *line[end])))
+                    ++end;
+                taken.push_back({line[i]->box.x0, line[end - 1]->box.x1});
+                i = end;
+            }
+    }
+    std::sort(taken.begin(), taken.end());
+    std::vector<double> out;
+    double reach = taken.empty() ? 0 : taken.front().second;
+    for (size_t i = 1; i < taken.size(); ++i) {
+        if (taken[i].first > reach) out.push_back((reach + taken[i].first) / 2);
+        reach = std::max(reach, taken[i].second);
+    }
+    return out;
+}
+
 // The top of a text line standing right over a stack of rules whose bands have no columns drawn,
 // close over its first rule as a header stands on the rule under it, and holding words in two or
 // more of the columns `xs`; none when there is no such line.
@@ -121,10 +156,14 @@ std::optional<double> header_over(const std::vector<Word>& words, const Stack& s
     const WordLine& last = lines.back();
     double top = last.front()->box.top, bottom = last.front()->box.bottom;
     std::set<size_t> columns;
-    for (const Word* w : last) {
+    for (size_t i = 0; i < last.size(); ++i) {
+        const Word* w = last[i];
         top = std::min(top, w->box.top);
         bottom = std::max(bottom, w->box.bottom);
         columns.insert(size_t(std::upper_bound(xs.begin(), xs.end(), w->box.cx()) - xs.begin()));
+        // a text running on across a column's edge (a title, a line of the parties) is no header's
+        // cell: a header's words keep to their columns
+        if (i > 0 && spaced_across(*last[i - 1], *w, xs)) return std::nullopt;
     }
     if (rule - bottom > 0.6 * band || columns.size() < 2) return std::nullopt;
     return top - std::min(1.0, (rule - bottom) / 2 + 0.5);
@@ -160,11 +199,14 @@ Rulings complete_row_rulings(const Rulings& rulings, const std::vector<Word>& wo
         const auto bare = size_t(std::count(crossed.begin(), crossed.end(), 0));
         if (bare * 2 <= bands) continue;
         std::vector<double> xs = inner;  // the columns' edges inside the extent
-        if (xs.empty()) {
+        const bool inferred = xs.empty();
+        if (inferred) {
             const std::vector<Word> region = words_in(words, s.from, s.ys.front(), s.to, s.ys.back());
             const std::optional<TextColumns> columns = text_columns(region, budget);
-            if (!columns || columns->lefts.size() < 2) continue;
-            xs.assign(columns->lefts.begin() + 1, columns->lefts.end());
+            if (columns) xs.assign(columns->lefts.begin() + 1, columns->lefts.end());
+            // too few rows for their texts to line up in runs: the gaps every row leaves say more
+            if (std::vector<double> gaps = gaps_of_rows(words, s); gaps.size() > xs.size()) xs = std::move(gaps);
+            if (xs.empty()) continue;
             // a table's rows hold words in two columns or more, a header and a row at least
             size_t rows = 0;
             for (size_t b = 0; b < bands; ++b) {
@@ -178,7 +220,9 @@ Rulings complete_row_rulings(const Rulings& rulings, const std::vector<Word>& wo
             if (const std::optional<double> top = header_over(words, s, xs); top) {
                 // the columns again with the header's words, which say where a column begins
                 const std::vector<Word> whole = words_in(words, s.from, *top, s.to, s.ys.back());
-                if (const std::optional<TextColumns> with_header = text_columns(whole, budget);
+                if (const std::optional<TextColumns> with_header = columns && xs.size() + 1 == columns->lefts.size()
+                                                                      ? text_columns(whole, budget)
+                                                                      : std::nullopt;
                     with_header && with_header->lefts.size() == columns->lefts.size())
                     xs.assign(with_header->lefts.begin() + 1, with_header->lefts.end());
                 s.ys.insert(s.ys.begin(), *top);
@@ -186,14 +230,21 @@ Rulings complete_row_rulings(const Rulings& rulings, const std::vector<Word>& wo
                 ++bands;
                 added.horizontal.push_back({*top, s.from, s.to});
             }
+            mend_header_edges(words, s.from, s.to, s.ys[0], s.ys[1], s.ys.back(), xs);
         }
         for (size_t b = 0; b < bands; ++b) {
             if (crossed[b]) continue;
             const double top = s.ys[b], bottom = s.ys[b + 1];
             for (double x : {s.from, s.to}) added.vertical.push_back({x, top, bottom});
-            for (double x : xs) added.vertical.push_back({x, top, bottom});
             const std::vector<Word> band = words_in(words, s.from, top, s.to, bottom);
             budget.spend(qsizetype(band.size()));
+            // the first band over rows of their own is the header: one row, however many lines
+            if (b == 0 && inferred && bands >= 2 &&
+                header_band(band, s.from, xs, s.to, top, bottom, added))
+                continue;
+            // a heading alone in its row, running across the columns' edges, is one cell across them
+            if (inferred && heading(band, xs)) continue;
+            for (double x : xs) added.vertical.push_back({x, top, bottom});
             for (double y : rows_of_band(band, s.from, xs, s.to)) added.horizontal.push_back({y, s.from, s.to});
         }
     }
