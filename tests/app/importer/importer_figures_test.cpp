@@ -78,6 +78,50 @@ TEST(StatedFigures, VatAddedOnTopInAnyWordingIsChosenByTheFigures) {
     ASSERT_EQ(delivered.lines.size(), 3u);
     EXPECT_EQ(delivered.lines[0].price_net, dec("250.00"));
     EXPECT_EQ(delivered.lines[0].price_gross, dec("305.00"));
+
+    // the VAT of the lines' rate stands on top of the charges too: those stated below the table,
+    // and a delivery billed among the lines, which its «Итого» counts where the packing is not
+    const Row with_unit = cells({"Наименование", "Кол-во", "Ед.", "Цена", "Сумма"});
+    struct Charged {
+        const char* what;
+        std::vector<Row> rows;
+        const char* below;
+        bool explained;
+    };
+    const Charged charged[] = {
+        {"charges below the table",
+         {cells({"Щётка стеклоочистителя", "2", "шт", "450,00", "900,00"})},
+         "Итого: 900,00\nДоставка: 300,00\nУпаковка: 100,00\nНДС 20%: 260,00\nВсего к оплате: 1 560,00",
+         true},
+        {"a delivery row and a packing below",
+         {cells({"Щётка стеклоочистителя", "2", "шт", "450,00", "900,00"}),
+          cells({"Доставка до склада", "1", "усл", "300,00", "300,00"})},
+         "Итого: 1 200,00\nУпаковка: 100,00\nНДС 20%: 260,00\nВсего к оплате: 1 560,00",
+         true},
+        {"a VAT of no rate of them",
+         {cells({"Щётка стеклоочистителя", "2", "шт", "450,00", "900,00"})},
+         "Итого: 900,00\nДоставка: 300,00\nНДС 20%: 250,00\nВсего к оплате: 1 450,00",
+         false},
+    };
+    for (const Charged& c : charged) {
+        SCOPED_TRACE(c.what);
+        const ParsedDoc d = doc_of(c.rows, c.below, with_unit);
+        ASSERT_FALSE(d.lines.empty());
+        EXPECT_EQ(unexplained_texts(d).isEmpty(), c.explained) << unexplained_texts(d).join(u';').toStdString();
+        if (c.explained) {
+            EXPECT_EQ(d.lines[0].price_net, dec("450.00"));
+            EXPECT_EQ(d.lines[0].price_gross, dec("540.00"));
+        }
+    }
+
+    // where two rates explain the figures (20 % of the goods, or 10 % of the goods and an equal
+    // delivery), the one the VAT's words name is the reading
+    const ParsedDoc named = doc_of({cells({"Щётка стеклоочистителя", "2", "шт", "500,00", "1 000,00"})},
+                                   "Доставка: 1 000,00\nНДС 20%: 200,00\nВсего к оплате: 2 200,00",
+                                   with_unit);
+    ASSERT_EQ(named.lines.size(), 1u);
+    EXPECT_EQ(named.lines[0].price_gross, dec("600.00"));
+
 }
 
 // Of the stated figures, each one the lines leave unexplained is named with its value; the
