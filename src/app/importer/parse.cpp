@@ -448,7 +448,11 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path, const QS
                 doc.stated.push_back({StatedFigure::Kind::charge, *sum, l.name});
     figures.insert(figures.end(), ctx.stated.begin(), ctx.stated.end());
     add_vat_below(doc.lines, figures, vat);
-    if (vat != true) vat_on_top_if_explained(doc.lines, doc.stated);
+    // «в т.ч. НДС» under prices of a column without VAT speaks of the total, not of the prices
+    const bool net_prices = std::all_of(doc.lines.begin(), doc.lines.end(), [](const ParsedLine& l) {
+        return l.left_out || (l.price_net && !l.price_gross) || (!l.price_net && !l.price_gross);
+    });
+    if (vat != true || net_prices) vat_on_top_if_explained(doc.lines, doc.stated);
     doc.doc_title = find_doc_title(content, goods_table);
 
     // a line whose own rate is 0 («Без НДС») costs the same without VAT

@@ -725,6 +725,10 @@ private:
         std::vector<TotalFigure> got;
         for (const auto& [r, kind] : {std::pair{Role::sum_gross, TotalKind::gross}, {Role::sum_net, TotalKind::net},
                                       {Role::sum, TotalKind::plain}, {Role::vat_sum, TotalKind::vat}}) {
+            // a rate («22%:») standing in a sum's column names the figure beside it
+            QString cell = trim(get(r));
+            while (cell.endsWith(u':')) cell.chop(1);
+            if (cell.endsWith(u'%')) continue;
             const auto v = read_amount(get(r), form_);
             if (v && is_amount(*v) && !v->is_zero()) got.push_back({*v, kind});
         }
@@ -1034,8 +1038,9 @@ private:
                 net = price;
             } else if (vat_in_price_ == false) {
                 net = price;
-                gross = price;
-                p.gross_quotient = false;
+                // prices without VAT beside a line's own rate: that rate goes on top of it
+                if (rate && !rate->is_zero()) gross = *price * (Decimal(1) + *rate * PER_CENT), p.gross_quotient = true;
+                else gross = price, p.gross_quotient = false;
             } else {
                 gross = price;
                 p.gross_quotient = false;

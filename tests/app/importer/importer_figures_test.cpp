@@ -122,6 +122,16 @@ TEST(StatedFigures, VatAddedOnTopInAnyWordingIsChosenByTheFigures) {
     ASSERT_EQ(named.lines.size(), 1u);
     EXPECT_EQ(named.lines[0].price_gross, dec("600.00"));
 
+    // prices of a column without VAT under «в т.ч. НДС»: the total holds the VAT, the prices do not,
+    // and a rate beside the figure in the VAT's column is no figure
+    const ParsedDoc net_column = doc_of({cells({"Фильтр салона", "4", "250,00", "1 000,00", "220,00", "1 220,00"}),
+                                         cells({"", "", "", "", "Итого:", "1 220,00"}),
+                                         cells({"", "", "", "в т.ч. НДС", "22%:", "220,00"})},
+                                        "", cells({"Наименование", "Кол-во", "Цена без НДС", "Сумма без НДС", "НДС", ""}));
+    ASSERT_EQ(net_column.lines.size(), 1u);
+    EXPECT_EQ(net_column.lines[0].price_net, dec("250.00"));
+    EXPECT_EQ(net_column.lines[0].price_gross, dec("305.00"));
+    EXPECT_EQ(unexplained_texts(net_column), QStringList());
 }
 
 // Of the stated figures, each one the lines leave unexplained is named with its value; the
@@ -222,6 +232,17 @@ TEST(StatedFigures, ALinesOwnRateDecidesItsNet) {
     ASSERT_EQ(on_top.lines.size(), 1u);
     EXPECT_EQ(on_top.lines[0].price_net, dec("1000.00"));
     EXPECT_EQ(on_top.lines[0].price_gross, dec("1100.00"));
+
+    // prices without VAT, each line's rate printed in its «НДС, %» column: that rate goes on top
+    const ParsedDoc printed = doc_of({cells({"Ремень ГРМ", "2", "1 000,00", "22%", "440,00", "2 000,00"}),
+                                      cells({"Тяга стабилизатора", "1", "500,00", "Без НДС", "без НДС", "500,00"})},
+                                     "Итого без НДС: 2 500,00\nНДС 22%: 440,00\nВсего к оплате: 2 940,00",
+                                     cells({"Наименование", "Кол-во", "Цена", "НДС, %", "НДС", "Сумма"}));
+    ASSERT_EQ(printed.lines.size(), 2u);
+    EXPECT_EQ(printed.lines[0].price_net, dec("1000.00"));
+    EXPECT_EQ(printed.lines[0].price_gross, dec("1220.00"));
+    EXPECT_EQ(printed.lines[1].price(true), dec("500.00"));
+    EXPECT_EQ(unexplained_texts(printed), QStringList());
 }
 
 // A price for a hundred is divided where the line's sum confirms it, and only there.
