@@ -69,6 +69,7 @@ struct Planned {
     int start = 0;
     std::vector<CellSpan> spans{};
     std::shared_ptr<const Table> joined{};  // the table with its kopecks joined to its roubles
+    bool continued = false;  // the one before goes on in it, under that one's header
 };
 
 // A money column parted in two, roubles and kopecks («Сумма» over «руб.» and «коп.»): the kopeck
@@ -134,7 +135,7 @@ std::vector<Planned> plan_tables(const DocContent& content) {
             last = LastHeader{merged.roles, merged.texts, table[header->index].size()};
             out.push_back({&table, k, std::move(merged.roles), std::move(merged.texts), merged.start, spans});
         } else if (last && table.front().size() == last->cells) {
-            out.push_back({&table, k, last->roles, last->texts, 0});
+            out.push_back({&table, k, last->roles, last->texts, 0, {}, {}, true});
         }
     }
     return out;
@@ -411,6 +412,7 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path, const QS
         ctx.header_texts = p.texts;
         ctx.spans = p.spans;
         ctx.uncomputed = p.index < content.table_info.size() ? &content.table_info[p.index].uncomputed : nullptr;
+        ctx.before = p.continued && !tables.empty() ? tables.back().read.end : TableEnd::other;
         tables.push_back({&p, read_goods_table(*p.table, p.roles, p.start, vat, ctx)});
     }
     QStringList notes;

@@ -102,7 +102,8 @@ class TableReader {
 
 public:
     TableReader(const Roles& roles, std::optional<bool> vat_in_price, const TableContext& ctx)
-        : stated_(ctx.stated), vat_in_price_(vat_in_price), form_(ctx.form), unsure_commas_(ctx.unsure_commas) {
+        : stated_(ctx.stated), vat_in_price_(vat_in_price), form_(ctx.form), unsure_commas_(ctx.unsure_commas),
+          before_(ctx.before) {
         col_.fill(-1);
         if (ctx.uncomputed)
             for (const UncomputedCell& u : *ctx.uncomputed) uncomputed_.emplace(u.row, u);
@@ -205,7 +206,7 @@ public:
             }
         }
         out.not_goods += leave_out_groups(out.lines, facts_);
-        out.components = leave_out_components(out.lines, facts_);
+        out.components = leave_out_components(out.lines, facts_, before_, &out.end);
         if (!has(Role::article)) read_articles_in_names(out.lines);
         out.services = leave_out_services(out.lines);
         // a price column none of whose cells gave a price
@@ -1098,6 +1099,7 @@ private:
     std::optional<bool> vat_in_price_;
     NumberForm form_;
     bool unsure_commas_;
+    TableEnd before_;  // how the table this one continues ends
 };
 
 }  // namespace

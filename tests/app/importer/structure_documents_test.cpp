@@ -102,6 +102,45 @@ TEST(StructureDocuments, OneRowWithoutAPriceAloneStaysALine) {
     EXPECT_EQ(doc.lines[1].name, QStringLiteral("Щётка стеклоочистителя"));
 }
 
+// A kit's parts go on over a page break: the rows without a price the next page begins with are
+// parts of the line the page before ends with, or of the parts it ends with.
+TEST(StructureDocuments, AKitsPartsGoOnOnTheNextPage) {
+    const Row header = {"Наименование", "Кол-во", "Цена", "Сумма"};
+    struct Case {
+        const char* what;
+        Table first, next;
+        QStringList lines;
+        const char* parts;
+    };
+    const Case cases[] = {
+        {"the parts begun on the page before",
+         {header, {"Комплект сцепления", "1", "12 000,00", "12 000,00"}, {"Диск ведомый", "1", "", ""}, {"Корзина", "1", "", ""}},
+         {{"Подшипник выжимной", "1", "", ""}, {"Фильтр салона", "2", "500,00", "1 000,00"}},
+         {"Комплект сцепления", "Фильтр салона"},
+         "3"},
+        {"the parts under the line the page before ends with",
+         {header, {"Фильтр салона", "2", "500,00", "1 000,00"}, {"Ремкомплект суппорта", "1", "900,00", "900,00"}},
+         {{"- Палец направляющий", "2", "", ""}, {"- Пыльник", "2", "", ""}, {"Лампа H7", "4", "150,00", "600,00"}},
+         {"Фильтр салона", "Ремкомплект суппорта", "Лампа H7"},
+         "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocContent content;
+        content.tables = {c.first, c.next};
+        const ParsedDoc doc = parse_content(content, QStringLiteral("upd.pdf"));
+        QStringList names;
+        for (const ParsedLine& l : doc.lines) names << l.name;
+        EXPECT_EQ(names, c.lines);
+        EXPECT_TRUE(says(doc, (std::string("Строк состава комплекта (частей строки выше, без цены) не загружено: ") + c.parts).c_str()));
+    }
+    // one row without a price alone at the top of a page may still be a line left unpriced
+    DocContent alone;
+    alone.tables = {{header, {"Фильтр салона", "2", "500,00", "1 000,00"}},
+                    {{"Щётка стеклоочистителя", "1", "", ""}, {"Лампа H7", "4", "150,00", "600,00"}}};
+    EXPECT_EQ(parse_content(alone, QStringLiteral("upd.pdf")).lines.size(), 3u);
+}
+
 TEST(StructureDocuments, ASectionBesideTheDeliveryStartsUntickedUnderItsHeading) {
     {
         SCOPED_TRACE("containers taken back after the delivery; the total counts the delivery");
