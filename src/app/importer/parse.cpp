@@ -53,6 +53,9 @@ const QString UNREADABLE_VALUE = QStringLiteral(
     "Документ не разобран: в нём есть значение, которое программа не может прочитать. Сохраните файл заново "
     "из учётной программы или попросите у поставщика другой файл.");
 
+// Sections beside the delivery whose sums may be charges the totals count: a document has a few.
+constexpr std::size_t SECTIONS_CHARGED = 4;
+
 // The roles of the last table with a header, for its continuation on the next page.
 struct LastHeader {
     Roles roles;
@@ -443,11 +446,20 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path, const QS
     if (unread + left_out == static_cast<qsizetype>(doc.lines.size()))
         throw ImportRefusal(left_out == 0 || unread > 0 ? NO_GOODS : returns > 0 ? ONLY_RETURNS : NOTHING_TO_RECEIVE);
     doc.stated = stated_figures(content.text, ctx.form, figures, split_kopecks);
-    // a service's row is a charge the totals count, as one stated below the lines
-    for (const ParsedLine& l : doc.lines)
-        if (l.left_out && is_service(l))
-            if (const auto sum = l.sum_gross ? l.sum_gross : l.sum_net)
-                doc.stated.push_back({StatedFigure::Kind::charge, *sum, l.name});
+    // a service's row is a charge the totals count, as one stated below the lines, and so is each
+    // of a few sections beside the delivery (containers charged with it) where they count it
+    std::vector<StatedFigure> sections;
+    const QString* section = nullptr;
+    for (const ParsedLine& l : doc.lines) {
+        const QString* beside = l.left_out ? other_section_of(l) : nullptr;
+        const auto sum = l.sum_gross ? l.sum_gross : l.sum_net;
+        if (beside && sum && section && *section == *beside) sections.back().value += *sum;
+        else if (beside && sum) sections.push_back({StatedFigure::Kind::charge, *sum, *beside});
+        else if (l.left_out && is_service(l) && sum) doc.stated.push_back({StatedFigure::Kind::charge, *sum, l.name});
+        section = beside && sum ? beside : nullptr;
+    }
+    // before the document's own figures, whose last ones are its totals
+    if (sections.size() <= SECTIONS_CHARGED) doc.stated.insert(doc.stated.begin(), sections.begin(), sections.end());
     figures.insert(figures.end(), ctx.stated.begin(), ctx.stated.end());
     add_vat_below(doc.lines, figures, vat);
     // «в т.ч. НДС» under prices of a column without VAT speaks of the total, not of the prices

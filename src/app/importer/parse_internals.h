@@ -267,6 +267,8 @@ bool is_service(const ParsedLine& line);
 // left out with their heading as the doubt. Gives how many lines were.
 int mark_sections(std::vector<ParsedLine>& lines, const std::vector<RowFacts>& facts,
                   const std::vector<QString>& headings, const std::vector<TotalFigure>& figures, bool subtotals);
+// The doubt of a line that mark_sections left out, naming its section; none for any other line.
+const QString* other_section_of(const ParsedLine& line);
 // A correction of an earlier delivery by its columns or rows: figures before and after the change
 // side by side («было» / «стало», «до изменения» / «после изменения»), or rows of increase and
 // decrease, whatever its title says.

@@ -190,6 +190,12 @@ bool corrects_by_structure(const Table& rows, const std::vector<QString>& header
     return (rise && fall) || (before_row && after_row);
 }
 
+const QString* other_section_of(const ParsedLine& line) {
+    for (const QString& d : line.doubts)
+        if (d == OUTSIDE_DOUBT || d.startsWith(QStringView(SECTION_DOUBT).left(SECTION_DOUBT.indexOf(u'%')))) return &d;
+    return nullptr;
+}
+
 const QString SERVICE_DOUBT = QStringLiteral("Услуга, не товар — в приход не войдёт, пока вы её не отметите");
 
 bool is_service(const ParsedLine& line) { return line.unit.startsWith(QStringLiteral("усл")); }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/importer/figures.h"
 #include "app/importer/parse.h"
 #include "app/importer/parse_internals.h"
 #include "app/importer/reader_frame.h"
@@ -177,22 +178,27 @@ TEST(StructureDocuments, ASectionBesideTheDeliveryStartsUntickedUnderItsHeading)
         EXPECT_FALSE(doc.lines[1].left_out);
         EXPECT_TRUE(doc.lines[2].left_out);
     }
-    {
-        SCOPED_TRACE("every section under a heading, the total counting all: the one carrying most of the sum");
+    // the total counts the containers charged beside the goods; a PDF merges no cells, and its
+    // first heading stands right under the header
+    for (const bool merged : {true, false}) {
+        SCOPED_TRACE(merged ? "every section under a heading merged across the table: the one carrying most of the sum"
+                            : "the same in a PDF");
         DocContent c;
         c.tables = {{{"Наименование", "Кол-во", "Цена", "Сумма"},
-                     {"Многооборотная тара (залог)"},
+                     {"Многооборотная тара (залог)", "", "", ""},
                      {"Ящик пластиковый", "2", "437,00", "874,00"},
-                     {"Товары"},
+                     {"Товары", "", "", ""},
                      {"Комплект ремня ГРМ", "2", "6 634,00", "13 268,00"},
                      {"Свеча зажигания", "8", "518,86", "4 150,88"},
                      {"Итого:", "", "", "18 292,88"}}};
-        c.table_info = {TableInfo{.spans = {{1, 0, 4}, {3, 0, 4}}}};  // the headings merged across the table
-        const ParsedDoc doc = parse_content(c, QStringLiteral("receipt.docx"));
+        if (merged) c.table_info = {TableInfo{.spans = {{1, 0, 4}, {3, 0, 4}}}};
+        c.text = QStringLiteral("Товарный чек № 5 от 01.03.2025\nИтого: 18 292,88");
+        const ParsedDoc doc = parse_content(c, merged ? QStringLiteral("receipt.docx") : QStringLiteral("receipt.pdf"));
         ASSERT_EQ(doc.lines.size(), 3u);
         EXPECT_TRUE(doc.lines[0].left_out);
         EXPECT_FALSE(doc.lines[1].left_out);
         EXPECT_FALSE(doc.lines[2].left_out);
+        EXPECT_TRUE(unexplained(doc.stated, sums_of(doc.lines)).empty());
     }
 }
 
