@@ -497,7 +497,9 @@ TEST(StartUp, AnotherProgramsDatabaseIsRefusedAndNoCopyIsMade) {
 TEST(StartUp, TheFirstStartAndARefusalShowNoWindow) {
     // `lay` makes the data folder; what it returns is held while the start is watched.
     using Held = std::shared_ptr<void>;
-    const auto first_frame = [](const std::function<Held(const QString& data)>& lay) {
+    // A window that should not show is watched for four seconds; one that should is waited for
+    // longer, as a loaded machine may take more than four seconds to start the program.
+    const auto first_frame = [](const std::function<Held(const QString& data)>& lay, int watch_ms = 4000) {
         ProgramCopy copy;
         const Held held = lay(copy.data);
         copy.start({QStringLiteral("MALVEK_FIRST_PAINT")});
@@ -505,7 +507,7 @@ TEST(StartUp, TheFirstStartAndARefusalShowNoWindow) {
         copy.wait_for([&] {
             said += copy.run.readAllStandardOutput();
             return said.contains("first paint");
-        }, 4000);
+        }, watch_ms);
         EXPECT_EQ(copy.run.state(), QProcess::Running);  // on its wizard, its box, or its window
         return said.contains("first paint");
     };
@@ -523,7 +525,7 @@ TEST(StartUp, TheFirstStartAndARefusalShowNoWindow) {
         bad.write(QByteArray("не база, а текст\n").repeated(100));
         return Held();
     }));
-    EXPECT_TRUE(first_frame(set_up));
+    EXPECT_TRUE(first_frame(set_up, 20000));
     // Another program writing in it.
     EXPECT_FALSE(first_frame([&](const QString& data) {
         set_up(data);
