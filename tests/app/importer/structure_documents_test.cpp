@@ -298,6 +298,43 @@ const std::vector<QStringList> PDF_GOODS = {
 
 }  // namespace
 
+// A receipt drawn as a PDF without lines whose first section, right under the header, is the
+// containers charged beside the goods: the goods are the delivery, and the total counting both is
+// explained.
+TEST(StructureDocuments, AHeadingRightUnderAPdfsHeaderOpensItsSection) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("receipt.pdf"));
+    {
+        sketch::Sketch s(path);
+        s.font(10, true);
+        s.text(30, 40, QStringLiteral("Товарный чек № 77 от 12.03.2025"));
+        s.font(8);
+        s.text(30, 56, QStringLiteral("Продавец: ООО «Аккумуляторный двор», ИНН 3663004455"));
+        const std::vector<double> xs = {30, 150, 360, 390, 430, 490};
+        const std::vector<QStringList> rows = {
+            {"№", "Наименование", "Ед.", "Кол-во", "Цена", "Сумма"},
+            {"Возвратная тара (залог)"},
+            {"1", "Ящик пластиковый для АКБ", "шт", "2", "350,00", "700,00"},
+            {"Продажа товаров"},
+            {"2", "Аккумулятор 6СТ-60 обратной полярности", "шт", "1", "7 450,00", "7 450,00"},
+            {"3", "Клемма аккумуляторная латунная", "шт", "2", "180,00", "360,00"},
+        };
+        double y = 90;
+        for (const QStringList& row : rows) {
+            for (qsizetype c = 0; c < row.size(); ++c) s.text(xs[std::size_t(c)], y, row[c]);
+            y += 14;
+        }
+        s.text(xs[4], y, QStringLiteral("Итого:"));
+        s.text(xs[5], y, QStringLiteral("8 510,00"));
+    }
+    const ParsedDoc doc = parse(path);
+    expect_lines(doc, {{"Ящик пластиковый для АКБ", "2", "350", true},
+                       {"Аккумулятор 6СТ-60 обратной полярности", "1", "7450"},
+                       {"Клемма аккумуляторная латунная", "2", "180"}});
+    EXPECT_TRUE(doc.lines[0].doubts.join(u' ').contains(QStringLiteral("«Возвратная тара (залог)»")));
+    EXPECT_TRUE(unexplained(doc.stated, sums_of(doc.lines)).empty());
+}
+
 TEST(StructureDocuments, TheSameGoodsTwiceInAPdfAreReadOnce) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("copies.pdf"));
