@@ -299,7 +299,7 @@ public:
             for (const Decimal& c : charge_values_) sum += c;
             charge_sums_.push_back(sum);
         }
-        // lines of one rate put the same rate on the charges and discounts their total holds
+        // lines of one rate put the same rate on the charges their total holds
         if (both_)
             for (int r : RATES)
                 if (near(gross_ - net_, money(net_ * Decimal(r) / Decimal(100)), vat_slack_)) {
@@ -383,7 +383,7 @@ private:
         // the lines' rate on top of them with the charges their total counts
         if (both_) {
             for (const Decimal& c : charge_sums_)
-                if (!c.is_zero() && (lines_vat_of(net_ + c, v))) {
+                if (!c.is_zero() && lines_vat_of(net_ + c, v)) {
                     done_[i] = true;
                     return;
                 }
