@@ -172,11 +172,13 @@ TableContext number_context(const std::vector<Planned>& plan) {
 // lines' sum agrees with, else the one that says most plainly what it is.
 std::optional<Decimal> settle_total(const std::vector<ParsedLine>& lines, const std::vector<TotalFigure>& figures,
                                     bool with_vat) {
-    Decimal sum, slack;
+    Decimal sum, slack, net_sum, net_slack;
     for (const ParsedLine& l : lines) {
         if (l.left_out) continue;  // not received unless ticked
         sum += money(l.qty * l.price(with_vat));
         slack += line_slack(l.qty, l.price_rounded(with_vat));
+        net_sum += money(l.qty * l.price(false));
+        net_slack += line_slack(l.qty, l.price_rounded(false));
     }
     const TotalKind own = with_vat ? TotalKind::gross : TotalKind::net;
     const TotalKind other = with_vat ? TotalKind::net : TotalKind::gross;
@@ -193,6 +195,12 @@ std::optional<Decimal> settle_total(const std::vector<ParsedLine>& lines, const 
             if (m > Decimal(0)) made.push_back(m);
         }
     }
+    // the net total the lines make, with the VAT their prices carry: the VAT stated may hold more
+    // (a delivery's charged below the goods)
+    if (with_vat)
+        for (const TotalFigure& f : figures)
+            if ((f.kind == TotalKind::net || f.kind == TotalKind::plain) && (f.value - net_sum).copy_abs() <= net_slack)
+                made.push_back(f.value + (sum - net_sum));
     for (const auto* list : {&stated, &plain, &made})
         for (const Decimal& v : *list)
             if ((v - sum).copy_abs() <= slack) return v;

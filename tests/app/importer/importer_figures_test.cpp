@@ -80,19 +80,21 @@ TEST(StatedFigures, VatAddedOnTopInAnyWordingIsChosenByTheFigures) {
     EXPECT_EQ(delivered.lines[0].price_gross, dec("305.00"));
 
     // the VAT of the lines' rate stands on top of the charges too: those stated below the table,
-    // and a delivery billed among the lines, which its «Итого» counts where the packing is not
+    // and a delivery billed among the lines, which its «Итого» counts where the packing is not;
+    // the review holds the lines with VAT against the goods' net total with their VAT
     const Row with_unit = cells({"Наименование", "Кол-во", "Ед.", "Цена", "Сумма"});
     struct Charged {
         const char* what;
         std::vector<Row> rows;
         const char* below;
         bool explained;
+        const char* total_gross = nullptr;
     };
     const Charged charged[] = {
         {"charges below the table",
          {cells({"Щётка стеклоочистителя", "2", "шт", "450,00", "900,00"})},
          "Итого: 900,00\nДоставка: 300,00\nУпаковка: 100,00\nНДС 20%: 260,00\nВсего к оплате: 1 560,00",
-         true},
+         true, "1080.00"},
         {"a delivery row and a packing below",
          {cells({"Щётка стеклоочистителя", "2", "шт", "450,00", "900,00"}),
           cells({"Доставка до склада", "1", "усл", "300,00", "300,00"})},
@@ -111,6 +113,9 @@ TEST(StatedFigures, VatAddedOnTopInAnyWordingIsChosenByTheFigures) {
         if (c.explained) {
             EXPECT_EQ(d.lines[0].price_net, dec("450.00"));
             EXPECT_EQ(d.lines[0].price_gross, dec("540.00"));
+        }
+        if (c.total_gross) {
+            EXPECT_EQ(d.total_gross, dec(c.total_gross));
         }
     }
 
