@@ -178,6 +178,17 @@ bool _is_numbering_row(const Row& row) {
 
 constexpr int HEADER_LINES_ABOVE = 2;
 
+namespace {
+
+// A field of the document written above its table («Клиент: ИП Петров», «Способ оплаты: наличные»):
+// a label, a colon, its value. No header's line reads so.
+bool is_field(const QString& cell) {
+    const qsizetype colon = cell.indexOf(u':');
+    return colon > 0 && std::any_of(cell.begin() + colon + 1, cell.end(), [](QChar ch) { return ch.isLetterOrNumber(); });
+}
+
+}  // namespace
+
 std::optional<HeaderRow> _find_header(const Table& rows) {
     const int n = std::min<int>(static_cast<int>(rows.size()), HEADER_SEARCH_ROWS);
     struct Named {
@@ -227,7 +238,7 @@ std::optional<HeaderRow> _find_header(const Table& rows) {
                         if (above[c].isEmpty()) continue;
                         const bool word_below = c < static_cast<int>(rows[i].size()) && !rows[i][c].isEmpty();
                         fits = !std::any_of(above[c].begin(), above[c].end(), [](QChar ch) { return ch.isDigit(); }) &&
-                               !(word_below && role_of_cell(rows[i][c]));
+                               !(word_below && role_of_cell(rows[i][c])) && !is_field(above[c]);
                         over_word = over_word || word_below;
                     }
                     if (!fits || !over_word) break;

@@ -1,6 +1,9 @@
 #include "app/importer/parse_internals.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <map>
 
 #include "app/base/text.h"
 
@@ -350,8 +353,16 @@ void take_written_article(QString& line, NameParts& out) {
         if (!found(LATIN_BRAND, brand) || !article_like(run, ARTICLE_DIGITS_MIN) || !words[k + 1].front().isLetter())
             continue;
         if (std::none_of(run.begin(), run.end(), [](QChar c) { return c.isDigit(); })) continue;
-        if (out.brand.isEmpty()) out.brand = brand;
-        out.article = run;
+        // the brand the row gives of its own is the whole brand: a few capitals after it begin the
+        // article («SKF» beside «SKF VKPC 88618 Насос»)
+        const QStringView second = k == 2 ? words[1] : QStringView();
+        if (k == 2 && !out.brand.isEmpty() && second.size() <= 5 && _n(words[0].toString()) == _n(out.brand) &&
+            std::all_of(second.begin(), second.end(), [](QChar c) { return c.unicode() >= u'A' && c.unicode() <= u'Z'; }))
+            out.article = second.toString() + u' ' + run;
+        else {
+            if (out.brand.isEmpty()) out.brand = brand;
+            out.article = run;
+        }
         line = joined(words, k + 1, words.size());
         return;
     }
@@ -501,6 +512,7 @@ bool any_lower(const QString& t) { return std::any_of(t.begin(), t.end(), [](QCh
 bool any_digit(const QString& t) { return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }); }
 bool all_digits(const QString& t) { return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }); }
 // A few Latin capitals standing before an article's digits («W 712/95», «KL 228»).
+constexpr qsizetype PREFIX_MOST = 5;
 bool latin_prefix(const QString& t, qsizetype most) {
     return t.size() <= most && std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() >= u'A' && c.unicode() <= u'Z'; });
 }
@@ -536,6 +548,10 @@ QString glue(const std::vector<Tok>& t, qsizetype from, qsizetype to) {
     }
     return out;
 }
+
+// A date («от 24.01.2026») names a document, never goods.
+const QRegularExpression DATE = rx_whole(QStringLiteral("(?:0?[1-9]|[12]\\d|3[01])\\.(?:0?[1-9]|1[0-2])\\.(?:19|20)\\d\\d"));
+bool is_date(const QString& run) { return run.size() >= 6 && run.size() <= 10 && run[0].isDigit() && run.contains(u'.') && found(DATE, run); }
 
 // An article no other reading explains, as long as articles are: «H7» or «R16» may be a type.
 constexpr qsizetype CLEAR_KEY_MIN = 5;
@@ -605,11 +621,13 @@ std::optional<Found> find_at(const std::vector<Tok>& t, Place p, bool branded) {
         return f;
     }
     if (p == Place::tail) {
+        // what brackets close at the end is read as brackets are, without them
+        if (t.back().text.endsWith(u')')) return find_at(t, Place::bracket, branded);
         const qsizetype last = n - 1;
         if (!code_piece(t[size_t(last)].text) || t[size_t(last - 1)].comma) return std::nullopt;
         const qsizetype s = extend_left(t, last, 1, branded);
         const QString run = glue(t, s, n);
-        if (is_size(run) || (s == last && is_figure(run))) return std::nullopt;
+        if (is_size(run) || (s == last && (is_figure(run) || is_date(run)))) return std::nullopt;
         f.from = s;
         f.to = n;
         f.article = run;
@@ -642,7 +660,7 @@ std::optional<Found> find_at(const std::vector<Tok>& t, Place p, bool branded) {
     for (qsizetype i = 0; i < s; ++i)
         if (!caps_word(t[size_t(i)].text)) return std::nullopt;
     const QString run = glue(t, s, e);
-    if (is_size(run) || (s == e - 1 && is_figure(run))) return std::nullopt;
+    if (is_size(run) || (s == e - 1 && (is_figure(run) || is_date(run)))) return std::nullopt;
     f.from = s;
     f.to = e;
     f.article = run;
@@ -665,6 +683,20 @@ QString rest_of(const std::vector<Tok>& t, const Found& f) {
     return strip_chars(out, QStringLiteral(" ,;/-"));
 }
 
+// The brand the row gives of its own (its cell, its label) is the whole brand: the capitals the name
+// writes after it begin the article («SKF» beside «Насос водяной SKF VKPC 88618»).
+void own_brand_whole(const std::vector<Tok>& t, const QString& brand, Found& cut) {
+    const qsizetype words = brand.count(u' ') + 1;  // a doubled space fails the key below, as it should
+    const qsizetype at = cut.brand_from + words;
+    if (at + 1 != cut.from || !latin_prefix(t[size_t(at)].text, PREFIX_MOST) || _n(glue(t, cut.brand_from, at)) != _n(brand)) return;
+    cut.from = at;
+    cut.article = glue(t, at, cut.to);
+    cut.brand = brand;
+    cut.alt.clear();
+}
+
+}  // namespace
+
 // The numbers of the rows written before the names, as a PDF reads a narrow number column into
 // the name's: «1 Фильтр», «2 Свеча» counting up. Taken off when most of the names begin so.
 void drop_row_numbers(std::vector<ParsedLine>& lines) {
@@ -684,11 +716,8 @@ void drop_row_numbers(std::vector<ParsedLine>& lines) {
     }
 }
 
-}  // namespace
-
 void read_articles_in_names(std::vector<ParsedLine>& lines) {
     if (lines.empty()) return;
-    drop_row_numbers(lines);
     // Where the article came from: the name (the row's own split found it there) or another cell.
     struct Seen {
         bool from_name = false;
@@ -703,19 +732,24 @@ void read_articles_in_names(std::vector<ParsedLine>& lines) {
     }
     // The place most names write an article at, one of them clearly: the names of one table write
     // theirs alike, so the others are read there too.
+    // lines without a price where others carry one (a kit's parts the table did not tell) say
+    // nothing of where the goods write their articles
+    const auto priced = [](const ParsedLine& l) { return l.price_net || l.price_gross || l.sum_net || l.sum_gross; };
+    const bool any_priced = std::any_of(lines.begin(), lines.end(), priced);
+    std::vector<char> told(lines.size());
     int n = 0;
-    for (const ParsedLine& l : lines) n += !l.left_out;
+    for (size_t i = 0; i < lines.size(); ++i) n += (told[i] = !lines[i].left_out && (!any_priced || priced(lines[i])));
     std::optional<Place> place;
     int best = 0;
     std::vector<std::optional<Found>> at(lines.size()), kept;  // at a place, and at the one taken
     for (Place p : {Place::bracket, Place::tail, Place::head}) {
         int any = 0;
         for (size_t i = 0; i < lines.size(); ++i)
-            if ((at[i] = find_at(seen[i].tokens, p, true)) && !lines[i].left_out) ++any;
+            if ((at[i] = find_at(seen[i].tokens, p, true)) && told[i]) ++any;
         if (any * 5 < n * 3 || any <= best) continue;
         // one of them clearly an article (the patterns that tell are the dear part: once is enough)
         bool clear = false;
-        for (size_t i = 0; i < lines.size() && !clear; ++i) clear = at[i] && !lines[i].left_out && clear_article(at[i]->article);
+        for (size_t i = 0; i < lines.size() && !clear; ++i) clear = at[i] && told[i] && clear_article(at[i]->article);
         if (!clear) continue;
         best = any;
         place = p;
@@ -724,18 +758,27 @@ void read_articles_in_names(std::vector<ParsedLine>& lines) {
     if (!place) return;
     int branded = 0;
     for (size_t i = 0; i < lines.size(); ++i)
-        if (kept[i] && kept[i]->branded && !lines[i].left_out) ++branded;
+        if (kept[i] && kept[i]->branded && told[i]) ++branded;
     const bool brands = branded * 5 >= best * 3;
     for (size_t i = 0; i < lines.size(); ++i) {
         ParsedLine& l = lines[i];
-        const auto f = brands ? kept[i] : find_at(seen[i].tokens, *place, false);
+        // a brand the row gives apart from the name (its cell) leaves none in it: the capitals
+        // before the digits are the article's
+        bool brand_apart = false;
+        if (brands && !l.brand.isEmpty()) {
+            const std::optional<Found>& k = kept[i];
+            if (!k) brand_apart = !_n(glue(seen[i].tokens, 0, qsizetype(seen[i].tokens.size()))).contains(_n(l.brand));
+            else if (k->branded && k->brand != l.brand) brand_apart = !_n(k->brand).contains(_n(l.brand));
+        }
+        const auto f = brands && !brand_apart ? kept[i] : find_at(seen[i].tokens, *place, false);
         if (!f) continue;
         Found cut = *f;
         const std::vector<Tok>& t = seen[i].tokens;
+        if (!l.brand.isEmpty() && cut.brand_from < cut.from) own_brand_whole(t, l.brand, cut);
         if (seen[i].from_name) {
-            const QString had = _n(l.article), now = _n(f->article);
+            const QString had = _n(l.article), now = _n(cut.article);
             if (now == had || !now.contains(had)) continue;
-        } else if (!l.article.isEmpty() && _n(l.article) != _n(f->article)) {
+        } else if (!l.article.isEmpty() && _n(l.article) != _n(cut.article)) {
             // the code column's own article written whole where the name writes its article, the
             // capitals before the digits with it («NORMA TORRO 16-27/9» beside «TORRO 16-27/9»)
             const qsizetype m = split_ws_views(l.article).size();
@@ -751,7 +794,7 @@ void read_articles_in_names(std::vector<ParsedLine>& lines) {
         l.article = cut.article;
         if (!cut.alt.isEmpty() && !l.alt_articles.contains(cut.alt)) l.alt_articles << cut.alt;
         if (brands && !cut.brand.isEmpty() && l.brand.isEmpty()) l.brand = cut.brand;
-        if (!brands) cut.brand_from = cut.from;
+        if (!brands || brand_apart) cut.brand_from = cut.from;
         const QString rest = rest_of(t, cut);
         if (!rest.isEmpty()) l.name = rest;
     }
@@ -760,6 +803,61 @@ void read_articles_in_names(std::vector<ParsedLine>& lines) {
     for (ParsedLine& l : lines)
         if (!l.article.isEmpty())
             if (const auto m = mark_left.match(l.name); m.hasMatch() && m.capturedStart() > 0) l.name.truncate(m.capturedStart());
+}
+
+namespace {
+
+// A brand of several words whose last word is a few Latin capitals, standing right before an
+// article that begins with a digit, may as well have that word as the article's start: «SKF VKPC
+// 88618» is the brand «SKF VKPC» and «88618», or «SKF» and «VKPC 88618».
+struct BrandOrArticle {
+    QString head, word;  // the brand is head and word
+};
+
+
+std::optional<BrandOrArticle> brand_or_article(const ParsedLine& l) {
+    if (l.article.isEmpty() || !l.article.front().isDigit()) return std::nullopt;
+    const qsizetype sp = l.brand.lastIndexOf(u' ');
+    if (sp <= 0) return std::nullopt;
+    const QString word = l.brand.mid(sp + 1);
+    // two capitals before the digits are the article's already
+    if (word.size() < 3 || !latin_prefix(word, PREFIX_MOST)) return std::nullopt;
+    const QString raw = squeeze_ws(l.raw_name.isEmpty() ? l.name : l.raw_name);
+    if (!raw.contains(l.brand + u' ' + l.article)) return std::nullopt;
+    return BrandOrArticle{trim(l.brand.left(sp)), word};
+}
+
+const QString BRAND_OR_ARTICLE = QStringLiteral("Бренд «%1» и артикул «%2» или бренд «%3» и артикул «%4» — проверьте");
+
+}  // namespace
+
+void weigh_brand_words(std::vector<ParsedLine>& lines) {
+    std::vector<std::optional<BrandOrArticle>> two(lines.size());
+    QSet<QString> brands;                      // the brands of the lines read one way only
+    std::map<QString, QSet<QString>> words;    // the words after each brand's head
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if ((two[i] = brand_or_article(lines[i]))) words[_n(two[i]->head)] << two[i]->word;
+        else if (!lines[i].brand.isEmpty()) brands << _n(lines[i].brand);
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!two[i]) continue;
+        ParsedLine& l = lines[i];
+        const BrandOrArticle& b = *two[i];
+        const QString longer = b.word + u' ' + l.article;
+        // the head standing alone as a brand elsewhere, or before other capitals and digits, is the
+        // brand; the whole standing as a brand before an article of another shape is one
+        const bool head_is_brand = brands.contains(_n(b.head)) || words[_n(b.head)].size() > 1;
+        const bool whole_is_brand = brands.contains(_n(l.brand));
+        if (head_is_brand && !whole_is_brand) {
+            l.alt_articles.removeAll(longer);
+            l.alt_articles.prepend(l.article);
+            l.article = longer;
+            l.brand = b.head;
+        } else if (!whole_is_brand) {
+            if (!l.alt_articles.contains(longer)) l.alt_articles << longer;
+            l.doubts << BRAND_OR_ARTICLE.arg(l.brand, l.article, b.head, longer);
+        }
+    }
 }
 
 }  // namespace malvek

@@ -40,6 +40,8 @@ const QString OTHER_SECTIONS = QStringLiteral(
     "Строк из других разделов документа (не поставка): %1 — они не отмечены и в приход не войдут, пока вы их не отметите.");
 const QString SERVICES = QStringLiteral(
     "Строк услуг (доставка, упаковка и другие — не товар): %1 — они не отмечены и в приход не войдут, пока вы их не отметите.");
+const QString DEPOSITS = QStringLiteral(
+    "Строк залога за возвратную тару: %1 — они не отмечены и в приход не войдут, пока вы их не отметите.");
 const QString NOTHING_TO_RECEIVE = QStringLiteral(
     "В документе нет ни одной строки прихода — загружать на склад нечего.");
 const QString TRACKED_CHANGES = QStringLiteral(
@@ -430,7 +432,7 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path, const QS
     keep_one_document(tables, content, path, notes);
     std::vector<TotalFigure> figures;
     std::optional<std::size_t> goods_table;  // the first that gave lines
-    int not_goods = 0, zero_qty = 0, components = 0, other_sections = 0, services = 0;
+    int not_goods = 0, zero_qty = 0, components = 0, other_sections = 0, services = 0, deposits = 0;
     for (ReadTable& t : tables) {
         if (!t.kept) continue;
         TableRead& got = t.read;
@@ -439,6 +441,7 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path, const QS
         components += got.components;
         other_sections += got.other_sections;
         services += got.services;
+        deposits += got.deposits;
         if (!got.lines.empty() && !goods_table) goods_table = t.plan->index;
         figures.insert(figures.end(), got.totals.begin(), got.totals.end());
         if (doc.lines.empty()) doc.lines = std::move(got.lines);
@@ -450,12 +453,12 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path, const QS
     const auto unread = std::count_if(doc.lines.begin(), doc.lines.end(),
                                       [](const ParsedLine& l) { return !l.unread_qty.isEmpty() && !l.left_out; });
     const auto left_out = std::count_if(doc.lines.begin(), doc.lines.end(), [](const ParsedLine& l) { return l.left_out; });
-    const auto returns = left_out - other_sections - services;
+    const auto returns = left_out - other_sections - services - deposits;
     if (unread + left_out == static_cast<qsizetype>(doc.lines.size()))
         throw ImportRefusal(left_out == 0 || unread > 0 ? NO_GOODS : returns > 0 ? ONLY_RETURNS : NOTHING_TO_RECEIVE);
     doc.stated = stated_figures(content.text, ctx.form, figures, split_kopecks);
-    // a service's row is a charge the totals count, as one stated below the lines, and so is each
-    // of a few sections beside the delivery (containers charged with it) where they count it
+    // a service's row, or a deposit's, is a charge the totals count, as one stated below the
+    // lines, and so is each of a few sections beside the delivery where they count it
     std::vector<StatedFigure> sections;
     const QString* section = nullptr;
     for (const ParsedLine& l : doc.lines) {
@@ -463,7 +466,7 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path, const QS
         const auto sum = l.sum_gross ? l.sum_gross : l.sum_net;
         if (beside && sum && section && *section == *beside) sections.back().value += *sum;
         else if (beside && sum) sections.push_back({StatedFigure::Kind::charge, *sum, *beside});
-        else if (l.left_out && is_service(l) && sum) doc.stated.push_back({StatedFigure::Kind::charge, *sum, l.name});
+        else if (l.left_out && (is_service(l) || is_deposit(l)) && sum) doc.stated.push_back({StatedFigure::Kind::charge, *sum, l.name});
         section = beside && sum ? beside : nullptr;
     }
     // before the document's own figures, whose last ones are its totals
@@ -505,6 +508,7 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path, const QS
     if (not_goods > 0) doc.warnings << NOT_GOODS.arg(not_goods);
     if (components > 0) doc.warnings << COMPONENTS.arg(components);
     if (services > 0) doc.warnings << SERVICES.arg(services);
+    if (deposits > 0) doc.warnings << DEPOSITS.arg(deposits);
     if (zero_qty > 0) doc.warnings << ZERO_QTY.arg(zero_qty);
     doc.warnings << notes;
     const auto doubtful = std::count_if(doc.lines.begin(), doc.lines.end(), [](const ParsedLine& l) {

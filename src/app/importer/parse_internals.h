@@ -159,6 +159,13 @@ QString without_text_mark(const QString& cell);
 // the same place (at the end, in brackets at the end, at the start, after a brand or not), each
 // name's article is read there, beside a code column's own code, which becomes a further article.
 void read_articles_in_names(std::vector<ParsedLine>& lines);
+// The numbers of the rows written before the names («1 Фильтр», «2 Свеча» counting up), as a PDF
+// reads a narrow number column into the name's: taken off when most of the names begin so.
+void drop_row_numbers(std::vector<ParsedLine>& lines);
+// The lines whose brand's last capitals may begin the article («SKF VKPC 88618»): read as the rest
+// of the table tells (the head a brand alone elsewhere, or before other capitals), else both
+// readings are named on the line.
+void weigh_brand_words(std::vector<ParsedLine>& lines);
 
 // ---- the document's totals and VAT wording (totals.cpp) ----
 
@@ -226,6 +233,7 @@ struct TableRead {
     int other_sections = 0;  // lines under a heading of a section other than the delivery, left out
     int services = 0;        // lines of a service among the goods, left out
     TableEnd end = TableEnd::other;
+    int deposits = 0;        // lines of a deposit for containers, left out
 };
 // What a goods line's row tells of it as one of a group's goods or as the group's own row.
 struct RowFacts {
@@ -259,6 +267,10 @@ int leave_out_components(std::vector<ParsedLine>& lines, std::vector<RowFacts>& 
 // receive. Gives how many were left out.
 int leave_out_services(std::vector<ParsedLine>& lines);
 bool is_service(const ParsedLine& line);
+// Leaves out the lines among goods whose own words are a deposit for containers to be returned:
+// the payable counts them, the stock does not. Gives how many were left out.
+int leave_out_deposits(std::vector<ParsedLine>& lines);
+bool is_deposit(const ParsedLine& line);
 // Of the sections a table's headings open (`headings`, by section, the first one's often empty),
 // the delivery is the one the payable total (`figures`, with the VAT stated beside it) confirms,
 // alone or less the others; else the one without a heading of its own; else the one carrying most

@@ -207,8 +207,11 @@ public:
         }
         out.not_goods += leave_out_groups(out.lines, facts_);
         out.components = leave_out_components(out.lines, facts_, before_, &out.end);
-        if (!has(Role::article)) read_articles_in_names(out.lines);
+        // services first: their names write no article, and do not tell where the goods' do
         out.services = leave_out_services(out.lines);
+        drop_row_numbers(out.lines);
+        if (!has(Role::article)) read_articles_in_names(out.lines);
+        if (!has(Role::article) && !has(Role::brand)) weigh_brand_words(out.lines);
         // a price column none of whose cells gave a price
         if (prices_written_ && !prices_read_)
             for (ParsedLine& l : out.lines)
@@ -238,6 +241,7 @@ public:
             }
             out.other_sections = mark_sections(out.lines, facts_, headings_, figures, subtotals_);
         }
+        out.deposits = leave_out_deposits(out.lines);
         counts_by_total(out);
         out.zero_qty = zero_qty_;
         return out;

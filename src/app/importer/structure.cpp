@@ -213,4 +213,43 @@ int leave_out_services(std::vector<ParsedLine>& lines) {
     return n;
 }
 
+// A deposit for containers is no receipt of goods: the line says so in its own words, a deposit
+// («залог», «залоговая стоимость») or packaging to be returned («возвратная тара», «тара
+// многооборотная»). «Возвратная» alone is goods (a return spring).
+const QRegularExpression DEPOSIT = rx(QStringLiteral(
+    "(?<![а-яё])залог|(?<![а-яё])(?:возвратн|многооборотн|оборотн)[а-яё]*\\s+тар[аыуе](?![а-яё])|"
+    "(?<![а-яё])тар[аыуе](?![а-яё])[\\s,]*(?:возвратн|многооборотн)"));
+const QString DEPOSIT_DOUBT = QStringLiteral(
+    "Залог за возвратную тару — не приход товара: строка не отмечена. Отметьте её, только если этот товар пришёл.");
+
+// Whether the text holds «тар» or «лог» in any letter case, as the words of a deposit do: most
+// names do not, and are passed over without the pattern.
+bool may_say_deposit(const QString& text) {
+    for (qsizetype i = 2; i < text.size(); ++i) {
+        const char16_t c = lower_letter(text[i].unicode());
+        if (c != u'р' && c != u'г') continue;
+        const char16_t b = lower_letter(text[i - 1].unicode()), a = lower_letter(text[i - 2].unicode());
+        if ((c == u'р' && b == u'а' && a == u'т') || (c == u'г' && b == u'о' && a == u'л')) return true;
+    }
+    return false;
+}
+
+bool is_deposit(const ParsedLine& line) { return line.left_out && line.doubts.contains(DEPOSIT_DOUBT); }
+
+int leave_out_deposits(std::vector<ParsedLine>& lines) {
+    std::vector<std::size_t> found_at;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const ParsedLine& l = lines[k];
+        if (l.left_out) continue;
+        const QString& name = l.raw_name.isEmpty() ? l.name : l.raw_name;
+        if (may_say_deposit(name) && found(DEPOSIT, lowered(name))) found_at.push_back(k);
+    }
+    if (found_at.size() == lines.size()) return 0;  // nothing else to receive: the lines say what they are
+    for (const std::size_t k : found_at) {
+        lines[k].left_out = true;
+        lines[k].doubts << DEPOSIT_DOUBT;
+    }
+    return int(found_at.size());
+}
+
 }  // namespace malvek

@@ -300,3 +300,22 @@ TEST(DocumentArithmetic, AServiceAmongTheGoodsIsAChargeNotAReceipt) {
     c.tables = {{row({"Наименование", "Кол-во", "Ед.", "Цена", "Сумма"}), row({"Шиномонтаж", "4", "усл", "350", "1400"})}};
     EXPECT_FALSE(parse_content(c, QStringLiteral("/in/bill.xlsx")).lines.front().left_out);
 }
+
+TEST(DocumentArithmetic, ADepositForContainersIsAChargeNotAReceipt) {
+    // the line's own words of a deposit or of packaging to return, wherever it stands among the
+    // goods; a return spring is goods
+    DocContent c;
+    c.text = QString::fromUtf8(HEAD_TEXT) + QStringLiteral("Итого к оплате: 4 150,00");
+    c.tables = {{row({"Наименование", "Кол-во", "Ед.", "Цена", "Сумма"}), row({"Пружина возвратная колодок", "4", "шт", "150", "600"}),
+                 row({"Кега 30 л (залог)", "2", "шт", "1000", "2000"}), row({"Масло трансмиссионное 75W-90", "1", "шт", "800", "800"}),
+                 row({"Паллета EUR, тара возвратная", "1", "шт", "750", "750"})}};
+    const ParsedDoc d = parse_content(c, QStringLiteral("/in/bill.xlsx"));
+    ASSERT_EQ(d.lines.size(), 4u);
+    const bool left[] = {false, true, false, true};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(d.lines[i].left_out, left[i]) << d.lines[i].name.toStdString();
+        EXPECT_EQ(d.lines[i].doubts.isEmpty(), !left[i]) << d.lines[i].name.toStdString();
+    }
+    EXPECT_TRUE(std::any_of(d.warnings.begin(), d.warnings.end(), [](const QString& w) { return w.startsWith(QStringLiteral("Строк залога")); }));
+    EXPECT_TRUE(unexplained(d.stated, sums_of(d.lines)).empty());
+}

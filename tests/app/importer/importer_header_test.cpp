@@ -223,6 +223,14 @@ TEST(FindHeader, AHeaderCentredInItsCellsBeginsOnTheLinesAboveIt) {
         t[1] = above;
         EXPECT_EQ(_find_header(t)->index, 2) << above[1].toStdString() << above[0].toStdString();
     }
+    // nor a field of the document, a label and its value, over a word naming no column alone
+    const Table fields = {
+        row({"Способ оплаты: безналичный расчёт", "", "", "", "", ""}),
+        row({"Поз.", "Изготовитель", "Номер", "Название товара", "Кол-во", "Ед.", "Цена, руб"}),
+        row({"1", "MEYLE", "100 136 0003", "Фильтр АКПП", "2,000", "компл", "1890,90"}),
+    };
+    ASSERT_TRUE(_find_header(fields).has_value());
+    EXPECT_EQ(_find_header(fields)->index, 1);
 }
 
 TEST(MergeHeader, FormsOfDocuments) {

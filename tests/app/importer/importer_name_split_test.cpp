@@ -177,6 +177,13 @@ TEST(SplitName, ATablesNamesWriteTheirArticlesAlike) {
          {"Комплект цепи привода ГРМ FEBI BILSTEIN 30639", "Натяжитель ремня ГРМ INA 531 0877 10", "Смазка литиевая ЛУКОЙЛ 1400046"},
          {{"Комплект цепи привода ГРМ", "30639", "FEBI BILSTEIN"}, {"Натяжитель ремня ГРМ", "531 0877 10", "INA"},
           {"Смазка литиевая", "1400046", "ЛУКОЙЛ"}}},
+        {"at the end, one in brackets read without them",
+         {"Втулка стабилизатора 7531", "Натяжитель ремня VKM 36012", "Датчик ABS передний (24.0711-5301.3)"},
+         {{"Втулка стабилизатора", "7531", ""}, {"Натяжитель ремня", "VKM 36012", ""}, {"Датчик ABS передний", "24.0711-5301.3", ""}}},
+        {"a date at the end names a document, not goods",
+         {"Втулка стабилизатора 7531", "Натяжитель ремня VKM 36012", "Зачёт аванса по платёжному поручению № 218 от 24.01.2026"},
+         {{"Втулка стабилизатора", "7531", ""}, {"Натяжитель ремня", "VKM 36012", ""},
+          {"Зачёт аванса по платёжному поручению № 218 от 24.01.2026", "", ""}}},
         {"in brackets, four digits among them",
          {"Хомут ремонтный (4412)", "Манжета вала (BH 4598)"},
          {{"Хомут ремонтный", "4412", ""}, {"Манжета вала", "BH 4598", ""}}},
@@ -230,6 +237,136 @@ TEST(SplitName, ATablesNamesWriteTheirArticlesAlike) {
             if (c.code) {
                 EXPECT_EQ(got[i].alts, c.want[i].alts);
             }
+        }
+    }
+}
+
+// A brand's last few capitals before an article of digits may begin the article («SKF VKPC 88618»):
+// the rest of the table decides where it tells, and where nothing does the line names both readings.
+TEST(SplitName, TheTableDecidesWhetherTheCapitalsBeforeTheDigitsAreTheBrandsOrTheArticles) {
+    struct Want {
+        QString article, brand;
+        bool doubt;
+    };
+    struct Case {
+        const char* what;
+        QStringList names;
+        std::vector<Want> want;
+    };
+    const Case cases[] = {
+        {"nothing tells: both readings are named, other brands of two words are left alone",
+         {"SKF VKPC 88618 Насос водяной", "FEBI BILSTEIN 37400 Антифриз", "MAHLE LX 1780/3 Фильтр воздушный"},
+         {{"88618", "SKF VKPC", true}, {"37400", "FEBI BILSTEIN", false}, {"LX 1780/3", "MAHLE", false}}},
+        {"at the end of the names too",
+         {"Насос водяной SKF VKPC 88618", "Ремень поликлиновой GATES 6PK1153"},
+         {{"88618", "SKF VKPC", true}, {"6PK1153", "GATES", false}}},
+        {"the head is a brand alone in another line",
+         {"SKF VKPC 88618 Насос водяной", "SKF 22205 Подшипник ступицы", "GATES 6PK1153 Ремень"},
+         {{"VKPC 88618", "SKF", false}, {"22205", "SKF", false}, {"6PK1153", "GATES", false}}},
+        {"the head before other capitals in another line",
+         {"SKF VKPC 88618 Насос водяной", "SKF VKBA 3637 Подшипник ступицы", "GATES 6PK1153 Ремень"},
+         {{"VKPC 88618", "SKF", false}, {"VKBA 3637", "SKF", false}, {"6PK1153", "GATES", false}}},
+        {"the whole before an article of another shape in another line",
+         {"HANS PRIES 112233 Фильтр масляный", "HANS PRIES HP4521 Датчик давления", "GATES 6PK1153 Ремень"},
+         {{"112233", "HANS PRIES", false}, {"HP4521", "HANS PRIES", false}, {"6PK1153", "GATES", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocContent content;
+        Table t{Row({"Наименование", "Кол-во", "Цена", "Сумма"})};
+        for (const QString& n : c.names) t.push_back(Row{n, QStringLiteral("2"), QStringLiteral("100"), QStringLiteral("200")});
+        content.tables = {t};
+        content.text = QStringLiteral("Поставщик: ООО «Альфа»\nСчёт № 7 от 1.2.2024\n");
+        const ParsedDoc doc = parse_content(content, QStringLiteral("/in/bill.xlsx"));
+        ASSERT_EQ(doc.lines.size(), c.want.size());
+        for (size_t i = 0; i < c.want.size(); ++i) {
+            const ParsedLine& l = doc.lines[i];
+            EXPECT_EQ(l.article, c.want[i].article) << l.raw_name.toStdString();
+            EXPECT_EQ(l.brand, c.want[i].brand) << l.raw_name.toStdString();
+            EXPECT_EQ(!l.doubts.isEmpty(), c.want[i].doubt) << l.raw_name.toStdString();
+        }
+        if (c.want[0].doubt) {
+            ASSERT_FALSE(doc.lines[0].doubts.isEmpty());
+            EXPECT_TRUE(doc.lines[0].doubts[0].contains(QStringLiteral("«VKPC 88618»")));
+            EXPECT_TRUE(doc.lines[0].alt_articles.contains(QStringLiteral("VKPC 88618")));
+        }
+    }
+}
+
+// The services charged beside the goods write no article: they do not tell where the goods' names
+// write theirs.
+TEST(SplitName, ServicesDoNotTellWhereTheGoodsWriteTheirArticles) {
+    DocContent content;
+    content.tables = {{Row({"Наименование", "Кол-во", "Ед.", "Цена", "Сумма"}), Row({"Датчик давления масла М10х1 7.0150", "2", "шт", "100", "200"}),
+                       Row({"Катушка зажигания 0221504470", "2", "шт", "100", "200"}),
+                       Row({"Доставка до склада покупателя", "1", "усл", "500", "500"}),
+                       Row({"Упаковка в обрешётку", "1", "усл", "300", "300"})}};
+    content.text = QStringLiteral("Поставщик: ООО «Альфа»\nСчёт № 7 от 1.2.2024\n");
+    const ParsedDoc doc = parse_content(content, QStringLiteral("/in/bill.xlsx"));
+    ASSERT_EQ(doc.lines.size(), 4u);
+    EXPECT_EQ(doc.lines[0].article, QStringLiteral("7.0150"));
+    EXPECT_EQ(doc.lines[0].name, QStringLiteral("Датчик давления масла М10х1"));
+    EXPECT_EQ(doc.lines[1].article, QStringLiteral("0221504470"));
+    EXPECT_EQ(doc.lines[2].name, QStringLiteral("Доставка до склада покупателя"));
+}
+
+// Rows without a price among priced goods (parts the table does not mark as a kit's) write no
+// article: the goods' names, wrapped in their cells, are read where they write theirs.
+TEST(SplitName, RowsWithoutAPriceDoNotTellWhereTheGoodsWriteTheirArticles) {
+    DocContent content;
+    content.tables = {{Row({"Наименование", "Кол-во", "Цена", "Сумма"}), Row({"VAICO 0014870 Клапан вентиляции\nкартера", "1", "1851", "1851"}),
+                       Row({"Прокладка клапана", "1", "", ""}), Row({"NOKIAN T430916 Шина\nлетняя", "4", "7643,90", "30575,60"}),
+                       Row({"Вентиль шины", "4", "", ""}), Row({"GATES 6PK1153 Ремень\nполиклиновой", "1", "1257,90", "1257,90"}),
+                       Row({"Ролик обводной", "1", "", ""})}};
+    content.text = QStringLiteral("Поставщик: ООО «Альфа»\nСчёт № 7 от 1.2.2024\n");
+    const ParsedDoc doc = parse_content(content, QStringLiteral("/in/bill.xlsx"));
+    ASSERT_EQ(doc.lines.size(), 6u);
+    const char* const want[][3] = {{"Клапан вентиляции картера", "0014870", "VAICO"}, {"Прокладка клапана", "", ""},
+                                   {"Шина летняя", "T430916", "NOKIAN"},           {"Вентиль шины", "", ""},
+                                   {"Ремень поликлиновой", "6PK1153", "GATES"},   {"Ролик обводной", "", ""}};
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(doc.lines[i].name, QString::fromUtf8(want[i][0]));
+        EXPECT_EQ(doc.lines[i].article, QString::fromUtf8(want[i][1]));
+        EXPECT_EQ(doc.lines[i].brand, QString::fromUtf8(want[i][2]));
+    }
+}
+
+// The row numbers a narrow position column left before the names go beside an article column too.
+TEST(SplitName, RowNumbersBeforeTheNamesGoBesideAnArticleColumn) {
+    DocContent content;
+    content.tables = {{Row({"Поз. Наименование", "Кат. номер", "Кол-во", "Цена", "Сумма"}),
+                       Row({"1 Шланг тормозной передний", "PHB512", "3", "1454", "4362"}),
+                       Row({"2 Масло трансмиссионное 75W-90, 1 л", "105787", "1", "1332", "1332"}),
+                       Row({"3 Опора стойки амортизатора", "38471 01", "4", "2131,90", "8527,60"})}};
+    content.text = QStringLiteral("Поставщик: ООО «Альфа»\nТоварный чек № 7 от 1.2.2024\n");
+    const ParsedDoc doc = parse_content(content, QStringLiteral("/in/bill.pdf"));
+    ASSERT_EQ(doc.lines.size(), 3u);
+    EXPECT_EQ(doc.lines[0].name, QStringLiteral("Шланг тормозной передний"));
+    EXPECT_EQ(doc.lines[1].name, QStringLiteral("Масло трансмиссионное 75W-90, 1 л"));
+    EXPECT_EQ(doc.lines[2].article, QStringLiteral("38471 01"));
+}
+
+// A brand column gives the whole brand: the capitals the name writes after it begin the article,
+// at the name's start or its end.
+TEST(SplitName, ABrandColumnGivesTheWholeBrand) {
+    const QStringList starts{"SKF VKPC 88618 Насос водяной", "MAHLE LX 1780/3 Фильтр воздушный", "BOSCH 0242236565 Свеча"};
+    const QStringList ends{"Насос водяной SKF VKPC 88618", "Фильтр воздушный MAHLE LX 1780/3", "Свеча BOSCH 0242236565"};
+    for (const QStringList& names : {starts, ends}) {
+        SCOPED_TRACE(names[0].toStdString());
+        DocContent content;
+        Table t{Row({"Бренд", "Наименование", "Кол-во", "Цена", "Сумма"})};
+        const QStringList brands{"SKF", "MAHLE", "BOSCH"};
+        for (int i = 0; i < 3; ++i) t.push_back(Row{brands[i], names[i], QStringLiteral("2"), QStringLiteral("100"), QStringLiteral("200")});
+        content.tables = {t};
+        content.text = QStringLiteral("Поставщик: ООО «Альфа»\nСчёт № 7 от 1.2.2024\n");
+        const ParsedDoc doc = parse_content(content, QStringLiteral("/in/bill.xlsx"));
+        ASSERT_EQ(doc.lines.size(), 3u);
+        const char* const want[][2] = {{"Насос водяной", "VKPC 88618"}, {"Фильтр воздушный", "LX 1780/3"}, {"Свеча", "0242236565"}};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(doc.lines[size_t(i)].name, QString::fromUtf8(want[i][0]));
+            EXPECT_EQ(doc.lines[size_t(i)].article, QString::fromUtf8(want[i][1]));
+            EXPECT_EQ(doc.lines[size_t(i)].brand, brands[i]);
+            EXPECT_TRUE(doc.lines[size_t(i)].doubts.isEmpty());
         }
     }
 }

@@ -211,6 +211,71 @@ TEST_F(ReadPdf, CellsWrappedInTheMiddleOfTheirRowsReadAsOneRow) {
     EXPECT_EQ(d.lines[2].qty.to_string(), QStringLiteral("1"));
 }
 
+// A form's table ruled between its rows only, the title set close over its first rule: the title
+// is no row; the header is one band of two storeys, a group's name («Цена», «Сумма») over roubles
+// and kopecks in cells of their own, names over both storeys whole (one centred over values set to
+// the right of a wide cell, where the values alone would put a column's edge inside it), the
+// columns' numbers a row of their own; a figure whose thousands stand apart stays in its column,
+// and a heading alone in its row is one cell across the table.
+TEST_F(ReadPdf, TableRuledBetweenRowsReadsItsHeaderAsItsCellsShowIt) {
+    const std::vector<double> xs = {40, 60, 230, 320, 370, 392, 450, 472};
+    const std::vector<Qt::Alignment> align = {Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight,
+                                              Qt::AlignRight,   Qt::AlignRight, Qt::AlignRight};
+    const std::vector<QStringList> goods = {
+        {QStringLiteral("1"), QStringLiteral("Шланг тормозной передний"), QStringLiteral("2"), QStringLiteral("845"), QStringLiteral("50"),
+         QStringLiteral("1691"), QStringLiteral("00")},
+        {QStringLiteral("2"), QStringLiteral("Подшипник ступицы задней"), QStringLiteral("1"), QStringLiteral("2 480"), QStringLiteral("00"),
+         QStringLiteral("2 480"), QStringLiteral("00")},
+        {QStringLiteral("3"), QStringLiteral("Прокладка поддона картера"), QStringLiteral("3"), QStringLiteral("312"), QStringLiteral("40"),
+         QStringLiteral("937"), QStringLiteral("20")},
+        {QStringLiteral("4"), QStringLiteral("Ящик пластиковый"), QStringLiteral("2"), QStringLiteral("150"), QStringLiteral("00"),
+         QStringLiteral("300"), QStringLiteral("00")},
+    };
+    {
+        sketch::Sketch s(path("row_rules.pdf"));
+        QPainter& p = s.p();
+        const auto cell = [&](size_t c, size_t span, double top, double bottom, const QString& text, Qt::Alignment a) {
+            s.text_in(QRectF(QPointF(xs[c] + 2, top), QPointF(xs[c + span] - 2, bottom)), text, a | Qt::AlignVCenter);
+        };
+        s.font(9, true);
+        s.text_in(QRectF(QPointF(40, 84), QPointF(472, 98)), QStringLiteral("Накладная № 17 от 3 марта 2026 г."), Qt::AlignCenter);
+        s.font(7);
+        cell(0, 1, 100, 124, QStringLiteral("№"), Qt::AlignHCenter);
+        cell(1, 1, 100, 124, QStringLiteral("Наименование"), Qt::AlignHCenter);
+        cell(2, 1, 100, 124, QStringLiteral("Количество (нетто)"), Qt::AlignHCenter);
+        cell(3, 2, 100, 112, QStringLiteral("Цена"), Qt::AlignHCenter);
+        cell(5, 2, 100, 112, QStringLiteral("Сумма"), Qt::AlignHCenter);
+        for (size_t c : {3, 5}) {
+            cell(c, 1, 112, 124, QStringLiteral("руб."), Qt::AlignHCenter);
+            cell(c + 1, 1, 112, 124, QStringLiteral("коп."), Qt::AlignHCenter);
+        }
+        for (size_t c = 0; c + 1 < xs.size(); ++c) cell(c, 1, 124, 136, QString::number(c + 1), Qt::AlignHCenter);
+        s.font(8);
+        double y = 136;
+        for (size_t n = 0; n < goods.size(); ++n) {
+            if (n == 3) {
+                cell(0, 7, y, y + 16, QStringLiteral("Возвратная тара"), Qt::AlignLeft);
+                y += 16;
+            }
+            for (size_t c = 0; c + 1 < xs.size(); ++c) cell(c, 1, y, y + 16, goods[n][qsizetype(c)], align[c]);
+            y += 16;
+        }
+        p.setPen(QPen(Qt::black, 0.5));
+        for (double at : {100.0, 136.0, 152.0, 168.0, 184.0, 200.0, 216.0}) p.drawLine(QPointF(40, at), QPointF(472, at));
+    }
+    const DocContent doc = read_in_process(path("row_rules.pdf"));
+    ASSERT_EQ(doc.tables.size(), 1u);
+    const Table& t = doc.tables[0];
+    ASSERT_EQ(t.size(), 8u);
+    EXPECT_EQ(t[0], row_of({QStringLiteral("№"), QStringLiteral("Наименование"), QStringLiteral("Количество (нетто)"), QStringLiteral("Цена"), "",
+                            QStringLiteral("Сумма"), ""}));
+    EXPECT_EQ(t[1], row_of({"", "", "", QStringLiteral("руб."), QStringLiteral("коп."), QStringLiteral("руб."), QStringLiteral("коп.")}));
+    EXPECT_EQ(t[2], row_of({"1", "2", "3", "4", "5", "6", "7"}));
+    for (size_t n = 0; n < 3; ++n) EXPECT_EQ(t[n + 3], row_of(goods[n])) << "line " << n + 1;
+    EXPECT_EQ(t[6], row_of({QStringLiteral("Возвратная тара"), "", "", "", "", "", ""}));
+    EXPECT_EQ(t[7], row_of(goods[3]));
+}
+
 // A header over two lines without rules, the money named only on the upper one: a group's name
 // centred over its two columns («Цена за ед.» over «без НДС» and «с НДС») is one text, in the
 // first of them, and names both.
@@ -246,6 +311,85 @@ TEST_F(ReadPdf, AGroupsNameOverTwoUnruledColumnsNamesBoth) {
     for (int n = 1; n <= 3; ++n) {
         EXPECT_EQ(parsed.lines[size_t(n - 1)].price(false), Decimal(1000 * n)) << n;
         EXPECT_EQ(parsed.lines[size_t(n - 1)].price(true), Decimal(1200 * n)) << n;
+    }
+}
+
+// A header without lines whose names are broken over one to three lines, each set in the middle
+// of the header's height, is one row, a name per column. The header's lines, centred over one
+// another, make no column of their own.
+TEST_F(ReadPdf, AHeaderBrokenOverLinesWithoutRulesIsOneRow) {
+    const std::vector<std::pair<double, double>> cols = {{40, 58}, {64, 240}, {246, 286}, {292, 322}, {328, 388}, {394, 454}};
+    const std::vector<bool> right = {false, false, true, false, true, true};
+    const QStringList head = {QStringLiteral("№\nп/п"), QStringLiteral("Наименование"), QStringLiteral("Коли-\nчество"),
+                              QStringLiteral("Ед.\nизм."), QStringLiteral("Цена\nза ед.,\nруб."), QStringLiteral("Сумма,\nруб.")};
+    const QStringList names = {QStringLiteral("Ступица задняя в сборе"), QStringLiteral("Термостат с прокладкой"),
+                               QStringLiteral("Трос ручного тормоза")};
+    {
+        {
+            sketch::Sketch s(path("broken.pdf"));
+            s.text(40, 60, QStringLiteral("Счёт № 512 от 11.03.2026"));
+            s.text(40, 80, QStringLiteral("Поставщик: ООО «Привод и ступица», ИНН 7705123456"));
+            s.font(7);
+            for (size_t c = 0; c < cols.size(); ++c)
+                s.text_in(QRectF(QPointF(cols[c].first, 110), QPointF(cols[c].second, 138)), head[qsizetype(c)], Qt::AlignCenter);
+            s.font(9);
+            for (int n = 1; n <= 3; ++n) {
+                const QStringList cells = {QString::number(n), names[n - 1], QString::number(2 * n), QStringLiteral("шт"),
+                                           QStringLiteral("%1,00").arg(500 * n), QStringLiteral("%1,00").arg(1000 * n * n)};
+                for (size_t c = 0; c < cols.size(); ++c)
+                    s.text_in(QRectF(QPointF(cols[c].first, 126 + 13.0 * n), QPointF(cols[c].second, 138 + 13.0 * n)),
+                              cells[qsizetype(c)], (right[c] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            }
+            s.text(300, 220, QStringLiteral("Итого: 14 000,00"));
+        }
+        const DocContent doc = read_in_process(path("broken.pdf"));
+        ASSERT_FALSE(doc.tables.empty());
+        const Table& t = doc.tables[0];
+        EXPECT_NE(std::find(t.begin(), t.end(), row_of(head)), t.end());
+        const ParsedDoc parsed = parse_content(doc, path("broken.pdf"));
+        ASSERT_EQ(parsed.lines.size(), 3u);
+        for (int n = 1; n <= 3; ++n) {
+            EXPECT_EQ(parsed.lines[size_t(n - 1)].name, names[n - 1]);
+            EXPECT_EQ(parsed.lines[size_t(n - 1)].qty, Decimal(2 * n)) << n;
+            EXPECT_EQ(parsed.lines[size_t(n - 1)].price(false), Decimal(500 * n)) << n;
+        }
+    }
+}
+
+// Names set to the left of their column without lines stay whole where a header centred over
+// the column lines up by chance with the centres of two equal names: that run of centres is the
+// names' column seen by another edge, not a column cutting the names.
+TEST_F(ReadPdf, NamesCentredAlikeByChanceMakeNoColumnOfTheirOwn) {
+    const QString longest = QStringLiteral("Ремкомплект направляющих суппорта");
+    const QStringList names = {longest, QStringLiteral("Втулка"), longest, QStringLiteral("Шплинт")};
+    {
+        sketch::Sketch s(path("centred.pdf"));
+        s.text(40, 60, QStringLiteral("Счёт № 77 от 14.04.2026"));
+        s.text(40, 80, QStringLiteral("Поставщик: ООО «Суппорт-Сервис», ИНН 7712345678"));
+        const double width = QFontMetricsF(s.p().font()).horizontalAdvance(longest);
+        const auto cell = [&](double x0, double x1, double y, const QString& text, Qt::Alignment a) {
+            s.text_in(QRectF(QPointF(x0, y), QPointF(x1, y + 12)), text, a | Qt::AlignVCenter);
+        };
+        cell(40, 56, 110, QStringLiteral("№"), Qt::AlignHCenter);
+        cell(62, 62 + width, 110, QStringLiteral("Наименование"), Qt::AlignHCenter);
+        cell(300, 340, 110, QStringLiteral("Кол-во"), Qt::AlignRight);
+        cell(350, 410, 110, QStringLiteral("Цена"), Qt::AlignRight);
+        cell(420, 480, 110, QStringLiteral("Сумма"), Qt::AlignRight);
+        for (int n = 1; n <= 4; ++n) {
+            const double y = 110 + 14.0 * n;
+            cell(40, 56, y, QString::number(n), Qt::AlignRight);
+            cell(62, 290, y, names[n - 1], Qt::AlignLeft);
+            cell(300, 340, y, QString::number(n), Qt::AlignRight);
+            cell(350, 410, y, QStringLiteral("%1,00").arg(100 * n), Qt::AlignRight);
+            cell(420, 480, y, QStringLiteral("%1,00").arg(100 * n * n), Qt::AlignRight);
+        }
+        s.text(400, 200, QStringLiteral("Итого: 3 000,00"));
+    }
+    const ParsedDoc parsed = parse_document(path("centred.pdf"));
+    ASSERT_EQ(parsed.lines.size(), 4u);
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_EQ(parsed.lines[size_t(n - 1)].name, names[n - 1]) << n;
+        EXPECT_EQ(parsed.lines[size_t(n - 1)].price(false), Decimal(100 * n)) << n;
     }
 }
 

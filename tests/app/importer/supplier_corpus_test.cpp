@@ -129,9 +129,7 @@ TEST(SupplierCorpus, OneSeedMakesOneDocument) {
 
 // Documents of the sample that today's recognition does not read exactly, with what differs. A mend
 // that makes one of them exact takes it out of this table; a document read exactly must stay so.
-const std::map<std::uint64_t, const char*> KNOWN_GAPS = {
-    {14, "components, receipt, pdf: unit (shown); price with VAT (shown)"},
-};
+const std::map<std::uint64_t, const char*> KNOWN_GAPS = {};
 
 TEST(SupplierCorpus, TheSampleReadsAtLeastAsWellAsToday) {
     QTemporaryDir dir;

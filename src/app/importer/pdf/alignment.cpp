@@ -1,6 +1,7 @@
 #include "app/importer/pdf/alignment.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -225,8 +226,10 @@ std::vector<Part> phrases(const std::vector<WordLine>& lines, const std::vector<
 // Columns of the texts and the values' runs. Where values stand, the texts lining up with none
 // of the lines between the first value and the last are the page's paragraphs above and below
 // the table (its parties, its sum in words), lined up at the margin, not a column.
-std::vector<Column> columns_of(const std::vector<Box>& texts, std::vector<Run> runs, FinderBudget& budget) {
-    const std::optional<Box> values = band_of(runs);
+std::vector<Column> columns_of(const std::vector<Box>& texts, std::vector<Run> runs, bool bare, FinderBudget& budget) {
+    std::optional<Box> values = band_of(runs);
+    // with no rule between them, a header's lines alone line up as a column would: a column reaches the values
+    if (values && bare) values->top = *first_values(runs);
     const size_t value_runs = runs.size();
     std::vector<const Box*> first_of_values;
     for (const Run& run : runs) first_of_values.push_back(run.front());
@@ -238,12 +241,20 @@ std::vector<Column> columns_of(const std::vector<Box>& texts, std::vector<Run> r
     // The longest runs first; a run whose strip overlaps a longer one's is the same column seen
     // by another edge, or text running across columns.
     std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.size() > b.size(); });
+    // Without rules, a run holding two texts of a column kept is that column's texts lining up by
+    // another edge too (names centred alike by chance), however apart its strip.
+    std::vector<char> taken(texts.size(), 0);
+    const auto of_texts = [&](const Box* b) { return !texts.empty() && b >= texts.data() && b < texts.data() + texts.size(); };
     std::vector<Column> out;
     for (const Run& run : runs) {
         const Column c{bounds(run), core(run), value_runs > 0 && std::binary_search(first_of_values.begin(), first_of_values.end(), run.front())};
         budget.spend(qsizetype(out.size()));
-        if (std::none_of(out.begin(), out.end(), [&](const Column& k) { return overlap(c.core, k.core); }))
-            out.push_back(c);
+        if (std::any_of(out.begin(), out.end(), [&](const Column& k) { return overlap(c.core, k.core); })) continue;
+        if (bare && std::count_if(run.begin(), run.end(), [&](const Box* b) { return of_texts(b) && taken[size_t(b - texts.data())]; }) > 1)
+            continue;
+        out.push_back(c);
+        for (const Box* b : run)
+            if (of_texts(b)) taken[size_t(b - texts.data())] = 1;
     }
     std::stable_sort(out.begin(), out.end(), [](const Column& a, const Column& b) { return a.core.x0 < b.core.x0; });
     return out;
@@ -300,6 +311,22 @@ private:
     std::vector<std::pair<double, size_t>> ends_;  // where each strip ends, in order
 };
 
+// A text as the columns part it: cut where the strip of a column it does not stand over begins
+// or ends between two of its words (a header's words standing close over two columns), the
+// pieces appended to `out`.
+void cut(const WordLine& line, const Part& t, const Strips& strips, std::vector<Box>& out, FinderBudget& budget) {
+    Box piece = line[t.first]->box;
+    for (size_t i = t.first + 1; i < t.end; ++i) {
+        if (strips.edge_between(line[i - 1]->box.x1 - kAlign, line[i]->box.x0 + kAlign, piece, budget)) {
+            out.push_back(piece);
+            piece = line[i]->box;
+        } else {
+            piece = bounds(piece, line[i]->box);
+        }
+    }
+    out.push_back(piece);
+}
+
 // How far each column's texts reach to the left, a header's words among them: every text of the
 // columns' height that stands over one column's strip alone, and on the highest line of as many
 // texts as there are columns, each over no strip but its own (a header whose words are set apart
@@ -312,19 +339,7 @@ std::vector<double> reach(const std::vector<WordLine>& lines, const std::vector<
     std::vector<double> left;
     for (const Column& c : columns) left.push_back(c.area.x0);
     std::vector<std::vector<Box>> pieces(lines.size());  // by line, left to right
-    for (const Part& t : texts) {
-        const WordLine& line = lines[t.line];
-        Box piece = line[t.first]->box;
-        for (size_t i = t.first + 1; i < t.end; ++i) {
-            if (strips.edge_between(line[i - 1]->box.x1 - kAlign, line[i]->box.x0 + kAlign, piece, budget)) {
-                pieces[t.line].push_back(piece);
-                piece = line[i]->box;
-            } else {
-                piece = bounds(piece, line[i]->box);
-            }
-        }
-        pieces[t.line].push_back(piece);
-    }
+    for (const Part& t : texts) cut(lines[t.line], t, strips, pieces[t.line], budget);
     bool header = false;
     for (const std::vector<Box>& line : pieces) {
         if (line.empty() || line.front().cy() < span.top || line.front().cy() > span.bottom) continue;
@@ -354,15 +369,20 @@ std::vector<double> reach(const std::vector<WordLine>& lines, const std::vector<
 // Where the table's header begins: the lines right above its columns' texts, each set close over
 // the next and made of texts narrower than a third of the columns' width (the words of a header
 // over two lines, «Цена за ед.» over «без НДС» and «с НДС»), a few at most; a title or a party's
-// line is wider, or stands apart.
+// line is wider, or stands apart, or begins left of the columns reaching over two of them (the
+// page's paragraph set at its margin, «Валюта: RUB»).
 constexpr int kHeaderLinesAbove = 3;
-double header_top(const std::vector<WordLine>& lines, const std::vector<Part>& texts, const Box& span) {
+double header_top(const std::vector<WordLine>& lines, const std::vector<Part>& texts, const std::vector<Column>& columns,
+                  const Box& span, bool bare, FinderBudget& budget) {
+    const Strips strips(columns);
     std::vector<Box> line_box(lines.size());
     std::vector<char> narrow(lines.size(), 1), seen(lines.size(), 0);
     for (const Part& t : texts) {
         line_box[t.line] = seen[t.line] ? bounds(line_box[t.line], t.box) : t.box;
         seen[t.line] = 1;
         if ((t.box.x1 - t.box.x0) * 3 > span.x1 - span.x0) narrow[t.line] = 0;
+        if (bare && t.box.x0 < span.x0 - kAlign && t.box.bottom <= span.top + kAlign && strips.under(t.box, budget).size() > 1)
+            narrow[t.line] = 0;
     }
     double top = span.top;
     size_t first = lines.size();  // the first line at the span's top
@@ -379,9 +399,76 @@ double header_top(const std::vector<WordLine>& lines, const std::vector<Part>& t
     return top;
 }
 
+// Where a header broken over lines begins, as one row: the lines right above the first value's
+// row, each set close over the next, whose texts each stand over one strip at most of the columns
+// beside the first value (cut as the columns part them) and within the columns. A text over two
+// strips, outside the columns (a party's line), or over two texts of a line below it (a group's
+// «Цена за ед.» over its «без НДС» and «с НДС») ends it: such a line is a row of its own.
+std::optional<double> header_band(const std::vector<WordLine>& lines, const std::vector<Part>& texts,
+                                  const std::vector<Column>& columns, const TextColumns& found, double values_row,
+                                  FinderBudget& budget) {
+    // the columns beside the first value, not those of the totals below it
+    std::vector<Column> beside;
+    for (const Column& c : columns)
+        if (c.area.top <= values_row + kAlign) beside.push_back(c);
+    const Strips strips(beside);
+    std::vector<char> in_cells(lines.size(), 1);
+    std::vector<std::vector<Box>> whole(lines.size()), pieces(lines.size());  // the header's texts by line
+    for (const Part& t : texts) {
+        if (t.box.cy() >= values_row || t.box.bottom < found.span.top - kAlign) continue;
+        whole[t.line].push_back(t.box);
+        const size_t from = pieces[t.line].size();
+        cut(lines[t.line], t, strips, pieces[t.line], budget);
+        for (size_t k = from; k < pieces[t.line].size(); ++k) {
+            const Box& b = pieces[t.line][k];
+            if (b.x0 < found.lefts.front() - kAlign || b.x1 > found.right + kAlign || strips.under(b, budget).size() > 1)
+                in_cells[t.line] = 0;
+        }
+    }
+    // the lines of one cell line up as the cell sets them, left, right or centred: a text over the
+    // nearest text below it lining up with none of those (a group's name centred over its
+    // columns' own names) is no line of theirs
+    std::vector<size_t> band;  // the lines taken, nearest the values first
+    const auto apart = [&](size_t l) {
+        for (const Box& t : whole[l])
+            for (size_t m : band) {
+                bool over = false, lined_up = false;
+                budget.spend(qsizetype(pieces[m].size()));
+                for (const Box& b : pieces[m]) {
+                    if (!across(b, t)) continue;
+                    over = true;
+                    lined_up = lined_up || std::abs(b.x0 - t.x0) <= kAlign || std::abs(b.x1 - t.x1) <= kAlign ||
+                               std::abs(b.cx() - t.cx()) <= kAlign;
+                }
+                if (over && !lined_up) return true;
+                if (over) break;
+            }
+        return false;
+    };
+    std::optional<double> top;
+    size_t taken = 0;
+    for (size_t l = lines.size(); l-- > 0;) {
+        const Box& first = lines[l].front()->box;
+        if (first.cy() >= values_row) continue;
+        double line_top = first.top, line_bottom = first.bottom;
+        for (const Word* w : lines[l]) {
+            line_top = std::min(line_top, w->box.top);
+            line_bottom = std::max(line_bottom, w->box.bottom);
+        }
+        const double below = top ? *top : values_row;
+        if (!in_cells[l] || line_top < found.span.top - kAlign || below - line_bottom > line_bottom - line_top || apart(l))
+            break;
+        band.insert(band.begin(), l);
+        top = line_top;
+        ++taken;
+    }
+    if (taken < 2) return std::nullopt;
+    return top;
+}
+
 }  // namespace
 
-std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBudget& budget) {
+std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBudget& budget, bool bare) {
     std::vector<const Word*> all;
     for (const Word& w : words) all.push_back(&w);
     const std::vector<WordLine> lines = text_lines(std::move(all));
@@ -400,14 +487,14 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
     std::vector<Box> boxes;
     for (const Part& t : texts) boxes.push_back(t.box);
     const std::vector<Run> runs_kept = runs;
-    const std::vector<Column> columns = columns_of(boxes, std::move(runs), budget);
+    const std::vector<Column> columns = columns_of(boxes, std::move(runs), bare, budget);
     if (columns.empty()) return std::nullopt;
     TextColumns out;
     out.span = columns.front().area;
     for (const Column& c : columns) out.span = bounds(out.span, c.area);
     out.all = out.span;
     for (const Box& b : boxes) out.all = bounds(out.all, b);
-    out.span.top = header_top(lines, texts, out.span);
+    out.span.top = header_top(lines, texts, columns, out.span, bare, budget);
     const std::vector<double> left = reach(lines, texts, columns, out.span, budget);
     for (size_t k = 0; k < columns.size(); ++k) {
         double at = left[k];
@@ -430,6 +517,22 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
                                              [](const Word* w) { return is_number(w->text); })});
     }
     out.row_tops = wrapped_rows(out.row_tops, placed, out.lefts, out.right);
+    // the header ends where the row of the first value begins, the lines its cells wrap onto above it included
+    const auto first_row = out.values_top ? std::upper_bound(out.row_tops.begin(), out.row_tops.end(), *out.values_top + kAlign)
+                                          : out.row_tops.begin();
+    if (bare && first_row != out.row_tops.begin())
+        if (const std::optional<double> band = header_band(lines, texts, columns, out, *std::prev(first_row), budget)) {
+            const double values_row = *std::prev(first_row);
+            // a row the wrapped lines already made stays whole, within the columns' reach
+            const auto within = std::upper_bound(out.row_tops.begin(), out.row_tops.end(), *band + kAlign);
+            const double top =
+                within == out.row_tops.begin() ? *band : std::max(out.span.top, std::min(*band, *std::prev(within)));
+            std::vector<double> tops{top};
+            for (double t : out.row_tops)
+                if (t < top - kAlign || t >= values_row - kAlign) tops.push_back(t);
+            std::sort(tops.begin(), tops.end());
+            out.row_tops = std::move(tops);
+        }
     return out;
 }
 
@@ -486,7 +589,7 @@ std::vector<Word> shown_words(const std::vector<Word>& words, const TextColumns&
 }  // namespace
 
 Rulings alignment_rulings(const std::vector<Word>& words, FinderBudget& budget, std::vector<Word>* shown) {
-    const std::optional<TextColumns> columns = text_columns(words, budget);
+    const std::optional<TextColumns> columns = text_columns(words, budget, true);
     if (shown) *shown = columns ? shown_words(words, *columns) : words;
     if (!columns) return {};
     const Box& span = columns->span;

@@ -33,7 +33,11 @@ struct TextColumns {
 // at the tops of each row of texts (tops within kAlign), a goods or header line taking the lines
 // its cells wrap onto above and below it (wrapped_rows.h). None when no column is found. Each
 // comparison of a run or a text with the columns kept is spent from `budget`.
-std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBudget& budget);
+// `bare`: no rule parts the rows (the words' own table, not a band between rules), so that a
+// header's lines, which line up among themselves, make no column unless it reaches the line of the
+// first value, a paragraph at the margin right above the header is none of it, and the lines of a
+// header right above the first value's row, each text over one column at most, are one row.
+std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBudget& budget, bool bare = false);
 
 // Ruling lines for the words' columns and rows: a vertical line where each column begins and one
 // where the last ends, reaching from the highest of the columns' texts to the lowest; a horizontal

@@ -1,10 +1,13 @@
 #include "app/importer/pdf/row_rules.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <set>
 
 #include "app/importer/pdf/alignment.h"
+#include "app/importer/pdf/header_band.h"
 #include "app/importer/pdf/rulings.h"
 #include "app/importer/pdf/text_lines.h"
 #include "app/importer/pdf/wrapped_rows.h"
@@ -57,16 +60,6 @@ std::vector<Word> words_in(const std::vector<Word>& words, double x0, double top
     return out;
 }
 
-// A figure as a cell holds it: digits with points, commas or spaces between thousands.
-bool is_figure(const QString& t) {
-    bool digit = false;
-    for (const QChar c : t) {
-        if (c.isDigit()) digit = true;
-        else if (c != u',' && c != u'.' && !c.isSpace()) return false;
-    }
-    return digit;
-}
-
 // The tops of the rows after the first of the band between two rules, its columns beginning at
 // `from` and at the edges `xs`, ending at `to`: none where no two columns hold words on two or more
 // text lines, or where one line alone holds figures in two columns or more (a goods row whose long
@@ -104,6 +97,15 @@ std::vector<double> rows_of_band(const std::vector<Word>& band, double from, con
     return rows;
 }
 
+// Two neighbouring words of a line set as one text (a word space apart) across a column's edge
+// standing between them.
+bool spaced_across(const Word& a, const Word& b, const std::vector<double>& xs) {
+    const double gap = b.box.x0 - a.box.x1;
+    if (gap > kPhraseGap * std::min(a.box.height(), b.box.height())) return false;
+    const auto edge = std::upper_bound(xs.begin(), xs.end(), a.box.cx());
+    return edge != xs.end() && *edge < b.box.cx();
+}
+
 // The top of a text line standing right over a stack of rules whose bands have no columns drawn,
 // close over its first rule as a header stands on the rule under it, and holding words in two or
 // more of the columns `xs`; none when there is no such line.
@@ -121,10 +123,14 @@ std::optional<double> header_over(const std::vector<Word>& words, const Stack& s
     const WordLine& last = lines.back();
     double top = last.front()->box.top, bottom = last.front()->box.bottom;
     std::set<size_t> columns;
-    for (const Word* w : last) {
+    for (size_t i = 0; i < last.size(); ++i) {
+        const Word* w = last[i];
         top = std::min(top, w->box.top);
         bottom = std::max(bottom, w->box.bottom);
         columns.insert(size_t(std::upper_bound(xs.begin(), xs.end(), w->box.cx()) - xs.begin()));
+        // a text running on across a column's edge (a title, a line of the parties) is no header's
+        // cell: a header's words keep to their columns
+        if (i > 0 && spaced_across(*last[i - 1], *w, xs)) return std::nullopt;
     }
     if (rule - bottom > 0.6 * band || columns.size() < 2) return std::nullopt;
     return top - std::min(1.0, (rule - bottom) / 2 + 0.5);
@@ -160,7 +166,8 @@ Rulings complete_row_rulings(const Rulings& rulings, const std::vector<Word>& wo
         const auto bare = size_t(std::count(crossed.begin(), crossed.end(), 0));
         if (bare * 2 <= bands) continue;
         std::vector<double> xs = inner;  // the columns' edges inside the extent
-        if (xs.empty()) {
+        const bool inferred = xs.empty();
+        if (inferred) {
             const std::vector<Word> region = words_in(words, s.from, s.ys.front(), s.to, s.ys.back());
             const std::optional<TextColumns> columns = text_columns(region, budget);
             if (!columns || columns->lefts.size() < 2) continue;
@@ -186,14 +193,21 @@ Rulings complete_row_rulings(const Rulings& rulings, const std::vector<Word>& wo
                 ++bands;
                 added.horizontal.push_back({*top, s.from, s.to});
             }
+            mend_header_edges(words, s.from, s.to, s.ys[0], s.ys[1], s.ys.back(), xs);
         }
         for (size_t b = 0; b < bands; ++b) {
             if (crossed[b]) continue;
             const double top = s.ys[b], bottom = s.ys[b + 1];
             for (double x : {s.from, s.to}) added.vertical.push_back({x, top, bottom});
-            for (double x : xs) added.vertical.push_back({x, top, bottom});
             const std::vector<Word> band = words_in(words, s.from, top, s.to, bottom);
             budget.spend(qsizetype(band.size()));
+            // the first band over rows of their own is the header: one row, however many lines
+            if (b == 0 && inferred && bands >= 2 &&
+                header_band(band, s.from, xs, s.to, top, bottom, added))
+                continue;
+            // a heading alone in its row, running across the columns' edges, is one cell across them
+            if (inferred && heading(band, xs)) continue;
+            for (double x : xs) added.vertical.push_back({x, top, bottom});
             for (double y : rows_of_band(band, s.from, xs, s.to)) added.horizontal.push_back({y, s.from, s.to});
         }
     }

@@ -24,6 +24,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace malvek::ui {
 
 namespace {
@@ -269,6 +271,20 @@ ImportDialog::SumsCheck ImportDialog::_total_check() const {
     }
     if ((lines - *total).copy_abs() <= slack)
         return {QStringLiteral("Сумма строк %1 ₽ сходится с итогом документа.").arg(kopecks(lines)), false, total};
+    // The total counts the charges (a delivery, a service, a deposit) the lines leave out; one
+    // ticked is a line already.
+    Decimal charges;
+    for (const StatedFigure& f : doc.stated) {
+        if (f.kind != StatedFigure::Kind::charge) continue;
+        const bool ticked = std::any_of(rows.begin(), rows.end(), [&](const ReviewRow& r) {
+            return r.include && r.line.left_out && r.line.name == f.label;
+        });
+        if (!ticked) charges += f.value;
+    }
+    if (!charges.is_zero() && (lines + charges - *total).copy_abs() <= slack)
+        return {QStringLiteral("Сумма строк %1 ₽ и начислений %2 ₽ сходится с итогом документа.")
+                    .arg(kopecks(lines), kopecks(charges)),
+                false, total};
     return {QStringLiteral("Сумма строк %1 ₽ не сходится с итогом документа %2 ₽ — проверьте строки")
                 .arg(kopecks(lines), kopecks(*total)),
             true, total};

@@ -176,3 +176,22 @@ TEST(ImportSums, CancelAsksAsEscapeDoesOnceSomethingWasTyped) {
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_FALSE(f.d->isVisible());
 }
+
+// A service billed among the goods (a delivery in «усл»), or a deposit for containers, is left
+// out unticked, yet the document's total counts it: the lines once read as disagreeing with an
+// exactly read total, and posting asked about it.
+TEST(ImportSums, ChargesLeftOutOfTheLinesCountAgainstTheTotal) {
+    const Row header = cells({"Наименование", "Ед.", "Кол-во", "Цена", "Сумма"});
+    Fixture f;
+    f.open_default(bill({cells({"Фильтр масляный", "шт", "2", "450,00", "900,00"}),
+                         cells({"Колодки тормозные", "компл", "1", "2 100,00", "2 100,00"}),
+                         cells({"Доставка до склада покупателя", "усл", "1", "300,00", "300,00"})},
+                        "Итого: 3 300,00", header));
+    ASSERT_EQ(f.table()->rowCount(), 3);
+    EXPECT_EQ(f.table()->item(2, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(check_text(f), QStringLiteral("Сумма строк 3\u00a0000,00 ₽ и начислений 300,00 ₽ сходится с итогом документа."));
+    // ticked, the delivery is a line: counted once
+    f.table()->item(2, 0)->setCheckState(Qt::Checked);
+    QApplication::processEvents();
+    EXPECT_EQ(check_text(f), QStringLiteral("Сумма строк 3\u00a0300,00 ₽ сходится с итогом документа."));
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// The header of a table ruled between its rows only: where its columns' edges stand and how its
+// band parts into the cells a person sees.
+
+#include <QString>
+
+#include <vector>
+
+#include "app/importer/pdf/layout.h"
+
+namespace malvek::pdf {
+
+// A figure as a cell holds it: digits with points, commas or spaces between thousands.
+bool is_figure(const QString& t);
+
+// The columns' edges `xs` of a table ruled between rows, its header the band from `top` to
+// `values` and its values below down to `bottom`, mended where an edge runs through a header's text
+// (a word or the space between two): such a text belongs to one column, the one holding values
+// where only one of the two does, else the one its middle stands over, and the edge moves to the
+// text's other end, never into the values beside. A text standing over headers of its own in both
+// columns, its middle between theirs, is a group's header over both, and keeps the edge.
+void mend_header_edges(const std::vector<Word>& words, double from, double to, double top, double values, double bottom,
+                       std::vector<double>& xs);
+
+// The words of a band making one text on one line, no figure among them, across an edge of `xs`.
+bool heading(const std::vector<Word>& band, const std::vector<double>& xs);
+
+// The lines that cut the header band of a table ruled between rows, from `top` to `bottom`, its
+// columns' edges `xs`, into the cells a person sees, added to `out`: a line over the numbering of
+// the columns, when the band ends with one, and under each group's header, a text standing across
+// some of the columns' edges (or, narrower, in the middle over the names of two) over texts of its
+// own in two of those columns or more (a «Сумма» over «руб.» and «коп.»), alone over them, from the
+// group's first column to its last; the edges it stands across reach up to that line only, so that
+// the group is one cell. Cells standing over both storeys stay whole. False, adding nothing, where
+// the band shows two storeys but no group to part them: it is then read line by line.
+bool header_band(const std::vector<Word>& band, double from, const std::vector<double>& xs, double to, double top,
+                 double bottom, Rulings& out);
+
+}  // namespace malvek::pdf
