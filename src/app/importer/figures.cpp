@@ -380,10 +380,10 @@ private:
                 done_[i] = true;
                 return;
             }
-        // the lines' rate on top of them with the charges their total counts
+        // the lines' rate on top of them with the charges their total counts, or held within both
         if (both_) {
             for (const Decimal& c : charge_sums_)
-                if (!c.is_zero() && lines_vat_of(net_ + c, v)) {
+                if (!c.is_zero() && (lines_vat_of(net_ + c, v) || lines_vat_within(gross_ + c, v))) {
                     done_[i] = true;
                     return;
                 }
@@ -404,6 +404,10 @@ private:
     // Whether `vat` is the lines' own rate on top of `made`.
     bool lines_vat_of(const Decimal& made, const Decimal& vat) const {
         return lines_rate_ && near(vat, money(made * *lines_rate_ / Decimal(100)), vat_slack_);
+    }
+    // Whether `vat` is the lines' own rate held within `made`.
+    bool lines_vat_within(const Decimal& made, const Decimal& vat) const {
+        return lines_rate_ && near(vat, money(made * *lines_rate_ / (Decimal(100) + *lines_rate_)), vat_slack_);
     }
 
     // A figure that an explained total and another figure make: the total before a discount, the
