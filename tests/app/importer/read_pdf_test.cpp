@@ -276,6 +276,40 @@ TEST_F(ReadPdf, TableRuledBetweenRowsReadsItsHeaderAsItsCellsShowIt) {
     EXPECT_EQ(t[7], row_of(goods[3]));
 }
 
+// A receipt of two lines ruled between its rows: too few for their texts to line up in runs, its
+// columns are where both lines and the header leave gaps between their texts.
+TEST_F(ReadPdf, TwoLinesRuledBetweenRowsTakeTheirColumnsFromTheirGaps) {
+    const std::vector<double> xs = {40, 64, 130, 330, 380, 410, 470, 530};
+    const std::vector<Qt::Alignment> align = {Qt::AlignHCenter, Qt::AlignLeft,  Qt::AlignLeft, Qt::AlignRight,
+                                              Qt::AlignHCenter, Qt::AlignRight, Qt::AlignRight};
+    const QStringList head = {QStringLiteral("Поз."), QStringLiteral("Артикул"), QStringLiteral("Наименование"), QStringLiteral("Кол-во"),
+                              QStringLiteral("Ед."), QStringLiteral("Цена"), QStringLiteral("Сумма")};
+    const std::vector<QStringList> goods = {
+        {QStringLiteral("1"), QStringLiteral("KL-2210"), QStringLiteral("Трос капота с оплёткой"), QStringLiteral("2"), QStringLiteral("шт"),
+         QStringLiteral("412,00"), QStringLiteral("824,00")},
+        {QStringLiteral("2"), QStringLiteral("8812403"), QStringLiteral("Щётка стеклоочистителя"), QStringLiteral("1,5"), QStringLiteral("компл"),
+         QStringLiteral("1 230,00"), QStringLiteral("1 845,00")},
+    };
+    {
+        sketch::Sketch s(path("two_lines.pdf"));
+        s.text(40, 70, QStringLiteral("Товарный чек № 52 от 11 марта 2026 г."));
+        const auto put = [&](double y, const QStringList& cells, bool header) {
+            for (size_t c = 0; c + 1 < xs.size(); ++c)
+                s.text_in(QRectF(QPointF(xs[c] + 2, y), QPointF(xs[c + 1] - 2, y + 16)), cells[qsizetype(c)],
+                          (header ? Qt::AlignHCenter : align[c]) | Qt::AlignVCenter);
+        };
+        s.font(8);
+        put(100, head, true);
+        put(116, goods[0], false);
+        put(132, goods[1], false);
+        s.p().setPen(QPen(Qt::black, 0.5));
+        for (double at : {100.0, 116.0, 132.0, 148.0}) s.p().drawLine(QPointF(40, at), QPointF(530, at));
+    }
+    const DocContent doc = read_in_process(path("two_lines.pdf"));
+    ASSERT_EQ(doc.tables.size(), 1u);
+    EXPECT_EQ(doc.tables[0], (Table{row_of(head), row_of(goods[0]), row_of(goods[1])}));
+}
+
 // A header over two lines without rules, the money named only on the upper one: a group's name
 // centred over its two columns («Цена за ед.» over «без НДС» and «с НДС») is one text, in the
 // first of them, and names both.
@@ -391,6 +425,41 @@ TEST_F(ReadPdf, NamesCentredAlikeByChanceMakeNoColumnOfTheirOwn) {
         EXPECT_EQ(parsed.lines[size_t(n - 1)].name, names[n - 1]) << n;
         EXPECT_EQ(parsed.lines[size_t(n - 1)].price(false), Decimal(100 * n)) << n;
     }
+}
+
+// A table of two goods rows without lines: its quantities and prices are two values a column, as
+// few as the figures of like names, yet the two rows' numbers line up in three columns and more,
+// as only the rows of one table do; its articles and names, two texts a column lining up with no
+// third, are columns under the header's words standing over them.
+TEST_F(ReadPdf, TwoGoodsRowsWithoutLinesReadByTheirNumbersAndTheirHeader) {
+    const std::vector<std::pair<double, double>> cols = {{40, 110}, {120, 290}, {300, 340}, {350, 370}, {380, 440}, {450, 510}};
+    const QStringList head = {QStringLiteral("Артикул"), QStringLiteral("Наименование"), QStringLiteral("Кол-во"),
+                              QStringLiteral("Ед."), QStringLiteral("Цена"), QStringLiteral("Сумма")};
+    const QList<QStringList> goods = {{QStringLiteral("TA-3310"), QStringLiteral("Рулевая тяга в сборе"), QStringLiteral("2"),
+                                       QStringLiteral("шт"), QStringLiteral("3 150,00"), QStringLiteral("6 300,00")},
+                                      {QStringLiteral("PR-0815"), QStringLiteral("Пыльник рулевой рейки"), QStringLiteral("4"),
+                                       QStringLiteral("шт"), QStringLiteral("412,50"), QStringLiteral("1 650,00")}};
+    {
+        sketch::Sketch s(path("two.pdf"));
+        s.text(40, 60, QStringLiteral("Товарный чек № 31 от 19.03.2026"));
+        s.text(40, 80, QStringLiteral("Продавец: ИП Рябов Пётр Ильич, ИНН 772012345678"));
+        const auto put = [&](double y, const QStringList& cells, bool header) {
+            for (size_t c = 0; c < cols.size(); ++c)
+                s.text_in(QRectF(QPointF(cols[c].first, y), QPointF(cols[c].second, y + 12)), cells[qsizetype(c)],
+                          (header || c == 3 ? Qt::AlignHCenter : c < 2 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+        };
+        put(110, head, true);
+        for (qsizetype n = 0; n < goods.size(); ++n) put(124 + 14.0 * double(n), goods[n], false);
+        s.text(400, 166, QStringLiteral("Итого: 7 950,00"));
+    }
+    const ParsedDoc parsed = parse_document(path("two.pdf"));
+    ASSERT_EQ(parsed.lines.size(), 2u);
+    for (qsizetype n = 0; n < goods.size(); ++n) {
+        EXPECT_EQ(parsed.lines[size_t(n)].article, goods[n][0]);
+        EXPECT_EQ(parsed.lines[size_t(n)].name, goods[n][1]);
+    }
+    EXPECT_EQ(parsed.lines[1].qty, Decimal(4));
+    EXPECT_EQ(parsed.lines[1].price(false).to_string(), QStringLiteral("412.50"));
 }
 
 // A name set on two lines above and below its row's figures, its first line running on past

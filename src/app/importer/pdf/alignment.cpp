@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
 #include <optional>
 #include <utility>
 
@@ -156,6 +158,29 @@ std::vector<Run> number_runs(const std::vector<Number>& numbers, const std::vect
             if (run.size() * 2 >= longest) out.push_back(std::move(run));
     for (const Run& run : out)
         for (const Box* b : run) value[size_t(b - boxes.data())] = 1;
+    return out;
+}
+
+// Two lines whose numbers line up in pairs, by their right edges or decimal points, in three
+// columns or more are two goods rows of one table, however few its rows: each pair is a column's
+// values. Fewer pairs are likelier figures of like lines of text.
+constexpr size_t kPairedColumns = 3;
+std::vector<Run> paired_runs(const std::vector<Number>& numbers, const std::vector<Box>& boxes) {
+    std::map<std::pair<size_t, size_t>, std::set<std::pair<size_t, size_t>>> by_lines;  // pairs of numbers by their lines
+    for (int edge = 0; edge < 2; ++edge) {
+        std::vector<double> values;
+        for (size_t i = 0; i < numbers.size(); ++i) values.push_back(edge == 0 ? boxes[i].x1 : numbers[i].point);
+        for (const std::vector<size_t>& run : runs_by(values)) {
+            if (run.size() != 2) continue;
+            const size_t a = std::min(run[0], run[1]), b = std::max(run[0], run[1]);
+            const size_t la = numbers[a].part.line, lb = numbers[b].part.line;
+            if (la != lb) by_lines[{std::min(la, lb), std::max(la, lb)}].insert({a, b});
+        }
+    }
+    std::vector<Run> out;
+    for (const auto& [lines, pairs] : by_lines)
+        if (pairs.size() >= kPairedColumns)
+            for (const auto& [a, b] : pairs) out.push_back({&boxes[a], &boxes[b]});
     return out;
 }
 
@@ -404,7 +429,7 @@ double header_top(const std::vector<WordLine>& lines, const std::vector<Part>& t
 // beside the first value (cut as the columns part them) and within the columns. A text over two
 // strips, outside the columns (a party's line), or over two texts of a line below it (a group's
 // «Цена за ед.» over its «без НДС» and «с НДС») ends it: such a line is a row of its own.
-std::optional<double> header_band(const std::vector<WordLine>& lines, const std::vector<Part>& texts,
+std::optional<double> unruled_header_band(const std::vector<WordLine>& lines, const std::vector<Part>& texts,
                                   const std::vector<Column>& columns, const TextColumns& found, double values_row,
                                   FinderBudget& budget) {
     // the columns beside the first value, not those of the totals below it
@@ -466,6 +491,46 @@ std::optional<double> header_band(const std::vector<WordLine>& lines, const std:
     return top;
 }
 
+// Columns the header names over texts that line up with nothing: the header's line right above
+// the first value (`values_top`), each text of it over no column's strip standing over texts of
+// two lines or more below it, down to `bottom`, that stand over none either (a table of few rows
+// whose names and articles have no third line to line up with). Each such text and those under it
+// make a column; the texts under a header's word are what says there is one.
+std::vector<Column> header_columns(const std::vector<Part>& texts,
+                                   const std::vector<Column>& columns, double values_top, double bottom,
+                                   FinderBudget& budget) {
+    const Strips strips(columns);
+    std::optional<size_t> header;  // the line right above the values
+    for (const Part& t : texts)
+        if (t.box.cy() < values_top && (!header || t.line > *header)) header = t.line;
+    std::vector<Column> out;
+    if (!header) return out;
+    std::vector<const Part*> free;  // the values' texts over no strip
+    for (const Part& t : texts)
+        if (t.box.cy() >= values_top && t.box.cy() <= bottom && strips.under(t.box, budget).empty()) free.push_back(&t);
+    for (const Part& h : texts) {
+        if (h.line != *header || !strips.under(h.box, budget).empty()) continue;
+        Column c{h.box, {}, false};
+        std::set<size_t> rows;
+        std::optional<Box> core_box;
+        budget.spend(qsizetype(free.size()));
+        for (const Part* t : free) {
+            if (!across(t->box, h.box)) continue;
+            rows.insert(t->line);
+            c.area = bounds(c.area, t->box);
+            if (!core_box) core_box = t->box;
+            core_box->x0 = std::max(core_box->x0, t->box.x0);
+            core_box->x1 = std::min(core_box->x1, t->box.x1);
+            core_box->top = std::min(core_box->top, t->box.top);
+            core_box->bottom = std::max(core_box->bottom, t->box.bottom);
+        }
+        if (rows.size() < 2 || core_box->x1 <= core_box->x0) continue;
+        c.core = *core_box;
+        out.push_back(c);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBudget& budget, bool bare) {
@@ -483,12 +548,25 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
     for (Run& run : column_runs(number_boxes, [&](const Box& b) { return numbers[size_t(&b - number_boxes.data())].point; }))
         lined_up.push_back(std::move(run));
     std::vector<Run> runs = number_runs(numbers, number_boxes, longest_run(whole, band_of(lined_up)), value);
+    if (bare)
+        for (Run& run : paired_runs(numbers, number_boxes)) {
+            for (const Box* b : run) value[size_t(b - number_boxes.data())] = 1;
+            runs.push_back(std::move(run));
+        }
     const std::vector<Part> texts = phrases(lines, numbers, value);
     std::vector<Box> boxes;
     for (const Part& t : texts) boxes.push_back(t.box);
     const std::vector<Run> runs_kept = runs;
-    const std::vector<Column> columns = columns_of(boxes, std::move(runs), bare, budget);
+    std::vector<Column> columns = columns_of(boxes, std::move(runs), bare, budget);
     if (columns.empty()) return std::nullopt;
+    if (const std::optional<double> values_top = first_values(runs_kept); bare && values_top) {
+        double bottom = *values_top;
+        for (const Column& c : columns)
+            if (c.values) bottom = std::max(bottom, c.area.bottom);
+        const std::vector<Column> named = header_columns(texts, columns, *values_top, bottom, budget);
+        columns.insert(columns.end(), named.begin(), named.end());
+        std::stable_sort(columns.begin(), columns.end(), [](const Column& a, const Column& b) { return a.core.x0 < b.core.x0; });
+    }
     TextColumns out;
     out.span = columns.front().area;
     for (const Column& c : columns) out.span = bounds(out.span, c.area);
@@ -521,7 +599,7 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
     const auto first_row = out.values_top ? std::upper_bound(out.row_tops.begin(), out.row_tops.end(), *out.values_top + kAlign)
                                           : out.row_tops.begin();
     if (bare && first_row != out.row_tops.begin())
-        if (const std::optional<double> band = header_band(lines, texts, columns, out, *std::prev(first_row), budget)) {
+        if (const std::optional<double> band = unruled_header_band(lines, texts, columns, out, *std::prev(first_row), budget)) {
             const double values_row = *std::prev(first_row);
             // a row the wrapped lines already made stays whole, within the columns' reach
             const auto within = std::upper_bound(out.row_tops.begin(), out.row_tops.end(), *band + kAlign);

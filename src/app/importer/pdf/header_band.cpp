@@ -13,19 +13,6 @@ namespace malvek::pdf {
 
 namespace {
 
-bool close_words(const Word& a, const Word& b) { return b.box.x0 - a.box.x1 <= kPhraseGap * std::min(a.box.height(), b.box.height()); }
-
-// Two words of a figure whose thousands stand apart: up to three digits, then three more and the
-// decimals, a space between.
-bool thousands(const Word& a, const Word& b) {
-    const auto digits = [](QStringView t) { return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }); };
-    const QString& t = b.text;
-    const bool group = t.size() >= 3 && digits(QStringView(t).left(3)) &&
-                       (t.size() == 3 || ((t[3] == u',' || t[3] == u'.') && digits(QStringView(t).mid(4))));
-    return a.text.size() <= 3 && digits(a.text) && group &&
-           b.box.x0 - a.box.x1 <= kPhraseGap * std::min(a.box.height(), b.box.height());
-}
-
 // Lines of one header cell looked for under its first, and words a header band may hold, far above
 // any form's.
 constexpr size_t kCellLines = 6;
@@ -78,6 +65,17 @@ bool one_storey(const std::vector<WordLine>& lines, size_t storeys, const std::v
 
 }  // namespace
 
+bool close_words(const Word& a, const Word& b) { return b.box.x0 - a.box.x1 <= kPhraseGap * std::min(a.box.height(), b.box.height()); }
+
+bool thousands(const Word& a, const Word& b) {
+    const auto digits = [](QStringView t) { return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }); };
+    const QString& t = b.text;
+    const bool group = t.size() >= 3 && digits(QStringView(t).left(3)) &&
+                       (t.size() == 3 || ((t[3] == u',' || t[3] == u'.') && digits(QStringView(t).mid(4))));
+    return a.text.size() <= 3 && digits(a.text) && group &&
+           b.box.x0 - a.box.x1 <= kPhraseGap * std::min(a.box.height(), b.box.height());
+}
+
 bool is_figure(const QString& t) {
     bool digit = false;
     for (const QChar c : t) {
@@ -116,6 +114,42 @@ void mend_header_edges(const std::vector<Word>& words, double from, double to, d
             figures.push_back({line[i]->box.x0, line[end - 1]->box.x1, figure});
             i = end;
         }
+    // the line numbering the columns under the header gives each its own: two numbers standing in
+    // one column part it across the widest gap the values leave between them (columns holding no
+    // values show no other sign)
+    if (const std::vector<WordLine> lines = text_lines(header); lines.size() >= 2 && numbers_columns(lines.back(), xs)) {
+        // across, by the values, joined where they overlap; a text standing over two numbers or more
+        // runs across columns (a heading, a total's name) and leaves them apart
+        const WordLine& numbers = lines.back();
+        std::vector<double> centres;
+        for (const Word* w : numbers) centres.push_back(w->box.cx());
+        std::vector<std::pair<double, double>> taken;
+        for (const auto& [x0, x1, figure] : figures)
+            if (std::lower_bound(centres.begin(), centres.end(), x0) + 1 >= std::upper_bound(centres.begin(), centres.end(), x1))
+                taken.push_back({x0, x1});
+        std::sort(taken.begin(), taken.end());
+        std::vector<std::pair<double, double>> joined;
+        for (const auto& t : taken) {
+            if (!joined.empty() && t.first <= joined.back().second) joined.back().second = std::max(joined.back().second, t.second);
+            else joined.push_back(t);
+        }
+        std::vector<double> more;
+        for (size_t i = 1; i < numbers.size(); ++i) {
+            const double a = numbers[i - 1]->box.cx(), b = numbers[i]->box.cx();
+            if (column(a) != column(b)) continue;
+            // the free stretches of (a, b), from the first value reaching past a
+            auto it = std::lower_bound(joined.begin(), joined.end(), a, [](const auto& j, double x) { return j.second < x; });
+            double free_from = a, best = 0, at = 0;
+            for (; it != joined.end() && it->first < b; ++it) {
+                if (it->first - free_from > best) best = it->first - free_from, at = (free_from + it->first) / 2;
+                free_from = std::max(free_from, it->second);
+            }
+            if (b - free_from > best) best = b - free_from, at = (free_from + b) / 2;
+            if (best > kAlign) more.push_back(at);
+        }
+        xs.insert(xs.end(), more.begin(), more.end());
+        std::sort(xs.begin(), xs.end());
+    }
     const auto reaches = [&](bool uncut) {
         lo.assign(xs.size() + 1, std::numeric_limits<double>::max());
         hi.assign(xs.size() + 1, std::numeric_limits<double>::lowest());

@@ -14,12 +14,23 @@ namespace malvek::pdf {
 // A figure as a cell holds it: digits with points, commas or spaces between thousands.
 bool is_figure(const QString& t);
 
-// The columns' edges `xs` of a table ruled between rows, its header the band from `top` to
-// `values` and its values below down to `bottom`, mended where an edge runs through a header's text
-// (a word or the space between two): such a text belongs to one column, the one holding values
-// where only one of the two does, else the one its middle stands over, and the edge moves to the
-// text's other end, never into the values beside. A text standing over headers of its own in both
-// columns, its middle between theirs, is a group's header over both, and keeps the edge.
+// Two words of one text: a word space apart.
+bool close_words(const Word& a, const Word& b);
+
+// Two words of a figure whose thousands stand apart: up to three digits, then three more and the
+// decimals, a space between.
+bool thousands(const Word& a, const Word& b);
+
+// The columns' edges `xs` of a table ruled between rows, from `from` to `to`, its header the band
+// from `top` to `values` and its values below down to `bottom`, mended as a person reads the
+// columns: a line numbering the columns under the header parts a column holding two of its numbers
+// across the widest gap its values leave between them; an edge through a figure whose thousands
+// stand apart moves beside it, and one through texts that all begin where every text left of it
+// begins (a cell's lines) goes; an edge through a header's text (a word or the space between two)
+// moves to the text's other end, never into the values beside: the text belongs to the column
+// holding values where only one of the two does, else to the one its middle stands over. A text
+// over headers of its own in both columns, its middle between theirs, is a group's header over
+// both and keeps the edge.
 void mend_header_edges(const std::vector<Word>& words, double from, double to, double top, double values, double bottom,
                        std::vector<double>& xs);
 

@@ -106,6 +106,39 @@ bool spaced_across(const Word& a, const Word& b, const std::vector<double>& xs) 
     return edge != xs.end() && *edge < b.box.cx();
 }
 
+// Where the columns of a stack's bands part when fewer than kMinColumnWords bands below the first
+// hold figures (goods rows, too few for alignment's runs): halfway across each gap that every such
+// row leaves between its texts (words a word space apart are one text, a figure only with its
+// thousands: a count set right beside its unit is two). None for more rows.
+std::vector<double> gaps_of_rows(const std::vector<Word>& words, const Stack& s) {
+    std::vector<std::pair<double, double>> taken;  // across, by the rows' texts
+    int rows = 0;
+    for (size_t b = 1; b + 1 < s.ys.size(); ++b) {
+        const std::vector<Word> band = words_in(words, s.from, s.ys[b], s.to, s.ys[b + 1]);
+        if (std::none_of(band.begin(), band.end(), [](const Word& w) { return is_figure(w.text); })) continue;
+        if (++rows >= kMinColumnWords) return {};
+        std::vector<const Word*> all;
+        for (const Word& w : band) all.push_back(&w);
+        for (const WordLine& line : text_lines(std::move(all)))
+            for (size_t i = 0; i < line.size();) {
+                size_t end = i + 1;
+                const bool figure = is_figure(line[i]->text);
+                while (end < line.size() && (figure ? thousands(*line[end - 1], *line[end]) : close_words(*line[end - 1], *line[end])))
+                    ++end;
+                taken.push_back({line[i]->box.x0, line[end - 1]->box.x1});
+                i = end;
+            }
+    }
+    std::sort(taken.begin(), taken.end());
+    std::vector<double> out;
+    double reach = taken.empty() ? 0 : taken.front().second;
+    for (size_t i = 1; i < taken.size(); ++i) {
+        if (taken[i].first > reach) out.push_back((reach + taken[i].first) / 2);
+        reach = std::max(reach, taken[i].second);
+    }
+    return out;
+}
+
 // The top of a text line standing right over a stack of rules whose bands have no columns drawn,
 // close over its first rule as a header stands on the rule under it, and holding words in two or
 // more of the columns `xs`; none when there is no such line.
@@ -170,8 +203,10 @@ Rulings complete_row_rulings(const Rulings& rulings, const std::vector<Word>& wo
         if (inferred) {
             const std::vector<Word> region = words_in(words, s.from, s.ys.front(), s.to, s.ys.back());
             const std::optional<TextColumns> columns = text_columns(region, budget);
-            if (!columns || columns->lefts.size() < 2) continue;
-            xs.assign(columns->lefts.begin() + 1, columns->lefts.end());
+            if (columns) xs.assign(columns->lefts.begin() + 1, columns->lefts.end());
+            // too few rows for their texts to line up in runs: the gaps every row leaves say more
+            if (std::vector<double> gaps = gaps_of_rows(words, s); gaps.size() > xs.size()) xs = std::move(gaps);
+            if (xs.empty()) continue;
             // a table's rows hold words in two columns or more, a header and a row at least
             size_t rows = 0;
             for (size_t b = 0; b < bands; ++b) {
@@ -185,7 +220,9 @@ Rulings complete_row_rulings(const Rulings& rulings, const std::vector<Word>& wo
             if (const std::optional<double> top = header_over(words, s, xs); top) {
                 // the columns again with the header's words, which say where a column begins
                 const std::vector<Word> whole = words_in(words, s.from, *top, s.to, s.ys.back());
-                if (const std::optional<TextColumns> with_header = text_columns(whole, budget);
+                if (const std::optional<TextColumns> with_header = columns && xs.size() + 1 == columns->lefts.size()
+                                                                      ? text_columns(whole, budget)
+                                                                      : std::nullopt;
                     with_header && with_header->lefts.size() == columns->lefts.size())
                     xs.assign(with_header->lefts.begin() + 1, with_header->lefts.end());
                 s.ys.insert(s.ys.begin(), *top);
