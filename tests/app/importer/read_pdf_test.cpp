@@ -427,6 +427,41 @@ TEST_F(ReadPdf, NamesCentredAlikeByChanceMakeNoColumnOfTheirOwn) {
     }
 }
 
+// A table of two goods rows without lines: its quantities and prices are two values a column, as
+// few as the figures of like names, yet the two rows' numbers line up in three columns and more,
+// as only the rows of one table do; its articles and names, two texts a column lining up with no
+// third, are columns under the header's words standing over them.
+TEST_F(ReadPdf, TwoGoodsRowsWithoutLinesReadByTheirNumbersAndTheirHeader) {
+    const std::vector<std::pair<double, double>> cols = {{40, 110}, {120, 290}, {300, 340}, {350, 370}, {380, 440}, {450, 510}};
+    const QStringList head = {QStringLiteral("Артикул"), QStringLiteral("Наименование"), QStringLiteral("Кол-во"),
+                              QStringLiteral("Ед."), QStringLiteral("Цена"), QStringLiteral("Сумма")};
+    const QList<QStringList> goods = {{QStringLiteral("TA-3310"), QStringLiteral("Рулевая тяга в сборе"), QStringLiteral("2"),
+                                       QStringLiteral("шт"), QStringLiteral("3 150,00"), QStringLiteral("6 300,00")},
+                                      {QStringLiteral("PR-0815"), QStringLiteral("Пыльник рулевой рейки"), QStringLiteral("4"),
+                                       QStringLiteral("шт"), QStringLiteral("412,50"), QStringLiteral("1 650,00")}};
+    {
+        sketch::Sketch s(path("two.pdf"));
+        s.text(40, 60, QStringLiteral("Товарный чек № 31 от 19.03.2026"));
+        s.text(40, 80, QStringLiteral("Продавец: ИП Рябов Пётр Ильич, ИНН 772012345678"));
+        const auto put = [&](double y, const QStringList& cells, bool header) {
+            for (size_t c = 0; c < cols.size(); ++c)
+                s.text_in(QRectF(QPointF(cols[c].first, y), QPointF(cols[c].second, y + 12)), cells[qsizetype(c)],
+                          (header || c == 3 ? Qt::AlignHCenter : c < 2 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+        };
+        put(110, head, true);
+        for (qsizetype n = 0; n < goods.size(); ++n) put(124 + 14.0 * double(n), goods[n], false);
+        s.text(400, 166, QStringLiteral("Итого: 7 950,00"));
+    }
+    const ParsedDoc parsed = parse_document(path("two.pdf"));
+    ASSERT_EQ(parsed.lines.size(), 2u);
+    for (qsizetype n = 0; n < goods.size(); ++n) {
+        EXPECT_EQ(parsed.lines[size_t(n)].article, goods[n][0]);
+        EXPECT_EQ(parsed.lines[size_t(n)].name, goods[n][1]);
+    }
+    EXPECT_EQ(parsed.lines[1].qty, Decimal(4));
+    EXPECT_EQ(parsed.lines[1].price(false).to_string(), QStringLiteral("412.50"));
+}
+
 // A name set on two lines above and below its row's figures, its first line running on past
 // where the quantities' column begins, is the name's whole: also where the bill's date, set to
 // the right, lines up with the sums far above them (the values begin where a line holds two).

@@ -36,7 +36,11 @@ struct TextColumns {
 // `bare`: no rule parts the rows (the words' own table, not a band between rules), so that a
 // header's lines, which line up among themselves, make no column unless it reaches the line of the
 // first value, a paragraph at the margin right above the header is none of it, and the lines of a
-// header right above the first value's row, each text over one column at most, are one row.
+// header right above the first value's row, each text over one column at most, are one row; and
+// two lines whose numbers line up in pairs in three columns or more (two goods rows) give a
+// column's values in each pair, and a text of the header's line right above the values, over no
+// column, standing over texts of two lines or more that stand over none either, is a column with
+// them.
 std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBudget& budget, bool bare = false);
 
 // Ruling lines for the words' columns and rows: a vertical line where each column begins and one
