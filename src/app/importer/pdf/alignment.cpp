@@ -350,11 +350,14 @@ private:
 // («Цена, руб» over prices set to the right of their cells).
 void cut(const WordLine& line, const Part& t, const Strips& strips, std::vector<Box>& out, FinderBudget& budget) {
     Box piece = line[t.first]->box;
+    bool alone = true;  // the piece may stand over no strip: once over one, it stays over it
     for (size_t i = t.first + 1; i < t.end; ++i) {
-        if (!(word_space_apart(*line[i - 1], *line[i]) && strips.under(piece, budget).empty()) &&
-            strips.edge_between(line[i - 1]->box.x1 - kAlign, line[i]->box.x0 + kAlign, piece, budget)) {
+        if (alone && word_space_apart(*line[i - 1], *line[i])) alone = strips.under(piece, budget).empty();
+        const bool phrase = alone && word_space_apart(*line[i - 1], *line[i]);
+        if (!phrase && strips.edge_between(line[i - 1]->box.x1 - kAlign, line[i]->box.x0 + kAlign, piece, budget)) {
             out.push_back(piece);
             piece = line[i]->box;
+            alone = true;
         } else {
             piece = bounds(piece, line[i]->box);
         }
