@@ -41,6 +41,8 @@ constexpr std::size_t PAIRED_MOST = 24;
 // Figures kept of a text: a document states a few, and a page's total each page.
 constexpr std::size_t FIGURES_MOST = 64;
 constexpr int ROUNDS = 3;
+// Charges held against a total in any combination; a document states one or two.
+constexpr std::size_t CHARGES_COMBINED = 4;
 
 const std::array<int, 6> RATES = {5, 7, 10, 18, 20, 22};
 
@@ -183,7 +185,14 @@ void vat_on_top_if_explained(std::vector<ParsedLine>& lines, const std::vector<S
         return l.left_out || !l.price_net || !l.price_gross || *l.price_net == *l.price_gross;
     });
     if (!one_price && unexplained(stated, sums_of(lines)).empty()) return;
-    for (int r : RATES) {
+    // the rate the VAT's own words name first: another may explain the figures only by chance
+    std::vector<int> rates(RATES.begin(), RATES.end());
+    std::stable_partition(rates.begin(), rates.end(), [&](int r) {
+        const QRegularExpression named(QStringLiteral("(?<!\\d)%1\\s*%").arg(r));
+        return std::any_of(stated.begin(), stated.end(),
+                           [&](const StatedFigure& f) { return f.kind == Kind::vat && f.label.contains(named); });
+    });
+    for (int r : rates) {
         const Decimal factor = Decimal(1) + Decimal(r) / Decimal(100);
         std::vector<ParsedLine> on_top = lines;
         for (ParsedLine& l : on_top) {
@@ -273,8 +282,30 @@ public:
         if (sums.has_gross && !(sums.has_net && gross_ == net_)) bases_.push_back({gross_, false});
         for (const StatedFigure& f : stated) {
             if (f.kind == Kind::discount) discounts_ += f.value;
-            if (f.kind == Kind::charge) charges_ += f.value;
+            if (f.kind == Kind::charge) charge_values_.push_back(f.value);
         }
+        // which of the charges a total counts: a delivery row of the table is in its «Итого», the
+        // packing stated under it only in the payable
+        const std::size_t charges = charge_values_.size();
+        const unsigned all = charges <= CHARGES_COMBINED ? (1U << charges) - 1 : 0;
+        for (unsigned mask = 0; mask <= all; ++mask) {
+            Decimal sum;
+            for (std::size_t c = 0; c < charges; ++c)
+                if (mask & (1U << c)) sum += charge_values_[c];
+            charge_sums_.push_back(sum);
+        }
+        if (charges > CHARGES_COMBINED) {
+            Decimal sum;
+            for (const Decimal& c : charge_values_) sum += c;
+            charge_sums_.push_back(sum);
+        }
+        // lines of one rate put the same rate on the charges their total holds
+        if (both_)
+            for (int r : RATES)
+                if (near(gross_ - net_, money(net_ * Decimal(r) / Decimal(100)), vat_slack_)) {
+                    lines_rate_ = Decimal(r);
+                    break;
+                }
         done_.assign(stated.size(), false);
     }
 
@@ -318,21 +349,23 @@ private:
         const Decimal& v = stated_[i].value;
         for (const auto& [b, net] : bases_)
             for (int d = 0; d < 2; ++d)
-                for (int c = 0; c < 2; ++c) {
-                    if ((d && discounts_.is_zero()) || (c && charges_.is_zero())) continue;
-                    const Decimal made = b - (d ? discounts_ : Decimal(0)) + (c ? charges_ : Decimal(0));
+                for (std::size_t c = 0; c < charge_sums_.size(); ++c) {
+                    if (d && discounts_.is_zero()) continue;
+                    const Decimal made = b - (d ? discounts_ : Decimal(0)) + charge_sums_[c];
                     bool hit = near(v, made, slack_);
-                    // lines of both prices carry their own VAT: only that one goes on top
+                    // lines of both prices carry their own VAT: only that one goes on top, and the
+                    // same rate of the charges beside them
                     for (std::size_t k = 0; k < stated_.size() && !hit && net; ++k)
                         if (k != i && stated_[k].kind == Kind::vat && near(v, made + stated_[k].value, vat_slack_) &&
-                            (!both_ || near(stated_[k].value, gross_ - net_, vat_slack_))) {
+                            (!both_ || near(stated_[k].value, gross_ - net_, vat_slack_) ||
+                             (!charge_sums_[c].is_zero() && lines_vat_of(made, stated_[k].value)))) {
                             hit = true;
                             done_[k] = true;
                         }
                     if (!hit) continue;
                     done_[i] = true;
                     if (d) mark(Kind::discount);
-                    if (c) mark(Kind::charge);
+                    if (!charge_sums_[c].is_zero()) mark(Kind::charge);
                     return;
                 }
         // the VAT of lines that give both prices, whatever words or column state it
@@ -347,16 +380,34 @@ private:
                 done_[i] = true;
                 return;
             }
-        if (both_) return;
-        for (const auto& [b, net] : bases_)
-            for (int r : RATES) {
-                const Decimal rate(r);
-                const Decimal vat = net ? b * rate / Decimal(100) : b * rate / (Decimal(100) + rate);
-                if (near(v, money(vat), vat_slack_)) {
+        // the lines' rate on top of them with the charges their total counts, or held within both
+        if (both_) {
+            for (const Decimal& c : charge_sums_)
+                if (!c.is_zero() && (lines_vat_of(net_ + c, v) || lines_vat_within(gross_ + c, v))) {
                     done_[i] = true;
                     return;
                 }
-            }
+            return;
+        }
+        for (const auto& [b, net] : bases_)
+            for (const Decimal& c : charge_sums_)
+                for (int r : RATES) {
+                    const Decimal rate(r), made = b + c;
+                    const Decimal vat = net ? made * rate / Decimal(100) : made * rate / (Decimal(100) + rate);
+                    if (near(v, money(vat), vat_slack_)) {
+                        done_[i] = true;
+                        return;
+                    }
+                }
+    }
+
+    // Whether `vat` is the lines' own rate on top of `made`.
+    bool lines_vat_of(const Decimal& made, const Decimal& vat) const {
+        return lines_rate_ && near(vat, money(made * *lines_rate_ / Decimal(100)), vat_slack_);
+    }
+    // Whether `vat` is the lines' own rate held within `made`.
+    bool lines_vat_within(const Decimal& made, const Decimal& vat) const {
+        return lines_rate_ && near(vat, money(made * *lines_rate_ / (Decimal(100) + *lines_rate_)), vat_slack_);
     }
 
     // A figure that an explained total and another figure make: the total before a discount, the
@@ -429,7 +480,10 @@ private:
 
     const std::vector<StatedFigure>& stated_;
     const LinesSums& sums_;
-    Decimal net_, gross_, slack_, vat_slack_, discounts_, charges_;
+    Decimal net_, gross_, slack_, vat_slack_, discounts_;
+    std::vector<Decimal> charge_values_;  // each charge stated, in the document's order
+    std::vector<Decimal> charge_sums_;    // the sums of those a total may count, none first
+    std::optional<Decimal> lines_rate_;   // the one rate of lines that give both prices
     bool both_ = false;  // the lines give two prices that differ: their VAT is theirs
     std::vector<std::pair<Decimal, bool>> bases_;  // a sum of the lines, and whether it is net
     std::map<QString, Decimal> by_rate_;  // the lines' VAT by their own rate

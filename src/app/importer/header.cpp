@@ -160,6 +160,10 @@ std::optional<Role> column_role(const QString& h) {
     if (found(BRAND, h)) return Role::brand;
     if (found(NAME, h)) return Role::name;
     if (found(NUM, h)) return Role::num;
+    // a header in two languages («№ / No.») names its column by either half
+    if (const qsizetype slash = h.indexOf(QStringLiteral(" / ")); slash > 0)
+        for (const QString& half : {h.left(slash), h.mid(slash + 3)})
+            if (const auto r = column_role(trim(half))) return r;
     return std::nullopt;
 }
 
@@ -251,11 +255,30 @@ std::optional<HeaderRow> _find_header(const Table& rows) {
     return std::nullopt;
 }
 
+namespace {
+
+// A row of one text that reads as a section's heading under a header: at or left of the names'
+// column, words beginning with a capital («Многооборотная тара (залог)»), no column's name. A
+// header's lower storey goes on in small letters («п/п», «измерения») or names its column.
+bool heads_section(const Row& row, int name_col) {
+    for (int c = 0; c < static_cast<int>(row.size()); ++c) {
+        if (row[c].isEmpty()) continue;
+        if (c > name_col) return false;
+        const QString t = trim(row[c]);
+        const QStringList words = split_ws(t);
+        if (words.size() < 2 || !t.front().isUpper() || !t.front().isLetter() || role_of_cell(t)) return false;
+        return std::count_if(t.begin(), t.end(), [](QChar ch) { return ch.isLetter(); }) >= 6;
+    }
+    return false;
+}
+
+}  // namespace
+
 MergedHeader _merge_header(const Table& rows, int start, const std::vector<CellSpan>& spans) {
     std::size_t width = 0;
     for (const Row& r : rows) width = std::max(width, r.size());
     std::vector<int> header_rows;  // those whose cells are merged
-    std::optional<int> qty_col;
+    std::optional<int> qty_col, name_col;
     // every column a header row names a count in: the first may be a packing count that the goods
     // rows leave empty (a ТОРГ-12's «Количество в одном месте» left of «масса нетто»)
     std::vector<int> qty_cols;
@@ -270,12 +293,14 @@ MergedHeader _merge_header(const Table& rows, int start, const std::vector<CellS
                 last = i;
                 break;
             }
-            // one text alone, merged across the table under a header that has its columns: a
-            // section's heading, no storey
+            // one text alone, merged across the table under a header that has its columns, or
+            // written as a heading left of the names and naming no column (a PDF merges no
+            // cells): a section's heading, no storey
             if (qty_col && std::count_if(row.begin(), row.end(), [](const QString& c) { return !c.isEmpty(); }) == 1 &&
-                std::any_of(spans.begin(), spans.end(), [&](const CellSpan& s) {
-                    return s.row == i && s.col <= *qty_col && s.col + s.cols > *qty_col;
-                }))
+                (std::any_of(spans.begin(), spans.end(), [&](const CellSpan& s) {
+                     return s.row == i && s.col <= *qty_col && s.col + s.cols > *qty_col;
+                 }) ||
+                 (name_col && heads_section(row, *name_col))))
                 break;
             bool data = false;
             for (const int q : qty_cols)
@@ -294,11 +319,14 @@ MergedHeader _merge_header(const Table& rows, int start, const std::vector<CellS
             if (data) break;
         }
         header_rows.push_back(i);
-        for (std::size_t c = 0; c < row.size(); ++c)
-            if (role_of_cell(row[c]) == Role::qty) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const auto r = role_of_cell(row[c]);
+            if (r == Role::qty) {
                 if (!qty_col) qty_col = static_cast<int>(c);
                 qty_cols.push_back(static_cast<int>(c));
             }
+            if (r == Role::name && !name_col) name_col = static_cast<int>(c);
+        }
         last = i;
     }
 

@@ -55,6 +55,9 @@ const QString UNREADABLE_VALUE = QStringLiteral(
     "Документ не разобран: в нём есть значение, которое программа не может прочитать. Сохраните файл заново "
     "из учётной программы или попросите у поставщика другой файл.");
 
+// Sections beside the delivery whose sums may be charges the totals count: a document has a few.
+constexpr std::size_t SECTIONS_CHARGED = 4;
+
 // The roles of the last table with a header, for its continuation on the next page.
 struct LastHeader {
     Roles roles;
@@ -71,6 +74,7 @@ struct Planned {
     int start = 0;
     std::vector<CellSpan> spans{};
     std::shared_ptr<const Table> joined{};  // the table with its kopecks joined to its roubles
+    bool continued = false;  // the one before goes on in it, under that one's header
 };
 
 // A money column parted in two, roubles and kopecks («Сумма» over «руб.» and «коп.»): the kopeck
@@ -115,8 +119,19 @@ bool join_kopecks(Planned& p) {
     }
     if (!table) return false;
     for (int k : joined) {
+        // a role the kopecks' header took by a word over them («Цена за ед.» over the roubles and
+        // the kopecks) goes back to the column before that names it
+        const auto had = p.roles.find(k);
+        const bool named = had != p.roles.end();
+        const Role lost = named ? had->second : Role::num;
         p.roles.erase(k);
         p.texts[std::size_t(k)].clear();
+        if (named && std::none_of(p.roles.begin(), p.roles.end(), [&](const auto& cr) { return cr.second == lost; }))
+            for (int c = k - 1; c >= 0; --c)
+                if (!p.roles.count(c) && role_of_cell(p.texts[std::size_t(c)]) == lost) {
+                    p.roles[c] = lost;
+                    break;
+                }
     }
     p.joined = std::move(table);
     p.table = p.joined.get();
@@ -136,7 +151,7 @@ std::vector<Planned> plan_tables(const DocContent& content) {
             last = LastHeader{merged.roles, merged.texts, table[header->index].size()};
             out.push_back({&table, k, std::move(merged.roles), std::move(merged.texts), merged.start, spans});
         } else if (last && table.front().size() == last->cells) {
-            out.push_back({&table, k, last->roles, last->texts, 0});
+            out.push_back({&table, k, last->roles, last->texts, 0, {}, {}, true});
         }
     }
     return out;
@@ -170,11 +185,13 @@ TableContext number_context(const std::vector<Planned>& plan) {
 // lines' sum agrees with, else the one that says most plainly what it is.
 std::optional<Decimal> settle_total(const std::vector<ParsedLine>& lines, const std::vector<TotalFigure>& figures,
                                     bool with_vat) {
-    Decimal sum, slack;
+    Decimal sum, slack, net_sum, net_slack;
     for (const ParsedLine& l : lines) {
         if (l.left_out) continue;  // not received unless ticked
         sum += money(l.qty * l.price(with_vat));
         slack += line_slack(l.qty, l.price_rounded(with_vat));
+        net_sum += money(l.qty * l.price(false));
+        net_slack += line_slack(l.qty, l.price_rounded(false));
     }
     const TotalKind own = with_vat ? TotalKind::gross : TotalKind::net;
     const TotalKind other = with_vat ? TotalKind::net : TotalKind::gross;
@@ -191,6 +208,12 @@ std::optional<Decimal> settle_total(const std::vector<ParsedLine>& lines, const 
             if (m > Decimal(0)) made.push_back(m);
         }
     }
+    // the net total the lines make, with the VAT their prices carry: the VAT stated may hold more
+    // (a delivery's charged below the goods)
+    if (with_vat)
+        for (const TotalFigure& f : figures)
+            if ((f.kind == TotalKind::net || f.kind == TotalKind::plain) && (f.value - net_sum).copy_abs() <= net_slack)
+                made.push_back(f.value + (sum - net_sum));
     for (const auto* list : {&stated, &plain, &made})
         for (const Decimal& v : *list)
             if ((v - sum).copy_abs() <= slack) return v;
@@ -413,6 +436,7 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path, const QS
         ctx.header_texts = p.texts;
         ctx.spans = p.spans;
         ctx.uncomputed = p.index < content.table_info.size() ? &content.table_info[p.index].uncomputed : nullptr;
+        ctx.before = p.continued && !tables.empty() ? tables.back().read.end : TableEnd::other;
         tables.push_back({&p, read_goods_table(*p.table, p.roles, p.start, vat, ctx)});
     }
     QStringList notes;
@@ -444,14 +468,27 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path, const QS
     if (unread + left_out == static_cast<qsizetype>(doc.lines.size()))
         throw ImportRefusal(left_out == 0 || unread > 0 ? NO_GOODS : returns > 0 ? ONLY_RETURNS : NOTHING_TO_RECEIVE);
     doc.stated = stated_figures(content.text, ctx.form, figures, split_kopecks);
-    // a service's row, or a deposit's, is a charge the totals count, as one stated below the lines
-    for (const ParsedLine& l : doc.lines)
-        if (l.left_out && (is_service(l) || is_deposit(l)))
-            if (const auto sum = l.sum_gross ? l.sum_gross : l.sum_net)
-                doc.stated.push_back({StatedFigure::Kind::charge, *sum, l.name});
+    // a service's row, or a deposit's, is a charge the totals count, as one stated below the
+    // lines, and so is each of a few sections beside the delivery where they count it
+    std::vector<StatedFigure> sections;
+    const QString* section = nullptr;
+    for (const ParsedLine& l : doc.lines) {
+        const QString* beside = l.left_out ? other_section_of(l) : nullptr;
+        const auto sum = l.sum_gross ? l.sum_gross : l.sum_net;
+        if (beside && sum && section && *section == *beside) sections.back().value += *sum;
+        else if (beside && sum) sections.push_back({StatedFigure::Kind::charge, *sum, *beside});
+        else if (l.left_out && (is_service(l) || is_deposit(l)) && sum) doc.stated.push_back({StatedFigure::Kind::charge, *sum, l.name});
+        section = beside && sum ? beside : nullptr;
+    }
+    // before the document's own figures, whose last ones are its totals
+    if (sections.size() <= SECTIONS_CHARGED) doc.stated.insert(doc.stated.begin(), sections.begin(), sections.end());
     figures.insert(figures.end(), ctx.stated.begin(), ctx.stated.end());
     add_vat_below(doc.lines, figures, vat);
-    if (vat != true) vat_on_top_if_explained(doc.lines, doc.stated);
+    // «в т.ч. НДС» under prices of a column without VAT speaks of the total, not of the prices
+    const bool net_prices = std::all_of(doc.lines.begin(), doc.lines.end(), [](const ParsedLine& l) {
+        return l.left_out || (l.price_net && !l.price_gross) || (!l.price_net && !l.price_gross);
+    });
+    if (vat != true || net_prices) vat_on_top_if_explained(doc.lines, doc.stated);
     doc.doc_title = find_doc_title(content, goods_table);
 
     // a line whose own rate is 0 («Без НДС») costs the same without VAT

@@ -209,6 +209,9 @@ void vat_on_top_if_explained(std::vector<ParsedLine>& lines, const std::vector<S
 // ---- goods rows and prices ----
 
 std::vector<ParsedLine> _parse_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price);
+// How a table's goods end, for the rows its continuation on the next page begins with: a kit's
+// parts may go on there.
+enum class TableEnd { other, goods, parts };
 // What the reading of a table knows of the document beyond its header.
 struct TableContext {
     std::vector<QString> header_texts{};  // the merged header's text of every column
@@ -219,6 +222,7 @@ struct TableContext {
     std::vector<TotalFigure> stated{};  // the totals the document's text states
     // The table's cells whose formulas have no value (TableInfo::uncomputed); none when it has none.
     const std::vector<UncomputedCell>* uncomputed = nullptr;
+    TableEnd before = TableEnd::other;  // how the table this one continues ends
 };
 struct TableRead {
     std::vector<ParsedLine> lines;
@@ -228,6 +232,7 @@ struct TableRead {
     int components = 0;      // rows that make up the line above them: a kit's parts
     int other_sections = 0;  // lines under a heading of a section other than the delivery, left out
     int services = 0;        // lines of a service among the goods, left out
+    TableEnd end = TableEnd::other;
     int deposits = 0;        // lines of a deposit for containers, left out
 };
 // What a goods line's row tells of it as one of a group's goods or as the group's own row.
@@ -253,8 +258,10 @@ int drop_rows(std::vector<ParsedLine>& lines, std::vector<RowFacts>& facts, cons
 // Leaves out the rows under a line that carry neither a price nor a sum where the table's goods
 // carry one: the parts of a kit, under a heading of their own («в том числе:», «состав:»), marked
 // as items («– ремень») or two and more. A heading right over such parts opens no section of its
-// own. Gives how many were left out; `facts` is kept in step.
-int leave_out_components(std::vector<ParsedLine>& lines, std::vector<RowFacts>& facts);
+// own. Rows a continued table begins with go on from the one it continues (`before`). Gives how
+// many were left out, and how the lines end in `end`; `facts` is kept in step.
+int leave_out_components(std::vector<ParsedLine>& lines, std::vector<RowFacts>& facts, TableEnd before = TableEnd::other,
+                         TableEnd* end = nullptr);
 // Leaves out the rows among goods whose unit is a service's («усл», «усл. ед.», as the forms name
 // the unit of code 876): the delivery's charges (its transport, its packing), not goods to
 // receive. Gives how many were left out.
@@ -272,6 +279,8 @@ bool is_deposit(const ParsedLine& line);
 // left out with their heading as the doubt. Gives how many lines were.
 int mark_sections(std::vector<ParsedLine>& lines, const std::vector<RowFacts>& facts,
                   const std::vector<QString>& headings, const std::vector<TotalFigure>& figures, bool subtotals);
+// The doubt of a line that mark_sections left out, naming its section; none for any other line.
+const QString* other_section_of(const ParsedLine& line);
 // A correction of an earlier delivery by its columns or rows: figures before and after the change
 // side by side («было» / «стало», «до изменения» / «после изменения»), or rows of increase and
 // decrease, whatever its title says.

@@ -102,7 +102,8 @@ class TableReader {
 
 public:
     TableReader(const Roles& roles, std::optional<bool> vat_in_price, const TableContext& ctx)
-        : stated_(ctx.stated), vat_in_price_(vat_in_price), form_(ctx.form), unsure_commas_(ctx.unsure_commas) {
+        : stated_(ctx.stated), vat_in_price_(vat_in_price), form_(ctx.form), unsure_commas_(ctx.unsure_commas),
+          before_(ctx.before) {
         col_.fill(-1);
         if (ctx.uncomputed)
             for (const UncomputedCell& u : *ctx.uncomputed) uncomputed_.emplace(u.row, u);
@@ -205,7 +206,7 @@ public:
             }
         }
         out.not_goods += leave_out_groups(out.lines, facts_);
-        out.components = leave_out_components(out.lines, facts_);
+        out.components = leave_out_components(out.lines, facts_, before_, &out.end);
         // services first: their names write no article, and do not tell where the goods' do
         out.services = leave_out_services(out.lines);
         drop_row_numbers(out.lines);
@@ -729,6 +730,10 @@ private:
         std::vector<TotalFigure> got;
         for (const auto& [r, kind] : {std::pair{Role::sum_gross, TotalKind::gross}, {Role::sum_net, TotalKind::net},
                                       {Role::sum, TotalKind::plain}, {Role::vat_sum, TotalKind::vat}}) {
+            // a rate («22%:») standing in a sum's column names the figure beside it
+            QString cell = trim(get(r));
+            while (cell.endsWith(u':')) cell.chop(1);
+            if (cell.endsWith(u'%')) continue;
             const auto v = read_amount(get(r), form_);
             if (v && is_amount(*v) && !v->is_zero()) got.push_back({*v, kind});
         }
@@ -1038,8 +1043,9 @@ private:
                 net = price;
             } else if (vat_in_price_ == false) {
                 net = price;
-                gross = price;
-                p.gross_quotient = false;
+                // prices without VAT beside a line's own rate: that rate goes on top of it
+                if (rate && !rate->is_zero()) gross = *price * (Decimal(1) + *rate * PER_CENT), p.gross_quotient = true;
+                else gross = price, p.gross_quotient = false;
             } else {
                 gross = price;
                 p.gross_quotient = false;
@@ -1097,6 +1103,7 @@ private:
     std::optional<bool> vat_in_price_;
     NumberForm form_;
     bool unsure_commas_;
+    TableEnd before_;  // how the table this one continues ends
 };
 
 }  // namespace

@@ -41,11 +41,12 @@ bool is_figure_role(std::optional<Role> r) {
 
 }  // namespace
 
-int leave_out_components(std::vector<ParsedLine>& lines, std::vector<RowFacts>& facts) {
+int leave_out_components(std::vector<ParsedLine>& lines, std::vector<RowFacts>& facts, TableEnd before, TableEnd* end) {
     const std::size_t n = std::min(lines.size(), facts.size());
     const auto goods = [&](std::size_t k) { return facts[k].qty && !facts[k].bare; };
-    bool priced = false;
+    bool priced = before != TableEnd::other;
     for (std::size_t k = 0; k < n && !priced; ++k) priced = goods(k);
+    if (end) *end = n > 0 && goods(n - 1) ? TableEnd::goods : TableEnd::other;
     if (!priced) return 0;
     const auto bare = [&](std::size_t k) { return k < n && facts[k].qty && facts[k].bare; };
     const auto item = [&](std::size_t k) {
@@ -53,18 +54,21 @@ int leave_out_components(std::vector<ParsedLine>& lines, std::vector<RowFacts>& 
         return !raw.isEmpty() && QStringView(u"-–—•·*").contains(raw.front());
     };
     std::vector<bool> part(n, false);
-    for (std::size_t k = 1; k < n;) {
-        if (!bare(k) || !goods(k - 1)) {
+    // the page before ends in a line or its parts: the rows this one begins with follow them
+    for (std::size_t k = before == TableEnd::other ? 1 : 0; k < n;) {
+        if (!bare(k) || (k > 0 && !goods(k - 1))) {
             ++k;
             continue;
         }
-        std::size_t end = k;
-        bool told = facts[k].under_heading;
-        for (; bare(end); ++end) told = told || item(end);
+        std::size_t last = k;
+        bool told = facts[k].under_heading || (k == 0 && before == TableEnd::parts);
+        for (; bare(last); ++last) told = told || item(last);
         // one row without a price alone may be a line whose price the document left out
-        if (told || end - k >= 2)
-            for (std::size_t j = k; j < end; ++j) part[j] = true;
-        k = end;
+        if (told || last - k >= 2) {
+            for (std::size_t j = k; j < last; ++j) part[j] = true;
+            if (end && last == n) *end = TableEnd::parts;
+        }
+        k = last;
     }
     // a heading over a kit's parts («в том числе:», «состав:») opens no section: the rows after
     // the parts go on in the section of the kit
@@ -184,6 +188,12 @@ bool corrects_by_structure(const Table& rows, const std::vector<QString>& header
             after_row = after_row || found(AFTER_ROW, t);
         }
     return (rise && fall) || (before_row && after_row);
+}
+
+const QString* other_section_of(const ParsedLine& line) {
+    for (const QString& d : line.doubts)
+        if (d == OUTSIDE_DOUBT || d.startsWith(QStringView(SECTION_DOUBT).left(SECTION_DOUBT.indexOf(u'%')))) return &d;
+    return nullptr;
 }
 
 const QString SERVICE_DOUBT = QStringLiteral("Услуга, не товар — в приход не войдёт, пока вы её не отметите");

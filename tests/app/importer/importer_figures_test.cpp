@@ -78,6 +78,69 @@ TEST(StatedFigures, VatAddedOnTopInAnyWordingIsChosenByTheFigures) {
     ASSERT_EQ(delivered.lines.size(), 3u);
     EXPECT_EQ(delivered.lines[0].price_net, dec("250.00"));
     EXPECT_EQ(delivered.lines[0].price_gross, dec("305.00"));
+
+    // the VAT of the lines' rate stands on top of the charges too: those stated below the table,
+    // and a delivery billed among the lines, which its «Итого» counts where the packing is not;
+    // the review holds the lines with VAT against the goods' net total with their VAT
+    const Row with_unit = cells({"Наименование", "Кол-во", "Ед.", "Цена", "Сумма"});
+    struct Charged {
+        const char* what;
+        std::vector<Row> rows;
+        const char* below;
+        bool explained;
+        const char* total_gross = nullptr;
+    };
+    const Charged charged[] = {
+        {"charges below the table",
+         {cells({"Щётка стеклоочистителя", "2", "шт", "450,00", "900,00"})},
+         "Итого: 900,00\nДоставка: 300,00\nУпаковка: 100,00\nНДС 20%: 260,00\nВсего к оплате: 1 560,00",
+         true, "1080.00"},
+        {"a delivery row and a packing below",
+         {cells({"Щётка стеклоочистителя", "2", "шт", "450,00", "900,00"}),
+          cells({"Доставка до склада", "1", "усл", "300,00", "300,00"})},
+         "Итого: 1 200,00\nУпаковка: 100,00\nНДС 20%: 260,00\nВсего к оплате: 1 560,00",
+         true},
+        {"VAT held within the prices and the delivery",
+         {cells({"Щётка стеклоочистителя", "2", "шт", "540,00", "1 080,00"})},
+         "Итого: 1 080,00\nДоставка: 300,00\nВсего к оплате: 1 380,00\nВ т.ч. НДС 20%: 230,00",
+         true},
+        {"a VAT of no rate of them",
+         {cells({"Щётка стеклоочистителя", "2", "шт", "450,00", "900,00"})},
+         "Итого: 900,00\nДоставка: 300,00\nНДС 20%: 250,00\nВсего к оплате: 1 450,00",
+         false},
+    };
+    for (const Charged& c : charged) {
+        SCOPED_TRACE(c.what);
+        const ParsedDoc d = doc_of(c.rows, c.below, with_unit);
+        ASSERT_FALSE(d.lines.empty());
+        EXPECT_EQ(unexplained_texts(d).isEmpty(), c.explained) << unexplained_texts(d).join(u';').toStdString();
+        if (c.explained) {
+            EXPECT_EQ(d.lines[0].price_net, dec("450.00"));
+            EXPECT_EQ(d.lines[0].price_gross, dec("540.00"));
+        }
+        if (c.total_gross) {
+            EXPECT_EQ(d.total_gross, dec(c.total_gross));
+        }
+    }
+
+    // where two rates explain the figures (20 % of the goods, or 10 % of the goods and an equal
+    // delivery), the one the VAT's words name is the reading
+    const ParsedDoc named = doc_of({cells({"Щётка стеклоочистителя", "2", "шт", "500,00", "1 000,00"})},
+                                   "Доставка: 1 000,00\nНДС 20%: 200,00\nВсего к оплате: 2 200,00",
+                                   with_unit);
+    ASSERT_EQ(named.lines.size(), 1u);
+    EXPECT_EQ(named.lines[0].price_gross, dec("600.00"));
+
+    // prices of a column without VAT under «в т.ч. НДС»: the total holds the VAT, the prices do not,
+    // and a rate beside the figure in the VAT's column is no figure
+    const ParsedDoc net_column = doc_of({cells({"Фильтр салона", "4", "250,00", "1 000,00", "220,00", "1 220,00"}),
+                                         cells({"", "", "", "", "Итого:", "1 220,00"}),
+                                         cells({"", "", "", "в т.ч. НДС", "22%:", "220,00"})},
+                                        "", cells({"Наименование", "Кол-во", "Цена без НДС", "Сумма без НДС", "НДС", ""}));
+    ASSERT_EQ(net_column.lines.size(), 1u);
+    EXPECT_EQ(net_column.lines[0].price_net, dec("250.00"));
+    EXPECT_EQ(net_column.lines[0].price_gross, dec("305.00"));
+    EXPECT_EQ(unexplained_texts(net_column), QStringList());
 }
 
 // Of the stated figures, each one the lines leave unexplained is named with its value; the
@@ -178,6 +241,17 @@ TEST(StatedFigures, ALinesOwnRateDecidesItsNet) {
     ASSERT_EQ(on_top.lines.size(), 1u);
     EXPECT_EQ(on_top.lines[0].price_net, dec("1000.00"));
     EXPECT_EQ(on_top.lines[0].price_gross, dec("1100.00"));
+
+    // prices without VAT, each line's rate printed in its «НДС, %» column: that rate goes on top
+    const ParsedDoc printed = doc_of({cells({"Ремень ГРМ", "2", "1 000,00", "22%", "440,00", "2 000,00"}),
+                                      cells({"Тяга стабилизатора", "1", "500,00", "Без НДС", "без НДС", "500,00"})},
+                                     "Итого без НДС: 2 500,00\nНДС 22%: 440,00\nВсего к оплате: 2 940,00",
+                                     cells({"Наименование", "Кол-во", "Цена", "НДС, %", "НДС", "Сумма"}));
+    ASSERT_EQ(printed.lines.size(), 2u);
+    EXPECT_EQ(printed.lines[0].price_net, dec("1000.00"));
+    EXPECT_EQ(printed.lines[0].price_gross, dec("1220.00"));
+    EXPECT_EQ(printed.lines[1].price(true), dec("500.00"));
+    EXPECT_EQ(unexplained_texts(printed), QStringList());
 }
 
 // A price for a hundred is divided where the line's sum confirms it, and only there.
@@ -238,6 +312,14 @@ TEST(StatedFigures, MoneyInTwoColumns) {
     ASSERT_EQ(apart.lines.size(), 1u);
     EXPECT_EQ(apart.lines[0].price(true), dec("150.50"));
     EXPECT_EQ(unexplained_texts(apart), QStringList());
+
+    // «Цена за ед.» over the roubles and the kopecks, its last word over the kopecks: the unit's
+    // column keeps its role
+    const ParsedDoc cut = doc_of({cells({"Трубка тормозная медная", "8", "м", "197", "00", "1 576,00"})}, "Итого: 1 576,00",
+                                 cells({"Наименование", "Кол-во", "Ед.", "Цена за руб.", "ед. коп.", "Сумма"}));
+    ASSERT_EQ(cut.lines.size(), 1u);
+    EXPECT_EQ(cut.lines[0].unit, QStringLiteral("м"));
+    EXPECT_EQ(cut.lines[0].price(true), dec("197.00"));
 }
 
 // The seller's letterhead in a Word file's header, its signature line in the footer; the buyer,

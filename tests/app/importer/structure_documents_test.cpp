@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/importer/figures.h"
 #include "app/importer/parse.h"
 #include "app/importer/parse_internals.h"
 #include "app/importer/reader_frame.h"
@@ -102,6 +103,45 @@ TEST(StructureDocuments, OneRowWithoutAPriceAloneStaysALine) {
     EXPECT_EQ(doc.lines[1].name, QStringLiteral("Щётка стеклоочистителя"));
 }
 
+// A kit's parts go on over a page break: the rows without a price the next page begins with are
+// parts of the line the page before ends with, or of the parts it ends with.
+TEST(StructureDocuments, AKitsPartsGoOnOnTheNextPage) {
+    const Row header = {"Наименование", "Кол-во", "Цена", "Сумма"};
+    struct Case {
+        const char* what;
+        Table first, next;
+        QStringList lines;
+        const char* parts;
+    };
+    const Case cases[] = {
+        {"the parts begun on the page before",
+         {header, {"Комплект сцепления", "1", "12 000,00", "12 000,00"}, {"Диск ведомый", "1", "", ""}, {"Корзина", "1", "", ""}},
+         {{"Подшипник выжимной", "1", "", ""}, {"Фильтр салона", "2", "500,00", "1 000,00"}},
+         {"Комплект сцепления", "Фильтр салона"},
+         "3"},
+        {"the parts under the line the page before ends with",
+         {header, {"Фильтр салона", "2", "500,00", "1 000,00"}, {"Ремкомплект суппорта", "1", "900,00", "900,00"}},
+         {{"- Палец направляющий", "2", "", ""}, {"- Пыльник", "2", "", ""}, {"Лампа H7", "4", "150,00", "600,00"}},
+         {"Фильтр салона", "Ремкомплект суппорта", "Лампа H7"},
+         "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocContent content;
+        content.tables = {c.first, c.next};
+        const ParsedDoc doc = parse_content(content, QStringLiteral("upd.pdf"));
+        QStringList names;
+        for (const ParsedLine& l : doc.lines) names << l.name;
+        EXPECT_EQ(names, c.lines);
+        EXPECT_TRUE(says(doc, (std::string("Строк состава комплекта (частей строки выше, без цены) не загружено: ") + c.parts).c_str()));
+    }
+    // one row without a price alone at the top of a page may still be a line left unpriced
+    DocContent alone;
+    alone.tables = {{header, {"Фильтр салона", "2", "500,00", "1 000,00"}},
+                    {{"Щётка стеклоочистителя", "1", "", ""}, {"Лампа H7", "4", "150,00", "600,00"}}};
+    EXPECT_EQ(parse_content(alone, QStringLiteral("upd.pdf")).lines.size(), 3u);
+}
+
 TEST(StructureDocuments, ASectionBesideTheDeliveryStartsUntickedUnderItsHeading) {
     {
         SCOPED_TRACE("containers taken back after the delivery; the total counts the delivery");
@@ -138,22 +178,27 @@ TEST(StructureDocuments, ASectionBesideTheDeliveryStartsUntickedUnderItsHeading)
         EXPECT_FALSE(doc.lines[1].left_out);
         EXPECT_TRUE(doc.lines[2].left_out);
     }
-    {
-        SCOPED_TRACE("every section under a heading, the total counting all: the one carrying most of the sum");
+    // the total counts the containers charged beside the goods; a PDF merges no cells, and its
+    // first heading stands right under the header
+    for (const bool merged : {true, false}) {
+        SCOPED_TRACE(merged ? "every section under a heading merged across the table: the one carrying most of the sum"
+                            : "the same in a PDF");
         DocContent c;
         c.tables = {{{"Наименование", "Кол-во", "Цена", "Сумма"},
-                     {"Многооборотная тара (залог)"},
+                     {"Многооборотная тара (залог)", "", "", ""},
                      {"Ящик пластиковый", "2", "437,00", "874,00"},
-                     {"Товары"},
+                     {"Товары", "", "", ""},
                      {"Комплект ремня ГРМ", "2", "6 634,00", "13 268,00"},
                      {"Свеча зажигания", "8", "518,86", "4 150,88"},
                      {"Итого:", "", "", "18 292,88"}}};
-        c.table_info = {TableInfo{.spans = {{1, 0, 4}, {3, 0, 4}}}};  // the headings merged across the table
-        const ParsedDoc doc = parse_content(c, QStringLiteral("receipt.docx"));
+        if (merged) c.table_info = {TableInfo{.spans = {{1, 0, 4}, {3, 0, 4}}}};
+        c.text = QStringLiteral("Товарный чек № 5 от 01.03.2025\nИтого: 18 292,88");
+        const ParsedDoc doc = parse_content(c, merged ? QStringLiteral("receipt.docx") : QStringLiteral("receipt.pdf"));
         ASSERT_EQ(doc.lines.size(), 3u);
         EXPECT_TRUE(doc.lines[0].left_out);
         EXPECT_FALSE(doc.lines[1].left_out);
         EXPECT_FALSE(doc.lines[2].left_out);
+        EXPECT_TRUE(unexplained(doc.stated, sums_of(doc.lines)).empty());
     }
 }
 
@@ -252,6 +297,43 @@ const std::vector<QStringList> PDF_GOODS = {
 };
 
 }  // namespace
+
+// A receipt drawn as a PDF without lines whose first section, right under the header, is the
+// containers charged beside the goods: the goods are the delivery, and the total counting both is
+// explained.
+TEST(StructureDocuments, AHeadingRightUnderAPdfsHeaderOpensItsSection) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("receipt.pdf"));
+    {
+        sketch::Sketch s(path);
+        s.font(10, true);
+        s.text(30, 40, QStringLiteral("Товарный чек № 77 от 12.03.2025"));
+        s.font(8);
+        s.text(30, 56, QStringLiteral("Продавец: ООО «Аккумуляторный двор», ИНН 3663004455"));
+        const std::vector<double> xs = {30, 150, 360, 390, 430, 490};
+        const std::vector<QStringList> rows = {
+            {"№", "Наименование", "Ед.", "Кол-во", "Цена", "Сумма"},
+            {"Возвратная тара (залог)"},
+            {"1", "Ящик пластиковый для АКБ", "шт", "2", "350,00", "700,00"},
+            {"Продажа товаров"},
+            {"2", "Аккумулятор 6СТ-60 обратной полярности", "шт", "1", "7 450,00", "7 450,00"},
+            {"3", "Клемма аккумуляторная латунная", "шт", "2", "180,00", "360,00"},
+        };
+        double y = 90;
+        for (const QStringList& row : rows) {
+            for (qsizetype c = 0; c < row.size(); ++c) s.text(xs[std::size_t(c)], y, row[c]);
+            y += 14;
+        }
+        s.text(xs[4], y, QStringLiteral("Итого:"));
+        s.text(xs[5], y, QStringLiteral("8 510,00"));
+    }
+    const ParsedDoc doc = parse(path);
+    expect_lines(doc, {{"Ящик пластиковый для АКБ", "2", "350", true},
+                       {"Аккумулятор 6СТ-60 обратной полярности", "1", "7450"},
+                       {"Клемма аккумуляторная латунная", "2", "180"}});
+    EXPECT_TRUE(doc.lines[0].doubts.join(u' ').contains(QStringLiteral("«Возвратная тара (залог)»")));
+    EXPECT_TRUE(unexplained(doc.stated, sums_of(doc.lines)).empty());
+}
 
 TEST(StructureDocuments, TheSameGoodsTwiceInAPdfAreReadOnce) {
     QTemporaryDir dir;

@@ -102,6 +102,14 @@ bool close_enough(const Word& a, const Word& b) {
     return b.box.x0 - a.box.x1 <= kPhraseGap * std::min(a.box.height(), b.box.height());
 }
 
+// Words no further apart than a word space, about a quarter of their height: a number's groups of
+// thousands, a phrase's words. Figures set further apart («68  276») stand in two cells, the kopecks
+// of one column beside the code of the next.
+constexpr double kWordSpace = 0.4;
+bool word_space_apart(const Word& a, const Word& b) {
+    return b.box.x0 - a.box.x1 <= kWordSpace * std::min(a.box.height(), b.box.height());
+}
+
 // A run of a line's words, [first, end).
 struct Part {
     size_t line = 0;
@@ -128,7 +136,7 @@ std::vector<Number> numbers_of(const std::vector<WordLine>& lines) {
             }
             size_t end = i + 1;
             while (end < line.size() && all_digits(line[end - 1]->text) && line[end - 1]->text.size() <= 3 &&
-                   is_group(line[end]->text) && close_enough(*line[end - 1], *line[end]))
+                   is_group(line[end]->text) && word_space_apart(*line[end - 1], *line[end]))
                 ++end;
             Number n{{l, i, end, line[i]->box}, 0};
             for (size_t k = i; k < end; ++k) n.part.box = bounds(n.part.box, line[k]->box);
@@ -339,13 +347,18 @@ private:
 
 // A text as the columns part it: cut where the strip of a column it does not stand over begins
 // or ends between two of its words (a header's words standing close over two columns), the
-// pieces appended to `out`.
+// pieces appended to `out`. Words over no strip a word space before the next are its phrase's
+// («Цена, руб» over prices set to the right of their cells).
 void cut(const WordLine& line, const Part& t, const Strips& strips, std::vector<Box>& out, FinderBudget& budget) {
     Box piece = line[t.first]->box;
+    bool alone = true;  // the piece may stand over no strip: once over one, it stays over it
     for (size_t i = t.first + 1; i < t.end; ++i) {
-        if (strips.edge_between(line[i - 1]->box.x1 - kAlign, line[i]->box.x0 + kAlign, piece, budget)) {
+        if (alone && word_space_apart(*line[i - 1], *line[i])) alone = strips.under(piece, budget).empty();
+        const bool phrase = alone && word_space_apart(*line[i - 1], *line[i]);
+        if (!phrase && strips.edge_between(line[i - 1]->box.x1 - kAlign, line[i]->box.x0 + kAlign, piece, budget)) {
             out.push_back(piece);
             piece = line[i]->box;
+            alone = true;
         } else {
             piece = bounds(piece, line[i]->box);
         }

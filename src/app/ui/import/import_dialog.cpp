@@ -271,13 +271,14 @@ ImportDialog::SumsCheck ImportDialog::_total_check() const {
     }
     if ((lines - *total).copy_abs() <= slack)
         return {QStringLiteral("Сумма строк %1 ₽ сходится с итогом документа.").arg(kopecks(lines)), false, total};
-    // The total counts the charges (a delivery, a service, a deposit) the lines leave out; one
-    // ticked is a line already.
+    // The total counts the charges (a delivery, a service, a deposit, a section beside the goods)
+    // the lines leave out; one whose row is ticked is in the lines already. A section's charge is
+    // named by its rows' doubt.
     Decimal charges;
     for (const StatedFigure& f : doc.stated) {
         if (f.kind != StatedFigure::Kind::charge) continue;
         const bool ticked = std::any_of(rows.begin(), rows.end(), [&](const ReviewRow& r) {
-            return r.include && r.line.left_out && r.line.name == f.label;
+            return r.include && r.line.left_out && (r.line.name == f.label || r.line.doubts.contains(f.label));
         });
         if (!ticked) charges += f.value;
     }
