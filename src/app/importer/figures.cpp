@@ -74,8 +74,53 @@ std::optional<NumberWord> number_word(QStringView w) {
     return std::nullopt;
 }
 
-// The amount a line writes in words («Восемнадцать тысяч триста шесть рублей 40 копеек»): the
-// roubles in words, the kopecks in words or in digits; none where the line writes no such sum.
+// ---- the figures of the text ----
+
+// What stands before a figure, as the review names it: its words without the colon.
+QString label_of(const QString& line, qsizetype amount_at) {
+    QString l = squeeze_ws(line.left(amount_at)).trimmed();
+    while (!l.isEmpty() && (l.endsWith(u':') || l.endsWith(u'-') || l.endsWith(u'—') || l.endsWith(u'='))) l = l.chopped(1).trimmed();
+    if (l.size() > LABEL_MAX) l = l.left(LABEL_MAX).trimmed() + QStringLiteral("…");
+    return l;
+}
+
+// The amounts of a line that are not rates: how many, the last, and where the first starts.
+struct Amounts {
+    int count = 0;
+    std::optional<Decimal> last{};
+    qsizetype first_at = -1;
+};
+Amounts amounts_of(const QString& line, NumberForm form) {
+    Amounts out;
+    for (auto it = amount_pattern(form).globalMatch(line); it.hasNext();) {
+        const auto m = it.next();
+        qsizetype k = m.capturedEnd();
+        while (k < line.size() && is_space(line[k].unicode())) ++k;
+        if (k < line.size() && line[k] == u'%') continue;
+        if (const auto v = _num(m.captured(), form)) {
+            if (out.first_at < 0) out.first_at = m.capturedStart();
+            // a total below zero (a return's) is written with its minus
+            const qsizetype at = m.capturedStart();
+            const bool minus = at > 0 && (line[at - 1] == u'-' || line[at - 1] == QChar(0x2212)) &&
+                               (at == 1 || !line[at - 2].isLetterOrNumber());
+            out.last = minus ? -*v : *v;
+            ++out.count;
+        }
+    }
+    return out;
+}
+
+// A line that is one amount alone: the figure of the words on the line before it.
+bool amount_alone(const QString& line, const Amounts& a) {
+    if (a.count != 1) return false;
+    for (QChar c : line)
+        if (c.isLetter() && c != u'р' && c != u'у' && c != u'б') return false;
+    return true;
+}
+
+}  // namespace
+
+// The roubles in words, the kopecks in words or in digits.
 std::optional<Decimal> amount_in_words(const QString& lowered_line) {
     const qsizetype roubles_at = lowered_line.indexOf(QStringLiteral("рубл"));
     if (roubles_at < 0) return std::nullopt;
@@ -126,51 +171,6 @@ std::optional<Decimal> amount_in_words(const QString& lowered_line) {
     return Decimal(total) + Decimal(kopecks) / Decimal(100);
 }
 
-// ---- the figures of the text ----
-
-// What stands before a figure, as the review names it: its words without the colon.
-QString label_of(const QString& line, qsizetype amount_at) {
-    QString l = squeeze_ws(line.left(amount_at)).trimmed();
-    while (!l.isEmpty() && (l.endsWith(u':') || l.endsWith(u'-') || l.endsWith(u'—') || l.endsWith(u'='))) l = l.chopped(1).trimmed();
-    if (l.size() > LABEL_MAX) l = l.left(LABEL_MAX).trimmed() + QStringLiteral("…");
-    return l;
-}
-
-// The amounts of a line that are not rates: how many, the last, and where the first starts.
-struct Amounts {
-    int count = 0;
-    std::optional<Decimal> last{};
-    qsizetype first_at = -1;
-};
-Amounts amounts_of(const QString& line, NumberForm form) {
-    Amounts out;
-    for (auto it = amount_pattern(form).globalMatch(line); it.hasNext();) {
-        const auto m = it.next();
-        qsizetype k = m.capturedEnd();
-        while (k < line.size() && is_space(line[k].unicode())) ++k;
-        if (k < line.size() && line[k] == u'%') continue;
-        if (const auto v = _num(m.captured(), form)) {
-            if (out.first_at < 0) out.first_at = m.capturedStart();
-            // a total below zero (a return's) is written with its minus
-            const qsizetype at = m.capturedStart();
-            const bool minus = at > 0 && (line[at - 1] == u'-' || line[at - 1] == QChar(0x2212)) &&
-                               (at == 1 || !line[at - 2].isLetterOrNumber());
-            out.last = minus ? -*v : *v;
-            ++out.count;
-        }
-    }
-    return out;
-}
-
-// A line that is one amount alone: the figure of the words on the line before it.
-bool amount_alone(const QString& line, const Amounts& a) {
-    if (a.count != 1) return false;
-    for (QChar c : line)
-        if (c.isLetter() && c != u'р' && c != u'у' && c != u'б') return false;
-    return true;
-}
-
-}  // namespace
 
 void vat_on_top_if_explained(std::vector<ParsedLine>& lines, const std::vector<StatedFigure>& stated) {
     if (lines.empty() || std::none_of(stated.begin(), stated.end(), [](const StatedFigure& f) { return f.kind == Kind::vat; }))

@@ -33,7 +33,9 @@ const QRegularExpression PRICE = rx(QStringLiteral("цена|стоимость 
 const QRegularExpression PRICE_WITH_VAT = rx(QStringLiteral("с ндс|с налог|с учетом ндс"));
 // the rate is its word of its own: «Срок поставки» is no rate
 const QRegularExpression RATE = rx(QStringLiteral("(?<![а-яё])ставк"));
-const QRegularExpression VAT_SUM = rx(QStringLiteral("сумма (ндс|налога)|сумма на ?лога|^ндс"));
+// «в т.ч. НДС» heading a column of its own holds the VAT within the line's sum
+const QRegularExpression VAT_SUM =
+    rx(QStringLiteral("сумма (ндс|налога)|сумма на ?лога|^ндс|^в (?:т\\. ?ч\\.?|том числе) ндс$"));
 const QRegularExpression SUM = rx(QStringLiteral("сумма|стоимость|всего"));
 const QRegularExpression SUM_WITH_VAT = rx(QStringLiteral("с налог|с ндс|с учетом ндс|всего с"));
 // "без учета ндс" is how a ТОРГ-12 names its net sum.

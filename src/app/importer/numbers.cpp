@@ -93,7 +93,29 @@ bool decimal_point(QStringView t) {
 
 std::optional<Decimal> _num(const QString& text) { return _num(text, NumberForm::usual); }
 
+namespace {
+
+// Whether a space between two digits groups thousands as a person writes them: three digits after
+// it and then none. «1 1 123,82» is two figures run together (a quantity beside its price), no number.
+bool spaced_groups_sound(const QString& text) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 1; i < n; ++i) {
+        if (!is_blank(text[i]) || !text[i - 1].isDigit()) continue;
+        qsizetype j = i;
+        while (j < n && is_blank(text[j])) ++j;
+        if (j == n || !text[j].isDigit()) continue;
+        qsizetype k = j;
+        while (k < n && text[k].isDigit()) ++k;
+        if (k - j != 3) return false;
+        i = k - 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<Decimal> _num(const QString& text, NumberForm form) {
+    if (!spaced_groups_sound(text)) return std::nullopt;
     // Spaces go; in the usual form a comma is a point, in the English one a comma groups thousands.
     QVarLengthArray<QChar, 32> s;
     for (QChar c : text)

@@ -185,6 +185,9 @@ struct TotalFigure {
 };
 // What a totals row or line says its figure is, by its lower-cased words; plain when they do not say.
 TotalKind total_kind(const QString& lowered_text);
+// The amount a lower-cased line writes in words («… тысяч триста шесть рублей 40 копеек»); none
+// where it writes no such sum.
+std::optional<Decimal> amount_in_words(const QString& lowered_line);
 // Whether a row under the goods, lower-cased, holds a total («В том числе НДС», «Всего к оплате»).
 bool names_total_row(const QString& lowered_text);
 // The totals the document's text states line by line («Итого: 7 775,00», «В т.ч. НДС (20%):

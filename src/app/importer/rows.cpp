@@ -15,6 +15,7 @@ namespace {
 // _parse_table: a totals row, on its lower-cased non-empty cells; one that holds «всего» is the
 // document's last, the others may be subtotals of a part.
 const QRegularExpression TOTALS_ROW = rx(QStringLiteral("всего к оплате|^итого|^всего|итого:|всего:|всего наименований"));
+const QRegularExpression UNIT_WORD_WHOLE = rx_whole(UNIT_OF_MEASURE, true);
 const QRegularExpression TOTALS_NAME = rx(QStringLiteral("^(?:итого|всего)(?![а-яё])"));
 const QString WHOLE_TOTAL = QStringLiteral("всего");
 
@@ -132,6 +133,7 @@ public:
             const QString h = _h(ctx.header_texts[c]);
             if (!held && !(found(DISCOUNT, h) && !found(AFTER_DISCOUNT, h))) own[static_cast<int>(c)] = *r;
         }
+        for (const QString& text : ctx.header_texts) headerless_.push_back(trim(text).isEmpty());
         take_count_columns(ctx.header_texts, own);
         for (const auto& [c, r] : own) {
             col_[index(r)] = c;
@@ -190,6 +192,7 @@ public:
                 after_heading_ = true;
                 continue;
             }
+            mend_spilled_words(row);
             if (get(Role::name).isEmpty()) continue;
             // a sum carried over between pages, a group's title merged across the columns
             if (is_carried(get(Role::name)) || (is_merged(static_cast<int>(i)) && get(Role::article).isEmpty() &&
@@ -630,6 +633,70 @@ private:
         return l;
     }
 
+    // The role of the row's cell `j` under the current shift; none for a column of no role.
+    std::optional<Role> role_at(int j) const {
+        for (const auto& [r, c] : header_)
+            if (c + shift_ == j) return r;
+        return std::nullopt;
+    }
+
+    static bool is_word(QStringView w) {
+        return w.size() >= 2 && std::all_of(w.begin(), w.end(), [](QChar c) { return c.isLetter() || c == u'-'; }) &&
+               w.front().isLetter();
+    }
+    static bool is_cyrillic(QChar c) { return c.unicode() >= 0x400 && c.unicode() < 0x500; }
+
+    // A text's words set past its column's edge stand at the start of the next column's cell: a
+    // name's last words before the code («подкрылка RKC-8912»), a name's or brand's before the
+    // quantity («газомасляный 2»); or a name's first word in a column of no role just before it,
+    // the name's own cell then starting in lower case. They go back to the text they continue.
+    void mend_spilled_words(const Row& row) {
+        if (!has(Role::name)) return;
+        const int name_at = col_[index(Role::name)] + shift_;
+        QString& name = cur_[index(Role::name)];
+        if (has(Role::qty)) {
+            QString& qty = cur_[index(Role::qty)];
+            if (!qty.isEmpty() && qty.front().isLetter()) {
+                const QStringList tokens = split_ws(qty);
+                qsizetype k = 0;
+                while (k < tokens.size() && is_word(tokens[k]) && !found(UNIT_WORD_WHOLE, tokens[k])) ++k;
+                const QString rest = QStringList(tokens.mid(k)).join(u' ');
+                const auto left = role_at(col_[index(Role::qty)] + shift_ - 1);
+                if (k > 0 && k < tokens.size() && (left == Role::name || left == Role::brand) && read_amount(rest, form_)) {
+                    QString& to = cur_[index(*left)];
+                    to = trim(to + u' ' + QStringList(tokens.mid(0, k)).join(u' '));
+                    qty = rest;
+                }
+            }
+        }
+        for (Role r : {Role::article, Role::code}) {
+            if (!has(r) || col_[index(r)] + shift_ != name_at + 1 || name.isEmpty()) continue;
+            QString& cell = cur_[index(r)];
+            if (cell.isEmpty() || !(cell.front().isLower() || cell.front().isDigit())) continue;
+            // no article writes Cyrillic: the words up to the last that does are the name's
+            const QStringList tokens = split_ws(cell);
+            qsizetype k = 0;
+            for (qsizetype i = 0; i + 1 < tokens.size(); ++i)
+                if (std::any_of(tokens[i].begin(), tokens[i].end(), [](QChar c) { return is_cyrillic(c); })) k = i + 1;
+            if (k == 0) continue;
+            name = trim(name + u' ' + QStringList(tokens.mid(0, k)).join(u' '));
+            cell = QStringList(tokens.mid(k)).join(u' ');
+        }
+        // of no role, and of no header or before a name that starts in lower case
+        const QString& before = cell(row, name_at - 1);
+        const int before_col = name_at - 1 - shift_;
+        const bool headerless = shift_ == 0 && before_col >= 0 && std::size_t(before_col) < headerless_.size() &&
+                                headerless_[std::size_t(before_col)];
+        if (name_at > 0 && !name.isEmpty() && !before.isEmpty() && before.front().isUpper() && is_cyrillic(before.front()) &&
+            (name.front().isLower() || headerless) && !role_at(name_at - 1)) {
+            const QStringList a = before.split(u'\n'), b = name.split(u'\n');
+            QStringList lines;
+            for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
+                lines << trim((i < a.size() ? a[i] : QString()) + u' ' + (i < b.size() ? b[i] : QString()));
+            name = lines.join(u'\n');
+        }
+    }
+
     // Whether a goods row comes before the end of the table or the document's last totals row.
     // Worked out once for every row from the table's end up: a long run of subtotals is looked
     // through once, not again from each of them.
@@ -716,6 +783,11 @@ private:
         // every alternative holds «итого» or «всего», so a cell of the row holds a г
         const bool worded =
             std::any_of(row.begin(), row.end(), [](const QString& c) { return c.contains(u'г') || c.contains(u'Г'); });
+        // the document's sum in words («… на сумму: Семь тысяч рублей 85 копеек») closes its goods,
+        // whatever column its words and kopecks fall in
+        if (std::any_of(row.begin(), row.end(), [](const QString& c) { return c.contains(QStringLiteral("рубл"), Qt::CaseInsensitive); }) &&
+            amount_in_words(row_text(row)))
+            return Totals::whole;
         if (!worded) return Totals::none;
         const QString& name = values[index(Role::name)];
         if (!name.isEmpty() && !found(TOTALS_NAME, lowered(trim(name)))) return Totals::none;
@@ -1097,6 +1169,7 @@ private:
     int zero_qty_ = 0;
     bool undecided_count_ = false;  // the line read last: its count columns differ and no sum chose
     bool prices_written_ = false, prices_read_ = false;
+    std::vector<bool> headerless_{};  // by column: its header's text is empty
     std::vector<bool> follow_{};  // by row: a goods row comes before the document's last totals row
     bool discount_ = false;
     long long per_units_ = 0;  // the price column's header states the price for so many units

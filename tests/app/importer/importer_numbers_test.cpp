@@ -33,6 +33,16 @@ TEST(Numbers, ALetterOrSignInsideANumberLeavesNone) {
     for (const auto& [cell, want] : cases) EXPECT_EQ(text(_num(QString::fromUtf8(cell))), QString::fromUtf8(want)) << cell;
 }
 
+TEST(Numbers, SpacesBetweenDigitsGroupThousandsOrTwoFiguresRunTogether) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1 123,82", "1123.82"}, {"12 345 678", "12345678"}, {"1\u00a0000,50", "1000.50"}, {"1  000", "1000"},
+        {"5 шт", "5"},
+        // a quantity glued to the price beside it, or two counts, are no one number
+        {"1 1 123,82", "none"}, {"2 1 447,85", "none"}, {"3 4", "none"}, {"1 2345", "none"}, {"10 00,5", "none"},
+    };
+    for (const auto& [cell, want] : cases) EXPECT_EQ(text(_num(QString::fromUtf8(cell))), QString::fromUtf8(want)) << cell;
+}
+
 TEST(Numbers, TheEnglishFormGroupsWithCommas) {
     const std::pair<const char*, const char*> cases[] = {
         {"2,408.33", "2408.33"}, {"12,408.33", "12408.33"}, {"1,234,567.00", "1234567.00"}, {"1,500", "1500"},

@@ -98,6 +98,78 @@ TEST(GoodsRows, SubtotalsOfPartsAndTheRepeatedHeader) {
     EXPECT_EQ(names(read(t)), (QStringList{"Фильтр", "Вентиль", "Грузик"}));
 }
 
+// The sum in words under a plain «Итого» is no goods line, whatever columns its words and kopecks
+// fall in, with «всего» before it or without.
+TEST(GoodsRows, TheSumInWordsEndsTheGoods) {
+    const Row header = row({"№", "Наименование", "Кол-во", "Ед.", "Цена", "Сумма"});
+    for (const Row& words : {row({"Всего", "отпущено на сумму: Одна тысяча двести", "рублей 50", "копеек", "", ""}),
+                             row({"", "Сумма прописью: Одна тысяча двести рублей", "50", "копеек", "", ""})}) {
+        const Table t = {
+            header,
+            row({"1", "Фильтр", "2", "шт", "600,25", "1 200,50"}),
+            row({"", "Итого", "", "", "", "1 200,50"}),
+            words,
+        };
+        EXPECT_EQ(names(read(t)), (QStringList{"Фильтр"})) << words[1].toStdString();
+    }
+}
+
+// A name's words set past its column's edge open the next column's cell, or its first word stands
+// in a column of no header before it: they go back to the name, and the cell keeps its own value.
+TEST(GoodsRows, ANamesWordsSpiltIntoTheNextColumnGoBack) {
+    const Table t = {
+        row({"№", "Наименование", "Код", "Марка", "Кол-во", "Цена", "Сумма"}),
+        row({"1", "Пистон крепления", "подкрылка RKC-8912", "", "10", "5", "50"}),
+        row({"2", "Саморез с прессшайбой", "4,2х16 ST4216", "", "2", "5", "10"}),
+        row({"3", "Фильтр АКПП", "100 136 0003", "", "1", "5", "5"}),  // an article of three words stays whole
+        row({"4", "Очиститель", "3389", "LIQUI", "MOLY 8", "5", "40"}),
+        row({"5", "Амортизатор", "339701", "KYB", "2", "5", "10"}),
+    };
+    const auto lines = read(t);
+    ASSERT_EQ(lines.size(), 5u);
+    const char* const want[][4] = {{"Пистон крепления подкрылка", "RKC-8912", "", "10"},
+                                   {"Саморез с прессшайбой 4,2х16", "ST4216", "", "2"},
+                                   {"Фильтр АКПП", "100 136 0003", "", "1"},
+                                   {"Очиститель", "3389", "LIQUI MOLY", "8"},
+                                   {"Амортизатор", "339701", "KYB", "2"}};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].name, QString::fromUtf8(want[i][0])) << i;
+        EXPECT_EQ(lines[i].article, QString::fromUtf8(want[i][1])) << i;
+        EXPECT_EQ(lines[i].brand, QString::fromUtf8(want[i][2])) << i;
+        EXPECT_EQ(lines[i].qty.to_string(), QString::fromUtf8(want[i][3])) << i;
+    }
+
+    const Table spilt_left = {
+        row({"Поз.", "Кат. номер", "", "Товар", "Кол-во", "Ед.", "Сумма"}),
+        row({"1", "CT1139K1", "Комплект", "ремня ГРМ", "1", "компл", "100"}),
+        row({"2", "T430916", "Шина\n600 мм", "летняя каркасная", "2", "шт", "200"}),
+        row({"3", "W 712/95", "", "Фильтр масляный", "4", "газомасляный 4", "300"}),
+    };
+    const auto left = read(spilt_left);
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left[0].name, QStringLiteral("Комплект ремня ГРМ"));
+    EXPECT_EQ(left[1].name, QStringLiteral("Шина летняя каркасная 600 мм"));
+    // words in a cell of the quantity's right go nowhere
+    EXPECT_EQ(left[2].name, QStringLiteral("Фильтр масляный"));
+}
+
+// «в т.ч. НДС» heads the VAT within each line's sum: «без НДС» in it leaves the price as it stands.
+TEST(GoodsRows, TheVatWithinColumnOfLinesOfTheirOwnRates) {
+    const Table t = {
+        row({"Поз.", "Товары (работы, услуги)", "Количество", "Цена", "Ставка НДС", "в т.ч. НДС", "Сумма, руб."}),
+        row({"1", "Жидкость стеклоомывателя", "3", "433,90", "0%", "0,00", "1 301,70"}),
+        row({"2", "Жидкость тормозная", "2", "438,90", "--", "без НДС", "877,80"}),
+        row({"3", "Фильтр АКПП", "2", "2 938,90", "10%", "534,35", "5 877,80"}),
+    };
+    const auto lines = read(t);
+    ASSERT_EQ(lines.size(), 3u);
+    const char* const want[][2] = {{"433.90", "433.90"}, {"438.90", "438.90"}, {"2671.73", "2938.90"}};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(text(lines[i].price_net), QString::fromUtf8(want[i][0])) << i;
+        EXPECT_EQ(text(lines[i].price_gross), QString::fromUtf8(want[i][1])) << i;
+    }
+}
+
 TEST(GoodsRows, QuantitiesAndPricesWithTheirUnits) {
     const Table t = {
         row({"Товар", "Кол-во", "Ед.", "Цена", "Сумма"}),
