@@ -139,6 +139,19 @@ public:
             col_[index(r)] = c;
             header_.push_back({r, c});
         }
+        // a header's words cut over two columns («Кат.» | «номер»), the first naming none alone, the
+        // second going on in lower case: one column, its value cut the same way
+        for (Role r : {Role::article, Role::code}) {
+            const int c = col_[index(r)];
+            if (c < 1 || std::size_t(c) >= ctx.header_texts.size() || own.count(c - 1)) continue;
+            const QString& first = ctx.header_texts[std::size_t(c - 1)];
+            const QString second = trim(ctx.header_texts[std::size_t(c)]);
+            const bool word = std::count_if(first.begin(), first.end(), [](QChar ch) { return ch.isLetter(); }) >= 2 &&
+                              std::all_of(first.begin(), first.end(), [](QChar ch) { return ch.isLetter() || ch == u'.' || ch.isSpace(); });
+            if (word && !role_of_cell(first) && !second.isEmpty() && second.front().isLower() &&
+                role_of_cell(first + u' ' + ctx.header_texts[std::size_t(c)]) == r)
+                split_head_[index(r)] = c - 1;
+        }
         if (has(Role::name))
             for (const CellSpan& sp : ctx.spans) {
                 const int name_col = col_[index(Role::name)];
@@ -633,6 +646,12 @@ private:
         return l;
     }
 
+    static std::array<int, ROLES> filled(int v) {
+        std::array<int, ROLES> a{};
+        a.fill(v);
+        return a;
+    }
+
     // The role of the row's cell `j` under the current shift; none for a column of no role.
     std::optional<Role> role_at(int j) const {
         for (const auto& [r, c] : header_)
@@ -651,6 +670,12 @@ private:
     // quantity («газомасляный 2»); or a name's first word in a column of no role just before it,
     // the name's own cell then starting in lower case. They go back to the text they continue.
     void mend_spilled_words(const Row& row) {
+        for (Role r : {Role::article, Role::code})
+            if (const int c = split_head_[index(r)]; c >= 0) {
+                const QString& head = cell(row, c + shift_);
+                QString& value = cur_[index(r)];
+                if (!head.isEmpty()) value = trim(head + u' ' + value);
+            }
         if (!has(Role::name)) return;
         const int name_at = col_[index(Role::name)] + shift_;
         QString& name = cur_[index(Role::name)];
@@ -1170,6 +1195,7 @@ private:
     bool undecided_count_ = false;  // the line read last: its count columns differ and no sum chose
     bool prices_written_ = false, prices_read_ = false;
     std::vector<bool> headerless_{};  // by column: its header's text is empty
+    std::array<int, ROLES> split_head_ = filled(-1);  // of a role: the column its header's first words head
     std::vector<bool> follow_{};  // by row: a goods row comes before the document's last totals row
     bool discount_ = false;
     long long per_units_ = 0;  // the price column's header states the price for so many units

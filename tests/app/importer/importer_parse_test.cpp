@@ -26,6 +26,23 @@ QStringList names(const ParsedDoc& d) {
 
 }  // namespace
 
+// A header «Кат. номер» cut over two columns cuts its articles the same way: one column again.
+TEST(ParseDocument, AnArticleColumnWhoseHeaderIsCutInTwo) {
+    DocContent c;
+    c.text = QStringLiteral("Поставщик: ООО «Альфа»\nСчёт № 7 от 1.2.2024");
+    c.tables = {{
+        row({"Поз.", "Товары", "Кат.", "номер", "Ед.", "Кол-во", "Сумма"}),
+        row({"1", "Комплект сцепления", "3000", "951 094", "компл", "1", "100"}),
+        row({"2", "Датчик кислорода", "", "0258986602", "шт", "2", "200"}),
+        row({"3", "Прокладка", "915.556", "", "шт", "1", "300"}),
+    }};
+    const ParsedDoc d = parse_content(c, QStringLiteral("/x/doc.pdf"));
+    ASSERT_EQ(d.lines.size(), 3u);
+    EXPECT_EQ(d.lines[0].article, QStringLiteral("3000 951 094"));
+    EXPECT_EQ(d.lines[1].article, QStringLiteral("0258986602"));
+    EXPECT_EQ(d.lines[2].article, QStringLiteral("915.556"));
+}
+
 TEST(ParseDocument, TablesInOrderAndContinuations) {
     DocContent c;
     c.text = QStringLiteral("Поставщик: ООО «Альфа»\nНакладная № 7 от 1.2.2024");
