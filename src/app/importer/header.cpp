@@ -160,6 +160,10 @@ std::optional<Role> column_role(const QString& h) {
     if (found(BRAND, h)) return Role::brand;
     if (found(NAME, h)) return Role::name;
     if (found(NUM, h)) return Role::num;
+    // a header in two languages («№ / No.») names its column by either half
+    if (const qsizetype slash = h.indexOf(QStringLiteral(" / ")); slash > 0)
+        for (const QString& half : {h.left(slash), h.mid(slash + 3)})
+            if (const auto r = column_role(trim(half))) return r;
     return std::nullopt;
 }
 

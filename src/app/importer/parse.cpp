@@ -119,8 +119,19 @@ bool join_kopecks(Planned& p) {
     }
     if (!table) return false;
     for (int k : joined) {
+        // a role the kopecks' header took by a word over them («Цена за ед.» over the roubles and
+        // the kopecks) goes back to the column before that names it
+        const auto had = p.roles.find(k);
+        const bool named = had != p.roles.end();
+        const Role lost = named ? had->second : Role::num;
         p.roles.erase(k);
         p.texts[std::size_t(k)].clear();
+        if (named && std::none_of(p.roles.begin(), p.roles.end(), [&](const auto& cr) { return cr.second == lost; }))
+            for (int c = k - 1; c >= 0; --c)
+                if (!p.roles.count(c) && role_of_cell(p.texts[std::size_t(c)]) == lost) {
+                    p.roles[c] = lost;
+                    break;
+                }
     }
     p.joined = std::move(table);
     p.table = p.joined.get();

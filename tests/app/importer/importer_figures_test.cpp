@@ -312,6 +312,14 @@ TEST(StatedFigures, MoneyInTwoColumns) {
     ASSERT_EQ(apart.lines.size(), 1u);
     EXPECT_EQ(apart.lines[0].price(true), dec("150.50"));
     EXPECT_EQ(unexplained_texts(apart), QStringList());
+
+    // «Цена за ед.» over the roubles and the kopecks, its last word over the kopecks: the unit's
+    // column keeps its role
+    const ParsedDoc cut = doc_of({cells({"Трубка тормозная медная", "8", "м", "197", "00", "1 576,00"})}, "Итого: 1 576,00",
+                                 cells({"Наименование", "Кол-во", "Ед.", "Цена за руб.", "ед. коп.", "Сумма"}));
+    ASSERT_EQ(cut.lines.size(), 1u);
+    EXPECT_EQ(cut.lines[0].unit, QStringLiteral("м"));
+    EXPECT_EQ(cut.lines[0].price(true), dec("197.00"));
 }
 
 // The seller's letterhead in a Word file's header, its signature line in the footer; the buyer,

@@ -61,7 +61,7 @@ TEST(ColumnRole, HeaderTextsOfTheForms) {
         {"Товар", Role::name}, {"Номенклатура", Role::name}, {"Описание", Role::name}, {"Название", Role::name},
         {"краткое наименование", Role::name},
         {"№", Role::num}, {"№ п/п", Role::num}, {"N", Role::num}, {"No", Role::num}, {"№п/п", Role::num},
-        {"№ п.п.", Role::num},
+        {"№ п.п.", Role::num}, {"№ / No.", Role::num}, {"Кол-во / Qty", Role::qty}, {"Срок / Lead time", std::nullopt},
         {"№ заказа", std::nullopt}, {"Итого", std::nullopt}, {"", std::nullopt},
         // the packing count of a ТОРГ-12, whatever it is called around it
         {"Количество в одном месте", std::nullopt}, {"в одном месте", std::nullopt},

@@ -500,6 +500,167 @@ TEST_F(ReadPdf, ANameRunningPastItsCellOverTheRowsFiguresStaysWhole) {
     }
 }
 
+// A date in the title lining up with the quantities above the table does not make the table begin
+// at the title: the parties' lines at the page's margin between them are no column, so the row
+// numbers set apart from the margin stay a column of their own, never the names' first words.
+TEST_F(ReadPdf, ATitlesDateOverTheQuantitiesTakesNoPartiesIntoTheTable) {
+    const std::vector<std::pair<double, double>> cols = {{30, 44}, {52, 280}, {284, 340}, {345, 396}, {400, 434}, {440, 496}, {505, 566}};
+    const std::vector<Qt::Alignment> align = {Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter,
+                                              Qt::AlignRight, Qt::AlignRight};
+    const std::vector<QStringList> goods = {
+        {"1", QStringLiteral("Трос капота в оболочке"), QStringLiteral("TK-204"), "2", QStringLiteral("шт"), QStringLiteral("1 215,00"),
+         QStringLiteral("2 430,00")},
+        {"2", QStringLiteral("Фиксатор резьбы средний, 10 мл"), QStringLiteral("243"), "1", QStringLiteral("шт"), QStringLiteral("688,00"),
+         QStringLiteral("688,00")},
+        {"3", QStringLiteral("Пружина подвески задняя"), QStringLiteral("SP 3315"), "2", QStringLiteral("шт"), QStringLiteral("3 140,50"),
+         QStringLiteral("6 281,00")},
+    };
+    {
+        sketch::Sketch s(path("title.pdf"));
+        s.text(28, 36, QStringLiteral("Запчасти у Дома"));
+        // the title centred on the page, its date ending where the quantities end
+        s.text_in(QRectF(QPointF(100, 40), QPointF(396, 54)), QStringLiteral("Товарный чек № 3190 от 11.02.2026"),
+                  Qt::AlignRight | Qt::AlignVCenter);
+        s.text(28, 64, QStringLiteral("Кому: ИП Сафонов Глеб Андреевич"));
+        const QStringList head = {QStringLiteral("Поз."), QStringLiteral("Наименование"), QStringLiteral("Артикул"), QStringLiteral("Кол-во"),
+                                  QStringLiteral("Ед."), QStringLiteral("Цена"), QStringLiteral("Сумма")};
+        for (size_t c = 0; c < cols.size(); ++c)
+            s.text_in(QRectF(QPointF(c == 0 ? 30 : cols[c].first, 72), QPointF(c == 0 ? 50 : cols[c].second, 84)), head[qsizetype(c)],
+                      Qt::AlignCenter);
+        for (size_t n = 0; n < goods.size(); ++n)
+            for (size_t c = 0; c < cols.size(); ++c)
+                s.text_in(QRectF(QPointF(cols[c].first, 88 + 13.0 * double(n)), QPointF(cols[c].second, 100 + 13.0 * double(n))),
+                          goods[n][qsizetype(c)], align[c] | Qt::AlignVCenter);
+        s.text(440, 140, QStringLiteral("Всего:"));
+        s.text_in(QRectF(QPointF(505, 130), QPointF(566, 142)), QStringLiteral("9 399,00"), Qt::AlignRight | Qt::AlignVCenter);
+        s.text(28, 152, QStringLiteral("Без НДС"));
+        s.text(28, 164, QStringLiteral("Всего отпущено на сумму: девять тысяч триста девяносто девять рублей ровно"));
+        s.text(28, 176, QStringLiteral("Продавец ____________"));
+        s.text(28, 188, QStringLiteral("Товар получил ____________"));
+    }
+    const DocContent doc = read_in_process(path("title.pdf"));
+    ASSERT_FALSE(doc.tables.empty());
+    const Table& t = doc.tables[0];
+    for (const QStringList& line : goods) EXPECT_NE(std::find(t.begin(), t.end(), row_of(line)), t.end()) << line[1].toStdString();
+    const ParsedDoc d = parse_content(doc, path("title.pdf"));
+    ASSERT_EQ(d.lines.size(), goods.size());
+    for (size_t n = 0; n < goods.size(); ++n) EXPECT_EQ(d.lines[n].name, goods[n][1]) << n;
+}
+
+// A header's words a word space apart are one phrase where the first stands over no column's
+// values: «Цена, руб» centred over prices set to the right of a wide cell names the prices'
+// column, not the unit's before it.
+TEST_F(ReadPdf, AHeadersPhraseOverValuesSetToTheRightNamesTheirColumn) {
+    const std::vector<std::pair<double, double>> cols = {{30, 44}, {50, 250}, {256, 296}, {400, 424}, {434, 496}, {502, 560}};
+    const std::vector<Qt::Alignment> align = {Qt::AlignRight, Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignRight,
+                                              Qt::AlignRight};
+    const QStringList head = {QStringLiteral("N"), QStringLiteral("Наименование товара"), QStringLiteral("Кол-во"), QStringLiteral("Ед."),
+                              QStringLiteral("Цена, руб"), QStringLiteral("Сумма, руб")};
+    const std::vector<QStringList> goods = {
+        {"1", QStringLiteral("Шайба медная 14 мм"), "2", QStringLiteral("шт"), QStringLiteral("75,00"), QStringLiteral("150,00")},
+        {"2", QStringLiteral("Комплект прокладок поддона"), "1", QStringLiteral("компл"), QStringLiteral("2 043,00"), QStringLiteral("2 043,00")},
+        {"3", QStringLiteral("Герметик силиконовый"), "2", QStringLiteral("шт"), QStringLiteral("386,00"), QStringLiteral("772,00")},
+    };
+    {
+        sketch::Sketch s(path("phrase.pdf"));
+        s.text(30, 40, QStringLiteral("Товарный чек № 2210 от 04.02.2026"));
+        s.text(30, 54, QStringLiteral("Продавец: ИП Кудрин Павел Сергеевич"));
+        for (int c = 0; c < head.size(); ++c)
+            s.text_in(QRectF(QPointF(cols[size_t(c)].first, 66), QPointF(cols[size_t(c)].second, 78)), head[c], Qt::AlignCenter);
+        for (size_t n = 0; n < goods.size(); ++n)
+            for (size_t c = 0; c < cols.size(); ++c)
+                s.text_in(QRectF(QPointF(cols[c].first, 82 + 13.0 * double(n)), QPointF(cols[c].second, 94 + 13.0 * double(n))),
+                          goods[n][qsizetype(c)], align[c] | Qt::AlignVCenter);
+        s.text(440, 136, QStringLiteral("Итого: 2 965,00"));
+    }
+    const DocContent doc = read_in_process(path("phrase.pdf"));
+    ASSERT_FALSE(doc.tables.empty());
+    const Table& t = doc.tables[0];
+    EXPECT_NE(std::find(t.begin(), t.end(), row_of(head)), t.end());
+    const ParsedDoc d = parse_content(doc, path("phrase.pdf"));
+    ASSERT_EQ(d.lines.size(), goods.size());
+    for (size_t n = 0; n < goods.size(); ++n) {
+        EXPECT_EQ(d.lines[n].unit, goods[n][3]) << n;
+        EXPECT_EQ(d.lines[n].price(true).to_string(), QString(goods[n][4]).remove(u' ').replace(u',', u'.')) << n;
+    }
+}
+
+// A header without lines whose cells hold one, two and three lines, each set in the middle of the
+// header's height, is one row however its lines interleave; the paragraph right above it, lined up
+// with its first column, is none of it.
+TEST_F(ReadPdf, AHeadersCellsOfSeveralLinesSetInTheMiddleReadAsOneRow) {
+    const std::vector<std::pair<double, double>> cols = {{30, 50}, {56, 210}, {216, 262}, {268, 300}, {306, 336}, {342, 410}, {420, 500}};
+    const std::vector<Qt::Alignment> align = {Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter,
+                                              Qt::AlignRight, Qt::AlignRight};
+    const QStringList head = {QStringLiteral("№ /\nNo."), QStringLiteral("Наименование /\nDescription"), QStringLiteral("Артикул\n/ Part\nNo."),
+                              QStringLiteral("Кол-во /\nQty"), QStringLiteral("Ед. /\nUnit"), QStringLiteral("Цена /\nPrice"),
+                              QStringLiteral("Сумма /\nAmount")};
+    const std::vector<QStringList> goods = {
+        {"1", QStringLiteral("Масло гидравлическое HLP 32"), QStringLiteral("HY-3205"), "4", QStringLiteral("л"), QStringLiteral("492,00"),
+         QStringLiteral("1 968,00")},
+        {"2", QStringLiteral("Ремкомплект суппорта"), QStringLiteral("RK-7710"), "1", QStringLiteral("компл"),
+         QStringLiteral("1 620,00"), QStringLiteral("1 620,00")},
+        {"3", QStringLiteral("Датчик уровня топлива"), QStringLiteral("FS-0931"), "2", QStringLiteral("шт"), QStringLiteral("2 646,00"),
+         QStringLiteral("5 292,00")},
+    };
+    {
+        sketch::Sketch s(path("storeys.pdf"));
+        s.text(30, 40, QStringLiteral("Invoice / Счёт № 77-Е от 14.01.2026"));
+        s.text(30, 54, QStringLiteral("Продавец / Seller: ООО «Гидравлика Плюс», ИНН 6671234509"));
+        s.text(30, 80, QStringLiteral("Валюта / Currency: RUB"));
+        for (int c = 0; c < head.size(); ++c)
+            s.text_in(QRectF(QPointF(cols[size_t(c)].first, 84), QPointF(cols[size_t(c)].second, 120)), head[c], Qt::AlignCenter);
+        for (size_t n = 0; n < goods.size(); ++n)
+            for (size_t c = 0; c < cols.size(); ++c)
+                s.text_in(QRectF(QPointF(cols[c].first, 124 + 13.0 * double(n)), QPointF(cols[c].second, 136 + 13.0 * double(n))),
+                          goods[n][qsizetype(c)], align[c] | Qt::AlignVCenter);
+        s.text(380, 180, QStringLiteral("Итого / Total: 8 880,00"));
+    }
+    const DocContent doc = read_in_process(path("storeys.pdf"));
+    ASSERT_FALSE(doc.tables.empty());
+    const Table& t = doc.tables[0];
+    EXPECT_NE(std::find(t.begin(), t.end(), row_of(head)), t.end());
+    const ParsedDoc d = parse_content(doc, path("storeys.pdf"));
+    ASSERT_EQ(d.lines.size(), goods.size());
+    for (size_t n = 0; n < goods.size(); ++n) {
+        EXPECT_EQ(d.lines[n].article, goods[n][2]) << n;
+        EXPECT_EQ(d.lines[n].unit, goods[n][4]) << n;
+        EXPECT_EQ(d.lines[n].price(true).to_string(), QString(goods[n][5]).remove(u' ').replace(u',', u'.')) << n;
+    }
+}
+
+// Figures set further apart than a word space stand in two cells, however much they look like a
+// number's thousands: the kopecks of the sums and the country's code after them; a space between
+// thousands is a word space.
+TEST_F(ReadPdf, FiguresSetApartAreTwoCellsNotOneNumbersThousands) {
+    const std::vector<std::pair<double, double>> cols = {{30, 44}, {50, 220}, {226, 256}, {262, 294}, {300, 320}, {325, 360}, {366, 430}};
+    const std::vector<Qt::Alignment> align = {Qt::AlignRight, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight,
+                                              Qt::AlignLeft, Qt::AlignLeft};
+    const std::vector<QStringList> goods = {
+        {"1", QStringLiteral("Амортизатор задний"), "2", QStringLiteral("8 617"), "68", "276", QStringLiteral("ГЕРМАНИЯ")},
+        {"2", QStringLiteral("Подшипник ступицы"), "1", "2 903", "40", "156", QStringLiteral("КИТАЙ")},
+        {"3", QStringLiteral("Пыльник рейки"), "4", "1 366", "00", "392", QStringLiteral("ЯПОНИЯ")},
+    };
+    {
+        sketch::Sketch s(path("apart.pdf"));
+        s.text(30, 40, QStringLiteral("Поставщик: ООО «Ступица», ИНН 7802456781"));
+        s.text(30, 54, QStringLiteral("Накладная № 95 от 02.02.2026"));
+        const QStringList head = {QStringLiteral("№"), QStringLiteral("Наименование"), QStringLiteral("Кол."), QStringLiteral("руб."),
+                                  QStringLiteral("коп."), QStringLiteral("Код"), QStringLiteral("Страна")};
+        for (int c = 0; c < head.size(); ++c)
+            s.text_in(QRectF(QPointF(cols[size_t(c)].first, 70), QPointF(cols[size_t(c)].second, 82)), head[c],
+                      align[size_t(c)] | Qt::AlignVCenter);
+        for (size_t n = 0; n < goods.size(); ++n)
+            for (size_t c = 0; c < cols.size(); ++c)
+                s.text_in(QRectF(QPointF(cols[c].first, 86 + 13.0 * double(n)), QPointF(cols[c].second, 98 + 13.0 * double(n))),
+                          goods[n][qsizetype(c)], align[c] | Qt::AlignVCenter);
+    }
+    const DocContent doc = read_in_process(path("apart.pdf"));
+    ASSERT_FALSE(doc.tables.empty());
+    const Table& t = doc.tables[0];
+    for (const QStringList& line : goods) EXPECT_NE(std::find(t.begin(), t.end(), row_of(line)), t.end()) << line[1].toStdString();
+}
+
 // A drawn frame around a note is a ruled box, beside which that page is still read by alignment,
 // as the next page, without lines, is.
 TEST_F(ReadPdf, RuledBoxesAndAlignedTablesPageByPage) {
@@ -730,3 +891,59 @@ TEST_F(ReadPdf, TruncatedFileGivesResultOrRefusal) {
 }
 
 }  // namespace
+
+// A header without lines over two storeys: a group's name centred over the names of its own
+// columns (a «Стоимость, руб.» over «без НДС», «НДС» and «с НДС», its middle over the VAT's), the other
+// columns' names set between the storeys, one broken over two lines. The group is one cell over
+// its columns, each sub-name in the column it heads.
+TEST_F(ReadPdf, AGroupsNameCentredOverItsColumnsWithoutLinesHeadsThemAll) {
+    const std::vector<std::pair<double, double>> cols = {{40, 56},   {62, 230},  {236, 270}, {276, 296},
+                                                         {302, 352}, {358, 408}, {414, 464}, {470, 510}, {516, 566}};
+    const QStringList names = {QStringLiteral("Колодки тормозные задние"), QStringLiteral("Свеча зажигания"),
+                               QStringLiteral("Ремень поликлиновый")};
+    // wider than the VAT's column, or narrower, its middle over the VAT's name
+    for (const QString& group : {QStringLiteral("Стоимость, руб."), QStringLiteral("Сумма")}) {
+        SCOPED_TRACE(group.toStdString());
+        {
+            sketch::Sketch s(path("storeys.pdf"));
+            s.text(40, 60, QStringLiteral("Счёт № 214 от 02.04.2026"));
+            s.text(40, 80, QStringLiteral("Поставщик: ООО «Тормоз-Центр», ИНН 7714567890"));
+            s.font(7);
+            const auto head = [&](double x0, double x1, double y, const QString& text) {
+                s.text_in(QRectF(QPointF(x0, y), QPointF(x1, y + 9)), text, Qt::AlignCenter);
+            };
+            head(302, 408, 104, QStringLiteral("Цена, руб."));
+            head(414, 566, 104, group);
+            const QStringList own = {QStringLiteral("№"), QStringLiteral("Наименование"), QString(), QStringLiteral("Ед.")};
+            for (size_t c = 0; c < 4; ++c) head(cols[c].first, cols[c].second, 109, own[qsizetype(c)]);
+            // a name broken over two lines, its second beside the sub-names
+            s.text_in(QRectF(QPointF(cols[2].first, 106), QPointF(cols[2].second, 121)), QStringLiteral("Количест\nво"), Qt::AlignCenter);
+            const QStringList sub = {QStringLiteral("без НДС"), QStringLiteral("с НДС"), QStringLiteral("без НДС"), QStringLiteral("НДС"),
+                                     QStringLiteral("с НДС")};
+            for (size_t c = 4; c < cols.size(); ++c) head(cols[c].first, cols[c].second, 114, sub[qsizetype(c - 4)]);
+            s.font(9);
+            for (int n = 1; n <= 3; ++n) {
+                const int net = 1000 * n, vat = 200 * n;
+                const QStringList cells = {QString::number(n), names[n - 1], QString::number(n), QStringLiteral("шт"),
+                                           QStringLiteral("%1,00").arg(net), QStringLiteral("%1,00").arg(net + vat),
+                                           QStringLiteral("%1,00").arg(net * n), QStringLiteral("%1,00").arg(vat * n),
+                                           QStringLiteral("%1,00").arg((net + vat) * n)};
+                for (size_t c = 0; c < cols.size(); ++c)
+                    s.text_in(QRectF(QPointF(cols[c].first, 116 + 13.0 * n), QPointF(cols[c].second, 128 + 13.0 * n)),
+                              cells[qsizetype(c)], (c == 1 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+            }
+            s.text(420, 200, QStringLiteral("Итого: 16 800,00"));
+        }
+        const ParsedDoc parsed = parse_document(path("storeys.pdf"));
+        ASSERT_EQ(parsed.lines.size(), 3u);
+        for (int n = 1; n <= 3; ++n) {
+            const ParsedLine& l = parsed.lines[size_t(n - 1)];
+            EXPECT_EQ(l.name, names[n - 1]);
+            EXPECT_EQ(l.qty, Decimal(n));
+            EXPECT_EQ(l.price_net, Decimal(1000 * n)) << n;
+            EXPECT_EQ(l.price_gross, Decimal(1200 * n)) << n;
+            EXPECT_EQ(l.sum_net, Decimal(1000 * n * n)) << n;
+            EXPECT_EQ(l.sum_gross, Decimal(1200 * n * n)) << n;
+        }
+    }
+}

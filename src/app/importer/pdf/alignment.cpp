@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/importer/pdf/header_band.h"
 #include "app/importer/pdf/text_lines.h"
 #include "app/importer/pdf/wrapped_rows.h"
 
@@ -101,6 +102,14 @@ bool close_enough(const Word& a, const Word& b) {
     return b.box.x0 - a.box.x1 <= kPhraseGap * std::min(a.box.height(), b.box.height());
 }
 
+// Words no further apart than a word space, about a quarter of their height: a number's groups of
+// thousands, a phrase's words. Figures set further apart («68  276») stand in two cells, the kopecks
+// of one column beside the code of the next.
+constexpr double kWordSpace = 0.4;
+bool word_space_apart(const Word& a, const Word& b) {
+    return b.box.x0 - a.box.x1 <= kWordSpace * std::min(a.box.height(), b.box.height());
+}
+
 // A run of a line's words, [first, end).
 struct Part {
     size_t line = 0;
@@ -127,7 +136,7 @@ std::vector<Number> numbers_of(const std::vector<WordLine>& lines) {
             }
             size_t end = i + 1;
             while (end < line.size() && all_digits(line[end - 1]->text) && line[end - 1]->text.size() <= 3 &&
-                   is_group(line[end]->text) && close_enough(*line[end - 1], *line[end]))
+                   is_group(line[end]->text) && word_space_apart(*line[end - 1], *line[end]))
                 ++end;
             Number n{{l, i, end, line[i]->box}, 0};
             for (size_t k = i; k < end; ++k) n.part.box = bounds(n.part.box, line[k]->box);
@@ -338,13 +347,18 @@ private:
 
 // A text as the columns part it: cut where the strip of a column it does not stand over begins
 // or ends between two of its words (a header's words standing close over two columns), the
-// pieces appended to `out`.
+// pieces appended to `out`. Words over no strip a word space before the next are its phrase's
+// («Цена, руб» over prices set to the right of their cells).
 void cut(const WordLine& line, const Part& t, const Strips& strips, std::vector<Box>& out, FinderBudget& budget) {
     Box piece = line[t.first]->box;
+    bool alone = true;  // the piece may stand over no strip: once over one, it stays over it
     for (size_t i = t.first + 1; i < t.end; ++i) {
-        if (strips.edge_between(line[i - 1]->box.x1 - kAlign, line[i]->box.x0 + kAlign, piece, budget)) {
+        if (alone && word_space_apart(*line[i - 1], *line[i])) alone = strips.under(piece, budget).empty();
+        const bool phrase = alone && word_space_apart(*line[i - 1], *line[i]);
+        if (!phrase && strips.edge_between(line[i - 1]->box.x1 - kAlign, line[i]->box.x0 + kAlign, piece, budget)) {
             out.push_back(piece);
             piece = line[i]->box;
+            alone = true;
         } else {
             piece = bounds(piece, line[i]->box);
         }
@@ -380,6 +394,13 @@ std::vector<double> reach(const std::vector<WordLine>& lines, const std::vector<
                 (next == 0 || b.x0 - (columns[next].area.x1 - b.x1) >= columns[next - 1].area.x1))
                 left[next] = std::min(left[next], b.x0);
         }
+        // a word over no strip, a word space before one over a single strip (a sub-header's «без
+        // НДС» centred over values set to the right), is that column's text
+        for (size_t i = 0; i + 1 < line.size(); ++i)
+            if (over[i].empty() && over[i + 1].size() == 1 &&
+                line[i + 1].x0 - line[i].x1 <= kPhraseGap * std::min(line[i].height(), line[i + 1].height()) &&
+                (over[i + 1][0] == 0 || line[i].x0 >= columns[over[i + 1][0] - 1].area.x1))
+                left[over[i + 1][0]] = std::min(left[over[i + 1][0]], line[i].x0);
         if (header || line.size() != columns.size()) continue;
         bool own = true;
         for (size_t k = 0; k < line.size() && own; ++k)
@@ -666,6 +687,9 @@ std::vector<Word> shown_words(const std::vector<Word>& words, const TextColumns&
 
 }  // namespace
 
+// Lines a header over two storeys is looked for in, above the values.
+constexpr size_t kBandLines = 5;
+
 Rulings alignment_rulings(const std::vector<Word>& words, FinderBudget& budget, std::vector<Word>* shown) {
     const std::optional<TextColumns> columns = text_columns(words, budget, true);
     if (shown) *shown = columns ? shown_words(words, *columns) : words;
@@ -673,9 +697,60 @@ Rulings alignment_rulings(const std::vector<Word>& words, FinderBudget& budget, 
     const Box& span = columns->span;
     const Box& all = columns->all;
     Rulings out;
-    for (double x : columns->lefts) out.vertical.push_back({x, span.top, span.bottom});
-    out.vertical.push_back({columns->right, span.top, span.bottom});
-    for (double top : columns->row_tops) out.horizontal.push_back({top, all.x0, all.x1});
+    // a header over two storeys, a group's name over the names of its own columns, is cut into the
+    // cells a person sees, the group one cell across its columns, as between rules
+    double columns_top = span.top;
+    std::vector<double> tops = columns->row_tops;
+    if (columns->values_top) {
+        const auto first_row = std::upper_bound(tops.begin(), tops.end(), *columns->values_top + kAlign);
+        const double values_row = first_row != tops.begin() ? *std::prev(first_row) : *columns->values_top;
+        const double from = columns->lefts.front();
+        // the header's lines: right above the values, each close over the next, of texts narrower
+        // than a third of the columns (a party's line is wider), no field among them
+        std::vector<const Word*> above;
+        for (const Word& w : words)
+            if (w.box.top >= span.top - kAlign && w.box.cy() < values_row && w.box.cx() > from && w.box.cx() < columns->right)
+                above.push_back(&w);
+        const std::vector<WordLine> lines = text_lines(std::move(above));
+        double band_top = values_row;
+        for (size_t l = lines.size(), taken = 0; l-- > 0 && taken < kBandLines; ++taken) {
+            double top = lines[l].front()->box.top, bottom = lines[l].front()->box.bottom;
+            bool narrow = true;
+            for (size_t i = 0; i < lines[l].size();) {
+                size_t end = i + 1;
+                while (end < lines[l].size() && close_words(*lines[l][end - 1], *lines[l][end])) ++end;
+                narrow = narrow && (lines[l][end - 1]->box.x1 - lines[l][i]->box.x0) * 3 <= columns->right - from;
+                // a field's label and value («Оплата: наличные») is no header's name
+                for (size_t k = i; k < end && narrow; ++k) {
+                    const QString& t = lines[l][k]->text;
+                    const qsizetype colon = t.indexOf(u':');
+                    narrow = colon < 0 || (colon + 1 == t.size() && k + 1 == end);
+                }
+                for (; i < end; ++i) top = std::min(top, lines[l][i]->box.top), bottom = std::max(bottom, lines[l][i]->box.bottom);
+            }
+            if (!narrow || band_top - bottom > bottom - top) break;
+            band_top = top;
+        }
+        std::vector<Word> band;
+        for (const Word& w : words)
+            if (w.box.top >= band_top - kAlign && w.box.cy() < values_row && w.box.cx() > from && w.box.cx() < columns->right)
+                band.push_back(w);
+        const std::vector<double> xs(columns->lefts.begin() + 1, columns->lefts.end());
+        Rulings cells;
+        if (band_top < values_row - kAlign &&
+            header_band(band, from, xs, columns->right, band_top, values_row, cells) && !cells.horizontal.empty()) {
+            out = std::move(cells);
+            for (double x : {from, columns->right}) out.vertical.push_back({x, span.top, values_row});
+            for (double x : columns->lefts) out.vertical.push_back({x, span.top, band_top});
+            std::erase_if(tops, [&](double t) { return t > band_top + kAlign && t < values_row - kAlign; });
+            if (std::none_of(tops.begin(), tops.end(), [&](double t) { return std::abs(t - band_top) <= kAlign; }))
+                tops.insert(std::lower_bound(tops.begin(), tops.end(), band_top), band_top);
+            columns_top = values_row;
+        }
+    }
+    for (double x : columns->lefts) out.vertical.push_back({x, columns_top, span.bottom});
+    out.vertical.push_back({columns->right, columns_top, span.bottom});
+    for (double top : tops) out.horizontal.push_back({top, all.x0, all.x1});
     out.horizontal.push_back({span.bottom, all.x0, all.x1});  // closes the lowest row of the columns
     return out;
 }

@@ -49,7 +49,9 @@ std::optional<TextColumns> text_columns(const std::vector<Word>& words, FinderBu
 // texts. The lines still want normalise(). `shown`, when given, receives the words as the table
 // shows them: a header's text above the values standing across a column's start is one text, in
 // the first column whose strip it stands over (a group's «Цена за ед.» over two columns), or in
-// the one strip it stands over.
+// the one strip it stands over. A header over two storeys, its lines right above the values, each
+// close over the next, narrow and no field among them, is cut as header_band() cuts one between
+// rules, a group's name one cell over its own columns, where it finds a group.
 Rulings alignment_rulings(const std::vector<Word>& words, FinderBudget& budget, std::vector<Word>* shown = nullptr);
 
 }  // namespace malvek::pdf

@@ -320,13 +320,33 @@ bool header_band(const std::vector<Word>& band, double from, const std::vector<d
             size_t end = first + 1;
             while (end < line.size() && close(*line[end - 1], *line[end])) ++end;
             size_t next = 0;
-            const Box text = goes_on(box_of(line, first, end), l, next);
+            const Box name = box_of(line, first, end);
+            Box text = goes_on(name, l, next);
             first = end;
             auto [e0, e1] = crossed(text);
             if (e0 >= e1) {
-                // a group's name narrower than its columns, set in the middle over the names of two
-                // of them, stands across the edge between those two however far the edge is set
-                const size_t c = column(text.cx());
+                // a group's name narrower than its columns, set in the middle over the names of three,
+                // its middle over the middle one's, stands across both that one's edges: the name
+                // under it is no line of its cell where the names of the columns beside stand on
+                // that line too, their middles as far from its middle; in the middle over the names of two, across the edge between them
+                // however far it is set
+                const size_t c = column(name.cx());
+                for (size_t m = l + 1; m < storeys && c > 0 && c < xs.size() && e0 >= e1; ++m) {
+                    bool middle = false;
+                    // across: the names of the columns beside on that line
+                    std::pair<double, double> left{std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
+                    std::pair<double, double> right = left;
+                    for (const Word* w : lines[m]) {
+                        const size_t k = column(w->box.cx());
+                        for (auto [at, side] : {std::pair{c - 1, &left}, std::pair{c + 1, &right}})
+                            if (k == at) side->first = std::min(side->first, w->box.x0), side->second = std::max(side->second, w->box.x1);
+                        middle = middle || (k == c && std::abs(w->box.cx() - name.cx()) <= 2 * kAlign);
+                    }
+                    // their middles as far from its middle on either side, as a group sets them
+                    const double between = (left.first + left.second + right.first + right.second) / 4;
+                    if (middle && left.first < left.second && right.first < right.second && std::abs(between - name.cx()) <= 2 * kAlign)
+                        e0 = c - 1, e1 = c + 1, text = name, next = m;
+                }
                 for (size_t e = c > 0 ? c - 1 : 0; e <= c && e < xs.size() && e0 >= e1; ++e) {
                     bool left = false, right = false;
                     for (size_t m = next; m < storeys; ++m)
@@ -387,8 +407,12 @@ bool header_band(const std::vector<Word>& band, double from, const std::vector<d
                 else if (w.box.bottom <= y && (!above[k] || above[k]->box.bottom < w.box.bottom)) above[k] = &w;
                 else if (w.box.top >= y && (!below[k] || below[k]->box.top > w.box.top)) below[k] = &w;
             }
+            // a group's columns have names of their own under it, none its cell's line
+            std::vector<char> grouped(xs.size() + 1, 0);
+            for (const Group& g : groups)
+                for (size_t k = g.e0; k <= g.e1; ++k) grouped[k] = 1;
             for (size_t k = 0; k <= xs.size(); ++k)
-                if (above[k] && below[k] && std::abs(above[k]->box.cx() - below[k]->box.cx()) <= 2 * kAlign &&
+                if (!grouped[k] && above[k] && below[k] && std::abs(above[k]->box.cx() - below[k]->box.cx()) <= 2 * kAlign &&
                     below[k]->box.top - above[k]->box.bottom < std::min(above[k]->box.height(), below[k]->box.height()) / 2)
                     whole[k] = 1;
             for (size_t k = 0; k <= xs.size(); ++k)

@@ -1,7 +1,7 @@
 #pragma once
 
-// The header of a table ruled between its rows only: where its columns' edges stand and how its
-// band parts into the cells a person sees.
+// The header of a table ruled between its rows only, or drawn without lines: where its columns'
+// edges stand and how its band parts into the cells a person sees.
 
 #include <QString>
 
@@ -40,10 +40,11 @@ bool heading(const std::vector<Word>& band, const std::vector<double>& xs);
 // The lines that cut the header band of a table ruled between rows, from `top` to `bottom`, its
 // columns' edges `xs`, into the cells a person sees, added to `out`: a line over the numbering of
 // the columns, when the band ends with one, and under each group's header, a text standing across
-// some of the columns' edges (or, narrower, in the middle over the names of two) over texts of its
-// own in two of those columns or more (a «Сумма» over «руб.» and «коп.»), alone over them, from the
-// group's first column to its last; the edges it stands across reach up to that line only, so that
-// the group is one cell. Cells standing over both storeys stay whole. False, adding nothing, where
+// some of the columns' edges (or, narrower, in the middle over the names of two, or centred over
+// the middle one's of three standing on one line) over texts of its own in two of those columns or
+// more (a «Сумма» over «руб.» and «коп.»), alone over them, from the group's first column to its
+// last; the edges it stands across reach up to that line only, so that the group is one cell. Cells
+// standing over both storeys stay whole, but for the group's own columns. False, adding nothing, where
 // the band shows two storeys but no group to part them: it is then read line by line.
 bool header_band(const std::vector<Word>& band, double from, const std::vector<double>& xs, double to, double top,
                  double bottom, Rulings& out);
