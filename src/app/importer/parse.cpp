@@ -138,6 +138,40 @@ bool join_kopecks(Planned& p) {
     return true;
 }
 
+// A column the header gave no name a person reads (its name set over two tiers, or run into its
+// neighbour's), whose every cell beside a quantity is a unit of measure, is the unit column: else
+// every line would be taken as pieces and nothing would say so.
+const QRegularExpression UNIT_WORD = rx_whole(
+    QStringLiteral("\\s*(?:шт|штук[аи]?|ед|компл|комплект|к-т|набор|пар[аы]?|л|мл|кг|г|м|пог\\.?\\s*м|м2|м3|"
+                   "уп|упак|упаковка|лист|рул|бут|кор|усл|час)\\.?\\s*"),
+    true);
+
+void name_unit_column(const Table& table, Roles& roles, int start) {
+    const auto qty = std::find_if(roles.begin(), roles.end(), [](const auto& r) { return r.second == Role::qty; });
+    if (qty == roles.end() ||
+        std::any_of(roles.begin(), roles.end(), [](const auto& r) { return r.second == Role::unit; }))
+        return;
+    std::optional<int> column;
+    const int width = table.empty() ? 0 : static_cast<int>(table[static_cast<std::size_t>(start) < table.size() ? start : 0].size());
+    for (int c = 0; c < width; ++c) {
+        if (roles.count(c)) continue;
+        int units = 0, goods = 0;
+        bool others = false;
+        for (std::size_t i = static_cast<std::size_t>(start); i < table.size() && !others; ++i) {
+            const Row& row = table[i];
+            if (qty->first >= static_cast<int>(row.size()) || row[qty->first].trimmed().isEmpty()) continue;
+            ++goods;
+            if (c >= static_cast<int>(row.size()) || row[c].trimmed().isEmpty()) continue;
+            if (found(UNIT_WORD, row[c])) ++units;
+            else others = true;
+        }
+        if (others || units < 2 || units * 2 < goods) continue;
+        if (column) return;  // two such columns: neither is sure
+        column = c;
+    }
+    if (column) roles[*column] = Role::unit;
+}
+
 std::vector<Planned> plan_tables(const DocContent& content) {
     std::vector<Planned> out;
     std::optional<LastHeader> last;
@@ -148,6 +182,7 @@ std::vector<Planned> plan_tables(const DocContent& content) {
         if (const auto header = _find_header(table)) {
             const auto& spans = k < content.table_info.size() ? content.table_info[k].spans : no_spans;
             MergedHeader merged = _merge_header(table, header->index, spans);
+            name_unit_column(table, merged.roles, merged.start);
             last = LastHeader{merged.roles, merged.texts, table[header->index].size()};
             out.push_back({&table, k, std::move(merged.roles), std::move(merged.texts), merged.start, spans});
         } else if (last && table.front().size() == last->cells) {

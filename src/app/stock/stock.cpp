@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QUuid>
 
+#include <algorithm>
 #include <limits>
 
 namespace malvek {
@@ -113,6 +114,17 @@ bool is_separator(char16_t c) {
 }  // namespace
 
 QString _anorm(const QString& s) {
+    // An article is mostly ASCII: lowered here without a lowered copy of the whole text first.
+    if (std::all_of(s.begin(), s.end(), [](QChar ch) { return ch.unicode() < 0x80; })) {
+        QString out;
+        out.reserve(s.size());
+        for (const QChar ch : s) {
+            char16_t c = ch.unicode();
+            if (c >= u'A' && c <= u'Z') c = char16_t(c + (u'a' - u'A'));
+            if (!is_separator(c)) out.append(QChar(c));
+        }
+        return out;
+    }
     const QString low = s.toLower();
     QString out;
     out.reserve(low.size());

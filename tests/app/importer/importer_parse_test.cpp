@@ -229,3 +229,41 @@ TEST(ParseDocument, FilesWrittenByTheProgramsOwnWriters) {
     EXPECT_EQ(text(d.lines[1].price_net), QStringLiteral("50.50"));
     EXPECT_TRUE(d.warnings.isEmpty());
 }
+
+// A PDF's unit column may lose its name to a header set over two tiers or run into its
+// neighbour's («Кол. Ед.» | «изм.»): its cells, units all, still make it the unit column, where
+// every line was once taken as pieces and nothing said so. A column of other words stays nameless.
+TEST(ParseDocument, AColumnOfUnitsIsTheUnitColumnWhateverItsHeader) {
+    struct Case {
+        const char* what;
+        Row header;
+        std::vector<Row> rows;
+        QStringList units;
+    };
+    const std::vector<Case> cases = {
+        {"a nameless column of units",
+         row({"Наименование", "Кол-во", "", "Цена", "Сумма"}),
+         {row({"Колодки тормозные", "1", "компл", "2 100,00", "2 100,00"}), row({"Смазка литиевая", "2", "кг.", "350,00", "700,00"}),
+          row({"Фильтр салона", "3", "шт", "400,00", "1 200,00"})},
+         {"компл", "кг", "шт"}},
+        {"a unit column named by half its header",
+         row({"Наименование", "Кол. Ед.", "изм.", "Цена", "Сумма"}),
+         {row({"Антифриз G12", "5", "л", "300,00", "1 500,00"}), row({"Доставка", "1", "усл", "500,00", "500,00"}),
+          row({"Трубка медная", "2,5", "м", "120,00", "300,00"})},
+         {"л", "усл", "м"}},
+        {"a column of other words",
+         row({"Наименование", "Кол-во", "", "Цена", "Сумма"}),
+         {row({"Колодки тормозные", "1", "в наличии", "2 100,00", "2 100,00"}), row({"Смазка литиевая", "2", "шт", "350,00", "700,00"})},
+         {"шт", "шт"}},
+    };
+    for (const Case& k : cases) {
+        DocContent c;
+        c.text = QStringLiteral("Поставщик: ООО «Альфа»\nНакладная № 7 от 1.2.2024");
+        c.tables = {{k.header}};
+        for (const Row& r : k.rows) c.tables[0].push_back(r);
+        const ParsedDoc d = parse_content(c, QStringLiteral("a.pdf"));
+        QStringList units;
+        for (const ParsedLine& l : d.lines) units << l.unit;
+        EXPECT_EQ(units, k.units) << k.what;
+    }
+}

@@ -93,6 +93,7 @@ TEST(StockForms, ArticleKey) {
         {u"ab12345", u"ab12345"},
         {u"Нр", u"hp"},          // Cyrillic Н and р look like h and p
         {u"H", u"h"},
+        {u"W 712/75-A.b_C,d\\E\tF", u"w71275abcdef"},  // ASCII alone, with its separators
         {u"иёй", u"иёй"},        // no Latin look-alike: stays Cyrillic
         {u"A–B", u"a–b"},        // en dash is no separator
         {u"a−b", u"a−b"},        // nor is the minus sign

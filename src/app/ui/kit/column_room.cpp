@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace malvek::ui {
@@ -45,6 +46,13 @@ public:
         int w = 0;
         for (QChar ch : text) {
             const char16_t key = ch.isDigit() ? widest : ch.unicode();
+            // Latin and Cyrillic, nearly every character of a table, without a hash lookup.
+            if (key < NEAR) {
+                int& near = near_[key];
+                if (near < 0) near = fm.horizontalAdvance(QChar(key));
+                w += near;
+                continue;
+            }
             auto at = advances.find(key);
             if (at == advances.end()) at = advances.insert(key, fm.horizontalAdvance(QChar(key)));
             w += *at;
@@ -59,8 +67,10 @@ public:
     }
 
 private:
+    static constexpr char16_t NEAR = 0x500;
     QFontMetrics fm;
     char16_t widest = u'0';
+    std::vector<int> near_ = std::vector<int>(NEAR, -1);
     QHash<char16_t, int> advances;
 };
 
@@ -168,13 +178,25 @@ void ColumnRoom::measure(const QAbstractItemModel* from) {
         int best = -1;
         QString widest;
         QFont widest_font;
+        // A column's cells mostly share one font of their own: it is resolved and keyed once.
+        std::optional<QFont> last_own;
+        QFont last_font;
+        Shapes* last_shapes = nullptr;
         for (int r = 0; r < from->rowCount(); ++r) {
             const QModelIndex at = from->index(r, c);
             const QString text = at.data(Qt::DisplayRole).toString();
             if (text.isEmpty()) continue;
             const QVariant own = at.data(Qt::FontRole);
-            const QFont font = own.isValid() ? qvariant_cast<QFont>(own).resolve(base) : base;
-            Shapes& shapes = own.isValid() ? by_font.try_emplace(font.key(), font).first->second : plain;
+            if (own.isValid()) {
+                QFont raw = qvariant_cast<QFont>(own);
+                if (!last_own || !(raw == *last_own) || raw.resolveMask() != last_own->resolveMask()) {
+                    last_font = raw.resolve(base);
+                    last_shapes = &by_font.try_emplace(last_font.key(), last_font).first->second;
+                    last_own = std::move(raw);
+                }
+            }
+            const QFont& font = own.isValid() ? last_font : base;
+            Shapes& shapes = own.isValid() ? *last_shapes : plain;
             const int w = shapes.width(text);
             if (w > best) {
                 best = w;
