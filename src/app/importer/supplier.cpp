@@ -449,6 +449,7 @@ QString find_supplier(const QString& text, const QString& own_name) {
     const OwnName own(own_name);
     std::optional<bool> waybill;  // looked for once, when a recipient is met
     std::optional<QString> sender;  // the first the sender's words name
+    qsizetype sender_at = 0;
     std::vector<qsizetype> buyers;  // where the organisations a buyer's word names start
     qsizetype line_at = 0;
     for (qsizetype i = 0; i < lines.size(); line_at += lines[i].size() + 1, ++i) {
@@ -464,14 +465,29 @@ QString find_supplier(const QString& text, const QString& own_name) {
                 // the one who sends the goods may be a warehouse of another: the supplier, if the
                 // document names one, is the seller
                 if (!found(SENDER_WHOLE, label)) return _short_org(name);
-                if (!sender) sender = name;
+                if (!sender) sender = name, sender_at = line_at + org->first;
                 continue;
             }
             // a recipient outside a bill's bank box is the one who takes the goods
             if (recipient || found(BUYER_WHOLE, label)) buyers.push_back(line_at + org->first);
         }
     }
-    if (sender) return _short_org(*sender);
+    // the one who sends the goods under the letterhead of another firm, named above it with no
+    // role (nor a bank's), ships for that firm: the letterhead's is the supplier
+    if (sender) {
+        Organisations all(text);
+        for (auto org = all.next(); org && org->first < sender_at; org = all.next()) {
+            const QString name = text.mid(org->first, org->second - org->first);
+            if (std::binary_search(buyers.begin(), buyers.end(), org->first) || own.is(name)) continue;
+            const qsizetype start = text.lastIndexOf(u'\n', org->first) + 1;
+            const qsizetype end = text.indexOf(u'\n', org->first);
+            const QString line = text.mid(start, end < 0 ? -1 : end - start);
+            if (!line.contains(QStringLiteral("банк"), Qt::CaseInsensitive) && roles.label_of(QStringView(text).left(org->first).count(u'\n'), org->first - start).isEmpty())
+                return _short_org(name);
+            break;
+        }
+        return _short_org(*sender);
+    }
     // None is named as the seller: the first organisation of the text that stands in no buyer's
     // role and is not the workshop itself (a letterhead names its own firm without a role); never
     // one the text names as the buyer.
