@@ -502,49 +502,57 @@ TEST_F(ReadPdf, ANameRunningPastItsCellOverTheRowsFiguresStaysWhole) {
 
 // A date in the title lining up with the quantities above the table does not make the table begin
 // at the title: the parties' lines at the page's margin between them are no column, so the row
-// numbers set apart from the margin stay a column of their own, never the names' first words.
+// numbers set apart from the margin stay a column of their own, never the names' first words; nor
+// is the title the articles' text, so a name running on past where the title begins stays whole.
 TEST_F(ReadPdf, ATitlesDateOverTheQuantitiesTakesNoPartiesIntoTheTable) {
-    const std::vector<std::pair<double, double>> cols = {{30, 44}, {52, 280}, {284, 340}, {345, 396}, {400, 434}, {440, 496}, {505, 566}};
-    const std::vector<Qt::Alignment> align = {Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter,
-                                              Qt::AlignRight, Qt::AlignRight};
-    const std::vector<QStringList> goods = {
-        {"1", QStringLiteral("Трос капота в оболочке"), QStringLiteral("TK-204"), "2", QStringLiteral("шт"), QStringLiteral("1 215,00"),
-         QStringLiteral("2 430,00")},
-        {"2", QStringLiteral("Фиксатор резьбы средний, 10 мл"), QStringLiteral("243"), "1", QStringLiteral("шт"), QStringLiteral("688,00"),
-         QStringLiteral("688,00")},
-        {"3", QStringLiteral("Пружина подвески задняя"), QStringLiteral("SP 3315"), "2", QStringLiteral("шт"), QStringLiteral("3 140,50"),
-         QStringLiteral("6 281,00")},
-    };
-    {
-        sketch::Sketch s(path("title.pdf"));
-        s.text(28, 36, QStringLiteral("Запчасти у Дома"));
-        // the title centred on the page, its date ending where the quantities end
-        s.text_in(QRectF(QPointF(100, 40), QPointF(396, 54)), QStringLiteral("Товарный чек № 3190 от 11.02.2026"),
-                  Qt::AlignRight | Qt::AlignVCenter);
-        s.text(28, 64, QStringLiteral("Кому: ИП Сафонов Глеб Андреевич"));
-        const QStringList head = {QStringLiteral("Поз."), QStringLiteral("Наименование"), QStringLiteral("Артикул"), QStringLiteral("Кол-во"),
-                                  QStringLiteral("Ед."), QStringLiteral("Цена"), QStringLiteral("Сумма")};
-        for (size_t c = 0; c < cols.size(); ++c)
-            s.text_in(QRectF(QPointF(c == 0 ? 30 : cols[c].first, 72), QPointF(c == 0 ? 50 : cols[c].second, 84)), head[qsizetype(c)],
-                      Qt::AlignCenter);
-        for (size_t n = 0; n < goods.size(); ++n)
+    for (const bool long_name : {false, true}) {
+        SCOPED_TRACE(long_name ? "a name running past the title's start" : "names short of it");
+        const std::vector<std::pair<double, double>> cols = {{30, 44}, {52, 280}, {284, 340}, {345, 396}, {400, 434}, {440, 496}, {505, 566}};
+        const std::vector<Qt::Alignment> align = {Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter,
+                                                  Qt::AlignRight, Qt::AlignRight};
+        std::vector<QStringList> goods = {
+            {"1", QStringLiteral("Трос капота в оболочке"), QStringLiteral("TK-204"), "2", QStringLiteral("шт"), QStringLiteral("1 215,00"),
+             QStringLiteral("2 430,00")},
+            {"2", QStringLiteral("Фиксатор резьбы средний, 10 мл"), QStringLiteral("243"), "1", QStringLiteral("шт"), QStringLiteral("688,00"),
+             QStringLiteral("688,00")},
+            {"3", QStringLiteral("Пружина подвески задняя"), QStringLiteral("SP 3315"), "2", QStringLiteral("шт"), QStringLiteral("3 140,50"),
+             QStringLiteral("6 281,00")},
+        };
+        if (long_name) {
+            goods[1][1] = QStringLiteral("Фиксатор резьбы средний синий, 10 ml");
+            for (QStringList& line : goods) line[3] += QStringLiteral(",000");
+        }
+        {
+            sketch::Sketch s(path("title.pdf"));
+            s.text(28, 36, QStringLiteral("Запчасти у Дома"));
+            // the title centred on the page, its date ending where the quantities end
+            s.text_in(QRectF(QPointF(100, 40), QPointF(396, 54)), QStringLiteral("Товарный чек № 3190 от 11.02.2026"),
+                      Qt::AlignRight | Qt::AlignVCenter);
+            s.text(28, 64, QStringLiteral("Кому: ИП Сафонов Глеб Андреевич"));
+            const QStringList head = {QStringLiteral("Поз."), QStringLiteral("Наименование"), QStringLiteral("Артикул"), QStringLiteral("Кол-во"),
+                                      QStringLiteral("Ед."), QStringLiteral("Цена"), QStringLiteral("Сумма")};
             for (size_t c = 0; c < cols.size(); ++c)
-                s.text_in(QRectF(QPointF(cols[c].first, 88 + 13.0 * double(n)), QPointF(cols[c].second, 100 + 13.0 * double(n))),
-                          goods[n][qsizetype(c)], align[c] | Qt::AlignVCenter);
-        s.text(440, 140, QStringLiteral("Всего:"));
-        s.text_in(QRectF(QPointF(505, 130), QPointF(566, 142)), QStringLiteral("9 399,00"), Qt::AlignRight | Qt::AlignVCenter);
-        s.text(28, 152, QStringLiteral("Без НДС"));
-        s.text(28, 164, QStringLiteral("Всего отпущено на сумму: девять тысяч триста девяносто девять рублей ровно"));
-        s.text(28, 176, QStringLiteral("Продавец ____________"));
-        s.text(28, 188, QStringLiteral("Товар получил ____________"));
+                s.text_in(QRectF(QPointF(c == 0 ? 30 : cols[c].first, 72), QPointF(c == 0 ? 50 : cols[c].second, 84)), head[qsizetype(c)],
+                          Qt::AlignCenter);
+            for (size_t n = 0; n < goods.size(); ++n)
+                for (size_t c = 0; c < cols.size(); ++c)
+                    s.text_in(QRectF(QPointF(cols[c].first, 88 + 13.0 * double(n)), QPointF(cols[c].second, 100 + 13.0 * double(n))),
+                              goods[n][qsizetype(c)], align[c] | Qt::AlignVCenter);
+            s.text(440, 140, QStringLiteral("Всего:"));
+            s.text_in(QRectF(QPointF(505, 130), QPointF(566, 142)), QStringLiteral("9 399,00"), Qt::AlignRight | Qt::AlignVCenter);
+            s.text(28, 152, QStringLiteral("Без НДС"));
+            s.text(28, 164, QStringLiteral("Всего отпущено на сумму: девять тысяч триста девяносто девять рублей ровно"));
+            s.text(28, 176, QStringLiteral("Продавец ____________"));
+            s.text(28, 188, QStringLiteral("Товар получил ____________"));
+        }
+        const DocContent doc = read_in_process(path("title.pdf"));
+        ASSERT_FALSE(doc.tables.empty());
+        const Table& t = doc.tables[0];
+        for (const QStringList& line : goods) EXPECT_NE(std::find(t.begin(), t.end(), row_of(line)), t.end()) << line[1].toStdString();
+        const ParsedDoc d = parse_content(doc, path("title.pdf"));
+        ASSERT_EQ(d.lines.size(), goods.size());
+        for (size_t n = 0; n < goods.size(); ++n) EXPECT_EQ(d.lines[n].name, goods[n][1]) << n;
     }
-    const DocContent doc = read_in_process(path("title.pdf"));
-    ASSERT_FALSE(doc.tables.empty());
-    const Table& t = doc.tables[0];
-    for (const QStringList& line : goods) EXPECT_NE(std::find(t.begin(), t.end(), row_of(line)), t.end()) << line[1].toStdString();
-    const ParsedDoc d = parse_content(doc, path("title.pdf"));
-    ASSERT_EQ(d.lines.size(), goods.size());
-    for (size_t n = 0; n < goods.size(); ++n) EXPECT_EQ(d.lines[n].name, goods[n][1]) << n;
 }
 
 // A header's words a word space apart are one phrase where the first stands over no column's

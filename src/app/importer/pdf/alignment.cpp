@@ -265,13 +265,34 @@ std::vector<Column> columns_of(const std::vector<Box>& texts, std::vector<Run> r
     // with no rule between them, a header's lines alone line up as a column would: a column reaches the values
     if (values && bare) values->top = *first_values(runs);
     const size_t value_runs = runs.size();
+    // a number lining up with a column by chance above the table (the title's date) widens no
+    // column up to the title, whose words would then count as that column's texts
+    std::vector<Box> chance;
+    if (values && bare)
+        for (Run& run : runs) {
+            const auto above = [&](const Box* b) { return b->bottom < values->top - kAlign; };
+            if (std::none_of(run.begin(), run.end(), above) || std::all_of(run.begin(), run.end(), above)) continue;
+            for (const Box* b : run)
+                if (above(b)) chance.push_back(*b);
+            std::erase_if(run, above);
+        }
+    std::sort(chance.begin(), chance.end(), [](const Box& a, const Box& b) { return a.top < b.top; });
+    const auto is_chance = [&](const Box* b) {
+        const auto from = std::partition_point(chance.begin(), chance.end(), [&](const Box& c) { return c.top < b->top - kAlign; });
+        for (auto it = from; it != chance.end() && it->top <= b->top + kAlign; ++it)
+            if (std::abs(it->x0 - b->x0) <= kAlign && std::abs(it->x1 - b->x1) <= kAlign) return true;
+        return false;
+    };
     std::vector<const Box*> first_of_values;
     for (const Run& run : runs) first_of_values.push_back(run.front());
     std::sort(first_of_values.begin(), first_of_values.end());
     for (auto edge : {+[](const Box& b) { return b.x0; }, +[](const Box& b) { return b.x1; },
                       +[](const Box& b) { return b.cx(); }})
-        for (Run& run : column_runs(texts, edge))
+        for (Run& run : column_runs(texts, edge)) {
+            // the same number as a text of its own: it lines up with the column's texts by chance too
+            if (!chance.empty() && std::erase_if(run, is_chance) > 0 && run.size() < size_t(kMinColumnWords)) continue;
             if (among(run, values)) runs.push_back(std::move(run));
+        }
     // The longest runs first; a run whose strip overlaps a longer one's is the same column seen
     // by another edge, or text running across columns.
     std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.size() > b.size(); });
