@@ -146,14 +146,13 @@ const QRegularExpression UNIT_WORD = rx_whole(
                    "уп|упак|упаковка|лист|рул|бут|кор|усл|час)\\.?\\s*"),
     true);
 
-void name_unit_column(const Table& table, Roles& roles, int start) {
+void name_unit_column(const Table& table, Roles& roles, int start, int columns) {
     const auto qty = std::find_if(roles.begin(), roles.end(), [](const auto& r) { return r.second == Role::qty; });
     if (qty == roles.end() ||
         std::any_of(roles.begin(), roles.end(), [](const auto& r) { return r.second == Role::unit; }))
         return;
     std::optional<int> column;
-    const int width = table.empty() ? 0 : static_cast<int>(table[static_cast<std::size_t>(start) < table.size() ? start : 0].size());
-    for (int c = 0; c < width; ++c) {
+    for (int c = 0; c < columns; ++c) {
         if (roles.count(c)) continue;
         int units = 0, goods = 0;
         bool others = false;
@@ -182,7 +181,7 @@ std::vector<Planned> plan_tables(const DocContent& content) {
         if (const auto header = _find_header(table)) {
             const auto& spans = k < content.table_info.size() ? content.table_info[k].spans : no_spans;
             MergedHeader merged = _merge_header(table, header->index, spans);
-            name_unit_column(table, merged.roles, merged.start);
+            name_unit_column(table, merged.roles, merged.start, static_cast<int>(merged.texts.size()));
             last = LastHeader{merged.roles, merged.texts, table[header->index].size()};
             out.push_back({&table, k, std::move(merged.roles), std::move(merged.texts), merged.start, spans});
         } else if (last && table.front().size() == last->cells) {

@@ -76,6 +76,19 @@ bool thousands(const Word& a, const Word& b) {
            b.box.x0 - a.box.x1 <= kPhraseGap * std::min(a.box.height(), b.box.height());
 }
 
+std::vector<LineText> line_texts(const std::vector<const Word*>& line) {
+    std::vector<LineText> out;
+    for (size_t i = 0; i < line.size();) {
+        size_t end = i + 1;
+        const bool figure = is_figure(line[i]->text);
+        while (end < line.size() && (figure ? thousands(*line[end - 1], *line[end]) : close_words(*line[end - 1], *line[end])))
+            ++end;
+        out.push_back({line[i]->box.x0, line[end - 1]->box.x1, figure});
+        i = end;
+    }
+    return out;
+}
+
 bool is_figure(const QString& t) {
     bool digit = false;
     for (const QChar c : t) {
@@ -99,21 +112,11 @@ void mend_header_edges(const std::vector<Word>& words, double from, double to, d
     }
     if (header.size() > kHeaderWords) return;
     // a figure whose thousands stand apart («3 536,00») is one value, in the column of its end
-    struct Value {
-        double x0, x1;
-        bool figure;
-    };
-    std::vector<Value> figures;  // across: where each value reaches
-    for (const WordLine& line : text_lines(std::move(below)))
-        for (size_t i = 0; i < line.size();) {
-            size_t end = i + 1;
-            const bool figure = is_figure(line[i]->text);
-            // the words of a text stand a word space apart
-            while (end < line.size() && (figure ? thousands(*line[end - 1], *line[end]) : close_words(*line[end - 1], *line[end])))
-                ++end;
-            figures.push_back({line[i]->box.x0, line[end - 1]->box.x1, figure});
-            i = end;
-        }
+    std::vector<LineText> figures;  // across: where each value reaches
+    for (const WordLine& line : text_lines(std::move(below))) {
+        const std::vector<LineText> texts = line_texts(line);
+        figures.insert(figures.end(), texts.begin(), texts.end());
+    }
     // the line numbering the columns under the header gives each its own: two numbers standing in
     // one column part it across the widest gap the values leave between them (columns holding no
     // values show no other sign)

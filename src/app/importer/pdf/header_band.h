@@ -21,6 +21,14 @@ bool close_words(const Word& a, const Word& b);
 // decimals, a space between.
 bool thousands(const Word& a, const Word& b);
 
+// A line's texts as a person reads them, across: words a word space apart are one text, a figure
+// only with its thousands (a count set right beside its unit is two).
+struct LineText {
+    double x0, x1;
+    bool figure;
+};
+std::vector<LineText> line_texts(const std::vector<const Word*>& line);
+
 // The columns' edges `xs` of a table ruled between rows, from `from` to `to`, its header the band
 // from `top` to `values` and its values below down to `bottom`, mended as a person reads the
 // columns: a line numbering the columns under the header parts a column holding two of its numbers

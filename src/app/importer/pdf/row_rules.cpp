@@ -120,14 +120,7 @@ std::vector<double> gaps_of_rows(const std::vector<Word>& words, const Stack& s)
         std::vector<const Word*> all;
         for (const Word& w : band) all.push_back(&w);
         for (const WordLine& line : text_lines(std::move(all)))
-            for (size_t i = 0; i < line.size();) {
-                size_t end = i + 1;
-                const bool figure = is_figure(line[i]->text);
-                while (end < line.size() && (figure ? thousands(*line[end - 1], *line[end]) : close_words(*line[end - 1], *line[end])))
-                    ++end;
-                taken.push_back({line[i]->box.x0, line[end - 1]->box.x1});
-                i = end;
-            }
+            for (const LineText& t : line_texts(line)) taken.push_back({t.x0, t.x1});
     }
     std::sort(taken.begin(), taken.end());
     std::vector<double> out;
