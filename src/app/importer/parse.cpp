@@ -516,6 +516,8 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path, const QS
     }
     // before the document's own figures, whose last ones are its totals
     if (sections.size() <= SECTIONS_CHARGED) doc.stated.insert(doc.stated.begin(), sections.begin(), sections.end());
+    // the totals rows of the tables (a long run of subtotals), then the text's
+    keep_last_figures(figures);
     figures.insert(figures.end(), ctx.stated.begin(), ctx.stated.end());
     add_vat_below(doc.lines, figures, vat);
     // «в т.ч. НДС» under prices of a column without VAT speaks of the total, not of the prices

@@ -183,6 +183,13 @@ struct TotalFigure {
     Decimal value;
     TotalKind kind;
 };
+// The figures of a document its lines are held against: a document states a few, and a page's total
+// each page. Of more, the last ones are kept: the document's own totals end it.
+inline constexpr std::size_t FIGURES_MOST = 64;
+template <class Figure>
+void keep_last_figures(std::vector<Figure>& figures) {
+    if (figures.size() > FIGURES_MOST) figures.erase(figures.begin(), figures.end() - static_cast<std::ptrdiff_t>(FIGURES_MOST));
+}
 // What a totals row or line says its figure is, by its lower-cased words; plain when they do not say.
 TotalKind total_kind(const QString& lowered_text);
 // The amount a lower-cased line writes in words («… тысяч триста шесть рублей 40 копеек»); none
@@ -191,7 +198,7 @@ std::optional<Decimal> amount_in_words(const QString& lowered_line);
 // Whether a row under the goods, lower-cased, holds a total («В том числе НДС», «Всего к оплате»).
 bool names_total_row(const QString& lowered_text);
 // The totals the document's text states line by line («Итого: 7 775,00», «В т.ч. НДС (20%):
-// 1 295,83», «НДС 22 %: …»); the last amount of a line is its figure.
+// 1 295,83», «НДС 22 %: …»); the last amount of a line is its figure. The last FIGURES_MOST of them.
 std::vector<TotalFigure> text_totals(const QString& text, NumberForm form);
 
 // ---- the figures a document states besides its lines (figures.cpp) ----
