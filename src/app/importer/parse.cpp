@@ -312,53 +312,36 @@ bool agrees_with_own_total(const TableRead& t) {
     return false;
 }
 
-// The same goods: the article or the name, and the quantity.
-bool same_line(const ParsedLine& x, const ParsedLine& y) {
-    if (x.qty != y.qty) return false;
-    const bool article = !x.article.isEmpty() && !y.article.isEmpty() && _n(x.article) == _n(y.article);
-    return article || _n(x.name) == _n(y.name);
-}
-
-// The same goods, line by line.
-bool same_goods(const TableRead& a, const TableRead& b) {
-    if (a.lines.empty() || a.lines.size() != b.lines.size()) return false;
-    for (std::size_t k = 0; k < a.lines.size(); ++k)
-        if (!same_line(a.lines[k], b.lines[k])) return false;
-    return true;
+// The tables as their copies are looked for.
+std::vector<CopyTable> copy_tables(const std::vector<ReadTable>& tables, const DocContent& content) {
+    std::vector<CopyTable> out;
+    out.reserve(tables.size());
+    // the tables of one page share its text: its title is looked for once
+    std::map<std::pair<qsizetype, qsizetype>, QString> titles;
+    for (const ReadTable& t : tables) {
+        CopyTable c{&t.read.lines, {}, false, t.kept};
+        if (t.kept && !t.read.lines.empty()) {
+            c.agrees_with_own_total = agrees_with_own_total(t.read);
+            const std::size_t k = t.plan->index;
+            if (k < content.table_info.size()) {
+                const auto part = std::pair{content.table_info[k].text_from, content.table_info[k].text_size};
+                auto it = titles.find(part);
+                if (it == titles.end()) it = titles.emplace(part, own_number_and_date(content, k)).first;
+                c.number_and_date = it->second;
+            }
+        }
+        out.push_back(std::move(c));
+    }
+    return out;
 }
 
 // Copies of a printed document beside each other in the file (the supplier's and the buyer's, a
-// bill and its waybill): its tables fall, at their own ends, into two or more runs of the same
-// goods, line by line. The first is read, and the review says the file holds another.
-constexpr std::size_t MOST_COPIES = 4;
-
-void keep_one_copy(std::vector<ReadTable>& tables, QStringList& notes) {
-    std::vector<const ParsedLine*> lines;
-    std::vector<std::size_t> ends;   // how many lines stand before each kept table's end
-    std::vector<std::size_t> owner;  // the table of each such end
-    for (std::size_t t = 0; t < tables.size(); ++t) {
-        if (!tables[t].kept || tables[t].read.lines.empty()) continue;
-        for (const ParsedLine& l : tables[t].read.lines) lines.push_back(&l);
-        ends.push_back(lines.size());
-        owner.push_back(t);
-    }
-    const std::size_t n = lines.size();
-    // the most copies first: four pages of one bill are four copies, not two of two pages
-    for (std::size_t copies = std::min(MOST_COPIES, ends.size()); copies >= 2; --copies) {
-        if (n % copies != 0) continue;
-        const std::size_t part = n / copies;
-        bool whole_tables = true;
-        for (std::size_t c = 1; c < copies && whole_tables; ++c)
-            whole_tables = std::binary_search(ends.begin(), ends.end(), c * part);
-        if (!whole_tables) continue;
-        bool same = true;
-        for (std::size_t k = part; k < n && same; ++k) same = same_line(*lines[k % part], *lines[k]);
-        if (!same) continue;
-        for (std::size_t e = 0; e < ends.size(); ++e)
-            if (ends[e] > part) tables[owner[e]].kept = false;
-        notes << SECOND_COPY;
-        return;
-    }
+// bill and its waybill): the first is read, and the review says the file holds another.
+void keep_one_copy(std::vector<ReadTable>& tables, const DocContent& content, QStringList& notes) {
+    std::vector<CopyTable> copies = copy_tables(tables, content);
+    if (!keep_one_printed_copy(copies)) return;
+    for (std::size_t t = 0; t < tables.size(); ++t) tables[t].kept = copies[t].kept;
+    notes << SECOND_COPY;
 }
 
 // A price list beside the delivery: no totals, no line sums, and the words of a price list.
@@ -379,17 +362,13 @@ bool is_price_list(const ReadTable& t) {
 void keep_one_document(std::vector<ReadTable>& tables, const DocContent& content, const QString& path,
                        QStringList& notes) {
     if (!is_workbook(path)) {
-        keep_one_copy(tables, notes);
+        keep_one_copy(tables, content, notes);
         return;
     }
-    for (std::size_t j = 0; j < tables.size(); ++j) {
-        for (std::size_t i = 0; i < j && tables[j].kept; ++i) {
-            if (!tables[i].kept || !same_goods(tables[i].read, tables[j].read)) continue;
-            const bool second = !agrees_with_own_total(tables[i].read) && agrees_with_own_total(tables[j].read);
-            ReadTable& dropped = second ? tables[i] : tables[j];
-            dropped.kept = false;
-            notes << SAME_GOODS.arg(place_of(content, dropped.plan->index));
-        }
+    std::vector<CopyTable> copies = copy_tables(tables, content);
+    for (const std::size_t t : keep_one_sheet_copy(copies)) {
+        tables[t].kept = false;
+        notes << SAME_GOODS.arg(place_of(content, tables[t].plan->index));
     }
     const bool delivery = std::any_of(tables.begin(), tables.end(),
                                       [](const ReadTable& t) { return t.kept && !t.read.lines.empty() && !is_price_list(t); });

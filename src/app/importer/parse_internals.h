@@ -216,6 +216,28 @@ std::vector<StatedFigure> stated_figures(const QString& text, NumberForm form, c
 // them.
 void vat_on_top_if_explained(std::vector<ParsedLine>& lines, const std::vector<StatedFigure>& stated);
 
+// ---- copies of one document in a file (copies.cpp) ----
+
+// One goods table as its copies are looked for.
+struct CopyTable {
+    const std::vector<ParsedLine>* lines = nullptr;
+    // The number and date of its own document, where its part of the text gives them («417 от
+    // 12.03.2024»); empty elsewhere.
+    QString number_and_date{};
+    bool agrees_with_own_total = false;
+    bool kept = true;
+};
+// The number and date the part of the text that holds table `table` (its page, its sheet) gives
+// its document; empty where it gives none or the reader cannot tell the part.
+QString own_number_and_date(const DocContent& content, std::size_t table);
+// Copies of a printed document side by side (the supplier's and the buyer's): the kept tables fall,
+// at their own ends, into two or more runs of one document's lines. All but the first run are no
+// longer kept; whether there were copies.
+bool keep_one_printed_copy(std::vector<CopyTable>& tables);
+// Sheets holding one document twice (a bill and its waybill): of two, the one whose lines agree
+// with its own total is kept. The tables no longer kept, in the order they were left out.
+std::vector<std::size_t> keep_one_sheet_copy(std::vector<CopyTable>& tables);
+
 // ---- goods rows and prices ----
 
 std::vector<ParsedLine> _parse_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price);
