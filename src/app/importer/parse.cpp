@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <new>
 
 #include "app/base/money.h"
 #include "app/importer/figures.h"
@@ -554,13 +555,19 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path, const QS
 ParsedDoc parse_document(const QString& path) { return parse_content(read_document(path), path); }
 
 ParsedDoc parse_content(const DocContent& content, const QString& path, const QString& own_name) {
-    // No value of a file may end the import with a fault of its own: the document is refused.
+    // No value of a file may end the import with a fault of its own, nor the program: the document
+    // is refused, and what went wrong is kept beside the refusal for the log. The recognition runs
+    // in the program's own process, so the memory it runs out of is the window's too.
     try {
         return parse_checked(content, path, own_name);
     } catch (const ImportRefusal&) {
         throw;
     } catch (const Error&) {
         throw ImportRefusal(UNREADABLE_VALUE);
+    } catch (const std::bad_alloc&) {
+        refuse(unreadable_file_text(), QStringLiteral("out of memory while recognising the document"));
+    } catch (const std::exception& e) {
+        refuse(UNREADABLE_VALUE, QStringLiteral("recognising the document: ") + QString::fromLocal8Bit(e.what()));
     }
 }
 
