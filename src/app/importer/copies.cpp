@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <utility>
 #include <unordered_map>
 
 namespace malvek {
@@ -17,18 +18,51 @@ namespace {
 // Printed copies side by side: four pages of one bill are four copies, not two of two pages.
 constexpr std::size_t MOST_COPIES = 4;
 
-// A goods line as copies are compared: its name's and article's comparison forms made once, for a
-// line is held against several others.
+// A goods line as copies are compared, its comparison forms made once (a line is held against
+// several others): its name's and article's; the words of its name and article, without and with
+// its brand, as one copy may print in the name what the other prints in a column of its own, or
+// not at all; the amounts it gives, whichever of its prices and sums the reading took them for.
 struct CopyLine {
     const ParsedLine* line;
     QString name;
     QString article;
+    QStringList words;
+    QStringList branded;
+    std::vector<Decimal> amounts;
 };
+
+void add_words(const QString& text, QStringList& out) {
+    QString word;
+    for (const QChar c : lowered(text) + u' ') {
+        if (c.isLetterOrNumber()) word += c == u'ё' ? u'е' : c;
+        else if (!word.isEmpty()) out << std::exchange(word, QString());
+    }
+}
+
+QStringList word_set(QStringList words) {
+    words.sort();
+    words.removeDuplicates();
+    return words;
+}
+
+std::vector<Decimal> amounts_of(const ParsedLine& l) {
+    std::vector<Decimal> out;
+    for (const std::optional<Decimal>* v : {&l.price_net, &l.price_gross, &l.sum_net, &l.sum_gross})
+        if (*v) out.push_back(**v);
+    return out;
+}
 
 std::vector<CopyLine> copy_lines(const std::vector<const ParsedLine*>& lines) {
     std::vector<CopyLine> out;
     out.reserve(lines.size());
-    for (const ParsedLine* l : lines) out.push_back({l, _n(l->name), _n(l->article)});
+    for (const ParsedLine* l : lines) {
+        QStringList words;
+        add_words(l->name, words);
+        add_words(l->article, words);
+        QStringList branded = words;
+        add_words(l->brand, branded);
+        out.push_back({l, _n(l->name), _n(l->article), word_set(words), word_set(branded), amounts_of(*l)});
+    }
     return out;
 }
 
@@ -39,18 +73,19 @@ bool same_goods(const CopyLine& x, const CopyLine& y) {
     return article || x.name == y.name;
 }
 
-bool equal_where_both(const std::optional<Decimal>& a, const std::optional<Decimal>& b) { return !a || !b || *a == *b; }
-
-// Lines alike in every field both print: the name and the quantity, and the article, the brand,
-// the prices and the sums where both give them.
+// Lines alike in every field both print: the quantity, the words of the name and the article
+// (with the brand or without), the article and the brand where both give them, and an amount both
+// print (a bill's price with VAT is its waybill's too, whichever column either reading took it from).
 bool alike(const CopyLine& x, const CopyLine& y) {
     const ParsedLine& a = *x.line;
     const ParsedLine& b = *y.line;
-    if (a.qty != b.qty || x.name != y.name) return false;
+    if (a.qty != b.qty || (x.words != y.words && x.branded != y.branded)) return false;
     if (!x.article.isEmpty() && !y.article.isEmpty() && x.article != y.article) return false;
     if (!a.brand.isEmpty() && !b.brand.isEmpty() && a.brand.compare(b.brand, Qt::CaseInsensitive) != 0) return false;
-    return equal_where_both(a.price_net, b.price_net) && equal_where_both(a.price_gross, b.price_gross) &&
-           equal_where_both(a.sum_net, b.sum_net) && equal_where_both(a.sum_gross, b.sum_gross);
+    if (x.amounts.empty() || y.amounts.empty()) return true;
+    return std::any_of(x.amounts.begin(), x.amounts.end(), [&](const Decimal& v) {
+        return std::find(y.amounts.begin(), y.amounts.end(), v) != y.amounts.end();
+    });
 }
 
 bool same_number_and_date(const QString& a, const QString& b) { return !a.isEmpty() && a == b; }
@@ -63,13 +98,16 @@ bool copies_of(const std::vector<CopyLine>& lines, std::size_t from, std::size_t
     return true;
 }
 
-// What every copy of a table shares whatever else differs: its lines' count and quantities; with
-// `names`, their names too, which lines alike share.
-std::size_t copy_key(const std::vector<CopyLine>& lines, bool names) {
+// What copies of a table share whatever else differs: its lines' count and quantities; those of
+// lines alike, the words of their names too, without or with their brands.
+enum class Shared { quantities, words, branded_words };
+
+std::size_t copy_key(const std::vector<CopyLine>& lines, Shared shared) {
     std::size_t h = qHash(lines.size());
     for (const CopyLine& l : lines) {
         h = qHashMulti(h, l.line->qty.reduce().to_string());
-        if (names) h = qHashMulti(h, l.name);
+        if (shared == Shared::words) h = qHashMulti(h, l.words.join(u' '));
+        if (shared == Shared::branded_words) h = qHashMulti(h, l.branded.join(u' '));
     }
     return h;
 }
@@ -126,7 +164,7 @@ std::vector<std::size_t> keep_one_sheet_copy(std::vector<CopyTable>& tables) {
     std::vector<std::size_t> dropped;
     std::vector<std::vector<CopyLine>> lines(tables.size());
     // the kept tables a table may be a copy of, by what the two would share: a few of each kind
-    std::unordered_map<std::size_t, std::vector<std::size_t>> alike_tables, titled_tables;
+    std::unordered_map<std::size_t, std::vector<std::size_t>> by_words, by_branded_words, by_title;
     const auto remember = [&](std::vector<std::size_t>& bucket, std::size_t t) {
         bucket.erase(std::remove_if(bucket.begin(), bucket.end(), [&](std::size_t k) { return !tables[k].kept; }), bucket.end());
         if (bucket.size() < MOST_COPIES) bucket.push_back(t);
@@ -136,11 +174,12 @@ std::vector<std::size_t> keep_one_sheet_copy(std::vector<CopyTable>& tables) {
         std::vector<const ParsedLine*> own;
         for (const ParsedLine& l : *tables[j].lines) own.push_back(&l);
         lines[j] = copy_lines(own);
-        const std::size_t by_names = copy_key(lines[j], true);
         const QString& title = tables[j].number_and_date;
-        const std::size_t by_title = title.isEmpty() ? 0 : qHashMulti(copy_key(lines[j], false), title);
-        std::vector<std::size_t> candidates = alike_tables[by_names];
-        if (!title.isEmpty()) candidates.insert(candidates.end(), titled_tables[by_title].begin(), titled_tables[by_title].end());
+        std::vector<std::vector<std::size_t>*> buckets = {&by_words[copy_key(lines[j], Shared::words)],
+                                                          &by_branded_words[copy_key(lines[j], Shared::branded_words)]};
+        if (!title.isEmpty()) buckets.push_back(&by_title[qHashMulti(copy_key(lines[j], Shared::quantities), title)]);
+        std::vector<std::size_t> candidates;
+        for (const std::vector<std::size_t>* b : buckets) candidates.insert(candidates.end(), b->begin(), b->end());
         std::sort(candidates.begin(), candidates.end());
         candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
         for (const std::size_t i : candidates) {
@@ -158,8 +197,7 @@ std::vector<std::size_t> keep_one_sheet_copy(std::vector<CopyTable>& tables) {
             if (!second) break;
         }
         if (!tables[j].kept) continue;
-        remember(alike_tables[by_names], j);
-        if (!title.isEmpty()) remember(titled_tables[by_title], j);
+        for (std::vector<std::size_t>* b : buckets) remember(*b, j);
     }
     return dropped;
 }

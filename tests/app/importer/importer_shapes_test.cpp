@@ -215,6 +215,8 @@ TEST(Shapes, TwoBillsOnTwoSheetsBothLoadAndACopyOnce) {
         {"the same bill twice", bill_417, bill_table(articles), 2},
         {"a bill and its waybill, alike in every field", QStringLiteral("Расходная накладная № 55 от 13.03.2025"),
          bill_table(articles), 2},
+        {"a bill and its waybill, the waybill's names holding their articles", QStringLiteral("Расходная накладная № 55 от 13.03.2025"),
+         bill_table(articles, {"Фильтр масляный OC 90", "Колодки тормозные GDB1550"}), 2},
         {"the same bill, its names written otherwise", bill_417,
          bill_table(articles, {"Фильтр масляный Mann", "Колодки тормозные TRW"}), 2},
         {"two bills, names written otherwise", bill_418, bill_table(articles, {"Фильтр масляный Mann", "Колодки тормозные TRW"}), 4},
