@@ -19,30 +19,60 @@ namespace {
 constexpr std::size_t MOST_COPIES = 4;
 
 // A goods line as copies are compared, its comparison forms made once (a line is held against
-// several others): its name's and article's; the words of its name and article, without and with
-// its brand, as one copy may print in the name what the other prints in a column of its own, or
-// not at all; the amounts it gives, whichever of its prices and sums the reading took them for.
+// several others): its name's and article's; the words of its name, of its article and of its brand,
+// these two also joined (one copy spaces an article otherwise, or prints in the name what the other
+// prints in a column of its own, or not at all); the words of its name without its own article and
+// brand; the amounts it gives, whichever of its prices and sums the reading took them for.
 struct CopyLine {
     const ParsedLine* line;
     QString name;
     QString article;
     QStringList words;
-    QStringList branded;
+    QString joined_article;
+    QString joined_brand;
+    QStringList stem;
     std::vector<Decimal> amounts;
 };
 
-void add_words(const QString& text, QStringList& out) {
+QStringList words_of(const QString& text) {
+    QStringList out;
     QString word;
     for (const QChar c : lowered(text) + u' ') {
         if (c.isLetterOrNumber()) word += c == u'ё' ? u'е' : c;
         else if (!word.isEmpty()) out << std::exchange(word, QString());
     }
+    return out;
+}
+
+// An article or a brand is looked for among a name's words up to this length.
+constexpr qsizetype LONGEST_RUN = 64;
+
+// The words without the first run of them that, joined, make `joined`.
+QStringList without_run(QStringList words, const QString& joined) {
+    if (joined.isEmpty() || joined.size() > LONGEST_RUN) return words;
+    for (qsizetype from = 0; from < words.size(); ++from) {
+        qsizetype size = 0;
+        for (qsizetype to = from; to < words.size() && size < joined.size(); ++to) {
+            if (QStringView(joined).mid(size, words[to].size()) != words[to]) break;
+            size += words[to].size();
+            if (size == joined.size()) {
+                words.erase(words.begin() + from, words.begin() + to + 1);
+                return words;
+            }
+        }
+    }
+    return words;
 }
 
 QStringList word_set(QStringList words) {
     words.sort();
     words.removeDuplicates();
     return words;
+}
+
+// The words of a name without an article's and a brand's.
+QStringList stem_of(const QStringList& words, const QString& article, const QString& brand) {
+    return word_set(without_run(without_run(words, article), brand));
 }
 
 std::vector<Decimal> amounts_of(const ParsedLine& l) {
@@ -56,12 +86,10 @@ std::vector<CopyLine> copy_lines(const std::vector<const ParsedLine*>& lines) {
     std::vector<CopyLine> out;
     out.reserve(lines.size());
     for (const ParsedLine* l : lines) {
-        QStringList words;
-        add_words(l->name, words);
-        add_words(l->article, words);
-        QStringList branded = words;
-        add_words(l->brand, branded);
-        out.push_back({l, _n(l->name), _n(l->article), word_set(words), word_set(branded), amounts_of(*l)});
+        CopyLine c{l, _n(l->name), _n(l->article), words_of(l->name), words_of(l->article).join(QString()),
+                   words_of(l->brand).join(QString()), {}, amounts_of(*l)};
+        c.stem = stem_of(c.words, c.joined_article, c.joined_brand);
+        out.push_back(std::move(c));
     }
     return out;
 }
@@ -73,15 +101,28 @@ bool same_goods(const CopyLine& x, const CopyLine& y) {
     return article || x.name == y.name;
 }
 
-// Lines alike in every field both print: the quantity, the words of the name and the article
-// (with the brand or without), the article and the brand where both give them, and an amount both
-// print (a bill's price with VAT is its waybill's too, whichever column either reading took it from).
+// The names of two lines of one article and brand where either gives them: the same words but for
+// the article and the brand; of one article both print, the words of the one among the other's
+// (a reading that left the brand in the name of one copy).
+bool names_alike(const CopyLine& x, const CopyLine& y) {
+    if (x.stem == y.stem) return true;
+    const QString& article = x.joined_article.isEmpty() ? y.joined_article : x.joined_article;
+    const QString& brand = x.joined_brand.isEmpty() ? y.joined_brand : x.joined_brand;
+    const QStringList a = stem_of(x.words, article, brand);
+    const QStringList b = stem_of(y.words, article, brand);
+    if (a == b) return true;
+    if (x.joined_article.isEmpty() || y.joined_article.isEmpty()) return false;
+    return std::includes(a.begin(), a.end(), b.begin(), b.end()) || std::includes(b.begin(), b.end(), a.begin(), a.end());
+}
+
+// Lines alike in every field both print: the quantity, the article and the brand where both give
+// them, the name but for them, and an amount both print (a bill's price with VAT is its waybill's
+// too, whichever column either reading took it from).
 bool alike(const CopyLine& x, const CopyLine& y) {
-    const ParsedLine& a = *x.line;
-    const ParsedLine& b = *y.line;
-    if (a.qty != b.qty || (x.words != y.words && x.branded != y.branded)) return false;
+    if (x.line->qty != y.line->qty) return false;
     if (!x.article.isEmpty() && !y.article.isEmpty() && x.article != y.article) return false;
-    if (!a.brand.isEmpty() && !b.brand.isEmpty() && a.brand.compare(b.brand, Qt::CaseInsensitive) != 0) return false;
+    if (!x.joined_brand.isEmpty() && !y.joined_brand.isEmpty() && x.joined_brand != y.joined_brand) return false;
+    if (!names_alike(x, y)) return false;
     if (x.amounts.empty() || y.amounts.empty()) return true;
     return std::any_of(x.amounts.begin(), x.amounts.end(), [&](const Decimal& v) {
         return std::find(y.amounts.begin(), y.amounts.end(), v) != y.amounts.end();
@@ -98,16 +139,15 @@ bool copies_of(const std::vector<CopyLine>& lines, std::size_t from, std::size_t
     return true;
 }
 
-// What copies of a table share whatever else differs: its lines' count and quantities; those of
-// lines alike, the words of their names too, without or with their brands.
-enum class Shared { quantities, words, branded_words };
+// What copies of a table share whatever else differs: its lines' count and quantities; of most
+// lines alike, the words of their names too, without their articles and brands.
+enum class Shared { quantities, words };
 
 std::size_t copy_key(const std::vector<CopyLine>& lines, Shared shared) {
     std::size_t h = qHash(lines.size());
     for (const CopyLine& l : lines) {
         h = qHashMulti(h, l.line->qty.reduce().to_string());
-        if (shared == Shared::words) h = qHashMulti(h, l.words.join(u' '));
-        if (shared == Shared::branded_words) h = qHashMulti(h, l.branded.join(u' '));
+        if (shared == Shared::words) h = qHashMulti(h, l.stem.join(u' '));
     }
     return h;
 }
@@ -164,7 +204,7 @@ std::vector<std::size_t> keep_one_sheet_copy(std::vector<CopyTable>& tables) {
     std::vector<std::size_t> dropped;
     std::vector<std::vector<CopyLine>> lines(tables.size());
     // the kept tables a table may be a copy of, by what the two would share: a few of each kind
-    std::unordered_map<std::size_t, std::vector<std::size_t>> by_words, by_branded_words, by_title;
+    std::unordered_map<std::size_t, std::vector<std::size_t>> by_words, by_quantities, by_title;
     const auto remember = [&](std::vector<std::size_t>& bucket, std::size_t t) {
         bucket.erase(std::remove_if(bucket.begin(), bucket.end(), [&](std::size_t k) { return !tables[k].kept; }), bucket.end());
         if (bucket.size() < MOST_COPIES) bucket.push_back(t);
@@ -175,9 +215,10 @@ std::vector<std::size_t> keep_one_sheet_copy(std::vector<CopyTable>& tables) {
         for (const ParsedLine& l : *tables[j].lines) own.push_back(&l);
         lines[j] = copy_lines(own);
         const QString& title = tables[j].number_and_date;
+        const std::size_t quantities = copy_key(lines[j], Shared::quantities);
         std::vector<std::vector<std::size_t>*> buckets = {&by_words[copy_key(lines[j], Shared::words)],
-                                                          &by_branded_words[copy_key(lines[j], Shared::branded_words)]};
-        if (!title.isEmpty()) buckets.push_back(&by_title[qHashMulti(copy_key(lines[j], Shared::quantities), title)]);
+                                                          &by_quantities[quantities]};
+        if (!title.isEmpty()) buckets.push_back(&by_title[qHashMulti(quantities, title)]);
         std::vector<std::size_t> candidates;
         for (const std::vector<std::size_t>* b : buckets) candidates.insert(candidates.end(), b->begin(), b->end());
         std::sort(candidates.begin(), candidates.end());

@@ -219,7 +219,13 @@ TEST(Shapes, TwoBillsOnTwoSheetsBothLoadAndACopyOnce) {
          bill_table(articles, {"Фильтр масляный OC 90", "Колодки тормозные GDB1550"}), 2},
         {"the same bill, its names written otherwise", bill_417,
          bill_table(articles, {"Фильтр масляный Mann", "Колодки тормозные TRW"}), 2},
-        {"two bills, names written otherwise", bill_418, bill_table(articles, {"Фильтр масляный Mann", "Колодки тормозные TRW"}), 4},
+        {"a bill and its waybill, the waybill's articles spaced otherwise and its names led by their brands",
+         QStringLiteral("Расходная накладная № 55 от 13.03.2025"),
+         bill_table({"OC90", "GDB 1550"}, {"MAHLE Фильтр масляный", "TRW Колодки тормозные"}), 2},
+        {"two bills, other prices", bill_418,
+         {ARTICLE_HEADER, {"OC 90", "Фильтр масляный", "2", "470,00", "940,00"},
+          {"GDB1550", "Колодки тормозные", "1", "2 900,00", "2 900,00"}, {"", "Итого:", "", "", "3 840,00"}}, 4},
+        {"two bills, other names", bill_418, bill_table(articles, {"Фильтр воздушный", "Колодки тормозные"}), 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
