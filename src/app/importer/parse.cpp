@@ -449,7 +449,9 @@ void add_vat_below(std::vector<ParsedLine>& lines, const std::vector<TotalFigure
     }
 }
 
-ParsedDoc parse_checked(const DocContent& content, const QString& path, const QString& own_name) {
+ParsedDoc parse_checked(const DocContent& read, const QString& path, const QString& own_name) {
+    const std::optional<DocContent> joined = tables_joined_across_pages(read);
+    const DocContent& content = joined ? *joined : read;
     ParsedDoc doc{path};
     doc.supplier = find_supplier(content.text, own_name);
     const std::optional<bool> vat = _prices_include_vat(content.text);

@@ -289,6 +289,11 @@ const QString* other_section_of(const ParsedLine& line);
 // decrease, whatever its title says.
 bool corrects_by_structure(const Table& rows, const std::vector<QString>& header_texts, int start);
 
+// A goods table printed wider than its page, its further columns on the next page beside the same
+// rows (names and quantities on one, prices on the other, neither a goods table alone): the content
+// with each such pair read as one table side by side; none where the document has no such pair.
+std::optional<DocContent> tables_joined_across_pages(const DocContent& content);
+
 // _parse_table with the whole header and the document's number form, and the table's totals.
 TableRead read_goods_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price,
                            const TableContext& context);
