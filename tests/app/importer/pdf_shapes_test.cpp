@@ -9,6 +9,7 @@
 
 #include "app/importer/parse.h"
 #include "app/importer/readers.h"
+#include "app/base/money.h"
 #include "app/importer/records.h"
 #include "support/pdf_sketch.h"
 
@@ -98,6 +99,117 @@ TEST_F(PdfShapes, PagesOfOtherRowsAreNoWideTable) {
         wide_bill(s, std::size(GOODS) - 1);
     }
     EXPECT_THROW(parse("uneven.pdf"), ImportRefusal);
+}
+
+// ---- item cards of a web shop's page: «2 шт × 845.00 ₽» beside the name, the sum under it
+
+const char* const CARD_BRANDS[] = {"MANN-FILTER", "TRW", "NGK"};
+const char* const CARD_ARTICLES[] = {"W 712/95", "GDB1550", "BKR6E-11"};
+
+// A money figure as a web page prints it: «1 690.00».
+QString web_rub(long long kopecks) { return sketch::rub(kopecks).replace(u',', u'.'); }
+
+void card_page(sketch::Sketch& s, long long first_sum) {
+    s.text(40, 40, QStringLiteral("15.12.2026, 18:42 Заказ № 771245 — Запчасти 24"));
+    s.font(14, true);
+    s.text(40, 70, QStringLiteral("Заказ № 771245 от 15.12.2026"));
+    s.font(9);
+    s.text(40, 90, QStringLiteral("Покупатель: ООО «Мастерская Ключ»"));
+    double top = 110;
+    for (int k = 0; k < int(std::size(GOODS)); ++k, top += 70) {
+        const Good& g = GOODS[k];
+        s.p().drawRect(QRectF(40, top, 500, 60));
+        s.text(50, top + 15, QString::fromUtf8(g.name));
+        const QString times = QStringLiteral("%1 шт × %2 ₽").arg(g.qty).arg(web_rub(g.price));
+        s.text(380, top + 15, times);
+        s.text(50, top + 30, QStringLiteral("%1 · Артикул: %2").arg(CARD_BRANDS[k], CARD_ARTICLES[k]));
+        s.text(460, top + 35, web_rub(k == 0 ? first_sum : g.qty * g.price) + QStringLiteral(" ₽"));
+        s.text(50, top + 48, QStringLiteral("В наличии · Выдан"));
+    }
+    s.text(40, top + 10, QStringLiteral("Итого к оплате: ") + web_rub(total()) + QStringLiteral(" ₽"));
+    s.text(40, top + 25, QStringLiteral("Продавец: ООО «Запчасти 24», ИНН 5262778899"));
+}
+
+TEST_F(PdfShapes, ItemCardsAreGoodsLines) {
+    {
+        sketch::Sketch s(path("cards.pdf"));
+        card_page(s, GOODS[0].qty * GOODS[0].price);
+    }
+    const ParsedDoc doc = parse("cards.pdf");
+    expect_goods(doc);
+    EXPECT_EQ(doc.supplier, QStringLiteral("ООО «Запчасти 24»"));
+    EXPECT_EQ(doc.doc_title, QStringLiteral("Заказ № 771245 от 15.12.2026"));
+    for (std::size_t k = 0; k < std::size(GOODS); ++k) {
+        EXPECT_EQ(doc.lines[k].article, QString::fromUtf8(CARD_ARTICLES[k])) << k;
+        EXPECT_EQ(doc.lines[k].brand, QString::fromUtf8(CARD_BRANDS[k])) << k;
+    }
+}
+
+// A card whose sum is not its quantity times its price is no item of the list.
+TEST_F(PdfShapes, ACardWhoseSumDisagreesIsNoItem) {
+    {
+        sketch::Sketch s(path("cards_off.pdf"));
+        card_page(s, GOODS[0].qty * GOODS[0].price + 100);
+    }
+    const ParsedDoc doc = parse("cards_off.pdf");
+    ASSERT_EQ(doc.lines.size(), std::size(GOODS) - 1);
+    EXPECT_EQ(doc.lines[0].name, QString::fromUtf8(GOODS[1].name));
+}
+
+// ---- a fiscal receipt on a narrow strip: numbered names, «1 шт. x 2 450,00 =2 450,00», the VAT under
+
+void receipt_strip(sketch::Sketch& s, const std::vector<int>& numbers) {
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    mono.setPointSizeF(8);
+    s.p().setFont(mono);
+    double y = 40;
+    const auto line = [&](const QString& t) { s.text(20, y += 11, t); };
+    line(QStringLiteral("ООО \"ДЕТАЛЬКА-САМАРА\""));
+    line(QStringLiteral("КАССОВЫЙ ЧЕК"));
+    line(QStringLiteral("ПРИХОД"));
+    line(QStringLiteral("Чек № 45        Смена № 112"));
+    line(QStringLiteral("15.12.2026 14:22    СНО: ОСН"));
+    for (std::size_t k = 0; k < std::size(GOODS); ++k) {
+        const Good& g = GOODS[k];
+        // the name wraps at the strip's width
+        const QString name = QString::fromUtf8(g.name);
+        const qsizetype cut = name.indexOf(u' ');
+        line(QStringLiteral("%1. %2").arg(numbers[k]).arg(name.left(cut)));
+        line(name.mid(cut + 1));
+        const long long sum = g.qty * g.price;
+        line(QStringLiteral("%1 шт. x %2  =%3").arg(g.qty).arg(sketch::rub(g.price), sketch::rub(sum)));
+        line(QStringLiteral("НДС 22%   =") + sketch::rub((sum * 22 + 61) / 122));
+        line(QStringLiteral("Признак: ТОВАР, ПОЛНЫЙ РАСЧЕТ"));
+    }
+    line(QStringLiteral("ИТОГ   =") + sketch::rub(total()));
+    line(QStringLiteral("СУММА НДС 22%   =") + sketch::rub((total() * 22 + 61) / 122));
+    line(QStringLiteral("Покупатель: ООО \"Автосервис Гайка\""));
+}
+
+TEST_F(PdfShapes, AReceiptsItemsAreGoodsLinesWithTheirVat) {
+    {
+        sketch::Sketch s(path("receipt.pdf"));
+        receipt_strip(s, {1, 2, 3});
+    }
+    const ParsedDoc doc = parse("receipt.pdf");
+    expect_goods(doc);
+    EXPECT_EQ(doc.supplier, QStringLiteral("ООО \"ДЕТАЛЬКА-САМАРА\""));
+    EXPECT_EQ(doc.doc_title, QStringLiteral("Чек № 45 от 15.12.2026"));
+    for (std::size_t k = 0; k < std::size(GOODS); ++k) {
+        EXPECT_EQ(doc.lines[k].price_net, money(Decimal(GOODS[k].price) / Decimal(122))) << k;
+        EXPECT_EQ(doc.lines[k].vat_rate, Decimal(22)) << k;
+    }
+}
+
+// A receipt's items count up from one: a name under another number is not an item's.
+TEST_F(PdfShapes, AReceiptsItemsCountUp) {
+    {
+        sketch::Sketch s(path("receipt_numbers.pdf"));
+        receipt_strip(s, {1, 3, 4});
+    }
+    const ParsedDoc doc = parse("receipt_numbers.pdf");
+    ASSERT_EQ(doc.lines.size(), 1u);
+    EXPECT_EQ(doc.lines[0].name, QString::fromUtf8(GOODS[0].name));
 }
 
 }  // namespace pdf_shapes
