@@ -212,4 +212,71 @@ TEST_F(PdfShapes, AReceiptsItemsCountUp) {
     EXPECT_EQ(doc.lines[0].name, QString::fromUtf8(GOODS[0].name));
 }
 
+// ---- a table ruled between its rows only, as a document library's light horizontal lines draw it:
+// a rule under the header and between rows, none over the header nor under the last row, under a
+// bank box drawn with its columns and of the same width
+
+void light_lines_bill(sketch::Sketch& s, bool wrapped_header) {
+    QPainter& p = s.p();
+    p.setPen(QPen(Qt::black, 0.5));
+    // the bank box: three rows, three columns, all ruled
+    sketch::draw_cells(s, sketch::edges(40, {300, 60, 155}), sketch::edges(60, {18, 18, 30}),
+                       {{0, 0, 2, 1, QStringLiteral("ПАО Сбербанк\nБанк получателя")},
+                        {0, 1, 1, 1, QStringLiteral("БИК")},
+                        {0, 2, 1, 1, QStringLiteral("043601607")},
+                        {1, 1, 1, 1, QStringLiteral("Сч. №")},
+                        {1, 2, 1, 1, QStringLiteral("30101810200000000607")},
+                        {2, 0, 1, 1, QStringLiteral("ООО «Электрика Авто»\nПолучатель")},
+                        {2, 1, 1, 1, QStringLiteral("Сч. №")},
+                        {2, 2, 1, 1, QStringLiteral("40702810631200001566")}});
+    s.text(40, 150, QStringLiteral("Счет на оплату № ЭА-00419 от 17.12.2026"));
+    s.text(40, 170, QStringLiteral("Поставщик: ООО «Электрика Авто», ИНН 6312445566, КПП 631201001, г. Самара, ул. Авроры, д. 150"));
+    s.text(40, 182, QStringLiteral("Покупатель: ООО «Автосервис Кардан», ИНН 6321456780, КПП 632101001, г. Тольятти"));
+    QFontMetricsF fm(p.font());
+    const auto right = [&](double r, double y, const QString& t) { s.text(r - fm.horizontalAdvance(t), y, t); };
+    const double x_num = 40, x_name = 60, r_qty = 390, x_unit = 400, r_price = 480, r_sum = 555;
+    double y = 210;
+    s.text(x_num, y, QStringLiteral("№"));
+    s.text(x_name, y, QStringLiteral("Наименование"));
+    if (wrapped_header) {
+        right(r_qty, y, QStringLiteral("Кол-"));
+        right(r_qty, y + 10, QStringLiteral("во"));
+    } else {
+        right(r_qty, y, QStringLiteral("Кол-во"));
+    }
+    s.text(x_unit, y, QStringLiteral("Ед."));
+    right(r_price, y, QStringLiteral("Цена"));
+    right(r_sum, y, QStringLiteral("Сумма"));
+    double rule = y + (wrapped_header ? 16 : 6);
+    for (int k = 0; k < int(std::size(GOODS)); ++k) {
+        p.drawLine(QPointF(40, rule), QPointF(555, rule));
+        y = rule + 12;
+        const Good& g = GOODS[k];
+        s.text(x_num, y, QString::number(k + 1));
+        s.text(x_name, y, QString::fromUtf8(g.name));
+        right(r_qty, y, QString::number(g.qty));
+        s.text(x_unit, y, QStringLiteral("шт"));
+        right(r_price, y, sketch::rub(g.price) + QStringLiteral(" ₽"));
+        right(r_sum, y, sketch::rub(g.qty * g.price) + QStringLiteral(" ₽"));
+        rule = y + 6;
+    }
+    // no rule under the last row; the totals a line further down
+    right(r_sum, rule + 22, QStringLiteral("Итого: ") + sketch::rub(total()) + QStringLiteral(" ₽"));
+    right(r_sum, rule + 34, QStringLiteral("В том числе НДС 22%: ") + sketch::rub((total() * 22 + 61) / 122) + QStringLiteral(" ₽"));
+}
+
+TEST_F(PdfShapes, ATableRuledBetweenItsRowsOnlyIsReadWholeUnderABox) {
+    for (const bool wrapped : {false, true}) {
+        const char* name = wrapped ? "light_wrapped.pdf" : "light.pdf";
+        {
+            sketch::Sketch s(path(name));
+            light_lines_bill(s, wrapped);
+        }
+        const ParsedDoc doc = parse(name);
+        SCOPED_TRACE(name);
+        expect_goods(doc);
+        EXPECT_EQ(doc.supplier, QStringLiteral("ООО «Электрика Авто»"));
+    }
+}
+
 }  // namespace pdf_shapes
