@@ -107,20 +107,27 @@ bool spaced_across(const Word& a, const Word& b, const std::vector<double>& xs) 
 }
 
 // Where the columns of a stack's bands part when fewer than kMinColumnWords bands below the first
-// hold figures (goods rows, too few for alignment's runs): halfway across each gap that every such
-// row leaves between its texts (words a word space apart are one text, a figure only with its
-// thousands: a count set right beside its unit is two). None for more rows.
+// hold goods rows (two figures or more: too few for alignment's runs): halfway across each gap
+// that every such row leaves between its texts (words a word space apart are one text, a figure
+// only with its thousands: a count set right beside its unit is two). None for more rows.
 std::vector<double> gaps_of_rows(const std::vector<Word>& words, const Stack& s) {
     std::vector<std::pair<double, double>> taken;  // across, by the rows' texts
     int rows = 0;
     for (size_t b = 1; b + 1 < s.ys.size(); ++b) {
         const std::vector<Word> band = words_in(words, s.from, s.ys[b], s.to, s.ys[b + 1]);
         if (std::none_of(band.begin(), band.end(), [](const Word& w) { return is_figure(w.text); })) continue;
-        if (++rows >= kMinColumnWords) return {};
         std::vector<const Word*> all;
         for (const Word& w : band) all.push_back(&w);
-        for (const WordLine& line : text_lines(std::move(all)))
-            for (const LineText& t : line_texts(line)) taken.push_back({t.x0, t.x1});
+        std::vector<LineText> texts;
+        for (const WordLine& line : text_lines(std::move(all))) {
+            const std::vector<LineText> more = line_texts(line);
+            texts.insert(texts.end(), more.begin(), more.end());
+        }
+        // a goods row holds two figures at least (a quantity and a sum); a totals row's one sum
+        // under the table says nothing of where its columns part
+        if (std::count_if(texts.begin(), texts.end(), [](const LineText& t) { return t.figure; }) < 2) continue;
+        if (++rows >= kMinColumnWords) return {};
+        for (const LineText& t : texts) taken.push_back({t.x0, t.x1});
     }
     std::sort(taken.begin(), taken.end());
     std::vector<double> out;
