@@ -214,21 +214,36 @@ TEST_F(PdfShapes, AReceiptsItemsCountUp) {
 
 // ---- a table ruled between its rows only, as a document library's light horizontal lines draw it:
 // a rule under the header and between rows, none over the header nor under the last row, under a
-// bank box drawn with its columns and of the same width
+// bank box of the same width, drawn with its columns or with rules between its rows too
 
-void light_lines_bill(sketch::Sketch& s, bool wrapped_header) {
+struct LightLines {
+    bool wrapped_header = false;
+    bool box_columns = true;
+};
+
+void light_lines_bill(sketch::Sketch& s, LightLines shape) {
     QPainter& p = s.p();
     p.setPen(QPen(Qt::black, 0.5));
-    // the bank box: three rows, three columns, all ruled
-    sketch::draw_cells(s, sketch::edges(40, {300, 60, 155}), sketch::edges(60, {18, 18, 30}),
-                       {{0, 0, 2, 1, QStringLiteral("ПАО Сбербанк\nБанк получателя")},
-                        {0, 1, 1, 1, QStringLiteral("БИК")},
-                        {0, 2, 1, 1, QStringLiteral("043601607")},
-                        {1, 1, 1, 1, QStringLiteral("Сч. №")},
-                        {1, 2, 1, 1, QStringLiteral("30101810200000000607")},
-                        {2, 0, 1, 1, QStringLiteral("ООО «Электрика Авто»\nПолучатель")},
-                        {2, 1, 1, 1, QStringLiteral("Сч. №")},
-                        {2, 2, 1, 1, QStringLiteral("40702810631200001566")}});
+    // the bank box: three rows, three columns
+    const std::vector<double> box_xs = sketch::edges(40, {300, 60, 155}), box_ys = sketch::edges(60, {18, 18, 30});
+    const std::vector<sketch::GridCell> box = {{0, 0, 2, 1, QStringLiteral("ПАО Сбербанк\nБанк получателя")},
+                                               {0, 1, 1, 1, QStringLiteral("БИК")},
+                                               {0, 2, 1, 1, QStringLiteral("043601607")},
+                                               {1, 1, 1, 1, QStringLiteral("Сч. №")},
+                                               {1, 2, 1, 1, QStringLiteral("30101810200000000607")},
+                                               {2, 0, 1, 1, QStringLiteral("ООО «Электрика Авто»\nПолучатель")},
+                                               {2, 1, 1, 1, QStringLiteral("Сч. №")},
+                                               {2, 2, 1, 1, QStringLiteral("40702810631200001566")}};
+    if (shape.box_columns) {
+        sketch::draw_cells(s, box_xs, box_ys, box);
+    } else {
+        for (double y : box_ys) p.drawLine(QPointF(40, y), QPointF(555, y));
+        for (const sketch::GridCell& c : box)
+            s.text_in(QRectF(QPointF(box_xs[size_t(c.col)] + 2, box_ys[size_t(c.row)] + 1),
+                             QPointF(box_xs[size_t(c.col + c.cols)] - 2, box_ys[size_t(c.row + c.rows)] - 1)),
+                      c.text);
+    }
+    const bool wrapped_header = shape.wrapped_header;
     s.text(40, 150, QStringLiteral("Счет на оплату № ЭА-00419 от 17.12.2026"));
     s.text(40, 170, QStringLiteral("Поставщик: ООО «Электрика Авто», ИНН 6312445566, КПП 631201001, г. Самара, ул. Авроры, д. 150"));
     s.text(40, 182, QStringLiteral("Покупатель: ООО «Автосервис Кардан», ИНН 6321456780, КПП 632101001, г. Тольятти"));
@@ -266,11 +281,12 @@ void light_lines_bill(sketch::Sketch& s, bool wrapped_header) {
 }
 
 TEST_F(PdfShapes, ATableRuledBetweenItsRowsOnlyIsReadWholeUnderABox) {
-    for (const bool wrapped : {false, true}) {
-        const char* name = wrapped ? "light_wrapped.pdf" : "light.pdf";
+    const std::pair<const char*, LightLines> shapes[] = {
+        {"light.pdf", {false, true}}, {"light_wrapped.pdf", {true, true}}, {"light_rows.pdf", {true, false}}};
+    for (const auto& [name, shape] : shapes) {
         {
             sketch::Sketch s(path(name));
-            light_lines_bill(s, wrapped);
+            light_lines_bill(s, shape);
         }
         const ParsedDoc doc = parse(name);
         SCOPED_TRACE(name);

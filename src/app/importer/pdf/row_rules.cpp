@@ -183,25 +183,27 @@ std::optional<double> header_over(const std::vector<Word>& words, const Stack& s
     return top - std::min(1.0, (rule - bottom) / 2 + 0.5);
 }
 
-// The first band no line crosses whose words run across the inner lines `xs` on two text lines or
-// more: a paragraph (the parties, a title) between two tables of one width, a box drawn with its
-// columns above and rows ruled without them below, not a row of either; none where no band is.
+// The first band no line crosses that holds two text lines or more each set as one phrase (its
+// words a word space apart) across more than half of the rules' width: a paragraph (the parties, a
+// title) between two tables of one width, not a row of either; none where no band is. A table's
+// row parts its texts into columns; a heading across it is one line.
 std::optional<size_t> paragraph_band(const std::vector<Word>& words, const Stack& s, const std::vector<char>& crossed,
-                                     const std::vector<double>& xs, FinderBudget& budget) {
+                                     FinderBudget& budget) {
     for (size_t b = 0; b < crossed.size(); ++b) {
         if (crossed[b]) continue;
         const std::vector<Word> band = words_in(words, s.from, s.ys[b], s.to, s.ys[b + 1]);
         budget.spend(qsizetype(band.size()));
         std::vector<const Word*> all;
         for (const Word& w : band) all.push_back(&w);
-        int running = 0;
-        for (const WordLine& line : text_lines(std::move(all)))
-            for (size_t i = 1; i < line.size(); ++i)
-                if (spaced_across(*line[i - 1], *line[i], xs)) {
-                    ++running;
-                    break;
-                }
-        if (running >= 2) return b;
+        int wide = 0;
+        for (const WordLine& line : text_lines(std::move(all))) {
+            bool phrase = true;
+            for (size_t i = 1; i < line.size() && phrase; ++i)
+                phrase = line[i]->box.x0 - line[i - 1]->box.x1 <=
+                         kPhraseGap * std::min(line[i]->box.height(), line[i - 1]->box.height());
+            wide += phrase && line.back()->box.x1 - line.front()->box.x0 > (s.to - s.from) / 2;
+        }
+        if (wide >= 2) return b;
     }
     return std::nullopt;
 }
@@ -277,14 +279,13 @@ Rulings complete_row_rulings(const Rulings& rulings, const std::vector<Word>& wo
             if (any && (inner.empty() || inner.back() != v.at)) inner.push_back(v.at);
         }
         // two tables of one width, a paragraph between them: each part is a stack of its own
-        if (!inner.empty())
-            if (const std::optional<size_t> cut = paragraph_band(words, s, crossed, inner, budget)) {
-                Stack above{s.from, s.to, {s.ys.begin(), s.ys.begin() + std::ptrdiff_t(*cut + 1)}};
-                Stack under{s.from, s.to, {s.ys.begin() + std::ptrdiff_t(*cut + 1), s.ys.end()}};
-                for (Stack* part : {&above, &under})
-                    if (part->ys.size() >= 3) stacks.push_back(std::move(*part));
-                continue;
-            }
+        if (const std::optional<size_t> cut = paragraph_band(words, s, crossed, budget)) {
+            Stack above{s.from, s.to, {s.ys.begin(), s.ys.begin() + std::ptrdiff_t(*cut + 1)}};
+            Stack under{s.from, s.to, {s.ys.begin() + std::ptrdiff_t(*cut + 1), s.ys.end()}};
+            for (Stack* part : {&above, &under})
+                if (part->ys.size() >= 3) stacks.push_back(std::move(*part));
+            continue;
+        }
         const auto bare = size_t(std::count(crossed.begin(), crossed.end(), 0));
         if (bare * 2 <= bands) continue;
         std::vector<double> xs = inner;  // the columns' edges inside the extent
