@@ -43,8 +43,9 @@ std::optional<std::size_t> row_naming(const Table& t, Wanted wanted) {
     return std::nullopt;
 }
 
+// A table the reader placed on a printed page of its own: a workbook's sheets are no pages.
 bool own_page(const DocContent& c, std::size_t k) {
-    return k < c.table_info.size() && c.table_info[k].text_size >= 0;
+    return k < c.table_info.size() && c.table_info[k].text_size >= 0 && c.table_info[k].sheet_name.isEmpty();
 }
 
 std::size_t width_of(const Table& t) {
