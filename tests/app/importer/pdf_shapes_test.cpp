@@ -154,6 +154,8 @@ TEST_F(PdfShapes, ACardWhoseSumDisagreesIsNoItem) {
     const ParsedDoc doc = parse("cards_off.pdf");
     ASSERT_EQ(doc.lines.size(), std::size(GOODS) - 1);
     EXPECT_EQ(doc.lines[0].name, QString::fromUtf8(GOODS[1].name));
+    // the review holds the lines against the page's own total, which they now fall short of
+    EXPECT_EQ(doc.total_gross, Decimal(total()) / Decimal(100));
 }
 
 // ---- a fiscal receipt on a narrow strip: numbered names, «1 шт. x 2 450,00 =2 450,00», the VAT under
