@@ -209,11 +209,14 @@ QString take_marked_article(QStringList& lines) {
 // A mark a cell wrapped away from its article («…, арт.» over «46700») is read with it.
 const QRegularExpression MARK_AT_END = rx(QStringLiteral("(?:^|[\\s,;(])") + ARTICLE_MARK + QStringLiteral("$"), true);
 void join_marks_to_articles(QStringList& lines) {
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
-        if (may_mark_article(lines[i]) && found(MARK_AT_END, lines[i])) {
-            lines[i] += u' ' + lines[i + 1];
-            lines.removeAt(i + 1);
-        }
+    QStringList out;
+    out.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = std::move(lines[i]);
+        if (i + 1 < lines.size() && may_mark_article(line) && found(MARK_AT_END, line)) line += u' ' + lines[++i];
+        out << std::move(line);
+    }
+    lines = std::move(out);
 }
 
 // A name that a cell wrapped after a hyphen («MANN-» over «FILTER») is one word again; a name
