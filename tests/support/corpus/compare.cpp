@@ -58,9 +58,9 @@ QString article_key(const QString& s) {
     return out;
 }
 
-// The article key the Parts compare articles and a name's words by: case, white space, «-», «_»,
+// The article key the recognition compares articles and a name's words by: case, white space, «-», «_»,
 // «.», «/», «\» and the Cyrillic look-alikes do not count.
-QString parts_key(const QString& s) {
+QString word_key(const QString& s) {
     QString k = s.toLower();
     static const QString cyr = QStringLiteral("авекмнорстух"), lat = QStringLiteral("abekmhopctyx");
     QString out;
@@ -75,17 +75,17 @@ QString parts_key(const QString& s) {
 // The name cell without the copies of the article a cell gives: the article at its start, in up to
 // five words, and every word that is the article.
 QString without_article(const QString& cell, const QString& article) {
-    const QString key = parts_key(article);
+    const QString key = word_key(article);
     QStringList words = cell.split(u' ', Qt::SkipEmptyParts);
     QString glued;
     for (qsizetype k = 1; k <= std::min<qsizetype>(5, words.size()); ++k) {
-        glued += parts_key(words[k - 1]);
+        glued += word_key(words[k - 1]);
         if (glued == key) {
             words = words.mid(k);
             break;
         }
     }
-    words.removeIf([&](const QString& w) { return parts_key(w) == key; });
+    words.removeIf([&](const QString& w) { return word_key(w) == key; });
     static const QRegularExpression ends(QStringLiteral("^[\\s,;/\\-]+|[\\s,;/\\-]+$"));
     const QString name = words.join(u' ').remove(ends);
     return name.isEmpty() ? cell : name;
@@ -205,9 +205,9 @@ struct Expected {
     QString brand{};
 };
 
-// The name, article and brand the Parts read from what the surface wrote: the article and the brand
+// The name, article and brand the recognition reads from what the surface wrote: the article and the brand
 // come from their columns (the code column where there is no article one), from a label, or from a
-// comma after a name written as brands are; whatever else the name cell holds stays in the name.
+// comma after words written as brands are; whatever else the name cell holds stays in the name.
 void read_as_written(const Line& l, const NameSurface& s, Expected& e) {
     const QString cell = name_cell_text(l, s.place);
     e.name = cell;
