@@ -1231,22 +1231,6 @@ private:
 
 }  // namespace
 
-QString name_cell_text(const Line& l, ArticlePlace place) {
-    if (l.article.isEmpty()) return l.name;
-    switch (place) {
-    case ArticlePlace::None: break;
-    case ArticlePlace::After: return l.name + u' ' + l.article;
-    case ArticlePlace::Brackets: return l.name + QStringLiteral(" (") + l.article + u')';
-    case ArticlePlace::Labelled: return l.name + QStringLiteral(", арт. ") + l.article;
-    case ArticlePlace::Before: return l.article + u' ' + l.name;
-    case ArticlePlace::BrandAfter: return l.name + u' ' + l.brand + u' ' + l.article;
-    case ArticlePlace::BrandBefore: return l.brand + u' ' + l.article + u' ' + l.name;
-    case ArticlePlace::BrandOnly: return l.name + u' ' + l.brand;
-    case ArticlePlace::BrandComma: return l.brand + QStringLiteral(", ") + l.article + u' ' + l.name;
-    }
-    return l.name;
-}
-
 Layout lay_out(const Doc& doc, Surface& surface) {
     Builder first(doc, surface);
     Layout layout = first.run(doc.form);

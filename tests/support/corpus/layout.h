@@ -77,7 +77,21 @@ struct Layout {
 // alone, the brand and a comma before the article and the name.
 enum class ArticlePlace { None, After, Brackets, Labelled, Before, BrandAfter, BrandBefore, BrandOnly, BrandComma };
 // The name cell of a goods line as the place writes it.
-QString name_cell_text(const Line& l, ArticlePlace place);
+inline QString name_cell_text(const Line& l, ArticlePlace place) {
+    if (l.article.isEmpty()) return l.name;
+    switch (place) {
+    case ArticlePlace::None: break;
+    case ArticlePlace::After: return l.name + u' ' + l.article;
+    case ArticlePlace::Brackets: return l.name + QStringLiteral(" (") + l.article + u')';
+    case ArticlePlace::Labelled: return l.name + QStringLiteral(", арт. ") + l.article;
+    case ArticlePlace::Before: return l.article + u' ' + l.name;
+    case ArticlePlace::BrandAfter: return l.name + u' ' + l.brand + u' ' + l.article;
+    case ArticlePlace::BrandBefore: return l.brand + u' ' + l.article + u' ' + l.name;
+    case ArticlePlace::BrandOnly: return l.name + u' ' + l.brand;
+    case ArticlePlace::BrandComma: return l.brand + QStringLiteral(", ") + l.article + u' ' + l.name;
+    }
+    return l.name;
+}
 
 // How a goods table writes its lines' articles and brands: the columns beside the name, and the
 // name cell.
