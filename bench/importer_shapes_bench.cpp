@@ -281,11 +281,19 @@ BENCHMARK(BM_OneTotal)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_TotalsInText)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // The shape recognised and its review on screen: the review holds the lines against the figures
-// the document states, a charge for each service or deposit row.
+// the document states, a charge for each service or deposit row. One review first, untimed: the
+// first of a process's large reviews pays for memory the later ones find ready, and would be
+// held against a bare review that did not.
 void to_the_review(benchmark::State& state, DocContent (*make)(int)) {
     Storage& s = stock_store();
     const Settings settings = s.settings();
     const DocContent c = make(static_cast<int>(state.range(0)));
+    {
+        ui::ImportDialog d(s, settings, parse_content(c, QStringLiteral("crafted.xlsx")));
+        d.show();
+        settle();
+    }
+    settle();
     for (auto _ : state) {
         {
             ui::ImportDialog d(s, settings, parse_content(c, QStringLiteral("crafted.xlsx")));

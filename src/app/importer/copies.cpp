@@ -141,14 +141,15 @@ bool copies_of(const std::vector<CopyLine>& lines, std::size_t from, std::size_t
 
 // What copies of a table share whatever else differs: its lines' count and quantities; of most
 // lines alike, the words of their names too, without their articles and brands.
-enum class Shared { quantities, words };
-
-std::size_t copy_key(const std::vector<CopyLine>& lines, Shared shared) {
+std::size_t quantities_key(const std::vector<ParsedLine>& lines) {
     std::size_t h = qHash(lines.size());
-    for (const CopyLine& l : lines) {
-        h = qHashMulti(h, l.line->qty.reduce().to_string());
-        if (shared == Shared::words) h = qHashMulti(h, l.stem.join(u' '));
-    }
+    for (const ParsedLine& l : lines) h = qHashMulti(h, l.qty.reduce().to_string());
+    return h;
+}
+
+std::size_t stems_key(const std::vector<CopyLine>& lines) {
+    std::size_t h = 0;
+    for (const CopyLine& l : lines) h = qHashMulti(h, l.stem.join(u' '));
     return h;
 }
 
@@ -175,8 +176,8 @@ bool keep_one_printed_copy(std::vector<CopyTable>& tables) {
         ends.push_back(all.size());
         owner.push_back(t);
     }
-    const std::vector<CopyLine> lines = copy_lines(all);
-    const std::size_t n = lines.size();
+    std::vector<CopyLine> lines;  // made once a split falls at the tables' ends
+    const std::size_t n = all.size();
     for (std::size_t copies = std::min(MOST_COPIES, ends.size()); copies >= 2; --copies) {
         if (n % copies != 0) continue;
         const std::size_t part = n / copies;
@@ -188,6 +189,7 @@ bool keep_one_printed_copy(std::vector<CopyTable>& tables) {
             first.push_back(owner[std::size_t(end - ends.begin()) + 1]);
         }
         if (first.size() != copies) continue;
+        if (lines.empty()) lines = copy_lines(all);
         bool same = true;
         for (std::size_t c = 1; c < copies && same; ++c)
             same = copies_of(lines, c * part, 0, part,
@@ -209,16 +211,23 @@ std::vector<std::size_t> keep_one_sheet_copy(std::vector<CopyTable>& tables) {
         bucket.erase(std::remove_if(bucket.begin(), bucket.end(), [&](std::size_t k) { return !tables[k].kept; }), bucket.end());
         if (bucket.size() < MOST_COPIES) bucket.push_back(t);
     };
+    // a copy shares its table's count of lines and their quantities: a table no other shares them with is none
+    std::vector<std::size_t> quantities(tables.size());
+    std::unordered_map<std::size_t, int> tables_of;
     for (std::size_t j = 0; j < tables.size(); ++j) {
         if (!tables[j].kept || tables[j].lines->empty()) continue;
+        quantities[j] = quantities_key(*tables[j].lines);
+        ++tables_of[quantities[j]];
+    }
+    for (std::size_t j = 0; j < tables.size(); ++j) {
+        if (!tables[j].kept || tables[j].lines->empty() || tables_of[quantities[j]] < 2) continue;
         std::vector<const ParsedLine*> own;
         for (const ParsedLine& l : *tables[j].lines) own.push_back(&l);
         lines[j] = copy_lines(own);
         const QString& title = tables[j].number_and_date;
-        const std::size_t quantities = copy_key(lines[j], Shared::quantities);
-        std::vector<std::vector<std::size_t>*> buckets = {&by_words[copy_key(lines[j], Shared::words)],
-                                                          &by_quantities[quantities]};
-        if (!title.isEmpty()) buckets.push_back(&by_title[qHashMulti(quantities, title)]);
+        std::vector<std::vector<std::size_t>*> buckets = {&by_words[qHashMulti(quantities[j], stems_key(lines[j]))],
+                                                          &by_quantities[quantities[j]]};
+        if (!title.isEmpty()) buckets.push_back(&by_title[qHashMulti(quantities[j], title)]);
         std::vector<std::size_t> candidates;
         for (const std::vector<std::size_t>* b : buckets) candidates.insert(candidates.end(), b->begin(), b->end());
         std::sort(candidates.begin(), candidates.end());

@@ -298,7 +298,7 @@ TEST(ShapesDeathTest, ARecognitionOutOfMemoryEndsInTheRefusal) {
             std::fclose(f);
         }
         const rlim_t have = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
-        const rlimit limit{have + (rlim_t(24) << 20), RLIM_INFINITY};
+        const rlimit limit{have + (rlim_t(8) << 20), RLIM_INFINITY};
         setrlimit(RLIMIT_AS, &limit);
         try {
             parse_content(content, QStringLiteral("big.xlsx"));
