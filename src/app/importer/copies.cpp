@@ -1,13 +1,15 @@
 // Copies of one document in a file: the supplier's and the buyer's copy of a bill printed one after
 // the other, a bill and its waybill on two sheets. A second copy is the same document: the same
 // number and date over the same goods, or lines alike in every field the two print. Two bills of
-// the same goods in other quantities, articles or prices are two deliveries.
+// the same goods in other quantities, articles or prices are two deliveries; a bill and its waybill
+// may each print their own codes.
 
 #include "app/importer/parse_internals.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <unordered_map>
 
@@ -19,10 +21,12 @@ namespace {
 constexpr std::size_t MOST_COPIES = 4;
 
 // A goods line as copies are compared, its comparison forms made once (a line is held against
-// several others): its name's and article's; the words of its name, of its article and of its brand,
-// these two also joined (one copy spaces an article otherwise, or prints in the name what the other
-// prints in a column of its own, or not at all); the words of its name without its own article and
-// brand; the amounts it gives, whichever of its prices and sums the reading took them for.
+// several others): its name's and article's; the words of its name, its article and its brand
+// joined (one copy spaces an article otherwise); every word its fields give, an article's and a
+// brand's joined too (one copy prints in the name what the other prints in a column of its own, or
+// not at all, or prints the seller's own code in the article's column); the words of its name
+// without its own article and brand; the amounts it gives, whichever of its prices and sums the
+// reading took them for.
 struct CopyLine {
     const ParsedLine* line;
     QString name;
@@ -30,6 +34,7 @@ struct CopyLine {
     QStringList words;
     QString joined_article;
     QString joined_brand;
+    QStringList fields;
     QStringList stem;
     std::vector<Decimal> amounts;
 };
@@ -47,20 +52,23 @@ QStringList words_of(const QString& text) {
 // An article or a brand is looked for among a name's words up to this length.
 constexpr qsizetype LONGEST_RUN = 64;
 
-// The words without the first run of them that, joined, make `joined`.
-QStringList without_run(QStringList words, const QString& joined) {
-    if (joined.isEmpty() || joined.size() > LONGEST_RUN) return words;
+// Where the first run of the words that, joined, make `joined` begins and ends; none when `joined`
+// is empty or no run makes it.
+std::optional<std::pair<qsizetype, qsizetype>> run_of(const QStringList& words, const QString& joined) {
+    if (joined.isEmpty() || joined.size() > LONGEST_RUN) return std::nullopt;
     for (qsizetype from = 0; from < words.size(); ++from) {
         qsizetype size = 0;
         for (qsizetype to = from; to < words.size() && size < joined.size(); ++to) {
             if (QStringView(joined).mid(size, words[to].size()) != words[to]) break;
             size += words[to].size();
-            if (size == joined.size()) {
-                words.erase(words.begin() + from, words.begin() + to + 1);
-                return words;
-            }
+            if (size == joined.size()) return std::pair{from, to + 1};
         }
     }
+    return std::nullopt;
+}
+
+QStringList without_run(QStringList words, const QString& joined) {
+    if (const auto run = run_of(words, joined)) words.erase(words.begin() + run->first, words.begin() + run->second);
     return words;
 }
 
@@ -68,11 +76,6 @@ QStringList word_set(QStringList words) {
     words.sort();
     words.removeDuplicates();
     return words;
-}
-
-// The words of a name without an article's and a brand's.
-QStringList stem_of(const QStringList& words, const QString& article, const QString& brand) {
-    return word_set(without_run(without_run(words, article), brand));
 }
 
 std::vector<Decimal> amounts_of(const ParsedLine& l) {
@@ -86,41 +89,64 @@ std::vector<CopyLine> copy_lines(const std::vector<const ParsedLine*>& lines) {
     std::vector<CopyLine> out;
     out.reserve(lines.size());
     for (const ParsedLine* l : lines) {
-        CopyLine c{l, _n(l->name), _n(l->article), words_of(l->name), words_of(l->article).join(QString()),
-                   words_of(l->brand).join(QString()), {}, amounts_of(*l)};
-        c.stem = stem_of(c.words, c.joined_article, c.joined_brand);
+        const QStringList article = words_of(l->article);
+        const QStringList brand = words_of(l->brand);
+        CopyLine c{l, _n(l->name), _n(l->article), words_of(l->name), article.join(QString()), brand.join(QString()),
+                   {}, {}, amounts_of(*l)};
+        c.fields = c.words + article + brand;
+        for (const QString* joined : {&c.joined_article, &c.joined_brand})
+            if (!joined->isEmpty()) c.fields << *joined;
+        c.fields = word_set(c.fields);
+        c.stem = word_set(without_run(without_run(c.words, c.joined_article), c.joined_brand));
         out.push_back(std::move(c));
     }
     return out;
 }
 
-// The same goods: the quantity, and the article or the name.
-bool same_goods(const CopyLine& x, const CopyLine& y) {
-    if (x.line->qty != y.line->qty) return false;
-    const bool article = !x.article.isEmpty() && !y.article.isEmpty() && x.article == y.article;
-    return article || x.name == y.name;
+// The articles of two lines where both print one: the same, or the one printed in the other's name
+// (whose column holds the seller's own code).
+bool articles_agree(const CopyLine& x, const CopyLine& y) {
+    if (x.article.isEmpty() || y.article.isEmpty() || x.article == y.article) return true;
+    return run_of(x.words, y.joined_article) || run_of(y.words, x.joined_article);
 }
 
-// The names of two lines of one article and brand where either gives them: the same words but for
-// the article and the brand; of one article both print, the words of the one among the other's
-// (a reading that left the brand in the name of one copy).
+// The names of two lines: the same words but for either's article and brand, else the words of one
+// among the fields of the other (a copy that prints in the name a brand or an article the other
+// prints apart, or not at all).
 bool names_alike(const CopyLine& x, const CopyLine& y) {
     if (x.stem == y.stem) return true;
-    const QString& article = x.joined_article.isEmpty() ? y.joined_article : x.joined_article;
-    const QString& brand = x.joined_brand.isEmpty() ? y.joined_brand : x.joined_brand;
-    const QStringList a = stem_of(x.words, article, brand);
-    const QStringList b = stem_of(y.words, article, brand);
+    const auto stem = [&](const CopyLine& l) {
+        QStringList words = l.words;
+        for (const QString* joined : {&x.joined_article, &y.joined_article, &x.joined_brand, &y.joined_brand})
+            words = without_run(std::move(words), *joined);
+        return word_set(std::move(words));
+    };
+    const QStringList a = stem(x);
+    const QStringList b = stem(y);
     if (a == b) return true;
-    if (x.joined_article.isEmpty() || y.joined_article.isEmpty()) return false;
-    return std::includes(a.begin(), a.end(), b.begin(), b.end()) || std::includes(b.begin(), b.end(), a.begin(), a.end());
+    const auto among = [](const QStringList& few, const QStringList& all) {
+        return !few.isEmpty() && std::includes(all.begin(), all.end(), few.begin(), few.end());
+    };
+    return among(a, y.fields) || among(b, x.fields);
 }
 
-// Lines alike in every field both print: the quantity, the article and the brand where both give
-// them, the name but for them, and an amount both print (a bill's price with VAT is its waybill's
-// too, whichever column either reading took it from).
-bool alike(const CopyLine& x, const CopyLine& y) {
+// The same goods: the quantity, and the article or the name, or the two alike.
+bool same_goods(const CopyLine& x, const CopyLine& y) {
     if (x.line->qty != y.line->qty) return false;
-    if (!x.article.isEmpty() && !y.article.isEmpty() && x.article != y.article) return false;
+    if (!x.article.isEmpty() && x.article == y.article) return true;
+    return x.name == y.name || (articles_agree(x, y) && names_alike(x, y));
+}
+
+// How two tables are held as copies: of one number and date, the same goods; of documents of two
+// kinds (a bill and its waybill, each printing its own codes in the article's column), alike but
+// for their articles; else alike.
+enum class Held { same_document, other_kind, alike };
+
+// Lines alike in every field both print: the quantity, the article and the brand where both give
+// them, the name, and an amount both print (a bill's price with VAT is its waybill's too, whichever
+// column either reading took it from).
+bool alike(const CopyLine& x, const CopyLine& y, Held held) {
+    if (x.line->qty != y.line->qty || (held == Held::alike && !articles_agree(x, y))) return false;
     if (!x.joined_brand.isEmpty() && !y.joined_brand.isEmpty() && x.joined_brand != y.joined_brand) return false;
     if (!names_alike(x, y)) return false;
     if (x.amounts.empty() || y.amounts.empty()) return true;
@@ -129,13 +155,20 @@ bool alike(const CopyLine& x, const CopyLine& y) {
     });
 }
 
-bool same_number_and_date(const QString& a, const QString& b) { return !a.isEmpty() && a == b; }
+bool copy_of(const CopyLine& x, const CopyLine& y, Held held) {
+    return held == Held::same_document ? same_goods(x, y) : alike(x, y, held);
+}
 
-// Whether `count` lines from `from` are a copy of those from `to`: the same goods under the same
-// number and date, else alike.
-bool copies_of(const std::vector<CopyLine>& lines, std::size_t from, std::size_t to, std::size_t count, bool same_title) {
+Held held_as(const CopyTable& a, const CopyTable& b) {
+    if (!a.number_and_date.isEmpty() && a.number_and_date == b.number_and_date) return Held::same_document;
+    if (!a.kind.isEmpty() && !b.kind.isEmpty() && a.kind != b.kind) return Held::other_kind;
+    return Held::alike;
+}
+
+// Whether `count` lines from `from` are a copy of those from `to`.
+bool copies_of(const std::vector<CopyLine>& lines, std::size_t from, std::size_t to, std::size_t count, Held held) {
     for (std::size_t k = 0; k < count; ++k)
-        if (!(same_title ? same_goods(lines[from + k], lines[to + k]) : alike(lines[from + k], lines[to + k]))) return false;
+        if (!copy_of(lines[from + k], lines[to + k], held)) return false;
     return true;
 }
 
@@ -155,15 +188,22 @@ std::size_t stems_key(const std::vector<CopyLine>& lines) {
 
 }  // namespace
 
-QString own_number_and_date(const DocContent& content, std::size_t table) {
-    if (table >= content.table_info.size()) return {};
-    const TableInfo& info = content.table_info[table];
-    if (info.text_size <= 0 || info.text_from < 0 || info.text_from >= content.text.size()) return {};
-    const QString title =
-        find_doc_title(content.text.mid(info.text_from, std::min(info.text_size, content.text.size() - info.text_from)));
+OwnDocument own_document(const DocContent& content, std::size_t table, std::size_t after) {
+    QString part;
+    if (table < content.table_info.size() && content.table_info[table].text_size >= 0) {
+        const TableInfo& info = content.table_info[table];
+        if (info.text_size == 0 || info.text_from < 0 || info.text_from >= content.text.size()) return {};
+        part = content.text.mid(info.text_from, std::min(info.text_size, content.text.size() - info.text_from));
+    } else {
+        // a Word file's paragraphs come as tables of their own between its goods tables
+        for (std::size_t t = after; t < table && t < content.tables.size(); ++t)
+            for (const Row& row : content.tables[t]) part += QStringList(row.begin(), row.end()).join(u' ') + u'\n';
+        if (part.isEmpty()) return {};
+    }
+    const QString title = find_doc_title(part);
     const qsizetype number = title.indexOf(QStringLiteral(" № "));
     if (number < 0 || !title.contains(QStringLiteral(" от "))) return {};
-    return title.mid(number + 3);
+    return {lowered(title.left(number)).replace(u'ё', u'е'), title.mid(number + 3)};
 }
 
 bool keep_one_printed_copy(std::vector<CopyTable>& tables) {
@@ -192,8 +232,7 @@ bool keep_one_printed_copy(std::vector<CopyTable>& tables) {
         if (lines.empty()) lines = copy_lines(all);
         bool same = true;
         for (std::size_t c = 1; c < copies && same; ++c)
-            same = copies_of(lines, c * part, 0, part,
-                             same_number_and_date(tables[first[c]].number_and_date, tables[first[0]].number_and_date));
+            same = copies_of(lines, c * part, 0, part, held_as(tables[first[c]], tables[first[0]]));
         if (!same) continue;
         for (std::size_t e = 0; e < ends.size(); ++e)
             if (ends[e] > part) tables[owner[e]].kept = false;
@@ -234,10 +273,9 @@ std::vector<std::size_t> keep_one_sheet_copy(std::vector<CopyTable>& tables) {
         candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
         for (const std::size_t i : candidates) {
             if (!tables[i].kept || lines[i].size() != lines[j].size()) continue;
-            const bool same_title = same_number_and_date(tables[i].number_and_date, title);
-            if (!std::equal(lines[i].begin(), lines[i].end(), lines[j].begin(), [&](const CopyLine& a, const CopyLine& b) {
-                    return same_title ? same_goods(a, b) : alike(a, b);
-                }))
+            const Held held = held_as(tables[i], tables[j]);
+            if (!std::equal(lines[i].begin(), lines[i].end(), lines[j].begin(),
+                            [&](const CopyLine& a, const CopyLine& b) { return copy_of(a, b, held); }))
                 continue;
             // the one whose lines agree with its own total is read
             const bool second = !tables[i].agrees_with_own_total && tables[j].agrees_with_own_total;

@@ -318,19 +318,22 @@ std::vector<CopyTable> copy_tables(const std::vector<ReadTable>& tables, const D
     std::vector<CopyTable> out;
     out.reserve(tables.size());
     // the tables of one page share its text: its title is looked for once
-    std::map<std::pair<qsizetype, qsizetype>, QString> titles;
+    std::map<std::pair<qsizetype, qsizetype>, OwnDocument> titles;
+    std::size_t after = 0;  // the first table past the goods table before
     for (const ReadTable& t : tables) {
-        CopyTable c{&t.read.lines, {}, false, t.kept};
+        CopyTable c{&t.read.lines, {}, {}, false, t.kept};
+        const std::size_t k = t.plan->index;
         if (t.kept && !t.read.lines.empty()) {
             c.agrees_with_own_total = agrees_with_own_total(t.read);
-            const std::size_t k = t.plan->index;
-            if (k < content.table_info.size()) {
-                const auto part = std::pair{content.table_info[k].text_from, content.table_info[k].text_size};
-                auto it = titles.find(part);
-                if (it == titles.end()) it = titles.emplace(part, own_number_and_date(content, k)).first;
-                c.number_and_date = it->second;
-            }
+            const bool own_part = k < content.table_info.size() && content.table_info[k].text_size >= 0;
+            const auto part = own_part ? std::pair{content.table_info[k].text_from, content.table_info[k].text_size}
+                                       : std::pair{-1 - qsizetype(after), qsizetype(k)};
+            auto it = titles.find(part);
+            if (it == titles.end()) it = titles.emplace(part, own_document(content, k, after)).first;
+            c.number_and_date = it->second.number_and_date;
+            c.kind = it->second.kind;
         }
+        if (!t.read.lines.empty()) after = std::max(after, k + 1);
         out.push_back(std::move(c));
     }
     return out;

@@ -216,12 +216,20 @@ struct CopyTable {
     // The number and date of its own document, where its part of the text gives them («417 от
     // 12.03.2024»); empty elsewhere.
     QString number_and_date{};
+    // Its document's kind as its title names it («счет на оплату», «товарная накладная»), in small
+    // letters; empty where the number and date are.
+    QString kind{};
     bool agrees_with_own_total = false;
     bool kept = true;
 };
-// The number and date the part of the text that holds table `table` (its page, its sheet) gives
-// its document; empty where it gives none or the reader cannot tell the part.
-QString own_number_and_date(const DocContent& content, std::size_t table);
+struct OwnDocument {
+    QString kind;
+    QString number_and_date;
+};
+// The kind, number and date the part of the text that holds table `table` (its page, its sheet)
+// gives its document; where the reader cannot tell the part, those the tables from `after` up to
+// it give (a Word file's paragraphs since the goods table before); empty where they give none.
+OwnDocument own_document(const DocContent& content, std::size_t table, std::size_t after);
 // Copies of a printed document side by side (the supplier's and the buyer's): the kept tables fall,
 // at their own ends, into two or more runs of one document's lines. All but the first run are no
 // longer kept; whether there were copies.

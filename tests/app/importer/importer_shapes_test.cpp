@@ -222,6 +222,8 @@ TEST(Shapes, TwoBillsOnTwoSheetsBothLoadAndACopyOnce) {
         {"a bill and its waybill, the waybill's articles spaced otherwise and its names led by their brands",
          QStringLiteral("Расходная накладная № 55 от 13.03.2025"),
          bill_table({"OC90", "GDB 1550"}, {"MAHLE Фильтр масляный", "TRW Колодки тормозные"}), 2},
+        {"a bill and its waybill, the waybill printing the seller's own codes", QStringLiteral("Расходная накладная № 55 от 13.03.2025"),
+         bill_table({"00-000417", "00-001550"}), 2},
         {"two bills, other prices", bill_418,
          {ARTICLE_HEADER, {"OC 90", "Фильтр масляный", "2", "470,00", "940,00"},
           {"GDB1550", "Колодки тормозные", "1", "2 900,00", "2 900,00"}, {"", "Итого:", "", "", "3 840,00"}}, 4},
@@ -233,6 +235,28 @@ TEST(Shapes, TwoBillsOnTwoSheetsBothLoadAndACopyOnce) {
         const ParsedDoc doc = parse_content(content, QStringLiteral("bills.xlsx"));
         EXPECT_EQ(doc.lines.size(), c.lines);
         EXPECT_EQ(says(doc, QStringLiteral("Те же товары в файле есть ещё раз")), c.lines == 2);
+    }
+}
+
+// A Word file's paragraphs come as tables of their own: a goods table's document is titled by those
+// before it. Its waybill printing the seller's codes is the bill's copy; another bill is not.
+TEST(Shapes, AWordFilesBillAndItsWaybillLoadOnceTwoBillsBoth) {
+    const struct {
+        const char* second_title;
+        QStringList second_articles;
+        std::size_t lines;
+    } cases[] = {{"Расходная накладная № 55 от 13.03.2025", {"00-000417", "00-001550"}, 2},
+                 {"Счет на оплату № 418 от 12.03.2025", {"OC 47", "GDB1330"}, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second_title);
+        DocContent content;
+        content.tables = {{{"Счет на оплату № 417 от 12.03.2025"}}, bill_table({"OC 90", "GDB1550"}),
+                          {{QString::fromUtf8(c.second_title)}}, bill_table(c.second_articles)};
+        QStringList text;
+        for (const Table& t : content.tables)
+            for (const Row& r : t) text << row_line(r);
+        content.text = text.join(u'\n');
+        EXPECT_EQ(parse_content(content, QStringLiteral("bills.docx")).lines.size(), c.lines);
     }
 }
 
