@@ -94,14 +94,12 @@ void SettingsDialog::_pick_backup_dir() {
 void SettingsDialog::_backup_now() {
     if (demo) return;
     // The worker is given values: the store's connection and the dialog's fields stay on this thread.
-    const QString db_path = storage.path;
-    const QString second_dir = f_backup2->text();
-    const std::optional<CryptoPair> crypto = storage.backup_crypto();
-    DailyCopy::Outcome made;
-    run_with_progress(this, QStringLiteral("Резервная копия"), QStringLiteral("Копия базы сохраняется…"), false,
-                      [&made, &db_path, &second_dir, &crypto](const ProgressReporter&) {
-                          made = DailyCopy::make_on_this_thread(DailyCopy::When::Always, db_path, second_dir, crypto);
-                      });
+    // The box has no ОТМЕНА, so what the worker made is there.
+    const DailyCopy::Outcome made = *run_with_progress(
+        this, QStringLiteral("Резервная копия"), QStringLiteral("Копия базы сохраняется…"), false,
+        [db_path = storage.path, second_dir = f_backup2->text(), crypto = storage.backup_crypto()](const ProgressReporter&) {
+            return DailyCopy::make_on_this_thread(DailyCopy::When::Always, db_path, second_dir, crypto);
+        });
     const BackupResult& result = made.result;
     _show_backups();
     if (!result.damaged.isEmpty()) {

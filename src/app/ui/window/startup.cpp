@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <exception>
@@ -117,22 +118,17 @@ void report_paint(QMainWindow& window, const char* what, bool then_close) {
 std::unique_ptr<Storage> open_with_progress(const QString& path) {
     // Opened off the window's thread: the upgrade of an older file takes seconds, and its box
     // answers meanwhile. The store is handed over once opened and used on this thread only.
-    // Made on the first report only: a file that is up to date opens without a dialog.
-    std::unique_ptr<QProgressDialog> dialog;
-    QObject receiver;  // on this thread: the opening's reports are queued to it
-    const auto show = [&dialog](int done, int total) {
-        if (!dialog) {
-            dialog = progress_box(nullptr, PRODUCT_NAME, QStringLiteral("Обновление базы данных…"), false);
-            dialog->show();
-        }
-        dialog->setMaximum(total);
-        dialog->setValue(done);
+    struct News {
+        std::atomic<bool> heard{false};
+        std::atomic<int> done{0};
+        std::atomic<int> total{0};
     };
-    // `receiver` and `show` outlive the worker: this call returns only once it has ended, and a
-    // report still queued then is dropped with `receiver`.
-    QFuture<std::unique_ptr<Storage>> opening = run_off_thread([&receiver, &show, path] {
-        auto opened = std::make_unique<Storage>(path, [&receiver, &show](int done, int total) {
-            QMetaObject::invokeMethod(&receiver, [&show, done, total] { show(done, total); }, Qt::QueuedConnection);
+    const auto news = std::make_shared<News>();
+    QFuture<std::unique_ptr<Storage>> opening = run_off_thread([news, path] {
+        auto opened = std::make_unique<Storage>(path, [news](int done, int total) {
+            news->done = done;
+            news->total = total;
+            news->heard = true;
         });
         // An earlier version's settings are completed here, off the window's thread (the
         // question asked again after finds them done); and what the first order shown asks of
@@ -145,6 +141,19 @@ std::unique_ptr<Storage> open_with_progress(const QString& path) {
         }
         return opened;
     });
+    // Made once the opening reports: a file that is up to date opens without a dialog.
+    std::unique_ptr<QProgressDialog> dialog;
+    QTimer shows;
+    shows.setInterval(50);
+    QObject::connect(&shows, &QTimer::timeout, [&dialog, news] {
+        if (!news->heard) return;
+        if (!dialog) {
+            dialog = progress_box(nullptr, PRODUCT_NAME, QStringLiteral("Обновление базы данных…"), false);
+            dialog->show();
+        }
+        show_progress(*dialog, news->done, news->total);
+    });
+    shows.start();
     wait_answering(opening);
     return take_result(opening);
 }
