@@ -1,10 +1,20 @@
 #include "app/backup/restore_job.h"
 
 #include "app/backup/backup.h"
+#include "app/base/json.h"
+#include "app/base/text.h"
+#include "app/store/file_connection.h"
+#include "app/store/second_folder.h"
 #include "app/store/storage.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <new>
 #include <utility>
@@ -74,6 +84,76 @@ RestoreJob::Refusal make_refusal(const QString& text, std::exception_ptr failure
     return {text, std::move(failure), where + QStringLiteral(": ") + file, std::move(thrown)};
 }
 
+// Pages put back at a step: about 4 MB of a database of the program's page size.
+constexpr int PUT_BACK_STEP = 1024;
+
+// What a settings row holds as text: none for a missing row, an empty or a non-text value.
+std::optional<QString> text_row(const FileConnection& db, const QString& key) {
+    const std::optional<QString> text = settings_row(db, key);
+    if (!text) return std::nullopt;
+    try {
+        const Json value = json_loads(*text);
+        if (value.is_string() && !trim(value.to_string()).isEmpty()) return text;
+    } catch (const JsonError&) {
+    }
+    return std::nullopt;
+}
+
+// No copy is begun that the disk could not take whole: the safety copy, the copy itself and the
+// journal of the pages it replaces. Told as the full disk it would meet half-way.
+void ensure_room(const FileConnection& dest, const LoadedCopy& copy, const QString& db_path) {
+    const qint64 need = (2 * qint64(dest.page_count()) + copy.connection().page_count()) * dest.page_size();
+    const QStorageInfo disk(QFileInfo(db_path).absolutePath());
+    if (disk.isValid() && disk.bytesAvailable() < need + (16 << 20))
+        throw DbError(QStringLiteral("not enough room for the restore: %1 bytes needed, %2 free")
+                          .arg(need + (16 << 20))
+                          .arg(disk.bytesAvailable()),
+                      DbError::Kind::DiskFull);
+}
+
+// This computer's own settings as the database holds them before the copy comes.
+std::map<QString, std::optional<QString>> local_rows(const FileConnection& dest) {
+    std::map<QString, std::optional<QString>> here;
+    for (const QString& key : RestoreJob::local_settings()) here[key] = text_row(dest, key);
+    here[SECOND_FOLDER_DEVICE] = text_row(dest, SECOND_FOLDER_DEVICE);
+    return here;
+}
+
+// The database as it is, kept as the newest safety copy; the oldest beyond KEEP_SAFETY go.
+QString write_safety_copy(const FileConnection& dest, const QString& db_path,
+                          const std::function<void(int done, int total)>& told) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+    const QString folder = backup_dir(db_path);
+    const QString made = copy_db(dest, QDir(folder).filePath(QStringLiteral("before-restore-%1.db").arg(stamp)), told);
+    const QStringList kept = safety_copies(folder);
+    for (qsizetype i = KEEP_SAFETY; i < kept.size(); ++i) QFile::remove(kept[i]);
+    return made;
+}
+
+// Once the copy is in place: this computer's settings written back where it had them, and those
+// it had not taken from the copy, named in the result. In the program's journal mode.
+void keep_local_settings(const FileConnection& dest, const std::map<QString, std::optional<QString>>& here,
+                         RestoreResult& result) {
+    if (dest.uses_wal()) dest.run("PRAGMA journal_mode=DELETE");
+    WriteScope scope = dest.write_scope();
+    for (const QString& key : RestoreJob::local_settings()) {
+        const std::optional<QString>& mine = here.at(key);
+        if (mine) {
+            write_settings_rows(dest, {{key, *mine}});
+        } else if (const std::optional<QString> restored = text_row(dest, key)) {
+            result.taken_from_copy << RestoreJob::local_setting_title(key) + QStringLiteral(": ") +
+                                          json_loads(*restored).to_string();
+        }
+    }
+    // Where the second folder lay goes with the folder: this computer's when its folder was kept,
+    // else the copy's with the copy's folder.
+    if (const std::optional<QString>& device = here.at(SECOND_FOLDER_DEVICE))
+        write_settings_rows(dest, {{SECOND_FOLDER_DEVICE, *device}});
+    else if (here.at(QStringLiteral("backup_dir2")))
+        write_settings_rows(dest, {{SECOND_FOLDER_DEVICE, std::nullopt}});
+    scope.commit();
+}
+
 // What a check on a worker hands back: the copy, once it passed.
 struct Checked {
     std::optional<LoadedCopy> copy{};
@@ -128,7 +208,7 @@ void put_copy_back(PutBack& work, const QString& db_path, const QString& file, c
         // As large as the database: freed here, not on the window's thread.
         const LoadedCopy putting = std::move(*work.copy);
         work.copy.reset();
-        work.result = malvek::put_back(db_path, putting, [&progress](int done, int total) {
+        work.result = RestoreJob::put_in_place(db_path, putting, [&progress](int done, int total) {
             if (progress) progress(done, total);
         });
     } catch (const DbError& e) {
@@ -238,6 +318,43 @@ bool RestoreJob::put_back(Host& host) {
     if (work->refusal) return stop(host, std::move(*work->refusal));
     result_ = std::move(*work->result);
     return true;
+}
+
+RestoreResult RestoreJob::put_in_place(const QString& db_path, const LoadedCopy& copy, const PutBackProgress& progress) {
+    if (!copy.path().isEmpty() && QFileInfo(copy.path()).canonicalFilePath() == QFileInfo(db_path).canonicalFilePath())
+        throw FileError(QStringLiteral("выбрана сама открытая база программы, а не её копия"));
+    const FileConnection dest(db_path, FileConnection::Access::ReadWrite);
+    dest.wait_when_busy(5000);
+    ensure_room(dest, copy, db_path);
+    const std::map<QString, std::optional<QString>> here = local_rows(dest);
+
+    // One bar over both copies: the safety copy's pages, then the copy's.
+    const int current = dest.page_count();
+    const int total = current + copy.connection().page_count();
+    const auto told = [&progress, total](int offset) {
+        return [&progress, offset, total](int done, int) {
+            if (progress) progress(std::min(offset + done, total), total);
+        };
+    };
+    RestoreResult result;
+    result.safety_copy = write_safety_copy(dest, db_path, told(0));
+    // In steps, to be heard from; the database's lock is held from the first step to the last,
+    // whose commit puts the whole copy in place at once.
+    dest.copy_from(copy.connection(), PUT_BACK_STEP, told(current));
+
+    // The copy is in place: what follows only sets this computer's own settings back, and a
+    // failure there is told, not undone.
+    try {
+        keep_local_settings(dest, here, result);
+    } catch (const Error& e) {
+        result.local_settings_failed = e.text();
+    }
+    try {
+        result.settings_reset = reset_unusable_settings(dest);
+    } catch (const Error& e) {
+        result.local_settings_failed = e.text();
+    }
+    return result;
 }
 
 QString RestoreJob::told() const {

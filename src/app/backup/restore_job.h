@@ -83,6 +83,18 @@ public:
     // check left (remove_check_leftovers).
     static QString work_dir(const QString& db_path);
 
+    // The put-back step's work, on a worker (or any thread) once the store has handed over its
+    // connection: saves the database at db_path as "before-restore-<date_time>.db" in the main
+    // backup folder (keeping the newest KEEP_SAFETY of them), copies the loaded copy into it in
+    // the journal mode the program uses, and writes this computer's settings back where it had
+    // them, all through connections of its own. Throws FileError or DbError (or what progress
+    // throws); the database is then as it was. A disk without room for the safety copy and the
+    // copy fails as a full one (a DbError of kind DiskFull) before anything is written; the open
+    // database itself chosen as the copy is a FileError. Unusable settings of the copy are set
+    // back afterwards and named in the result.
+    static RestoreResult put_in_place(const QString& db_path, const LoadedCopy& copy,
+                                      const PutBackProgress& progress = {});
+
 private:
     // The steps, each on the window's thread, its work on a worker through the host; each false
     // when the restore stops there (refusal_ set and told, or the user stopped it).

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         const LoadedCopy copy = LoadedCopy::load(a[2]);
         s.hand_over_for_restore();
         say("ready\n");
-        std::thread worker([&] { put_back(s.path, copy); });
+        std::thread worker([&] { RestoreJob::put_in_place(s.path, copy); });
         worker.join();
     } else if (a[0] == QLatin1String("check") && a.size() == 3) {
         Storage s(a[1]);
