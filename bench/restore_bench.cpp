@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/backup/backup.h"
+#include "app/backup/restore_job.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/settings/settings_dialog.h"

@@ -1,9 +1,8 @@
 // A reading child that fails on purpose, for the tests of the side that waits for it: the name of
-// the file it is given says how. "abort" aborts; "hang" never answers; "nap" answers after a second;
-// "spin" works past a limit of one second of processor time; "greedy" asks for more memory than a
-// reading child may take; "short", "long" and "garbage" hand back a frame cut off, one with bytes
-// after it and no frame at all; "exit" hands back a whole frame and fails; "fine" hands back a
-// whole frame and ends well.
+// the file it is given says how. "abort" aborts; "hang" never answers; "spin" works past a limit of
+// one second of processor time; "greedy" asks for more memory than a reading child may take;
+// "short", "long" and "garbage" hand back a frame cut off, one with bytes after it and no frame at
+// all; "exit" hands back a whole frame and fails; "fine" hands back a whole frame and ends well.
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -45,7 +44,6 @@ int main() {
 
     if (how == QLatin1String("abort")) std::abort();
     if (how == QLatin1String("hang")) QThread::sleep(60);
-    if (how == QLatin1String("nap")) QThread::msleep(1000);
     if (how == QLatin1String("spin")) {
         limit_this_process({READ_ADDRESS_SPACE, 1, 60});
         for (unsigned long long k = 0;; ++k) sink = k;

@@ -7,7 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/backup/restore_job.h"
 #include "app/model/master.h"
 #include "app/store/settings.h"
 

@@ -15,10 +15,10 @@
 #include <QTimer>
 #include <QTranslator>
 
-#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "app/backup/backup.h"
 #include "app/backup/daily_copy.h"
@@ -118,17 +118,28 @@ void report_paint(QMainWindow& window, const char* what, bool then_close) {
 std::unique_ptr<Storage> open_with_progress(const QString& path) {
     // Opened off the window's thread: the upgrade of an older file takes seconds, and its box
     // answers meanwhile. The store is handed over once opened and used on this thread only.
-    struct News {
-        std::atomic<bool> heard{false};
-        std::atomic<int> done{0};
-        std::atomic<int> total{0};
+    // The box is made on the opening's first report (a file that is up to date opens without
+    // one). The reports come as queued calls on this thread; one that comes after the opening
+    // has ended finds the box gone, which only this thread ever holds.
+    struct Shown {
+        std::unique_ptr<QProgressDialog> dialog;
+        void report(int done, int total) {
+            if (!dialog) {
+                dialog = progress_box(nullptr, PRODUCT_NAME, QStringLiteral("Обновление базы данных…"), false);
+                dialog->show();
+            }
+            show_progress(*dialog, done, total);
+        }
     };
-    const auto news = std::make_shared<News>();
-    QFuture<std::unique_ptr<Storage>> opening = run_off_thread([news, path] {
-        auto opened = std::make_unique<Storage>(path, [news](int done, int total) {
-            news->done = done;
-            news->total = total;
-            news->heard = true;
+    const auto shown = std::make_shared<Shown>();
+    QFuture<std::unique_ptr<Storage>> opening = run_off_thread([seen = std::weak_ptr<Shown>(shown), path] {
+        auto opened = std::make_unique<Storage>(path, [seen](int done, int total) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [seen, done, total] {
+                    if (const std::shared_ptr<Shown> box = seen.lock()) box->report(done, total);
+                },
+                Qt::QueuedConnection);
         });
         // An earlier version's settings are completed here, off the window's thread (the
         // question asked again after finds them done); and what the first order shown asks of
@@ -141,19 +152,6 @@ std::unique_ptr<Storage> open_with_progress(const QString& path) {
         }
         return opened;
     });
-    // Made once the opening reports: a file that is up to date opens without a dialog.
-    std::unique_ptr<QProgressDialog> dialog;
-    QTimer shows;
-    shows.setInterval(50);
-    QObject::connect(&shows, &QTimer::timeout, [&dialog, news] {
-        if (!news->heard) return;
-        if (!dialog) {
-            dialog = progress_box(nullptr, PRODUCT_NAME, QStringLiteral("Обновление базы данных…"), false);
-            dialog->show();
-        }
-        show_progress(*dialog, news->done, news->total);
-    });
-    shows.start();
     wait_answering(opening);
     return take_result(opening);
 }

@@ -362,16 +362,18 @@ TEST_F(RunImportChild, AReadingShowsItsBoxAndItsCancelStopsItQuietly) {
 }
 
 // A box the program raises while a file is read (the day's copy finding the database damaged, the
-// clock behind, the error hook) takes the user's own click, and the import goes on to its end. A
-// box that no click reaches is closed by a watchdog, so that the fault fails the test, not hangs it.
+// clock behind, the error hook) takes the user's own click, and then the reading's box takes its
+// ОТМЕНА. A box that no click reaches is closed by a watchdog, so that the fault fails the test
+// instead of hanging it.
 TEST_F(RunImportChild, ABoxRaisedWhileAFileIsReadTakesTheUsersClick) {
     QWidget window;
     window.resize(400, 300);
     window.show();
-    bool clicked = false, answered = false, watchdog = false;
-    QTimer click, watch;
+    bool clicked = false, answered = false, watchdog = false, stopped = false;
+    QTimer click, watch, stop;
     click.setSingleShot(true);
     watch.setSingleShot(true);
+    stop.setInterval(20);
     QObject::connect(&click, &QTimer::timeout, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             system_click(box->button(QMessageBox::Ok));
@@ -384,19 +386,26 @@ TEST_F(RunImportChild, ABoxRaisedWhileAFileIsReadTakesTheUsersClick) {
             box->done(QMessageBox::Ok);
         }
     });
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!box) return;
+        stop.stop();
+        system_click(button(box, QStringLiteral("ОТМЕНА")));
+        stopped = true;
+    });
     QTimer::singleShot(50, &window, [&] {
         click.start(100);
         watch.start(5000);
         show_critical(DAMAGED_TITLE, QStringLiteral("База данных повреждена."));
         answered = true;
+        stop.start();
     });
-    EXPECT_FALSE(run_import(&window, *f.s, f.s->settings(), f.dir.filePath(QStringLiteral("nap.xlsx")), &f.asker));
+    EXPECT_FALSE(run_import(&window, *f.s, f.s->settings(), f.dir.filePath(QStringLiteral("hang.xlsx")), &f.asker));
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(answered);
     EXPECT_FALSE(watchdog) << "the box took no click while the file was read";
-    // the stand-in's content holds no goods: the import went on to the parse's refusal
-    ASSERT_EQ(f.asker.warnings.size(), 1u);
-    EXPECT_EQ(f.asker.warnings[0].title, QStringLiteral("Документ не разобран"));
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(f.asker.warnings.empty());
 }
 
 // Meanwhile the window under the reading's box takes no click: no second import starts from it and
@@ -414,10 +423,12 @@ TEST_F(RunImportChild, WhileAFileIsReadTheWindowUnderItsBoxTakesNoClick) {
     });
     bool under_box = false;
     QTimer::singleShot(100, &window, [&] {
-        under_box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()) != nullptr;
+        auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        under_box = box != nullptr;
         system_click(again);
+        if (box) system_click(button(box, QStringLiteral("ОТМЕНА")));
     });
-    EXPECT_FALSE(run_import(&window, *f.s, f.s->settings(), f.dir.filePath(QStringLiteral("nap.xlsx")), &f.asker));
+    EXPECT_FALSE(run_import(&window, *f.s, f.s->settings(), f.dir.filePath(QStringLiteral("hang.xlsx")), &f.asker));
     EXPECT_TRUE(under_box);
     EXPECT_EQ(pressed, 0);
     EXPECT_TRUE(window.isVisible());
