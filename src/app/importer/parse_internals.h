@@ -155,17 +155,9 @@ NameParts split_name(const QString& name_cell, const QString& article_cell = {},
 // A cell written as text with the spreadsheet's text marker («'0451103316»): the value after it. An
 // apostrophe that a second one closes is a quote of the name («'Sport' коврики»).
 QString without_text_mark(const QString& cell);
-// The lines of a table without an article column: where most of their names write an article at
-// the same place (at the end, in brackets at the end, at the start, after a brand or not), each
-// name's article is read there, beside a code column's own code, which becomes a further article.
-void read_articles_in_names(std::vector<ParsedLine>& lines);
 // The numbers of the rows written before the names («1 Фильтр», «2 Свеча» counting up), as a PDF
 // reads a narrow number column into the name's: taken off when most of the names begin so.
 void drop_row_numbers(std::vector<ParsedLine>& lines);
-// The lines whose brand's last capitals may begin the article («SKF VKPC 88618»): read as the rest
-// of the table tells (the head a brand alone elsewhere, or before other capitals), else both
-// readings are named on the line.
-void weigh_brand_words(std::vector<ParsedLine>& lines);
 
 // ---- the document's totals and VAT wording (totals.cpp) ----
 
