@@ -1,4 +1,4 @@
-#include "app/backup/second_folder.h"
+#include "app/store/second_folder.h"
 
 #include "app/base/platform.h"
 #include "app/base/text.h"
@@ -78,7 +78,7 @@ void record_second_folder(sqlite3* db, const QString& folder_text) {
     st.exec();
 }
 
-QString second_folder_missing(sqlite3* db, const QString& folder_text) {
+QString second_folder_missing(const FileConnection& file, const QString& folder_text) {
     static const QString MISSING = QStringLiteral("папка не найдена: флешка или диск с ней не подключены");
     static const QString ELSEWHERE = QStringLiteral(
         "папка не найдена на диске, выбранном в настройках: подключён другой диск или флешка (если это новая "
@@ -88,7 +88,7 @@ QString second_folder_missing(sqlite3* db, const QString& folder_text) {
     if (info.exists() && !info.isDir()) return {};  // the copy itself says what is in the way
     const QString place = place_of(folder);
     if (place.isEmpty()) return MISSING;
-    const std::optional<Mark> mark = read_mark(db);
+    const std::optional<Mark> mark = read_mark(store_handle(file));
     if (!mark || mark->device.isEmpty() || !same_path(mark->folder, folder)) return {};
     const std::optional<QString> device = device_id(place);
     return device && *device != mark->device ? ELSEWHERE : QString();
