@@ -377,7 +377,10 @@ NameParts split_name(const QString& name_cell_as_read, const QString& article_ce
     const QString name_cell = without_text_mark(trim(name_cell_as_read));
     QStringList lines = trimmed_lines(name_cell);
     if (lines.size() > 1) join_hyphen_wraps(lines);
-    NameParts out{QString(), QString(), {}, without_text_mark(trim(brand_cell))};
+    // a brand wrapped in its cell reads as one line, as a name does («HC-» over «CARGO»)
+    QStringList brand_lines = trimmed_lines(without_text_mark(trim(brand_cell)));
+    if (brand_lines.size() > 1) join_hyphen_wraps(brand_lines);
+    NameParts out{QString(), QString(), {}, brand_lines.join(u' ')};
 
     const QStringList parts = trimmed_lines(without_text_mark(trim(article_cell)));
     if (!parts.isEmpty()) {

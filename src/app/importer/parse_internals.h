@@ -281,6 +281,19 @@ const QString* other_section_of(const ParsedLine& line);
 // decrease, whatever its title says.
 bool corrects_by_structure(const Table& rows, const std::vector<QString>& header_texts, int start);
 
+// A goods table printed wider than its page, its further columns on the next page beside the same
+// rows (names and quantities on one, prices on the other, neither a goods table alone): the content
+// with each such pair read as one table side by side; none where the document has no such pair.
+std::optional<DocContent> tables_joined_across_pages(const DocContent& content);
+
+// Goods written as blocks of lines with no table (a web shop's item cards, a fiscal receipt's
+// items), each known by a line of its quantity times its price whose sum, on that line or alone
+// just below it, they give: a goods table of a header row and a row an item, with the name (on the
+// item's line before its quantity, else its numbered lines above), the article and brand of a
+// card's «BRAND · Артикул: …» line, the unit, price, sum and, where each item's VAT below it is the
+// rate's share of its sum, the rate and prices with VAT. Empty where the text holds no such item.
+Table item_blocks_table(const QString& text);
+
 // _parse_table with the whole header and the document's number form, and the table's totals.
 TableRead read_goods_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price,
                            const TableContext& context);

@@ -118,6 +118,9 @@ TEST(SplitName, CellsOfSuppliers) {
         {"'Датчик кислородный", "", "", "Датчик кислородный", "", {}, ""},
         {"Датчик кислородный\nАрт.: '0258006028", "", "", "Датчик кислородный", "0258006028", {}, ""},
         {"'Sport' коврики", "", "", "'Sport' коврики", "", {}, ""},
+        // a brand wrapped in its cell is one line: after its hyphen glued, else a space between
+        {"Генератор 14V 90A", "CA1892IR", "HC-\nCARGO", "Генератор 14V 90A", "CA1892IR", {}, "HC-CARGO"},
+        {"Масло моторное", "", "LIQUI\nMOLY", "Масло моторное", "", {}, "LIQUI MOLY"},
         // a long run after the comma is read whole, and holds no article
         {"Фильтр, " + QStringLiteral("1,").repeated(3000), "", "", "Фильтр, " + QStringLiteral("1,").repeated(2999) + "1", "",
          {}, ""},
