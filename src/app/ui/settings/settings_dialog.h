@@ -135,6 +135,9 @@ private:
     QWidget* _tab_masters();
     void _add_master_row(const Master& m);
     std::vector<Master> _collect_masters() const;
+    // A named mechanic's rate that is no rate of his way of paying (no number, below 0, past
+    // kopecks or hundredths, above its range) is refused in words and its field shown; false then.
+    bool _rates_taken();
     // A mechanic whose way of paying was switched and whose rate was left at 0 is asked about
     // before the save; false when the owner goes back to type it.
     bool _switched_rates_confirmed();
