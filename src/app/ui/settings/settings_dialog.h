@@ -7,7 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/backup/restore_job.h"
 #include "app/model/master.h"
 #include "app/store/settings.h"
 
@@ -156,12 +155,9 @@ private:
     void _pick_backup_dir();
     void _backup_now();
     void _open_backups();
+    // Asks for the copy, and has RestoreJob restore it with the dialog as its host.
     void _restore();
-    // The copy checked off the window's thread behind a progress box that can stop it; false
-    // when it was stopped or refused (the refusal told).
-    bool _check_copy(RestoreJob& job);
-    // Tells the job's refusal, when it has one (and logs its failure); whether it had one.
-    bool _tell_refusal(const RestoreJob& job);
+    class RestoreHost;
 
     // Owner password (settings_security.cpp).
     QLabel* sec_state = nullptr;
