@@ -281,19 +281,22 @@ BENCHMARK(BM_OneTotal)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_TotalsInText)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // The shape recognised and its review on screen: the review holds the lines against the figures
-// the document states, a charge for each service or deposit row. One review first, untimed: the
-// first of a process's large reviews pays for memory the later ones find ready, and would be
-// held against a bare review that did not.
+// the document states, a charge for each service or deposit row. Two reviews first, untimed: the
+// first large reviews of a process pay for memory the later ones find ready (the allocator keeps
+// such blocks only once one is freed, and its pages once they are used again), and would be held
+// against a bare review that did not; the first review after start takes about twice as long.
 void to_the_review(benchmark::State& state, DocContent (*make)(int)) {
     Storage& s = stock_store();
     const Settings settings = s.settings();
     const DocContent c = make(static_cast<int>(state.range(0)));
-    {
-        ui::ImportDialog d(s, settings, parse_content(c, QStringLiteral("crafted.xlsx")));
-        d.show();
+    for (int warm = 0; warm < 2; ++warm) {
+        {
+            ui::ImportDialog d(s, settings, parse_content(c, QStringLiteral("crafted.xlsx")));
+            d.show();
+            settle();
+        }
         settle();
     }
-    settle();
     for (auto _ : state) {
         {
             ui::ImportDialog d(s, settings, parse_content(c, QStringLiteral("crafted.xlsx")));
