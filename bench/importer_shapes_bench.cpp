@@ -1,9 +1,13 @@
 // Recognition of small crafted documents whose shapes once made its cost grow with the square of
 // their size: name cells of a short text and a long run of «1,», a long run of «Итого:» rows, one
 // line of many organisations, «Основание:» followed by many titles, a heading over every goods row, a
-// kit with a long run of parts. Each is given as a reader gives
+// kit with a long run of parts, header cells of many « / », a deposit or a service under every
+// goods row, the totals of many pages in the text, sheets alike but for their last line, and (read
+// from its file) a Word file of paragraphs joined by deleted marks. Each is given as a reader gives
 // it, at 1× (about 5 KB of text, the size of the crafted workbooks), 10× and 200× (about 1 MB);
-// the bare figure is an ordinary transfer document of the same size. Beside them, the longest the
+// the bare figure is an ordinary transfer document of the same size. The review of those whose
+// figures it holds against the lines is timed beside the review of a goods table as long. Beside
+// them, the longest the
 // window stops answering while such a workbook goes through the import to its review (counter
 // stall_ms; the workbooks hold few goods lines, so that the review adds little), and the same
 // timer's largest gap on the idle window.
@@ -11,6 +15,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -18,6 +23,7 @@
 
 #include <vector>
 
+#include "app/base/money.h"
 #include "app/documents/xlsx.h"
 #include "app/importer/parse.h"
 #include "app/importer/reader_child.h"
@@ -30,6 +36,7 @@
 #include "support/stock_db.h"
 #include "support/supplier_files.h"
 #include "support/widget_bench.h"
+#include "tests/support/zip_maker.h"
 
 using namespace malvek;
 using namespace malvek::bench;
@@ -132,12 +139,112 @@ DocContent plain(int times) {
     return upd_content(static_cast<int>(std::max<qsizetype>(1, ONE_X_CHARS * times / row)));
 }
 
+// ---- shapes whose rules once cost more than the file ----
+
+// Rows above the header, each one cell of «x / » written over and over: a header in two languages
+// gone wrong, no half of which names a column.
+DocContent header_slashes(int times) {
+    DocContent c;
+    c.text = TEXT;
+    Table t;
+    const int rows = std::min(times, 60);
+    const qsizetype pieces = ONE_X_CHARS * times / rows / 4;
+    for (int i = 0; i < rows; ++i) t.push_back({QStringLiteral("x / ").repeated(pieces) + QStringLiteral("x")});
+    t.push_back(HEADER);
+    for (int i = 0; i < 10; ++i) t.push_back(goods(i));
+    c.tables.push_back(std::move(t));
+    return c;
+}
+
+// Each goods row followed by a row of `extra` (a deposit, a service), whose sum the payable holds.
+DocContent goods_and(int times, const Row& extra) {
+    DocContent c;
+    Table t{HEADER};
+    const qsizetype rows = ONE_X_CHARS * times / 80;
+    for (qsizetype i = 0; i < rows; ++i) {
+        t.push_back(goods(int(i)));
+        t.push_back(extra);
+    }
+    c.tables.push_back(std::move(t));
+    c.text = TEXT + QStringLiteral("Итого к оплате: %1,00\n").arg(rows * 200 + rows * 50);
+    return c;
+}
+
+// A deposit for its container under every goods row: each a charge of the payable's.
+DocContent deposits_run(int times) {
+    return goods_and(times, {"", QStringLiteral("Залог за возвратную тару"), "1", "шт", "50,00", "50,00"});
+}
+
+// Half the rows services («усл»): each a charge of the payable's.
+DocContent services_run(int times) {
+    return goods_and(times, {"", QStringLiteral("Доставка"), "1", QStringLiteral("усл"), "50,00", "50,00"});
+}
+
+// A long goods table and, in the text, the totals of its pages, four charges and the payable.
+DocContent page_totals(int times) {
+    DocContent c;
+    Table t{HEADER};
+    const qsizetype rows = ONE_X_CHARS * times / 40;
+    for (qsizetype i = 0; i < rows; ++i) t.push_back(goods(int(i)));
+    c.tables.push_back(std::move(t));
+    c.text = TEXT;
+    constexpr int PAGES = 64;
+    const qsizetype per_page = std::max<qsizetype>(1, rows / PAGES);
+    // pages of a few lines more or fewer, each total a figure of its own
+    for (int p = 0; p < PAGES; ++p)
+        c.text += QStringLiteral("Итого по странице %1: %2,00\n").arg(p + 1).arg((per_page + p) * 200);
+    const char16_t* const charges[] = {u"Доставка: 500,00", u"Упаковка: 300,00", u"Погрузка: 200,00",
+                                       u"Транспортные услуги: 100,00"};
+    for (const char16_t* ch : charges) c.text += QString::fromUtf16(ch) + u'\n';
+    c.text += QStringLiteral("В том числе НДС 22 %: %1\n").arg(fmt_money(money(Decimal(rows * 200) * Decimal(22) / Decimal(122))));
+    c.text += QStringLiteral("Всего к оплате: %1,00\n").arg(rows * 200 + 1100);
+    return c;
+}
+
+// A short goods table and, in the text, the total of every page of a long document with its VAT.
+DocContent totals_in_text(int times) {
+    DocContent c = upd_content(30);
+    const qsizetype pages = ONE_X_CHARS * times / 70;
+    for (qsizetype p = 0; p < pages; ++p)
+        c.text += QStringLiteral("\nИтого по странице %1: %2,00\nВ том числе НДС: %3,00").arg(p + 1).arg(1220 + p).arg(220 + p);
+    return c;
+}
+
+// A long goods table and one total.
+DocContent one_total(int times) {
+    DocContent c;
+    Table t{HEADER};
+    const qsizetype rows = ONE_X_CHARS * times / 40;
+    for (qsizetype i = 0; i < rows; ++i) t.push_back(goods(int(i)));
+    c.tables.push_back(std::move(t));
+    c.text = TEXT + QStringLiteral("Итого: %1,00\n").arg(rows * 200);
+    return c;
+}
+
+// Sheets of a workbook alike but for their last line, as a copy per day of one bill.
+DocContent sheets_alike(int times) {
+    constexpr int ROWS = 20;
+    DocContent c;
+    c.text = TEXT;
+    Table sheet{HEADER};
+    for (int i = 0; i < ROWS; ++i) sheet.push_back(goods(i));
+    const qsizetype sheets = std::max<qsizetype>(2, ONE_X_CHARS * times / (ROWS * 40));
+    for (qsizetype k = 0; k < sheets; ++k) {
+        sheet.back()[1] = QStringLiteral("Фильтр воздушный %1").arg(k);
+        c.tables.push_back(sheet);
+        c.table_info.push_back({{}, 0, -1, {}, QStringLiteral("Лист%1").arg(k + 1)});
+    }
+    return c;
+}
+
 void recognize(benchmark::State& state, DocContent (*make)(int)) {
     const DocContent c = make(static_cast<int>(state.range(0)));
     std::size_t lines = 0;
     for (auto _ : state) {
         try {
-            lines = parse_content(c, QStringLiteral("crafted.xlsx")).lines.size();
+            const ParsedDoc d = parse_content(c, QStringLiteral("crafted.xlsx"));
+            lines = d.lines.size();
+            state.counters["stated"] = double(d.stated.size());
         } catch (const ImportRefusal&) {
             lines = 0;  // a refusal ends the recognition as well
         }
@@ -153,6 +260,12 @@ void BM_BasisTitles(benchmark::State& state) { recognize(state, basis_titles); }
 void BM_SectionsRun(benchmark::State& state) { recognize(state, sections_run); }
 void BM_PartsRun(benchmark::State& state) { recognize(state, parts_run); }
 void BM_Plain_Bare(benchmark::State& state) { recognize(state, plain); }
+void BM_HeaderSlashes(benchmark::State& state) { recognize(state, header_slashes); }
+void BM_DepositsRun(benchmark::State& state) { recognize(state, deposits_run); }
+void BM_ServicesRun(benchmark::State& state) { recognize(state, services_run); }
+void BM_PageTotals(benchmark::State& state) { recognize(state, page_totals); }
+void BM_OneTotal(benchmark::State& state) { recognize(state, one_total); }
+void BM_TotalsInText(benchmark::State& state) { recognize(state, totals_in_text); }
 BENCHMARK(BM_NameRuns)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TotalsRun)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Organisations)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
@@ -160,6 +273,59 @@ BENCHMARK(BM_BasisTitles)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_SectionsRun)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PartsRun)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Plain_Bare)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeaderSlashes)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DepositsRun)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServicesRun)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageTotals)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneTotal)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TotalsInText)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The shape recognised and its review on screen: the review holds the lines against the figures
+// the document states, a charge for each service or deposit row. Two reviews first, untimed: the
+// first large reviews of a process pay for memory the later ones find ready (the allocator keeps
+// such blocks only once one is freed, and its pages once they are used again), and would be held
+// against a bare review that did not; the first review after start takes about twice as long.
+void to_the_review(benchmark::State& state, DocContent (*make)(int)) {
+    Storage& s = stock_store();
+    const Settings settings = s.settings();
+    const DocContent c = make(static_cast<int>(state.range(0)));
+    for (int warm = 0; warm < 2; ++warm) {
+        {
+            ui::ImportDialog d(s, settings, parse_content(c, QStringLiteral("crafted.xlsx")));
+            d.show();
+            settle();
+        }
+        settle();
+    }
+    for (auto _ : state) {
+        {
+            ui::ImportDialog d(s, settings, parse_content(c, QStringLiteral("crafted.xlsx")));
+            d.show();
+            settle();
+        }
+        settle();
+    }
+    state.counters["KB"] = double(size_of(c)) / 1000;
+}
+void BM_ReviewDeposits(benchmark::State& state) { to_the_review(state, deposits_run); }
+void BM_ReviewServices(benchmark::State& state) { to_the_review(state, services_run); }
+void BM_ReviewPageTotals(benchmark::State& state) { to_the_review(state, page_totals); }
+// as many lines as the shapes, one total
+void BM_ReviewGoods_Bare(benchmark::State& state) { to_the_review(state, one_total); }
+BENCHMARK(BM_ReviewDeposits)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReviewServices)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReviewPageTotals)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReviewGoods_Bare)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The sheets of a workbook, recognised as the sheets of one file.
+void BM_SheetsAlike(benchmark::State& state) {
+    const DocContent c = sheets_alike(static_cast<int>(state.range(0)));
+    std::size_t lines = 0;
+    for (auto _ : state) lines = parse_content(c, QStringLiteral("crafted.xlsx")).lines.size();
+    state.counters["KB"] = double(size_of(c)) / 1000;
+    state.counters["lines"] = double(lines);
+}
+BENCHMARK(BM_SheetsAlike)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // ---- the window while a crafted workbook is recognised ----
 
@@ -204,6 +370,39 @@ QString workbook_of(const DocContent& c, const QString& name) {
     wb.save(path);
     return path;
 }
+
+// A Word file of paragraphs whose marks a tracked change deleted, each running on into the next,
+// about `times` × 5 KB of text, then its goods table.
+QString tracked_docx(int times) {
+    const QString path = files_dir() + QStringLiteral("/tracked-%1.docx").arg(times);
+    if (QFileInfo::exists(path)) return path;
+    QByteArray body;
+    const qsizetype paragraphs = ONE_X_CHARS * times / 12;
+    body += "<w:p><w:r><w:t>" + TEXT.split(u'\n').front().toUtf8() + "</w:t></w:r></w:p>";
+    for (qsizetype i = 0; i < paragraphs; ++i)
+        body += "<w:p><w:pPr><w:rPr><w:del w:id=\"" + QByteArray::number(i) +
+                "\" w:author=\"a\"/></w:rPr></w:pPr><w:r><w:t xml:space=\"preserve\">Абзац " + QByteArray::number(i * 7919 % 100000) +
+                " </w:t></w:r></w:p>";
+    body += "<w:p/><w:tbl>";
+    for (int i = -1; i < 10; ++i) {
+        body += "<w:tr>";
+        for (const QString& cell : i < 0 ? HEADER : goods(i)) body += "<w:tc><w:p><w:r><w:t>" + cell.toUtf8() + "</w:t></w:r></w:p></w:tc>";
+        body += "</w:tr>";
+    }
+    body += "</w:tbl>";
+    write_zip(path, ooxml_parts::document(body));
+    return path;
+}
+
+// The Word file read and recognised, as the import's worker and reading child do.
+void BM_TrackedJoins(benchmark::State& state) {
+    const QString path = tracked_docx(static_cast<int>(state.range(0)));
+    std::size_t lines = 0;
+    for (auto _ : state) lines = parse_content(read_in_process(path), path).lines.size();
+    state.counters["KB"] = double(QFileInfo(path).size()) / 1000;
+    state.counters["lines"] = double(lines);
+}
+BENCHMARK(BM_TrackedJoins)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // Says nothing: a refusal would end the import before its review.
 struct QuietAsker : ui::Asker {

@@ -63,6 +63,17 @@ recognition, «Основание:» titles, 50 KB|importer_shapes_bench|BM_Basi
 recognition, «Основание:» titles, 1 MB|importer_shapes_bench|BM_BasisTitles/200|BM_Plain_Bare/200|2000|-
 recognition, a heading over every row, 1 MB|importer_shapes_bench|BM_SectionsRun/200|BM_Plain_Bare/200|2000|-
 recognition, a kit of many parts, 1 MB|importer_shapes_bench|BM_PartsRun/200|BM_Plain_Bare/200|2000|-
+recognition, header cells of many « / », 1 MB|importer_shapes_bench|BM_HeaderSlashes/200|BM_Plain_Bare/200|2000|-
+recognition, a deposit under every row, 1 MB|importer_shapes_bench|BM_DepositsRun/200|BM_Plain_Bare/200|2000|-
+recognition, every other row «усл», 1 MB|importer_shapes_bench|BM_ServicesRun/200|BM_Plain_Bare/200|2000|-
+recognition, 64 page totals, 4 charges, 1 MB|importer_shapes_bench|BM_PageTotals/200|BM_Plain_Bare/200|2000|-
+recognition, one total of 25,000 lines, 1 MB|importer_shapes_bench|BM_OneTotal/200|BM_Plain_Bare/200|2000|-
+recognition, pages' totals in the text, 1 MB|importer_shapes_bench|BM_TotalsInText/200|BM_Plain_Bare/200|2000|-
+recognition, sheets alike but the last line, 1 MB|importer_shapes_bench|BM_SheetsAlike/200|BM_Plain_Bare/200|2000|-
+DOCX of joined paragraphs read, recognised, 1 MB|importer_shapes_bench|BM_TrackedJoins/200|BM_Plain_Bare/200|2000|-
+review, a deposit under every row, 1 MB|importer_shapes_bench|BM_ReviewDeposits/200|BM_ReviewGoods_Bare/200|2000|1.5
+review, every other row «усл», 1 MB|importer_shapes_bench|BM_ReviewServices/200|BM_ReviewGoods_Bare/200|2000|1.5
+review, 64 page totals, 4 charges, 1 MB|importer_shapes_bench|BM_ReviewPageTotals/200|BM_ReviewGoods_Bare/200|2000|1.5
 a crafted line of «ООО» imported, stall|importer_shapes_bench|BM_ImportOrganisations:stall_ms|BM_Idle:stall_ms|100|-
 crafted «1,» names imported, stall|importer_shapes_bench|BM_ImportNameRuns:stall_ms|BM_Idle:stall_ms|100|-
 generated documents not read exactly, %|importer_corpus_bench|BM_Corpus:inexact_pct|BM_CorpusPlain:inexact_pct|5.01|-

@@ -38,8 +38,6 @@ constexpr qsizetype FIGURE_LINE_MAX = 200;
 constexpr qsizetype LABEL_MAX = 60;
 // Figures held against each other; a document states a few, and a page's total each page.
 constexpr std::size_t PAIRED_MOST = 24;
-// Figures kept of a text: a document states a few, and a page's total each page.
-constexpr std::size_t FIGURES_MOST = 64;
 constexpr int ROUNDS = 3;
 // Charges held against a total in any combination; a document states one or two.
 constexpr std::size_t CHARGES_COMBINED = 4;
@@ -224,7 +222,7 @@ public:
     }
     // The last ones that are held against the lines: the document's own totals end it.
     std::vector<StatedFigure> take() {
-        if (out_.size() > FIGURES_MOST) out_.erase(out_.begin(), out_.end() - static_cast<std::ptrdiff_t>(FIGURES_MOST));
+        keep_last_figures(out_);
         return std::move(out_);
     }
 
@@ -284,21 +282,9 @@ public:
             if (f.kind == Kind::discount) discounts_ += f.value;
             if (f.kind == Kind::charge) charge_values_.push_back(f.value);
         }
-        // which of the charges a total counts: a delivery row of the table is in its «Итого», the
-        // packing stated under it only in the payable
-        const std::size_t charges = charge_values_.size();
-        const unsigned all = charges <= CHARGES_COMBINED ? (1U << charges) - 1 : 0;
-        for (unsigned mask = 0; mask <= all; ++mask) {
-            Decimal sum;
-            for (std::size_t c = 0; c < charges; ++c)
-                if (mask & (1U << c)) sum += charge_values_[c];
-            charge_sums_.push_back(sum);
-        }
-        if (charges > CHARGES_COMBINED) {
-            Decimal sum;
-            for (const Decimal& c : charge_values_) sum += c;
-            charge_sums_.push_back(sum);
-        }
+        charge_sums_ = charge_sums(charge_values_);
+        for (std::size_t i = 0; i < stated.size(); ++i)
+            if (stated[i].kind == Kind::vat) vats_.push_back(i);
         // lines of one rate put the same rate on the charges their total holds
         if (both_)
             for (int r : RATES)
@@ -313,7 +299,7 @@ public:
         for (std::size_t i = 0; i < stated_.size(); ++i) {
             const StatedFigure& f = stated_[i];
             if (f.kind == Kind::count) done_[i] = f.value == Decimal(static_cast<long long>(sums_.lines.size()));
-            else by_lines(i);
+            else if (f.kind == Kind::total || f.kind == Kind::vat) by_lines(i);
         }
         for (int round = 0; round < ROUNDS && by_each_other(); ++round) {
         }
@@ -331,6 +317,26 @@ public:
     }
 
 private:
+    // Which of the charges a total counts: a delivery row of the table is in its «Итого», the
+    // packing stated under it only in the payable. Of a few, every combination; of more (a service
+    // or a deposit on many rows), none or all of them.
+    static std::vector<Decimal> charge_sums(const std::vector<Decimal>& charges) {
+        std::vector<Decimal> out;
+        if (charges.size() <= CHARGES_COMBINED) {
+            const unsigned all = (1U << charges.size()) - 1;
+            for (unsigned mask = 0; mask <= all; ++mask) {
+                Decimal sum;
+                for (std::size_t c = 0; c < charges.size(); ++c)
+                    if (mask & (1U << c)) sum += charges[c];
+                out.push_back(sum);
+            }
+            return out;
+        }
+        Decimal sum;
+        for (const Decimal& c : charges) sum += c;
+        return {Decimal(0), sum};
+    }
+
     std::optional<std::size_t> last_total() const {
         for (std::size_t i = stated_.size(); i-- > 0;)
             if (stated_[i].kind == Kind::total) return i;
@@ -355,8 +361,8 @@ private:
                     bool hit = near(v, made, slack_);
                     // lines of both prices carry their own VAT: only that one goes on top, and the
                     // same rate of the charges beside them
-                    for (std::size_t k = 0; k < stated_.size() && !hit && net; ++k)
-                        if (k != i && stated_[k].kind == Kind::vat && near(v, made + stated_[k].value, vat_slack_) &&
+                    for (std::size_t n = 0; n < vats_.size() && !hit && net; ++n)
+                        if (const std::size_t k = vats_[n]; k != i && near(v, made + stated_[k].value, vat_slack_) &&
                             (!both_ || near(stated_[k].value, gross_ - net_, vat_slack_) ||
                              (!charge_sums_[c].is_zero() && lines_vat_of(made, stated_[k].value)))) {
                             hit = true;
@@ -483,6 +489,7 @@ private:
     Decimal net_, gross_, slack_, vat_slack_, discounts_;
     std::vector<Decimal> charge_values_;  // each charge stated, in the document's order
     std::vector<Decimal> charge_sums_;    // the sums of those a total may count, none first
+    std::vector<std::size_t> vats_;       // where the VAT figures stand among those stated
     std::optional<Decimal> lines_rate_;   // the one rate of lines that give both prices
     bool both_ = false;  // the lines give two prices that differ: their VAT is theirs
     std::vector<std::pair<Decimal, bool>> bases_;  // a sum of the lines, and whether it is net

@@ -143,7 +143,13 @@ QString _h(const QString& text) {
     return trim(squeeze_ws(t));
 }
 
-std::optional<Role> column_role(const QString& h) {
+namespace {
+
+// A header in two languages («№ / No.», «Кол-во / Qty») has a half or two more at most: the halves
+// of a longer run of « / » are not tried, so that each text is looked at a bounded number of times.
+constexpr int LANGUAGE_HALVES_MOST = 4;
+
+std::optional<Role> role_in_halves(const QString& h, int halves_left) {
     if (h.isEmpty()) return std::nullopt;
     if (found(IGNORED, h) || found(PER_PLACE, h)) return std::nullopt;
     if (found(ARTICLE, h)) return Role::article;
@@ -163,11 +169,17 @@ std::optional<Role> column_role(const QString& h) {
     if (found(NAME, h)) return Role::name;
     if (found(NUM, h)) return Role::num;
     // a header in two languages («№ / No.») names its column by either half
-    if (const qsizetype slash = h.indexOf(QStringLiteral(" / ")); slash > 0)
-        for (const QString& half : {h.left(slash), h.mid(slash + 3)})
-            if (const auto r = column_role(trim(half))) return r;
+    if (halves_left <= 1) return std::nullopt;
+    if (const qsizetype slash = h.indexOf(QStringLiteral(" / ")); slash > 0) {
+        if (const auto r = role_in_halves(trim(h.left(slash)), 1)) return r;
+        return role_in_halves(trim(h.mid(slash + 3)), halves_left - 1);
+    }
     return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<Role> column_role(const QString& h) { return role_in_halves(h, LANGUAGE_HALVES_MOST); }
 
 bool _is_numbering_row(const Row& row) {
     // lengths first: a goods row fails on them without a pattern being tried

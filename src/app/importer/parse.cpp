@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <new>
 
 #include "app/base/money.h"
 #include "app/importer/figures.h"
@@ -312,53 +313,39 @@ bool agrees_with_own_total(const TableRead& t) {
     return false;
 }
 
-// The same goods: the article or the name, and the quantity.
-bool same_line(const ParsedLine& x, const ParsedLine& y) {
-    if (x.qty != y.qty) return false;
-    const bool article = !x.article.isEmpty() && !y.article.isEmpty() && _n(x.article) == _n(y.article);
-    return article || _n(x.name) == _n(y.name);
-}
-
-// The same goods, line by line.
-bool same_goods(const TableRead& a, const TableRead& b) {
-    if (a.lines.empty() || a.lines.size() != b.lines.size()) return false;
-    for (std::size_t k = 0; k < a.lines.size(); ++k)
-        if (!same_line(a.lines[k], b.lines[k])) return false;
-    return true;
+// The tables as their copies are looked for.
+std::vector<CopyTable> copy_tables(const std::vector<ReadTable>& tables, const DocContent& content) {
+    std::vector<CopyTable> out;
+    out.reserve(tables.size());
+    // the tables of one page share its text: its title is looked for once
+    std::map<std::pair<qsizetype, qsizetype>, OwnDocument> titles;
+    std::size_t after = 0;  // the first table past the goods table before
+    for (const ReadTable& t : tables) {
+        CopyTable c{&t.read.lines, {}, {}, false, t.kept};
+        const std::size_t k = t.plan->index;
+        if (t.kept && !t.read.lines.empty()) {
+            c.agrees_with_own_total = agrees_with_own_total(t.read);
+            const bool own_part = k < content.table_info.size() && content.table_info[k].text_size >= 0;
+            const auto part = own_part ? std::pair{content.table_info[k].text_from, content.table_info[k].text_size}
+                                       : std::pair{-1 - qsizetype(after), qsizetype(k)};
+            auto it = titles.find(part);
+            if (it == titles.end()) it = titles.emplace(part, own_document(content, k, after)).first;
+            c.number_and_date = it->second.number_and_date;
+            c.kind = it->second.kind;
+        }
+        if (!t.read.lines.empty()) after = std::max(after, k + 1);
+        out.push_back(std::move(c));
+    }
+    return out;
 }
 
 // Copies of a printed document beside each other in the file (the supplier's and the buyer's, a
-// bill and its waybill): its tables fall, at their own ends, into two or more runs of the same
-// goods, line by line. The first is read, and the review says the file holds another.
-constexpr std::size_t MOST_COPIES = 4;
-
-void keep_one_copy(std::vector<ReadTable>& tables, QStringList& notes) {
-    std::vector<const ParsedLine*> lines;
-    std::vector<std::size_t> ends;   // how many lines stand before each kept table's end
-    std::vector<std::size_t> owner;  // the table of each such end
-    for (std::size_t t = 0; t < tables.size(); ++t) {
-        if (!tables[t].kept || tables[t].read.lines.empty()) continue;
-        for (const ParsedLine& l : tables[t].read.lines) lines.push_back(&l);
-        ends.push_back(lines.size());
-        owner.push_back(t);
-    }
-    const std::size_t n = lines.size();
-    // the most copies first: four pages of one bill are four copies, not two of two pages
-    for (std::size_t copies = std::min(MOST_COPIES, ends.size()); copies >= 2; --copies) {
-        if (n % copies != 0) continue;
-        const std::size_t part = n / copies;
-        bool whole_tables = true;
-        for (std::size_t c = 1; c < copies && whole_tables; ++c)
-            whole_tables = std::binary_search(ends.begin(), ends.end(), c * part);
-        if (!whole_tables) continue;
-        bool same = true;
-        for (std::size_t k = part; k < n && same; ++k) same = same_line(*lines[k % part], *lines[k]);
-        if (!same) continue;
-        for (std::size_t e = 0; e < ends.size(); ++e)
-            if (ends[e] > part) tables[owner[e]].kept = false;
-        notes << SECOND_COPY;
-        return;
-    }
+// bill and its waybill): the first is read, and the review says the file holds another.
+void keep_one_copy(std::vector<ReadTable>& tables, const DocContent& content, QStringList& notes) {
+    std::vector<CopyTable> copies = copy_tables(tables, content);
+    if (!keep_one_printed_copy(copies)) return;
+    for (std::size_t t = 0; t < tables.size(); ++t) tables[t].kept = copies[t].kept;
+    notes << SECOND_COPY;
 }
 
 // A price list beside the delivery: no totals, no line sums, and the words of a price list.
@@ -379,17 +366,13 @@ bool is_price_list(const ReadTable& t) {
 void keep_one_document(std::vector<ReadTable>& tables, const DocContent& content, const QString& path,
                        QStringList& notes) {
     if (!is_workbook(path)) {
-        keep_one_copy(tables, notes);
+        keep_one_copy(tables, content, notes);
         return;
     }
-    for (std::size_t j = 0; j < tables.size(); ++j) {
-        for (std::size_t i = 0; i < j && tables[j].kept; ++i) {
-            if (!tables[i].kept || !same_goods(tables[i].read, tables[j].read)) continue;
-            const bool second = !agrees_with_own_total(tables[i].read) && agrees_with_own_total(tables[j].read);
-            ReadTable& dropped = second ? tables[i] : tables[j];
-            dropped.kept = false;
-            notes << SAME_GOODS.arg(place_of(content, dropped.plan->index));
-        }
+    std::vector<CopyTable> copies = copy_tables(tables, content);
+    for (const std::size_t t : keep_one_sheet_copy(copies)) {
+        tables[t].kept = false;
+        notes << SAME_GOODS.arg(place_of(content, tables[t].plan->index));
     }
     const bool delivery = std::any_of(tables.begin(), tables.end(),
                                       [](const ReadTable& t) { return t.kept && !t.read.lines.empty() && !is_price_list(t); });
@@ -544,6 +527,8 @@ ParsedDoc parse_checked(const DocContent& read, const QString& path, const QStri
     }
     // before the document's own figures, whose last ones are its totals
     if (sections.size() <= SECTIONS_CHARGED) doc.stated.insert(doc.stated.begin(), sections.begin(), sections.end());
+    // the totals rows of the tables (a long run of subtotals), then the text's
+    keep_last_figures(figures);
     figures.insert(figures.end(), ctx.stated.begin(), ctx.stated.end());
     add_vat_below(doc.lines, figures, vat);
     // «в т.ч. НДС» under prices of a column without VAT speaks of the total, not of the prices
@@ -601,13 +586,19 @@ ParsedDoc parse_checked(const DocContent& read, const QString& path, const QStri
 ParsedDoc parse_document(const QString& path) { return parse_content(read_document(path), path); }
 
 ParsedDoc parse_content(const DocContent& content, const QString& path, const QString& own_name) {
-    // No value of a file may end the import with a fault of its own: the document is refused.
+    // No value of a file may end the import with a fault of its own, nor the program: the document
+    // is refused, and what went wrong is kept beside the refusal for the log. The recognition runs
+    // in the program's own process, so the memory it runs out of is the window's too.
     try {
         return parse_checked(content, path, own_name);
     } catch (const ImportRefusal&) {
         throw;
     } catch (const Error&) {
         throw ImportRefusal(UNREADABLE_VALUE);
+    } catch (const std::bad_alloc&) {
+        refuse(unreadable_file_text(), QStringLiteral("out of memory while recognising the document"));
+    } catch (const std::exception& e) {
+        refuse(UNREADABLE_VALUE, QStringLiteral("recognising the document: ") + QString::fromLocal8Bit(e.what()));
     }
 }
 

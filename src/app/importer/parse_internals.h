@@ -175,6 +175,13 @@ struct TotalFigure {
     Decimal value;
     TotalKind kind;
 };
+// The figures of a document its lines are held against: a document states a few, and a page's total
+// each page. Of more, the last ones are kept: the document's own totals end it.
+inline constexpr std::size_t FIGURES_MOST = 64;
+template <class Figure>
+void keep_last_figures(std::vector<Figure>& figures) {
+    if (figures.size() > FIGURES_MOST) figures.erase(figures.begin(), figures.end() - static_cast<std::ptrdiff_t>(FIGURES_MOST));
+}
 // What a totals row or line says its figure is, by its lower-cased words; plain when they do not say.
 TotalKind total_kind(const QString& lowered_text);
 // The amount a lower-cased line writes in words («… тысяч триста шесть рублей 40 копеек»); none
@@ -183,7 +190,7 @@ std::optional<Decimal> amount_in_words(const QString& lowered_line);
 // Whether a row under the goods, lower-cased, holds a total («В том числе НДС», «Всего к оплате»).
 bool names_total_row(const QString& lowered_text);
 // The totals the document's text states line by line («Итого: 7 775,00», «В т.ч. НДС (20%):
-// 1 295,83», «НДС 22 %: …»); the last amount of a line is its figure.
+// 1 295,83», «НДС 22 %: …»); the last amount of a line is its figure. The last FIGURES_MOST of them.
 std::vector<TotalFigure> text_totals(const QString& text, NumberForm form);
 
 // ---- the figures a document states besides its lines (figures.cpp) ----
@@ -200,6 +207,36 @@ std::vector<StatedFigure> stated_figures(const QString& text, NumberForm form, c
 // figure unexplained and gross prices of net × (1 + a known rate) explain every one, the lines take
 // them.
 void vat_on_top_if_explained(std::vector<ParsedLine>& lines, const std::vector<StatedFigure>& stated);
+
+// ---- copies of one document in a file (copies.cpp) ----
+
+// One goods table as its copies are looked for.
+struct CopyTable {
+    const std::vector<ParsedLine>* lines = nullptr;
+    // The number and date of its own document, where its part of the text gives them («417 от
+    // 12.03.2024»); empty elsewhere.
+    QString number_and_date{};
+    // Its document's kind as its title names it («счет на оплату», «товарная накладная»), in small
+    // letters; empty where the number and date are.
+    QString kind{};
+    bool agrees_with_own_total = false;
+    bool kept = true;
+};
+struct OwnDocument {
+    QString kind;
+    QString number_and_date;
+};
+// The kind, number and date the part of the text that holds table `table` (its page, its sheet)
+// gives its document; where the reader cannot tell the part, those the tables from `after` up to
+// it give (a Word file's paragraphs since the goods table before); empty where they give none.
+OwnDocument own_document(const DocContent& content, std::size_t table, std::size_t after);
+// Copies of a printed document side by side (the supplier's and the buyer's): the kept tables fall,
+// at their own ends, into two or more runs of one document's lines. All but the first run are no
+// longer kept; whether there were copies.
+bool keep_one_printed_copy(std::vector<CopyTable>& tables);
+// Sheets holding one document twice (a bill and its waybill): of two, the one whose lines agree
+// with its own total is kept. The tables no longer kept, in the order they were left out.
+std::vector<std::size_t> keep_one_sheet_copy(std::vector<CopyTable>& tables);
 
 // ---- goods rows and prices ----
 

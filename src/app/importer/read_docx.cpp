@@ -185,12 +185,38 @@ ParagraphText paragraph(QXmlStreamReader& xml, Budget& budget, bool* page_break 
     return out;
 }
 
-// Paragraphs as lines, a paragraph whose mark a change deleted running on into the next.
-void add_paragraph(QStringList& lines, bool& joins_next, const ParagraphText& p) {
-    if (joins_next && !lines.isEmpty()) lines.back() += p.text;
-    else lines << p.text;
-    joins_next = p.joined;
+bool is_blank(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return is_space(c.unicode()); });
 }
+
+// Paragraphs as lines, a paragraph whose mark a change deleted running on into the next. The last
+// line's text is appended to where it runs on, never copied, and whether it holds any text is
+// kept as it grows: a run of joined paragraphs costs what its text does.
+class ParagraphLines {
+public:
+    explicit ParagraphLines(QStringList& lines) : lines_(lines) {}
+
+    void add(const ParagraphText& p) {
+        const bool blank = is_blank(p.text);
+        if (joins_next_ && !lines_.isEmpty()) {
+            lines_.back() += p.text;
+            last_blank_ = last_blank_ && blank;
+        } else {
+            lines_ << p.text;
+            last_blank_ = blank;
+        }
+        joins_next_ = p.joined;
+    }
+    // A table ends the run: the next paragraph begins a line of its own.
+    void break_run() { joins_next_ = false; }
+    // Whether the last line holds only white space.
+    bool last_blank() const { return last_blank_; }
+
+private:
+    QStringList& lines_;
+    bool joins_next_ = false;  // the last paragraph's mark is deleted
+    bool last_blank_ = true;
+};
 
 long long count_of(QStringView v) {
     bool ok = false;
@@ -252,12 +278,12 @@ GridCell read_cell(QXmlStreamReader& xml, Tables& out) {
     Budget& budget = out.budget;
     GridCell cell;
     QStringList paragraphs;
-    bool joins = false;
+    ParagraphLines joined(paragraphs);
     std::optional<long long> span;
     std::optional<Merge> merge;
     children(xml, [&] {
         if (is(xml, u"tcPr")) read_cell_props(xml, span, merge);
-        else if (is(xml, u"p")) add_paragraph(paragraphs, joins, paragraph(xml, budget));
+        else if (is(xml, u"p")) joined.add(paragraph(xml, budget));
         // a goods table laid inside a layout table's cell is a table of its own
         else if (is(xml, u"tbl") && out.depth < kNesting) read_table(xml, out);
         else xml.skipCurrentElement();
@@ -394,13 +420,13 @@ bool join_continued(Tables& out, size_t before, size_t next) {
 // its tables too, as lines of text: never goods.
 QStringList part_lines(ooxml::Package& package, const QString& member, Budget& budget) {
     QStringList lines;
-    bool joins = false;
+    ParagraphLines joined(lines);
     package.parse(member, [&](QXmlStreamReader& xml) {
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement || !is(xml, u"p")) continue;
             budget.cells(1);
             budget.chars(1);
-            add_paragraph(lines, joins, paragraph(xml, budget));
+            joined.add(paragraph(xml, budget));
         }
     });
     QStringList out;
@@ -434,10 +460,10 @@ DocContent _read_docx(const QString& path) {
     // the last top-level table while only empty paragraphs follow it, and whether one breaks the page
     std::optional<size_t> last_table;
     bool page_break = false;
-    bool joins = false;  // the last paragraph's mark is deleted
     const QString main = package.main_part(QStringLiteral("word/document.xml"));
     auto [header_lines, footer_lines] = header_footer_lines(package, main, budget);
     lines << header_lines;
+    ParagraphLines joined(lines);
     package.parse(main, [&](QXmlStreamReader& xml) {
         if (!xml.readNextStartElement()) return;  // w:document
         while (xml.readNextStartElement()) {
@@ -449,12 +475,12 @@ DocContent _read_docx(const QString& path) {
                 if (is(xml, u"p")) {
                     budget.cells(1);
                     budget.chars(1);  // its line break
-                    add_paragraph(lines, joins, paragraph(xml, budget, &page_break));
-                    if (!trim(lines.back()).isEmpty()) last_table.reset();
+                    joined.add(paragraph(xml, budget, &page_break));
+                    if (!joined.last_blank()) last_table.reset();
                 } else if (is(xml, u"tbl")) {
                     const size_t at = tables.tables.size();
                     read_table(xml, tables);
-                    joins = false;
+                    joined.break_run();
                     const bool alone = at == tables.tables.size() - 1;  // nothing nested in it
                     if (!(last_table && page_break && alone && join_continued(tables, *last_table, at))) last_table = at;
                     page_break = false;

@@ -86,12 +86,6 @@ struct SheetSize {
     unsigned short cols = 0;
 };
 
-unsigned sheet_count(const void* h) {
-    unsigned n = 0;
-    if (const int rc = freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &n); rc != FREEXL_OK) fail(rc);
-    return n;
-}
-
 SheetSize select(const void* h, unsigned sheet) {
     if (const int rc = freexl_select_active_worksheet(h, static_cast<unsigned short>(sheet)); rc != FREEXL_OK) fail(rc);
     SheetSize s;
@@ -195,8 +189,9 @@ const xls_scan::SheetScan* scan_of(const std::optional<xls_scan::Scan>& scan, un
     return index < worksheets.size() ? worksheets[index] : nullptr;
 }
 
-// One sheet as FreeXL gives it and as the scan completes it: formulas by their last result, numbers
-// as their formats show them, hidden rows left out.
+// One sheet as FreeXL gives it, or the scan's own values where FreeXL will not read the workbook
+// (`book` none), and as the scan completes it: formulas by their last result, numbers as their
+// formats show them, hidden rows left out.
 class SheetReading {
 public:
     SheetReading(const void* book, const xls_scan::Scan* scan, const xls_scan::SheetScan* sheet, bool date1904)
@@ -247,8 +242,16 @@ public:
     long long hidden_rows() const { return hidden_rows_; }
 
 private:
-    CellValue value(unsigned r, unsigned short c, const xls_scan::CellNote* note) const {
-        CellValue v = value_at(book_, r, c, date1904_);
+    // The value the scan read at a cell; the cells are asked for in the order the values stand.
+    CellValue own_value(unsigned r, unsigned short c) {
+        const std::vector<xls_scan::CellValueAt>& values = sheet_->values;
+        while (own_ < values.size() && (values[own_].row < r || (values[own_].row == r && values[own_].col < c))) ++own_;
+        if (own_ < values.size() && values[own_].row == r && values[own_].col == c) return values[own_].value;
+        return {};
+    }
+
+    CellValue value(unsigned r, unsigned short c, const xls_scan::CellNote* note) {
+        CellValue v = book_ ? value_at(book_, r, c, date1904_) : own_value(r, c);
         if (!note) return v;
         if (note->formula && std::holds_alternative<std::monostate>(v)) v = note->value;
         const auto* number = std::get_if<double>(&note->value);
@@ -263,7 +266,33 @@ private:
     const xls_scan::SheetScan* sheet_;
     bool date1904_;
     long long hidden_rows_ = 0;
+    size_t own_ = 0;  // the next of the scan's values
 };
+
+// A sheet as it is read: its name, its size and the scan of it.
+struct SheetToRead {
+    QString name;
+    SheetSize size;
+    const xls_scan::SheetScan* scan;
+};
+
+// The worksheets as the scan read them, for a workbook FreeXL refused: none where the scan could not
+// follow the workbook or found no worksheet in it.
+std::vector<SheetToRead> own_sheets(const xls_scan::Scan& scan) {
+    std::vector<SheetToRead> out;
+    for (size_t i = 0; i < scan.sheets.size(); ++i) {
+        const xls_scan::SheetScan& s = scan.sheets[i];
+        if (!s.worksheet) continue;
+        const QString name = s.name.isEmpty() ? QStringLiteral("№%1").arg(out.size() + 1) : s.name;
+        if (s.text_missing)
+            throw Error(QStringLiteral("текст ячейки %1%2 листа «%3» не найден в книге Excel — файл повреждён.")
+                            .arg(sheet_limits::column_name(s.text_missing->second + 1))
+                            .arg(s.text_missing->first + 1)
+                            .arg(name));
+        out.push_back({s.name, {unsigned(s.rows), static_cast<unsigned short>(s.cols)}, &s});
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -277,24 +306,52 @@ DocContent _read_xls(const QString& path) {
     const NarrowPath narrow(path, mended ? &file : nullptr);
     file.clear();
     Handle book;
-    if (const int rc = freexl_open(narrow.bytes.constData(), &book.h); rc != FREEXL_OK) fail(rc);
-    if (!book.h) throw ImportRefusal(REFUSAL);  // FreeXL's own word for a file it would not follow
-    if (sheet_count(book.h) == 0) throw ImportRefusal(REFUSAL);
-    unsigned mode = 0;
-    freexl_get_info(book.h, FREEXL_BIFF_DATEMODE, &mode);
-    const bool date1904 = mode == FREEXL_BIFF_DATEMODE_1904;
+    const int rc = freexl_open(narrow.bytes.constData(), &book.h);
+    unsigned count = 0;
+    // FreeXL gives no handle for a file it would not follow
+    const bool freexl_reads = rc == FREEXL_OK && book.h &&
+                              freexl_get_info(book.h, FREEXL_BIFF_SHEET_COUNT, &count) == FREEXL_OK && count > 0;
+    // a workbook Excel opens that FreeXL will not read (one another program wrote in its own way):
+    // its cells as the scan reads them
+    std::optional<xls_scan::Scan> own;
+    if (!freexl_reads && scan && (rc == FREEXL_OK || is_refusal(rc))) {
+        QFile again(path);
+        if (!again.open(QIODevice::ReadOnly)) throw Error(again.errorString());
+        own = xls_scan::scan(again.readAll(), true);
+        if (own && own_sheets(*own).empty()) own.reset();
+    }
+    if (!freexl_reads && !own) {
+        if (rc != FREEXL_OK) fail(rc);
+        throw ImportRefusal(REFUSAL);  // FreeXL's own word for a file it would not follow
+    }
+    bool date1904 = own && own->date1904;
+    if (!own) {
+        unsigned mode = 0;
+        freexl_get_info(book.h, FREEXL_BIFF_DATEMODE, &mode);
+        date1904 = mode == FREEXL_BIFF_DATEMODE_1904;
+    }
+    const xls_scan::Scan* scanned = own ? &*own : scan ? &*scan : nullptr;
+    std::vector<SheetToRead> sheets;
+    if (own) {
+        sheets = own_sheets(*own);
+    } else {
+        for (unsigned i = 0; i < count; ++i) {
+            const SheetSize size = select(book.h, i);
+            const QString name = sheet_name(book.h, i);
+            sheets.push_back({name, size, scan_of(scan, i, name)});
+        }
+    }
 
     DocContent out;
     QStringList lines;
     sheet_limits::DocBudget budget;
     qsizetype text_size = 0;  // of the lines so far, joined
-    const unsigned n = sheet_count(book.h);
-    for (unsigned i = 0; i < n; ++i) {
-        const SheetSize size = select(book.h, i);
-        const QString name = sheet_name(book.h, i);
-        const xls_scan::SheetScan* sheet = scan_of(scan, i, name);
-        SheetReading reading(book.h, scan ? &*scan : nullptr, sheet, date1904);
-        Table t = reading.read(size, name);
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const QString& name = sheets[i].name;
+        const xls_scan::SheetScan* sheet = sheets[i].scan;
+        if (!own) select(book.h, unsigned(i));
+        SheetReading reading(own ? nullptr : book.h, scanned, sheet, date1904);
+        Table t = reading.read(sheets[i].size, name);
         out.hidden_rows += reading.hidden_rows();
         if (sheet && sheet->hidden) {
             // a person does not see the sheet: its rows holding text are counted

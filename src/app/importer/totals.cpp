@@ -134,6 +134,7 @@ std::vector<TotalFigure> text_totals(const QString& text, NumberForm form) {
         if (!value || value->is_zero() || !is_amount(*value)) continue;
         out.push_back({*value, total_kind(line)});
     }
+    keep_last_figures(out);
     return out;
 }
 

@@ -244,10 +244,95 @@ bool texts_fit(const QByteArray& w, quint16 id, qint64 data, int len, bool biff8
     }
 }
 
+// A record's data and that of the CONTINUE records after it, read as one run of bytes. BIFF8
+// characters that go on in the next record begin there with a byte of their own saying whether
+// they take two bytes each.
+class Continued {
+public:
+    Continued(const QByteArray& w, qint64 data, int len) : w_(w) {
+        pieces_.push_back({data, data + len});
+        for (qint64 next = data + len; next + 4 <= w.size() && u16(w, next) == 0x003C;) {
+            const qint64 from = next + 4, to = from + u16(w, next + 2);
+            if (to > w.size()) break;
+            pieces_.push_back({from, to});
+            next = to;
+        }
+        at_ = pieces_.front().first;
+    }
+
+    bool done() { return !settle(); }
+    quint8 byte() { return settle() ? u8(w_, at_++) : 0; }
+    quint16 word() { const quint16 lo = byte(); return quint16(lo | byte() << 8); }
+    quint32 dword() { const quint32 lo = word(); return lo | quint32(word()) << 16; }
+    void skip(qint64 n) {
+        while (n > 0 && settle()) {
+            const qint64 step = std::min(n, pieces_[piece_].second - at_);
+            at_ += step;
+            n -= step;
+        }
+    }
+    // `count` characters, the first of them `wide` or not; fewer where the data ends.
+    QString chars(qint64 count, bool wide) {
+        QString out;
+        while (count > 0) {
+            if (at_ >= pieces_[piece_].second) {
+                if (piece_ + 1 >= pieces_.size()) break;
+                at_ = pieces_[++piece_].first;
+                if (at_ < pieces_[piece_].second) wide = u8(w_, at_++) & 1;
+                continue;
+            }
+            const qint64 room = (pieces_[piece_].second - at_) / (wide ? 2 : 1);
+            if (room <= 0) {  // half a character left: the piece is done
+                at_ = pieces_[piece_].second;
+                continue;
+            }
+            const qint64 n = std::min(count, room);
+            out += chars8(w_, at_, n, wide);
+            at_ += n * (wide ? 2 : 1);
+            count -= n;
+        }
+        return out;
+    }
+
+private:
+    // Moves past the ends of pieces; false at the end of the last.
+    bool settle() {
+        while (at_ >= pieces_[piece_].second) {
+            if (piece_ + 1 >= pieces_.size()) return false;
+            at_ = pieces_[++piece_].first;
+        }
+        return true;
+    }
+
+    const QByteArray& w_;
+    std::vector<std::pair<qint64, qint64>> pieces_;
+    std::size_t piece_ = 0;
+    qint64 at_ = 0;
+};
+
+// The shared texts of a BIFF8 workbook (SST): each a count of characters, their width and what
+// rich text and phonetic data follow them. No more are read than its data holds.
+std::vector<QString> shared_texts(const QByteArray& w, qint64 data, int len) {
+    Continued in(w, data, len);
+    in.skip(4);
+    const quint32 unique = in.dword();
+    std::vector<QString> out;
+    while (out.size() < unique && !in.done()) {
+        const quint16 count = in.word();
+        const quint8 flags = in.byte();
+        const quint16 runs = flags & 0x08 ? in.word() : 0;
+        const quint32 phonetic = flags & 0x04 ? in.dword() : 0;
+        out.push_back(in.chars(count, flags & 0x01));
+        in.skip(4 * qint64(runs));
+        in.skip(phonetic);
+    }
+    return out;
+}
+
 // The workbook stream's records, walked once.
 class Walker {
 public:
-    Walker(const QByteArray& w, Scan& out) : w_(w), out_(out) {}
+    Walker(const QByteArray& w, Scan& out, bool values) : w_(w), out_(out), values_(values) {}
 
     void walk() {
         bool inside = false;  // between a substream's BOF and its EOF
@@ -325,6 +410,9 @@ private:
             if (biff8_) custom_[u16(w_, data)] = chars8(w_, data + 5, u16(w_, data + 2), u8(w_, data + 4) & 1);
             else custom_[u16(w_, data)] = eight_bit(w_, data + 3, u8(w_, data + 2), codepage_);
             break;
+        case 0x00FC:  // SST
+            if (values_ && biff8_) shared_ = shared_texts(w_, data, len);
+            break;
         default: break;
         }
     }
@@ -378,6 +466,7 @@ private:
             break;
         case 0x0006:  // FORMULA, its last result in place of the number
             if (single() && len >= 20) formula(row, col, xf, data);
+            if (values_) value(row, col, {});
             break;
         case 0x0207:  // STRING: the text result of the formula before it
             if (pending_string_ >= 0) s.notes[size_t(pending_string_)].value = string_result(data, len, next);
@@ -385,9 +474,11 @@ private:
             break;
         case 0x0203:  // NUMBER
             if (single() && len >= 14) number(row, col, xf, f64(w_, data + 6));
+            if (values_ && len >= 14) value(row, col, f64(w_, data + 6));
             break;
         case 0x027E:  // RK
             if (single() && len >= 10) number(row, col, xf, rk_value(u32(w_, data + 6)));
+            if (values_ && len >= 10) value(row, col, rk_value(u32(w_, data + 6)));
             break;
         case 0x00BD:  // MULRK: an XF and an RK per column from the first one on, the last column at the end
         case 0x00BE:  // MULBLANK: an XF per column
@@ -396,10 +487,26 @@ private:
             note_cells(s, row, col, u16(w_, data + len - 2));
             for (int k = 0, step = id == 0x00BD ? 6 : 2; 6 + step * (k + 1) <= len; ++k) {
                 at(row, quint16(col + k));
-                if (id == 0x00BD) number(row, quint16(col + k), u16(w_, data + 4 + 6 * k), rk_value(u32(w_, data + 6 + 6 * k)));
+                if (id != 0x00BD) continue;
+                const double v = rk_value(u32(w_, data + 6 + 6 * k));
+                number(row, quint16(col + k), u16(w_, data + 4 + 6 * k), v);
+                if (values_) value(row, quint16(col + k), v);
             }
             break;
-        case 0x0204: case 0x0205: case 0x00FD: case 0x0201: case 0x00D6:  // LABEL, BOOLERR, LABELSST, BLANK, RSTRING
+        case 0x0204: case 0x00D6:  // LABEL, RSTRING: the text in the record
+            if (single() && values_) value(row, col, label(data + 6, data + len));
+            break;
+        case 0x00FD:  // LABELSST: the text by its place among the shared ones
+            if (single() && values_ && len >= 10) {
+                const quint32 k = u32(w_, data + 6);
+                if (k < shared_.size()) value(row, col, shared_[k]);
+                else if (!s.text_missing) s.text_missing = std::pair{quint32(row), col};
+            }
+            break;
+        case 0x0205:  // BOOLERR: a flag as 1 or 0, an error as its code
+            if (single() && values_ && len >= 8) value(row, col, (long long)u8(w_, data + 6));
+            break;
+        case 0x0201:  // BLANK
             single();
             break;
         default: break;
@@ -411,6 +518,24 @@ private:
         const quint32 key = quint32(row) << 16 | col;
         if (!keys_.empty() && key <= keys_.back()) ascending_ = false;
         keys_.push_back(key);
+    }
+
+    void value(quint16 row, quint16 col, CellValue v) {
+        std::vector<CellValueAt>& values = sheet_->values;
+        if (!values.empty() && (values.back().row > row || (values.back().row == row && values.back().col >= col)))
+            values_sorted_ = false;
+        values.push_back({row, col, std::move(v)});
+    }
+
+    // A cell's own text at `at`, the record ending at `end`: a count of characters, in BIFF8 then
+    // their width, then the characters; in BIFF5 eight-bit ones of the workbook's code page.
+    QString label(qint64 at, qint64 end) const {
+        if (at + 2 > end) return {};
+        const qint64 count = u16(w_, at);
+        if (!biff8_) return eight_bit(w_, at + 2, std::min(count, end - at - 2), codepage_);
+        if (at + 3 > end) return {};
+        const bool wide = u8(w_, at + 2) & 1;
+        return chars8(w_, at + 3, std::min(count, (end - at - 3) / (wide ? 2 : 1)), wide);
     }
 
     void formula(quint16 row, quint16 col, quint16 xf, qint64 data) {
@@ -475,14 +600,21 @@ private:
             std::stable_sort(s.notes.begin(), s.notes.end(), [](const CellNote& a, const CellNote& b) {
                 return a.row != b.row ? a.row < b.row : a.col < b.col;
             });
+        if (!values_sorted_)
+            std::stable_sort(s.values.begin(), s.values.end(), [](const CellValueAt& a, const CellValueAt& b) {
+                return a.row != b.row ? a.row < b.row : a.col < b.col;
+            });
         std::sort(s.hidden_rows.begin(), s.hidden_rows.end());
         s.hidden_rows.erase(std::unique(s.hidden_rows.begin(), s.hidden_rows.end()), s.hidden_rows.end());
         sheet_ = nullptr;
-        notes_sorted_ = true;
+        notes_sorted_ = values_sorted_ = true;
     }
 
     const QByteArray& w_;
     Scan& out_;
+    const bool values_;  // every cell's value is read
+    std::vector<QString> shared_;  // the shared texts, when values are read
+    bool values_sorted_ = true;
     bool biff8_ = false;
     bool globals_seen_ = false;
     bool formats_done_ = false;
@@ -500,7 +632,7 @@ private:
 
 }  // namespace
 
-std::optional<Scan> scan(const QByteArray& file) {
+std::optional<Scan> scan(const QByteArray& file, bool values) {
     Compound cf(file);
     Scan out;
     qint64 size = 0;
@@ -510,7 +642,7 @@ std::optional<Scan> scan(const QByteArray& file) {
     case Compound::Found::workbook: break;
     }
     const QByteArray w = cf.gather(out.units, out.unit, size);
-    Walker(w, out).walk();
+    Walker(w, out, values).walk();
     return out;
 }
 

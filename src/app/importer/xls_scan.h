@@ -30,6 +30,15 @@ struct CellNote {
     CellValue value{};
 };
 
+// A cell's value as the workbook stores it, for a workbook FreeXL will not read: a text (its own or
+// the shared one it names), a number, a flag as 1 or 0, an error as its code. A formula's cell is
+// none here: its result is in its note.
+struct CellValueAt {
+    quint32 row = 0;
+    quint16 col = 0;
+    CellValue value{};
+};
+
 struct SheetScan {
     QString name;                   // from the workbook's sheet list; empty when not found
     bool hidden = false;            // hidden or very hidden in the sheet list
@@ -45,6 +54,10 @@ struct SheetScan {
     std::vector<CellNote> notes;       // ascending by row, then column
     // a cell position two records give: which of them is meant cannot be told
     std::optional<std::pair<quint32, quint16>> twice{};
+    // every cell's value, ascending by row, then column: only when asked for
+    std::vector<CellValueAt> values{};
+    // a text cell naming a shared text the workbook does not hold
+    std::optional<std::pair<quint32, quint16>> text_missing{};
 };
 
 struct Scan {
@@ -69,8 +82,9 @@ struct Scan {
 };
 
 // The scan of a compound file holding a "Workbook" (or "Book") stream; none when the file is not
-// one this scan can follow (FreeXL is then left to judge it).
-std::optional<Scan> scan(const QByteArray& file);
+// one this scan can follow (FreeXL is then left to judge it). With `values`, each sheet's cells
+// are read too.
+std::optional<Scan> scan(const QByteArray& file, bool values = false);
 
 // The names of the streams and storages of a compound file; none when it is none this scan can follow.
 std::optional<std::vector<QString>> compound_names(const QByteArray& file);

@@ -34,7 +34,7 @@ const KnownGap KNOWN_GAPS[] = {
     {"set-5/16_zachet_akb", RefVerdict::Shown, "the lines taken back from the buyer are read, unticked"},
     {"set-5/21_perenos_stranitsy", RefVerdict::Silent, "the row's number joins the article"},
     {"set-6/03_sheetjs_zakaz", RefVerdict::Shown, "«в т.ч. НДС» with no net price derived"},
-    {"set-6/04_sheetjs_biff8", RefVerdict::Refused, "a BIFF8 workbook FreeXL does not open"},
+    {"set-6/04_sheetjs_biff8", RefVerdict::Silent, "the article its own column gives cut from the end of the name that prints it too («Ремень поликлиновой 6PK1070»)"},
     {"set-6/06_shablon_schet", RefVerdict::Shown, "«Без НДС» with amounts as text: net prices lost, «Итого» unexplained"},
     {"set-6/13_modx_torg12", RefVerdict::Silent, "the title read in the capitals the page prints («ТОВАРНАЯ НАКЛАДНАЯ»); the expected reading and its one alternative both write it in small letters"},
     {"set-6/16_laravel_schet", RefVerdict::Shown, "«В том числе НДС» under prices whose VAT the figures put on top"},

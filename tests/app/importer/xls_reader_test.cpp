@@ -329,3 +329,80 @@ TEST_F(XlsReader, LoopingSectorChainsAndOverlongNamesAreRefusedBeforeFreeXlOpens
         }
     }
 }
+
+namespace {
+
+// A BIFF8 workbook of one sheet as a web generator writes it: its own texts in LABEL records (which
+// FreeXL does not read in a BIFF8 workbook), beside a number, a flag, a text of the shared ones
+// continued in the record after them, and a cell that names the shared text `shared_index`.
+QByteArray generated_biff8(quint32 shared_index = 0) {
+    const auto bof = [](quint16 kind) {
+        QByteArray d(16, '\0');
+        put16(d, 0, 0x0600);
+        put16(d, 2, kind);
+        return record(0x0809, d);
+    };
+    const auto at = [](quint16 row, quint16 col) {
+        QByteArray d(6, '\0');
+        put16(d, 0, row);
+        put16(d, 2, col);
+        return d;
+    };
+    const auto text = [](const QString& s) {
+        QByteArray d(3, '\0');
+        put16(d, 0, quint16(s.size()));
+        d[2] = 1;
+        return d + utf16_bytes(s);
+    };
+    const auto number = [&](quint16 row, quint16 col, quint64 bits) {
+        QByteArray d = at(row, col);
+        for (int k = 0; k < 8; ++k) d += char((bits >> (8 * k)) & 0xff);
+        return record(0x0203, d);
+    };
+    QByteArray sheet = bof(0x0010);
+    QByteArray dimension(14, '\0');
+    put32(dimension, 4, 3);
+    put16(dimension, 10, 3);
+    sheet += record(0x0200, dimension);
+    sheet += record(0x0204, at(0, 0) + text(QStringLiteral("Наименование")));
+    sheet += record(0x0204, at(0, 1) + text(QStringLiteral("Кол-во")));
+    sheet += record(0x0204, at(0, 2) + text(QStringLiteral("Цена")));
+    QByteArray sst_cell = at(1, 0);
+    for (int k = 0; k < 4; ++k) sst_cell += char((shared_index >> (8 * k)) & 0xff);
+    sheet += record(0x00FD, sst_cell);
+    sheet += number(1, 1, 0x4000000000000000ULL);  // 2
+    sheet += number(1, 2, 0x4069000000000000ULL);  // 200
+    sheet += record(0x0204, at(2, 0) + text(QStringLiteral("Проверено")));
+    sheet += record(0x0205, at(2, 1) + QByteArray("\x01\x00", 2));
+    sheet += record(0x000A, {});
+    // the shared text «Фильтр масляный», its characters going on in a CONTINUE record
+    const QString shared = QStringLiteral("Фильтр масляный");
+    QByteArray sst(8, '\0');
+    put32(sst, 0, 1);
+    put32(sst, 4, 1);
+    sst += text(shared).left(3) + utf16_bytes(shared.left(6));
+    const QByteArray rest = QByteArray(1, '\1') + utf16_bytes(shared.mid(6));
+    const QString name = QStringLiteral("Накладная");
+    QByteArray listed(8, '\0');
+    listed[6] = char(name.size());
+    listed[7] = 1;
+    listed += utf16_bytes(name);
+    QByteArray globals = bof(0x0005) + record(0x00FC, sst) + record(0x003C, rest);
+    put32(listed, 0, quint32(globals.size() + 4 + listed.size() + 4));
+    globals += record(0x0085, listed) + record(0x000A, {});
+    return mini_compound(globals + sheet);
+}
+
+}  // namespace
+
+// A workbook Excel opens that FreeXL will not read gives its cells as the workbook stores them.
+TEST_F(XlsReader, AWorkbookFreeXlRefusesIsReadFromItsOwnRecords) {
+    const DocContent doc = read_in_process(save(generated_biff8()));
+    EXPECT_EQ(tables_text(doc), "[[[\"Наименование\", \"Кол-во\", \"Цена\"], [\"Фильтр масляный\", \"2\", \"200\"], "
+                                "[\"Проверено\", \"1\", \"\"]]]");
+    EXPECT_EQ(doc.table_info.at(0).sheet_name, QStringLiteral("Накладная"));
+    EXPECT_EQ(doc.text, QStringLiteral("Наименование Кол-во Цена\nФильтр масляный 2 200\nПроверено 1"));
+    // a text it names that the workbook does not hold is named
+    EXPECT_EQ(refusal_of(save(generated_biff8(7))),
+              PREFIX + "текст ячейки A2 листа «Накладная» не найден в книге Excel — файл повреждён.");
+}

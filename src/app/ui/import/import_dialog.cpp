@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -274,14 +275,15 @@ ImportDialog::SumsCheck ImportDialog::_total_check() const {
     // The total counts the charges (a delivery, a service, a deposit, a section beside the goods)
     // the lines leave out; one whose row is ticked is in the lines already. A section's charge is
     // named by its rows' doubt.
+    QSet<QString> ticked;  // the names and doubts of the ticked rows the document left out
+    for (const ReviewRow& r : rows)
+        if (r.include && r.line.left_out) {
+            ticked.insert(r.line.name);
+            for (const QString& d : r.line.doubts) ticked.insert(d);
+        }
     Decimal charges;
-    for (const StatedFigure& f : doc.stated) {
-        if (f.kind != StatedFigure::Kind::charge) continue;
-        const bool ticked = std::any_of(rows.begin(), rows.end(), [&](const ReviewRow& r) {
-            return r.include && r.line.left_out && (r.line.name == f.label || r.line.doubts.contains(f.label));
-        });
-        if (!ticked) charges += f.value;
-    }
+    for (const StatedFigure& f : doc.stated)
+        if (f.kind == StatedFigure::Kind::charge && !ticked.contains(f.label)) charges += f.value;
     if (!charges.is_zero() && (lines + charges - *total).copy_abs() <= slack)
         return {QStringLiteral("Сумма строк %1 ₽ и начислений %2 ₽ сходится с итогом документа.")
                     .arg(kopecks(lines), kopecks(charges)),
