@@ -62,6 +62,10 @@ const QString RETURN_DOUBT = QStringLiteral(
 const QString PRICE_UNREAD = QStringLiteral("Цена в документе пуста или не читается — впишите цену");
 const QString COUNTS_DIFFER = QStringLiteral("Количество: колонки документа расходятся (%1), сумма не подтверждает ни одну — проверьте");
 
+// The words of a row that bills no goods but a delivery, packing or another service.
+const QRegularExpression CHARGE_NAME = rx(QStringLiteral(
+    "доставк|упаковк|транспортн|перевозк|погрузк|разгрузк|экспедир|(?<![а-яё])услуг"));
+
 // Rows after a table's end looked at for its further totals («В том числе НДС», «Всего к оплате»).
 constexpr int TOTALS_AFTER_END = 6;
 
@@ -258,6 +262,7 @@ public:
             out.other_sections = mark_sections(out.lines, facts_, headings_, figures, subtotals_);
         }
         out.deposits = leave_out_deposits(out.lines);
+        out.charges = std::move(charges_);
         counts_by_total(out);
         out.zero_qty = zero_qty_;
         return out;
@@ -546,6 +551,7 @@ private:
             // A quantity that cannot be read is shown to the user, never dropped: unless the row
             // is a header repeated over the next part or page.
             if (is_written(qty_cell) && !is_header_row(row)) out.push_back(unread(qty_cell, {}));
+            else if (!is_written(qty_cell)) note_charge_row();
             return;
         }
         if (!is_quantity(qs.front().value)) {
@@ -561,6 +567,17 @@ private:
             return;
         }
         out.push_back(line(row, qs, two_ways));
+    }
+
+    // A row of no quantity that bills a delivery or a service as a sum («Организация доставки
+    // груза» … 600,00): no goods, but a charge the totals count.
+    void note_charge_row() {
+        if (!found(CHARGE_NAME, lowered(get(Role::name)))) return;
+        for (Role r : {Role::sum_gross, Role::sum, Role::sum_net})
+            if (const auto v = number(r).value; v && *v > Decimal(0)) {
+                charges_.push_back({StatedFigure::Kind::charge, *v, squeeze_ws(trim(get(Role::name)))});
+                return;
+            }
     }
 
     // A goods row with a formula the file keeps without its value, in a column read: its line says
@@ -831,6 +848,8 @@ private:
             QString cell = trim(get(r));
             while (cell.endsWith(u':')) cell.chop(1);
             if (cell.endsWith(u'%')) continue;
+            // so does a label's number («Включая НДС (22%):» over the VAT column): it is no money
+            if (cell.contains(u'%') || money_amounts(cell, form_).empty()) continue;
             const auto v = read_amount(get(r), form_);
             if (v && is_amount(*v) && !v->is_zero()) got.push_back({*v, kind});
         }
@@ -1188,6 +1207,7 @@ private:
     bool pack_size_ = false;             // one of them is the pack's size
     std::vector<int> merged_rows_{};     // rows with a cell merged across the name and a further column
     std::vector<RowFacts> facts_{};         // of each line read, in order
+    std::vector<StatedFigure> charges_{};   // rows that bill a delivery or a service as a sum
     std::vector<QString> headings_{QString()};  // of the table's sections, the first one's often none
     bool after_heading_ = false;                // the row read last was a heading
     bool subtotals_ = false;                    // a part of the table closes with a subtotal of its own
@@ -1206,6 +1226,8 @@ private:
 };
 
 }  // namespace
+
+bool is_return(const ParsedLine& line) { return line.left_out && line.doubts.contains(RETURN_DOUBT); }
 
 std::vector<ParsedLine> _parse_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price) {
     return read_goods_table(rows, roles, start, vat_in_price, {}).lines;
