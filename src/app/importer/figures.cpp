@@ -774,6 +774,16 @@ QString product_doubt(const Decimal& product, const Decimal& own_sum) {
                                      .arg(with_kopecks(product), with_kopecks(own_sum));
 }
 
+QString line_vat_doubt(const Decimal& vat, const Decimal& rate) {
+    return QStringLiteral("НДС строки %1 ₽ не сходится со ставкой %2 % и суммой строки — проверьте цену и НДС")
+        .arg(with_kopecks(vat), fmt_num(rate));
+}
+
+QString line_rate_doubt(const Decimal& net, const Decimal& gross, const Decimal& rate) {
+    return QStringLiteral("Цена или сумма строки без НДС %1 ₽ и с НДС %2 ₽ не сходятся со ставкой %3 % — проверьте")
+        .arg(with_kopecks(net), with_kopecks(gross), fmt_num(rate));
+}
+
 QString unexplained_text(const StatedFigure& figure, int lines) {
     if (figure.kind == Kind::count)
         return QStringLiteral("%1 %2, а строк в таблице %3").arg(figure.label, fmt_num(figure.value)).arg(lines);

@@ -55,4 +55,9 @@ QString unexplained_text(const StatedFigure& figure, int lines);
 // shows it while the two disagree.
 QString product_doubt(const Decimal& product, const Decimal& own_sum);
 
+// The doubts of a line whose own figures contradict each other: its VAT is no reading of its rate
+// and its sums; its prices or its sums without and with VAT stand apart by another rate.
+QString line_vat_doubt(const Decimal& vat, const Decimal& rate);
+QString line_rate_doubt(const Decimal& net, const Decimal& gross, const Decimal& rate);
+
 }  // namespace malvek

@@ -7,6 +7,7 @@
 
 #include "app/base/money.h"
 #include "app/base/text.h"
+#include "app/importer/figures.h"
 
 namespace malvek {
 
@@ -1181,6 +1182,10 @@ private:
             if (rate_agrees(*net, g)) gross = g, p.gross_quotient = true;
         }
         p.rate = rate;
+        if (qty_read && rate && !rate->is_zero()) {
+            const QString d = contradiction(qty, price, price_g, s_any, s_net, s_gross, vat_amount, *rate);
+            if (!d.isEmpty()) p.doubts << d;
+        }
         // a quotient beyond any amount (a tiny quantity beside its sum) is no price
         for (auto* v : {&net, &gross})
             if (*v && !is_amount(money_bounded(**v))) {
@@ -1189,6 +1194,42 @@ private:
                 v->reset();
             }
         return p;
+    }
+
+    // A doubt when the line's own figures contradict each other: its VAT is neither its rate of a
+    // sum without VAT nor its rate's share of one with it, nor the difference of its two sums; or
+    // its two prices, or its two sums, stand apart by another rate. Any reading that reconciles
+    // them is enough: the line's figures are the document's, the price's kind is decided elsewhere.
+    QString contradiction(const Decimal& qty, const std::optional<Decimal>& price, const std::optional<Decimal>& price_g,
+                          const std::optional<Decimal>& s_any, const std::optional<Decimal>& s_net,
+                          const std::optional<Decimal>& s_gross, const std::optional<Decimal>& vat_amount,
+                          const Decimal& rate) const {
+        const Decimal r = rate * PER_CENT;
+        std::vector<Decimal> nets, grosses;
+        for (const auto& v : {s_net, s_any}) if (v) nets.push_back(*v);
+        for (const auto& v : {s_gross, s_any}) if (v) grosses.push_back(*v);
+        if (per_units_ == 0 && !discount_) {
+            if (price) nets.push_back(qty * *price), grosses.push_back(qty * *price);
+            if (price_g) grosses.push_back(qty * *price_g);
+        }
+        if (vat_amount) {
+            if (vat_amount->is_zero()) return {};
+            if (s_net && s_gross && agree(*s_gross - *s_net, *vat_amount, qty)) return {};
+            for (const Decimal& n : nets)
+                if (agree(n * r, *vat_amount, qty)) return {};
+            for (const Decimal& g : grosses)
+                if (agree(g - g / (Decimal(1) + r), *vat_amount, qty)) return {};
+            if (nets.empty() && grosses.empty()) return {};
+            return line_vat_doubt(*vat_amount, rate);
+        }
+        // no VAT written: the two kinds of price or of sum the line writes hold the rate between them
+        const auto apart = [&](const std::optional<Decimal>& n, const std::optional<Decimal>& g, const Decimal& units) {
+            return n && g && !agree(units * *n * (Decimal(1) + r), units * *g, qty);
+        };
+        if (apart(s_net, s_gross, Decimal(1))) return line_rate_doubt(*s_net, *s_gross, rate);
+        if (per_units_ == 0 && !discount_ && price && price_g && !s_net && !s_gross && apart(price, price_g, qty))
+            return line_rate_doubt(*price, *price_g, rate);
+        return {};
     }
 
     // A value to hold against the bounds: beyond 10^26 money() itself refuses it.

@@ -543,3 +543,36 @@ TEST(StatedFigures, WhatTheDocumentTakesBackIsNoReceipt) {
     EXPECT_TRUE(kept.lines[1].left_out);
     EXPECT_EQ(unexplained_texts(kept), QStringList());
 }
+
+// A line whose own figures contradict each other — its VAT is no reading of its rate and its sums,
+// or its two sums stand apart by another rate — carries a doubt; a line they reconcile has none.
+TEST(StatedFigures, ALineWhoseOwnFiguresContradictCarriesADoubt) {
+    const Row with_vat = cells({"Наименование", "Кол-во", "Цена", "Ставка НДС", "Сумма НДС", "Сумма"});
+    const Row two_sums = cells({"Наименование", "Кол-во", "Цена", "Ставка НДС", "Сумма без НДС", "Сумма с НДС"});
+    struct Case {
+        const char* what;
+        Row header, row;
+        const char* doubt;  // its start, or none
+    };
+    const Case cases[] = {
+        {"VAT on top of the sum", with_vat, cells({"Датчик", "2", "500,00", "22%", "220,00", "1 000,00"}), nullptr},
+        {"VAT within the sum", with_vat, cells({"Датчик", "2", "500,00", "22%", "180,33", "1 000,00"}), nullptr},
+        {"VAT of another rate", with_vat, cells({"Датчик", "2", "500,00", "22%", "300,00", "1 000,00"}), "НДС строки 300,00 ₽ не сходится со ставкой 22 %"},
+        {"sums of its rate", two_sums, cells({"Датчик", "2", "500,00", "22%", "1 000,00", "1 220,00"}), nullptr},
+        {"sums of another rate", two_sums, cells({"Датчик", "2", "500,00", "22%", "1 000,00", "1 300,00"}),
+         "Цена или сумма строки без НДС 1\u00a0000,00 ₽ и с НДС 1\u00a0300,00 ₽ не сходятся со ставкой 22 %"},
+        {"sums of rounded prices", two_sums, cells({"Свеча", "4", "320,83", "20%", "1 283,32", "1 540,00"}), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParsedDoc d = doc_of({c.row}, "", c.header);
+        ASSERT_EQ(d.lines.size(), 1u);
+        const QStringList& doubts = d.lines[0].doubts;
+        if (!c.doubt) {
+            EXPECT_TRUE(doubts.isEmpty()) << doubts.join(u';').toStdString();
+        } else {
+            ASSERT_EQ(doubts.size(), 1) << doubts.join(u';').toStdString();
+            EXPECT_TRUE(doubts[0].startsWith(QString::fromUtf8(c.doubt))) << doubts[0].toStdString();
+        }
+    }
+}
