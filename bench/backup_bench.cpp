@@ -2,6 +2,7 @@
 
 #include "app/backup/backup.h"
 #include "app/backup/security.h"
+#include "tests/support/storage_probe.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,13 +93,13 @@ void BM_CpAndFlush(benchmark::State& state) {
 
 void BM_MakeBackupPlain(benchmark::State& state) {
     Fixture& f = fx();
-    for (auto _ : state) benchmark::DoNotOptimize(make_backup(f.db, f.db_path));
+    for (auto _ : state) benchmark::DoNotOptimize(make_backup(borrow(f.db), f.db_path));
     state.SetBytesProcessed(state.iterations() * f.size);
 }
 
 void BM_MakeBackupEncrypted(benchmark::State& state) {
     Fixture& f = fx();
-    for (auto _ : state) benchmark::DoNotOptimize(make_backup(f.db, f.db_path, f.at("usb"), std::nullopt, f.crypto));
+    for (auto _ : state) benchmark::DoNotOptimize(make_backup(borrow(f.db), f.db_path, f.at("usb"), std::nullopt, f.crypto));
     state.SetBytesProcessed(state.iterations() * f.size);
 }
 
@@ -110,7 +111,7 @@ void BM_EncryptFile(benchmark::State& state) {
 
 void BM_CheckBackup(benchmark::State& state) {
     Fixture& f = fx();
-    const QString copy = copy_db(f.db, f.at("check/data-2026-01-01.db"));
+    const QString copy = copy_db(borrow(f.db), f.at("check/data-2026-01-01.db"));
     for (auto _ : state) benchmark::DoNotOptimize(check_backup(copy));
     state.SetBytesProcessed(state.iterations() * f.size);
 }

@@ -72,7 +72,7 @@ BENCHMARK(BM_CloseWithCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 // The same when nothing changed since the day's copy: no copy is made.
 void BM_CloseUnchanged(benchmark::State& state) {
-    make_backup(raw(store()).db(), store().path);
+    make_backup(raw(store()).file(), store().path);
     close_window(state, false, true);
 }
 BENCHMARK(BM_CloseUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -80,7 +80,7 @@ BENCHMARK(BM_CloseUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 // The bare copy of the whole database that closing used to wait for with the window shown.
 void BM_CopyDatabase_Bare(benchmark::State& state) {
     const QString target = QDir(QFileInfo(store().path).absolutePath()).filePath(QStringLiteral("closing-bench-copy.db"));
-    for (auto _ : state) copy_db(raw(store()).db(), target);
+    for (auto _ : state) copy_db(raw(store()).file(), target);
     state.counters["MB"] = double(QFileInfo(target).size()) / (1024 * 1024);
     QFile::remove(target);
 }

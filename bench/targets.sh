@@ -67,6 +67,8 @@ a crafted line of «ООО» imported, stall|importer_shapes_bench|BM_ImportOrga
 crafted «1,» names imported, stall|importer_shapes_bench|BM_ImportNameRuns:stall_ms|BM_Idle:stall_ms|100|-
 generated documents not read exactly, %|importer_corpus_bench|BM_Corpus:inexact_pct|BM_CorpusPlain:inexact_pct|5.01|-
 generated documents wrong silently|importer_corpus_bench|BM_Corpus:silent_docs|BM_CorpusPlain:silent_docs|1|-
+reference documents not read exactly|importer_reference_bench|BM_Reference:inexact_docs|BM_ReferenceStrictSets:inexact_docs|10.01|-
+reference documents wrong silently|importer_reference_bench|BM_Reference:silent_docs|BM_ReferenceStrictSets:silent_docs|1|-
 T
 )
 

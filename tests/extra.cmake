@@ -58,3 +58,7 @@ endforeach()
 add_executable(corpus_probe ${CMAKE_CURRENT_SOURCE_DIR}/app/importer/corpus_probe.cpp)
 target_link_libraries(corpus_probe PRIVATE malvek_corpus)
 target_link_libraries(${MALVEK_TEST_TARGET_supplier_corpus_test} PRIVATE malvek_corpus)
+
+# The judgement of the reference documents' readings, by the rules of their sets.
+target_sources(${MALVEK_TEST_TARGET_reference_documents_test} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support/reference_judge.cpp)
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/support/reference_judge.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

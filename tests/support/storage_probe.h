@@ -4,6 +4,7 @@
 // program never writes, and reading what it wrote, on the test's thread. The program itself
 // never reaches the connection: only the store's named operations do.
 
+#include "app/store/file_connection.h"
 #include "app/store/storage_base.h"
 
 #include <sqlite3.h>
@@ -14,6 +15,7 @@ namespace malvek {
 
 struct StorageProbe {
     static sqlite3* db(const StorageBase& s) { return s.db; }
+    static FileConnection borrow(sqlite3* db) { return FileConnection::borrowing(db); }
     static Statement prepare(const StorageBase& s, std::string_view sql) { return s.prepare(sql); }
     template <class... A>
     static void exec(const StorageBase& s, std::string_view sql, const A&... args) {
@@ -32,6 +34,8 @@ class RawStore {
 public:
     explicit RawStore(const StorageBase& s) : s_(s) {}
     sqlite3* db() const { return StorageProbe::db(s_); }
+    // The store's connection as the copies take one of their own.
+    FileConnection file() const { return StorageProbe::borrow(db()); }
     Statement prepare(std::string_view sql) const { return StorageProbe::prepare(s_, sql); }
     template <class... A>
     void exec(std::string_view sql, const A&... args) const {
@@ -49,5 +53,8 @@ private:
 };
 
 inline RawStore raw(const StorageBase& s) { return RawStore(s); }
+
+// A connection the test opened itself, handed to the copies as one of theirs; the test closes it.
+inline FileConnection borrow(sqlite3* db) { return StorageProbe::borrow(db); }
 
 }  // namespace malvek

@@ -1,17 +1,13 @@
 #include "app/backup/backup.h"
 
-#include "app/backup/db_file.h"
-#include "app/backup/second_folder.h"
 #include "app/base/text.h"
 #include "app/base/whole_file.h"
-#include "app/store/storage_base.h"
+#include "app/store/second_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -20,8 +16,6 @@
 #include <vector>
 
 namespace malvek {
-
-using namespace backup_detail;
 
 namespace {
 
@@ -50,6 +44,17 @@ void make_dir(const QString& folder) {
     }
 }
 
+// The first answer of SQLite's full check of the file: empty when it says "ok". A file SQLite
+// cannot read as a database fails the check; any other failure is no answer and is thrown.
+QString integrity_check(const QString& path) {
+    try {
+        return FileConnection(path, FileConnection::Access::ReadOnly).integrity_check();
+    } catch (const DbError& e) {
+        if (e.kind() == DbError::Kind::Damaged) return e.text();
+        throw;
+    }
+}
+
 // The names in a folder that match the pattern, largest first; none for a missing folder.
 QStringList matching(const QString& folder, const QRegularExpression& pattern) {
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) return {};
@@ -60,23 +65,6 @@ QStringList matching(const QString& folder, const QRegularExpression& pattern) {
     }
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a > b; });
     return names;
-}
-
-// What the database file holds at this moment, told by its header: the change counter that
-// every committed write advances, the number of pages and the size. Read through SQLite's own
-// handle of the file (another descriptor, once closed, would drop SQLite's locks). None when the
-// header cannot be read, or for a write-ahead log, whose commits leave the counter alone.
-std::optional<QByteArray> file_state(sqlite3* db) {
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
-        return std::nullopt;
-    unsigned char header[100];
-    if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK) return std::nullopt;
-    if (header[18] == 2 || header[19] == 2) return std::nullopt;
-    sqlite3_int64 size = 0;
-    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return std::nullopt;
-    const auto* h = reinterpret_cast<const char*>(header);
-    return (QByteArray(h + 24, 8) + QByteArray(h + 92, 8)).toHex() + ':' + QByteArray::number(size);
 }
 
 struct CopyState {
@@ -232,7 +220,7 @@ constexpr int COPY_STEP = 1024;
 
 // A whole copy of the source at target's ".tmp" sibling, on the device; its path. Nothing is left
 // when it fails.
-QString write_tmp(sqlite3* source, const QString& target, const std::function<void(int, int)>& told = {}) {
+QString write_tmp(const FileConnection& source, const QString& target, const std::function<void(int, int)>& told = {}) {
     make_dir(QFileInfo(target).absolutePath());
     const QString tmp = tmp_sibling(target);
     // A copy interrupted earlier may have left a torn file or a hot journal; either would spoil this one.
@@ -244,13 +232,11 @@ QString write_tmp(sqlite3* source, const QString& target, const std::function<vo
     }
     try {
         {
-            Connection out;
-            open_db(out, tmp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            const FileConnection out(tmp, FileConnection::Access::Create);
             // The temporary file is thrown away whenever a copy fails, so it needs no journal; one
             // flush at the end is much quicker than SQLite's own syncs.
-            const char* fast = "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF";
-            if (const int rc = sqlite3_exec(out.db, fast, nullptr, nullptr, nullptr); rc != SQLITE_OK) db_fail(out.db, rc);
-            backup_all(out.db, source, COPY_STEP, told);
+            out.run("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
+            out.copy_from(source, COPY_STEP, told);
         }
         // The copy is on the device before it gets the final name.
         flush_to_disk(tmp);
@@ -265,7 +251,7 @@ QString write_tmp(sqlite3* source, const QString& target, const std::function<vo
 // The day's copy at target, unless the copy fails SQLite's full check: then it goes to
 // `damaged` instead, the copy it would have replaced stays, and the check's answer is noted.
 // Whether target was written.
-bool copy_checked(BackupResult& result, sqlite3* source, const QString& target, const QString& damaged) {
+bool copy_checked(BackupResult& result, const FileConnection& source, const QString& target, const QString& damaged) {
     const QString tmp = write_tmp(source, target);
     try {
         result.damage = integrity_check(tmp);
@@ -323,7 +309,7 @@ QString backup_dir(const QString& db_path) {
     return QFileInfo(db_path).absoluteDir().filePath(QStringLiteral("backup"));
 }
 
-QString copy_db(sqlite3* source, const QString& target, const std::function<void(int, int)>& told) {
+QString copy_db(const FileConnection& source, const QString& target, const std::function<void(int, int)>& told) {
     const QString tmp = write_tmp(source, target, told);
     try {
         rename_over(tmp, target);
@@ -378,7 +364,7 @@ void _prune(const QString& folder, int keep, const QString& made) {
         if (QFileInfo(all[i]).fileName() != spared) QFile::remove(all[i]);
 }
 
-BackupResult make_backup(sqlite3* source, const QString& db_path, const QString& second_dir,
+BackupResult make_backup(const FileConnection& source, const QString& db_path, const QString& second_dir,
                          std::optional<QDate> day, const std::optional<CryptoPair>& crypto) {
     const std::lock_guard one_at_a_time(copies_mutex());
     BackupResult result;
@@ -387,7 +373,7 @@ BackupResult make_backup(sqlite3* source, const QString& db_path, const QString&
     const QString main_dir = backup_dir(db_path);
     result.clock_behind = clock_against(copy_folders(db_path, second_dir), now);
     const QString main_copy = QDir(main_dir).filePath(stem + QStringLiteral(".db"));
-    const std::optional<QByteArray> made_from = file_state(source);
+    const std::optional<QByteArray> made_from = source.header_state();
     // Recorded whatever becomes of the second folder: a copy missing there is made next time.
     const auto record = [&] {
         if (made_from) write_state(main_dir, {stem, *made_from, result.written});
@@ -448,7 +434,7 @@ BackupResult make_backup(sqlite3* source, const QString& db_path, const QString&
     return result;
 }
 
-BackupResult make_backup_if_changed(sqlite3* source, const QString& db_path, const QString& second_dir,
+BackupResult make_backup_if_changed(const FileConnection& source, const QString& db_path, const QString& second_dir,
                                     const std::optional<CryptoPair>& crypto) {
     const QDateTime clock = copies_now();
     const QDate day = clock.date();
@@ -458,7 +444,7 @@ BackupResult make_backup_if_changed(sqlite3* source, const QString& db_path, con
     if (const QString second = trim(second_dir); !second.isEmpty())
         due << QDir(QDir::cleanPath(second)).filePath(stem + (crypto ? ENC_SUFFIX : QStringLiteral(".db")));
     const std::optional<CopyState> last = read_state(main_dir);
-    const std::optional<QByteArray> now = file_state(source);
+    const std::optional<QByteArray> now = source.header_state();
     const bool unchanged = last && now && last->stem == stem && last->made_from == *now &&
                            std::all_of(due.begin(), due.end(), [&](const QString& path) {
                                return last->written.contains(path) && QFileInfo::exists(path);
@@ -471,7 +457,7 @@ BackupResult make_backup_if_changed(sqlite3* source, const QString& db_path, con
     return make_backup(source, db_path, second_dir, day, crypto);
 }
 
-BackupResult backup_if_needed(sqlite3* source, const QString& db_path, const QString& second_dir,
+BackupResult backup_if_needed(const FileConnection& source, const QString& db_path, const QString& second_dir,
                               std::optional<QDate> day, const std::optional<CryptoPair>& crypto) {
     const QDateTime now = copies_now();
     const QDate d = day.value_or(now.date());

@@ -4,6 +4,7 @@
 // and re-keying the encrypted copies after the owner password changes.
 
 #include "app/backup/security.h"
+#include "app/store/file_connection.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -15,8 +16,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-struct sqlite3;
 
 namespace malvek {
 
@@ -69,7 +68,7 @@ QDateTime copies_now();
 QString backup_dir(const QString& db_path);
 // A whole copy of the source connection's database at target, through its ".tmp" sibling;
 // `told` hears the pages copied and the pages in all as it goes. Throws FileError or DbError.
-QString copy_db(sqlite3* source, const QString& target, const std::function<void(int done, int total)>& told = {});
+QString copy_db(const FileConnection& source, const QString& target, const std::function<void(int done, int total)>& told = {});
 // Daily copies ("data-YYYY-MM-DD.db" / ".mbak") in the folder, newest first; empty for a missing folder.
 // A copy is as new as its content: the folder records the order in which its copies were made
 // (`copies-made.txt`), whatever the clock said; a copy it does not name (an earlier version's) is
@@ -101,16 +100,16 @@ void _remove_leftovers(const QString& folder);
 // when the setting was saved (see second_folder.h). A copy that fails SQLite's full check
 // replaces nothing (see BackupResult::damaged). File-system and database failures are not
 // raised: they leave the path out of `written` and are listed in `failures`.
-BackupResult make_backup(sqlite3* source, const QString& db_path, const QString& second_dir = QString(),
+BackupResult make_backup(const FileConnection& source, const QString& db_path, const QString& second_dir = QString(),
                          std::optional<QDate> day = std::nullopt,
                          const std::optional<CryptoPair>& crypto = std::nullopt);
 // make_backup, unless the database file has not changed since the last copy of the day and
 // every copy it would write is still there (then nothing is written). What the last copy was
 // made from is kept beside it, so this holds across runs of the program.
-BackupResult make_backup_if_changed(sqlite3* source, const QString& db_path, const QString& second_dir = QString(),
+BackupResult make_backup_if_changed(const FileConnection& source, const QString& db_path, const QString& second_dir = QString(),
                                     const std::optional<CryptoPair>& crypto = std::nullopt);
 // make_backup, unless the day's main copy already exists (then nothing is written).
-BackupResult backup_if_needed(sqlite3* source, const QString& db_path, const QString& second_dir = QString(),
+BackupResult backup_if_needed(const FileConnection& source, const QString& db_path, const QString& second_dir = QString(),
                               std::optional<QDate> day = std::nullopt,
                               const std::optional<CryptoPair>& crypto = std::nullopt);
 

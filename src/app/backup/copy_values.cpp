@@ -5,8 +5,6 @@
 #include "app/store/limits.h"
 #include "app/store/storage.h"
 
-#include <sqlite3.h>
-
 namespace malvek::backup_detail {
 
 namespace {
@@ -25,7 +23,7 @@ QString shown_value(const QString& text) { return text.size() > 30 ? text.left(3
 QString order_named(const WorkingCopy& s, long long id) {
     Statement st = s.prepare("SELECT number FROM orders WHERE id=?");
     st.bind_all(id);
-    if (st.step() && st.column_type(0) == SQLITE_INTEGER)
+    if (st.step() && st.is_integer(0))
         return QStringLiteral("наряд № ") + order_title(s.settings(), st.int64(0));
     return QStringLiteral("наряд (запись %1)").arg(id);
 }
@@ -74,7 +72,7 @@ bool computable_text(const QString& text) {
 
 std::vector<QString> WorkingCopy::columns(const QString& table) const {
     std::vector<QString> out;
-    Statement st(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoted_name(table)).toStdString());
+    Statement st = prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quoted_name(table)).toStdString());
     while (st.step()) out.push_back(st.text(1));
     return out;
 }

@@ -4,6 +4,7 @@
 // program's bounds, sums and quantities it can compute with. Read before a copy is restored.
 
 #include "app/backup/restore.h"
+#include "app/store/file_connection.h"
 #include "app/store/settings.h"
 #include "app/store/storage_base.h"
 
@@ -17,9 +18,9 @@ namespace backup_detail {
 // The check's working copy as a connection of the check's own reads it, with the settings the
 // store opened on it reads.
 struct WorkingCopy {
-    sqlite3* db = nullptr;
+    const FileConnection* db = nullptr;
     Settings read_settings{};
-    Statement prepare(std::string_view sql) const { return Statement(db, sql); }
+    Statement prepare(std::string_view sql) const { return db->prepare(sql); }
     const Settings& settings() const { return read_settings; }
     std::vector<QString> columns(const QString& table) const;
 };

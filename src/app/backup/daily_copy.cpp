@@ -1,31 +1,26 @@
 #include "app/backup/daily_copy.h"
 
-#include "app/backup/db_file.h"
 #include "app/base/worker.h"
-
-#include <sqlite3.h>
+#include "app/store/file_connection.h"
 
 namespace malvek {
-
-using namespace backup_detail;
 
 DailyCopy::Outcome DailyCopy::make_on_this_thread(When when, const QString& db_path, const QString& second_dir,
                                         const std::optional<CryptoPair>& crypto) {
     Outcome out;
     try {
-        Connection source;
-        open_db(source, db_path, SQLITE_OPEN_READONLY);
+        const FileConnection source(db_path, FileConnection::Access::ReadOnly);
         // The program's own connection may be writing: wait for it as it waits for others.
-        sqlite3_busy_timeout(source.db, 5000);
+        source.wait_when_busy(5000);
         switch (when) {
         case When::FirstOfDay:
-            out.result = backup_if_needed(source.db, db_path, second_dir, std::nullopt, crypto);
+            out.result = backup_if_needed(source, db_path, second_dir, std::nullopt, crypto);
             break;
         case When::IfChanged:
-            out.result = make_backup_if_changed(source.db, db_path, second_dir, crypto);
+            out.result = make_backup_if_changed(source, db_path, second_dir, crypto);
             break;
         case When::Always:
-            out.result = make_backup(source.db, db_path, second_dir, std::nullopt, crypto);
+            out.result = make_backup(source, db_path, second_dir, std::nullopt, crypto);
             break;
         }
         if (!out.result.damaged.isEmpty()) out.last_good = last_good_copy(backup_dir(db_path));

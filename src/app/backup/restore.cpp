@@ -4,11 +4,11 @@
 
 #include "app/backup/backup.h"
 #include "app/backup/copy_values.h"
-#include "app/backup/db_file.h"
-#include "app/backup/second_folder.h"
 #include "app/base/json.h"
 #include "app/base/platform.h"
 #include "app/base/text.h"
+#include "app/store/file_connection.h"
+#include "app/store/second_folder.h"
 #include "app/store/storage.h"
 
 #include <QDateTime>
@@ -17,16 +17,13 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QTemporaryDir>
-#include <QUuid>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <map>
 
 namespace malvek {
 
-using namespace backup_detail;
+using backup_detail::WorkingCopy;
 
 namespace {
 
@@ -34,16 +31,10 @@ const QString DAMAGED = QStringLiteral("файл повреждён");
 const QString FOREIGN = QStringLiteral("это не база программы");
 const QString STRANGERS = QStringLiteral("в копии есть триггеры или представления, которых программа не делает");
 
-// An in-memory database that other connections of this process open by the same name: the
-// check's working copy, which must never reach the disk.
-QString memory_name() {
-    return QStringLiteral("file:/malvek-%1?vfs=memdb").arg(QUuid::createUuid().toString(QUuid::Id128));
-}
-
 // Triggers and views of the main database: name, then its SQL.
-std::map<QString, QString> triggers_and_views(sqlite3* db) {
+std::map<QString, QString> triggers_and_views(const FileConnection& db) {
     std::map<QString, QString> out;
-    Statement st(db, "SELECT name, sql FROM sqlite_master WHERE type IN ('trigger', 'view')");
+    Statement st = db.prepare("SELECT name, sql FROM sqlite_master WHERE type IN ('trigger', 'view')");
     while (st.step()) out[st.text(0)] = st.text(1);
     return out;
 }
@@ -57,37 +48,20 @@ struct ProgramSchema {
 
 const ProgramSchema& program_schema() {
     static const ProgramSchema schema = [] {
-        const QString name = memory_name();
-        Connection look;  // keeps the in-memory database alive, and reads it beside the store
-        open_db(look, name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI);
+        const QString name = FileConnection::memory_name();
+        // Keeps the in-memory database alive, and reads it beside the store.
+        const FileConnection look(name, FileConnection::Access::SharedMemory);
         const Storage fresh(name);
         ProgramSchema out;
-        Statement st(look.db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'");
+        Statement st = look.prepare("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'");
         while (st.step()) out.columns[st.text(0)] = fresh._columns(st.text(0));
-        out.objects = triggers_and_views(look.db);
+        out.objects = triggers_and_views(look);
         return out;
     }();
     return schema;
 }
 
 const QString CHECK_FILE = QStringLiteral("restore-check.tmp");
-
-// Asks the check's listener from inside SQLite's long statements, so that it hears of them
-// and can stop them.
-class Listening {
-public:
-    Listening(sqlite3* db, const std::function<bool()>& go_on) : db_(db), go_on_(go_on) {
-        sqlite3_progress_handler(db_, 20000, &Listening::tick, this);
-    }
-    ~Listening() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
-    Listening(const Listening&) = delete;
-    Listening& operator=(const Listening&) = delete;
-
-private:
-    static int tick(void* self) { return static_cast<Listening*>(self)->go_on_() ? 0 : 1; }
-    sqlite3* db_;
-    std::function<bool()> go_on_;
-};
 
 // Deletes the working copy and its journal once the check is done with them (and their
 // connections closed: declared before those), and the folder when the check made it.
@@ -106,30 +80,20 @@ private:
     bool made_;
 };
 
-int page_count(sqlite3* db) {
-    Statement st(db, "PRAGMA page_count");
-    return st.step() ? int(st.int64(0)) : 0;
-}
-
-qint64 page_size(sqlite3* db) {
-    Statement st(db, "PRAGMA page_size");
-    return st.step() ? st.int64(0) : 4096;
-}
-
-QString reason_of(const DbError& e) { return (e.code() & 0xff) == SQLITE_CORRUPT ? DAMAGED : FOREIGN; }
+QString reason_of(const DbError& e) { return e.corrupt() ? DAMAGED : FOREIGN; }
 
 // A working copy of the candidate opened as the program opens its database (the schema and
 // every upgrade step), then read as a start reads it.
-BackupCheck open_as_program(sqlite3* candidate, bool in_memory, const QString& work_dir,
+BackupCheck open_as_program(const FileConnection& candidate, bool in_memory, const QString& work_dir,
                             const std::function<bool(int, int)>& go_on) {
     // A decrypted copy never reaches the disk; a plain one, already on it, is not held in memory.
     std::optional<QTemporaryDir> folder;
     std::optional<CheckLeftovers> working;
     QString name;
-    Connection hold;  // keeps the in-memory copy alive while the store works on it, and reads it
+    std::optional<FileConnection> hold;  // keeps the in-memory copy alive while the store works on it, and reads it
     if (in_memory) {
-        name = memory_name();
-        open_db(hold, name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI);
+        name = FileConnection::memory_name();
+        hold.emplace(name, FileConnection::Access::SharedMemory);
     } else {
         QString where = work_dir;
         bool made = false;
@@ -148,7 +112,7 @@ BackupCheck open_as_program(sqlite3* candidate, bool in_memory, const QString& w
                     false,
                     true};
         working.emplace(where, made);
-        const qint64 need = qint64(page_count(candidate)) * page_size(candidate);
+        const qint64 need = qint64(candidate.page_count()) * candidate.page_size();
         const QStorageInfo disk(where);
         if (disk.isValid() && disk.bytesAvailable() < need + need / 10 + (64 << 20))
             return {QStringLiteral("на диске не хватает места, чтобы проверить копию: нужно около %1 МБ в папке "
@@ -160,11 +124,11 @@ BackupCheck open_as_program(sqlite3* candidate, bool in_memory, const QString& w
                     false,
                     true};
         name = LoadedCopy::check_file(where);
-        open_db(hold, name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        hold.emplace(name, FileConnection::Access::Create);
     }
-    backup_all(hold.db, candidate);
+    hold->copy_from(candidate);
     // The copy's log mark came with its first page: the working copy keeps the program's mode.
-    if (uses_wal(hold.db)) check_sqlite(hold.db, sqlite3_exec(hold.db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr));
+    if (hold->uses_wal()) hold->run("PRAGMA journal_mode=DELETE");
     std::optional<Storage> s;
     try {
         s.emplace(name);
@@ -181,17 +145,17 @@ BackupCheck open_as_program(sqlite3* candidate, bool in_memory, const QString& w
                     return {FOREIGN, QStringLiteral("no such column: %1.%2").arg(table, column)};
         }
         // The opening renews the program's own triggers; what else remains is not the program's.
-        for (const auto& [object, sql] : triggers_and_views(hold.db)) {
+        for (const auto& [object, sql] : triggers_and_views(*hold)) {
             const auto mine = program_schema().objects.find(object);
             if (mine == program_schema().objects.end() || mine->second != sql)
                 return {STRANGERS, QStringLiteral("foreign trigger or view: ") + object};
         }
         // Texts first: a huge one would make every later read slow.
-        const WorkingCopy read{hold.db, s->settings()};
+        const WorkingCopy read{&*hold, s->settings()};
         if (const QString reason = long_text(read); !reason.isEmpty()) return {reason, {}};
         std::vector<std::pair<long long, QString>> ids;
         {
-            Statement st(hold.db, "SELECT id, total FROM orders");
+            Statement st = hold->prepare("SELECT id, total FROM orders");
             while (st.step()) ids.emplace_back(st.int64(0), st.is_null(1) ? QString() : st.text(1));
         }
         const int total = int(ids.size());
@@ -221,13 +185,12 @@ BackupCheck open_as_program(sqlite3* candidate, bool in_memory, const QString& w
 }
 
 // What a settings row holds as text: none for a missing row, an empty or a non-text value.
-std::optional<QString> setting_row(sqlite3* db, const QString& key) {
-    Statement st(db, "SELECT value FROM settings WHERE key=?");
-    st.bind_all(key);
-    if (!st.step() || st.is_null(0)) return std::nullopt;
+std::optional<QString> setting_row(const FileConnection& db, const QString& key) {
+    const std::optional<QString> text = settings_row(db, key);
+    if (!text) return std::nullopt;
     try {
-        const Json value = json_loads(st.text(0));
-        if (value.is_string() && !trim(value.to_string()).isEmpty()) return st.text(0);
+        const Json value = json_loads(*text);
+        if (value.is_string() && !trim(value.to_string()).isEmpty()) return text;
     } catch (const JsonError&) {
     }
     return std::nullopt;
@@ -262,26 +225,18 @@ LoadedCopy LoadedCopy::load(const QString& path, const QString& password) {
             char* header = copy.image_.data();
             if (header[18] == 2 && header[19] == 2) header[18] = header[19] = 1;
         }
-        if (sqlite3_open_v2(":memory:", &copy.db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            db_fail(copy.db_, SQLITE_NOMEM);
-        auto* bytes = reinterpret_cast<unsigned char*>(copy.image_.data());
-        const auto size = sqlite3_int64(copy.image_.size());
-        if (const int rc = sqlite3_deserialize(copy.db_, "main", bytes, size, size, SQLITE_DESERIALIZE_READONLY);
-            rc != SQLITE_OK)
-            db_fail(copy.db_, rc);
+        copy.db_.emplace(FileConnection::over_image(copy.image_));
         return copy;
     }
     // A plain copy is read from its file by SQLite, with its write-ahead log when one lies beside
     // it. What SQLite makes beside the file to read a log is taken away again at the end.
     for (const QString& end : {QStringLiteral("-wal"), QStringLiteral("-shm")})
         if (!QFileInfo::exists(copy.path_ + end)) copy.made_ << copy.path_ + end;
-    if (const int rc = sqlite3_open_v2(copy.path_.toUtf8().constData(), &copy.db_, SQLITE_OPEN_READONLY, nullptr);
-        rc != SQLITE_OK)
-        db_fail(copy.db_, rc);
+    copy.db_.emplace(copy.path_, FileConnection::Access::ReadOnly);
     // A read held from here to the end: what is checked is what is put back, whoever writes the file.
-    check_sqlite(copy.db_, sqlite3_exec(copy.db_, "BEGIN", nullptr, nullptr, nullptr));
+    copy.db_->run("BEGIN");
     try {
-        Statement st(copy.db_, "SELECT count(*) FROM sqlite_master");
+        Statement st = copy.db_->prepare("SELECT count(*) FROM sqlite_master");
         st.step();
     } catch (const DbError&) {
         // Not a database, or a damaged one: the check says which.
@@ -290,8 +245,8 @@ LoadedCopy LoadedCopy::load(const QString& path, const QString& password) {
 }
 
 LoadedCopy::LoadedCopy(LoadedCopy&& other) noexcept
-    : image_(std::move(other.image_)), db_(other.db_), path_(std::move(other.path_)), made_(std::move(other.made_)) {
-    other.db_ = nullptr;
+    : image_(std::move(other.image_)), db_(std::move(other.db_)), path_(std::move(other.path_)), made_(std::move(other.made_)) {
+    other.db_.reset();
     other.made_.clear();
 }
 
@@ -304,7 +259,7 @@ LoadedCopy& LoadedCopy::operator=(LoadedCopy&& other) noexcept {
 }
 
 LoadedCopy::~LoadedCopy() {
-    sqlite3_close(db_);
+    db_.reset();
     // Hundreds of megabytes: handed back in pieces (see give_back_pages). Only while no other
     // array shares them.
     if (!image_.isEmpty() && image_.isDetached()) give_back_pages(image_.data(), image_.size());
@@ -329,16 +284,12 @@ BackupCheck LoadedCopy::check(const CheckProgress& progress, const QString& work
         return !stopped;
     };
     try {
-        {
-            const Listening listening(db_, [&] { return go_on(0, 0); });
-            Statement st(db_, "PRAGMA integrity_check");
-            if (!st.step()) return {DAMAGED, QStringLiteral("integrity_check gave no answer")};
-            if (const QString answer = st.text(0); answer != QStringLiteral("ok")) return {DAMAGED, answer};
-        }
+        if (const QString answer = db_->integrity_check([&] { return go_on(0, 0); }); !answer.isEmpty())
+            return {DAMAGED, answer};
         bool settings = false;
         bool orders = false;
         {
-            Statement st(db_, "SELECT name FROM sqlite_master WHERE type='table'");
+            Statement st = db_->prepare("SELECT name FROM sqlite_master WHERE type='table'");
             while (st.step()) {
                 const QString name = st.text(0);
                 settings = settings || name == QStringLiteral("settings");
@@ -348,10 +299,10 @@ BackupCheck LoadedCopy::check(const CheckProgress& progress, const QString& work
         if (!settings || !orders) return {FOREIGN, QStringLiteral("no table settings or orders")};
         // Looked at before anything of the copy runs: a trigger of a name the program never gives
         // one would fire in the opening below.
-        for (const auto& entry : triggers_and_views(db_))
+        for (const auto& entry : triggers_and_views(*db_))
             if (!program_schema().objects.count(entry.first))
                 return {STRANGERS, QStringLiteral("foreign trigger or view: ") + entry.first};
-        return open_as_program(db_, !image_.isEmpty(), work_dir, go_on);
+        return open_as_program(*db_, !image_.isEmpty(), work_dir, go_on);
     } catch (const DbError& e) {
         if (stopped) return {{}, {}, true};
         return {reason_of(e), e.text()};
@@ -373,20 +324,18 @@ BackupCheck check_backup(const QString& path, const CheckProgress& progress) {
 RestoreResult put_back(const QString& db_path, const LoadedCopy& copy, const PutBackProgress& progress) {
     if (!copy.path().isEmpty() && QFileInfo(copy.path()).canonicalFilePath() == QFileInfo(db_path).canonicalFilePath())
         throw FileError(QStringLiteral("выбрана сама открытая база программы, а не её копия"));
-    Connection own;
-    open_db(own, db_path, SQLITE_OPEN_READWRITE);
-    sqlite3* dest = own.db;
-    sqlite3_busy_timeout(dest, 5000);
+    const FileConnection dest(db_path, FileConnection::Access::ReadWrite);
+    dest.wait_when_busy(5000);
     {
         // The safety copy, the copy itself and the journal of the pages it replaces.
-        const qint64 need = (2 * qint64(page_count(dest)) + page_count(copy.handle())) * page_size(dest);
+        const qint64 need = (2 * qint64(dest.page_count()) + copy.connection().page_count()) * dest.page_size();
         const QStorageInfo disk(QFileInfo(db_path).absolutePath());
         // Told as the full disk it would meet half-way, before anything is written.
         if (disk.isValid() && disk.bytesAvailable() < need + (16 << 20))
             throw DbError(QStringLiteral("not enough room for the restore: %1 bytes needed, %2 free")
                               .arg(need + (16 << 20))
                               .arg(disk.bytesAvailable()),
-                          SQLITE_FULL);
+                          DbError::Kind::DiskFull);
     }
 
     std::map<QString, std::optional<QString>> here;
@@ -394,8 +343,8 @@ RestoreResult put_back(const QString& db_path, const LoadedCopy& copy, const Put
     here[SECOND_FOLDER_DEVICE] = setting_row(dest, SECOND_FOLDER_DEVICE);
 
     // One bar over both copies: the safety copy's pages, then the copy's.
-    const int current = page_count(dest);
-    const int total = current + page_count(copy.handle());
+    const int current = dest.page_count();
+    const int total = current + copy.connection().page_count();
     const auto told = [&](int offset) {
         return [&progress, offset, total](int done, int) {
             if (progress) progress(std::min(offset + done, total), total);
@@ -412,19 +361,17 @@ RestoreResult put_back(const QString& db_path, const LoadedCopy& copy, const Put
 
     // In steps, to be heard from; the database's lock is held from the first step to the last,
     // whose commit puts the whole copy in place at once.
-    backup_all(dest, copy.handle(), PUT_BACK_STEP, told(current));
+    dest.copy_from(copy.connection(), PUT_BACK_STEP, told(current));
 
     // The copy is in place: what follows only sets this computer's own settings back, and a
     // failure there is told, not undone.
     try {
-        if (uses_wal(dest)) check_sqlite(dest, sqlite3_exec(dest, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr));
-        WriteScope scope(dest);
+        if (dest.uses_wal()) dest.run("PRAGMA journal_mode=DELETE");
+        WriteScope scope = dest.write_scope();
         for (const QString& key : RestoreJob::local_settings()) {
             const std::optional<QString> restored = setting_row(dest, key);
             if (here[key]) {
-                Statement st(dest, "INSERT OR REPLACE INTO settings VALUES (?, ?)");
-                st.bind_all(key, *here[key]);
-                st.exec();
+                write_settings_rows(dest, {{key, *here[key]}});
             } else if (restored) {
                 result.taken_from_copy << RestoreJob::local_setting_title(key) + QStringLiteral(": ") + json_loads(*restored).to_string();
             }
@@ -432,13 +379,9 @@ RestoreResult put_back(const QString& db_path, const LoadedCopy& copy, const Put
         // Where the second folder lay goes with the folder: this computer's when its folder was
         // kept, else the copy's with the copy's folder.
         if (here[SECOND_FOLDER_DEVICE]) {
-            Statement st(dest, "INSERT OR REPLACE INTO settings VALUES (?, ?)");
-            st.bind_all(SECOND_FOLDER_DEVICE, *here[SECOND_FOLDER_DEVICE]);
-            st.exec();
+            write_settings_rows(dest, {{SECOND_FOLDER_DEVICE, *here[SECOND_FOLDER_DEVICE]}});
         } else if (here[QStringLiteral("backup_dir2")]) {
-            Statement st(dest, "DELETE FROM settings WHERE key = ?");
-            st.bind_all(SECOND_FOLDER_DEVICE);
-            st.exec();
+            write_settings_rows(dest, {{SECOND_FOLDER_DEVICE, std::nullopt}});
         }
         scope.commit();
     } catch (const Error& e) {

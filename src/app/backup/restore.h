@@ -4,6 +4,7 @@
 // encrypted copies after the owner password changes.
 
 #include "app/backup/security.h"
+#include "app/store/file_connection.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,8 +12,6 @@
 
 #include <functional>
 #include <optional>
-
-struct sqlite3;
 
 namespace malvek {
 
@@ -59,13 +58,13 @@ public:
     BackupCheck check(const CheckProgress& progress = {}, const QString& work_dir = QString()) const;
     // The working copy's file in the folder (a killed check leaves it, and the journal beside it).
     static QString check_file(const QString& work_dir);
-    sqlite3* handle() const { return db_; }
+    const FileConnection& connection() const { return *db_; }
     const QString& path() const { return path_; }
 
 private:
     LoadedCopy() = default;
     QByteArray image_;  // an encrypted copy's database; empty for a plain one
-    sqlite3* db_ = nullptr;
+    std::optional<FileConnection> db_;
     QString path_;
     QStringList made_;  // the files beside the copy that SQLite may make, none there before
 };
@@ -97,9 +96,9 @@ using PutBackProgress = std::function<void(int done, int total)>;
 // connections of its own, so it may run on any thread once the program's connection is handed
 // over (Storage::hand_over_for_restore). Throws FileError or DbError (or what progress throws);
 // the database is then as it was.
-// A disk without room for the safety copy and the copy fails as a full one (SQLITE_FULL) before
-// anything is written; the open database itself chosen as the copy is a FileError. Unusable
-// settings of the copy are set back afterwards and named in the result.
+// A disk without room for the safety copy and the copy fails as a full one (a DbError of kind
+// DiskFull) before anything is written; the open database itself chosen as the copy is a
+// FileError. Unusable settings of the copy are set back afterwards and named in the result.
 RestoreResult put_back(const QString& db_path, const LoadedCopy& copy, const PutBackProgress& progress = {});
 // Re-keys the encrypted copies of the folder with the new header; returns how many succeeded.
 int rewrap_folder(const QString& folder_text, const std::optional<CryptoPair>& crypto);

@@ -1,9 +1,7 @@
 #include "app/importer/parse_internals.h"
 
-#include <QSet>
 
 #include <algorithm>
-#include <map>
 
 #include "app/base/text.h"
 
@@ -81,10 +79,16 @@ const QRegularExpression PLAIN_NUMBER = rx_whole(QStringLiteral("\\d+(?:[.,]\\d+
 const QRegularExpression NUMBER_WITH_UNIT = rx_whole(QStringLiteral("\\d+(?:[.,]\\d+)?") + UNIT_OF_MEASURE + QStringLiteral("\\.?"), true);
 const QRegularExpression UNIT_FIRST = rx(QStringLiteral("^") + UNIT_OF_MEASURE + QStringLiteral("\\.?(?![\\w\\-])"), true);
 
+// A word written as a name begins, a capital before small letters («Комплект цепи»), starts the name
+// after an article of digits, not a unit after a count («Ач» is a unit's own spelling).
+bool starts_a_name(const QString& rest) {
+    return rest.size() >= 3 && rest[0].isUpper() && rest[1].isLower() && rest[2].isLower();
+}
+
 bool is_pack_size(const NameMatch& m) {
     const QString rest = trim(m.rest);
     if (found(ONLY_UNIT, rest) || found(NUMBER_WITH_UNIT, m.article)) return true;
-    return !m.alt && found(PLAIN_NUMBER, m.article) && found(UNIT_FIRST, rest);
+    return !m.alt && found(PLAIN_NUMBER, m.article) && found(UNIT_FIRST, rest) && !starts_a_name(rest);
 }
 
 // A technical figure is a short number with its unit glued on, whatever the unit: «12V», «55W»,
@@ -103,10 +107,21 @@ bool is_size(const QString& run) { return run.size() <= FIGURE_MOST && found(SIZ
 // The digits an article made of digits alone has at least: fewer are a count, a size or a year.
 constexpr int ARTICLE_DIGITS_MIN = 5;
 
+// A grade the goods meet, which many makers' goods share: an oil's viscosity («5W-40», «75W-90»,
+// «SAE 0W20»), a gear oil's or a coolant's class («GL-5», «G12+»), a brake fluid's («DOT-4», «ДОТ 5.1»),
+// a standard («ГОСТ 1234-89», «ТУ 38.101»). Taken for an article it would match one maker's card to
+// every other's.
+const QRegularExpression GRADE = rx_whole(QStringLiteral(
+    "(?:SAE[\\s\\-]?)?\\d{1,2}W(?:[\\s\\-]?\\d{2,3})?|GL[\\s\\-]?[1-6]|G[\\s\\-]?1[1-3](?:\\+{1,2}|plus)?|"
+    "(?:DOT|ДОТ)[\\s\\-]?[345](?:[.,]1)?|(?:ГОСТ|ОСТ|ТУ|ISO|DIN)(?:\\s?Р)?[\\s\\-]?\\d[\\d.\\-]*"),
+    true);
+constexpr qsizetype GRADE_MOST = 24;  // no grade is longer
+bool is_grade(const QString& run) { return run.size() <= GRADE_MOST && found(GRADE, trim(run)); }
+
 // Whether what the comma rule took for an article looks like one: letters and digits mixed, or a
 // long run of digits, and no unit after a number.
 bool looks_like_article(const QString& run, const QString& rest) {
-    if (is_figure(run) || is_size(run)) return false;
+    if (is_figure(run) || is_size(run) || is_grade(run)) return false;
     int digits = 0;
     bool letter = false;
     for (const QChar c : run) {
@@ -114,13 +129,13 @@ bool looks_like_article(const QString& run, const QString& rest) {
         letter = letter || c.isLetter();
     }
     if (letter) return true;
-    return digits >= ARTICLE_DIGITS_MIN && !found(UNIT_WORD_FIRST, rest);
+    return digits >= ARTICLE_DIGITS_MIN && (!found(UNIT_WORD_FIRST, rest) || starts_a_name(rest));
 }
 
 // What the comma rule found: an article and not a pack size or a technical figure.
 bool is_comma_article(const NameMatch& m) {
     if (is_pack_size(m) || !looks_like_article(m.article, trim(m.rest))) return false;
-    return !m.alt || !(is_figure(*m.alt) || is_size(*m.alt));
+    return !m.alt || !(is_figure(*m.alt) || is_size(*m.alt) || is_grade(*m.alt));
 }
 
 // An article the name itself marks: «(арт. 0 986 452 041)», «арт. BKR6E», «артикул: 5W40-4L».
@@ -177,6 +192,7 @@ QString take_marked_article(QStringList& lines) {
         if (!m.hasMatch()) m = MARKED.match(line);
         if (!m.hasMatch()) continue;
         QString article = m.captured(1);
+        if (is_grade(article)) continue;
         article.removeIf([](QChar c) { return is_space(c.unicode()); });
         // squeezed first: the tidying patterns then meet no run of white space
         line = squeeze_ws(line.left(m.capturedStart(0)) + u' ' + line.mid(m.capturedEnd(0)));
@@ -188,6 +204,19 @@ QString take_marked_article(QStringList& lines) {
         return article;
     }
     return {};
+}
+
+// A mark a cell wrapped away from its article («…, арт.» over «46700») is read with it.
+const QRegularExpression MARK_AT_END = rx(QStringLiteral("(?:^|[\\s,;(])") + ARTICLE_MARK + QStringLiteral("$"), true);
+void join_marks_to_articles(QStringList& lines) {
+    QStringList out;
+    out.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = std::move(lines[i]);
+        if (i + 1 < lines.size() && may_mark_article(line) && found(MARK_AT_END, line)) line += u' ' + lines[++i];
+        out << std::move(line);
+    }
+    lines = std::move(out);
 }
 
 // A name that a cell wrapped after a hyphen («MANN-» over «FILTER») is one word again; a name
@@ -311,63 +340,6 @@ bool has_key(QStringView text, const QString& key) {
     return n == key.size();
 }
 
-// A brand as catalogues print it before the article: a word or two of Latin capitals.
-const QRegularExpression LATIN_BRAND = rx_whole(QStringLiteral("[A-Z][A-Z&\\-]{1,19}(?: [A-Z][A-Z&\\-]{1,19})?"));
-// Digits in groups an article is written in («100 136 0003»), or a few letters before them («KL 228»).
-const QRegularExpression GROUPED_ARTICLE = rx_whole(QStringLiteral("(?:\\d{2,}(?: \\d{2,}){1,4}|\\p{L}{1,4} \\d[\\w./\\-]*)"));
-
-// What the words of an article look like, whatever stands around them: letters and digits mixed, or
-// a long run of digits, and never a size, a figure with its unit or a pack.
-bool article_like(const QString& run, int digits_min) {
-    if (run.isEmpty() || run.size() > ARTICLE_MOST || is_figure(run) || is_size(run)) return false;
-    if (found(NUMBER_WITH_UNIT, run)) return false;
-    int digits = 0;
-    bool letter = false;
-    for (const QChar c : run) {
-        if (c.isDigit()) ++digits;
-        else if (c.isLetter()) letter = true;
-        else if (!QStringView(u"-./").contains(c)) return false;
-    }
-    return digits > 0 && (letter || digits >= digits_min);
-}
-
-// An article the name writes without a mark, in the places catalogues put it: in brackets at its
-// end («Болт колёсный М14х1,5 (WB-14152)»), or after the brand at its start («GATES 3225-00080
-// Шланг топливный»). The name keeps the rest.
-void take_written_article(QString& line, NameParts& out) {
-    if (line.endsWith(u')')) {
-        const qsizetype open = line.lastIndexOf(u'(');
-        const QString inner = open > 0 ? trim(line.mid(open + 1, line.size() - open - 2)) : QString();
-        const bool grouped = found(GROUPED_ARTICLE, inner);
-        if (!inner.isEmpty() && (grouped || article_like(inner, ARTICLE_DIGITS_MIN))) {
-            out.article = inner;
-            line = trim(line.left(open));
-            return;
-        }
-    }
-    if (line.isEmpty() || line.front().unicode() < u'A' || line.front().unicode() > u'Z') return;
-    const std::vector<QStringView> words = split_ws_views(line);
-    for (std::size_t k = 1; k <= 2 && k + 1 < words.size(); ++k) {
-        const QString brand = joined(words, 0, k);
-        const QString run = words[k].toString();
-        if (!found(LATIN_BRAND, brand) || !article_like(run, ARTICLE_DIGITS_MIN) || !words[k + 1].front().isLetter())
-            continue;
-        if (std::none_of(run.begin(), run.end(), [](QChar c) { return c.isDigit(); })) continue;
-        // the brand the row gives of its own is the whole brand: a few capitals after it begin the
-        // article («SKF» beside «SKF VKPC 88618 Насос»)
-        const QStringView second = k == 2 ? words[1] : QStringView();
-        if (k == 2 && !out.brand.isEmpty() && second.size() <= 5 && _n(words[0].toString()) == _n(out.brand) &&
-            std::all_of(second.begin(), second.end(), [](QChar c) { return c.unicode() >= u'A' && c.unicode() <= u'Z'; }))
-            out.article = second.toString() + u' ' + run;
-        else {
-            if (out.brand.isEmpty()) out.brand = brand;
-            out.article = run;
-        }
-        line = joined(words, k + 1, words.size());
-        return;
-    }
-}
-
 }  // namespace
 
 // _n drops what this class takes; is_key_junk is the same test, character by character, as the key is
@@ -405,7 +377,10 @@ NameParts split_name(const QString& name_cell_as_read, const QString& article_ce
     const QString name_cell = without_text_mark(trim(name_cell_as_read));
     QStringList lines = trimmed_lines(name_cell);
     if (lines.size() > 1) join_hyphen_wraps(lines);
-    NameParts out{QString(), QString(), {}, without_text_mark(trim(brand_cell))};
+    // a brand wrapped in its cell reads as one line, as a name does («HC-» over «CARGO»)
+    QStringList brand_lines = trimmed_lines(without_text_mark(trim(brand_cell)));
+    if (brand_lines.size() > 1) join_hyphen_wraps(brand_lines);
+    NameParts out{QString(), QString(), {}, brand_lines.join(u' ')};
 
     const QStringList parts = trimmed_lines(without_text_mark(trim(article_cell)));
     if (!parts.isEmpty()) {
@@ -417,6 +392,7 @@ NameParts split_name(const QString& name_cell_as_read, const QString& article_ce
     }
 
     if (lines.size() > 1) {
+        join_marks_to_articles(lines);
         const LabelledLines labelled = take_labelled_lines(lines);
         for (const QString& a : {labelled.article, labelled.code}) {
             if (a.isEmpty()) continue;
@@ -446,7 +422,6 @@ NameParts split_name(const QString& name_cell_as_read, const QString& article_ce
             lines = QStringList{trim(m->rest)};
         }
     }
-    if (out.article.isEmpty() && lines.size() == 1) take_written_article(lines[0], out);
 
     const QString key = _n(out.article);
     if (!out.article.isEmpty() && !lines.isEmpty()) cut_spaced_article(lines, key, out.alt_articles);
@@ -481,222 +456,6 @@ NameParts split_name(const QString& name_cell_as_read, const QString& article_ce
     return out;
 }
 
-}  // namespace malvek
-
-namespace malvek {
-
-namespace {
-
-// ---- the place where a table's names write their articles ----
-
-struct Tok {
-    QString text;  // without a comma or semicolon at its end
-    bool comma = false;
-};
-
-std::vector<Tok> tokens_of(const QString& name) {
-    std::vector<Tok> out;
-    for (QStringView v : split_ws_views(name)) {
-        Tok t{v.toString()};
-        while (!t.text.isEmpty() && (t.text.back() == u',' || t.text.back() == u';')) {
-            t.text.chop(1);
-            t.comma = true;
-        }
-        if (!t.text.isEmpty()) out.push_back(std::move(t));
-        else if (!out.empty()) out.back().comma = true;
-    }
-    return out;
-}
-
-bool any_lower(const QString& t) { return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLower(); }); }
-bool any_digit(const QString& t) { return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }); }
-bool all_digits(const QString& t) { return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }); }
-// A few Latin capitals standing before an article's digits («W 712/95», «KL 228»).
-constexpr qsizetype PREFIX_MOST = 5;
-bool latin_prefix(const QString& t, qsizetype most) {
-    return t.size() <= most && std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() >= u'A' && c.unicode() <= u'Z'; });
-}
-// A word as brands are written: capitals («MEYLE», «MANN-FILTER», «ЛУКОЙЛ») or a Latin word with its
-// capital («Denso»).
-bool caps_word(const QString& t) {
-    if (t.size() < 2 || any_digit(t)) return false;
-    if (any_lower(t))
-        return t.front().unicode() >= u'A' && t.front().unicode() <= u'Z' &&
-               std::all_of(t.begin() + 1, t.end(), [](QChar c) { return c.unicode() >= u'a' && c.unicode() <= u'z'; });
-    return std::all_of(t.begin(), t.end(), [](QChar c) { return c.isLetter() || c == u'-' || c == u'&' || c == u'.'; }) &&
-           std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLetter(); });
-}
-// What may be a piece of an article: a digit in it, no small letter (units, words) and no decimal
-// comma («57,1»).
-bool code_piece(const QString& t) { return any_digit(t) && !any_lower(t) && !t.contains(u',') && !t.contains(u'°'); }
-
-enum class Place { head, tail, bracket };
-
-struct Found {
-    qsizetype from = 0, to = 0;  // the article's tokens
-    qsizetype brand_from = 0;    // the brand's tokens run from here to the article (head: from 0)
-    QString article, brand;
-    bool branded = false;
-    QString alt{};  // the article with the brand's last word, where that may be its start
-};
-
-QString glue(const std::vector<Tok>& t, qsizetype from, qsizetype to) {
-    QString out;
-    for (qsizetype i = from; i < to; ++i) {
-        if (!out.isEmpty()) out += u' ';
-        out += t[size_t(i)].text;
-    }
-    return out;
-}
-
-// A date («от 24.01.2026») names a document, never goods.
-const QRegularExpression DATE = rx_whole(QStringLiteral("(?:0?[1-9]|[12]\\d|3[01])\\.(?:0?[1-9]|1[0-2])\\.(?:19|20)\\d\\d"));
-bool is_date(const QString& run) { return run.size() >= 6 && run.size() <= 10 && run[0].isDigit() && run.contains(u'.') && found(DATE, run); }
-
-// An article no other reading explains, as long as articles are: «H7» or «R16» may be a type.
-constexpr qsizetype CLEAR_KEY_MIN = 5;
-bool clear_article(const QString& run) {
-    if (_n(run).size() < CLEAR_KEY_MIN || is_figure(run) || is_size(run)) return false;
-    return article_like(QString(run).remove(u' '), ARTICLE_DIGITS_MIN) || found(GROUPED_ARTICLE, run) ||
-           (run.contains(u' ') && article_like(run.section(u' ', -1), ARTICLE_DIGITS_MIN));
-}
-
-// The article's start, with the digit groups and the few capitals written before its last piece.
-qsizetype extend_left(const std::vector<Tok>& t, qsizetype last, qsizetype floor, bool branded) {
-    qsizetype s = last;
-    if (all_digits(t[size_t(last)].text))
-        while (s - 1 >= floor && last - s < 4 && all_digits(t[size_t(s - 1)].text) && !t[size_t(s - 1)].comma) --s;
-    if (s - 1 >= floor && !t[size_t(s - 1)].comma && t[size_t(s)].text.front().isDigit() &&
-        latin_prefix(t[size_t(s - 1)].text, branded ? 2 : 5))
-        --s;
-    return s;
-}
-
-// The brand's words before `at`: capitals, at most three, leaving `floor` words before them.
-// A word's alphabet: 1 Latin, 2 Cyrillic, 0 none (digits and signs) or both.
-int alphabet_of(const QString& w) {
-    int a = 0;
-    for (QChar c : w) {
-        const char16_t u = c.unicode();
-        const int here = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') ? 1 : (u >= 0x0400 && u <= 0x04FF) ? 2 : 0;
-        if (here && a && here != a) return 0;
-        if (here) a = here;
-    }
-    return a;
-}
-
-// A brand of several words is written in one alphabet: «ГРМ» before «FEBI BILSTEIN» is the name's.
-qsizetype brand_start(const std::vector<Tok>& t, qsizetype at, qsizetype floor) {
-    qsizetype b = at;
-    int alphabet = 0;
-    while (b - 1 >= floor && at - b < 3 && caps_word(t[size_t(b - 1)].text) && (b == at || !t[size_t(b - 1)].comma)) {
-        const int a = alphabet_of(t[size_t(b - 1)].text);
-        if (a && alphabet && a != alphabet) break;
-        if (a) alphabet = a;
-        --b;
-    }
-    return b;
-}
-
-std::optional<Found> find_at(const std::vector<Tok>& t, Place p, bool branded) {
-    const qsizetype n = qsizetype(t.size());
-    if (n < 2) return std::nullopt;
-    Found f;
-    if (p == Place::bracket) {
-        const QString& last = t.back().text;
-        if (!last.endsWith(u')')) return std::nullopt;
-        qsizetype open = n - 1;
-        while (open >= 0 && !t[size_t(open)].text.startsWith(u'(')) --open;
-        if (open < 1) return std::nullopt;
-        const QString whole = glue(t, open, n);
-        const QString inner = trim(whole.mid(1, whole.size() - 2));
-        if (inner.isEmpty() || !any_digit(inner) || any_lower(inner) || inner.contains(u',') || is_size(inner))
-            return std::nullopt;
-        f.from = open;
-        f.to = n;
-        f.article = inner;
-        f.brand_from = brand_start(t, open, 1);
-        f.branded = f.brand_from < open;
-        if (f.branded) f.brand = glue(t, f.brand_from, open);
-        return f;
-    }
-    if (p == Place::tail) {
-        // what brackets close at the end is read as brackets are, without them
-        if (t.back().text.endsWith(u')')) return find_at(t, Place::bracket, branded);
-        const qsizetype last = n - 1;
-        if (!code_piece(t[size_t(last)].text) || t[size_t(last - 1)].comma) return std::nullopt;
-        const qsizetype s = extend_left(t, last, 1, branded);
-        const QString run = glue(t, s, n);
-        if (is_size(run) || (s == last && (is_figure(run) || is_date(run)))) return std::nullopt;
-        f.from = s;
-        f.to = n;
-        f.article = run;
-        f.brand_from = brand_start(t, s, 1);
-        f.branded = f.brand_from < s;
-        if (f.branded) f.brand = glue(t, f.brand_from, s);
-        if (f.branded && latin_prefix(t[size_t(s - 1)].text, 5) && t[size_t(s)].text.front().isDigit())
-            f.alt = glue(t, s - 1, n);
-        return f;
-    }
-    // head: the words before the first one with a small letter
-    qsizetype e = 0;
-    while (e < n && !any_lower(t[size_t(e)].text)) ++e;
-    if (e == 0 || e == n) return std::nullopt;
-    qsizetype d = 0;
-    while (d < e && !any_digit(t[size_t(d)].text)) ++d;
-    if (d == e || !code_piece(t[size_t(e - 1)].text)) return std::nullopt;
-    for (qsizetype i = d; i < e; ++i)
-        if (!code_piece(t[size_t(i)].text) && !latin_prefix(t[size_t(i)].text, 5)) return std::nullopt;
-    qsizetype s = d;
-    // a comma closes the brand: the capitals after it, before the digits, begin the article
-    qsizetype comma = -1;
-    for (qsizetype i = 0; i < d; ++i)
-        if (t[size_t(i)].comma) comma = i;
-    const bool closed = comma >= 0 && std::all_of(t.begin() + comma + 1, t.begin() + d, [](const Tok& k) { return latin_prefix(k.text, 5); });
-    if (closed) s = comma + 1;
-    else if (s >= 1 && !t[size_t(s - 1)].comma && t[size_t(s)].text.front().isDigit() && latin_prefix(t[size_t(s - 1)].text, branded ? 2 : 5) &&
-             (!branded || s >= 2))
-        --s;
-    for (qsizetype i = 0; i < s; ++i)
-        if (!caps_word(t[size_t(i)].text)) return std::nullopt;
-    const QString run = glue(t, s, e);
-    if (is_size(run) || (s == e - 1 && (is_figure(run) || is_date(run)))) return std::nullopt;
-    f.from = s;
-    f.to = e;
-    f.article = run;
-    f.brand_from = 0;
-    f.branded = s > 0;
-    if (f.branded) f.brand = glue(t, 0, s);
-    if (!closed && f.branded && s >= 2 && latin_prefix(t[size_t(s - 1)].text, 5) && t[size_t(s)].text.front().isDigit())
-        f.alt = glue(t, s - 1, e);
-    return f;
-}
-
-QString rest_of(const std::vector<Tok>& t, const Found& f) {
-    QString out;
-    for (qsizetype i = 0; i < qsizetype(t.size()); ++i) {
-        if (i >= std::min(f.from, f.brand_from) && i < f.to) continue;
-        if (!out.isEmpty()) out += u' ';
-        out += t[size_t(i)].text;
-        if (t[size_t(i)].comma && i + 1 < qsizetype(t.size())) out += u',';
-    }
-    return strip_chars(out, QStringLiteral(" ,;/-"));
-}
-
-// The brand the row gives of its own (its cell, its label) is the whole brand: the capitals the name
-// writes after it begin the article («SKF» beside «Насос водяной SKF VKPC 88618»).
-void own_brand_whole(const std::vector<Tok>& t, const QString& brand, Found& cut) {
-    const qsizetype words = brand.count(u' ') + 1;  // a doubled space fails the key below, as it should
-    const qsizetype at = cut.brand_from + words;
-    if (at + 1 != cut.from || !latin_prefix(t[size_t(at)].text, PREFIX_MOST) || _n(glue(t, cut.brand_from, at)) != _n(brand)) return;
-    cut.from = at;
-    cut.article = glue(t, at, cut.to);
-    cut.brand = brand;
-    cut.alt.clear();
-}
-
-}  // namespace
-
 // The numbers of the rows written before the names, as a PDF reads a narrow number column into
 // the name's: «1 Фильтр», «2 Свеча» counting up. Taken off when most of the names begin so.
 void drop_row_numbers(std::vector<ParsedLine>& lines) {
@@ -712,150 +471,6 @@ void drop_row_numbers(std::vector<ParsedLine>& lines) {
         if (sp > 0 && l.name.left(sp) == QString::number(expected)) {
             l.name = trim(l.name.mid(sp + 1));
             ++expected;
-        }
-    }
-}
-
-void read_articles_in_names(std::vector<ParsedLine>& lines) {
-    if (lines.empty()) return;
-    // Where the article came from: the name (the row's own split found it there) or another cell.
-    struct Seen {
-        bool from_name = false;
-        std::vector<Tok> tokens;
-    };
-    std::vector<Seen> seen(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const ParsedLine& l = lines[i];
-        const QString raw = l.raw_name.isEmpty() ? l.name : l.raw_name;
-        seen[i].from_name = !l.article.isEmpty() && _n(raw).contains(_n(l.article)) && !_n(l.name).contains(_n(l.article));
-        seen[i].tokens = tokens_of(seen[i].from_name ? raw : l.name);
-    }
-    // The place most names write an article at, one of them clearly: the names of one table write
-    // theirs alike, so the others are read there too.
-    // lines without a price where others carry one (a kit's parts the table did not tell) say
-    // nothing of where the goods write their articles
-    const auto priced = [](const ParsedLine& l) { return l.price_net || l.price_gross || l.sum_net || l.sum_gross; };
-    const bool any_priced = std::any_of(lines.begin(), lines.end(), priced);
-    std::vector<char> told(lines.size());
-    int n = 0;
-    for (size_t i = 0; i < lines.size(); ++i) n += (told[i] = !lines[i].left_out && (!any_priced || priced(lines[i])));
-    std::optional<Place> place;
-    int best = 0;
-    std::vector<std::optional<Found>> at(lines.size()), kept;  // at a place, and at the one taken
-    for (Place p : {Place::bracket, Place::tail, Place::head}) {
-        int any = 0;
-        for (size_t i = 0; i < lines.size(); ++i)
-            if ((at[i] = find_at(seen[i].tokens, p, true)) && told[i]) ++any;
-        if (any * 5 < n * 3 || any <= best) continue;
-        // one of them clearly an article (the patterns that tell are the dear part: once is enough)
-        bool clear = false;
-        for (size_t i = 0; i < lines.size() && !clear; ++i) clear = at[i] && told[i] && clear_article(at[i]->article);
-        if (!clear) continue;
-        best = any;
-        place = p;
-        kept = at;
-    }
-    if (!place) return;
-    int branded = 0;
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (kept[i] && kept[i]->branded && told[i]) ++branded;
-    const bool brands = branded * 5 >= best * 3;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        ParsedLine& l = lines[i];
-        // a brand the row gives apart from the name (its cell) leaves none in it: the capitals
-        // before the digits are the article's
-        bool brand_apart = false;
-        if (brands && !l.brand.isEmpty()) {
-            const std::optional<Found>& k = kept[i];
-            if (!k) brand_apart = !_n(glue(seen[i].tokens, 0, qsizetype(seen[i].tokens.size()))).contains(_n(l.brand));
-            else if (k->branded && k->brand != l.brand) brand_apart = !_n(k->brand).contains(_n(l.brand));
-        }
-        const auto f = brands && !brand_apart ? kept[i] : find_at(seen[i].tokens, *place, false);
-        if (!f) continue;
-        Found cut = *f;
-        const std::vector<Tok>& t = seen[i].tokens;
-        if (!l.brand.isEmpty() && cut.brand_from < cut.from) own_brand_whole(t, l.brand, cut);
-        if (seen[i].from_name) {
-            const QString had = _n(l.article), now = _n(cut.article);
-            if (now == had || !now.contains(had)) continue;
-        } else if (!l.article.isEmpty() && _n(l.article) != _n(cut.article)) {
-            // the code column's own article written whole where the name writes its article, the
-            // capitals before the digits with it («NORMA TORRO 16-27/9» beside «TORRO 16-27/9»)
-            const qsizetype m = split_ws_views(l.article).size();
-            if (m > 1 && cut.to - m >= cut.brand_from && _n(glue(t, cut.to - m, cut.to)) == _n(l.article)) {
-                cut.from = cut.to - m;
-                cut.article = l.article;
-                cut.alt.clear();
-                cut.brand = cut.brand_from < cut.from ? glue(t, cut.brand_from, cut.from) : QString();
-            } else {
-                l.alt_articles.prepend(l.article);
-            }
-        }
-        l.article = cut.article;
-        if (!cut.alt.isEmpty() && !l.alt_articles.contains(cut.alt)) l.alt_articles << cut.alt;
-        if (brands && !cut.brand.isEmpty() && l.brand.isEmpty()) l.brand = cut.brand;
-        if (!brands || brand_apart) cut.brand_from = cut.from;
-        const QString rest = rest_of(t, cut);
-        if (!rest.isEmpty()) l.name = rest;
-    }
-    // an article's mark left at the end of a name whose article is read goes with it
-    static const QRegularExpression mark_left = rx(QStringLiteral("[\\s,;]*") + ARTICLE_MARK + QStringLiteral("$"), true);
-    for (ParsedLine& l : lines)
-        if (!l.article.isEmpty())
-            if (const auto m = mark_left.match(l.name); m.hasMatch() && m.capturedStart() > 0) l.name.truncate(m.capturedStart());
-}
-
-namespace {
-
-// A brand of several words whose last word is a few Latin capitals, standing right before an
-// article that begins with a digit, may as well have that word as the article's start: «SKF VKPC
-// 88618» is the brand «SKF VKPC» and «88618», or «SKF» and «VKPC 88618».
-struct BrandOrArticle {
-    QString head, word;  // the brand is head and word
-};
-
-
-std::optional<BrandOrArticle> brand_or_article(const ParsedLine& l) {
-    if (l.article.isEmpty() || !l.article.front().isDigit()) return std::nullopt;
-    const qsizetype sp = l.brand.lastIndexOf(u' ');
-    if (sp <= 0) return std::nullopt;
-    const QString word = l.brand.mid(sp + 1);
-    // two capitals before the digits are the article's already
-    if (word.size() < 3 || !latin_prefix(word, PREFIX_MOST)) return std::nullopt;
-    const QString raw = squeeze_ws(l.raw_name.isEmpty() ? l.name : l.raw_name);
-    if (!raw.contains(l.brand + u' ' + l.article)) return std::nullopt;
-    return BrandOrArticle{trim(l.brand.left(sp)), word};
-}
-
-const QString BRAND_OR_ARTICLE = QStringLiteral("Бренд «%1» и артикул «%2» или бренд «%3» и артикул «%4» — проверьте");
-
-}  // namespace
-
-void weigh_brand_words(std::vector<ParsedLine>& lines) {
-    std::vector<std::optional<BrandOrArticle>> two(lines.size());
-    QSet<QString> brands;                      // the brands of the lines read one way only
-    std::map<QString, QSet<QString>> words;    // the words after each brand's head
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if ((two[i] = brand_or_article(lines[i]))) words[_n(two[i]->head)] << two[i]->word;
-        else if (!lines[i].brand.isEmpty()) brands << _n(lines[i].brand);
-    }
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (!two[i]) continue;
-        ParsedLine& l = lines[i];
-        const BrandOrArticle& b = *two[i];
-        const QString longer = b.word + u' ' + l.article;
-        // the head standing alone as a brand elsewhere, or before other capitals and digits, is the
-        // brand; the whole standing as a brand before an article of another shape is one
-        const bool head_is_brand = brands.contains(_n(b.head)) || words[_n(b.head)].size() > 1;
-        const bool whole_is_brand = brands.contains(_n(l.brand));
-        if (head_is_brand && !whole_is_brand) {
-            l.alt_articles.removeAll(longer);
-            l.alt_articles.prepend(l.article);
-            l.article = longer;
-            l.brand = b.head;
-        } else if (!whole_is_brand) {
-            if (!l.alt_articles.contains(longer)) l.alt_articles << longer;
-            l.doubts << BRAND_OR_ARTICLE.arg(l.brand, l.article, b.head, longer);
         }
     }
 }

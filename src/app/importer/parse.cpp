@@ -453,7 +453,38 @@ void add_vat_below(std::vector<ParsedLine>& lines, const std::vector<TotalFigure
     }
 }
 
-ParsedDoc parse_checked(const DocContent& content, const QString& path, const QString& own_name) {
+// The tables of the plan read as goods tables, in order; `ctx` is set for the document's numbers.
+std::vector<ReadTable> read_tables(const std::vector<Planned>& plan, const DocContent& content, std::optional<bool> vat,
+                                   TableContext& ctx) {
+    ctx = number_context(plan);
+    ctx.stated = text_totals(content.text, ctx.form);
+    std::vector<ReadTable> tables;
+    tables.reserve(plan.size());
+    for (const Planned& p : plan) {
+        ctx.header_texts = p.texts;
+        ctx.spans = p.spans;
+        ctx.uncomputed = p.index < content.table_info.size() ? &content.table_info[p.index].uncomputed : nullptr;
+        ctx.before = p.continued && !tables.empty() ? tables.back().read.end : TableEnd::other;
+        tables.push_back({&p, read_goods_table(*p.table, p.roles, p.start, vat, ctx)});
+    }
+    return tables;
+}
+
+// The item blocks of the text (cards, a receipt's items) as a goods table of their own, which no
+// table of the file is.
+std::optional<Planned> planned_item_blocks(const DocContent& content) {
+    auto table = std::make_shared<Table>(item_blocks_table(content.text));
+    const auto header = table->empty() ? std::nullopt : _find_header(*table);
+    if (!header) return std::nullopt;
+    MergedHeader merged = _merge_header(*table, header->index);
+    Planned p{table.get(), content.tables.size(), std::move(merged.roles), std::move(merged.texts), merged.start};
+    p.joined = std::move(table);
+    return p;
+}
+
+ParsedDoc parse_checked(const DocContent& read, const QString& path, const QString& own_name) {
+    const std::optional<DocContent> joined = tables_joined_across_pages(read);
+    const DocContent& content = joined ? *joined : read;
     ParsedDoc doc{path};
     doc.supplier = find_supplier(content.text, own_name);
     std::optional<bool> vat = _prices_include_vat(content.text);
@@ -468,17 +499,14 @@ ParsedDoc parse_checked(const DocContent& content, const QString& path, const QS
         throw ImportRefusal(CORRECTION_TEXT);
     bool split_kopecks = false;
     for (Planned& p : plan) split_kopecks = join_kopecks(p) || split_kopecks;
-    TableContext ctx = number_context(plan);
-    ctx.stated = text_totals(content.text, ctx.form);
-    std::vector<ReadTable> tables;
-    tables.reserve(plan.size());
-    for (const Planned& p : plan) {
-        ctx.header_texts = p.texts;
-        ctx.spans = p.spans;
-        ctx.uncomputed = p.index < content.table_info.size() ? &content.table_info[p.index].uncomputed : nullptr;
-        ctx.before = p.continued && !tables.empty() ? tables.back().read.end : TableEnd::other;
-        tables.push_back({&p, read_goods_table(*p.table, p.roles, p.start, vat, ctx)});
-    }
+    TableContext ctx;
+    std::vector<ReadTable> tables = read_tables(plan, content, vat, ctx);
+    // goods written as item blocks, where no table holds any
+    if (std::all_of(tables.begin(), tables.end(), [](const ReadTable& t) { return t.read.lines.empty(); }))
+        if (std::optional<Planned> items = planned_item_blocks(content)) {
+            plan = {std::move(*items)};
+            tables = read_tables(plan, content, vat, ctx);
+        }
     QStringList notes;
     keep_one_document(tables, content, path, notes);
     std::vector<TotalFigure> figures;

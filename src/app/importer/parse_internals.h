@@ -165,17 +165,9 @@ NameParts split_name(const QString& name_cell, const QString& article_cell = {},
 // A cell written as text with the spreadsheet's text marker («'0451103316»): the value after it. An
 // apostrophe that a second one closes is a quote of the name («'Sport' коврики»).
 QString without_text_mark(const QString& cell);
-// The lines of a table without an article column: where most of their names write an article at
-// the same place (at the end, in brackets at the end, at the start, after a brand or not), each
-// name's article is read there, beside a code column's own code, which becomes a further article.
-void read_articles_in_names(std::vector<ParsedLine>& lines);
 // The numbers of the rows written before the names («1 Фильтр», «2 Свеча» counting up), as a PDF
 // reads a narrow number column into the name's: taken off when most of the names begin so.
 void drop_row_numbers(std::vector<ParsedLine>& lines);
-// The lines whose brand's last capitals may begin the article («SKF VKPC 88618»): read as the rest
-// of the table tells (the head a brand alone elsewhere, or before other capitals), else both
-// readings are named on the line.
-void weigh_brand_words(std::vector<ParsedLine>& lines);
 
 // ---- the document's totals and VAT wording (totals.cpp) ----
 
@@ -314,6 +306,19 @@ TakenBack take_out_credits(std::vector<ParsedLine>& lines, std::vector<StatedFig
 // side by side («было» / «стало», «до изменения» / «после изменения»), or rows of increase and
 // decrease, whatever its title says.
 bool corrects_by_structure(const Table& rows, const std::vector<QString>& header_texts, int start);
+
+// A goods table printed wider than its page, its further columns on the next page beside the same
+// rows (names and quantities on one, prices on the other, neither a goods table alone): the content
+// with each such pair read as one table side by side; none where the document has no such pair.
+std::optional<DocContent> tables_joined_across_pages(const DocContent& content);
+
+// Goods written as blocks of lines with no table (a web shop's item cards, a fiscal receipt's
+// items), each known by a line of its quantity times its price whose sum, on that line or alone
+// just below it, they give: a goods table of a header row and a row an item, with the name (on the
+// item's line before its quantity, else its numbered lines above), the article and brand of a
+// card's «BRAND · Артикул: …» line, the unit, price, sum and, where each item's VAT below it is the
+// rate's share of its sum, the rate and prices with VAT. Empty where the text holds no such item.
+Table item_blocks_table(const QString& text);
 
 // _parse_table with the whole header and the document's number form, and the table's totals.
 TableRead read_goods_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price,

@@ -231,8 +231,6 @@ public:
         // services first: their names write no article, and do not tell where the goods' do
         out.services = leave_out_services(out.lines);
         drop_row_numbers(out.lines);
-        if (!has(Role::article)) read_articles_in_names(out.lines);
-        if (!has(Role::article) && !has(Role::brand)) weigh_brand_words(out.lines);
         // a price column none of whose cells gave a price
         if (prices_written_ && !prices_read_)
             for (ParsedLine& l : out.lines)
@@ -892,30 +890,8 @@ private:
         const QString article_value = get(Role::article);
         QString code = without_text_mark(trim(get(Role::code)));
         code.remove(u'\n');
-        // a code column beside no article column is the supplier's own code: an article the name
-        // writes («BOSCH, 0242236565 Свеча», «арт. W 712/95») comes first, the code after it
-        NameParts parts;
-        if (article_value.isEmpty() && !code.isEmpty()) {
-            parts = split_name(name_cell, {}, get(Role::brand), false);
-            if (parts.article.isEmpty()) parts = split_name(name_cell, get(Role::code), get(Role::brand), false);
-            else if (_n(code) != _n(parts.article)) {
-                // the code column writes whole the article whose last words the name's reading took,
-                // the capitals before its digits read as the brand («SKF VKPC 88618» beside «VKPC 88618»)
-                const QStringList words = split_ws(code);
-                const qsizetype lead = code.size() - parts.article.size();
-                if (words.size() > 1 && lead > 0 && code.endsWith(parts.article) && code[lead - 1].isSpace() &&
-                    name_cell.contains(code)) {
-                    const QString head = trim(code.left(lead));
-                    if (parts.brand == head) parts.brand.clear();
-                    else if (parts.brand.endsWith(u' ' + head)) parts.brand = trim(parts.brand.left(parts.brand.size() - head.size()));
-                    parts.article = code;
-                } else {
-                    parts.alt_articles.prepend(code);
-                }
-            }
-        } else {
-            parts = split_name(name_cell, article_value.isEmpty() ? get(Role::code) : article_value, get(Role::brand), false);
-        }
+        // the code serves as the article where the row has none, and as one more beside it
+        NameParts parts = split_name(name_cell, article_value.isEmpty() ? get(Role::code) : article_value, get(Role::brand), false);
         if (!article_value.isEmpty() && !code.isEmpty() && _n(code) != _n(parts.article)) parts.alt_articles << code;
 
         ParsedLine l{parts.name};

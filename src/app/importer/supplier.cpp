@@ -70,12 +70,25 @@ const QRegularExpression DATE_WORDS = rx(QStringLiteral("[\"«]?(\\d{1,2})[\"»]
 // find_doc_title
 const QString DATE = QStringLiteral(
     "(\\d{1,2}[.\\-/]\\d{1,2}[.\\-/]\\d{2,4}|\\d{4}-\\d{2}-\\d{2}|[\"«]?\\d{1,2}[\"»]?\\s+[а-яё]+\\s+\\d{4})");
-// A Latin N stands for «№» before a number («Накладная N 204»).
-const QString TITLE_KINDS = QStringLiteral(
+// The kinds of document a title names. A fiscal receipt is «Кассовый чек», its number «Чек № 45».
+const QString KIND = QStringLiteral(
     "(УПД|Универсальный передаточный документ|Сч[её]т-фактура|Товарная накладная|Расходная накладная|Накладная|"
-    "ТОРГ-12|Сч[её]т на оплату|Сч[её]т-договор|Сч[её]т-оферта|Товарный чек|Заказ покупателя|(?-i:Заказ|ЗАКАЗ)|Сч[её]т)"
-    "[\\s,]*(?:№|(?-i:N)(?=\\s*\\d))\\s*([^\\s,]+)");
+    "ТОРГ-12|Сч[её]т на оплату|Сч[её]т-договор|Сч[её]т-оферта|Товарный чек|Кассовый чек|Заказ покупателя|"
+    "(?-i:Заказ|ЗАКАЗ|Чек|ЧЕК)|Сч[её]т)");
+// A Latin N stands for «№» before a number («Накладная N 204»).
+const QString TITLE_KINDS = KIND + QStringLiteral("[\\s,]*(?:№|(?-i:N)(?=\\s*\\d))\\s*([^\\s,]+)");
 const QRegularExpression TITLE = rx(TITLE_KINDS + QStringLiteral("\\s*от\\s*") + DATE, true);
+// A heading whose number and date stand in cells beside it, with no «от» between them («ТОВАРНАЯ
+// НАКЛАДНАЯ № 5531 14.12.2026», «ТОВАРНАЯ НАКЛАДНАЯ 89 14.03.2024»): the kind begins its line, the
+// number holds a digit.
+const QRegularExpression HEADING_IN_CELLS =
+    rx(QStringLiteral("(?:^|\\n)[ \\t]*") + KIND +
+           QStringLiteral("[ \\t]*(?:(?:№|(?-i:N)(?=[ \\t]*\\d))[ \\t]*)?([^\\s,№]*\\d[^\\s,]*)[ \\t]+") + DATE,
+       true);
+// A heading and its number on one line, the date beginning the next (a receipt's «Чек № 45 Смена №
+// 112» over «15.12.2026 14:22»).
+const QRegularExpression DATE_BELOW =
+    rx(QStringLiteral("(?:^|\\n)[ \\t]*") + TITLE_KINDS + QStringLiteral("[^\\n]*\\n[ \\t]*") + DATE, true);
 // A heading line that is the title and its number alone, its date elsewhere or not printed («Н А К Л
 // А Д Н А Я  № 2 0 4» as a PDF's spaced letters read).
 const QRegularExpression TITLE_LINE = rx_whole(QStringLiteral("[ \\t]*") + TITLE_KINDS + QStringLiteral("[ \\t]*"), true);
@@ -383,6 +396,9 @@ const QRegularExpression OWN_TITLE = rx(QStringLiteral("(?:^|\\n)[ \\t]*([^\\s\\
                                                        "[ \\t]+от[ \\t]*(?:[/|][^\\d\\n]{0,12})?") + DATE,
                                         true);
 const QRegularExpression CONTRACT = rx(QStringLiteral("договор|контракт|доверенност|поручени|(?<![а-яё])акт(?![а-яё])|наряд"), true);
+// Words that name another document as the reason of this one or as the one it goes with: «Основание
+// Счет», «По заказу», «К счёту», «Согласно договору».
+const QRegularExpression NAMES_ANOTHER = rx(QStringLiteral("основани|^(?:к|по|согласно)(?![а-яё])"), true);
 // A number and a date in fields of their own, named by the same word: «Номер заказа: 760-9704» and
 // on a line near it «Дата заказа: 21.05.2026».
 const QRegularExpression NUMBER_FIELD = rx(QStringLiteral("(?:^|\\n)[ \\t]*(?:номер|№)[ \\t]+([а-яё]{3,20})[ \\t]*:?[ \\t]*([^\\s,]*\\d[^\\s,]*)[ \\t]*(?=\\n)"), true);
@@ -393,8 +409,9 @@ QString own_title(const QString& t) {
     BasisLines basis(t);
     for (auto all = OWN_TITLE.globalMatch(t); all.hasNext();) {
         const auto m = all.next();
-        if (found(CONTRACT, m.captured(1)) || basis.on_basis_line(m.capturedStart(1))) continue;
-        return trim(m.captured(1)) + QStringLiteral(" № ") + m.captured(2) + QStringLiteral(" от ") + _norm_date(m.captured(3));
+        const QString words = trim(m.captured(1));
+        if (found(CONTRACT, words) || found(NAMES_ANOTHER, words) || basis.on_basis_line(m.capturedStart(1))) continue;
+        return words + QStringLiteral(" № ") + m.captured(2) + QStringLiteral(" от ") + _norm_date(m.captured(3));
     }
     return {};
 }
@@ -519,6 +536,25 @@ QString _norm_date(const QString& text) {
 
 namespace {
 
+// The title of a kind, number and date as the document writes them; an invoice's kind is УПД where
+// the text names that.
+QString title_of(const QString& kind, const QString& number, const QString& date, const QString& t) {
+    const bool upd = match_at_start(INVOICE_KIND, kind).hasMatch() && found(MENTIONS_UPD, t);
+    return (upd ? QStringLiteral("УПД") : kind) + QStringLiteral(" № ") + number + QStringLiteral(" от ") + _norm_date(date);
+}
+
+// The first title that `re` finds whose kind heads its line, its number and date beside or under
+// it, not on the line of a delivery's reason; its number is no date.
+QString title_beside(const QRegularExpression& re, const QString& t) {
+    BasisLines basis(t);
+    for (auto all = re.globalMatch(t); all.hasNext();) {
+        const auto m = all.next();
+        if (basis.on_basis_line(m.capturedStart(1)) || found(WHOLE_DATE, m.captured(2))) continue;
+        return title_of(m.captured(1), m.captured(2), m.captured(3), t);
+    }
+    return {};
+}
+
 QString dated_title(const QString& text, bool undated_too) {
     const QString t = spaces_squeezed(letters_joined(text));
     // the document's own number box first
@@ -529,27 +565,18 @@ QString dated_title(const QString& text, bool undated_too) {
         const QString kind = w.hasMatch() ? squeeze_ws(w.captured(0)) : QStringLiteral("Товарная накладная");
         return kind + QStringLiteral(" № ") + box->number + QStringLiteral(" от ") + _norm_date(box->date);
     }
-    // the first title not named as the reason for the delivery, else that one
-    QRegularExpressionMatch m;
+    // the first title not named as the reason for the delivery: another document's never is
     BasisLines basis(t);
-    bool own = false;
     for (auto all = TITLE.globalMatch(t); all.hasNext();) {
-        const auto next = all.next();
-        if (!m.hasMatch()) m = next;
-        if (!basis.on_basis_line(next.capturedStart(0))) {
-            m = next;
-            own = true;
-            break;
-        }
+        const auto m = all.next();
+        if (!basis.on_basis_line(m.capturedStart(0)))
+            return title_of(m.captured(1), m.captured(2), m.captured(3), t);
     }
-    if (!own) {
-        if (QString title = own_title(t); !title.isEmpty()) return title;
-        if (QString title = field_title(t); !title.isEmpty()) return title;
-    }
-    if (!m.hasMatch()) return undated_too ? undated_title(t) : QString();
-    QString kind = m.captured(1);
-    if (match_at_start(INVOICE_KIND, kind).hasMatch() && found(MENTIONS_UPD, t)) kind = QStringLiteral("УПД");
-    return kind + QStringLiteral(" № ") + m.captured(2) + QStringLiteral(" от ") + _norm_date(m.captured(3));
+    for (const QRegularExpression* re : {&HEADING_IN_CELLS, &DATE_BELOW})
+        if (QString title = title_beside(*re, t); !title.isEmpty()) return title;
+    if (QString title = own_title(t); !title.isEmpty()) return title;
+    if (QString title = field_title(t); !title.isEmpty()) return title;
+    return undated_too ? undated_title(t) : QString();
 }
 
 }  // namespace

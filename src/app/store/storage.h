@@ -12,6 +12,7 @@
 #include "app/backup/security.h"
 #include "app/store/settings.h"
 #include "app/stock/stock.h"
+#include "app/store/file_connection.h"
 #include "app/store/storage_base.h"
 
 #include <QString>
@@ -58,9 +59,8 @@ long long _next_number_of(const Json& v);
 // The number the order counter stands at (past the highest number given when the counter is
 // unusable), up to MAX_ORDER_NUMBER + 1 when the numbers are used up.
 long long _order_counter(sqlite3* db);
-// Storage::reset_unusable_settings and Storage::settings_reset_shown on a connection of the caller's.
-QStringList reset_unusable_settings(sqlite3* db);
-void settings_reset_shown(sqlite3* db);
+// Storage::reset_unusable_settings on a connection of the caller's (a restore's).
+QStringList reset_unusable_settings(const FileConnection& file);
 // The plate key by which orders are found (the clients' plate rule).
 QString _norm_plate(const QString& s);
 

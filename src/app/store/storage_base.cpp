@@ -50,6 +50,30 @@ bool changes_data(std::string_view sql) {
 
 }  // namespace
 
+namespace {
+
+int code_of(DbError::Kind kind) {
+    switch (kind) {
+    case DbError::Kind::Damaged:
+        return SQLITE_CORRUPT;
+    case DbError::Kind::DiskFull:
+        return SQLITE_FULL;
+    case DbError::Kind::Busy:
+        return SQLITE_BUSY;
+    case DbError::Kind::NoAccess:
+        return SQLITE_CANTOPEN;
+    case DbError::Kind::Other:
+        break;
+    }
+    return SQLITE_ERROR;
+}
+
+}  // namespace
+
+DbError::DbError(const QString& text, Kind kind) : Error(text), code_(code_of(kind)) {}
+
+bool DbError::corrupt() const noexcept { return (code_ & 0xff) == SQLITE_CORRUPT; }
+
 DbError::Kind DbError::kind() const noexcept {
     switch (code_ & 0xff) {
     case SQLITE_CORRUPT:
@@ -191,6 +215,8 @@ int Statement::column_index(std::string_view name) const {
 }
 
 int Statement::column_type(int col) const { return sqlite3_column_type(stmt_, col); }
+
+bool Statement::is_integer(int col) const { return column_type(col) == SQLITE_INTEGER; }
 
 bool Statement::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 

@@ -29,8 +29,12 @@ public:
     enum class Kind { Damaged, DiskFull, Busy, NoAccess, Other };
 
     DbError(const QString& text, int code) : Error(text), code_(code) {}
+    // A failure of this kind found by the program itself, before SQLite would meet it.
+    DbError(const QString& text, Kind kind);
     int code() const noexcept { return code_; }
     Kind kind() const noexcept;
+    // Of the Damaged ones: SQLite found the file's pages damaged, not merely no database in it.
+    bool corrupt() const noexcept;
     // What the failure means to the user, in Russian, where its kind tells; else text().
     QString reason() const;
 
@@ -100,6 +104,8 @@ public:
     QString text(std::string_view name) const { return text(column_index(name)); }
     std::optional<long long> opt_int64(std::string_view name) const { return opt_int64(column_index(name)); }
     int column_type(int col) const;
+    // Whether the column holds an integer (not a text of digits, a real or a null).
+    bool is_integer(int col) const;
 
     sqlite3_stmt* handle() const { return stmt_; }
 

@@ -1,12 +1,12 @@
 #include "app/store/storage.h"
 
-#include "app/backup/second_folder.h"
-
 #include "app/base/money.h"
 #include "app/model/paths.h"
 #include "app/base/text.h"
 #include "app/base/whole_file.h"
+#include "app/store/file_connection.h"
 #include "app/store/limits.h"
+#include "app/store/second_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,7 +125,9 @@ std::optional<DatabasePeek> peek_database(const QString& path) {
     return peek;
 }
 
-QStringList reset_unusable_settings(sqlite3* db) {
+namespace {
+
+QStringList reset_unusable(sqlite3* db) {
     std::vector<QString> bad;
     {
         Statement st(db, "SELECT key, value FROM settings");
@@ -154,17 +156,38 @@ QStringList reset_unusable_settings(sqlite3* db) {
     return titles;
 }
 
-void settings_reset_shown(sqlite3* db) {
-    WriteScope scope(db);
-    Statement st(db, "DELETE FROM settings WHERE key=?");
-    st.bind_all(RESET_NOTICE);
-    st.exec();
+}  // namespace
+
+QStringList reset_unusable_settings(const FileConnection& file) { return reset_unusable(store_handle(file)); }
+
+QStringList Storage::reset_unusable_settings() { return reset_unusable(db); }
+
+void Storage::settings_reset_shown() {
+    WriteScope scope = write_scope();
+    exec("DELETE FROM settings WHERE key=?", RESET_NOTICE);
     scope.commit();
 }
 
-QStringList Storage::reset_unusable_settings() { return malvek::reset_unusable_settings(db); }
+std::optional<QString> settings_row(const FileConnection& file, const QString& key) {
+    Statement st = file.prepare("SELECT value FROM settings WHERE key=?");
+    st.bind_all(key);
+    if (!st.step() || st.is_null(0)) return std::nullopt;
+    return st.text(0);
+}
 
-void Storage::settings_reset_shown() { malvek::settings_reset_shown(db); }
+void write_settings_rows(const FileConnection& file, const std::vector<std::pair<QString, std::optional<QString>>>& rows) {
+    WriteScope scope = file.write_scope();
+    for (const auto& [key, value] : rows) {
+        Statement st = value ? file.prepare("INSERT OR REPLACE INTO settings VALUES (?, ?)")
+                             : file.prepare("DELETE FROM settings WHERE key=?");
+        if (value)
+            st.bind_all(key, *value);
+        else
+            st.bind_all(key);
+        st.exec();
+    }
+    scope.commit();
+}
 
 void Storage::save_settings(const Settings& values) {
     // A counter standing on a number an order holds would promise the next order a number it cannot get.

@@ -182,7 +182,7 @@ TEST_F(Backups, CopyDbSurvivesLeftoversOfAnInterruptedCopy) {
     const QString target = at("out/data-2026-03-09.db");
     write_bytes(at("out/data-2026-03-09.tmp"), "torn half of an older copy");
     write_bytes(at("out/data-2026-03-09.tmp-journal"), QByteArray(600, 'j'));
-    EXPECT_EQ(copy_db(store.db, target), target);
+    EXPECT_EQ(copy_db(borrow(store.db), target), target);
     EXPECT_EQ(client_in_file(target), QStringLiteral("Иванов"));
     EXPECT_FALSE(QFile::exists(at("out/data-2026-03-09.tmp")));
     EXPECT_FALSE(QFile::exists(at("out/data-2026-03-09.tmp-journal")));
@@ -196,8 +196,8 @@ TEST_F(Backups, AFailedOrKilledCopyLeavesNoTemporaryFile) {
         sqlite3* holder = nullptr;  // another connection holds the file: the copy cannot read it
         sqlite3_open(db_path().toUtf8().constData(), &holder);
         exec(holder, "BEGIN EXCLUSIVE");
-        EXPECT_THROW(copy_db(store.db, at("out/data-2026-03-09.db")), DbError);
-        const BackupResult r = make_backup(store.db, db_path(), at("usb"), DAY);
+        EXPECT_THROW(copy_db(borrow(store.db), at("out/data-2026-03-09.db")), DbError);
+        const BackupResult r = make_backup(borrow(store.db), db_path(), at("usb"), DAY);
         EXPECT_TRUE(r.written.isEmpty());
         EXPECT_EQ(r.failures.size(), 2u);
         sqlite3_close(holder);
@@ -212,7 +212,7 @@ TEST_F(Backups, AFailedOrKilledCopyLeavesNoTemporaryFile) {
         write_bytes(at("usb/") + name, "a whole database, once");
     }
     write_bytes(main_dir() + "/notes.tmp", "not ours");
-    const BackupResult r = make_backup(store.db, db_path(), at("usb"), DAY);
+    const BackupResult r = make_backup(borrow(store.db), db_path(), at("usb"), DAY);
     EXPECT_EQ(r.written.size(), 2);
     for (const QString& name : leftovers) {
         EXPECT_FALSE(QFile::exists(main_dir() + "/" + name)) << name.toStdString();
@@ -227,31 +227,31 @@ TEST_F(Backups, AFailedOrKilledCopyLeavesNoTemporaryFile) {
 TEST_F(Backups, ACopyIfChangedSkipsAnUnchangedDatabase) {
     const QString today = QStringLiteral("/data-") + QDate::currentDate().toString(Qt::ISODate) + ".db";
     const auto db = std::make_unique<Db>(db_path());
-    EXPECT_EQ(make_backup_if_changed(db->db, db_path()).written, QStringList{main_dir() + today});
-    EXPECT_TRUE(make_backup_if_changed(db->db, db_path()).written.isEmpty());
+    EXPECT_EQ(make_backup_if_changed(borrow(db->db), db_path()).written, QStringList{main_dir() + today});
+    EXPECT_TRUE(make_backup_if_changed(borrow(db->db), db_path()).written.isEmpty());
     {
         const Storage next_run(db_path());  // opening the store writes nothing
-        EXPECT_TRUE(make_backup_if_changed(raw(next_run).db(), db_path()).written.isEmpty());
+        EXPECT_TRUE(make_backup_if_changed(raw(next_run).file(), db_path()).written.isEmpty());
     }
     db->set_client("Петров");
-    EXPECT_EQ(make_backup_if_changed(db->db, db_path()).written.size(), 1);
+    EXPECT_EQ(make_backup_if_changed(borrow(db->db), db_path()).written.size(), 1);
     EXPECT_EQ(client_in_file(main_dir() + today), QStringLiteral("Петров"));
     // A copy that should be there and is not: a second folder named since, a copy deleted.
-    EXPECT_EQ(make_backup_if_changed(db->db, db_path(), at("usb")).written.size(), 2);
-    EXPECT_TRUE(make_backup_if_changed(db->db, db_path(), at("usb")).written.isEmpty());
+    EXPECT_EQ(make_backup_if_changed(borrow(db->db), db_path(), at("usb")).written.size(), 2);
+    EXPECT_TRUE(make_backup_if_changed(borrow(db->db), db_path(), at("usb")).written.isEmpty());
     const QByteArray key = random_bytes(32);
     const CryptoPair crypto{key, wrap_key(key, QStringLiteral("пароль"))};
-    EXPECT_EQ(make_backup_if_changed(db->db, db_path(), at("usb"), crypto).written.size(), 2);  // now encrypted
+    EXPECT_EQ(make_backup_if_changed(borrow(db->db), db_path(), at("usb"), crypto).written.size(), 2);  // now encrypted
     QFile::remove(main_dir() + today);
-    EXPECT_EQ(make_backup_if_changed(db->db, db_path(), at("usb"), crypto).written.size(), 2);
-    EXPECT_TRUE(make_backup_if_changed(db->db, db_path(), at("usb"), crypto).written.isEmpty());
+    EXPECT_EQ(make_backup_if_changed(borrow(db->db), db_path(), at("usb"), crypto).written.size(), 2);
+    EXPECT_TRUE(make_backup_if_changed(borrow(db->db), db_path(), at("usb"), crypto).written.isEmpty());
 }
 
 TEST_F(Backups, PlainCopiesInBothFolders) {
     QDir().mkpath(at("data"));
     Db store(db_path());
     const QString second = at("usb");  // created
-    BackupResult r = make_backup(store.db, db_path(), "  " + second + " ", DAY);
+    BackupResult r = make_backup(borrow(store.db), db_path(), "  " + second + " ", DAY);
     EXPECT_TRUE(r.ok());
     ASSERT_EQ(r.written.size(), 2);
     EXPECT_EQ(r.written[0], main_dir() + "/data-2026-03-09.db");
@@ -259,13 +259,13 @@ TEST_F(Backups, PlainCopiesInBothFolders) {
 
     // Same day again: one file, with the later state.
     store.set_client("Петров");
-    r = make_backup(store.db, db_path(), second, DAY);
+    r = make_backup(borrow(store.db), db_path(), second, DAY);
     EXPECT_EQ(names(list_backups(main_dir())), QStringList{"data-2026-03-09.db"});
     EXPECT_EQ(client_in_file(r.written[0]), QStringLiteral("Петров"));
     EXPECT_EQ(client_in_file(r.written[1]), QStringLiteral("Петров"));
 
     // A second folder of blanks: only the main copy.
-    EXPECT_EQ(make_backup(store.db, db_path(), "   ", DAY.addDays(1)).written.size(), 1);
+    EXPECT_EQ(make_backup(borrow(store.db), db_path(), "   ", DAY.addDays(1)).written.size(), 1);
 }
 
 TEST_F(Backups, EncryptedSecondCopyReplacesTheDaysPlainOne) {
@@ -277,7 +277,7 @@ TEST_F(Backups, EncryptedSecondCopyReplacesTheDaysPlainOne) {
     write_bytes(second + "/data-2026-03-09.db", "plain copy of the day");
     write_bytes(second + "/data-2026-03-08.db", "plain copy of yesterday");
 
-    const BackupResult r = make_backup(store.db, db_path(), second, DAY, crypto);
+    const BackupResult r = make_backup(borrow(store.db), db_path(), second, DAY, crypto);
     EXPECT_TRUE(r.ok());
     EXPECT_EQ(r.written, (QStringList{main_dir() + "/data-2026-03-09.db", second + "/data-2026-03-09.mbak"}));
     EXPECT_EQ(names(list_backups(second)), (QStringList{"data-2026-03-09.mbak", "data-2026-03-08.db"}));
@@ -297,7 +297,7 @@ TEST_F(Backups, ASecondFolderThatHasLeftItsDiskTakesNoCopy) {
                                              "настройках)");
     QString reason = missing;
     const auto refused = [&](const QString& folder, const std::optional<CryptoPair>& crypto, const char* why) {
-        const BackupResult r = make_backup(raw(store).db(), db_path(), folder, DAY, crypto);
+        const BackupResult r = make_backup(raw(store).file(), db_path(), folder, DAY, crypto);
         EXPECT_EQ(r.written, QStringList{main_dir() + "/data-2026-03-09.db"}) << why;
         ASSERT_EQ(r.failures.size(), 1u) << why;
         EXPECT_EQ(r.failures[0].target, folder + (crypto ? "/data-2026-03-09.mbak" : "/data-2026-03-09.db")) << why;
@@ -322,7 +322,7 @@ TEST_F(Backups, ASecondFolderThatHasLeftItsDiskTakesNoCopy) {
             if (!stick.works()) GTEST_SKIP() << "no small disk can be mounted here";
             ASSERT_TRUE(QDir().mkpath(folder));
             store.save_settings(values);
-            EXPECT_TRUE(make_backup(raw(store).db(), db_path(), folder, DAY).ok());
+            EXPECT_TRUE(make_backup(raw(store).file(), db_path(), folder, DAY).ok());
             EXPECT_EQ(names(list_backups(folder)), QStringList{"data-2026-03-09.db"});
         }  // pulled out: what stays is the folder it was mounted on, empty, on this computer's disk
         ASSERT_TRUE(QFileInfo(mount).isDir());
@@ -338,7 +338,7 @@ TEST_F(Backups, ASecondFolderThatHasLeftItsDiskTakesNoCopy) {
             refused(folder, std::nullopt, "a folder in its place");
             // Saved while the folder stands there, it is the folder the user chose.
             store.save_settings(values);
-            EXPECT_TRUE(make_backup(raw(store).db(), db_path(), folder, DAY).ok());
+            EXPECT_TRUE(make_backup(raw(store).file(), db_path(), folder, DAY).ok());
         }
     }
 }
@@ -350,12 +350,12 @@ TEST_F(Backups, SecondFolderThatIsTheMainFolderKeepsTheMainCopy) {
     const CryptoPair crypto{key, wrap_key(key, QStringLiteral("пароль"))};
     // The same folder written another way.
     const QString same = at("data/../data/backup/");
-    BackupResult r = make_backup(store.db, db_path(), same, DAY, crypto);
+    BackupResult r = make_backup(borrow(store.db), db_path(), same, DAY, crypto);
     EXPECT_TRUE(r.ok());
     EXPECT_EQ(names(list_backups(main_dir())), (QStringList{"data-2026-03-09.mbak", "data-2026-03-09.db"}));
     EXPECT_EQ(client_in_file(main_dir() + "/data-2026-03-09.db"), QStringLiteral("Иванов"));
 
-    r = make_backup(store.db, db_path(), same, DAY.addDays(1));
+    r = make_backup(borrow(store.db), db_path(), same, DAY.addDays(1));
     EXPECT_TRUE(r.ok());
     EXPECT_EQ(r.written, QStringList{main_dir() + "/data-2026-03-10.db"});
 }
@@ -368,7 +368,7 @@ TEST_F(Backups, FailuresAreSwallowedButNamed) {
     const CryptoPair crypto{key, wrap_key(key, QStringLiteral("пароль"))};
 
     // With a password: no main copy, so nothing goes to the second folder.
-    BackupResult r = make_backup(store.db, db_path(), at("usb"), DAY, crypto);
+    BackupResult r = make_backup(borrow(store.db), db_path(), at("usb"), DAY, crypto);
     EXPECT_TRUE(r.written.isEmpty());
     ASSERT_EQ(r.failures.size(), 2u);
     EXPECT_EQ(r.failures[0].target, main_dir() + "/data-2026-03-09.db");
@@ -376,7 +376,7 @@ TEST_F(Backups, FailuresAreSwallowedButNamed) {
     EXPECT_FALSE(QFileInfo::exists(at("usb")));
 
     // Without: the plain copy still reaches the second folder.
-    r = make_backup(store.db, db_path(), at("usb"), DAY);
+    r = make_backup(borrow(store.db), db_path(), at("usb"), DAY);
     EXPECT_EQ(r.written, QStringList{at("usb") + "/data-2026-03-09.db"});
     ASSERT_EQ(r.failures.size(), 1u);
     EXPECT_FALSE(r.failures[0].reason.isEmpty());
@@ -384,7 +384,7 @@ TEST_F(Backups, FailuresAreSwallowedButNamed) {
     // A second folder that cannot be made.
     QFile::remove(main_dir());
     write_bytes(at("blocked"), "file");
-    r = make_backup(store.db, db_path(), at("blocked"), DAY);
+    r = make_backup(borrow(store.db), db_path(), at("blocked"), DAY);
     EXPECT_EQ(r.written.size(), 1);
     ASSERT_EQ(r.failures.size(), 1u);
     EXPECT_EQ(r.failures[0].target, at("blocked") + "/data-2026-03-09.db");
@@ -398,7 +398,7 @@ TEST_F(Backups, PruningKeepsTheNewestThirtyAndTouchesNothingElse) {
                                    "data-2025-01-02.txt", "data-2025-01-02.db.bak", "data-2025-1-02.tmp"};
     for (const QString& s : strangers) write_bytes(main_dir() + "/" + s, "keep me");
 
-    make_backup(store.db, db_path(), QString(), DAY);
+    make_backup(borrow(store.db), db_path(), QString(), DAY);
     const QStringList kept = names(list_backups(main_dir()));
     ASSERT_EQ(kept.size(), KEEP);
     EXPECT_EQ(kept.first(), "data-2026-03-09.db");
@@ -427,7 +427,7 @@ TEST_F(Backups, AClockSetBackNeverCostsTheCopyJustMade) {
     Clock clock(QDateTime(QDate(2000, 1, 1), QTime(0, 5)));
     for (const char* client : {"Утро", "Вечер"}) {  // the day's first copy, then the closing one
         store.set_client(client);
-        const BackupResult r = make_backup(store.db, db_path(), second, std::nullopt, crypto);
+        const BackupResult r = make_backup(borrow(store.db), db_path(), second, std::nullopt, crypto);
         EXPECT_TRUE(r.ok());
         ASSERT_EQ(names(r.written), (QStringList{"data-2000-01-01.db", "data-2000-01-01.mbak"})) << client;
         for (const QString& folder : {main_dir(), second}) {
@@ -457,11 +457,11 @@ TEST_F(Backups, AWeekBackTheNewestContentIsTheLastGoodCopy) {
     for (int i = 7; i >= 0; --i) {
         clock.now = QDateTime(DAY.addDays(-i), QTime(19, 0));
         store.set_client(QStringLiteral("День %1").arg(8 - i).toUtf8().constData());
-        ASSERT_TRUE(make_backup(store.db, db_path()).ok());
+        ASSERT_TRUE(make_backup(borrow(store.db), db_path()).ok());
     }
     const QString week_ago = main_dir() + "/data-" + DAY.addDays(-7).toString(Qt::ISODate) + ".db";
     clock.now = QDateTime(DAY.addDays(-7), QTime(9, 0));
-    const BackupResult start = backup_if_needed(store.db, db_path());  // that day's name is taken
+    const BackupResult start = backup_if_needed(borrow(store.db), db_path());  // that day's name is taken
     EXPECT_TRUE(start.written.isEmpty());
     ASSERT_TRUE(start.clock_behind);
     EXPECT_EQ(start.clock_behind->newest, QDateTime(DAY, QTime(19, 0)));
@@ -471,7 +471,7 @@ TEST_F(Backups, AWeekBackTheNewestContentIsTheLastGoodCopy) {
                              "выключения компьютера, замените батарейку на его плате. Копии базы целы."));
 
     store.set_client("Сегодня");
-    const BackupResult closing = make_backup_if_changed(store.db, db_path());
+    const BackupResult closing = make_backup_if_changed(borrow(store.db), db_path());
     EXPECT_EQ(closing.written, QStringList{week_ago});
     EXPECT_TRUE(closing.clock_behind);
     EXPECT_EQ(last_good_copy(main_dir()), week_ago);
@@ -481,14 +481,14 @@ TEST_F(Backups, AWeekBackTheNewestContentIsTheLastGoodCopy) {
 
     // A few minutes behind the newest copy is the clock's own correction, not a clock set back.
     clock.now = clock.now.addSecs(-5 * 60);
-    EXPECT_FALSE(make_backup(store.db, db_path()).clock_behind);
+    EXPECT_FALSE(make_backup(borrow(store.db), db_path()).clock_behind);
 }
 
 TEST_F(Backups, BackupIfNeededWritesOnlyOnTheDaysFirstCall) {
     QDir().mkpath(at("data"));
     Db store(db_path());
-    EXPECT_EQ(backup_if_needed(store.db, db_path(), QString(), DAY).written.size(), 1);
-    const BackupResult again = backup_if_needed(store.db, db_path(), at("usb"), DAY);
+    EXPECT_EQ(backup_if_needed(borrow(store.db), db_path(), QString(), DAY).written.size(), 1);
+    const BackupResult again = backup_if_needed(borrow(store.db), db_path(), at("usb"), DAY);
     EXPECT_TRUE(again.written.isEmpty());
     EXPECT_TRUE(again.ok());
     EXPECT_FALSE(QFileInfo::exists(at("usb")));
@@ -892,8 +892,8 @@ TEST_F(Backups, ARestoredCopyTakesTheProgramsJournalMode) {
     EXPECT_EQ(int(header[18]), 1);
     EXPECT_EQ(int(header[19]), 1);
     store.set_client("после");
-    EXPECT_EQ(make_backup_if_changed(store.db(), db_path()).written.size(), 1);
-    EXPECT_TRUE(make_backup_if_changed(store.db(), db_path()).written.isEmpty());
+    EXPECT_EQ(make_backup_if_changed(borrow(store.db()), db_path()).written.size(), 1);
+    EXPECT_TRUE(make_backup_if_changed(borrow(store.db()), db_path()).written.isEmpty());
 }
 
 // A database an older restore left kept with a write-ahead log goes back to the program's

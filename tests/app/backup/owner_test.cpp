@@ -119,7 +119,7 @@ TEST_F(Owner, RestoreIntoTheLiveStore) {
     s.set_owner_password("пароль");
     raw(s).exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("marker"), QStringLiteral("\"в копии\""));
     raw(s).commit();
-    const BackupResult made = make_backup(raw(s).db(), s.path, tmp.filePath("usb"), QDate(2026, 5, 1), s.backup_crypto());
+    const BackupResult made = make_backup(raw(s).file(), s.path, tmp.filePath("usb"), QDate(2026, 5, 1), s.backup_crypto());
     ASSERT_TRUE(made.ok());
     ASSERT_EQ(made.written.size(), 2);
     raw(s).exec("UPDATE settings SET value=? WHERE key=?", QStringLiteral("\"после копии\""), QStringLiteral("marker"));

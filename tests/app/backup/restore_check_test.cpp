@@ -284,7 +284,7 @@ TEST_F(RestoreCheck, APlainCopyIsNeverHeldInMemory) {
     const sqlite3_int64 before = sqlite3_memory_used();
     {
         const LoadedCopy copy = LoadedCopy::load(at("big.db"));
-        EXPECT_EQ(QFileInfo(QString::fromUtf8(sqlite3_db_filename(copy.handle(), "main"))).canonicalFilePath(),
+        EXPECT_EQ(QFileInfo(copy.connection().file_name()).canonicalFilePath(),
                   QFileInfo(at("big.db")).canonicalFilePath());
         EXPECT_TRUE(copy.check().ok());
     }

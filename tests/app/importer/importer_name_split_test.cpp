@@ -71,12 +71,19 @@ TEST(SplitName, CellsOfSuppliers) {
         {"Фильтр (арт. W 712/75)", "W712/75", "", "Фильтр", "W712/75", {}, ""},
         {"Фильтр (арт. W 712/75)", "OC90", "", "Фильтр", "OC90", {"W712/75"}, ""},
         {"Свеча\nарт. BKR6E", "", "", "Свеча", "BKR6E", {}, ""},
+        // a mark the cell wrapped away from its article
+        {"Опора двигателя правая, арт.\n80001376", "", "", "Опора двигателя правая", "80001376", {}, ""},
+        {"Опора двигателя правая, арт.\n80001376", "80001376", "", "Опора двигателя правая", "80001376", {}, ""},
+        {"Фильтр\nАртикул:\nKN 123/4", "", "", "Фильтр", "KN 123/4", {}, ""},
         // a name wrapped after a hyphen is one word again; one wrapped at a space keeps the space
         {"Фильтр масляный MANN-\nFILTER W 712/75", "", "", "Фильтр масляный MANN-FILTER W 712/75", "", {}, ""},
         {"Комплект ремня ГРМ\nCT1028K2", "", "", "Комплект ремня ГРМ CT1028K2", "", {}, ""},
         {"Фильтр -\nмасляный", "", "", "Фильтр - масляный", "", {}, ""},
         // numeric articles stay articles, and a decimal comma inside the brand does not end it
         {"BOSCH, 0986452041 Колодки", "", "", "Колодки", "0986452041", {}, "BOSCH"},
+        // a name that begins with a unit's word is no count of it
+        {"FEBI BILSTEIN, 30639 Комплект цепи", "", "", "Комплект цепи", "30639", {}, "FEBI BILSTEIN"},
+        {"Хомуты, 10000 шт в упаковке", "", "", "Хомуты, 10000 шт в упаковке", "", {}, ""},
         {"Ключ 1,5, AB12 Г-образный", "", "", "Г-образный", "AB12", {}, "Ключ 1,5"},
         {"XYZ, AB1, Фильтр масляный", "", "", "XYZ, AB1, Фильтр масляный", "", {}, ""},
         {"XYZ, AB1", "", "", "XYZ, AB1", "", {}, ""},
@@ -111,6 +118,9 @@ TEST(SplitName, CellsOfSuppliers) {
         {"'Датчик кислородный", "", "", "Датчик кислородный", "", {}, ""},
         {"Датчик кислородный\nАрт.: '0258006028", "", "", "Датчик кислородный", "0258006028", {}, ""},
         {"'Sport' коврики", "", "", "'Sport' коврики", "", {}, ""},
+        // a brand wrapped in its cell is one line: after its hyphen glued, else a space between
+        {"Генератор 14V 90A", "CA1892IR", "HC-\nCARGO", "Генератор 14V 90A", "CA1892IR", {}, "HC-CARGO"},
+        {"Масло моторное", "", "LIQUI\nMOLY", "Масло моторное", "", {}, "LIQUI MOLY"},
         // a long run after the comma is read whole, and holds no article
         {"Фильтр, " + QStringLiteral("1,").repeated(3000), "", "", "Фильтр, " + QStringLiteral("1,").repeated(2999) + "1", "",
          {}, ""},
@@ -129,206 +139,110 @@ TEST(SplitName, CellsOfSuppliers) {
 
 namespace {
 
-struct NamedLine {
-    QString name, article, brand;
-    QStringList alts{};
+struct RowCells {
+    QString name, code{}, brand{}, article{};
 };
 
-// The lines of a bill whose table has a name, a quantity, a price and a sum, and `code` beside the
-// name when given: the names as the table reads them.
-std::vector<NamedLine> names_read(const QStringList& names, bool code = false, const QStringList& codes = {}) {
+// The line of a one-row bill whose table has the given cells' columns beside the name.
+ParsedLine read_row(const RowCells& c) {
+    Row head, row;
+    const auto column = [&](const char* title, const QString& value) {
+        head.push_back(QString::fromUtf8(title));
+        row.push_back(value);
+    };
+    if (!c.article.isEmpty()) column("Артикул", c.article);
+    if (!c.code.isEmpty()) column("Код", c.code);
+    if (!c.brand.isEmpty()) column("Бренд", c.brand);
+    column("Наименование", c.name);
+    column("Кол-во", QStringLiteral("2"));
+    column("Цена", QStringLiteral("100"));
+    column("Сумма", QStringLiteral("200"));
     DocContent content;
-    Table t{code ? Row({"Код", "Наименование", "Кол-во", "Цена", "Сумма"}) : Row({"Наименование", "Кол-во", "Цена", "Сумма"})};
-    int i = 0;
-    for (const QString& n : names) {
-        Row r{n, QStringLiteral("2"), QStringLiteral("100"), QStringLiteral("200")};
-        if (code) r.insert(r.begin(), i < codes.size() ? codes[i++] : QStringLiteral("00-%1").arg(++i, 6, 10, QLatin1Char('0')));
-        t.push_back(r);
-    }
-    content.tables = {t};
+    content.tables = {{head, row}};
     content.text = QStringLiteral("Поставщик: ООО «Альфа»\nСчёт № 7 от 1.2.2024\n");
-    std::vector<NamedLine> out;
-    for (const ParsedLine& l : parse_content(content, QStringLiteral("/in/bill.xlsx")).lines)
-        out.push_back({l.name, l.article, l.brand, l.alt_articles});
-    return out;
+    const ParsedDoc doc = parse_content(content, QStringLiteral("/in/bill.xlsx"));
+    return doc.lines.empty() ? ParsedLine{} : doc.lines.front();
 }
 
 }  // namespace
 
-// Where a table's names write their articles is the table's own: once most names show one at the
-// same place, every name is read there, in the shapes the others make plain (four digits, digits in
-// groups, a few capitals before the digits, a brand before the article).
-TEST(SplitName, ATablesNamesWriteTheirArticlesAlike) {
+// A goods row's name keeps the brand and the article it writes, wherever they stand, unless a
+// column, a label or a comma after a brand says which words they are; the code column is the
+// article where the row has none. Nothing is guessed, so nothing is doubted.
+TEST(SplitName, ARowsNameKeepsWhatNoColumnLabelOrCommaTakesOut) {
     struct Case {
-        const char* what;
-        QStringList names;
-        std::vector<NamedLine> want;
-        bool code = false;
-        QStringList codes{};
+        RowCells cells;
+        QString name, article;
+        QStringList alts;
+        QString brand;
     };
     const Case cases[] = {
-        {"at the end, bare",
-         {"Втулка стабилизатора 7531", "Натяжитель ремня VKM 36012", "Прокладка поддона 028.160"},
-         {{"Втулка стабилизатора", "7531", ""}, {"Натяжитель ремня", "VKM 36012", ""}, {"Прокладка поддона", "028.160", ""}}},
-        {"at the end, after the brand",
-         {"Втулка стабилизатора SWAG 7531", "Натяжитель ремня INA 531 0877 10", "Фильтр салона Denso DCF143K"},
-         {{"Втулка стабилизатора", "7531", "SWAG"}, {"Натяжитель ремня", "531 0877 10", "INA"}, {"Фильтр салона", "DCF143K", "Denso"}}},
-        {"a brand of several words is in one alphabet: the capitals of the name before it stay the name's",
-         {"Комплект цепи привода ГРМ FEBI BILSTEIN 30639", "Натяжитель ремня ГРМ INA 531 0877 10", "Смазка литиевая ЛУКОЙЛ 1400046"},
-         {{"Комплект цепи привода ГРМ", "30639", "FEBI BILSTEIN"}, {"Натяжитель ремня ГРМ", "531 0877 10", "INA"},
-          {"Смазка литиевая", "1400046", "ЛУКОЙЛ"}}},
-        {"at the end, one in brackets read without them",
-         {"Втулка стабилизатора 7531", "Натяжитель ремня VKM 36012", "Датчик ABS передний (24.0711-5301.3)"},
-         {{"Втулка стабилизатора", "7531", ""}, {"Натяжитель ремня", "VKM 36012", ""}, {"Датчик ABS передний", "24.0711-5301.3", ""}}},
-        {"a date at the end names a document, not goods",
-         {"Втулка стабилизатора 7531", "Натяжитель ремня VKM 36012", "Зачёт аванса по платёжному поручению № 218 от 24.01.2026"},
-         {{"Втулка стабилизатора", "7531", ""}, {"Натяжитель ремня", "VKM 36012", ""},
-          {"Зачёт аванса по платёжному поручению № 218 от 24.01.2026", "", ""}}},
-        {"in brackets, four digits among them",
-         {"Хомут ремонтный (4412)", "Манжета вала (BH 4598)"},
-         {{"Хомут ремонтный", "4412", ""}, {"Манжета вала", "BH 4598", ""}}},
-        {"at the start, after a brand and a comma",
-         {"ZEKKERT, 4460 Втулка рессоры", "ZEKKERT, GS 2311 Пружина подвески", "ZEKKERT, 83-1180 Колодки барабанные"},
-         {{"Втулка рессоры", "4460", "ZEKKERT"}, {"Пружина подвески", "GS 2311", "ZEKKERT"}, {"Колодки барабанные", "83-1180", "ZEKKERT"}}},
-        {"a comma closes the brand: the capitals after it begin the article",
-         {"NORMA, TORRO 16-27/9 Хомут червячный", "SWAG, 7531 Втулка стабилизатора", "MAHLE, LX 1780/3 Фильтр воздушный"},
-         {{"Хомут червячный", "TORRO 16-27/9", "NORMA"}, {"Втулка стабилизатора", "7531", "SWAG"}, {"Фильтр воздушный", "LX 1780/3", "MAHLE"}}},
-        {"the article's mark goes with it",
-         {"Наконечник тяги левый, арт. VO-ES-2549", "Опора двигателя, арт. 80001376", "Шланг тормозной, арт. PHB-512"},
-         {{"Наконечник тяги левый", "VO-ES-2549", "", {"00-000001"}}, {"Опора двигателя", "80001376", "", {"00-000002"}},
-          {"Шланг тормозной", "PHB-512", "", {"00-000003"}}},
-         true},
-        {"the code column's article written whole at the name's end, a brand before it, is the article",
-         {"Хомут червячный 16-27 мм NORMA TORRO 16-27/9", "Втулка стабилизатора SWAG 7531", "Фильтр воздушный MAHLE LX 1780/3"},
-         {{"Хомут червячный 16-27 мм", "TORRO 16-27/9", "NORMA"}, {"Втулка стабилизатора", "7531", "SWAG", {"00-000002", "SWAG 7531"}},
-          {"Фильтр воздушный", "LX 1780/3", "MAHLE"}},
-         true,
-         {"TORRO 16-27/9", "00-000002", "LX 1780/3"}},
-        {"the code column's article written whole at the name's start, a brand before it, is the article",
-         {"NORMA TORRO 16-27/9 Хомут червячный 16-27 мм", "SWAG 7531 Втулка стабилизатора", "SKF VKPC 88618 Насос водяной"},
-         {{"Хомут червячный 16-27 мм", "TORRO 16-27/9", "NORMA"}, {"Втулка стабилизатора", "7531", "SWAG", {"00-000002"}},
-          {"Насос водяной", "VKPC 88618", "SKF"}},
-         true,
-         {"TORRO 16-27/9", "00-000002", "VKPC 88618"}},
-        {"the code column gives way, and is kept",
-         {"Втулка стабилизатора 7531", "Подушка двигателя 80004567"},
-         {{"Втулка стабилизатора", "7531", "", {"00-000001"}}, {"Подушка двигателя", "80004567", "", {"00-000002"}}},
-         true},
-        {"the row numbers a narrow column left before the names",
-         {"1 Втулка стабилизатора", "2 Подушка двигателя", "3 Ремень клиновой"},
-         {{"Втулка стабилизатора", "", ""}, {"Подушка двигателя", "", ""}, {"Ремень клиновой", "", ""}}},
-        {"sizes and types without articles stay in the names",
-         {"Лампа H4 12V 60/55W", "Шина 185/65 R15 88T", "Гайка М12х1,5", "Аккумулятор 60 А·ч"},
-         {{"Лампа H4 12V 60/55W", "", ""}, {"Шина 185/65 R15 88T", "", ""}, {"Гайка М12х1,5", "", ""}, {"Аккумулятор 60 А·ч", "", ""}}},
-        {"a type at the end of a single name is no article", {"Лампа H7"}, {{"Лампа H7", "", ""}}},
-        // a bare number at the end of one name among names without: nothing says it is no size
-        {"one number at the end among names without stays",
-         {"Масло моторное 5W-40, 4 л", "Ремень клиновой", "Втулка стабилизатора 75319"},
-         {{"Масло моторное 5W-40, 4 л", "", ""}, {"Ремень клиновой", "", ""}, {"Втулка стабилизатора 75319", "", ""}}},
+        // kept whole: a brand and an article after the name, before it, in brackets
+        {{"Свеча зажигания NGK BKR6E"}, "Свеча зажигания NGK BKR6E", "", {}, ""},
+        {{"Масло моторное Shell Helix HX8 5W-40"}, "Масло моторное Shell Helix HX8 5W-40", "", {}, ""},
+        {{"Натяжитель ремня INA 531 0877 10"}, "Натяжитель ремня INA 531 0877 10", "", {}, ""},
+        {{"SKF VKPC 88618 Насос водяной"}, "SKF VKPC 88618 Насос водяной", "", {}, ""},
+        {{"GATES 3225-00080 Шланг топливный"}, "GATES 3225-00080 Шланг топливный", "", {}, ""},
+        {{"Датчик ABS передний (24.0711-5301.3)"}, "Датчик ABS передний (24.0711-5301.3)", "", {}, ""},
+        {{"Болт М8х20 (ГОСТ 7798-70)"}, "Болт М8х20 (ГОСТ 7798-70)", "", {}, ""},
+        // a brand written as brands are, a comma, then a run that looks like an article
+        {{"ZEKKERT, 83-1180 Колодки барабанные"}, "Колодки барабанные", "83-1180", {}, "ZEKKERT"},
+        {{"ZEKKERT, 4460 Втулка рессоры"}, "ZEKKERT, 4460 Втулка рессоры", "", {}, ""},
+        // a label
+        {{"Наконечник тяги левый, арт. VO-ES-2549"}, "Наконечник тяги левый", "VO-ES-2549", {}, ""},
+        // the code column: the article, its copy left out of the name, a labelled one beside it;
+        // the comma rule is not tried once the row has an article
+        {{"Свеча зажигания NGK BKR6E", "ЦБ-000457"}, "Свеча зажигания NGK BKR6E", "ЦБ-000457", {}, ""},
+        {{"Фильтр масляный W712/75 MANN-FILTER", "W712/75"}, "Фильтр масляный MANN-FILTER", "W712/75", {}, ""},
+        {{"Наконечник тяги левый, арт. VO-ES-2549", "00-000001"}, "Наконечник тяги левый", "00-000001", {"VO-ES-2549"}, ""},
+        {{"BOSCH, 0221504470 Катушка зажигания", "00-09927763"}, "BOSCH, 0221504470 Катушка зажигания", "00-09927763", {}, ""},
+        // beside an article column the code is a further article
+        {{"Колодки тормозные", "00-1550", "", "GDB1550"}, "Колодки тормозные", "GDB1550", {"00-1550"}, ""},
+        // the brand column: the brand at the name's start goes, the rest stays
+        {{"Насос водяной SKF VKPC 88618", "", "SKF"}, "Насос водяной SKF VKPC 88618", "", {}, "SKF"},
+        {{"TRW Колодки тормозные", "", "TRW"}, "Колодки тормозные", "", {}, "TRW"},
+        {{"Trw, GDB1550 Колодки тормозные", "", "TRW"}, "Колодки тормозные", "GDB1550", {}, "TRW"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::vector<NamedLine> got = names_read(c.names, c.code, c.codes);
-        ASSERT_EQ(got.size(), c.want.size());
-        for (size_t i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(got[i].name, c.want[i].name);
-            EXPECT_EQ(got[i].article, c.want[i].article) << got[i].name.toStdString();
-            EXPECT_EQ(got[i].brand, c.want[i].brand) << got[i].name.toStdString();
-            if (c.code) {
-                EXPECT_EQ(got[i].alts, c.want[i].alts);
-            }
-        }
+        SCOPED_TRACE(c.cells.name.toStdString() + " / " + c.cells.code.toStdString());
+        const ParsedLine l = read_row(c.cells);
+        EXPECT_EQ(l.name, c.name);
+        EXPECT_EQ(l.article, c.article);
+        EXPECT_EQ(l.alt_articles, c.alts);
+        EXPECT_EQ(l.brand, c.brand);
+        EXPECT_TRUE(l.doubts.isEmpty()) << l.doubts.join(u';').toStdString();
     }
 }
 
-// A brand's last few capitals before an article of digits may begin the article («SKF VKPC 88618»):
-// the rest of the table decides where it tells, and where nothing does the line names both readings.
-TEST(SplitName, TheTableDecidesWhetherTheCapitalsBeforeTheDigitsAreTheBrandsOrTheArticles) {
-    struct Want {
-        QString article, brand;
-        bool doubt;
+// A grade many makers' goods share is never an article, after a comma or behind a label.
+TEST(SplitName, AGradeIsNeverAnArticle) {
+    const QString cells[] = {
+        "SHELL, 5W-40 Helix HX8 масло моторное", "MOBIL, 0W20 Super 3000",     "TOTAL, 75W-90 Transmission масло",
+        "LIQUI MOLY, SAE-10W-40 Super Leichtlauf", "FELIX, G12+ Антифриз красный", "ATE, DOT-4 Жидкость тормозная",
+        "ТНК, GL-5 Масло трансмиссионное",          "ЗАВОД, ГОСТ-7798-70 Болт М8",  "Масло моторное, арт. 5W-40",
     };
-    struct Case {
-        const char* what;
-        QStringList names;
-        std::vector<Want> want;
-    };
-    const Case cases[] = {
-        {"nothing tells: both readings are named, other brands of two words are left alone",
-         {"SKF VKPC 88618 Насос водяной", "FEBI BILSTEIN 37400 Антифриз", "MAHLE LX 1780/3 Фильтр воздушный"},
-         {{"88618", "SKF VKPC", true}, {"37400", "FEBI BILSTEIN", false}, {"LX 1780/3", "MAHLE", false}}},
-        {"at the end of the names too",
-         {"Насос водяной SKF VKPC 88618", "Ремень поликлиновой GATES 6PK1153"},
-         {{"88618", "SKF VKPC", true}, {"6PK1153", "GATES", false}}},
-        {"the head is a brand alone in another line",
-         {"SKF VKPC 88618 Насос водяной", "SKF 22205 Подшипник ступицы", "GATES 6PK1153 Ремень"},
-         {{"VKPC 88618", "SKF", false}, {"22205", "SKF", false}, {"6PK1153", "GATES", false}}},
-        {"the head before other capitals in another line",
-         {"SKF VKPC 88618 Насос водяной", "SKF VKBA 3637 Подшипник ступицы", "GATES 6PK1153 Ремень"},
-         {{"VKPC 88618", "SKF", false}, {"VKBA 3637", "SKF", false}, {"6PK1153", "GATES", false}}},
-        {"the whole before an article of another shape in another line",
-         {"HANS PRIES 112233 Фильтр масляный", "HANS PRIES HP4521 Датчик давления", "GATES 6PK1153 Ремень"},
-         {{"112233", "HANS PRIES", false}, {"HP4521", "HANS PRIES", false}, {"6PK1153", "GATES", false}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        DocContent content;
-        Table t{Row({"Наименование", "Кол-во", "Цена", "Сумма"})};
-        for (const QString& n : c.names) t.push_back(Row{n, QStringLiteral("2"), QStringLiteral("100"), QStringLiteral("200")});
-        content.tables = {t};
-        content.text = QStringLiteral("Поставщик: ООО «Альфа»\nСчёт № 7 от 1.2.2024\n");
-        const ParsedDoc doc = parse_content(content, QStringLiteral("/in/bill.xlsx"));
-        ASSERT_EQ(doc.lines.size(), c.want.size());
-        for (size_t i = 0; i < c.want.size(); ++i) {
-            const ParsedLine& l = doc.lines[i];
-            EXPECT_EQ(l.article, c.want[i].article) << l.raw_name.toStdString();
-            EXPECT_EQ(l.brand, c.want[i].brand) << l.raw_name.toStdString();
-            EXPECT_EQ(!l.doubts.isEmpty(), c.want[i].doubt) << l.raw_name.toStdString();
-        }
-        if (c.want[0].doubt) {
-            ASSERT_FALSE(doc.lines[0].doubts.isEmpty());
-            EXPECT_TRUE(doc.lines[0].doubts[0].contains(QStringLiteral("«VKPC 88618»")));
-            EXPECT_TRUE(doc.lines[0].alt_articles.contains(QStringLiteral("VKPC 88618")));
-        }
+    for (const QString& cell : cells) {
+        SCOPED_TRACE(cell.toStdString());
+        const NameParts p = split_name(cell, {}, {}, false);
+        EXPECT_EQ(p.article, QString());
+        EXPECT_TRUE(p.alt_articles.isEmpty());
+        EXPECT_EQ(p.name, cell);
     }
+    // a maker's article that holds a grade's figures is still one
+    EXPECT_EQ(split_name(QStringLiteral("MOTUL, 105787 Масло 75W-90")).article, QStringLiteral("105787"));
+    EXPECT_EQ(split_name(QStringLiteral("Масло моторное, арт. 5W40-4L")).article, QStringLiteral("5W40-4L"));
 }
 
-// The services charged beside the goods write no article: they do not tell where the goods' names
-// write theirs.
-TEST(SplitName, ServicesDoNotTellWhereTheGoodsWriteTheirArticles) {
+// The row numbers a narrow column left before the names are taken off.
+TEST(SplitName, RowNumbersBeforeTheNamesAreTakenOff) {
     DocContent content;
-    content.tables = {{Row({"Наименование", "Кол-во", "Ед.", "Цена", "Сумма"}), Row({"Датчик давления масла М10х1 7.0150", "2", "шт", "100", "200"}),
-                       Row({"Катушка зажигания 0221504470", "2", "шт", "100", "200"}),
-                       Row({"Доставка до склада покупателя", "1", "усл", "500", "500"}),
-                       Row({"Упаковка в обрешётку", "1", "усл", "300", "300"})}};
+    content.tables = {{Row({"Наименование", "Кол-во", "Цена", "Сумма"}), Row({"1 Втулка стабилизатора", "2", "100", "200"}),
+                       Row({"2 Подушка двигателя", "2", "100", "200"}), Row({"3 Ремень клиновой", "2", "100", "200"})}};
     content.text = QStringLiteral("Поставщик: ООО «Альфа»\nСчёт № 7 от 1.2.2024\n");
     const ParsedDoc doc = parse_content(content, QStringLiteral("/in/bill.xlsx"));
-    ASSERT_EQ(doc.lines.size(), 4u);
-    EXPECT_EQ(doc.lines[0].article, QStringLiteral("7.0150"));
-    EXPECT_EQ(doc.lines[0].name, QStringLiteral("Датчик давления масла М10х1"));
-    EXPECT_EQ(doc.lines[1].article, QStringLiteral("0221504470"));
-    EXPECT_EQ(doc.lines[2].name, QStringLiteral("Доставка до склада покупателя"));
-}
-
-// Rows without a price among priced goods (parts the table does not mark as a kit's) write no
-// article: the goods' names, wrapped in their cells, are read where they write theirs.
-TEST(SplitName, RowsWithoutAPriceDoNotTellWhereTheGoodsWriteTheirArticles) {
-    DocContent content;
-    content.tables = {{Row({"Наименование", "Кол-во", "Цена", "Сумма"}), Row({"VAICO 0014870 Клапан вентиляции\nкартера", "1", "1851", "1851"}),
-                       Row({"Прокладка клапана", "1", "", ""}), Row({"NOKIAN T430916 Шина\nлетняя", "4", "7643,90", "30575,60"}),
-                       Row({"Вентиль шины", "4", "", ""}), Row({"GATES 6PK1153 Ремень\nполиклиновой", "1", "1257,90", "1257,90"}),
-                       Row({"Ролик обводной", "1", "", ""})}};
-    content.text = QStringLiteral("Поставщик: ООО «Альфа»\nСчёт № 7 от 1.2.2024\n");
-    const ParsedDoc doc = parse_content(content, QStringLiteral("/in/bill.xlsx"));
-    ASSERT_EQ(doc.lines.size(), 6u);
-    const char* const want[][3] = {{"Клапан вентиляции картера", "0014870", "VAICO"}, {"Прокладка клапана", "", ""},
-                                   {"Шина летняя", "T430916", "NOKIAN"},           {"Вентиль шины", "", ""},
-                                   {"Ремень поликлиновой", "6PK1153", "GATES"},   {"Ролик обводной", "", ""}};
-    for (size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(doc.lines[i].name, QString::fromUtf8(want[i][0]));
-        EXPECT_EQ(doc.lines[i].article, QString::fromUtf8(want[i][1]));
-        EXPECT_EQ(doc.lines[i].brand, QString::fromUtf8(want[i][2]));
-    }
+    ASSERT_EQ(doc.lines.size(), 3u);
+    EXPECT_EQ(doc.lines[0].name, QStringLiteral("Втулка стабилизатора"));
+    EXPECT_EQ(doc.lines[2].name, QStringLiteral("Ремень клиновой"));
 }
 
 // The row numbers a narrow position column left before the names go beside an article column too.
@@ -344,29 +258,4 @@ TEST(SplitName, RowNumbersBeforeTheNamesGoBesideAnArticleColumn) {
     EXPECT_EQ(doc.lines[0].name, QStringLiteral("Шланг тормозной передний"));
     EXPECT_EQ(doc.lines[1].name, QStringLiteral("Масло трансмиссионное 75W-90, 1 л"));
     EXPECT_EQ(doc.lines[2].article, QStringLiteral("38471 01"));
-}
-
-// A brand column gives the whole brand: the capitals the name writes after it begin the article,
-// at the name's start or its end.
-TEST(SplitName, ABrandColumnGivesTheWholeBrand) {
-    const QStringList starts{"SKF VKPC 88618 Насос водяной", "MAHLE LX 1780/3 Фильтр воздушный", "BOSCH 0242236565 Свеча"};
-    const QStringList ends{"Насос водяной SKF VKPC 88618", "Фильтр воздушный MAHLE LX 1780/3", "Свеча BOSCH 0242236565"};
-    for (const QStringList& names : {starts, ends}) {
-        SCOPED_TRACE(names[0].toStdString());
-        DocContent content;
-        Table t{Row({"Бренд", "Наименование", "Кол-во", "Цена", "Сумма"})};
-        const QStringList brands{"SKF", "MAHLE", "BOSCH"};
-        for (int i = 0; i < 3; ++i) t.push_back(Row{brands[i], names[i], QStringLiteral("2"), QStringLiteral("100"), QStringLiteral("200")});
-        content.tables = {t};
-        content.text = QStringLiteral("Поставщик: ООО «Альфа»\nСчёт № 7 от 1.2.2024\n");
-        const ParsedDoc doc = parse_content(content, QStringLiteral("/in/bill.xlsx"));
-        ASSERT_EQ(doc.lines.size(), 3u);
-        const char* const want[][2] = {{"Насос водяной", "VKPC 88618"}, {"Фильтр воздушный", "LX 1780/3"}, {"Свеча", "0242236565"}};
-        for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(doc.lines[size_t(i)].name, QString::fromUtf8(want[i][0]));
-            EXPECT_EQ(doc.lines[size_t(i)].article, QString::fromUtf8(want[i][1]));
-            EXPECT_EQ(doc.lines[size_t(i)].brand, brands[i]);
-            EXPECT_TRUE(doc.lines[size_t(i)].doubts.isEmpty());
-        }
-    }
 }

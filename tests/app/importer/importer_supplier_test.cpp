@@ -136,8 +136,8 @@ TEST(FindDocTitle, KindNumberAndDate) {
         {"Основание: Счет № 880 от 13.03.2024\nТоварная накладная № 15 от 14.03.2024",
          "Товарная накладная № 15 от 14.03.2024"},
         {"Основание:\nСчет № 880 от 13.03.2024\nНакладная № 15 от 14.03.2024", "Накладная № 15 от 14.03.2024"},
-        // without a number of its own the document keeps the one it was given
-        {"ТОВАРНАЯ НАКЛАДНАЯ\nОснование: Счет № 880 от 13.03.2024", "Счет № 880 от 13.03.2024"},
+        // without a number of its own the document is not given the one of its reason
+        {"ТОВАРНАЯ НАКЛАДНАЯ\nОснование: Счет № 880 от 13.03.2024", ""},
         // the number box's words broken in narrow cells
         {"Основание Счет № 590 от 18.04.2024\nНомер Дата\nдокумента составления\nТОВАРНАЯ НАКЛАДНАЯ 218 19.04.2024",
          "ТОВАРНАЯ НАКЛАДНАЯ № 218 от 19.04.2024"},
@@ -182,6 +182,44 @@ TEST(FindDocTitle, KindNumberAndDate) {
         {"Основание Счет № 880 от 13.03.2024 Номер документа Дата составления\nОснование: счет № 880 13.03.2024\n"
          "ТОВАРНАЯ НАКЛАДНАЯ 1542 14.03.2024",
          "ТОВАРНАЯ НАКЛАДНАЯ № 1542 от 14.03.2024"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(find_doc_title(c.text), c.title) << c.text.toStdString();
+}
+
+// Lines that name the document's reason or another paper it goes with are never its title; the
+// document's own heading is, also with its number and date in cells beside it or under it.
+TEST(FindDocTitle, NeverALineNamingAnotherDocument) {
+    struct Case {
+        QString text, title;
+    };
+    const Case cases[] = {
+        // the reason on its line, with or without a colon, its own title nowhere: no title
+        {"Основание Счет № 880 от 13.03.2024", ""},
+        {"Основание: Заказ №5531 от 14.12.2026", ""},
+        {"Основание:\nСчет № 880 от 13.03.2024", ""},
+        {"Основание Счет № 880 от 13.03.2024\nОснование: Заказ № 17 от 12.03.2024", ""},
+        // a contract, an order or a bill the document goes with
+        {"По договору поставки № 12/24 от 10.01.2024", ""},
+        {"По заказу № 4411 от 02.03.2024", ""},
+        {"К счёту № 77 от 08.04.2024", ""},
+        {"К платежно-расчетному документу № 15 от 01.03.2024", ""},
+        {"Согласно счету № 77 от 08.04.2024", ""},
+        // beside the document's own heading, whose number and date stand in cells of their own
+        {"Основание Счет № 880 от 13.03.2024\nНомер доДата составления\nТОВАРНАЯ НАКЛАДНАЯ 89 14.03.2024",
+         "ТОВАРНАЯ НАКЛАДНАЯ № 89 от 14.03.2024"},
+        {"Основание Заказ №5531 от 14.12.2026\nТОВАРНАЯ НАКЛАДНАЯ № 5531 14.12.2026 Вид операции",
+         "ТОВАРНАЯ НАКЛАДНАЯ № 5531 от 14.12.2026"},
+        {"К счёту № 77 от 08.04.2024\nРасходная накладная № 12 от 09.04.2024", "Расходная накладная № 12 от 09.04.2024"},
+        {"По договору № 3 от 01.01.2024\nСчет-фактура 41 02.02.2024\nУниверсальный передаточный документ",
+         "УПД № 41 от 02.02.2024"},
+        // a heading's cells: the number holds a digit and is no date; the reason's line is never one
+        {"ТОВАРНАЯ НАКЛАДНАЯ 14.03.2024 15.03.2024", ""},
+        {"Основание:\nСчет 880 13.03.2024", ""},
+        {"Накладная на 2 листах 01.02.2024", ""},
+        // a receipt's number over its date and time
+        {"КАССОВЫЙ ЧЕК\nПРИХОД\nЧек № 45 Смена № 112\n15.12.2026 14:22 СНО: ОСН", "Чек № 45 от 15.12.2026"},
+        {"Кассовый чек № 45 от 15.12.2026", "Кассовый чек № 45 от 15.12.2026"},
+        {"чек № 45\n15.12.2026", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(find_doc_title(c.text), c.title) << c.text.toStdString();
 }

@@ -41,12 +41,13 @@ ParsedDoc parse(const char* name) { return parse_content(read_in_process(fixture
 TEST(MadeDocuments, AGoodsTableInsideALayoutTableIsRead) {
     const ParsedDoc doc = parse("nested_layout.docx");
     expect_lines(doc,
-                 {{"Датчик кислородный", "1", "4870"},
-                  {"Прокладка впускного коллектора", "2", "385.50"},
+                 {{"Датчик кислородный Denso DOX-0150", "1", "4870"},
+                  {"Прокладка впускного коллектора Elring 026.150", "2", "385.50"},
                   {"Герметик силиконовый серый, 85 г", "3", "214"}},
                  "6283");
-    EXPECT_EQ(doc.lines[0].article, QStringLiteral("DOX-0150"));
-    EXPECT_EQ(doc.lines[0].brand, QStringLiteral("Denso"));
+    // no column or label says which words are the brand and the article
+    EXPECT_EQ(doc.lines[0].article, QString());
+    EXPECT_EQ(doc.lines[0].brand, QString());
     EXPECT_EQ(doc.lines[2].unit, QStringLiteral("туб"));
 }
 

@@ -17,7 +17,6 @@ struct Want {
     const char* net;
     const char* gross;
     const char* brand = "";
-    const char* code = "";  // the supplier's own code, kept beside the article the name writes
 };
 
 struct Document {
@@ -57,9 +56,9 @@ const Document DOCUMENTS[] = {
     // two pages on one sheet: a subtotal per page, the header repeated, the whole total at the end
     {"torg12_pages.xlsx", "ООО «Дельта Трейд»", "ТОВАРНАЯ НАКЛАДНАЯ № 15 от 03.04.2024",
      {{"Фильтр воздушный C 27 192/1", "100201", "2", "шт", "780.00", "936.00"},
-      {"Фильтр салона", "CU 2939", "2", "шт", "940.00", "1128.00", "", "100202"},
-      {"Ремень поликлиновой", "6PK1070", "1", "шт", "1250.00", "1500.00", "", "100310"},
-      {"Ролик натяжной", "VKM 31019", "1", "шт", "2400.00", "2880.00", "", "100311"},
+      {"Фильтр салона CU 2939", "100202", "2", "шт", "940.00", "1128.00"},
+      {"Ремень поликлиновой 6PK1070", "100310", "1", "шт", "1250.00", "1500.00"},
+      {"Ролик натяжной VKM 31019", "100311", "1", "шт", "2400.00", "2880.00"},
       {"Антифриз G12+ красный 5 кг", "100420", "2", "шт", "1150.00", "1380.00"}}},
     // pack sizes in the names, units after the quantities, the rouble after the prices
     {"bill_units.xlsx", "ИП Кузнецов Андрей Петрович", "Счёт на оплату № 217 от 18.03.2024",
@@ -78,8 +77,8 @@ const Document DOCUMENTS[] = {
     {"upd2021.xlsx", "ООО «Лямбда-Запчасть»", "УПД № 412 от 16.04.2024", UPD2021},
     // prices, sums and totals as formulas of an .xls, read by their last results; a line hidden
     {"bill_formulas.xls", "ИП Кузнецов Андрей Петрович", "Счёт на оплату № 45 от 17.03.2026",
-     {{"Фильтр масляный", "W 712/75", "2", "шт", "517.50", "621.00", "MANN"},
-      {"Свеча зажигания", "BKR6E", "4", "шт", "373.75", "448.50", "NGK"},
+     {{"Фильтр масляный MANN W 712/75", "", "2", "шт", "517.50", "621.00"},
+      {"Свеча зажигания NGK BKR6E", "", "4", "шт", "373.75", "448.50"},
       {"Колодки тормозные передние", "", "1", "шт", "2252.08", "2702.50"}},
      "Скрытых строк в файле не загружено: 1"},
     // the title's date a date cell, a percent column, prices of two decimals, a line hidden
@@ -144,7 +143,7 @@ TEST(OfficeDocuments, EveryLineSupplierAndTitle) {
             SCOPED_TRACE(w.name);
             EXPECT_EQ(l.name, QString::fromUtf8(w.name));
             EXPECT_EQ(l.article, QString::fromUtf8(w.article));
-            EXPECT_EQ(l.alt_articles, *w.code ? QStringList{QString::fromUtf8(w.code)} : QStringList());
+            EXPECT_TRUE(l.alt_articles.isEmpty());
             EXPECT_EQ(l.brand, QString::fromUtf8(w.brand));
             EXPECT_EQ(l.qty.to_string(), QString::fromUtf8(w.qty));
             EXPECT_EQ(l.unit, QString::fromUtf8(w.unit));

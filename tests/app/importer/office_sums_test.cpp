@@ -34,7 +34,7 @@ const Document DOCUMENTS[] = {
      "9574.00"},
     // «Цена» and «Цена со скидкой»: the one whose product is the sum; a percent rate as 0.2
     {"bill_two_prices.xls",
-     {{"Свеча зажигания", "4", "шт", "684.00"}, {"Датчик кислорода", "1", "шт", "4860.00"}},
+     {{"Свеча зажигания Denso IK20", "4", "шт", "684.00"}, {"Датчик кислорода Bosch 0 258 006 537", "1", "шт", "4860.00"}},
      "7596.00"},
     // packs and pieces: the reading the sum confirms
     {"packs.xlsx",

@@ -263,11 +263,9 @@ TEST(StructureDocuments, TrackedChangesAreReadAsTheDocumentShowsThemAccepted) {
 
 TEST(StructureDocuments, TheSameGoodsTwiceInAWordFileAreReadOnce) {
     const ParsedDoc doc = parse("two_copies.docx");
-    expect_lines(doc, {{"Колодки тормозные передние", "2", "3280"},
-                       {"Диск тормозной передний", "2", "4950"},
-                       {"Датчик износа колодок", "2", "410"}});
-    EXPECT_EQ(doc.lines[2].article, QStringLiteral("1 987 474 965"));
-    EXPECT_EQ(doc.lines[2].brand, QStringLiteral("Bosch"));
+    expect_lines(doc, {{"Колодки тормозные передние TRW GDB1550", "2", "3280"},
+                       {"Диск тормозной передний Brembo 09.A820.11", "2", "4950"},
+                       {"Датчик износа колодок Bosch 1 987 474 965", "2", "410"}});
     EXPECT_TRUE(says(doc, "В файле тот же документ ещё раз"));
     EXPECT_EQ(doc.total_gross, dec("17280"));
 }
@@ -405,12 +403,12 @@ TEST(StructureDocuments, SizesStayInTheNameAndACommaPartsABrandOnlyWhereTheTable
         {"Trw, GDB1550 Колодки тормозные", "TRW", false, "Колодки тормозные", "GDB1550", "TRW"},
         {"Фильтр, W712/75 масляный", "", true, "масляный", "W712/75", "Фильтр"},
         {"Фильтр топливный, арт. KL 228", "", false, "Фильтр топливный", "KL228", ""},
-        // an article written where catalogues put it: in brackets at the end, after a Latin brand
-        {"Болт колёсный М14х1,5х28 конус (WB-14152)", "", false, "Болт колёсный М14х1,5х28 конус", "WB-14152", ""},
-        {"Фильтр АКПП с прокладкой (100 136 0003)", "", false, "Фильтр АКПП с прокладкой", "100 136 0003", ""},
-        {"Гайка колёсная М12х1,25 (46700)", "", false, "Гайка колёсная М12х1,25", "46700", ""},
-        {"GATES 3225-00080 Шланг топливный 8 мм", "", false, "Шланг топливный 8 мм", "3225-00080", "GATES"},
-        {"FEBI BILSTEIN 37400 Антифриз концентрат", "", false, "Антифриз концентрат", "37400", "FEBI BILSTEIN"},
+        // an article written without a label or a comma stays in the name, in brackets or after a brand
+        {"Болт колёсный М14х1,5х28 конус (WB-14152)", "", false, "Болт колёсный М14х1,5х28 конус (WB-14152)", "", ""},
+        {"Фильтр АКПП с прокладкой (100 136 0003)", "", false, "Фильтр АКПП с прокладкой (100 136 0003)", "", ""},
+        {"Гайка колёсная М12х1,25 (46700)", "", false, "Гайка колёсная М12х1,25 (46700)", "", ""},
+        {"GATES 3225-00080 Шланг топливный 8 мм", "", false, "GATES 3225-00080 Шланг топливный 8 мм", "", ""},
+        {"FEBI BILSTEIN 37400 Антифриз концентрат", "", false, "FEBI BILSTEIN 37400 Антифриз концентрат", "", ""},
         // a size, a pack or a word in brackets is the name's; a car's model after its make is no article
         {"Диск колёсный (7x17)", "", false, "Диск колёсный (7x17)", "", ""},
         {"Колодки тормозные (4 шт)", "", false, "Колодки тормозные (4 шт)", "", ""},
@@ -428,18 +426,22 @@ TEST(StructureDocuments, SizesStayInTheNameAndACommaPartsABrandOnlyWhereTheTable
     }
 }
 
-// A supplier's own code beside no article column gives way to the article the name writes.
-TEST(StructureDocuments, ACodeColumnGivesWayToTheArticleTheNameWrites) {
+// A supplier's own code beside no article column is the article: what the name writes stays in it,
+// and a labelled article goes beside the code.
+TEST(StructureDocuments, ACodeColumnIsTheArticleWhereTheRowHasNone) {
     DocContent c;
     c.tables = {{{"Код", "Наименование", "Кол-во", "Цена", "Сумма"},
                  {"00-09927763", "BOSCH, 0221504470 Катушка зажигания", "1", "3 100,00", "3 100,00"},
-                 {"00-44530334", "Свеча зажигания", "4", "518,00", "2 072,00"}}};
+                 {"00-44530334", "Свеча зажигания, арт. BKR6E", "4", "518,00", "2 072,00"}}};
     const ParsedDoc doc = parse_content(c, QStringLiteral("upd.docx"));
     ASSERT_EQ(doc.lines.size(), 2u);
-    EXPECT_EQ(doc.lines[0].name, QStringLiteral("Катушка зажигания"));
-    EXPECT_EQ(doc.lines[0].article, QStringLiteral("0221504470"));
-    EXPECT_EQ(doc.lines[0].alt_articles, QStringList{QStringLiteral("00-09927763")});
+    EXPECT_EQ(doc.lines[0].name, QStringLiteral("BOSCH, 0221504470 Катушка зажигания"));
+    EXPECT_EQ(doc.lines[0].article, QStringLiteral("00-09927763"));
+    EXPECT_EQ(doc.lines[0].brand, QString());
+    EXPECT_TRUE(doc.lines[0].alt_articles.isEmpty());
+    EXPECT_EQ(doc.lines[1].name, QStringLiteral("Свеча зажигания"));
     EXPECT_EQ(doc.lines[1].article, QStringLiteral("00-44530334"));
+    EXPECT_EQ(doc.lines[1].alt_articles, QStringList{QStringLiteral("BKR6E")});
 }
 
 // A goods table's names: a comma parts a brand only where the row's brand column gives it.

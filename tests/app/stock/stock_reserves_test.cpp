@@ -244,7 +244,7 @@ TEST(StockReservesKept, FollowEveryWrite) {
     check("another connection's commit");
 
     const QString snapshot = dir.filePath(QStringLiteral("snapshot.db"));
-    copy_db(raw(s).db(), snapshot);
+    copy_db(raw(s).file(), snapshot);
     raw(s).exec("UPDATE orders SET status = 'open'");
     EXPECT_EQ(s.reserves()[items[0]].to_string(), QStringLiteral("12"));  // read inside the transaction
     raw(s).rollback();

@@ -58,6 +58,51 @@ QString article_key(const QString& s) {
     return out;
 }
 
+// The article key the recognition compares articles and a name's words by: case, white space, «-», «_»,
+// «.», «/», «\» and the Cyrillic look-alikes do not count.
+QString word_key(const QString& s) {
+    QString k = s.toLower();
+    static const QString cyr = QStringLiteral("авекмнорстух"), lat = QStringLiteral("abekmhopctyx");
+    QString out;
+    for (QChar c : k) {
+        const qsizetype i = cyr.indexOf(c);
+        if (i >= 0) c = lat[i];
+        if (!c.isSpace() && !QStringLiteral("-_./\\").contains(c)) out += c;
+    }
+    return out;
+}
+
+// The name cell without the copies of the article a cell gives: the article at its start, in up to
+// five words, and every word that is the article.
+QString without_article(const QString& cell, const QString& article) {
+    const QString key = word_key(article);
+    QStringList words = cell.split(u' ', Qt::SkipEmptyParts);
+    QString glued;
+    for (qsizetype k = 1; k <= std::min<qsizetype>(5, words.size()); ++k) {
+        glued += word_key(words[k - 1]);
+        if (glued == key) {
+            words = words.mid(k);
+            break;
+        }
+    }
+    words.removeIf([&](const QString& w) { return word_key(w) == key; });
+    static const QRegularExpression ends(QStringLiteral("^[\\s,;/\\-]+|[\\s,;/\\-]+$"));
+    const QString name = words.join(u' ').remove(ends);
+    return name.isEmpty() ? cell : name;
+}
+
+// What the comma rule takes for an article after «BRAND, »: a run up to the next space that holds a
+// digit and letters, or five digits at least.
+std::optional<QString> comma_article(const QString& brand, const QString& written) {
+    static const QRegularExpression brandlike(QStringLiteral("^[A-ZА-ЯЁ0-9&\\-. ]{2,30}$"));
+    if (!brandlike.match(brand).hasMatch()) return std::nullopt;
+    const QString run = written.section(u' ', 0, 0);
+    const int digits = int(std::count_if(run.begin(), run.end(), [](QChar c) { return c.isDigit(); }));
+    const bool letter = std::any_of(run.begin(), run.end(), [](QChar c) { return c.isLetter(); });
+    if (!digits || (!letter && digits < 5)) return std::nullopt;
+    return run;
+}
+
 QString unit_key(QString s) {
     s = plain(s).toLower();
     while (s.endsWith(u'.')) s.chop(1);
@@ -159,6 +204,28 @@ struct Expected {
     long long discounted_gross = -1;  // the price with the document's discount spread over it
     QString brand{};
 };
+
+// The name, article and brand the recognition reads from what the surface wrote: the article and the brand
+// come from their columns (the code column where there is no article one), from a label, or from a
+// comma after words written as brands are; whatever else the name cell holds stays in the name.
+void read_as_written(const Line& l, const NameSurface& s, Expected& e) {
+    const QString cell = name_cell_text(l, s.place);
+    e.name = cell;
+    e.article = s.article_column ? l.article : s.code_column ? (s.code_is_article ? l.article : l.code) : QString();
+    e.brand = s.brand_column ? l.brand : QString();
+    if (s.place == ArticlePlace::Labelled) {
+        e.name = l.name;
+        if (e.article.isEmpty()) e.article = l.article;
+    } else if (s.place == ArticlePlace::BrandComma && e.article.isEmpty()) {
+        if (const auto run = comma_article(l.brand, l.article)) {
+            e.article = *run;
+            e.brand = l.brand;
+            e.name = (l.article.mid(run->size()) + u' ' + l.name).trimmed();
+        }
+    }
+    if (!e.article.isEmpty() && e.name == cell) e.name = without_article(cell, e.article);
+    if (!e.brand.isEmpty() && e.name.startsWith(e.brand + u' ', Qt::CaseInsensitive)) e.name = e.name.mid(e.brand.size() + 1);
+}
 
 class Judge {
 public:
@@ -262,41 +329,44 @@ private:
             QStringLiteral("expected № %1 от %2, read «%3»").arg(model_.number, model_.date.toString("dd.MM.yyyy"), d.doc_title), false);
     }
 
-    std::vector<Expected> expected() const {
+    std::vector<Expected> expected(const NameSurface& names) const {
         std::vector<Expected> out;
         for (const Line& l : model_.goods()) {
             Expected e{l.name, l.article, l.unit, l.qty, l.unit_net(), l.unit_gross()};
             if (model_.doc_discount) e.discounted_gross = div_round(e.gross * (100 - model_.doc_discount), 100);
-            e.brand = l.brand;
+            read_as_written(l, names, e);
             out.push_back(e);
         }
         return out;
     }
 
-    // The name read, without the brand where the document wrote it into the name: a brand is not
-    // part of what is compared, and only a column or a label tells it from the name.
-    static QString read_name(const Expected& e, const ParsedLine& l) {
-        QString got = name_key(l.name);
-        const QString brand = name_key(e.brand);
-        if (!brand.isEmpty()) {
-            QString spaced = u' ' + got + u' ';
-            spaced.replace(u' ' + brand + u' ', QStringLiteral(" "));
-            got = name_key(spaced);
-            if (got.startsWith(brand + u',')) got = name_key(got.mid(brand.size() + 1));
-        }
-        return got;
-    }
-
     bool name_matches(const Expected& e, const ParsedLine& l) const {
-        const QString want = name_key(e.name), got = read_name(e, l);
+        const QString want = name_key(e.name), got = name_key(l.name);
         if (got == want) return true;
         if (got.size() < 3) return false;
         // The article or the brand left in the name: the line is still this one.
         return got.contains(want) || want.contains(got);
     }
 
+    // The lines against the names as the first copy writes them, or as a second copy in another
+    // form does, whichever the reading follows more closely.
     void goods(const ParsedDoc& d) {
-        const std::vector<Expected> want = expected();
+        std::vector<Difference> best;
+        bool first = true;
+        std::vector<NameSurface> surfaces{surface_.names};
+        surfaces.insert(surfaces.end(), surface_.other_names.begin(), surface_.other_names.end());
+        const std::vector<Difference> before = j_.differences;
+        for (const NameSurface& names : surfaces) {
+            j_.differences.clear();
+            goods(d, expected(names));
+            if (first || j_.differences.size() < best.size()) best = j_.differences;
+            first = false;
+        }
+        j_.differences = before;
+        j_.differences.insert(j_.differences.end(), best.begin(), best.end());
+    }
+
+    void goods(const ParsedDoc& d, const std::vector<Expected>& want) {
         std::vector<const ParsedLine*> ticked, all;
         for (const ParsedLine& l : d.lines) {
             all.push_back(&l);
@@ -347,13 +417,14 @@ private:
 
     void compare(const Expected& e, const ParsedLine& l) {
         const QString line = QStringLiteral("«%1»: ").arg(e.name);
-        if (const QString got = read_name(e, l); got != name_key(e.name)) {
-            QString key = QStringLiteral("name");
-            if (got.contains(name_key(e.name)))
-                key = !e.article.isEmpty() && article_key(got).contains(article_key(e.article)) ? QStringLiteral("name keeps the article")
-                                                                                                 : QStringLiteral("name longer");
+        if (const QString got = name_key(l.name); got != name_key(e.name)) {
+            const QString key = got.contains(name_key(e.name))   ? QStringLiteral("name longer")
+                                : name_key(e.name).contains(got) ? QStringLiteral("name cut")
+                                                                  : QStringLiteral("name");
             line_fault(key, line + QStringLiteral("read «%1»").arg(l.name), &l);
         }
+        if (name_key(l.brand) != name_key(e.brand))
+            line_fault(QStringLiteral("brand"), line + QStringLiteral("expected «%1», read «%2»").arg(e.brand, l.brand), &l);
         if (article_key(l.article) != article_key(e.article)) {
             const bool alt = std::any_of(l.alt_articles.begin(), l.alt_articles.end(),
                                          [&](const QString& a) { return article_key(a) == article_key(e.article); });

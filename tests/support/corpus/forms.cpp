@@ -91,7 +91,7 @@ private:
     int qty_decimals_ = -1;
     bool in_cells_ = true;        // labels and values in cells of their own (a workbook)
     bool wide_ = false;           // a workbook's columns merged over several of the sheet's
-    int article_place_ = 0;       // how the name cell carries the article
+    ArticlePlace article_place_ = ArticlePlace::None;  // how the name cell carries the article
     bool brand_column_ = false;
     bool code_is_article_ = true; // the code column holds the manufacturer's article
 
@@ -197,31 +197,17 @@ private:
     // ---- The goods table.
 
     QString name_cell(const Line& l, bool goods) {
-        if (!goods || l.article.isEmpty()) return l.name;
-        const QString brand = l.brand;
-        switch (article_place_) {
-        case 1: return l.name + u' ' + l.article;
-        case 2: return l.name + QStringLiteral(" (") + l.article + u')';
-        case 3: return l.name + QStringLiteral(", арт. ") + l.article;
-        case 4: return l.article + u' ' + l.name;
-        case 5: return l.name + u' ' + brand + u' ' + l.article;
-        case 6: return brand + u' ' + l.article + u' ' + l.name;
-        case 7: return l.name + QStringLiteral(" ") + brand;
-        case 8: return brand + QStringLiteral(", ") + l.article + u' ' + l.name;
-        default: return l.name;
-        }
+        return goods ? name_cell_text(l, article_place_) : l.name;
     }
 
     // Where the article goes when the form has no column of its own for it.
     void article_in_name(bool must) {
         if (!must && d_.chance(40)) {
-            article_place_ = 0;
+            article_place_ = ArticlePlace::None;
             return;
         }
-        article_place_ = brand_column_ ? d_.between(1, 4) : d_.pick(std::vector<int>{1, 2, 3, 4, 5, 6, 8});
-        s_.article_in_name = true;
-        s_.brand_in_name = article_place_ >= 5;
-        note(QStringLiteral("article in the name, form ") + QString::number(article_place_));
+        article_place_ = ArticlePlace(brand_column_ ? d_.between(1, 4) : d_.pick(std::vector<int>{1, 2, 3, 4, 5, 6, 8}));
+        note(QStringLiteral("article in the name, form ") + QString::number(int(article_place_)));
     }
 
     Cell value(Role r, const Line& l, int index, bool goods) {
@@ -480,6 +466,8 @@ private:
         QStringList heads;
         for (const Col& c : cols) heads << (c.sub.isEmpty() ? c.top : c.top + u'/' + c.sub);
         note(QStringLiteral("columns ") + heads.join(QStringLiteral(" | ")));
+        const auto has = [&](Role r) { return std::any_of(cols.begin(), cols.end(), [&](const Col& c) { return c.role == r; }); };
+        s_.names = NameSurface{has(Role::Article), has(Role::Code), code_is_article_, has(Role::Brand), article_place_};
         const Slots s = slots_of(cols);
         Grid g = new_grid(cols, true, st.numbers);
         Totals all, page;
@@ -1264,6 +1252,7 @@ Layout lay_out(const Doc& doc, Surface& surface) {
     Surface second_surface;
     Builder second(other, second_surface, another_form ? 0 : 0);
     Layout again = second.run(other.form);
+    if (another_form) surface.other_names.push_back(second_surface.names);
     const bool marked = d.chance(50);
     if (marked) {
         Block b;

@@ -72,11 +72,43 @@ struct Layout {
     QString first_sheet = QStringLiteral("TDSheet");
 };
 
+// Where a name cell writes the goods' article when it does: after the name, in brackets after it,
+// after «арт.», before it; with the brand: after the name, before the name, the name after the brand
+// alone, the brand and a comma before the article and the name.
+enum class ArticlePlace { None, After, Brackets, Labelled, Before, BrandAfter, BrandBefore, BrandOnly, BrandComma };
+// The name cell of a goods line as the place writes it.
+inline QString name_cell_text(const Line& l, ArticlePlace place) {
+    if (l.article.isEmpty()) return l.name;
+    switch (place) {
+    case ArticlePlace::None: break;
+    case ArticlePlace::After: return l.name + u' ' + l.article;
+    case ArticlePlace::Brackets: return l.name + QStringLiteral(" (") + l.article + u')';
+    case ArticlePlace::Labelled: return l.name + QStringLiteral(", арт. ") + l.article;
+    case ArticlePlace::Before: return l.article + u' ' + l.name;
+    case ArticlePlace::BrandAfter: return l.name + u' ' + l.brand + u' ' + l.article;
+    case ArticlePlace::BrandBefore: return l.brand + u' ' + l.article + u' ' + l.name;
+    case ArticlePlace::BrandOnly: return l.name + u' ' + l.brand;
+    case ArticlePlace::BrandComma: return l.brand + QStringLiteral(", ") + l.article + u' ' + l.name;
+    }
+    return l.name;
+}
+
+// How a goods table writes its lines' articles and brands: the columns beside the name, and the
+// name cell.
+struct NameSurface {
+    bool article_column = true;
+    bool code_column = false;     // a column of codes, read as the article where the row has none
+    bool code_is_article = true;  // the code column holds the maker's article, not the supplier's code
+    bool brand_column = false;
+    ArticlePlace place = ArticlePlace::None;
+};
+
 // What a rendering chose that decides the expected reading, and what it looked like, for the report.
 struct Surface {
     QStringList notes;
-    bool article_in_name = false;  // the article stands in the name's cell
-    bool brand_in_name = false;
+    NameSurface names{};
+    // The names of a second copy of the goods in another form: either copy may be the one read.
+    std::vector<NameSurface> other_names{};
     // Other titles of the same goods in the file (a bill beside its waybill): number and date.
     std::vector<std::pair<QString, QDate>> other_titles;
 };

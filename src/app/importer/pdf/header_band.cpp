@@ -223,7 +223,13 @@ void mend_header_edges(const std::vector<Word>& words, double from, double to, d
             for (size_t k = column(x0 + kAlign); k < xs.size() && xs[k] < x1 - kAlign; ++k) {
                 if (group_over(k, cx, line[first]->box.bottom)) continue;
                 const bool left_values = lo[k] <= hi[k], right_values = lo[k + 1] <= hi[k + 1];
-                const bool right = left_values != right_values ? right_values : cx > xs[k];
+                // of two columns holding values, the one whose values the text stands over, where
+                // it stands over one's only (a name set right over its figures)
+                const bool over_left = left_values && x0 < hi[k] && x1 > lo[k];
+                const bool over_right = right_values && x0 < hi[k + 1] && x1 > lo[k + 1];
+                const bool right = left_values != right_values ? right_values
+                                   : over_left != over_right  ? over_right
+                                                              : cx > xs[k];
                 // the edge moves to the text's end away from its values, staying between the
                 // columns' values and the edges beside, clear of the text where there is room
                 const double before = k > 0 ? xs[k - 1] : from, after = k + 1 < xs.size() ? xs[k + 1] : to;

@@ -107,20 +107,27 @@ bool spaced_across(const Word& a, const Word& b, const std::vector<double>& xs) 
 }
 
 // Where the columns of a stack's bands part when fewer than kMinColumnWords bands below the first
-// hold figures (goods rows, too few for alignment's runs): halfway across each gap that every such
-// row leaves between its texts (words a word space apart are one text, a figure only with its
-// thousands: a count set right beside its unit is two). None for more rows.
+// hold goods rows (two figures or more: too few for alignment's runs): halfway across each gap
+// that every such row leaves between its texts (words a word space apart are one text, a figure
+// only with its thousands: a count set right beside its unit is two). None for more rows.
 std::vector<double> gaps_of_rows(const std::vector<Word>& words, const Stack& s) {
     std::vector<std::pair<double, double>> taken;  // across, by the rows' texts
     int rows = 0;
     for (size_t b = 1; b + 1 < s.ys.size(); ++b) {
         const std::vector<Word> band = words_in(words, s.from, s.ys[b], s.to, s.ys[b + 1]);
         if (std::none_of(band.begin(), band.end(), [](const Word& w) { return is_figure(w.text); })) continue;
-        if (++rows >= kMinColumnWords) return {};
         std::vector<const Word*> all;
         for (const Word& w : band) all.push_back(&w);
-        for (const WordLine& line : text_lines(std::move(all)))
-            for (const LineText& t : line_texts(line)) taken.push_back({t.x0, t.x1});
+        std::vector<LineText> texts;
+        for (const WordLine& line : text_lines(std::move(all))) {
+            const std::vector<LineText> more = line_texts(line);
+            texts.insert(texts.end(), more.begin(), more.end());
+        }
+        // a goods row holds two figures at least (a quantity and a sum); a totals row's one sum
+        // under the table says nothing of where its columns part
+        if (std::count_if(texts.begin(), texts.end(), [](const LineText& t) { return t.figure; }) < 2) continue;
+        if (++rows >= kMinColumnWords) return {};
+        for (const LineText& t : texts) taken.push_back({t.x0, t.x1});
     }
     std::sort(taken.begin(), taken.end());
     std::vector<double> out;
@@ -146,20 +153,100 @@ std::optional<double> header_over(const std::vector<Word>& words, const Stack& s
     std::vector<const Word*> all;
     for (const Word& w : above) all.push_back(&w);
     const std::vector<WordLine> lines = text_lines(std::move(all));
-    const WordLine& last = lines.back();
-    double top = last.front()->box.top, bottom = last.front()->box.bottom;
+    // a text running on across a column's edge (a title, a line of the parties) is no header's
+    // cell: a header's words keep to their columns
+    const auto runs_across = [&](const WordLine& line) {
+        for (size_t i = 1; i < line.size(); ++i)
+            if (spaced_across(*line[i - 1], *line[i], xs)) return true;
+        return false;
+    };
+    const auto extent = [](const WordLine& line) {
+        std::pair<double, double> e{line.front()->box.top, line.front()->box.bottom};
+        for (const Word* w : line) e = {std::min(e.first, w->box.top), std::max(e.second, w->box.bottom)};
+        return e;
+    };
+    if (runs_across(lines.back())) return std::nullopt;
+    auto [top, bottom] = extent(lines.back());
     std::set<size_t> columns;
-    for (size_t i = 0; i < last.size(); ++i) {
-        const Word* w = last[i];
-        top = std::min(top, w->box.top);
-        bottom = std::max(bottom, w->box.bottom);
-        columns.insert(size_t(std::upper_bound(xs.begin(), xs.end(), w->box.cx()) - xs.begin()));
-        // a text running on across a column's edge (a title, a line of the parties) is no header's
-        // cell: a header's words keep to their columns
-        if (i > 0 && spaced_across(*last[i - 1], *w, xs)) return std::nullopt;
+    const auto take = [&](const WordLine& line) {
+        for (const Word* w : line) columns.insert(size_t(std::upper_bound(xs.begin(), xs.end(), w->box.cx()) - xs.begin()));
+    };
+    take(lines.back());
+    // the lines a header's names wrap onto in their cells, each right over the next
+    for (size_t l = lines.size() - 1; l-- > 0;) {
+        const auto [t, b] = extent(lines[l]);
+        if (top - b > 0.5 * (b - t) || runs_across(lines[l])) break;
+        take(lines[l]);
+        top = t;
     }
     if (rule - bottom > 0.6 * band || columns.size() < 2) return std::nullopt;
     return top - std::min(1.0, (rule - bottom) / 2 + 0.5);
+}
+
+// The first band no line crosses that holds two text lines or more each set as one phrase (its
+// words a word space apart) across more than half of the rules' width: a paragraph (the parties, a
+// title) between two tables of one width, not a row of either; none where no band is. A table's
+// row parts its texts into columns; a heading across it is one line.
+std::optional<size_t> paragraph_band(const std::vector<Word>& words, const Stack& s, const std::vector<char>& crossed,
+                                     FinderBudget& budget) {
+    for (size_t b = 0; b < crossed.size(); ++b) {
+        if (crossed[b]) continue;
+        const std::vector<Word> band = words_in(words, s.from, s.ys[b], s.to, s.ys[b + 1]);
+        budget.spend(qsizetype(band.size()));
+        std::vector<const Word*> all;
+        for (const Word& w : band) all.push_back(&w);
+        int wide = 0;
+        for (const WordLine& line : text_lines(std::move(all))) {
+            bool phrase = true;
+            for (size_t i = 1; i < line.size() && phrase; ++i)
+                phrase = line[i]->box.x0 - line[i - 1]->box.x1 <=
+                         kPhraseGap * std::min(line[i]->box.height(), line[i - 1]->box.height());
+            wide += phrase && line.back()->box.x1 - line.front()->box.x0 > (s.to - s.from) / 2;
+        }
+        if (wide >= 2) return b;
+    }
+    return std::nullopt;
+}
+
+// The bottom of a last row standing under the stack's last rule with no rule under it, as the
+// rows above stand between theirs: its first text line as far under the rule as the last band's
+// words under its top, holding figures in two of the columns `xs` or more (a goods row), the lines
+// below it as close as a cell's wrapped lines, the whole no taller than the tallest band; none
+// where no such row stands there.
+std::optional<double> row_under(const std::vector<Word>& words, const Stack& s, const std::vector<double>& xs) {
+    const size_t n = s.ys.size();
+    double tallest = 0;
+    for (size_t i = 0; i + 1 < n; ++i) tallest = std::max(tallest, s.ys[i + 1] - s.ys[i]);
+    const double rule = s.ys.back();
+    const std::vector<Word> last_band = words_in(words, s.from, s.ys[n - 2], s.to, rule);
+    if (last_band.empty()) return std::nullopt;
+    double pad = rule;
+    for (const Word& w : last_band) pad = std::min(pad, w.box.top);
+    pad -= s.ys[n - 2];
+    const std::vector<Word> below = words_in(words, s.from, rule, s.to, rule + tallest + 1);
+    if (below.empty()) return std::nullopt;
+    std::vector<const Word*> all;
+    for (const Word& w : below) all.push_back(&w);
+    const std::vector<WordLine> lines = text_lines(std::move(all));
+    const auto box_of = [](const WordLine& l) {
+        Box b = l.front()->box;
+        for (const Word* w : l) b.top = std::min(b.top, w->box.top), b.bottom = std::max(b.bottom, w->box.bottom);
+        return b;
+    };
+    const Box first = box_of(lines.front());
+    if (first.top - rule > pad + 1.5) return std::nullopt;
+    std::set<size_t> figures;
+    for (const Word* w : lines.front())
+        if (is_figure(w->text)) figures.insert(size_t(std::upper_bound(xs.begin(), xs.end(), w->box.cx()) - xs.begin()));
+    if (figures.size() < 2) return std::nullopt;
+    double bottom = first.bottom;
+    for (size_t l = 1; l < lines.size(); ++l) {
+        const Box b = box_of(lines[l]);
+        if (b.top - bottom > 0.5 * b.height() || b.bottom - rule > tallest) break;
+        bottom = b.bottom;
+    }
+    if (bottom - rule > tallest) return std::nullopt;
+    return bottom + std::max(0.5, pad);
 }
 
 }  // namespace
@@ -173,7 +260,9 @@ Rulings complete_row_rulings(const Rulings& rulings, const std::vector<Word>& wo
     std::sort(verticals.begin(), verticals.end(), [](const Line* a, const Line* b) { return a->at < b->at; });
     const auto at_least = [](const Line* v, double x) { return v->at < x; };
     const auto beyond = [](double x, const Line* v) { return x < v->at; };
-    for (Stack s : stacks_of(rulings.horizontal)) {
+    std::vector<Stack> stacks = stacks_of(rulings.horizontal);
+    for (size_t p = 0; p < stacks.size(); ++p) {
+        Stack s = stacks[p];
         size_t bands = s.ys.size() - 1;
         const auto lo = std::upper_bound(verticals.begin(), verticals.end(), s.from + kCross, beyond);
         const auto hi = std::max(lo, std::lower_bound(verticals.begin(), verticals.end(), s.to - kCross, at_least));
@@ -188,6 +277,14 @@ Rulings complete_row_rulings(const Rulings& rulings, const std::vector<Word>& wo
             bool any = false;
             for (auto y = first; y != last && y + 1 != last; ++y) crossed[size_t(y - s.ys.begin())] = any = true;
             if (any && (inner.empty() || inner.back() != v.at)) inner.push_back(v.at);
+        }
+        // two tables of one width, a paragraph between them: each part is a stack of its own
+        if (const std::optional<size_t> cut = paragraph_band(words, s, crossed, budget)) {
+            Stack above{s.from, s.to, {s.ys.begin(), s.ys.begin() + std::ptrdiff_t(*cut + 1)}};
+            Stack under{s.from, s.to, {s.ys.begin() + std::ptrdiff_t(*cut + 1), s.ys.end()}};
+            for (Stack* part : {&above, &under})
+                if (part->ys.size() >= 3) stacks.push_back(std::move(*part));
+            continue;
         }
         const auto bare = size_t(std::count(crossed.begin(), crossed.end(), 0));
         if (bare * 2 <= bands) continue;
@@ -209,6 +306,13 @@ Rulings complete_row_rulings(const Rulings& rulings, const std::vector<Word>& wo
                 rows += filled.size() >= 2;
             }
             if (rows < 2) continue;
+            // a last row with no rule under it, as a table ruled only between its rows ends
+            if (const std::optional<double> bottom = row_under(words, s, xs); bottom) {
+                s.ys.push_back(*bottom);
+                crossed.push_back(0);
+                ++bands;
+                added.horizontal.push_back({*bottom, s.from, s.to});
+            }
             // a header standing on the rule under it, with no rule over it, is the table's first row
             if (const std::optional<double> top = header_over(words, s, xs); top) {
                 // the columns again with the header's words, which say where a column begins

@@ -5,6 +5,7 @@
 
 #include <QMessageBox>
 
+#include "app/importer/parse.h"
 #include "app/ui/window/error_hook.h"
 #include "import_fixture.h"
 #include "support/storage_probe.h"
@@ -264,4 +265,40 @@ TEST(ImportPost, AFailedSettingsSaveNeverPostsTheReceiptTwice) {
     f.post();
     EXPECT_EQ(movements_in(f), 3);
     EXPECT_EQ(hooked.boxes.size(), 1);
+}
+
+namespace {
+
+// A supplier's bill whose names write the maker and the grade but no column or label says which
+// words they are.
+ParsedDoc bill_of(const QString& supplier, const QString& number, const QStringList& names) {
+    DocContent c;
+    Table t{{"Наименование", "Кол-во", "Цена", "Сумма"}};
+    for (const QString& n : names) t.push_back({n, QStringLiteral("2"), QStringLiteral("600"), QStringLiteral("1200")});
+    c.tables = {t};
+    c.text = QStringLiteral("Поставщик: %1\nСчёт № %2 от 01.03.2024\n").arg(supplier, number);
+    return parse_content(c, QStringLiteral("/in/bill.xlsx"));
+}
+
+}  // namespace
+
+// Another maker's oil of the same viscosity is another card: the grade every maker prints is never
+// the article the ledger matches by, while the same goods from another supplier still find their card.
+TEST(ImportPost, AnotherMakersOilOfTheSameGradeIsNeverMatchedToTheCard) {
+    Fixture f;
+    f.open_default(bill_of(QStringLiteral("ООО «Альфа»"), QStringLiteral("1"),
+                           {"Масло моторное Shell Helix HX8 5W-40", "Свеча зажигания NGK BKR6E", "Фильтр масляный NISSAN 15208-65F0E"}));
+    f.d->show();
+    f.post();
+    ASSERT_TRUE(f.d->result_info());
+    ASSERT_EQ(f.d->result_info()->new_items, 3);
+
+    Fixture::settle();
+    f.open_default(bill_of(QStringLiteral("ООО «Бета»"), QStringLiteral("2"),
+                           {"Масло моторное Mobil Super 3000 5W-40", "Свеча зажигания NGK BKR6E"}));
+    ASSERT_EQ(f.rows().size(), 2u);
+    EXPECT_EQ(f.rows()[0].line.article, QString());
+    EXPECT_FALSE(f.rows()[0].item) << f.rows()[0].item->name.toStdString();
+    ASSERT_TRUE(f.rows()[1].item);
+    EXPECT_EQ(f.rows()[1].item->name, QStringLiteral("Свеча зажигания NGK BKR6E"));
 }

@@ -88,7 +88,7 @@ TEST(SettingsSecurity, ChangeReKeysTheTypedSecondFolderAndRemoveAsksWithNoAsDefa
     Fixture f;
     const QString second = f.dir.filePath("second");
     f.s->set_owner_password(QStringLiteral("старый-пароль"));
-    const BackupResult made = make_backup(raw(*f.s).db(), f.s->path, second, std::nullopt, f.s->backup_crypto());
+    const BackupResult made = make_backup(raw(*f.s).file(), f.s->path, second, std::nullopt, f.s->backup_crypto());
     ASSERT_EQ(made.written.size(), 2);
     const QString enc = made.written[1];
     ASSERT_TRUE(enc.endsWith(QStringLiteral(".mbak")));
@@ -175,7 +175,7 @@ TEST(SettingsBackups, CopyNowNamesWhatWasWrittenAndWhatFailed) {
 TEST(SettingsBackups, RestoreOfAPlainCopy) {
     Fixture f;
     add_order(*f.s, QStringLiteral("До копии"));
-    const QString copy = make_backup(raw(*f.s).db(), f.s->path).written.at(0);
+    const QString copy = make_backup(raw(*f.s).file(), f.s->path).written.at(0);
     add_order(*f.s, QStringLiteral("После копии"));
     f.open();
 
@@ -205,7 +205,7 @@ TEST(SettingsBackups, RestoreOfAnEncryptedCopyWithTheWrongAndTheRightPassword) {
     const QString second = f.dir.filePath("second");
     f.s->set_owner_password(QStringLiteral("пароль-копии"));
     add_order(*f.s, QStringLiteral("В копии"));
-    const QString enc = make_backup(raw(*f.s).db(), f.s->path, second, std::nullopt, f.s->backup_crypto()).written.at(1);
+    const QString enc = make_backup(raw(*f.s).file(), f.s->path, second, std::nullopt, f.s->backup_crypto()).written.at(1);
     add_order(*f.s, QStringLiteral("После"));
     raw(*f.s).commit();
     f.open();
@@ -255,7 +255,7 @@ TEST(SettingsBackups, AFileThatIsNoDatabaseIsRefusedWithoutAQuestion) {
 // The demo database shares the workshop's backup folder: its copies must not stand in for the real ones.
 TEST(SettingsBackups, DemoDatabaseCannotCopyOrRestore) {
     Fixture f;
-    const QString real = make_backup(raw(*f.s).db(), f.s->path).written.at(0);
+    const QString real = make_backup(raw(*f.s).file(), f.s->path).written.at(0);
     const QByteArray real_bytes = bytes(real);
     f.s = std::make_unique<Storage>(f.dir.filePath("demo.db"));
     add_order(*f.s, QStringLiteral("Демо"));
@@ -280,7 +280,7 @@ TEST(SettingsBackups, DemoDatabaseCannotCopyOrRestore) {
 TEST(SettingsBackups, ARestoreKeepsThisComputersFoldersAndSaysWhatItTook) {
     Fixture f;
     f.s->save_settings({{QStringLiteral("output_dir"), Json(QStringLiteral("D:/Наряды"))}});
-    const QString copy = make_backup(raw(*f.s).db(), f.s->path).written.at(0);
+    const QString copy = make_backup(raw(*f.s).file(), f.s->path).written.at(0);
     const QString second = f.dir.filePath("usb");
     f.s->save_settings({{QStringLiteral("output_dir"), Json(QString())}, {QStringLiteral("backup_dir2"), Json(second)}});
     f.open();
@@ -301,7 +301,7 @@ TEST(SettingsBackups, ARestoreKeepsThisComputersFoldersAndSaysWhatItTook) {
 TEST(SettingsBackups, TheCheckOfACopyShowsItsProgressAndCanBeStopped) {
     Fixture f;
     test_support::add_orders(f.s->path, 3000);
-    const QString copy = make_backup(raw(*f.s).db(), f.s->path).written.at(0);
+    const QString copy = make_backup(raw(*f.s).file(), f.s->path).written.at(0);
     f.open();
     for (const bool stop : {false, true}) {
         QString label;
@@ -331,7 +331,7 @@ TEST(SettingsBackups, PuttingBackShowsItsProgressWhileTheWindowAnswers) {
     raw(*f.s).exec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 20000) "
               "INSERT INTO orders (number, date, client, total, data, status) "
               "SELECT i, '01.03.2026', 'Из копии', '1500', json_object('reason', hex(randomblob(300))), 'open' FROM k");
-    const QString copy = make_backup(raw(*f.s).db(), f.s->path).written.at(0);
+    const QString copy = make_backup(raw(*f.s).file(), f.s->path).written.at(0);
     raw(*f.s).exec("DELETE FROM orders WHERE id > 10");
     f.open();
     int ticks = 0, escapes = 0, most = 0, largest = 0;
@@ -374,7 +374,7 @@ TEST(SettingsBackups, ARestoreOnAFullDiskSaysSo) {
     QTemporaryDir tmp;
     Storage source(tmp.filePath("source.db"));
     add_order(source, QStringLiteral("Из копии"));
-    const QString copy = make_backup(raw(source).db(), source.path).written.at(0);
+    const QString copy = make_backup(raw(source).file(), source.path).written.at(0);
     Fixture f;
     test_support::SmallDisk disk(f.dir.filePath("small"), 1024);
     if (!disk.works()) GTEST_SKIP() << "no small disk can be made here";
@@ -400,7 +400,7 @@ TEST(SettingsBackups, ARestoreThatCannotSaveTheOpenOrderSaysItWasNotMade) {
     QTemporaryDir tmp;
     Storage source(tmp.filePath("source.db"));
     add_order(source, QStringLiteral("Из копии"));
-    const QString copy = make_backup(raw(source).db(), source.path).written.at(0);
+    const QString copy = make_backup(raw(source).file(), source.path).written.at(0);
     Fixture f;
     // Room for the check of the copy, which works beside the database.
     test_support::SmallDisk disk(f.dir.filePath("small"), 96 * 1024);

@@ -512,7 +512,7 @@ TEST(MainWindow, AClockSetBackIsToldOnceARun) {
     const QDate today = QDate::currentDate();
     for (const QDate& day : {today.addDays(-7), today}) {
         clock.now = QDateTime(day, QTime(19, 0));
-        ASSERT_TRUE(make_backup(raw(*f.s).db(), f.s->path).ok());
+        ASSERT_TRUE(make_backup(raw(*f.s).file(), f.s->path).ok());
     }
     clock.now = QDateTime(today.addDays(-7), QTime(9, 0));
     f.open();

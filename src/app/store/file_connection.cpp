@@ -1,0 +1,180 @@
+#include "app/store/file_connection.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+namespace malvek {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, int rc) {
+    throw DbError(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)), rc);
+}
+
+int flags_of(FileConnection::Access access) {
+    switch (access) {
+    case FileConnection::Access::ReadOnly:
+        return SQLITE_OPEN_READONLY;
+    case FileConnection::Access::ReadWrite:
+        return SQLITE_OPEN_READWRITE;
+    case FileConnection::Access::Create:
+        return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    case FileConnection::Access::SharedMemory:
+        return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
+    }
+    return SQLITE_OPEN_READONLY;
+}
+
+// Asks go_on from inside SQLite's long statements, so that it hears of them and can stop them.
+class Listening {
+public:
+    Listening(sqlite3* db, const std::function<bool()>& go_on) : db_(db), go_on_(go_on) {
+        if (go_on_) sqlite3_progress_handler(db_, 20000, &Listening::tick, this);
+    }
+    ~Listening() {
+        if (go_on_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    }
+    Listening(const Listening&) = delete;
+    Listening& operator=(const Listening&) = delete;
+
+private:
+    static int tick(void* self) { return static_cast<Listening*>(self)->go_on_() ? 0 : 1; }
+    sqlite3* db_;
+    const std::function<bool()>& go_on_;
+};
+
+}  // namespace
+
+FileConnection::FileConnection(const QString& name, Access access) {
+    const int rc = sqlite3_open_v2(name.toUtf8().constData(), &db_, flags_of(access), nullptr);
+    if (rc != SQLITE_OK) {
+        // A failed open may still leave a handle, which holds the message and must be closed.
+        const DbError error(db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc)), rc);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw error;
+    }
+}
+
+FileConnection FileConnection::over_image(QByteArray& image) {
+    FileConnection c;
+    if (sqlite3_open_v2(":memory:", &c.db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail(c.db_, SQLITE_NOMEM);
+    auto* bytes = reinterpret_cast<unsigned char*>(image.data());
+    const auto size = sqlite3_int64(image.size());
+    if (const int rc = sqlite3_deserialize(c.db_, "main", bytes, size, size, SQLITE_DESERIALIZE_READONLY); rc != SQLITE_OK)
+        fail(c.db_, rc);
+    return c;
+}
+
+QString FileConnection::memory_name() {
+    return QStringLiteral("file:/malvek-%1?vfs=memdb").arg(QUuid::createUuid().toString(QUuid::Id128));
+}
+
+FileConnection FileConnection::borrowing(sqlite3* db) {
+    FileConnection c;
+    c.db_ = db;
+    c.owned_ = false;
+    return c;
+}
+
+FileConnection::FileConnection(FileConnection&& other) noexcept : db_(other.db_), owned_(other.owned_) {
+    other.db_ = nullptr;
+}
+
+FileConnection& FileConnection::operator=(FileConnection&& other) noexcept {
+    std::swap(db_, other.db_);
+    std::swap(owned_, other.owned_);
+    return *this;
+}
+
+FileConnection::~FileConnection() {
+    if (owned_) sqlite3_close(db_);
+}
+
+Statement FileConnection::prepare(std::string_view sql) const { return Statement(db_, sql); }
+
+void FileConnection::run(const char* sql) const {
+    if (const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK) fail(db_, rc);
+}
+
+WriteScope FileConnection::write_scope() const { return WriteScope(db_); }
+
+void FileConnection::wait_when_busy(int milliseconds) const { sqlite3_busy_timeout(db_, milliseconds); }
+
+QString FileConnection::file_name() const {
+    const char* name = sqlite3_db_filename(db_, "main");
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+int FileConnection::page_count() const {
+    Statement st(db_, "PRAGMA page_count");
+    return st.step() ? int(st.int64(0)) : 0;
+}
+
+qint64 FileConnection::page_size() const {
+    Statement st(db_, "PRAGMA page_size");
+    return st.step() ? st.int64(0) : 4096;
+}
+
+bool FileConnection::uses_wal() const {
+    Statement st(db_, "PRAGMA journal_mode");
+    return st.step() && st.text(0).compare(QStringLiteral("wal"), Qt::CaseInsensitive) == 0;
+}
+
+std::optional<QByteArray> FileConnection::header_state() const {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return std::nullopt;
+    unsigned char header[100];
+    if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK) return std::nullopt;
+    if (header[18] == 2 || header[19] == 2) return std::nullopt;
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return std::nullopt;
+    const auto* h = reinterpret_cast<const char*>(header);
+    return (QByteArray(h + 24, 8) + QByteArray(h + 92, 8)).toHex() + ':' + QByteArray::number(size);
+}
+
+QString FileConnection::integrity_check(const std::function<bool()>& go_on) const {
+    const Listening listening(db_, go_on);
+    Statement st(db_, "PRAGMA integrity_check");
+    if (!st.step()) return QStringLiteral("integrity_check gave no answer");
+    const QString answer = st.text(0);
+    return answer == QStringLiteral("ok") ? QString() : answer;
+}
+
+void FileConnection::copy_from(const FileConnection& from, int pages, const std::function<void(int, int)>& told) const {
+    sqlite3_backup* b = sqlite3_backup_init(db_, "main", from.db_, "main");
+    if (!b) fail(db_, sqlite3_errcode(db_));
+    QElapsedTimer waited;
+    int step = SQLITE_OK;
+    try {
+        for (;;) {
+            step = sqlite3_backup_step(b, pages);
+            if (step == SQLITE_BUSY || step == SQLITE_LOCKED) {
+                if (!waited.isValid()) waited.start();
+                if (waited.elapsed() > 1000) break;
+                QThread::msleep(5);
+                continue;
+            }
+            if (step != SQLITE_OK && step != SQLITE_DONE) break;
+            if (told) {
+                const int total = sqlite3_backup_pagecount(b);
+                told(total - sqlite3_backup_remaining(b), total);
+            }
+            if (step == SQLITE_DONE) break;
+            waited.invalidate();
+        }
+    } catch (...) {
+        // Finishing a copy that has not ended rolls back what it wrote.
+        sqlite3_backup_finish(b);
+        throw;
+    }
+    const int fin = sqlite3_backup_finish(b);
+    if (step != SQLITE_DONE) fail(nullptr, step);
+    if (fin != SQLITE_OK) fail(db_, fin);
+}
+
+}  // namespace malvek

@@ -1,0 +1,85 @@
+// Suppliers' documents the program did not make (tests/data/reference: office suites, document
+// libraries, other people's print templates), each held to the reading a careful person makes of
+// it. A document not listed below reads exactly; a listed one reads with the verdict its row
+// gives, and its row goes when it is mended (the test says so), so the table only shrinks.
+
+#include <gtest/gtest.h>
+
+#include "support/reference_judge.h"
+
+using namespace malvek;
+
+void PrintTo(RefVerdict v, std::ostream* os) { *os << ref_verdict_name(v); }
+
+namespace {
+
+const QString REFERENCE_DIR = QStringLiteral(MALVEK_TESTDATA_DIR "/reference");
+
+struct KnownGap {
+    const char* doc;  // "set-N/<stem>" (set 1: the file's whole name)
+    RefVerdict verdict;
+    const char* why;
+};
+
+// What each document not yet read exactly reads wrong, and why.
+const KnownGap KNOWN_GAPS[] = {
+    {"set-1/vat22.xlsx", RefVerdict::Inexact, "the delivery line is warned about as a service"},
+    {"set-2/05_two_tables", RefVerdict::Inexact, "two goods tables on one sheet, each with its «Итого по складу»: every net price lost"},
+    {"set-3/09_unruled_right", RefVerdict::Inexact, "a unit of an unruled PDF table not reaching its line («компл» read as «шт»)"},
+    {"set-3/13_upd_landscape_lo", RefVerdict::Inexact, "units of a PDF table not reaching their lines («компл», «л» read as «шт»)"},
+    {"set-4/07_fasovka_upak", RefVerdict::Silent, "a bill by the pack read in pieces at the pack's price"},
+    {"set-4/17_vozvrat_minus", RefVerdict::Shown, "the return line is read, unticked"},
+    {"set-4/18_scan_ocr", RefVerdict::Silent, "an OCR layer placing each letter alone: names cut, units spaced, prices read as single digits"},
+    {"set-5/14_krome_togo_nds", RefVerdict::Shown, "net prices read as gross under «Кроме того НДС»"},
+    {"set-5/16_zachet_akb", RefVerdict::Shown, "the lines taken back from the buyer are read, unticked"},
+    {"set-5/21_perenos_stranitsy", RefVerdict::Silent, "the row's number joins the article"},
+    {"set-6/03_sheetjs_zakaz", RefVerdict::Shown, "«в т.ч. НДС» with no net price derived"},
+    {"set-6/04_sheetjs_biff8", RefVerdict::Refused, "a BIFF8 workbook FreeXL does not open"},
+    {"set-6/06_shablon_schet", RefVerdict::Shown, "«Без НДС» with amounts as text: net prices lost, «Итого» unexplained"},
+    {"set-6/13_modx_torg12", RefVerdict::Silent, "the title read in the capitals the page prints («ТОВАРНАЯ НАКЛАДНАЯ»); the expected reading and its one alternative both write it in small letters"},
+    {"set-6/16_laravel_schet", RefVerdict::Shown, "«В том числе НДС» under prices whose VAT the figures put on top"},
+};
+
+const KnownGap* known_gap(const QString& id) {
+    for (const KnownGap& g : KNOWN_GAPS)
+        if (id == QString::fromUtf8(g.doc)) return &g;
+    return nullptr;
+}
+
+std::vector<RefDoc> reference_documents() { return reference_documents(REFERENCE_DIR); }
+
+class ReferenceDocument : public testing::TestWithParam<RefDoc> {};
+
+TEST_P(ReferenceDocument, ReadsAsACarefulPersonDoes) {
+    const RefDoc& doc = GetParam();
+    const RefJudgement j = judge_document(doc);
+    const std::string faults = j.faults.join(QStringLiteral("\n  ")).toStdString();
+    const KnownGap* gap = known_gap(doc.id);
+    if (!gap) {
+        EXPECT_EQ(j.verdict, RefVerdict::Exact) << doc.id.toStdString() << " reads " << ref_verdict_name(j.verdict) << ":\n  " << faults;
+        return;
+    }
+    EXPECT_NE(j.verdict, RefVerdict::Exact) << doc.id.toStdString() << " now reads exactly: take its row out of KNOWN_GAPS";
+    if (j.verdict != RefVerdict::Exact) {
+        EXPECT_EQ(j.verdict, gap->verdict) << doc.id.toStdString() << " reads " << ref_verdict_name(j.verdict) << ", its row says "
+                                           << ref_verdict_name(gap->verdict) << " (" << gap->why << "):\n  " << faults;
+    }
+}
+
+std::string test_name(const testing::TestParamInfo<RefDoc>& info) {
+    std::string name = info.param.id.toStdString();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ReferenceDocument, testing::ValuesIn(reference_documents()), test_name);
+
+TEST(ReferenceDocuments, EveryKnownGapIsADocumentOfTheSet) {
+    const std::vector<RefDoc> docs = reference_documents();
+    EXPECT_EQ(docs.size(), 132u);
+    for (const KnownGap& g : KNOWN_GAPS)
+        EXPECT_TRUE(std::any_of(docs.begin(), docs.end(), [&](const RefDoc& d) { return d.id == QString::fromUtf8(g.doc); })) << g.doc;
+}
+
+}  // namespace
