@@ -33,7 +33,7 @@ const QRegularExpression LINE_AMOUNT = rx(QStringLiteral("\\d[.,]\\d{2}(?!\\d)")
 // What one figure stands for, by the words beside it; VAT first: «Всего к оплате, в т.ч. НДС».
 // VAT added on top is worded «Кроме того НДС», «НДС сверху», «Начислено НДС».
 const QRegularExpression VAT_WORDS = rx(QStringLiteral(
-    "в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|сумма ндс|итого ндс|^ндс|сумма налога|"
+    "в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|^[^а-яё\\d]*включая ндс|сумма ндс|итого ндс|^ндс|сумма налога|"
     "(?:кроме того|начислен[а-яё]*)[:\\s]*(?:ндс|налог)|ндс[^\\n\\d]{0,20}сверху"));
 const QRegularExpression NET_WORDS = rx(QStringLiteral("без ндс|без налога|без учета ндс"));
 const QRegularExpression PAYABLE_WORDS = rx(QStringLiteral("к оплате|с ндс|с учетом ндс"));
@@ -42,11 +42,12 @@ const QRegularExpression PAYABLE_WORDS = rx(QStringLiteral("к оплате|с �
 // text, where the table's own header and goods stand too, only by those that name a total.
 const QRegularExpression ROW_TOTAL = rx(QStringLiteral("итог|всего|к оплате|ндс|сумма налога"));
 const QRegularExpression TEXT_TOTAL = rx(QStringLiteral(
-    "итог|всего|к оплате|в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|сумма ндс|сумма налога|^ндс|"
+    "итог|всего|к оплате|в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|^[^а-яё\\d]*включая ндс|сумма ндс|сумма налога|^ндс|"
     "(?:кроме того|начислен[а-яё]*)[:\\s]*(?:ндс|налог)|ндс[^\\n\\d]{0,20}сверху"));
 
 // A VAT stated as none where its amount stands: «В том числе НДС: Без НДС», «Сумма НДС: нет», «НДС: —».
-const QRegularExpression VAT_AMOUNT_WORDS = rx(QStringLiteral("в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|сумма ндс|итого ндс|^ндс"));
+const QRegularExpression VAT_AMOUNT_WORDS =
+    rx(QStringLiteral("в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|^[^а-яё\\d]*включая ндс|сумма ндс|итого ндс|^ндс"));
 const QRegularExpression VAT_NONE = rx(QStringLiteral("^[\\s:(%\\d)]*(?:без\\s+(?:ндс|налога)|не\\s+облага|нет(?![а-яё])|[-—–]\\s*$)"));
 
 // Lines of the text looked at: a totals line is short.

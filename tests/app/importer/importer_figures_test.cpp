@@ -473,6 +473,15 @@ TEST(StatedFigures, EachFigureOfALineUnderItsOwnWords) {
     const ParsedDoc wrong = doc_of({cells({"Фильтр салона", "4", "250,00", "1 000,00"})},
                                    "Всего на сумму 1 000,00, в т.ч. НДС 22% 150,00");
     EXPECT_EQ(unexplained_texts(wrong), QStringList({"в т.ч. НДС 22% 150,00 ₽ не объяснена строками"}));
+
+    // a totals row whose label and its rate stand over the sum columns: the rate is no figure, the
+    // words say the one beside it is the VAT
+    const ParsedDoc row = doc_of({cells({"Фильтр салона", "4", "250,00", "1 000,00", "1 220,00"}),
+                                  cells({"", "", "Итого по документу:", "1 000,00", "1 220,00"}),
+                                  cells({"", "", "Включая НДС", "(22%):", "220,00"})},
+                                 "", cells({"Наименование", "Кол-во", "Цена", "Сумма без НДС", "Сумма с НДС"}));
+    EXPECT_EQ(row.total_net, dec("1000.00"));
+    EXPECT_EQ(unexplained_texts(row), QStringList());
 }
 
 // Numbers beside money that are no money — a count, a percent, a clause or a contract's number, a
