@@ -176,7 +176,7 @@ void BM_ReadSmallXlsx_ChildAhead(benchmark::State& state) {
         std::optional<ReadingChild> child(std::in_place);
         QThread::msleep(300);  // the user chooses the file
         state.ResumeTiming();
-        benchmark::DoNotOptimize(read_document(path, {}, &*child));
+        benchmark::DoNotOptimize(child->read(path));
         state.PauseTiming();
         child.reset();
         state.ResumeTiming();

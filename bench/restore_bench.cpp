@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/backup/backup.h"
+#include "app/backup/restore_job.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/settings/settings_dialog.h"
@@ -114,7 +115,7 @@ void BM_PutBackTenYears_Bare(benchmark::State& state) {
         remove_safety_copies();
         stock_store().hand_over_for_restore();
         state.ResumeTiming();
-        const RestoreResult done = put_back(stock_store().path, copy);
+        const RestoreResult done = RestoreJob::put_in_place(stock_store().path, copy);
         if (!done.local_settings_failed.isEmpty()) state.SkipWithError(qPrintable(done.local_settings_failed));
     }
     remove_safety_copies();

@@ -1,17 +1,12 @@
 #include "app/backup/restore.h"
 
-#include "app/backup/restore_job.h"
-
 #include "app/backup/backup.h"
 #include "app/backup/copy_values.h"
-#include "app/base/json.h"
 #include "app/base/platform.h"
 #include "app/base/text.h"
 #include "app/store/file_connection.h"
-#include "app/store/second_folder.h"
 #include "app/store/storage.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -184,21 +179,6 @@ BackupCheck open_as_program(const FileConnection& candidate, bool in_memory, con
     return {};
 }
 
-// What a settings row holds as text: none for a missing row, an empty or a non-text value.
-std::optional<QString> setting_row(const FileConnection& db, const QString& key) {
-    const std::optional<QString> text = settings_row(db, key);
-    if (!text) return std::nullopt;
-    try {
-        const Json value = json_loads(*text);
-        if (value.is_string() && !trim(value.to_string()).isEmpty()) return text;
-    } catch (const JsonError&) {
-    }
-    return std::nullopt;
-}
-
-// Pages put back at a step: about 4 MB of a database of the program's page size.
-constexpr int PUT_BACK_STEP = 1024;
-
 }  // namespace
 
 LoadedCopy LoadedCopy::load(const QString& path, const QString& password) {
@@ -319,80 +299,6 @@ BackupCheck check_backup(const QString& path, const CheckProgress& progress) {
     } catch (const DbError& e) {
         return {reason_of(e), e.text()};
     }
-}
-
-RestoreResult put_back(const QString& db_path, const LoadedCopy& copy, const PutBackProgress& progress) {
-    if (!copy.path().isEmpty() && QFileInfo(copy.path()).canonicalFilePath() == QFileInfo(db_path).canonicalFilePath())
-        throw FileError(QStringLiteral("выбрана сама открытая база программы, а не её копия"));
-    const FileConnection dest(db_path, FileConnection::Access::ReadWrite);
-    dest.wait_when_busy(5000);
-    {
-        // The safety copy, the copy itself and the journal of the pages it replaces.
-        const qint64 need = (2 * qint64(dest.page_count()) + copy.connection().page_count()) * dest.page_size();
-        const QStorageInfo disk(QFileInfo(db_path).absolutePath());
-        // Told as the full disk it would meet half-way, before anything is written.
-        if (disk.isValid() && disk.bytesAvailable() < need + (16 << 20))
-            throw DbError(QStringLiteral("not enough room for the restore: %1 bytes needed, %2 free")
-                              .arg(need + (16 << 20))
-                              .arg(disk.bytesAvailable()),
-                          DbError::Kind::DiskFull);
-    }
-
-    std::map<QString, std::optional<QString>> here;
-    for (const QString& key : RestoreJob::local_settings()) here[key] = setting_row(dest, key);
-    here[SECOND_FOLDER_DEVICE] = setting_row(dest, SECOND_FOLDER_DEVICE);
-
-    // One bar over both copies: the safety copy's pages, then the copy's.
-    const int current = dest.page_count();
-    const int total = current + copy.connection().page_count();
-    const auto told = [&](int offset) {
-        return [&progress, offset, total](int done, int) {
-            if (progress) progress(std::min(offset + done, total), total);
-        };
-    };
-
-    RestoreResult result;
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
-    const QString folder = backup_dir(db_path);
-    result.safety_copy =
-        copy_db(dest, QDir(folder).filePath(QStringLiteral("before-restore-%1.db").arg(stamp)), told(0));
-    const QStringList kept = safety_copies(folder);
-    for (qsizetype i = KEEP_SAFETY; i < kept.size(); ++i) QFile::remove(kept[i]);
-
-    // In steps, to be heard from; the database's lock is held from the first step to the last,
-    // whose commit puts the whole copy in place at once.
-    dest.copy_from(copy.connection(), PUT_BACK_STEP, told(current));
-
-    // The copy is in place: what follows only sets this computer's own settings back, and a
-    // failure there is told, not undone.
-    try {
-        if (dest.uses_wal()) dest.run("PRAGMA journal_mode=DELETE");
-        WriteScope scope = dest.write_scope();
-        for (const QString& key : RestoreJob::local_settings()) {
-            const std::optional<QString> restored = setting_row(dest, key);
-            if (here[key]) {
-                write_settings_rows(dest, {{key, *here[key]}});
-            } else if (restored) {
-                result.taken_from_copy << RestoreJob::local_setting_title(key) + QStringLiteral(": ") + json_loads(*restored).to_string();
-            }
-        }
-        // Where the second folder lay goes with the folder: this computer's when its folder was
-        // kept, else the copy's with the copy's folder.
-        if (here[SECOND_FOLDER_DEVICE]) {
-            write_settings_rows(dest, {{SECOND_FOLDER_DEVICE, *here[SECOND_FOLDER_DEVICE]}});
-        } else if (here[QStringLiteral("backup_dir2")]) {
-            write_settings_rows(dest, {{SECOND_FOLDER_DEVICE, std::nullopt}});
-        }
-        scope.commit();
-    } catch (const Error& e) {
-        result.local_settings_failed = e.text();
-    }
-    try {
-        result.settings_reset = reset_unusable_settings(dest);
-    } catch (const Error& e) {
-        result.local_settings_failed = e.text();
-    }
-    return result;
 }
 
 int rewrap_folder(const QString& folder_text, const std::optional<CryptoPair>& crypto) {

@@ -90,16 +90,6 @@ struct RestoreResult {
 // How far putting a copy back has come: pages written of the safety copy and of the copy together.
 using PutBackProgress = std::function<void(int done, int total)>;
 
-// Saves the database at db_path as "before-restore-<date_time>.db" in the main backup folder
-// (keeping the newest KEEP_SAFETY of them), copies the loaded copy into it in the journal mode
-// the program uses, and writes this computer's settings back where it had them. Works through
-// connections of its own, so it may run on any thread once the program's connection is handed
-// over (Storage::hand_over_for_restore). Throws FileError or DbError (or what progress throws);
-// the database is then as it was.
-// A disk without room for the safety copy and the copy fails as a full one (a DbError of kind
-// DiskFull) before anything is written; the open database itself chosen as the copy is a
-// FileError. Unusable settings of the copy are set back afterwards and named in the result.
-RestoreResult put_back(const QString& db_path, const LoadedCopy& copy, const PutBackProgress& progress = {});
 // Re-keys the encrypted copies of the folder with the new header; returns how many succeeded.
 int rewrap_folder(const QString& folder_text, const std::optional<CryptoPair>& crypto);
 

@@ -1,10 +1,10 @@
 #pragma once
 
 // One restore of a copy into the program's database, from the file chosen to the program
-// started anew: the copy loaded and checked, the store's connection handed over, the copy put in
-// place with this computer's settings kept, and what the user is told. Whoever drives it asks
-// the user and shows what it says; each step names the thread it runs on, and the job is used by
-// one thread at a time.
+// started anew: the copy loaded and checked, the user asked, the open order saved, the store's
+// connection handed over, the copy put in place with this computer's settings kept, what the user
+// is told, and the relaunch. The job decides the order of them all; its host only asks, shows,
+// saves the open order and relaunches. Each step names the thread it runs on.
 
 #include "app/backup/restore.h"
 
@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace malvek {
@@ -29,29 +30,45 @@ public:
         std::exception_ptr thrown{};
     };
 
+    // What the job asks of whoever drives it, on the window's thread.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // The owner password an encrypted copy was made under; none when the user gave none.
+        virtual std::optional<QString> ask_password() = 0;
+        // Whether the user lets the copy replace the database.
+        virtual bool ask_to_replace(const QString& file) = 0;
+        // Saves the open order into the database the safety copy will keep; false when it could
+        // not be saved (the user told why): nothing is replaced then.
+        virtual bool save_open_order() = 0;
+        // Runs `step` off the window's thread behind a box saying `text` (with ОТМЕНА when
+        // `can_stop`) and returns once it has ended; whether the user let it run. The step holds
+        // what it works on by value; the progress it is given answers false once it is stopped.
+        virtual bool run_step(const QString& text, bool can_stop, std::function<void(const CheckProgress&)> step) = 0;
+        // Tells why the restore stopped, and records its failure when it has one.
+        virtual void refused(const Refusal& refusal) = 0;
+        // Tells what the restore did besides putting the copy back; whether anybody was told.
+        virtual bool tell(const QString& text) = 0;
+        // Records a failure nobody needs to be told of.
+        virtual void record(std::exception_ptr failure, const QString& where) = 0;
+        // Starts the program anew on the restored database: the window closes without a save.
+        virtual void relaunch() = 0;
+    };
+
     // On the window's thread, with the store the program runs on.
     RestoreJob(Storage& store, const QString& file);
     ~RestoreJob();
     RestoreJob(const RestoreJob&) = delete;
     RestoreJob& operator=(const RestoreJob&) = delete;
 
+    // The whole restore, its host asked at each turn; whether the copy was put in place (and the
+    // program relaunched). Else refusal() says why, or the user stopped it.
+    bool run(Host& host);
+
     const QString& file() const { return file_; }
     // An encrypted copy wants the owner password it was made under, and is checked only once the
     // user has confirmed (a plain one is checked before anything is asked).
     bool encrypted() const { return encrypted_; }
-    bool checked_before_asking() const { return !encrypted_; }
-    void set_password(const QString& password) { password_ = password; }
-
-    // On a worker: loads and checks the copy; whether it can be put back. False when it cannot
-    // (refusal() says why) or when progress stopped it (stopped()). A copy refused is freed here.
-    bool check(const CheckProgress& progress = {});
-    bool stopped() const { return stopped_; }
-    // On the window's thread, after check: the store lets go of its file until put_back ends.
-    bool hand_over();
-    // On a worker, after hand_over: the safety copy, the copy in place and this computer's
-    // settings back. False when the database is as it was (refusal() says why).
-    bool put_back(const PutBackProgress& progress = {});
-
     const std::optional<Refusal>& refusal() const { return refusal_; }
     const RestoreResult& result() const { return result_; }
     // What the user is told once the copy is in place, empty when there is nothing to tell.
@@ -66,11 +83,25 @@ public:
     // check left (remove_check_leftovers).
     static QString work_dir(const QString& db_path);
 
+    // The put-back step's work, on a worker (or any thread) once the store has handed over its
+    // connection: saves the database at db_path as "before-restore-<date_time>.db" in the main
+    // backup folder (keeping the newest KEEP_SAFETY of them), copies the loaded copy into it in
+    // the journal mode the program uses, and writes this computer's settings back where it had
+    // them, all through connections of its own. Throws FileError or DbError (or what progress
+    // throws); the database is then as it was. A disk without room for the safety copy and the
+    // copy fails as a full one (a DbError of kind DiskFull) before anything is written; the open
+    // database itself chosen as the copy is a FileError. Unusable settings of the copy are set
+    // back afterwards and named in the result.
+    static RestoreResult put_in_place(const QString& db_path, const LoadedCopy& copy,
+                                      const PutBackProgress& progress = {});
+
 private:
-    void refuse(const QString& text, std::exception_ptr failure, const QString& where,
-                std::exception_ptr thrown = nullptr);
-    // The refusal's text around a reason: before the user is asked, or after.
-    QString refused(const QString& reason) const;
+    // The steps, each on the window's thread, its work on a worker through the host; each false
+    // when the restore stops there (refusal_ set and told, or the user stopped it).
+    bool check(Host& host);
+    bool hand_over(Host& host);
+    bool put_back(Host& host);
+    bool stop(Host& host, Refusal refusal);
 
     Storage& store_;
     QString db_path_;
@@ -78,13 +109,13 @@ private:
     bool encrypted_ = false;
     QString password_{};
     std::optional<LoadedCopy> copy_{};
-    bool stopped_ = false;
     std::optional<Refusal> refusal_{};
     RestoreResult result_{};
 };
 
-// A whole restore on this thread (the job's steps one after the other): what put it back, or
-// its failure thrown as it came (BackupError with the check's reason, FileError, DbError).
+// A whole restore on this thread, nothing asked (the job's steps one after the other, the
+// program not relaunched): what put it back, or its failure thrown as it came (BackupError with
+// the check's reason, FileError, DbError).
 RestoreResult restore(Storage& store, const QString& source, const QString& password = QString());
 
 }  // namespace malvek

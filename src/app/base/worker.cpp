@@ -1,7 +1,6 @@
 #include "app/base/worker.h"
 
 #include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -18,28 +17,32 @@ QThreadPool& worker_pool() {
     return pool;
 }
 
-bool wait_answering(const QFuture<void>& future, const std::function<bool()>& go_on) {
+namespace detail {
+
+bool answer_until(const QFuture<void>& future,
+                  const std::function<QMetaObject::Connection(const std::function<void()>&)>& stop_on) {
     bool stopped = false;
     if (!future.isFinished()) {
         QEventLoop loop;
         QFutureWatcher<void> watcher;
         QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        QTimer ask;
-        if (go_on) {
-            QObject::connect(&ask, &QTimer::timeout, &loop, [&] {
-                stopped = !go_on();
-                if (stopped) loop.quit();
+        QMetaObject::Connection stop;
+        if (stop_on)
+            stop = stop_on([&stopped, &loop] {
+                stopped = true;
+                loop.quit();
             });
-            ask.start(20);
-        }
         watcher.setFuture(future);
         // Finished between the look above and the watcher's start: the watcher says so at once.
         if (!future.isFinished()) loop.exec();
+        QObject::disconnect(stop);
     }
     // A user who stopped the work has it stopped, even should its result have come meanwhile.
     if (stopped) return false;
     wait_for(future);
     return true;
 }
+
+}  // namespace detail
 
 }  // namespace malvek

@@ -2,11 +2,13 @@
 
 // The one way work leaves the window's thread, and the one way it is waited for. A worker is
 // handed values, and opens a connection of its own where it needs the database: never the store's
-// connection, a `Storage&` the window uses, or a widget. What it makes comes back as a QFuture,
-// which its caller takes in one of three ways: `when_finished` hands it to a context object's
-// thread from that thread's event loop; `wait_answering` runs the event loop until it has ended,
-// so that the window answers meanwhile; `wait_for` and `take_result` block, for a caller with
-// nothing to answer (a destructor, a worker, the closing after the window has gone).
+// connection, a `Storage&` the window uses, or a widget. What it makes comes back as a QFuture
+// (so does what a child process or a window is waited for, through a QPromise), which its caller
+// takes in one of three ways: `when_finished` hands it to a context object's thread from that
+// thread's event loop; `wait_answering` runs the event loop until the future's watcher says it has
+// ended, so that the window answers meanwhile, a box raised meanwhile included; `wait_for` and
+// `take_result` block, for a caller with nothing to answer (a destructor, a worker, the closing
+// after the window has gone).
 
 #include <QFuture>
 #include <QFutureWatcher>
@@ -66,15 +68,27 @@ T take_result(QFuture<T> future) {
     return future.takeResult();
 }
 
-// Runs an event loop until future has ended, so the window answers meanwhile; then as wait_for.
-// Given `go_on`, which is asked at every 20 ms at least, the wait ends early once it says false
-// (the user stopped the work): the worker then runs on, its result for nobody. Whether the
-// future was waited for to its end.
-bool wait_answering(const QFuture<void>& future, const std::function<bool()>& go_on = {});
+namespace detail {
+// The wait itself: an event loop that the future's watcher ends, or the signal that `stop_on`
+// connects to the function it is given. Whether the future was waited for to its end.
+bool answer_until(const QFuture<void>& future,
+                  const std::function<QMetaObject::Connection(const std::function<void()>&)>& stop_on);
+}  // namespace detail
 
+// Runs the event loop until future has ended, so the window answers meanwhile; then as wait_for.
+// Nothing is held off: what needs the window kept from the user meanwhile shows a modal box.
 template <class T>
-bool wait_answering(const QFuture<T>& future, const std::function<bool()>& go_on = {}) {
-    return wait_answering(QFuture<void>(future), go_on);
+void wait_answering(const QFuture<T>& future) {
+    detail::answer_until(QFuture<void>(future), {});
+}
+
+// The same, ending the wait early on the signal `stop` of `stopper` (the user stopped the work):
+// the worker then runs on, its result for nobody. Whether the future was waited for to its end.
+template <class T, class Sender, class Signal>
+bool wait_answering(const QFuture<T>& future, const Sender* stopper, Signal stop) {
+    return detail::answer_until(QFuture<void>(future), [stopper, stop](const std::function<void()>& stopped) {
+        return QObject::connect(stopper, stop, stopper, stopped);
+    });
 }
 
 }  // namespace malvek

@@ -150,7 +150,12 @@ QString column_name(int col) {
 
 QString ref_text(const CellRef& ref) { return column_name(ref.col) + QString::number(ref.row); }
 
-Value::Value(const Decimal& number) : v_(number.to_string().toDouble()) {}
+Value::Value(const Decimal& number) : v_(number.to_string().toDouble()) {
+    // A decimal no sheet could hold as written (an exponent past a double's) keeps the double's text.
+    if (!number.is_finite() || number.adjusted() > 300 || number.adjusted() < -300) return;
+    const Decimal reduced = number.reduce();
+    exact_ = reduced.is_zero() ? std::string("0") : reduced.to_plain_string().toStdString();
+}
 
 QString num_format(const Decimal& value) {
     const bool whole = value.is_finite() && value == value.to_integral();
@@ -413,7 +418,11 @@ public:
             check(lxw().worksheet_merge_range(ws, lxw_row_t(r.first.row - 1), lxw_col_t(r.first.col - 1),
                                               lxw_row_t(r.last.row - 1), lxw_col_t(r.last.col - 1), "", nullptr),
                   path_);
-        for (const auto& [ref, c] : s.cells()) write_value(ws, ref, c.value, formats_.get(c, ref.col), path_);
+        auto& exact = exact_.emplace_back();
+        for (const auto& [ref, c] : s.cells()) {
+            write_value(ws, ref, c.value, formats_.get(c, ref.col), path_);
+            if (c.value.is_number() && !c.value.exact().empty()) exact.emplace(ref_text(ref).toStdString(), c.value.exact());
+        }
         for (const Picture& p : s.pictures()) picture(ws, p);
         page(ws, s.page());
         if (const auto f = s.frozen()) lxw().worksheet_freeze_panes(ws, lxw_row_t(f->row - 1), lxw_col_t(f->col - 1));
@@ -461,10 +470,16 @@ private:
         if (pg.hide_gridlines) lxw().worksheet_gridlines(ws, LXW_HIDE_ALL_GRIDLINES);
     }
 
+public:
+    // The decimals' own texts of the number cells written, sheet by sheet.
+    const detail::ExactNumbers& exact() const { return exact_; }
+
+private:
     Formats formats_;
     lxw_workbook* wb_;
     QString path_;
     std::vector<QByteArray> buffers_;
+    detail::ExactNumbers exact_;
 };
 
 }  // namespace
@@ -482,14 +497,18 @@ void Workbook::save(const QString& path) const {
             target,
             [&](const QString& temp) {
                 lxw_workbook* wb = open_book(temp);
+                detail::ExactNumbers exact;
                 try {
                     Writer w(wb, target);
                     for (const auto& s : sheets_) w.sheet(*s);
+                    exact = w.exact();
                 } catch (...) {
                     lxw().workbook_close(wb);
                     throw;
                 }
                 close_book(wb, target);
+                // The library writes a number's sixteen digits; the sheet shows the decimal's own.
+                if (!detail::put_exact_numbers(temp, exact)) throw PermissionError(target);
             },
             // The library packs a part it could not write whole without a word: every part is read back.
             [](const QString& temp) { return zip_whole(temp, true); });

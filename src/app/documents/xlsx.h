@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -32,7 +33,8 @@ public:
     Value(double number) : v_(number) {}
     Value(int number) : v_(double(number)) {}
     Value(long long number) : v_(double(number)) {}
-    // An exact decimal as the nearest double (through its text, so the rounding is correct).
+    // An exact decimal as the nearest double (through its text, so the rounding is correct); the
+    // file holds the decimal's own digits.
     Value(const Decimal& number);
 
     bool is_none() const { return std::holds_alternative<std::monostate>(v_); }
@@ -40,10 +42,14 @@ public:
     bool is_number() const { return std::holds_alternative<double>(v_); }
     const QString& text() const { return std::get<QString>(v_); }
     double number() const { return std::get<double>(v_); }
+    // A number made from a decimal as the file writes it, its digits without trailing zeros
+    // ("8539.29", where the double's own text may be 8539.290000000001); empty for any other.
+    const std::string& exact() const { return exact_; }
     bool operator==(const Value&) const = default;
 
 private:
     std::variant<std::monostate, QString, double> v_;
+    std::string exact_;
 };
 
 enum class HAlign { General, Left, Center, Right };

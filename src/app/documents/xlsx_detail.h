@@ -19,6 +19,14 @@ QString target_of(const QString& path);
 // A number in its shortest text that reads back to the same double, in the C locale's form.
 void add_number(std::string& out, double v);
 
+// For each sheet of a package, in order, its number cells' exact texts by reference ("F12").
+using ExactNumbers = std::vector<std::unordered_map<std::string, std::string>>;
+// Gives each listed number cell of the package at `path` its exact text where its writer wrote
+// another (libxlsxwriter writes sixteen digits: 8539.290000000001 for 8539.29). The package is
+// written anew beside `path` and put in its place only when a text changed. False when the
+// package could not be read or the new one written (nothing then changes at `path`).
+bool put_exact_numbers(const QString& path, const ExactNumbers& numbers);
+
 // Text for element content or an attribute; control characters other than tab and line feed are
 // written as the "_xHHHH_" escapes spreadsheet programs read back.
 void add_escaped(std::string& out, const char* s, size_t n);

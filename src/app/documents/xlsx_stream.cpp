@@ -301,7 +301,8 @@ void StreamBook::write(int row, int col, const Value& value, const Look& look) {
     }
     if (value.is_number()) {
         xml += "><v>";
-        add_number(xml, value.number());
+        if (value.exact().empty()) add_number(xml, value.number());
+        else xml += value.exact();
         xml += "</v></c>";
     } else if (text) {
         // Always a text cell: a value that starts with "=" must not become a formula.

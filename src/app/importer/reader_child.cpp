@@ -5,8 +5,13 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPromise>
+#include <QTimer>
 
 #include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/importer/reader_frame.h"
 #include "app/importer/records.h"
@@ -51,7 +56,7 @@ QString program() {
     throw Error(texts[i]);
 }
 
-void stop(QProcess& p) {
+void kill_and_wait(QProcess& p) {
     p.kill();
     p.waitForFinished(-1);
 }
@@ -60,6 +65,16 @@ void stop(QProcess& p) {
 
 void set_reader_program(const QString& path) { named_program() = path; }
 
+// One start()'s reading: its promise, its deadline and its hold on the child's signals. A refusal
+// decided on this side (past the deadline, too much written) ends the child and waits for its end.
+struct ReadingChild::Reading {
+    QPromise<DocContent> promise;
+    QTimer deadline;
+    std::vector<QMetaObject::Connection> links;
+    std::optional<std::pair<QString, QString>> refusal;  // sentence, detail
+    bool ended = false;
+};
+
 ReadingChild::ReadingChild() : process_(std::make_unique<QProcess>()) {
     // What the readers' libraries say goes where this program's own messages go.
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -67,11 +82,9 @@ ReadingChild::ReadingChild() : process_(std::make_unique<QProcess>()) {
     if (!reader.isEmpty()) process_->start(reader, {QString::fromLatin1(READER_MODE)});
 }
 
-ReadingChild::~ReadingChild() {
-    if (process_->state() != QProcess::NotRunning) stop(*process_);
-}
+ReadingChild::~ReadingChild() { stop(); }
 
-std::optional<DocContent> ReadingChild::read(const QString& path, const ReadWait& wait, int deadline_ms) {
+void ReadingChild::hand_file(const QString& path, int deadline_ms) {
     const QString reader = program();
     if (reader.isEmpty()) throw Error(QStringLiteral("no reading program: none is named and no application runs to find one beside"));
     QProcess& p = *process_;
@@ -82,25 +95,10 @@ std::optional<DocContent> ReadingChild::read(const QString& path, const ReadWait
                QStringLiteral("the reading child did not start: %1 (%2)").arg(p.errorString(), reader));
     p.write(QFileInfo(path).absoluteFilePath().toUtf8());
     p.closeWriteChannel();
+}
 
-    QElapsedTimer clock;
-    clock.start();
-    while (p.state() != QProcess::NotRunning) {
-        p.waitForFinished(SLICE_MS);
-        if (p.state() == QProcess::NotRunning) break;
-        if (p.bytesAvailable() > reader_frame::MAX_FRAME) {
-            stop(p);
-            unreadable(QStringLiteral("the reading child wrote more than %1 bytes").arg(reader_frame::MAX_FRAME));
-        }
-        if (clock.elapsed() > deadline_ms) {
-            stop(p);
-            refuse(slow_file_text(), QStringLiteral("the reading child ran past its deadline of %1 ms").arg(deadline_ms));
-        }
-        if (wait && !wait(clock.elapsed())) {
-            stop(p);
-            return std::nullopt;
-        }
-    }
+DocContent ReadingChild::collect() {
+    QProcess& p = *process_;
     if (p.exitStatus() != QProcess::NormalExit) unreadable(QStringLiteral("the reading child crashed (signal or status %1)").arg(p.exitCode()));
     if (p.exitCode() != 0) unreadable(QStringLiteral("the reading child ended with exit code %1").arg(p.exitCode()));
     auto frame = reader_frame::decode(p.readAllStandardOutput());
@@ -109,8 +107,85 @@ std::optional<DocContent> ReadingChild::read(const QString& path, const ReadWait
     raise(std::get<reader_frame::Refusal>(*frame).texts);
 }
 
-std::optional<DocContent> read_in_child(const QString& path, const ReadWait& wait, int deadline_ms) {
-    return ReadingChild().read(path, wait, deadline_ms);
+DocContent ReadingChild::read(const QString& path, int deadline_ms) {
+    hand_file(path, deadline_ms);
+    QProcess& p = *process_;
+    QElapsedTimer clock;
+    clock.start();
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForFinished(SLICE_MS);
+        if (p.state() == QProcess::NotRunning) break;
+        if (p.bytesAvailable() > reader_frame::MAX_FRAME) {
+            kill_and_wait(p);
+            unreadable(QStringLiteral("the reading child wrote more than %1 bytes").arg(reader_frame::MAX_FRAME));
+        }
+        if (clock.elapsed() > deadline_ms) {
+            kill_and_wait(p);
+            refuse(slow_file_text(), QStringLiteral("the reading child ran past its deadline of %1 ms").arg(deadline_ms));
+        }
+    }
+    return collect();
 }
+
+QFuture<DocContent> ReadingChild::start(const QString& path, int deadline_ms) {
+    stop_reading();
+    hand_file(path, deadline_ms);
+    reading_ = std::make_unique<Reading>();
+    Reading& r = *reading_;
+    r.promise.start();
+    QProcess& p = *process_;
+    // Ends the child; its finished signal then ends the reading with the refusal.
+    const auto end_child = [this, &p](const QString& sentence, const QString& detail) {
+        reading_->refusal.emplace(sentence, detail);
+        p.kill();
+    };
+    r.links.push_back(QObject::connect(&p, &QProcess::finished, &p, [this] { end_reading(); }));
+    r.links.push_back(QObject::connect(&p, &QProcess::readyReadStandardOutput, &p, [&p, end_child] {
+        if (p.bytesAvailable() > reader_frame::MAX_FRAME)
+            end_child(unreadable_file_text(),
+                      QStringLiteral("the reading child wrote more than %1 bytes").arg(reader_frame::MAX_FRAME));
+    }));
+    r.deadline.setSingleShot(true);
+    QObject::connect(&r.deadline, &QTimer::timeout, &p, [end_child, deadline_ms] {
+        end_child(slow_file_text(), QStringLiteral("the reading child ran past its deadline of %1 ms").arg(deadline_ms));
+    });
+    r.deadline.start(deadline_ms);
+    QFuture<DocContent> future = r.promise.future();
+    // Gone before it was asked (it had crashed while it waited): its end has been told already.
+    if (p.state() == QProcess::NotRunning) end_reading();
+    return future;
+}
+
+void ReadingChild::end_reading() {
+    Reading& r = *reading_;
+    if (r.ended) return;
+    r.ended = true;
+    for (const QMetaObject::Connection& link : r.links) QObject::disconnect(link);
+    r.deadline.stop();
+    try {
+        if (r.refusal) refuse(r.refusal->first, r.refusal->second);
+        r.promise.addResult(collect());
+    } catch (...) {
+        r.promise.setException(std::current_exception());
+    }
+    r.promise.finish();
+}
+
+void ReadingChild::stop_reading() {
+    if (!reading_ || reading_->ended) return;
+    Reading& r = *reading_;
+    r.ended = true;
+    for (const QMetaObject::Connection& link : r.links) QObject::disconnect(link);
+    r.deadline.stop();
+    r.promise.future().cancel();
+    r.promise.finish();
+}
+
+void ReadingChild::stop() {
+    stop_reading();
+    if (process_->state() != QProcess::NotRunning) kill_and_wait(*process_);
+}
+
+DocContent read_in_child(const QString& path, int deadline_ms) { return ReadingChild().read(path, deadline_ms); }
 
 }  // namespace malvek

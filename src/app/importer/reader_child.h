@@ -6,10 +6,10 @@
 // READER_MODE, it reads the file named on its standard input and writes one frame (reader_frame.h)
 // to its standard output. Only it links the readers' libraries, so the program starts without them.
 
+#include <QFuture>
 #include <QString>
 
 #include <memory>
-#include <optional>
 
 #include "app/importer/readers.h"
 
@@ -39,18 +39,32 @@ public:
     ReadingChild(const ReadingChild&) = delete;
     ReadingChild& operator=(const ReadingChild&) = delete;
 
-    // Reads the file. None when `wait` stopped it (the child is then ended). The child's own
-    // refusals come as it raised them, causes attached; a child that crashes, is ended by a limit,
-    // overruns `deadline_ms` (counted from when it is given the file) or hands back no whole frame
-    // gives the refusal unreadable_file_text(). One that has gone meanwhile is started anew.
-    std::optional<DocContent> read(const QString& path, const ReadWait& wait, int deadline_ms = READ_DEADLINE_MS);
+    // Reads the file, blocking. The child's own refusals come as it raised them, causes attached;
+    // a child that crashes, is ended by a limit or hands back no whole frame gives the refusal
+    // unreadable_file_text(), one that overruns `deadline_ms` (counted from when it is given the
+    // file) slow_file_text(). One that has gone meanwhile is started anew.
+    DocContent read(const QString& path, int deadline_ms = READ_DEADLINE_MS);
+    // The same, returning at once: the future ends, with what read() would give or raise, from
+    // this thread's event loop once the child's finished signal (or the deadline's timer) has come.
+    QFuture<DocContent> start(const QString& path, int deadline_ms = READ_DEADLINE_MS);
+    // Ends the child at once; what start() gave then ends cancelled.
+    void stop();
 
 private:
+    struct Reading;
+    // Gives a running child the file.
+    void hand_file(const QString& path, int deadline_ms);
+    // What the child that has ended handed back, or its refusal raised.
+    DocContent collect();
+    // Ends start()'s reading: with what the child gave, or cancelled.
+    void end_reading();
+    void stop_reading();
+
     std::unique_ptr<QProcess> process_;
+    std::unique_ptr<Reading> reading_;
 };
 
 // Reads the file in a child started for it, as ReadingChild::read does.
-std::optional<DocContent> read_in_child(const QString& path, const ReadWait& wait,
-                                        int deadline_ms = READ_DEADLINE_MS);
+DocContent read_in_child(const QString& path, int deadline_ms = READ_DEADLINE_MS);
 
 }  // namespace malvek

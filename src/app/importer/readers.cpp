@@ -127,11 +127,9 @@ QString row_line(const Row& row) {
     return parts.join(u' ');
 }
 
-DocContent read_document(const QString& path) { return *read_document(path, {}); }
-
-std::optional<DocContent> read_document(const QString& path, const ReadWait& wait, ReadingChild* child) {
+DocContent read_document(const QString& path) {
     doc_kind(path);
-    return child ? child->read(path, wait) : read_in_child(path, wait);
+    return read_in_child(path);
 }
 
 }  // namespace malvek

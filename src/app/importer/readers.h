@@ -113,22 +113,16 @@ QString refusal_detail(const std::exception& refusal);
 // (not there, a folder, a device, no access); `f` is the file that failed, its own words the detail.
 [[noreturn]] void refuse_unopened(const QFileDevice& f);
 
-// Called while a file is read, about every ten milliseconds, with the milliseconds since reading
-// began; false stops the reading.
-using ReadWait = std::function<bool(qint64 elapsed_ms)>;
-
 // The kinds of file there is a reader for.
 enum class DocKind { Pdf, Xlsx, Xls, Docx };
 // The kind by the file's suffix; a suffix no reader takes is refused, before the file is opened.
 DocKind doc_kind(const QString& path);
 
-class ReadingChild;
-
 // Reads the file by its suffix, in a child process held to limits of memory and time
-// (reader_child.h). Every refusal and failure raises ImportRefusal with a sentence for the user.
+// (reader_child.h), blocking. Every refusal and failure raises ImportRefusal with a sentence for
+// the user. An import reads by a child started ahead instead (ReadingChild::start), once doc_kind
+// has taken the file.
 DocContent read_document(const QString& path);
-// The same, letting `wait` stop it (none when it did), by `child` when one was started ahead.
-std::optional<DocContent> read_document(const QString& path, const ReadWait& wait, ReadingChild* child = nullptr);
 
 // The readers in this process, for the reading child (malvek_reader, which alone links the
 // readers' libraries) and the readers' own tests: a file refused

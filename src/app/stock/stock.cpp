@@ -54,6 +54,29 @@ long long _milli(const Decimal& qty) {
     return _milli_unbounded(qty);
 }
 
+bool whole_thousandths(const Decimal& qty) {
+    if (!qty.is_finite()) return false;
+    // The digits below a thousandth, whatever the exponent: no rounding of the value's own.
+    if (qty.exponent() >= -3 || qty.is_zero()) return true;
+    const Decimal::Coef& c = qty.coefficient();
+    const long long below = -3 - qty.exponent();
+    // 10^below is above the coefficient once below passes its bits: then it has such digits.
+    if (below > static_cast<long long>(boost::multiprecision::msb(c))) return false;
+    return c % boost::multiprecision::pow(Decimal::Coef(10), static_cast<unsigned>(below)) == 0;
+}
+
+QString journal_qty_refusal(const Decimal& qty, const QString& typed) {
+    try {
+        _milli(qty);
+    } catch (const UserError& e) {
+        return e.text();
+    }
+    if (whole_thousandths(qty)) return {};
+    return QStringLiteral("Количество «%1» не принято: склад ведёт учёт до тысячных, впишите не больше трёх знаков "
+                          "после запятой.")
+        .arg(typed);
+}
+
 Decimal qty_of_milli(long long milli) {
     // The exact quotient by 1000 with its ideal exponent: trailing zeros go, at most three.
     long long exp = -3;

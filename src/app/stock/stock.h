@@ -36,6 +36,12 @@ inline constexpr long long MAX_QTY = 1000000000;
 // Refuses (UserError, a plain message) a quantity that is not a finite number or is not below
 // MAX_QTY in size, so a typed or imported value can never corrupt the journal.
 long long _milli(const Decimal& qty);
+// The quantity is a whole number of the journal's thousandths.
+bool whole_thousandths(const Decimal& qty);
+// Why a quantity typed for the journal cannot go in as it is shown (empty when it can): one that
+// _milli refuses, or one finer than its thousandths, which it would round (4,5005 into 4,501).
+// `typed` is the text the refusal names.
+QString journal_qty_refusal(const Decimal& qty, const QString& typed);
 // The same without the workshop's bound, only for what the journal can hold at all: a
 // stocktaking's correction, whose counted quantity is what is bounded.
 long long _milli_unbounded(const Decimal& qty);

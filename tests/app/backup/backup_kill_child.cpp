@@ -20,6 +20,25 @@
 
 using namespace malvek;
 
+namespace {
+
+// A restore that checks the copy as the window does and is then answered No.
+struct CheckOnly : RestoreJob::Host {
+    std::optional<QString> ask_password() override { return QString(); }
+    bool ask_to_replace(const QString&) override { return false; }
+    bool save_open_order() override { return true; }
+    bool run_step(const QString&, bool, std::function<void(const CheckProgress&)> step) override {
+        step([](int, int) { return true; });
+        return true;
+    }
+    void refused(const RestoreJob::Refusal&) override {}
+    bool tell(const QString&) override { return false; }
+    void record(std::exception_ptr, const QString&) override {}
+    void relaunch() override {}
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments().mid(1);
@@ -40,13 +59,15 @@ int main(int argc, char** argv) {
         const LoadedCopy copy = LoadedCopy::load(a[2]);
         s.hand_over_for_restore();
         say("ready\n");
-        std::thread worker([&] { put_back(s.path, copy); });
+        std::thread worker([&] { RestoreJob::put_in_place(s.path, copy); });
         worker.join();
     } else if (a[0] == QLatin1String("check") && a.size() == 3) {
         Storage s(a[1]);
         RestoreJob job(s, a[2]);
+        CheckOnly host;
         say("ready\n");
-        if (!job.check()) return 1;
+        job.run(host);
+        if (job.refusal()) return 1;
     } else if (a[0] == QLatin1String("export") && a.size() == 3) {
         const std::size_t n = a[2].toULongLong();
         ReportRows rows{n, [](std::size_t k, ReportRow& row) {

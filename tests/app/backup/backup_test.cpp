@@ -636,7 +636,7 @@ TEST_F(Backups, PutBackFromAThreadOfItsOwn) {
         bool failed = false;
         std::thread worker([&] {
             try {
-                put_back(db_path(), loaded, [&](int done, int all) {
+                RestoreJob::put_in_place(db_path(), loaded, [&](int done, int all) {
                     heard.emplace_back(done, all);
                     if (done >= fail_at) throw std::runtime_error("halfway");
                 });
@@ -747,7 +747,7 @@ TEST_F(Backups, APutBackWithoutRoomIsAFullDiskAndWritesNothing) {
     const LoadedCopy loaded = LoadedCopy::load(at("copy.db"));
     const QByteArray before = read_all(at("small/data.db"));
     try {
-        put_back(at("small/data.db"), loaded);
+        RestoreJob::put_in_place(at("small/data.db"), loaded);
         ADD_FAILURE() << "put back";
     } catch (const DbError& e) {
         EXPECT_EQ(e.kind(), DbError::Kind::DiskFull) << e.text().toStdString();

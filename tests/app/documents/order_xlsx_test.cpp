@@ -118,6 +118,18 @@ TEST(OrderXlsx, LinesNumbersAndTexts) {
     EXPECT_EQ(x.cell("A36").value, "Мастер: Сидоров ______________________");
 }
 
+// The order's workbook once stored «Итого запчасти» 8539,29 as 8539.290000000001.
+TEST(OrderXlsx, AmountsAreTheExactDecimalsTheFormShows) {
+    QTemporaryDir dir;
+    Order o = samples::empty_order();
+    o.parts.push_back(samples::part("Колодки", "", "1", "8539.29", "шт"));
+    XlsxProbe x(saved(o, samples::settings(), dir));
+    ASSERT_TRUE(x.ok);
+    EXPECT_EQ(x.cell("A22").value, "Итого запчасти, ₽");
+    for (const char* ref : {"E19", "F19", "F22", "F24"}) EXPECT_EQ(x.cell(ref).value, "8539.29") << ref;
+    EXPECT_FALSE(x.sheet().contains("8539.290000000001"));
+}
+
 TEST(OrderXlsx, CaptionsHeightsAndSignature) {
     struct Disc { const char* discount; bool percent; const char* caption; };
     for (const Disc c : {Disc{"10", true, "Скидка (10%), ₽"}, Disc{"7.5", true, "Скидка (7,5%), ₽"}, Disc{"0", true, "Скидка, ₽"},

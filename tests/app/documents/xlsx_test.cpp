@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/base/money.h"
+#include "app/base/whole_file.h"
 #include "app/documents/output_file.h"
 #include "support/xlsx_probe.h"
 
@@ -137,6 +139,45 @@ TEST(XlsxSave, ValuesStylesMergesAndPage) {
     EXPECT_TRUE(sheet.contains("showGridLines=\"0\""));
     EXPECT_TRUE(sheet.contains("left=\"0.4\" right=\"0.4\" top=\"0.5\" bottom=\"0.5\""));
     EXPECT_EQ(x.print_area(), "'Заказ-наряд'!$A$1:$F$32");
+}
+
+// 8539.29 was once stored as 8539.290000000001: a number made from a decimal is written with the
+// decimal's own digits, in both writers.
+TEST(XlsxSave, AmountsAreWrittenAsTheExactDecimalsTheyAre) {
+    const std::pair<const char*, const char*> amounts[] = {
+        {"8539.29", "8539.29"},   {"9999.99", "9999.99"},   {"-8539.29", "-8539.29"}, {"1234567890123.45", "1234567890123.45"},
+        {"0.07", "0.07"},         {"2.50", "2.5"},          {"1E+3", "1000"},         {"-0.00", "0"},
+        {"4.501", "4.501"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("book.xlsx"), streamed = dir.filePath("stream.xlsx");
+    Workbook wb;
+    Sheet& s = wb.add_sheet("Суммы");
+    StreamBook book(streamed);
+    book.add_sheet("Суммы");
+    int row = 1;
+    for (const auto& [decimal, text] : amounts) {
+        s.cell({row, 2}, as_decimal(decimal), {.fmt = "#,##0.00"});
+        book.write(row, 2, as_decimal(decimal), Look{});
+        ++row;
+    }
+    s.cell({row, 2}, 0.1);  // a plain double keeps its own text
+    wb.save(path);
+    book.close();
+    for (const QString& file : {path, streamed}) {
+        SCOPED_TRACE(file.toStdString());
+        XlsxProbe x(file);
+        ASSERT_TRUE(x.ok);
+        row = 1;
+        for (const auto& [decimal, text] : amounts) {
+            EXPECT_EQ(x.cell(QStringLiteral("B%1").arg(row)).type, "") << decimal;
+            EXPECT_EQ(x.cell(QStringLiteral("B%1").arg(row)).value, QString::fromLatin1(text)) << decimal;
+            ++row;
+        }
+    }
+    EXPECT_EQ(XlsxProbe(path).cell(QStringLiteral("B%1").arg(row)).value, "0.1");
+    EXPECT_TRUE(zip_whole(path, true));
+    EXPECT_EQ(files_in(dir.path()), (QStringList{"book.xlsx", "stream.xlsx"}));  // nothing left beside them
 }
 
 TEST(XlsxSave, PictureAnchoredWithExactSize) {

@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "app/base/json.h"
+#include "app/base/worker.h"
 #include "app/importer/reader_child.h"
 #include "app/importer/records.h"
 #include "support/doc_json.h"
@@ -171,10 +172,9 @@ TEST(ReadDocument, WithNoReaderNamedTheOneBesideThisProgramReads) {
     const QString path = dir.filePath(QStringLiteral("счёт.docx"));
     ASSERT_TRUE(write_zip(path, ooxml_parts::document("<w:p><w:r><w:t>Счёт № 2</w:t></w:r></w:p>")));
     set_reader_program(QString());
-    const std::optional<DocContent> read = ReadingChild().read(path, {});
+    const DocContent read = ReadingChild().read(path);
     set_reader_program(QStringLiteral(MALVEK_READER));
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->text, QStringLiteral("Счёт № 2"));
+    EXPECT_EQ(read.text, QStringLiteral("Счёт № 2"));
 }
 
 TEST(ReadDocument, RefusesBySuffixBeforeAnyChildIsStarted) {
@@ -229,14 +229,28 @@ protected:
     ~WaitingForTheChild() override { set_reader_program(QStringLiteral(MALVEK_READER)); }
     // The stand-in reads only the name.
     QString file(const char* how) { return dir.filePath(QString::fromLatin1(how) + QStringLiteral(".xlsx")); }
-    // The refusal text, "<read>" for a content, "<stopped>" when the wait stopped it.
-    std::string outcome(const char* how, const ReadWait& wait = {}, int deadline_ms = READ_DEADLINE_MS) {
+    // The refusal text, or "<read>" for a content: of a blocking read, or of one started and
+    // waited for from the event loop.
+    std::string outcome(const char* how, int deadline_ms = READ_DEADLINE_MS) {
         try {
-            return read_in_child(file(how), wait, deadline_ms) ? "<read>" : "<stopped>";
+            read_in_child(file(how), deadline_ms);
+            return "<read>";
         } catch (const ImportRefusal& e) {
             return e.text().toStdString();
         }
     }
+    std::string started_outcome(const char* how, int deadline_ms = READ_DEADLINE_MS) {
+        ReadingChild child;
+        try {
+            const QFuture<DocContent> reading = child.start(file(how), deadline_ms);
+            wait_answering(reading);
+            take_result(reading);
+            return "<read>";
+        } catch (const ImportRefusal& e) {
+            return e.text().toStdString();
+        }
+    }
+
     QTemporaryDir dir;
 };
 
@@ -248,33 +262,40 @@ TEST_F(WaitingForTheChild, AChildThatFailsGivesTheRefusalAndTheNextReadGoesOn) {
 #endif
     for (const char* how : failing) {
         EXPECT_EQ(outcome(how), refusal) << how;
-        const std::optional<DocContent> next = read_in_child(file("fine"), {});
-        ASSERT_TRUE(next) << how;
-        EXPECT_EQ(tables_text(*next), "[[[\"Наименование\", \"\"]]]");
-        EXPECT_EQ(next->text, QStringLiteral("Счёт"));
+        EXPECT_EQ(started_outcome(how), refusal) << how << ", started";
+        const DocContent next = read_in_child(file("fine"));
+        EXPECT_EQ(tables_text(next), "[[[\"Наименование\", \"\"]]]");
+        EXPECT_EQ(next.text, QStringLiteral("Счёт"));
     }
+    EXPECT_EQ(started_outcome("fine"), "<read>");
 }
 
 TEST_F(WaitingForTheChild, AChildPastItsDeadlineIsStopped) {
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(outcome("hang", {}, 300), slow_file_text().toStdString());
+    EXPECT_EQ(outcome("hang", 300), slow_file_text().toStdString());
+    EXPECT_EQ(started_outcome("hang", 300), slow_file_text().toStdString());
     EXPECT_LT(clock.elapsed(), 10000);
 }
 
-TEST_F(WaitingForTheChild, TheWaitIsAskedAsTheChildReadsAndCanStopIt) {
-    std::vector<qint64> asked;
+// A reading started returns at once and ends only from the event loop; stopped, its child is
+// ended at once and the reading ends cancelled.
+TEST_F(WaitingForTheChild, AStartedReadingEndsFromTheEventLoopOrIsStopped) {
+    ReadingChild fine;
+    const QFuture<DocContent> read = fine.start(file("fine"));
+    QThread::msleep(300);  // the child has answered, and nothing has taken its answer yet
+    EXPECT_FALSE(read.isFinished());
+    wait_answering(read);
+    EXPECT_EQ(take_result(read).text, QStringLiteral("Счёт"));
+
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(outcome("hang", [&](qint64 ms) {
-                  asked.push_back(ms);
-                  return ms < 200;
-              }),
-              "<stopped>");
+    ReadingChild hanging;
+    const QFuture<DocContent> never = hanging.start(file("hang"));
+    hanging.stop();
+    EXPECT_TRUE(never.isFinished());
+    EXPECT_TRUE(never.isCanceled());
     EXPECT_LT(clock.elapsed(), 10000);
-    ASSERT_GE(asked.size(), 2u);
-    EXPECT_TRUE(std::is_sorted(asked.begin(), asked.end()));
-    EXPECT_GE(asked.back(), 200);
 }
 
 #ifdef MALVEK_READ_PROBE
@@ -302,7 +323,5 @@ TEST(ReadProbe, PrintsTheContentOrTheRefusalAsJson) {
 TEST_F(WaitingForTheChild, AChildStartedAheadWaitsForItsFileAndItsDeadlineCountsFromThen) {
     ReadingChild ahead;
     QThread::msleep(1500);  // the user chooses the file
-    const std::optional<DocContent> read = ahead.read(file("fine"), {}, 1000);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->text, QStringLiteral("Счёт"));
+    EXPECT_EQ(ahead.read(file("fine"), 1000).text, QStringLiteral("Счёт"));
 }

@@ -70,6 +70,18 @@ TEST_F(StockListTest, HeaderRowsAndEveryActiveItemByNameWithTheirFormats) {
     EXPECT_TRUE(x.entry("xl/workbook.xml").contains(QStringLiteral("name=\"Остатки\"")));
 }
 
+// The list's prices and sums are the decimals the page shows, never a double's sixteen digits.
+TEST_F(StockListTest, PricesAndSumsAreWrittenExactly) {
+    const long long pads = card(QStringLiteral("Колодки"), {}, "8539.29", "9999.99");
+    s().add_movement(pads, QStringLiteral("in"), as_decimal("1"), as_decimal("8539.29"));
+    XlsxProbe x(export_now(dir.filePath(QStringLiteral("out"))));
+    ASSERT_TRUE(x.ok);
+    EXPECT_EQ(x.cell("J4").value, QStringLiteral("8539.29"));
+    EXPECT_EQ(x.cell("K4").value, QStringLiteral("9999.99"));
+    EXPECT_EQ(x.cell("L4").value, QStringLiteral("8539.29"));
+    EXPECT_EQ(x.cell("L5").value, QStringLiteral("8539.29"));
+}
+
 TEST_F(StockListTest, NoItemsGiveTheTotalInRowFour) {
     XlsxProbe x(export_now(dir.filePath(QStringLiteral("out"))));
     ASSERT_TRUE(x.ok);

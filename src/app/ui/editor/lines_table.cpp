@@ -136,6 +136,24 @@ void set_text(PartLine& l, const QString& a, const QString& v) {
     else if (a == u"unit") l.unit = v;
 }
 
+// What one line of a workshop's order reaches at most, as typed into its cells: ten thousand of a
+// work or a part (litres and metres too), at ten million roubles a unit. Beyond that a slip of
+// the keys ("1e9") makes a sum no printed form holds.
+constexpr long long MAX_LINE_QTY = 10000;
+constexpr long long MAX_LINE_PRICE = 10000000;
+
+QString refused_qty(const QString& typed) {
+    return QStringLiteral("Слишком большое количество «%1»: в строке наряда не бывает больше %2, укажите меньше. В "
+                          "строке осталось прежнее значение.")
+        .arg(typed, fmt_money(Decimal(MAX_LINE_QTY)));
+}
+
+QString refused_price(const QString& typed) {
+    return QStringLiteral("Слишком большая цена «%1»: в наряде не бывает цены больше %2 ₽ за единицу, укажите "
+                          "меньше. В строке осталось прежнее значение.")
+        .arg(typed, fmt_money(Decimal(MAX_LINE_PRICE)));
+}
+
 // The edited line as it would be after storing value v (finite, not negative) in a numeric cell,
 // or nothing when v, or a figure the line derives from it, cannot be held in kopecks.
 template <class L>
@@ -491,6 +509,14 @@ void LinesTable::_on_item_changed(QTableWidgetItem* item) {
         }
         if (col.attr == u"hours" && !is_norm_hours(*typed_value.value)) {
             refusal = _refused_hours(typed);
+            return;
+        }
+        if (col.attr == u"qty" && *typed_value.value > Decimal(MAX_LINE_QTY)) {
+            refusal = refused_qty(typed);
+            return;
+        }
+        if (col.attr == u"price" && *typed_value.value > Decimal(MAX_LINE_PRICE)) {
+            refusal = refused_price(typed);
             return;
         }
         auto next = with_number(line, col, *typed_value.value, rate);

@@ -46,12 +46,14 @@ void ImportDialog::_post() {
     if (result_info_) return;  // the receipt is stored: never a second time
     // A figure being typed is posted; one its cell refused stops the posting.
     if (!_commit_cell()) return;
-    QStringList zero;
+    QStringList zero, finer;
     bool any = false;
     for (const ReviewRow& r : rows) {
         if (!r.include) continue;
         any = true;
         if (as_decimal(r.qty) <= Decimal()) zero << r.name;
+        // A document's quantity finer than the journal's thousandths would be posted rounded.
+        else if (!whole_thousandths(r.qty)) finer << r.name + QStringLiteral(" — ") + fmt_num(r.qty);
     }
     if (!any) {
         asker->warning(this, QStringLiteral("Приход"), QStringLiteral("Не выбрано ни одной строки."));
@@ -60,6 +62,13 @@ void ImportDialog::_post() {
     if (!zero.isEmpty()) {
         asker->warning(this, QStringLiteral("Приход"),
                        QStringLiteral("Укажите количество больше нуля:\n• ") + zero.join(QStringLiteral("\n• ")));
+        return;
+    }
+    if (!finer.isEmpty()) {
+        asker->warning(this, QStringLiteral("Приход"),
+                       QStringLiteral("Склад ведёт учёт до тысячных: впишите количество не больше чем с тремя знаками "
+                                      "после запятой:\n• ") +
+                           finer.join(QStringLiteral("\n• ")));
         return;
     }
     // A document its own total contradicts is posted only when the user says so.

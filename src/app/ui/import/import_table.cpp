@@ -38,6 +38,12 @@ QTableWidgetItem* cell(const QString& text, Qt::Alignment align = {}, bool edita
     return it;
 }
 
+// journal_qty_refusal for a quantity cell, which then shows what it had.
+QString kept_qty_refusal(const Decimal& qty, const QString& typed) {
+    const QString why = journal_qty_refusal(qty, typed);
+    return why.isEmpty() ? why : why + QStringLiteral(" В строке осталось прежнее значение.");
+}
+
 const QString EDIT_TIP = QStringLiteral("Выбрать позицию склада / новая карточка / не загружать");
 
 // The ✎ of every row, painted as the kit's Del button would paint it (one button, never shown,
@@ -235,6 +241,8 @@ void ImportDialog::_cell_changed(QTableWidgetItem* changed) {
             // A number the sums cannot carry (infinite, not a number, beyond any amount) would stop
             // every later redraw: the row keeps its value and the user is told.
             if (!_sums_carry(typed)) refusal = _refused_number(changed->text());
+            // The line's sum and the total are of the quantity the journal will hold, never of another.
+            else if (changed->column() == C_QTY) refusal = kept_qty_refusal(typed.qty, text);
         }
         if (!refusal.isEmpty()) {
             refusal_->refuse(refusal);

@@ -13,14 +13,12 @@
 #include "app/ui/kit/progress.h"
 #include "app/ui/window/error_hook.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressDialog>
 
 #include <exception>
+#include <memory>
 #include <new>
 
 namespace malvek::ui {
@@ -49,92 +47,34 @@ RecogniseFn& recognise_fn() {
     return fn;
 }
 
-// Before the box shows, the window repaints but takes nothing from the user: the user's input is
-// dropped (not kept for the review to come, where a key pressed meanwhile would answer it), and a
-// close asked of a window by the system is refused, as it would be under the box.
-class UserHeldOff : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // A shortcut comes as an event of the program's own, made from a key the user pressed.
-        if (event->type() == QEvent::Shortcut) return true;
-        if (!event->spontaneous()) return QObject::eventFilter(watched, event);
-        switch (event->type()) {
-        case QEvent::Close:
-            if (!watched->isWidgetType() || !static_cast<QWidget*>(watched)->isWindow()) break;
-            event->ignore();
-            return true;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            return true;
-        default:
-            break;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-// The box of one file's reading and recognition: shown once they have lasted a while, with ОТМЕНА.
-class ReadingBox {
-public:
-    ReadingBox(QWidget* parent, const QString& file) : parent_(parent), file_(file) {
-        clock_.start();
-        qApp->installEventFilter(&held_off_);
-    }
-    ~ReadingBox() { qApp->removeEventFilter(&held_off_); }
-    ReadingBox(const ReadingBox&) = delete;
-    ReadingBox& operator=(const ReadingBox&) = delete;
-
-    // Whether the work is still wanted: false once the user pressed ОТМЕНА. The box shows once
-    // the work has lasted READING_BOX_AFTER_MS, and holds the window from then on.
-    bool wanted() {
-        if (!box_ && clock_.elapsed() >= READING_BOX_AFTER_MS) {
-            box_ = progress_box(parent_, QStringLiteral("Документ поставщика"),
-                                QStringLiteral("Чтение файла «%1»…").arg(QFileInfo(file_).fileName()), true);
-            box_->show();
-            qApp->removeEventFilter(&held_off_);
-        }
-        return !box_ || !box_->wasCanceled();
-    }
-    // The window answers what came for it meanwhile, then as wanted(): for the reading, which asks
-    // between its slices.
-    bool answer_then_wanted() {
-        QCoreApplication::processEvents();
-        return wanted();
-    }
-
-private:
-    QWidget* parent_;
-    QString file_;
-    QElapsedTimer clock_;
-    UserHeldOff held_off_;
-    std::unique_ptr<QProgressDialog> box_;
-};
-
-// Reads the file; once that lasts, a box says so and lets the user stop it (none then). A usual
-// document is read before the box would show.
-std::optional<DocContent> read_with_box(const QString& file, ReadingChild& child, ReadingBox& box) {
-    return read_document(file, [&](qint64) { return box.answer_then_wanted(); }, &child);
+// The box of one file's reading and recognition, modal from the start: the window under it takes
+// nothing meanwhile (no second import from it, no close under the import), while a box the program
+// raises over it is answered as ever. Its ОТМЕНА stops the work.
+std::unique_ptr<QProgressDialog> reading_box(QWidget* parent, const QString& file) {
+    auto box = progress_box(parent, QStringLiteral("Документ поставщика"),
+                            QStringLiteral("Чтение файла «%1»…").arg(QFileInfo(file).fileName()), true);
+    box->show();
+    return box;
 }
 
-// Recognises what was read on a worker that is given the values alone, while the window answers
-// and the same box goes on showing. None after ОТМЕНА: the worker's result is then dropped.
-std::optional<ParsedDoc> recognise_with_box(DocContent content, const QString& file, const QString& own_name,
-                                            ReadingBox& box) {
+// Reads the file in the child and recognises what it gave on a worker that is given the values
+// alone, while the window answers and the box shows; none after ОТМЕНА (the child is ended, the
+// worker's result dropped).
+std::optional<ParsedDoc> read_and_recognise(QWidget* parent, const QString& file, ReadingChild& child,
+                                            const QString& own_name) {
+    doc_kind(file);  // a suffix no reader takes is refused before any box
+    const std::unique_ptr<QProgressDialog> box = reading_box(parent, file);
+    const QFuture<DocContent> reading = child.start(file);
+    if (!wait_answering(reading, box.get(), &QProgressDialog::canceled)) {
+        child.stop();
+        return std::nullopt;
+    }
     const RecogniseFn recognise =
         recognise_fn() ? recognise_fn()
                        : RecogniseFn([own_name](const DocContent& c, const QString& p) { return parse_content(c, p, own_name); });
     const QFuture<ParsedDoc> recognising =
-        run_off_thread([recognise, content = std::move(content), file] { return recognise(content, file); });
-    if (!wait_answering(recognising, [&box] { return box.wanted(); })) return std::nullopt;
+        run_off_thread([recognise, content = take_result(reading), file] { return recognise(content, file); });
+    if (!wait_answering(recognising, box.get(), &QProgressDialog::canceled)) return std::nullopt;
     return take_result(recognising);
 }
 
@@ -161,12 +101,9 @@ std::optional<PostingResult> run_import(QWidget* parent, Storage& storage, const
 
     ParsedDoc doc;
     try {
-        ReadingBox box(parent, file);
-        std::optional<DocContent> content = read_with_box(file, child, box);
-        if (!content) return std::nullopt;
         // the workshop's own name is never the supplier: given to the worker as a value
         const QString own_name = setting_text(storage.settings(), QStringLiteral("org_name"));
-        std::optional<ParsedDoc> recognised = recognise_with_box(std::move(*content), file, own_name, box);
+        std::optional<ParsedDoc> recognised = read_and_recognise(parent, file, child, own_name);
         if (!recognised) return std::nullopt;
         doc = std::move(*recognised);
     } catch (const ImportRefusal& e) {

@@ -23,9 +23,6 @@ namespace malvek::ui {
 
 struct Asker;
 
-// How long a file is read and recognised before the box with ОТМЕНА shows.
-inline constexpr int READING_BOX_AFTER_MS = 500;
-
 // The posting result after a posted receipt; no value after a cancel (of the file, of its reading
 // or of the review), a refused document or a review closed without posting. `settings` gives only
 // the start folder (import_dir); an empty `path` asks for the file. The asker answers the message

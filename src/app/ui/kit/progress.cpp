@@ -1,12 +1,12 @@
 #include "app/ui/kit/progress.h"
 
 #include <QKeyEvent>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 
 #include "app/base/worker.h"
@@ -56,40 +56,40 @@ std::unique_ptr<QProgressDialog> progress_box(QWidget* parent, const QString& ti
     return box;
 }
 
-bool run_with_progress(QWidget* parent, const QString& title, const QString& text, bool can_cancel,
-                       const std::function<void(const ProgressReporter& report_progress)>& work) {
-    // The worker's news: the box reads it on a timer, as a phase may count from 0 again.
-    struct News {
-        std::atomic<int> done{0};
-        std::atomic<int> total{0};
-        std::atomic<bool> stopped{false};
+void show_progress(QProgressDialog& box, int done, int total) {
+    if (box.maximum() != total) box.setRange(0, total);
+    if (total > 0)
+        if (auto* bar = box.findChild<QProgressBar*>()) bar->setValue(std::clamp(done, 0, total));
+}
+
+namespace detail {
+
+ProgressReporter reporter(const std::shared_ptr<ProgressNews>& news) {
+    return [news](int done, int total) {
+        news->done = done;
+        news->total = total;
+        return !news->stopped;
     };
-    const auto news = std::make_shared<News>();
+}
+
+bool follow_progress(QWidget* parent, const QString& title, const QString& text, bool can_cancel,
+                     const std::shared_ptr<ProgressNews>& news, const QFuture<void>& running) {
     const std::unique_ptr<QProgressDialog> box = progress_box(parent, title, text, can_cancel);
+    QObject::connect(box.get(), &QProgressDialog::canceled, [news] { news->stopped = true; });
     box->show();
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, box.get(), [&box, news] {
-        if (box->wasCanceled()) news->stopped = true;
-        if (box->maximum() != news->total) box->setRange(0, news->total);
-        if (news->total > 0) box->setValue(std::min<int>(news->done, news->total));
-    });
-    poll.start();
-    // `work` outlives the worker: this call returns only once the worker has ended.
-    const QFuture<void> running = run_off_thread([&work, news] {
-        work([&news](int d, int t) {
-            news->done = d;
-            news->total = t;
-            return !news->stopped;
-        });
-    });
+    // The figures are shown as they stand at each turn, not at each report.
+    QTimer shows;
+    shows.setInterval(50);
+    QObject::connect(&shows, &QTimer::timeout, box.get(), [&box, news] { show_progress(*box, news->done, news->total); });
+    shows.start();
     const struct Hide {
         QProgressDialog& box;
         ~Hide() { box.hide(); }
     } hide{*box};
     wait_answering(running);
-    if (box->wasCanceled()) news->stopped = true;
     return !news->stopped;
 }
+
+}  // namespace detail
 
 }  // namespace malvek::ui

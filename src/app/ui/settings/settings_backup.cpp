@@ -94,14 +94,12 @@ void SettingsDialog::_pick_backup_dir() {
 void SettingsDialog::_backup_now() {
     if (demo) return;
     // The worker is given values: the store's connection and the dialog's fields stay on this thread.
-    const QString db_path = storage.path;
-    const QString second_dir = f_backup2->text();
-    const std::optional<CryptoPair> crypto = storage.backup_crypto();
-    DailyCopy::Outcome made;
-    run_with_progress(this, QStringLiteral("Резервная копия"), QStringLiteral("Копия базы сохраняется…"), false,
-                      [&made, &db_path, &second_dir, &crypto](const ProgressReporter&) {
-                          made = DailyCopy::make_on_this_thread(DailyCopy::When::Always, db_path, second_dir, crypto);
-                      });
+    // The box has no ОТМЕНА, so what the worker made is there.
+    const DailyCopy::Outcome made = *run_with_progress(
+        this, QStringLiteral("Резервная копия"), QStringLiteral("Копия базы сохраняется…"), false,
+        [db_path = storage.path, second_dir = f_backup2->text(), crypto = storage.backup_crypto()](const ProgressReporter&) {
+            return DailyCopy::make_on_this_thread(DailyCopy::When::Always, db_path, second_dir, crypto);
+        });
     const BackupResult& result = made.result;
     _show_backups();
     if (!result.damaged.isEmpty()) {
@@ -133,78 +131,78 @@ void SettingsDialog::_open_backups() {
     opener_->open(QUrl::fromLocalFile(folder));
 }
 
-bool SettingsDialog::_check_copy(RestoreJob& job) {
-    const bool let = run_with_progress(this, QStringLiteral("Восстановление"), QStringLiteral("Проверка копии…"), true,
-                                       [&job](const ProgressReporter& report_progress) { job.check(report_progress); });
-    if (!let || job.stopped()) return false;
-    return !_tell_refusal(job);
-}
+// The dialog's side of a restore: it asks, shows, saves the open order through the window and
+// has it relaunch the program; the job decides when.
+class SettingsDialog::RestoreHost : public RestoreJob::Host {
+public:
+    explicit RestoreHost(SettingsDialog& dialog) : d_(dialog) {}
 
-bool SettingsDialog::_tell_refusal(const RestoreJob& job) {
-    const std::optional<RestoreJob::Refusal>& refusal = job.refusal();
-    if (!refusal) return false;
-    if (refusal->failure) log_error(refusal->failure, refusal->where);
-    asker->warning(this, QStringLiteral("Восстановление"), refusal->text);
-    return true;
-}
+    std::optional<QString> ask_password() override {
+        return d_.seams.secret(
+            &d_, QStringLiteral("Зашифрованная копия"),
+            QStringLiteral("Копия зашифрована. Введите пароль владельца — тот, что был задан, когда копию сделали "
+                           "(после смены пароля копии во второй папке перешифровываются новым):"));
+    }
+
+    bool ask_to_replace(const QString& file) override {
+        return d_.asker->question(&d_, TITLE,
+                                  QStringLiteral("Заменить текущую базу копией\n") + file +
+                                      QStringLiteral("?\n\nВсё, что внесено после этой копии, пропадёт из программы. "
+                                                     "Текущая база перед заменой сохранится в папку копий (файл "
+                                                     "before-restore-…). Программа перезапустится."));
+    }
+
+    bool save_open_order() override {
+        if (!d_.before_restore) return true;
+        try {
+            d_.before_restore();
+            return true;
+        } catch (...) {
+            const QString log = log_error(std::current_exception(), QStringLiteral("saving the open order before a restore"));
+            d_.asker->warning(&d_, TITLE,
+                              QStringLiteral("Восстановление не сделано: открытый наряд не удалось сохранить (%1). "
+                                             "База осталась прежней, наряд — в окне.")
+                                      .arg(user_reason(std::current_exception())) +
+                                  details_line(log));
+            return false;
+        }
+    }
+
+    bool run_step(const QString& text, bool can_stop, std::function<void(const CheckProgress&)> step) override {
+        return run_with_progress(&d_, TITLE, text, can_stop,
+                                 [step = std::move(step)](const ProgressReporter& report_progress) { step(report_progress); });
+    }
+
+    void refused(const RestoreJob::Refusal& refusal) override {
+        if (refusal.failure) log_error(refusal.failure, refusal.where);
+        d_.asker->warning(&d_, TITLE, refusal.text);
+    }
+
+    bool tell(const QString& text) override {
+        d_.asker->information(&d_, TITLE, text);
+        return true;
+    }
+
+    void record(std::exception_ptr failure, const QString& where) override { log_error(failure, where); }
+
+    // Closed as cancelled first, so that the other tabs' edits are not saved.
+    void relaunch() override {
+        d_.reject();
+        if (d_.after_restore) d_.after_restore();
+    }
+
+private:
+    inline static const QString TITLE = QStringLiteral("Восстановление");
+    SettingsDialog& d_;
+};
 
 void SettingsDialog::_restore() {
     if (demo) return;
-    const QString title = QStringLiteral("Восстановление");
     const QString file = seams.open_file(this, QStringLiteral("Копия базы"), backup_dir(storage.path),
                                          QStringLiteral("Копия базы (*.db *.mbak)"));
     if (file.isEmpty()) return;
-    RestoreJob job(storage, file);
-    if (job.encrypted()) {
-        const std::optional<QString> typed = seams.secret(
-            this, QStringLiteral("Зашифрованная копия"),
-            QStringLiteral("Копия зашифрована. Введите пароль владельца — тот, что был задан, когда копию сделали "
-                           "(после смены пароля копии во второй папке перешифровываются новым):"));
-        if (!typed) return;
-        job.set_password(*typed);
-    }
-    // A plain copy is checked before anything is asked; what is restored is what was checked.
-    if (job.checked_before_asking() && !_check_copy(job)) return;
-    if (!asker->question(this, title,
-                         QStringLiteral("Заменить текущую базу копией\n") + file +
-                             QStringLiteral("?\n\nВсё, что внесено после этой копии, пропадёт из программы. Текущая "
-                                            "база перед заменой сохранится в папку копий (файл before-restore-…). "
-                                            "Программа перезапустится.")))
-        return;
-    if (before_restore) {
-        // The open order is saved first; when it cannot be, the database is not replaced either.
-        try {
-            before_restore();
-        } catch (...) {
-            const QString log = log_error(std::current_exception(), QStringLiteral("saving the open order before a restore"));
-            asker->warning(this, title,
-                           QStringLiteral("Восстановление не сделано: открытый наряд не удалось сохранить (%1). "
-                                          "База осталась прежней, наряд — в окне.")
-                                   .arg(user_reason(std::current_exception())) +
-                               details_line(log));
-            return;
-        }
-    }
-    if (!job.checked_before_asking() && !_check_copy(job)) return;
-    // The copy is put back by connections of the worker's own; the store's waits, unused. A
-    // restore is not left halfway: the box has no ОТМЕНА.
-    if (!job.hand_over()) {
-        _tell_refusal(job);
-        return;
-    }
-    run_with_progress(this, title, QStringLiteral("Копия ставится на место базы…"), false,
-                      [&job](const ProgressReporter& report_progress) { job.put_back(report_progress); });
-    if (_tell_refusal(job)) return;
-    if (const QString told = job.told(); !told.isEmpty()) asker->information(this, title, told);
-    if (!job.result().settings_reset.isEmpty()) {
-        try {
-            storage.settings_reset_shown();  // else the relaunch tells them again
-        } catch (...) {
-            log_error(std::current_exception(), QStringLiteral("clearing the note of settings set back"));
-        }
-    }
-    reject();
-    if (after_restore) after_restore();
+    RestoreHost host(*this);
+    RestoreJob(storage, file).run(host);
 }
 
 }  // namespace malvek::ui

@@ -118,7 +118,9 @@ void SettingsDialog::set_opener(DesktopOpener* opener) { opener_ = opener ? open
 
 void SettingsDialog::_save() {
     // What is still being typed in a cell counts as typed, the mechanics' names too.
-    if (!_commit_cells() || !_next_number_free() || !_master_names_apart() || !_switched_rates_confirmed()) return;
+    if (!_commit_cells() || !_next_number_free() || !_master_names_apart() || !_rates_taken() ||
+        !_switched_rates_confirmed())
+        return;
     std::vector<CatalogItem> works;
     for (int r = 0; r < cat->rowCount(); ++r) {
         const QString name = trim(cat->item(r, 1)->text());

@@ -7,7 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/backup/restore_job.h"
 #include "app/model/master.h"
 #include "app/store/settings.h"
 
@@ -136,6 +135,9 @@ private:
     QWidget* _tab_masters();
     void _add_master_row(const Master& m);
     std::vector<Master> _collect_masters() const;
+    // A named mechanic's rate that is no rate of his way of paying (no number, below 0, past
+    // kopecks or hundredths, above its range) is refused in words and its field shown; false then.
+    bool _rates_taken();
     // A mechanic whose way of paying was switched and whose rate was left at 0 is asked about
     // before the save; false when the owner goes back to type it.
     bool _switched_rates_confirmed();
@@ -153,12 +155,9 @@ private:
     void _pick_backup_dir();
     void _backup_now();
     void _open_backups();
+    // Asks for the copy, and has RestoreJob restore it with the dialog as its host.
     void _restore();
-    // The copy checked off the window's thread behind a progress box that can stop it; false
-    // when it was stopped or refused (the refusal told).
-    bool _check_copy(RestoreJob& job);
-    // Tells the job's refusal, when it has one (and logs its failure); whether it had one.
-    bool _tell_refusal(const RestoreJob& job);
+    class RestoreHost;
 
     // Owner password (settings_security.cpp).
     QLabel* sec_state = nullptr;

@@ -2,7 +2,7 @@
 #include "app/ui/settings/settings_dialog.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QHeaderView>
@@ -22,8 +22,44 @@ namespace malvek::ui {
 
 namespace {
 
-// Set on a rate box whose way of paying was switched in this dialog.
+// Set on a rate field whose way of paying was switched in this dialog.
 constexpr const char* PAY_SWITCHED = "pay_switched";
+
+// The most a rate reaches in each way of paying: all of the works, or roubles a norm hour.
+constexpr int MAX_PERCENT = 100;
+constexpr int MAX_PER_HOUR = 100000;
+
+bool is_percent(const QComboBox* mode) { return mode->currentData().toString() == PAY_PERCENT; }
+
+// A rate as its field shows it: to kopecks or hundredths of a percent, a stored one beyond the
+// mode's range at its end.
+QString rate_text(const Decimal& stored, bool percent) {
+    const Decimal top(percent ? MAX_PERCENT : MAX_PER_HOUR);
+    return fmt_num(money(min(setting_number(stored), top)));
+}
+
+// The rate typed into a row's field, or why it is none: every digit typed is kept up to kopecks
+// (hundredths of a percent) or the value is refused, never made into another.
+struct RateRead {
+    std::optional<Decimal> value;
+    QString refusal;
+};
+
+RateRead read_rate(const QString& typed, bool percent, const QString& name) {
+    const QString t = trim(typed);
+    const QString head = QStringLiteral("Ставка «%1» мастера «%2» не принята: ").arg(t, name);
+    const std::optional<Decimal> v = t.size() > MAX_NUMBER_CHARS ? std::nullopt : typed_number(t);
+    if (!v || !v->is_finite()) return {std::nullopt, head + QStringLiteral("впишите число, например 40 или 1250,50.")};
+    if (v->is_signed() && !v->is_zero()) return {std::nullopt, head + QStringLiteral("ставка не бывает отрицательной.")};
+    const Decimal top(percent ? MAX_PERCENT : MAX_PER_HOUR);
+    if (*v > top)
+        return {std::nullopt, head + (percent ? QStringLiteral("процент от суммы работ — от 0 до 100.")
+                                              : QStringLiteral("рублей за нормочас — от 0 до 100 000."))};
+    if (money(*v) != *v)
+        return {std::nullopt, head + (percent ? QStringLiteral("процент пишется не точнее сотых, например 12,75.")
+                                              : QStringLiteral("рубли пишутся не точнее копеек, например 1250,50."))};
+    return {v->copy_abs(), QString()};
+}
 
 }  // namespace
 
@@ -51,7 +87,7 @@ QWidget* SettingsDialog::_tab_masters() {
     widgets_fill_cells(mtable, {1, 2});
     // The cell editors are narrower than the fields of a form: the pay mode's text must show whole.
     mtable->setStyleSheet(QStringLiteral(
-        "QComboBox { padding: 2px 4px 2px 6px; border-radius: 0; } QDoubleSpinBox { padding: 2px 6px; border-radius: 0; }"));
+        "QComboBox { padding: 2px 4px 2px 6px; border-radius: 0; } QLineEdit { padding: 2px 6px; border-radius: 0; }"));
     v->addWidget(mtable, 1);
 
     _master_ids.clear();
@@ -80,21 +116,17 @@ void SettingsDialog::_add_master_row(const Master& m) {
     mode->setCurrentIndex(m.pay_mode == PAY_PERCENT ? 0 : 1);
     mtable->setCellWidget(r, 1, mode);
 
-    auto* value = new QDoubleSpinBox;
-    value->setDecimals(1);
-    // A percentage of the works is at most all of them; the reports would pay whatever stands here.
-    const auto fit_range = [mode, value] {
-        value->setRange(0, mode->currentData().toString() == PAY_PERCENT ? 100 : 100000);
-    };
-    fit_range();
-    value->setValue(setting_number(as_decimal(m.pay_value)).to_double());
+    // The rate as typed, read at the save: a box of its own would drop a digit it does not take
+    // ("150" into a percentage became 15) or the kopecks past its decimals, in silence.
+    auto* value = new QLineEdit(rate_text(as_decimal(m.pay_value), is_percent(mode)));
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value->setToolTip(QStringLiteral("Процент от суммы работ (до 100) или рублей за нормочас, до копеек"));
     // A rate means nothing in the other way of paying (500 ₽ an hour is no percentage): it is
     // cleared and asked for, never carried over or cut to the new range.
-    connect(mode, &QComboBox::currentIndexChanged, value, [mode, value, fit_range] {
-        fit_range();
-        value->setValue(0);
+    connect(mode, &QComboBox::currentIndexChanged, value, [mode, value] {
+        value->setText(QStringLiteral("0"));
         value->setProperty(PAY_SWITCHED, true);
-        const QString ask = mode->currentData().toString() == PAY_PERCENT
+        const QString ask = is_percent(mode)
                                 ? QStringLiteral("Способ оплаты сменился: впишите ставку — процент от суммы работ.")
                                 : QStringLiteral("Способ оплаты сменился: впишите ставку — рублей за нормочас.");
         value->setToolTip(ask);
@@ -114,11 +146,11 @@ void SettingsDialog::_add_master_row(const Master& m) {
 
 bool SettingsDialog::_switched_rates_confirmed() {
     QStringList names;
-    QDoubleSpinBox* first = nullptr;
+    QLineEdit* first = nullptr;
     for (int r = 0; r < mtable->rowCount(); ++r) {
-        auto* value = static_cast<QDoubleSpinBox*>(mtable->cellWidget(r, 2));
+        auto* value = static_cast<QLineEdit*>(mtable->cellWidget(r, 2));
         const QString name = trim(mtable->item(r, 0)->text());
-        if (name.isEmpty() || !value->property(PAY_SWITCHED).toBool() || value->value() != 0) continue;
+        if (name.isEmpty() || !value->property(PAY_SWITCHED).toBool() || !as_decimal(value->text()).is_zero()) continue;
         names << QStringLiteral("• ") + name;
         if (!first) first = value;
     }
@@ -131,6 +163,24 @@ bool SettingsDialog::_switched_rates_confirmed() {
     first->setFocus();
     first->selectAll();
     return false;
+}
+
+bool SettingsDialog::_rates_taken() {
+    for (int r = 0; r < mtable->rowCount(); ++r) {
+        const QString name = trim(mtable->item(r, 0)->text());
+        if (name.isEmpty()) continue;  // not saved
+        auto* value = static_cast<QLineEdit*>(mtable->cellWidget(r, 2));
+        const RateRead read =
+            read_rate(value->text(), is_percent(static_cast<QComboBox*>(mtable->cellWidget(r, 1))), name);
+        if (read.value) continue;
+        asker->warning(this, QStringLiteral("Ставка мастера"), read.refusal);
+        tabs->setCurrentWidget(mtable->parentWidget());
+        mtable->scrollTo(mtable->model()->index(r, 2));
+        value->setFocus();
+        value->selectAll();
+        return false;
+    }
+    return true;
 }
 
 bool SettingsDialog::_master_names_apart() {
@@ -152,7 +202,10 @@ std::vector<Master> SettingsDialog::_collect_masters() const {
         m.id = _master_ids.at(std::size_t(r));
         m.name = trim(mtable->item(r, 0)->text());
         m.pay_mode = static_cast<QComboBox*>(mtable->cellWidget(r, 1))->currentData().toString();
-        m.pay_value = tenths(static_cast<QDoubleSpinBox*>(mtable->cellWidget(r, 2))->value());
+        // Read by _rates_taken before the save: a row left without a name is not saved.
+        const RateRead rate = read_rate(static_cast<QLineEdit*>(mtable->cellWidget(r, 2))->text(),
+                                        m.pay_mode == PAY_PERCENT, m.name);
+        m.pay_value = rate.value.value_or(Decimal());
         m.active = mtable->item(r, 3)->checkState() == Qt::Checked;
         out.push_back(std::move(m));
     }

@@ -33,14 +33,11 @@ namespace {
 constexpr int QTY_COL = 3;
 constexpr int PRICE_COL = 4;
 
-// Why a line cannot be kept, counted and posted (its quantity in the journal's bound, its sum in
-// kopecks); empty when it can.
+// Why a line cannot be kept, counted and posted (its quantity as the journal will hold it, its sum
+// in kopecks); empty when it can.
 QString refusal(const Decimal& qty, const Decimal& price, const QString& typed) {
-    try {
-        _milli(qty);
-    } catch (const UserError& e) {
-        return e.text() + QStringLiteral(" В строке осталось прежнее значение.");
-    }
+    if (const QString why = journal_qty_refusal(qty, typed); !why.isEmpty())
+        return why + QStringLiteral(" В строке осталось прежнее значение.");
     try {
         if (money(qty * price).is_finite()) return QString();
     } catch (const DecimalError&) {
@@ -295,7 +292,7 @@ void ReceiptDialog::_save() {
         asker->warning(this, QStringLiteral("Приход"), QStringLiteral("Добавьте хотя бы одну позицию."));
         return;
     }
-    // The journal counts thousandths: 0,0004 would be posted as nothing at all.
+    // A quantity of 0 would be posted as nothing at all.
     QString zero;
     for (const Line& line : lines)
         if (_milli(line.qty) <= 0) zero += QStringLiteral("\n• ") + line.item.name;

@@ -54,8 +54,9 @@ QString markup_text(const Decimal& buy, const Decimal& sale) {
 QString html_escaped(const QString& s) { return s.toHtmlEscaped().replace(u'\'', QStringLiteral("&#x27;")); }
 
 // The card splits its height: its commands always in view, the item's values above them as
-// high as they need, unless the history would show fewer than five of its movements (all of
+// high as they need, unless the history would show fewer than three of its movements (all of
 // them where it has fewer); then the values scroll, down to the item's name and its quantities.
+// A laptop's screen keeps every value in view beside five movements.
 class CardSplit : public QObject {
 public:
     CardSplit(QFrame* card, QScrollArea* top, QLayout* kept, QTableWidget* history)
@@ -71,7 +72,7 @@ public:
     }
 
 private:
-    static constexpr int HISTORY_SHOWN = 5;
+    static constexpr int HISTORY_SHOWN = 3;
     static constexpr int TOP_LEAST = 120;  // without the quantities in the layout
     static constexpr int CARD_LEAST = 340;
     QFrame* card_;
@@ -132,9 +133,9 @@ void WarehousePage::_build_card(QSplitter* split) {
     card->setObjectName(QStringLiteral("Card"));
     split->addWidget(card);
     auto* outer = new QVBoxLayout(card);
-    // Set close, so that the history keeps its five rows beside them on a laptop's screen.
-    outer->setContentsMargins(16, 10, 16, 10);
-    outer->setSpacing(6);
+    // Set close, so that the history keeps its five rows beside every value on a laptop's screen.
+    outer->setContentsMargins(16, 6, 16, 6);
+    outer->setSpacing(4);
     // On the card's own panel, not the page's background.
     auto* top_area = new QScrollArea;
     top_area->setFrameShape(QFrame::NoFrame);
@@ -144,10 +145,10 @@ void WarehousePage::_build_card(QSplitter* split) {
     auto* top = new QWidget;
     top_area->setWidget(top);
     top_area->setWidgetResizable(true);
-    top->setStyleSheet(QStringLiteral("#SumValue { font-size: 13pt; }"));
+    top->setStyleSheet(QStringLiteral("#SumValue { font-size: 13pt; } #SumLabel { font-size: 9.5pt; }"));
     auto* v = new QVBoxLayout(top);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(5);
+    v->setSpacing(3);
 
     c_kind = _label(QString(), QStringLiteral("CardNum"));
     c_name = _label(QStringLiteral("Выберите позицию"), QStringLiteral("CardHead"));
@@ -169,7 +170,7 @@ void WarehousePage::_build_card(QSplitter* split) {
     for (QGridLayout*& grid : grids) {
         grid = new QGridLayout;
         grid->setHorizontalSpacing(10);
-        grid->setVerticalSpacing(2);
+        grid->setVerticalSpacing(0);
         // Equal columns, so that the blocks' columns stand under each other.
         for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, 1);
         v->addLayout(grid);
@@ -190,10 +191,10 @@ void WarehousePage::_build_card(QSplitter* split) {
 
     // The commands stand below the values, outside their scrolling: always in view.
     auto* commands = new QWidget;
-    commands->setStyleSheet(QStringLiteral("QPushButton { padding: 5px 12px; }"));
+    commands->setStyleSheet(QStringLiteral("QPushButton { padding: 3px 12px; }"));
     auto* rows = new QVBoxLayout(commands);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(5);
+    rows->setSpacing(4);
     auto* row1 = new QHBoxLayout;
     b_in = push_button(QStringLiteral("ПРИХОД"), [this] { receipt(_item()); }, QStringLiteral("Primary"));
     b_off = push_button(QStringLiteral("СПИСАТЬ"), [this] { adjust(QStringLiteral("writeoff")); });

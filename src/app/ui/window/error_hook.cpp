@@ -261,10 +261,9 @@ QString put_back_text(const QString& db_path, const CopiesToPutBack& found) {
 
 CopiesToPutBack find_copies_to_put_back(const QString& db_path, const std::optional<QString>& last_good) {
     if (last_good) return copies_to_put_back(db_path, last_good);
-    CopiesToPutBack found;
-    run_with_progress(QApplication::activeWindow(), PRODUCT_NAME, QStringLiteral("Поиск исправной копии базы…"), false,
-                      [&found, db_path](const ProgressReporter&) { found = copies_to_put_back(db_path); });
-    return found;
+    // The box has no ОТМЕНА, so what the worker found is there.
+    return *run_with_progress(QApplication::activeWindow(), PRODUCT_NAME, QStringLiteral("Поиск исправной копии базы…"),
+                              false, [db_path](const ProgressReporter&) { return copies_to_put_back(db_path); });
 }
 
 QString damaged_database_text(const QString& db_path, const QString& seen, const QString& set_aside,

@@ -1,7 +1,6 @@
 #include "app/ui/window/folder_lock.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +14,7 @@
 #include <QWidget>
 
 #include "app/base/platform.h"
+#include "app/base/worker.h"
 #include "app/model/version.h"
 #include "app/ui/kit/progress.h"
 
@@ -37,9 +37,29 @@ std::unique_ptr<QLockFile> lock_data_folder(const QString& folder, int wait_ms) 
     return lock;
 }
 
+namespace {
+
+// On a worker: the lock once the closing program has let go of it (ten minutes at most), none
+// when it still holds it then.
+std::unique_ptr<QLockFile> lock_once_closed(const QString& folder) {
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo::exists(ClosingMark::path(folder)) && waited.elapsed() < 10 * 60 * 1000)
+        if (auto lock = lock_data_folder(folder, 200)) return lock;
+    // The closing program lets go of the folder once its store has closed, a moment after its mark.
+    QElapsedTimer grace;
+    grace.start();
+    while (grace.elapsed() < 3000)
+        if (auto lock = lock_data_folder(folder, 200)) return lock;
+    return nullptr;
+}
+
+}  // namespace
+
 std::unique_ptr<QLockFile> wait_for_data_folder(const QString& folder, bool* came_forward) {
     // A program just relaunched waits for the one that started it to end. One that has just taken
-    // the lock may not yet listen or show its window when first asked to bring it forward.
+    // the lock may not yet listen or show its window when first asked to bring it forward. Nothing
+    // of this program's is on the screen yet: the thread waits.
     QElapsedTimer first;
     first.start();
     while (first.elapsed() < 3000) {
@@ -49,27 +69,15 @@ std::unique_ptr<QLockFile> wait_for_data_folder(const QString& folder, bool* cam
             return nullptr;
         }
     }
-    std::unique_ptr<QProgressDialog> dialog;
-    QElapsedTimer waited;
-    waited.start();
-    while (QFileInfo::exists(ClosingMark::path(folder)) && waited.elapsed() < 10 * 60 * 1000) {
-        if (!dialog) {
-            dialog = progress_box(nullptr, PRODUCT_NAME,
-                                  QStringLiteral("Программа закрывается и сохраняет копию базы. Подождите…"), false);
-            dialog->show();
-        }
-        QCoreApplication::processEvents();
-        if (auto lock = lock_data_folder(folder, 200)) return lock;
-    }
-    if (!dialog) return nullptr;
-    // The closing program lets go of the folder once its store has closed, a moment after its mark.
-    QElapsedTimer grace;
-    grace.start();
-    while (grace.elapsed() < 3000) {
-        QCoreApplication::processEvents();
-        if (auto lock = lock_data_folder(folder, 200)) return lock;
-    }
-    return nullptr;
+    if (!QFileInfo::exists(ClosingMark::path(folder))) return nullptr;
+    // The program holding it is closing, its copy taking what it takes: said in a box that answers
+    // while a worker waits for the lock.
+    const std::unique_ptr<QProgressDialog> box = progress_box(
+        nullptr, PRODUCT_NAME, QStringLiteral("Программа закрывается и сохраняет копию базы. Подождите…"), false);
+    box->show();
+    QFuture<std::unique_ptr<QLockFile>> waiting = run_off_thread([folder] { return lock_once_closed(folder); });
+    wait_answering(waiting);
+    return take_result(waiting);
 }
 
 ClosingMark::ClosingMark(const QString& folder) : path_(path(folder)) {

@@ -1,12 +1,12 @@
 #include "app/ui/window/opening_frame.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QIcon>
 #include <QPointer>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "app/base/worker.h"
 #include "app/model/paths.h"
 #include "app/model/version.h"
 #include "app/store/storage.h"
@@ -32,24 +32,19 @@ OpeningFrame::OpeningFrame(const DatabasePeek& peek, bool demo, QWidget* parent)
     // The orders page stays, and its button.
     connect(bar_, &TopBar::page_chosen, this, [this] { bar_->show_page(PAGE_ORDERS); });
     fit_main_window(*this);
+    seen_.start();
     // The first frame does not wait for the pictures: they come with the next.
     after_next_paint(this, [this, icon = logo_path(peek.settings)] {
-        painted_ = true;
         bar_->take_logo();
         setWindowIcon(QIcon(icon));
-        Q_EMIT seen();
+        seen_.finish();
     }, 1000);
 }
 
 OpeningFrame::~OpeningFrame() = default;
 
 bool OpeningFrame::wait_until_seen() {
-    if (!painted_ && !closed_) {
-        QEventLoop wait;
-        connect(this, &OpeningFrame::seen, &wait, &QEventLoop::quit);
-        connect(this, &OpeningFrame::closed_by_user, &wait, &QEventLoop::quit);
-        wait.exec();
-    }
+    wait_answering(seen_.future());
     return !closed_;
 }
 
@@ -66,7 +61,7 @@ void OpeningFrame::hand_place_to(QWidget& window) {
 void OpeningFrame::closeEvent(QCloseEvent* event) {
     if (!handing_over_) {
         closed_ = true;
-        Q_EMIT closed_by_user();
+        seen_.finish();
     }
     event->accept();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPromise>
 
 class QCloseEvent;
 
@@ -27,7 +28,8 @@ public:
     ~OpeningFrame() override;
 
     // Returns once the frame's first frame is on the screen (a second at most, for a frame that
-    // is covered or minimised) or the user has closed it; whether it is still open.
+    // is covered or minimised) or the user has closed it, the frame answering meanwhile; whether
+    // it is still open.
     bool wait_until_seen();
     // Closed by the user: the start ends.
     bool closed() const { return closed_; }
@@ -35,17 +37,13 @@ public:
     // user left it (moved, resized, maximised), and the frame gone once the window has painted.
     void hand_place_to(QWidget& window);
 
-Q_SIGNALS:
-    // Its first frame is on the screen, or a second went by without one.
-    void seen();
-    void closed_by_user();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     TopBar* bar_ = nullptr;
-    bool painted_ = false;
+    // Ends once its first frame is on the screen (or a second went by without one), or it is closed.
+    QPromise<void> seen_;
     bool closed_ = false;
     bool handing_over_ = false;
 };

@@ -18,6 +18,7 @@
 #include <clocale>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "app/backup/backup.h"
 #include "app/backup/daily_copy.h"
@@ -117,22 +118,28 @@ void report_paint(QMainWindow& window, const char* what, bool then_close) {
 std::unique_ptr<Storage> open_with_progress(const QString& path) {
     // Opened off the window's thread: the upgrade of an older file takes seconds, and its box
     // answers meanwhile. The store is handed over once opened and used on this thread only.
-    // Made on the first report only: a file that is up to date opens without a dialog.
-    std::unique_ptr<QProgressDialog> dialog;
-    QObject receiver;  // on this thread: the opening's reports are queued to it
-    const auto show = [&dialog](int done, int total) {
-        if (!dialog) {
-            dialog = progress_box(nullptr, PRODUCT_NAME, QStringLiteral("Обновление базы данных…"), false);
-            dialog->show();
+    // The box is made on the opening's first report (a file that is up to date opens without
+    // one). The reports come as queued calls on this thread; one that comes after the opening
+    // has ended finds the box gone, which only this thread ever holds.
+    struct Shown {
+        std::unique_ptr<QProgressDialog> dialog;
+        void report(int done, int total) {
+            if (!dialog) {
+                dialog = progress_box(nullptr, PRODUCT_NAME, QStringLiteral("Обновление базы данных…"), false);
+                dialog->show();
+            }
+            show_progress(*dialog, done, total);
         }
-        dialog->setMaximum(total);
-        dialog->setValue(done);
     };
-    // `receiver` and `show` outlive the worker: this call returns only once it has ended, and a
-    // report still queued then is dropped with `receiver`.
-    QFuture<std::unique_ptr<Storage>> opening = run_off_thread([&receiver, &show, path] {
-        auto opened = std::make_unique<Storage>(path, [&receiver, &show](int done, int total) {
-            QMetaObject::invokeMethod(&receiver, [&show, done, total] { show(done, total); }, Qt::QueuedConnection);
+    const auto shown = std::make_shared<Shown>();
+    QFuture<std::unique_ptr<Storage>> opening = run_off_thread([seen = std::weak_ptr<Shown>(shown), path] {
+        auto opened = std::make_unique<Storage>(path, [seen](int done, int total) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [seen, done, total] {
+                    if (const std::shared_ptr<Shown> box = seen.lock()) box->report(done, total);
+                },
+                Qt::QueuedConnection);
         });
         // An earlier version's settings are completed here, off the window's thread (the
         // question asked again after finds them done); and what the first order shown asks of

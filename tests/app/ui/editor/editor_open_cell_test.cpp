@@ -234,6 +234,22 @@ TEST(EditorOpenCell, AFigureTheCellRefusesStopsTheCommandThatReadsIt) {
     }
 }
 
+// «1e9» left open in a work's quantity and saved with Ctrl+S once stored a billion of the work:
+// refused in words, the order stored as it was.
+TEST(EditorOpenCell, AQuantityBeyondAnOrdersReachIsRefusedAtTheSave) {
+    OpenCell c;
+    QLineEdit* editor = c.type(c.f.works(), "qty", QStringLiteral("1e9"));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(c.f.asker->warnings.size(), 1u);
+    EXPECT_TRUE(c.f.asker->warnings[0].text.startsWith(QStringLiteral("Слишком большое количество «1e9»")))
+        << c.f.asker->warnings[0].text.toStdString();
+    EXPECT_EQ(c.stored().works[0].qty, Decimal(1));
+    EXPECT_EQ(c.f.order().works[0].qty, Decimal(1));
+    EXPECT_EQ(c.f.order().total(), as_decimal("11000.00"));
+}
+
 // A figure the cell refuses, then the window's close at once: the question names the value; No
 // keeps the window, Yes closes it with the order as it was.
 TEST(EditorOpenCell, ClosingTheWindowAtOnceAfterARefusedFigureAsksAndNamesIt) {

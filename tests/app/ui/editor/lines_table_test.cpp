@@ -238,6 +238,52 @@ TEST_F(WorksTable, NonFiniteOrHugeNumbersAreRefusedAndTheLineKeepsItsValue) {
     EXPECT_TRUE(refused.at(0).at(0).toString().contains(QStringLiteral("nan")));
 }
 
+// «1e9» in a quantity was once a billion of a work, stored as 1E+9, and its order's sum ran to
+// hundreds of milliards: a quantity or price beyond what an order reaches is refused in words.
+TEST(LinesTable, QuantitiesAndPricesBeyondAnOrdersReachAreRefusedInWords) {
+    struct Case {
+        const char* attr;
+        const char* typed;
+        const char* shown;  // what the cell shows afterwards: the kept value, or the one taken
+    };
+    const Case cases[] = {
+        {"qty", "1e9", "1"},           {"qty", "10 000,001", "1"},
+        {"qty", "10000", "10000"},     {"price", "1e8", "100"},
+        {"price", "10 000 000,01", "100"}, {"price", "10 000 000 ₽", "10\u00a0000\u00a0000"},
+    };
+    const QString qty_words = QStringLiteral("Слишком большое количество «%1»: в строке наряда не бывает больше "
+                                             "10\u00a0000, укажите меньше. В строке осталось прежнее значение.");
+    const QString price_words = QStringLiteral("Слишком большая цена «%1»: в наряде не бывает цены больше "
+                                               "10\u00a0000\u00a0000 ₽ за единицу, укажите меньше. В строке осталось "
+                                               "прежнее значение.");
+    for (const bool parts : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(parts ? "parts " : "works ") + c.attr + " " + c.typed);
+            LinesTable table(parts ? PART_COLS : WORK_COLS);
+            std::vector<WorkLine> works{work(QStringLiteral("Шиномонтаж"), Decimal(0), Decimal(100), true)};
+            std::vector<PartLine> part_lines{part(QStringLiteral("Болт"), {}, Decimal(1), Decimal(100), std::nullopt)};
+            if (parts) table.set_lines(part_lines, Decimal(0));
+            else table.set_lines(works, Decimal(0));
+            table.resize(1000, 300);
+            table.show();
+            table.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&table));
+            QSignalSpy refused(&table, &LinesTable::input_refused);
+            const QString typed = QString::fromUtf8(c.typed);
+            type_into(table, 0, col_of(table, c.attr), typed);
+            const QString shown = table.item(0, col_of(table, c.attr))->text();
+            EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+            const bool kept = shown == QStringLiteral("1") || shown == QStringLiteral("100");
+            ASSERT_EQ(refused.count(), kept ? 1 : 0);
+            if (kept) {
+                EXPECT_EQ(refused.at(0).at(0).toString(),
+                          (std::string_view(c.attr) == "qty" ? qty_words : price_words).arg(typed));
+                EXPECT_EQ(parts ? part_lines[0].total() : works[0].total(), as_decimal("100.00"));
+            }
+        }
+    }
+}
+
 TEST_F(WorksTable, ANumberLongerThanTheLimitIsRefusedBeforeItIsRead) {
     QSignalSpy refused(table.get(), &LinesTable::input_refused);
     const WorkLine before = lines[0];

@@ -214,6 +214,25 @@ TEST(ImportDialog, ANumberTheSumsCannotCarryKeepsThePreviousValue) {
     EXPECT_EQ(f.total()->text(), QStringLiteral("480 ₽"));
 }
 
+// «2,0005» once showed with its sum and was posted as 2,001: the journal keeps thousandths.
+TEST(ImportDialog, AQuantityFinerThanThousandthsIsRefusedInItsCell) {
+    Fixture f;
+    f.open_default(two_lines());
+    f.d->show();
+    f.key_cell(0, C_QTY, QStringLiteral("2,0005"));
+    EXPECT_EQ(f.rows()[0].qty, Decimal(2));
+    EXPECT_EQ(f.cell(0, C_QTY), QStringLiteral("2"));
+    EXPECT_EQ(f.total()->text(), QStringLiteral("480 ₽"));
+    ASSERT_EQ(f.asker.warnings.size(), 1u);
+    EXPECT_EQ(f.asker.warnings[0].text, QStringLiteral("Количество «2,0005» не принято: склад ведёт учёт до тысячных, "
+                                                       "впишите не больше трёх знаков после запятой. В строке "
+                                                       "осталось прежнее значение."));
+    f.type_cell(0, C_QTY, QStringLiteral("2,0010"));
+    EXPECT_EQ(f.cell(0, C_QTY), QStringLiteral("2,001"));
+    EXPECT_EQ(f.cell(0, C_SUM), QStringLiteral("240,12"));
+    EXPECT_EQ(f.asker.warnings.size(), 1u);
+}
+
 // "1 500 руб." in a price cell once became 0 and "-3" a quantity of 3: the rouble is read past,
 // letters and a minus keep the row's value with a word.
 TEST(ImportDialog, ACellReadsTheRoubleAfterANumberAndKeepsItsValueForAnythingElse) {

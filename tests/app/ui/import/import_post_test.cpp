@@ -248,6 +248,28 @@ TEST(ImportPost, AQuantityOfABillionOrMoreFromTheFileIsRefusedInWords) {
     EXPECT_EQ(movements_in(f), 0);
 }
 
+// A document's quantity finer than the journal's thousandths would be posted rounded: the posting
+// names its lines instead.
+TEST(ImportPost, AQuantityFinerThanThousandthsFromTheFileIsNamedBeforePosting) {
+    Fixture f;
+    ParsedDoc doc = three_lines();
+    doc.lines[1].qty = dec("2.0005");
+    doc.lines[2].qty = dec("1.5000");
+    f.open_default(doc);
+    f.d->show();
+    EXPECT_EQ(f.cell(1, C_QTY), QStringLiteral("2,0005"));
+    f.post();
+    ASSERT_EQ(f.asker.warnings.size(), 1u);
+    EXPECT_EQ(f.asker.warnings[0].text, QStringLiteral("Склад ведёт учёт до тысячных: впишите количество не больше "
+                                                       "чем с тремя знаками после запятой:\n• Свеча зажигания — 2,0005"));
+    EXPECT_FALSE(f.d->result_info());
+    EXPECT_EQ(movements_in(f), 0);
+    f.type_cell(1, C_QTY, QStringLiteral("2"));
+    f.post();
+    ASSERT_TRUE(f.d->result_info());
+    EXPECT_EQ(movements_in(f), 3);
+}
+
 TEST(ImportPost, AFailedSettingsSaveNeverPostsTheReceiptTwice) {
     Fixture f;
     Hooked hooked(f);

@@ -7,8 +7,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressDialog>
-#include <QCloseEvent>
 #include <QThread>
 #include <QThreadPool>
 #include <QWindow>
@@ -112,6 +112,12 @@ void review_and_post(QWidget* w, bool with_vat, const QString& pick) {
     QAbstractButton* vat = button(d, with_vat ? QStringLiteral("С НДС") : QStringLiteral("БЕЗ НДС"));
     if (vat->isEnabled()) QTest::mouseClick(vat, Qt::LeftButton);
     QTest::mouseClick(button(d, QStringLiteral("ПРОВЕСТИ ПРИХОД")), Qt::LeftButton);
+}
+
+// A click as the window system gives it: to the widget's window, through Qt's own checks of which
+// window may take it (none under a modal box).
+void system_click(QWidget* w) {
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
 }
 
 std::optional<Item> by_name(Fixture& f, const QString& name) {
@@ -334,33 +340,105 @@ TEST_F(RunImportChild, AChildThatCrashesIsTheRefusalNamingTheFileAndTheProgramGo
     EXPECT_EQ(result->lines, 3);
 }
 
-TEST_F(RunImportChild, ALongReadingShowsItsBoxLateAndItsCancelStopsItQuietly) {
+TEST_F(RunImportChild, AReadingShowsItsBoxAndItsCancelStopsItQuietly) {
     QElapsedTimer clock;
     clock.start();
-    qint64 shown_at = -1;
     QString label;
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
         if (!box) return;
-        poll->stop();
-        poll->deleteLater();
-        shown_at = clock.elapsed();
+        poll.stop();
         label = box->findChild<QLabel*>()->text();
         QTest::mouseClick(button(box, QStringLiteral("ОТМЕНА")), Qt::LeftButton);
     });
-    poll->start();
+    poll.start();
     EXPECT_FALSE(run_import(nullptr, *f.s, f.s->settings(), f.dir.filePath(QStringLiteral("hang.xlsx")), &f.asker));
-    EXPECT_GE(shown_at, READING_BOX_AFTER_MS);
     EXPECT_LT(clock.elapsed(), 20000);  // the stand-in would wait a minute
     EXPECT_EQ(label, QStringLiteral("Чтение файла «hang.xlsx»…"));
     EXPECT_TRUE(f.asker.warnings.empty());
     EXPECT_TRUE(f.asker.infos.empty());
 }
 
-// The recognition runs on a worker while the window answers; the reading's box shows over it once
-// it lasts, and its ОТМЕНА ends the import at once, the worker's result dropped.
+// A box the program raises while a file is read (the day's copy finding the database damaged, the
+// clock behind, the error hook) takes the user's own click, and then the reading's box takes its
+// ОТМЕНА. A box that no click reaches is closed by a watchdog, so that the fault fails the test
+// instead of hanging it.
+TEST_F(RunImportChild, ABoxRaisedWhileAFileIsReadTakesTheUsersClick) {
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    bool clicked = false, answered = false, watchdog = false, stopped = false;
+    QTimer click, watch, stop;
+    click.setSingleShot(true);
+    watch.setSingleShot(true);
+    stop.setInterval(20);
+    QObject::connect(&click, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            system_click(box->button(QMessageBox::Ok));
+            clicked = true;
+        }
+    });
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            watchdog = true;
+            box->done(QMessageBox::Ok);
+        }
+    });
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!box) return;
+        stop.stop();
+        system_click(button(box, QStringLiteral("ОТМЕНА")));
+        stopped = true;
+    });
+    QTimer::singleShot(50, &window, [&] {
+        click.start(100);
+        watch.start(5000);
+        show_critical(DAMAGED_TITLE, QStringLiteral("База данных повреждена."));
+        answered = true;
+        stop.start();
+    });
+    EXPECT_FALSE(run_import(&window, *f.s, f.s->settings(), f.dir.filePath(QStringLiteral("hang.xlsx")), &f.asker));
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(watchdog) << "the box took no click while the file was read";
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(f.asker.warnings.empty());
+}
+
+// Meanwhile the window under the reading's box takes no click: no second import starts from it and
+// it is not closed under the import; afterwards it takes clicks as ever.
+TEST_F(RunImportChild, WhileAFileIsReadTheWindowUnderItsBoxTakesNoClick) {
+    QWidget window;
+    auto* again = new QPushButton(QStringLiteral("ИЗ ФАЙЛА"), &window);
+    again->setGeometry(20, 20, 160, 40);
+    window.resize(400, 300);
+    window.show();
+    int pressed = 0;
+    QObject::connect(again, &QPushButton::clicked, [&] {
+        ++pressed;
+        window.close();
+    });
+    bool under_box = false;
+    QTimer::singleShot(100, &window, [&] {
+        auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        under_box = box != nullptr;
+        system_click(again);
+        if (box) system_click(button(box, QStringLiteral("ОТМЕНА")));
+    });
+    EXPECT_FALSE(run_import(&window, *f.s, f.s->settings(), f.dir.filePath(QStringLiteral("hang.xlsx")), &f.asker));
+    EXPECT_TRUE(under_box);
+    EXPECT_EQ(pressed, 0);
+    EXPECT_TRUE(window.isVisible());
+    system_click(again);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_FALSE(window.isVisible());
+}
+
+// The recognition runs on a worker while the window answers (its timer ticks under the reading's
+// box), and the box's ОТМЕНА ends the import at once, the worker's result dropped.
 TEST(RunImportEntry, ALongRecognitionRunsOffTheWindowsThreadAndItsCancelEndsTheImport) {
     Fixture f;
     const QString xlsx = make_xlsx(f.dir.path());
@@ -387,25 +465,19 @@ TEST(RunImportEntry, ALongRecognitionRunsOffTheWindowsThreadAndItsCancelEndsTheI
     tick.start(10);
     QElapsedTimer clock;
     clock.start();
-    qint64 shown_at = -1;
-    int ticks_when_shown = 0;
     QString label;
     QTimer look;
     look.setInterval(5);
     QObject::connect(&look, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-        if (!box) return;
+        if (!box || ticks <= 30) return;
         look.stop();
-        shown_at = clock.elapsed();
-        ticks_when_shown = ticks;
         label = box->findChild<QLabel*>()->text();
         QTest::mouseClick(button(box, QStringLiteral("ОТМЕНА")), Qt::LeftButton);
     });
     look.start();
     EXPECT_FALSE(run_import(nullptr, *f.s, f.s->settings(), xlsx, &f.asker));
     EXPECT_LT(clock.elapsed(), 5000);
-    EXPECT_GE(shown_at, READING_BOX_AFTER_MS);
-    EXPECT_GT(ticks_when_shown, 10);
     EXPECT_EQ(label, QStringLiteral("Чтение файла «bill.xlsx»…"));
     EXPECT_TRUE(f.asker.warnings.empty());
     EXPECT_TRUE(f.asker.infos.empty());
@@ -432,37 +504,4 @@ TEST(RunImportEntry, ARefusalOfTheRecognitionOnTheWorkerIsShown) {
     ASSERT_EQ(f.asker.warnings.size(), 1u);
     EXPECT_EQ(f.asker.warnings[0].title, QStringLiteral("Документ не разобран"));
     EXPECT_EQ(f.asker.warnings[0].text, QStringLiteral("Нет товаров."));
-}
-
-// Before the box shows, the window repaints but a close asked by the system is refused, as it is
-// under the box: the import goes on to its review over a window that is still there.
-TEST(RunImportEntry, AWindowIsNotClosedUnderTheImportBeforeItsBoxShows) {
-    Fixture f;
-    QWidget window;
-    window.show();
-    ASSERT_TRUE(window.windowHandle());
-    // as the system asks it: to the window on the screen, which asks the widget
-    const auto system_close = [&] {
-        QCloseEvent close;
-        qApp->notify(window.windowHandle(), &close);
-        return close.isAccepted();
-    };
-    set_recognise_fn([](const DocContent& content, const QString& path) {
-        QThread::msleep(150);
-        return parse_content(content, path);
-    });
-    bool delivered = false, accepted = true;
-    QTimer::singleShot(20, [&] {
-        delivered = true;
-        accepted = system_close();
-    });
-    when_modal([](QWidget* w) { w->close(); });
-    EXPECT_FALSE(run_import(&window, *f.s, f.s->settings(), make_xlsx(f.dir.path()), &f.asker));
-    set_recognise_fn(nullptr);
-    EXPECT_TRUE(delivered);
-    EXPECT_FALSE(accepted);
-    EXPECT_TRUE(window.isVisible());
-    // afterwards the window closes as ever
-    EXPECT_TRUE(system_close());
-    EXPECT_FALSE(window.isVisible());
 }

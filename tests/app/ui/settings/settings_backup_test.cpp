@@ -311,7 +311,7 @@ TEST(SettingsBackups, TheCheckOfACopyShowsItsProgressAndCanBeStopped) {
                 if (auto* box = qobject_cast<QProgressDialog*>(w); box && box->isVisible()) {
                     label = box->labelText();
                     had_cancel = !box->findChildren<QPushButton*>().isEmpty();
-                    if (stop) box->cancel();
+                    if (stop && had_cancel) QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton);
                 }
         });
         f.files = {copy};

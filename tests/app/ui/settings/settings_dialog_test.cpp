@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 
 #include "app/model/legal_text.h"
@@ -414,10 +415,10 @@ TEST(SettingsDialog, MechanicsRowsAndTheirSave) {
     ASSERT_EQ(t->rowCount(), 3);
     EXPECT_EQ(column(t, 0), (QStringList{"Андреев", "Борисов", "Уволенный"}));
     auto mode = [t](int r) { return static_cast<QComboBox*>(t->cellWidget(r, 1)); };
-    auto value = [t](int r) { return static_cast<QDoubleSpinBox*>(t->cellWidget(r, 2)); };
+    auto value = [t](int r) { return static_cast<QLineEdit*>(t->cellWidget(r, 2)); };
     EXPECT_EQ(mode(0)->currentText(), QStringLiteral("₽ за нормочас"));
-    EXPECT_EQ(value(0)->value(), 100000);
-    EXPECT_EQ(value(1)->value(), 12.3);
+    EXPECT_EQ(value(0)->text(), QStringLiteral("100000"));
+    EXPECT_EQ(value(1)->text(), QStringLiteral("12,34"));
     EXPECT_EQ(t->item(2, 3)->checkState(), Qt::Unchecked);
     EXPECT_EQ(t->item(2, 3)->flags(), Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
 
@@ -427,7 +428,7 @@ TEST(SettingsDialog, MechanicsRowsAndTheirSave) {
     fresh.pay_value = as_decimal(40);
     f.add_master_row(fresh);                             // left without a name
     f.add_master_row(fresh);
-    EXPECT_EQ(value(4)->value(), 40);
+    EXPECT_EQ(value(4)->text(), QStringLiteral("40"));
     EXPECT_EQ(mode(4)->currentIndex(), 0);
     EXPECT_EQ(t->item(4, 3)->checkState(), Qt::Checked);
     t->item(4, 0)->setText(QStringLiteral(" Новиков "));
@@ -474,8 +475,8 @@ TEST(SettingsDialog, AMechanicsNameTakenByAnotherIsRefusedAndNothingTypedIsLost)
     for (const QChar ch : QStringLiteral("Иванов Пётр Сергеевич"))
         QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     QTest::keyClick(editor, Qt::Key_Return);
-    auto* rate = static_cast<QDoubleSpinBox*>(t->cellWidget(2, 2));
-    rate->setValue(25);
+    auto* rate = static_cast<QLineEdit*>(t->cellWidget(2, 2));
+    rate->setText(QStringLiteral("25"));
 
     f.tabs()->setCurrentIndex(0);
     QTest::mouseClick(button("СОХРАНИТЬ НАСТРОЙКИ"), Qt::LeftButton);
@@ -491,7 +492,7 @@ TEST(SettingsDialog, AMechanicsNameTakenByAnotherIsRefusedAndNothingTypedIsLost)
     EXPECT_EQ(f.tabs()->currentIndex(), 4);
     EXPECT_EQ(t->currentRow(), 2);
     EXPECT_EQ(column(t, 0), (QStringList{"Иванов П. С.", "Петров", "Иванов Пётр Сергеевич"}));
-    EXPECT_EQ(rate->value(), 25);
+    EXPECT_EQ(rate->text(), QStringLiteral("25"));
     EXPECT_EQ(f.f_name()->text(), QStringLiteral("Автосервис на Лесной"));
 
     // Not working, he would still take over the pay of the closed work done under that name.
@@ -550,12 +551,11 @@ TEST(SettingsDialog, SwitchingThePayTypeClearsTheRateAndAsksForIt) {
     f.tabs()->setCurrentIndex(4);
     QTableWidget* t = f.mtable();
     auto* mode = static_cast<QComboBox*>(t->cellWidget(0, 1));
-    auto* value = static_cast<QDoubleSpinBox*>(t->cellWidget(0, 2));
-    EXPECT_EQ(value->value(), 500);
-    EXPECT_EQ(static_cast<QDoubleSpinBox*>(t->cellWidget(1, 2))->value(), 100);  // a percentage is at most all
+    auto* value = static_cast<QLineEdit*>(t->cellWidget(0, 2));
+    EXPECT_EQ(value->text(), QStringLiteral("500"));
+    EXPECT_EQ(static_cast<QLineEdit*>(t->cellWidget(1, 2))->text(), QStringLiteral("100"));  // a percentage is at most all
     mode->setCurrentIndex(0);  // to "% от суммы работ"
-    EXPECT_EQ(value->value(), 0);
-    EXPECT_EQ(value->maximum(), 100);
+    EXPECT_EQ(value->text(), QStringLiteral("0"));
     EXPECT_TRUE(value->toolTip().contains(QStringLiteral("впишите ставку")));
     EXPECT_EQ(QApplication::focusWidget(), value);
 
@@ -570,12 +570,73 @@ TEST(SettingsDialog, SwitchingThePayTypeClearsTheRateAndAsksForIt) {
     EXPECT_EQ(f.tabs()->currentIndex(), 4);  // back where the rate is to be typed
     EXPECT_EQ(QApplication::focusWidget(), value);
 
-    value->setValue(35);
+    value->setText(QStringLiteral("35"));
     f.save();
     EXPECT_EQ(f.asker.questions.size(), 1);
     const Master petrov = f.s->master_by_name().at("Петров");
     EXPECT_EQ(petrov.pay_mode, PAY_PERCENT);
-    EXPECT_EQ(petrov.pay_value, as_decimal("35.0"));
+    EXPECT_EQ(petrov.pay_value, as_decimal("35"));
+}
+
+// «150» typed into a percentage once saved 15 %, «1250,55» roubles an hour 1250,5, and «-3» typed
+// after a double-click 40,3 %: a rate keeps every digit typed up to kopecks or hundredths, or the
+// save refuses it in words and keeps it on the screen.
+TEST(SettingsDialog, AMechanicsRateKeepsWhatIsTypedOrIsRefusedInWords) {
+    struct Case {
+        bool per_hour;
+        const char* typed;
+        const char* stored;   // what is saved, or none
+        const char* refusal;  // why it is not
+    };
+    const Case cases[] = {
+        {false, "150", nullptr, "процент от суммы работ — от 0 до 100."},
+        {false, "-3", nullptr, "ставка не бывает отрицательной."},
+        {false, "12,755", nullptr, "процент пишется не точнее сотых, например 12,75."},
+        {true, "1250,555", nullptr, "рубли пишутся не точнее копеек, например 1250,50."},
+        {true, "100 000,01", nullptr, "рублей за нормочас — от 0 до 100 000."},
+        {true, "много", nullptr, "впишите число, например 40 или 1250,50."},
+        {false, "100", "100", nullptr},
+        {false, "12,75", "12.75", nullptr},
+        {true, "1250,55", "1250.55", nullptr},
+        {true, "1 500 ₽", "1500", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Fixture f;
+        std::vector<Master> list(1);
+        list[0].name = QStringLiteral("Петров");
+        list[0].pay_mode = c.per_hour ? PAY_HOUR : PAY_PERCENT;
+        list[0].pay_value = as_decimal("40");
+        f.s->replace_masters(list);
+        SettingsDialog& d = f.open();
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        f.tabs()->setCurrentWidget(f.mtable()->parentWidget());
+        auto* rate = static_cast<QLineEdit*>(f.mtable()->cellWidget(0, 2));
+        ASSERT_EQ(rate->text(), QStringLiteral("40"));
+        const QPoint on_text(rate->width() - 10, rate->height() / 2);
+        QTest::mouseDClick(rate, Qt::LeftButton, {}, on_text);
+        QTest::mouseRelease(rate, Qt::LeftButton, {}, on_text);  // Qt Test leaves the button held
+        for (const QChar ch : QString::fromUtf8(c.typed))
+            QTest::sendKeyEvent(QTest::Click, rate, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        ASSERT_EQ(rate->text(), QString::fromUtf8(c.typed));
+        f.save();
+        const Master saved = f.s->master_by_name().at(QStringLiteral("Петров"));
+        if (c.refusal) {
+            ASSERT_EQ(f.asker.warnings.size(), 1u);
+            EXPECT_EQ(f.asker.warnings[0], QStringLiteral("Ставка мастера|Ставка «%1» мастера «Петров» не принята: %2")
+                                               .arg(QString::fromUtf8(c.typed), QString::fromUtf8(c.refusal)));
+            EXPECT_NE(d.result(), QDialog::Accepted);
+            EXPECT_EQ(saved.pay_value, as_decimal("40"));
+            EXPECT_EQ(rate->text(), QString::fromUtf8(c.typed));
+            EXPECT_EQ(QApplication::focusWidget(), rate);
+        } else {
+            EXPECT_TRUE(f.asker.warnings.isEmpty());
+            EXPECT_EQ(d.result(), QDialog::Accepted);
+            EXPECT_EQ(saved.pay_value.to_string(), QString::fromUtf8(c.stored));
+        }
+    }
 }
 
 TEST(SettingsDialog, ReadyConditionTextsAskBeforeReplacingAnother) {

@@ -138,7 +138,7 @@ TEST_F(ReceiptDialogTest, RefusalsListEveryZeroLineAndWriteNothing) {
     pick(*d, QStringLiteral("Масло"));
     pick(*d, QStringLiteral("Фильтр"));
     type(*d, 0, 3, QStringLiteral("0"));
-    type(*d, 2, 3, QStringLiteral("0,0004"));   // nothing in thousandths
+    type(*d, 2, 3, QStringLiteral("0"));
     EXPECT_EQ(table(*d)->item(0, 3)->text(), QStringLiteral("0"));
     save(*d);
     ASSERT_EQ(asker.warnings.size(), 2u);
@@ -177,6 +177,45 @@ TEST_F(ReceiptDialogTest, NonFiniteOrOversizedCellsAreRefusedAndTheLineKept) {
     type(*d, 0, 3, QStringLiteral("3"));
     type(*d, 0, 4, QStringLiteral("250 000 000"));
     EXPECT_EQ(total(*d), QStringLiteral("750\u00A0000\u00A0000 ₽"));
+}
+
+// «4,5005» once showed 4,5005 and its sum while 4,501 was posted, and «0,0004» showed 0,24 ₽ to be
+// refused at posting: the journal keeps thousandths, and a finer quantity is refused in its cell.
+TEST_F(ReceiptDialogTest, AQuantityFinerThanTheJournalsThousandthsIsRefusedInItsCell) {
+    stocked();
+    auto d = dialog(*s().get_item(oil_id));
+    type(*d, 0, 4, QStringLiteral("612,34"));
+    type(*d, 0, 3, QStringLiteral("4,5"));
+    for (const char* t : {"4,5005", "0,0004", "1,0000000000000000000000000001", "1e-999999"}) {
+        SCOPED_TRACE(t);
+        const std::size_t before = asker.warnings.size();
+        type(*d, 0, 3, QString::fromUtf8(t));
+        ASSERT_EQ(asker.warnings.size(), before + 1);
+        EXPECT_EQ(asker.warnings.back().text,
+                  QStringLiteral("Количество «%1» не принято: склад ведёт учёт до тысячных, впишите не больше трёх "
+                                 "знаков после запятой. В строке осталось прежнее значение.")
+                      .arg(QString::fromUtf8(t)));
+        EXPECT_EQ(table(*d)->item(0, 3)->text(), QStringLiteral("4,5"));
+        EXPECT_EQ(total(*d), QStringLiteral("2\u00A0755,53 ₽"));
+    }
+    // Zeros past the thousandths change nothing; the sum is of the quantity posted.
+    type(*d, 0, 3, QStringLiteral("4,50100"));
+    EXPECT_EQ(table(*d)->item(0, 3)->text(), QStringLiteral("4,501"));
+    EXPECT_EQ(total(*d), QStringLiteral("2\u00A0756,14 ₽"));
+
+    save(*d);
+    EXPECT_EQ(scalar("SELECT qty_milli FROM movements"), QStringLiteral("4501"));
+    EXPECT_EQ(s().stock_value(), as_decimal("2756.14"));
+
+    // Typed and posted at once, the cell still open: refused, nothing posted.
+    auto e = dialog(*s().get_item(oil_id));
+    type_open(*e, QStringLiteral("4,5005"));
+    const std::size_t before = asker.warnings.size();
+    save(*e);
+    ASSERT_EQ(asker.warnings.size(), before + 1);
+    EXPECT_TRUE(asker.warnings.back().text.startsWith(QStringLiteral("Количество «4,5005» не принято")));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM movements"), 1);
+    EXPECT_NE(e->result(), QDialog::Accepted);
 }
 
 TEST_F(ReceiptDialogTest, ABadLineRollsTheWholeReceiptBack) {

@@ -132,9 +132,9 @@ TEST(LaptopScreen, TheClientCardShowsTwoCarsAtLeast) {
     }
 }
 
-// The stock item's card on that screen: its commands and quantities are in view whatever its
-// history holds, beside a history as high as its movements (the values scroll before it shows
-// fewer than two).
+// The stock item's card on that screen: its commands and every value (the prices and the markup
+// were once scrolled out of view) are in view whatever its history holds, beside a history of
+// three movements at least; in a lower window the prices scroll first, the quantities stay.
 TEST(LaptopScreen, TheStockCardKeepsItsCommandsInView) {
     const AppLook look;
     for (const int moves : {2, 12}) {
@@ -178,8 +178,8 @@ TEST(LaptopScreen, TheStockCardKeepsItsCommandsInView) {
                     whole += seen == l->rect();
                 }
             }
-            EXPECT_GE(whole, 3);
-            EXPECT_GE(history->viewport()->height(), std::min(moves, 2) * history->rowHeight(0));
+            EXPECT_GE(whole, height == w.height() ? 6 : 3);
+            EXPECT_GE(history->viewport()->height(), std::min(moves, height == w.height() ? 3 : 2) * history->rowHeight(0));
             // While the values above scroll, the history has no empty room that could show them.
             auto* values = card->findChild<QScrollArea*>();
             if (values && values->verticalScrollBar()->maximum() > 0) {
