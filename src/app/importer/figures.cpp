@@ -74,39 +74,33 @@ std::optional<NumberWord> number_word(QStringView w) {
 
 // ---- the figures of the text ----
 
-// What stands before a figure, as the review names it: its words without the colon.
+// What stands before a figure, as the review names it: its words without the colon, nor the comma
+// that parts them from the figure before on the same line.
 QString label_of(const QString& line, qsizetype amount_at) {
     QString l = squeeze_ws(line.left(amount_at)).trimmed();
+    while (!l.isEmpty() && (l.startsWith(u',') || l.startsWith(u';') || l.startsWith(u'.'))) l = l.mid(1).trimmed();
     while (!l.isEmpty() && (l.endsWith(u':') || l.endsWith(u'-') || l.endsWith(u'—') || l.endsWith(u'='))) l = l.chopped(1).trimmed();
     if (l.size() > LABEL_MAX) l = l.left(LABEL_MAX).trimmed() + QStringLiteral("…");
     return l;
 }
 
-// The amounts of a line that are not rates: how many, the last, and where the first starts.
+// The money amounts of a line (or of one label's part of it): how many, the last, and where the
+// first starts.
 struct Amounts {
     int count = 0;
     std::optional<Decimal> last{};
     qsizetype first_at = -1;
 };
-Amounts amounts_of(const QString& line, NumberForm form) {
+Amounts amounts_of(const std::vector<MoneyAmount>& found_on_line) {
     Amounts out;
-    for (auto it = amount_pattern(form).globalMatch(line); it.hasNext();) {
-        const auto m = it.next();
-        qsizetype k = m.capturedEnd();
-        while (k < line.size() && is_space(line[k].unicode())) ++k;
-        if (k < line.size() && line[k] == u'%') continue;
-        if (const auto v = _num(m.captured(), form)) {
-            if (out.first_at < 0) out.first_at = m.capturedStart();
-            // a total below zero (a return's) is written with its minus
-            const qsizetype at = m.capturedStart();
-            const bool minus = at > 0 && (line[at - 1] == u'-' || line[at - 1] == QChar(0x2212)) &&
-                               (at == 1 || !line[at - 2].isLetterOrNumber());
-            out.last = minus ? -*v : *v;
-            ++out.count;
-        }
+    for (const MoneyAmount& m : found_on_line) {
+        if (out.first_at < 0) out.first_at = m.at;
+        out.last = m.value;
+        ++out.count;
     }
     return out;
 }
+Amounts amounts_of(const QString& line, NumberForm form) { return amounts_of(money_amounts(line, form)); }
 
 // A line that is one amount alone: the figure of the words on the line before it.
 bool amount_alone(const QString& line, const Amounts& a) {
@@ -114,6 +108,60 @@ bool amount_alone(const QString& line, const Amounts& a) {
     for (QChar c : line)
         if (c.isLetter() && c != u'р' && c != u'у' && c != u'б') return false;
     return true;
+}
+
+// The rouble's word written after an amount («руб.», «рублей», «р.»): its end, else `at`.
+qsizetype after_currency(const QString& line, qsizetype at) {
+    qsizetype k = at;
+    while (k < line.size() && is_space(line[k].unicode())) ++k;
+    qsizetype w = k;
+    while (w < line.size() && line[w].isLetter()) ++w;
+    const QString word = lowered(line.mid(k, w - k));
+    if (word.isEmpty() || !(word == QStringLiteral("р") || word.startsWith(QStringLiteral("руб")))) return at;
+    return w < line.size() && line[w] == u'.' ? w + 1 : w;
+}
+
+// Whether a text holds a word of two letters or more: a column's «X» between amounts labels none.
+bool holds_word(QStringView text) {
+    int run = 0;
+    for (QChar c : text) {
+        run = c.isLetter() ? run + 1 : 0;
+        if (run >= 2) return true;
+    }
+    return false;
+}
+
+// One label's part of a line of figures: its words and the amounts after them.
+struct Part {
+    QString text;
+    std::vector<MoneyAmount> amounts;  // where they stand in `text`
+};
+
+// A line of several labels, each with its amount («Всего наименований 6, на сумму 25 472,01 руб.,
+// в т.ч. НДС 4 593,31 руб.»), in its parts; a line whose amounts follow one another with no
+// words between them (a totals row's columns) is one part, its last amount the figure.
+std::vector<Part> parts_of(const QString& line, const std::vector<MoneyAmount>& amounts) {
+    std::vector<Part> out;
+    qsizetype from = 0;
+    std::vector<MoneyAmount> run;
+    for (std::size_t i = 0; i < amounts.size(); ++i) {
+        run.push_back(amounts[i]);
+        const bool last = i + 1 == amounts.size();
+        const qsizetype words_from = after_currency(line, amounts[i].end);
+        const qsizetype upto = last ? line.size() : amounts[i + 1].at;
+        const bool labelled = !last && holds_word(QStringView(line).mid(words_from, std::max<qsizetype>(0, upto - words_from)));
+        if (!last && !labelled) continue;
+        Part p{line.mid(from, (last ? line.size() : words_from) - from), {}};
+        for (MoneyAmount m : run) {
+            m.at -= from;
+            m.end -= from;
+            p.amounts.push_back(m);
+        }
+        out.push_back(std::move(p));
+        run.clear();
+        from = words_from;
+    }
+    return out;
 }
 
 }  // namespace
@@ -170,7 +218,7 @@ std::optional<Decimal> amount_in_words(const QString& lowered_line) {
 }
 
 
-void vat_on_top_if_explained(std::vector<ParsedLine>& lines, const std::vector<StatedFigure>& stated) {
+void vat_on_top_if_explained(std::vector<ParsedLine>& lines, const std::vector<StatedFigure>& stated, bool words_say_within) {
     if (lines.empty() || std::none_of(stated.begin(), stated.end(), [](const StatedFigure& f) { return f.kind == Kind::vat; }))
         return;
     // lines that give both prices, or a rate of their own, say their VAT themselves
@@ -182,7 +230,8 @@ void vat_on_top_if_explained(std::vector<ParsedLine>& lines, const std::vector<S
     const bool one_price = std::all_of(lines.begin(), lines.end(), [](const ParsedLine& l) {
         return l.left_out || !l.price_net || !l.price_gross || *l.price_net == *l.price_gross;
     });
-    if (!one_price && unexplained(stated, sums_of(lines)).empty()) return;
+    const std::size_t left_now = unexplained(stated, sums_of(lines)).size();
+    if ((!one_price || words_say_within) && left_now == 0) return;
     // the rate the VAT's own words name first: another may explain the figures only by chance
     std::vector<int> rates(RATES.begin(), RATES.end());
     std::stable_partition(rates.begin(), rates.end(), [&](int r) {
@@ -201,7 +250,11 @@ void vat_on_top_if_explained(std::vector<ParsedLine>& lines, const std::vector<S
             if (!l.sum_net) l.sum_net = l.sum_gross;
             l.sum_gross.reset();
         }
-        if (unexplained(stated, sums_of(on_top)).empty()) {
+        // on top where it explains every VAT stated and more of the figures than the reading had
+        // (a document may state one the lines never explain: a count of lines it got wrong)
+        const std::vector<StatedFigure> left = unexplained(stated, sums_of(on_top));
+        if (std::any_of(left.begin(), left.end(), [](const StatedFigure& f) { return f.kind == Kind::vat; })) continue;
+        if (left.size() < left_now || (left.empty() && one_price && !words_say_within)) {
             lines = std::move(on_top);
             return;
         }
@@ -278,11 +331,29 @@ public:
         // VAT is added on top of net prices only, and held within gross ones only
         if (sums.has_net || !sums.has_gross) bases_.push_back({net_, true});
         if (sums.has_gross && !(sums.has_net && gross_ == net_)) bases_.push_back({gross_, false});
+        // a total may count the credits less: what was shipped less what was taken back
+        for (const LineSums& c : sums.credits) {
+            credit_net_ += c.net;
+            credit_gross_ += c.gross;
+            slack_ += c.slack;
+        }
+        credits_ = sums.credits.size();
+        for (const StatedFigure& f : stated)
+            if (f.kind == Kind::credit) {
+                credit_gross_ += f.value;
+                credit_net_ += f.net.value_or(f.value);
+                ++credits_;
+            }
+        if (credits_ > 0)
+            for (std::size_t b = 0, n = bases_.size(); b < n; ++b)
+                bases_.push_back({bases_[b].first - (bases_[b].second ? credit_net_ : credit_gross_), bases_[b].second});
         for (const StatedFigure& f : stated) {
-            if (f.kind == Kind::discount) discounts_ += f.value;
-            if (f.kind == Kind::charge) charge_values_.push_back(f.value);
+            // a discount is taken off however it is written, with its minus or without
+            if (f.kind == Kind::discount) discounts_ += f.value.copy_abs();
+            if (f.kind == Kind::charge) charge_values_.push_back(f.value), charge_nets_.push_back(f.net.value_or(f.value));
         }
         charge_sums_ = charge_sums(charge_values_);
+        charge_net_sums_ = charge_sums(charge_nets_);  // the same combinations, in the same order
         for (std::size_t i = 0; i < stated.size(); ++i)
             if (stated[i].kind == Kind::vat) vats_.push_back(i);
         // lines of one rate put the same rate on the charges their total holds
@@ -293,12 +364,16 @@ public:
                     break;
                 }
         done_.assign(stated.size(), false);
+        side_.assign(stated.size(), Side::unknown);
     }
 
     std::vector<StatedFigure> run() {
         for (std::size_t i = 0; i < stated_.size(); ++i) {
             const StatedFigure& f = stated_[i];
-            if (f.kind == Kind::count) done_[i] = f.value == Decimal(static_cast<long long>(sums_.lines.size()));
+            // the goods counted, or the goods and what was taken back
+            if (f.kind == Kind::count)
+                done_[i] = f.value == Decimal(static_cast<long long>(sums_.lines.size())) ||
+                           (credits_ > 0 && f.value == Decimal(static_cast<long long>(sums_.lines.size() + credits_)));
             else if (f.kind == Kind::total || f.kind == Kind::vat) by_lines(i);
         }
         for (int round = 0; round < ROUNDS && by_each_other(); ++round) {
@@ -307,12 +382,36 @@ public:
         const auto payable = last_total();
         for (std::size_t i = 0; i < stated_.size(); ++i)
             if (!done_[i] && (stated_[i].kind == Kind::total || stated_[i].kind == Kind::vat) && i != payable) by_segment(i);
-        // a discount or a charge is a term of the payable's equation: the payable is what is named
+        // a discount, a charge or a credit is a term of the payable's equation: the payable is what is named
         for (std::size_t i = 0; i < stated_.size(); ++i)
-            if (stated_[i].kind == Kind::discount || stated_[i].kind == Kind::charge) done_[i] = true;
+            if (stated_[i].kind == Kind::discount || stated_[i].kind == Kind::charge || stated_[i].kind == Kind::credit)
+                done_[i] = true;
         std::vector<StatedFigure> out;
         for (std::size_t i = 0; i < stated_.size(); ++i)
             if (!done_[i]) out.push_back(stated_[i]);
+        return out;
+    }
+
+    // After run: the known rates of which a stated VAT is the share held within the lines' gross
+    // sum (less the credits, with charges) or within an explained total.
+    std::vector<int> rates_within() const {
+        std::vector<Decimal> totals;
+        for (const auto& [b, net] : bases_)
+            if (!net)
+                for (const Decimal& c : charge_sums_) totals.push_back(b + c);
+        for (std::size_t i = 0; i < stated_.size(); ++i)
+            if (done_[i] && stated_[i].kind == Kind::total && side_[i] == Side::gross) totals.push_back(stated_[i].value);
+        std::vector<int> out;
+        for (const StatedFigure& f : stated_) {
+            if (f.kind != Kind::vat) continue;
+            for (int r : RATES) {
+                const Decimal rate(r);
+                const bool held = std::any_of(totals.begin(), totals.end(), [&](const Decimal& t) {
+                    return near(f.value, money(t * rate / (Decimal(100) + rate)), vat_slack_);
+                });
+                if (held && std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
+            }
+        }
         return out;
     }
 
@@ -357,25 +456,41 @@ private:
             for (int d = 0; d < 2; ++d)
                 for (std::size_t c = 0; c < charge_sums_.size(); ++c) {
                     if (d && discounts_.is_zero()) continue;
-                    const Decimal made = b - (d ? discounts_ : Decimal(0)) + charge_sums_[c];
+                    const Decimal made = b - (d ? discounts_ : Decimal(0)) + (net ? charge_net_sums_[c] : charge_sums_[c]);
                     bool hit = near(v, made, slack_);
                     // lines of both prices carry their own VAT: only that one goes on top, and the
                     // same rate of the charges beside them
+                    bool vat_on_top = false;
                     for (std::size_t n = 0; n < vats_.size() && !hit && net; ++n)
                         if (const std::size_t k = vats_[n]; k != i && near(v, made + stated_[k].value, vat_slack_) &&
                             (!both_ || near(stated_[k].value, gross_ - net_, vat_slack_) ||
                              (!charge_sums_[c].is_zero() && lines_vat_of(made, stated_[k].value)))) {
-                            hit = true;
+                            hit = vat_on_top = true;
                             done_[k] = true;
                         }
                     if (!hit) continue;
                     done_[i] = true;
+                    side_[i] = net && !vat_on_top ? Side::net : Side::gross;
                     if (d) mark(Kind::discount);
                     if (!charge_sums_[c].is_zero()) mark(Kind::charge);
                     return;
                 }
-        // the VAT of lines that give both prices, whatever words or column state it
-        if (both_ && near(v, gross_ - net_, vat_slack_)) {
+        // the VAT of lines that give both prices, whatever words or column state it, less the credits'
+        if (both_ && (near(v, gross_ - net_, vat_slack_) ||
+                      (credits_ > 0 && near(v, (gross_ - credit_gross_) - (net_ - credit_net_), vat_slack_)))) {
+            done_[i] = true;
+            return;
+        }
+        // and with the VAT of the charges that give both sums of their own
+        for (std::size_t c = 0; both_ && c < charge_sums_.size(); ++c)
+            if (charge_net_sums_[c] != charge_sums_[c] &&
+                near(v, (gross_ + charge_sums_[c]) - (net_ + charge_net_sums_[c]), vat_slack_)) {
+                done_[i] = true;
+                return;
+            }
+        // what was taken back, as its own subtotal states it
+        if (stated_[i].kind == Kind::total && credits_ > 0 &&
+            (near(v, credit_net_, slack_) || near(v, credit_gross_, slack_))) {
             done_[i] = true;
             return;
         }
@@ -388,11 +503,13 @@ private:
             }
         // the lines' rate on top of them with the charges their total counts, or held within both
         if (both_) {
-            for (const Decimal& c : charge_sums_)
-                if (!c.is_zero() && (lines_vat_of(net_ + c, v) || lines_vat_within(gross_ + c, v))) {
+            for (std::size_t c = 0; c < charge_sums_.size(); ++c) {
+                if (charge_sums_[c].is_zero()) continue;
+                if (lines_vat_of(net_ + charge_net_sums_[c], v) || lines_vat_within(gross_ + charge_sums_[c], v)) {
                     done_[i] = true;
                     return;
                 }
+            }
             return;
         }
         for (const auto& [b, net] : bases_)
@@ -405,6 +522,21 @@ private:
                         return;
                     }
                 }
+    }
+
+    // Whether `vat` is a known rate of a total: held within it where the lines' prices hold VAT, on
+    // top of it where they are without; lines that give both prices say their own rate.
+    bool vat_of_total(std::size_t e, const Decimal& vat) const {
+        const Decimal& total = stated_[e].value;
+        if (side_[e] == Side::unknown) return false;
+        const bool within = side_[e] == Side::gross;
+        if (both_) return within ? lines_vat_within(total, vat) : lines_vat_of(total, vat);
+        for (int r : RATES) {
+            const Decimal rate(r);
+            if (near(vat, money(within ? total * rate / (Decimal(100) + rate) : total * rate / Decimal(100)), vat_slack_))
+                return true;
+        }
+        return false;
     }
 
     // Whether `vat` is the lines' own rate on top of `made`.
@@ -435,11 +567,22 @@ private:
                     const Decimal& xv = stated_[x].value;
                     if (near(v, ev + xv, vat_slack_) || near(v, ev - xv, vat_slack_)) {
                         done_[i] = done_[x] = true;
+                        // a VAT added makes a total with it, one taken off a total without it
+                        side_[i] = stated_[x].kind != Kind::vat ? side_[e] : near(v, ev + xv, vat_slack_) ? Side::gross : Side::net;
                         any = true;
                         break;
                     }
                 }
             }
+        }
+        // a VAT of a known rate of an explained total: on top of a net one, held within a gross one
+        for (std::size_t i = from; i < stated_.size(); ++i) {
+            if (done_[i] || stated_[i].kind != Kind::vat) continue;
+            for (std::size_t e = from; e < stated_.size(); ++e)
+                if (done_[e] && stated_[e].kind == Kind::total && vat_of_total(e, stated_[i].value)) {
+                    done_[i] = any = true;
+                    break;
+                }
         }
         // a VAT between two explained totals: the one without it and the one with it
         for (std::size_t i = from; i < stated_.size(); ++i) {
@@ -478,6 +621,7 @@ private:
                 const auto it = std::lower_bound(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(j), p[j] - want - tolerance);
                 if (it != p.begin() + static_cast<std::ptrdiff_t>(j) && *it <= p[j] - want + tolerance) {
                     done_[i] = true;
+                    side_[i] = kind == 0 ? Side::net : kind == 1 ? Side::gross : Side::unknown;
                     return;
                 }
             }
@@ -487,14 +631,20 @@ private:
     const std::vector<StatedFigure>& stated_;
     const LinesSums& sums_;
     Decimal net_, gross_, slack_, vat_slack_, discounts_;
+    Decimal credit_net_, credit_gross_;  // what the credits come to, without and with VAT
+    std::size_t credits_ = 0;            // lines left out as credits and credits stated
     std::vector<Decimal> charge_values_;  // each charge stated, in the document's order
     std::vector<Decimal> charge_sums_;    // the sums of those a total may count, none first
+    std::vector<Decimal> charge_nets_, charge_net_sums_;  // the same without VAT, where a charge gives it
     std::vector<std::size_t> vats_;       // where the VAT figures stand among those stated
     std::optional<Decimal> lines_rate_;   // the one rate of lines that give both prices
     bool both_ = false;  // the lines give two prices that differ: their VAT is theirs
     std::vector<std::pair<Decimal, bool>> bases_;  // a sum of the lines, and whether it is net
     std::map<QString, Decimal> by_rate_;  // the lines' VAT by their own rate
     std::vector<bool> done_;
+    // of each total explained: whether the sum that makes it is without VAT or with it
+    enum class Side { unknown, net, gross };
+    std::vector<Side> side_;
     std::array<std::vector<long long>, 3> prefix_{};  // net, gross, VAT: the lines' running sums
 };
 
@@ -505,6 +655,46 @@ QString kopecks_joined(const QString& line) {
     QString out = line;
     return out.replace(ROUBLES_KOPECKS, QStringLiteral("\\1,\\2"));
 }
+
+namespace {
+
+// The figure of one label's part of a line: by its words a total, a VAT, a discount or a charge,
+// its amount the last one; words whose amount stands on the next line leave it pending.
+void figures_of_part(const Part& part, Figures& out, std::optional<StatedFigure>& pending) {
+    const QString& line = part.text;
+    const QString low = vat_named_short(lowered(line));
+    const bool total = found(TOTAL_WORDS, low);
+    const TotalKind said = total_kind(low);
+    const bool vat = said == TotalKind::vat || found(VAT_ON_TOP, low);
+    const bool discount = !total && found(DISCOUNT_WORDS, low);
+    const bool charge = !total && !discount && found(CHARGE_WORDS, low);
+    const bool words = low.contains(QStringLiteral("рубл"));
+    if (!total && !vat && !discount && !charge && !words) return;
+    if (total) {
+        if (const auto m = COUNT.match(low); m.hasMatch())
+            out.add({Kind::count, Decimal(m.captured(1).toLongLong()), QStringLiteral("Всего наименований")});
+    }
+    const Amounts a = amounts_of(part.amounts);
+    // a discount or a charge stands alone on its line; a goods row holds more figures
+    if ((discount || charge) && a.count != 1) return;
+    // a sum written in words states that sum: the digits among its words are its kopecks
+    // («… рубля 18 копеек»), no figure of their own
+    const auto in_words = words ? amount_in_words(low) : std::nullopt;
+    if (total || vat || discount || charge) {
+        const Kind k = vat && said != TotalKind::gross ? Kind::vat
+                       : discount                       ? Kind::discount
+                       : charge                         ? Kind::charge
+                                                        : Kind::total;
+        if (in_words) out.add({k, *in_words, k == Kind::total ? QStringLiteral("Сумма прописью") : label_of(line, a.first_at)});
+        else if (a.last) out.add({k, *a.last, label_of(line, a.first_at)});
+        // the words on a line of their own, their amount on the next
+        else pending = StatedFigure{k, Decimal(0), label_of(line, line.size())};
+    } else if (in_words) {
+        out.add({Kind::total, *in_words, QStringLiteral("Сумма прописью")});
+    }
+}
+
+}  // namespace
 
 std::vector<StatedFigure> stated_figures(const QString& text, NumberForm form, const std::vector<TotalFigure>& table_totals,
                                         bool split_kopecks) {
@@ -523,36 +713,12 @@ std::vector<StatedFigure> stated_figures(const QString& text, NumberForm form, c
             }
         }
         if (!may_hold_figure(line)) continue;
-        const QString low = vat_named_short(lowered(line));
-        const bool total = found(TOTAL_WORDS, low);
-        const TotalKind said = total_kind(low);
-        const bool vat = said == TotalKind::vat || found(VAT_ON_TOP, low);
-        const bool discount = !total && found(DISCOUNT_WORDS, low);
-        const bool charge = !total && !discount && found(CHARGE_WORDS, low);
-        const bool words = low.contains(QStringLiteral("рубл"));
-        if (!total && !vat && !discount && !charge && !words) continue;
-        if (total) {
-            if (const auto m = COUNT.match(low); m.hasMatch())
-                out.add({Kind::count, Decimal(m.captured(1).toLongLong()), QStringLiteral("Всего наименований")});
-        }
-        const Amounts a = amounts_of(line, form);
-        // a discount or a charge stands alone on its line; a goods row holds more figures
-        if ((discount || charge) && a.count != 1) continue;
-        // a sum written in words states that sum: the digits among its words are its kopecks
-        // («… рубля 18 копеек»), no figure of their own
-        const auto in_words = words ? amount_in_words(low) : std::nullopt;
-        if (total || vat || discount || charge) {
-            const Kind k = vat && said != TotalKind::gross ? Kind::vat
-                           : discount                       ? Kind::discount
-                           : charge                         ? Kind::charge
-                                                            : Kind::total;
-            if (in_words) out.add({k, *in_words, k == Kind::total ? QStringLiteral("Сумма прописью") : label_of(line, a.first_at)});
-            else if (a.last) out.add({k, *a.last, label_of(line, a.first_at)});
-            // the words on a line of their own, their amount on the next
-            else pending = StatedFigure{k, Decimal(0), label_of(line, line.size())};
-        } else if (in_words) {
-            out.add({Kind::total, *in_words, QStringLiteral("Сумма прописью")});
-        }
+        const std::vector<MoneyAmount> amounts = money_amounts(line, form);
+        // a sum in words is the line's one figure: the digits among its words are its kopecks
+        const bool words = line.contains(QStringLiteral("рубл"), Qt::CaseInsensitive);
+        const std::vector<Part> parts =
+            words || amounts.size() < 2 ? std::vector<Part>{{line, amounts}} : parts_of(line, amounts);
+        for (const Part& p : parts) figures_of_part(p, out, pending);
     }
     for (const TotalFigure& t : table_totals)
         out.add({t.kind == TotalKind::vat ? Kind::vat : Kind::total, t.value,
@@ -560,10 +726,28 @@ std::vector<StatedFigure> stated_figures(const QString& text, NumberForm form, c
     return out.take();
 }
 
+// A credit's sums: its own, else its count (a return's, written with its minus) times its prices.
+std::optional<LineSums> credit_sums(const ParsedLine& l) {
+    if (!l.left_out || !(is_return(l) || other_section_of(l))) return std::nullopt;
+    Decimal qty = l.qty;
+    if (!l.unread_qty.isEmpty()) {
+        const auto q = _num(l.unread_qty);
+        if (!q || !is_quantity(*q)) return std::nullopt;
+        qty = q->copy_abs();
+    }
+    if (qty.is_zero() || (!l.price_net && !l.price_gross)) return std::nullopt;
+    const Decimal net = money(qty * l.price(false)), gross = money(qty * l.price(true));
+    return LineSums{net, gross, line_slack(qty, l.price_rounded(false) || l.price_rounded(true)), l.vat_rate};
+}
+
 LinesSums sums_of(const std::vector<ParsedLine>& lines) {
     LinesSums out;
     out.lines.reserve(lines.size());
     for (const ParsedLine& l : lines) {
+        if (const auto c = credit_sums(l)) {
+            out.credits.push_back(*c);
+            continue;
+        }
         if (l.left_out || !l.unread_qty.isEmpty()) continue;
         out.has_net = out.has_net || l.price_net.has_value();
         out.has_gross = out.has_gross || l.price_gross.has_value();
@@ -578,9 +762,29 @@ std::vector<StatedFigure> unexplained(const std::vector<StatedFigure>& stated, c
     return Explainer(stated, sums).run();
 }
 
+std::optional<Decimal> rate_held_within(const std::vector<StatedFigure>& stated, const LinesSums& sums) {
+    if (!sums.has_gross || std::none_of(stated.begin(), stated.end(), [](const StatedFigure& f) { return f.kind == Kind::vat; }))
+        return std::nullopt;
+    Explainer e(stated, sums);
+    e.run();
+    const std::vector<int> rates = e.rates_within();
+    if (rates.size() != 1) return std::nullopt;
+    return Decimal(rates.front());
+}
+
 QString product_doubt(const Decimal& product, const Decimal& own_sum) {
     return QStringLiteral("Количество × цена %1 ₽ не равно сумме строки в документе %2 ₽ — проверьте")
                                      .arg(with_kopecks(product), with_kopecks(own_sum));
+}
+
+QString line_vat_doubt(const Decimal& vat, const Decimal& rate) {
+    return QStringLiteral("НДС строки %1 ₽ не сходится со ставкой %2 % и суммой строки — проверьте цену и НДС")
+        .arg(with_kopecks(vat), fmt_num(rate));
+}
+
+QString line_rate_doubt(const Decimal& net, const Decimal& gross, const Decimal& rate) {
+    return QStringLiteral("Цена или сумма строки без НДС %1 ₽ и с НДС %2 ₽ не сходятся со ставкой %3 % — проверьте")
+        .arg(with_kopecks(net), with_kopecks(gross), fmt_num(rate));
 }
 
 QString unexplained_text(const StatedFigure& figure, int lines) {

@@ -26,11 +26,23 @@ struct LineSums {
 struct LinesSums {
     std::vector<LineSums> lines{};
     bool has_net = false, has_gross = false;
+    // Lines left out that the document may take back from what it charges: a return, goods of a
+    // section beside the delivery (taken from the buyer in part payment).
+    std::vector<LineSums> credits{};
 };
 
 // The sums of the lines as read, each line by its own prices; lines left out or without a
-// quantity are no part of them.
+// quantity are no part of them, and those left out as a return or another section are credits.
 LinesSums sums_of(const std::vector<ParsedLine>& lines);
+
+// The sums of a line left out as a return or another section, which the document may take back
+// from what it charges; none for any other line, and for one whose sums are not read.
+std::optional<LineSums> credit_sums(const ParsedLine& line);
+
+// The known rate whose share held within the lines' gross sums (less the credits, with the
+// charges a total counts) a stated VAT is: for gross prices whose VAT the document states only as a
+// sum. None where no stated VAT is such a share, or two rates are.
+std::optional<Decimal> rate_held_within(const std::vector<StatedFigure>& stated, const LinesSums& sums);
 
 // The figures of `stated` that the sums do not explain, in the document's order.
 std::vector<StatedFigure> unexplained(const std::vector<StatedFigure>& stated, const LinesSums& sums);
@@ -42,5 +54,10 @@ QString unexplained_text(const StatedFigure& figure, int lines);
 // The doubt of a line whose quantity × price is not its own sum in the document, as the review
 // shows it while the two disagree.
 QString product_doubt(const Decimal& product, const Decimal& own_sum);
+
+// The doubts of a line whose own figures contradict each other: its VAT is no reading of its rate
+// and its sums; its prices or its sums without and with VAT stand apart by another rate.
+QString line_vat_doubt(const Decimal& vat, const Decimal& rate);
+QString line_rate_doubt(const Decimal& net, const Decimal& gross, const Decimal& rate);
 
 }  // namespace malvek

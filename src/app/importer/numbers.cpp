@@ -18,7 +18,12 @@ namespace {
 // not read at all.
 constexpr int EXPONENT_DIGITS = 4;
 
-bool is_blank(QChar c) { return c == u' ' || c == QChar(0x00A0); }
+// A space inside a number: the usual one, the no-break one, and the thin and narrow ones that
+// typesetting and web pages group thousands with («1 450,50»).
+bool is_blank(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u' ' || u == 0x00A0 || (u >= 0x2000 && u <= 0x200A) || u == 0x202F;
+}
 
 // «1,5E+03», «2e3», «-3.5e-2»: a mantissa of digits with at most one decimal point or comma,
 // then e or E, a sign and a few digits; spaces are already gone. Gives the number's text for
@@ -314,12 +319,17 @@ bool NumberVote::unsure_commas() const { return english_ == 0 && usual_ == 0 && 
 
 namespace {
 
+// An amount as a line of text writes it: thousands grouped by a space of any width, kopecks after
+// a comma, a point or a dash; or a sum a program stored unrounded, a float's many decimals
+// («3135.2999999999997»), which is that number.
+const QString GROUP_SPACE = QStringLiteral("[ \\x{00A0}\\x{2000}-\\x{200A}\\x{202F}]");
 const QRegularExpression USUAL_AMOUNT = rx(QStringLiteral(
-    "(?<![\\d.,])(?:\\d{1,3}(?:[ \\x{00A0}]\\d{3})+(?:[.,]\\d{1,2}|-\\d{2}(?![\\d-]))?|\\d+(?:[.,]\\d{1,2}|-\\d{2}(?![\\d-]))?)(?![\\d])"));
-const QRegularExpression ENGLISH_AMOUNT =
-    rx(QStringLiteral("(?<![\\d.,])(?:\\d{1,3}(?:,\\d{3})+(?:\\.\\d{1,2})?|\\d+(?:\\.\\d{1,2})?)(?![\\d])"));
-const QRegularExpression DOTTED_AMOUNT =
-    rx(QStringLiteral("(?<![\\d.,])(?:\\d{1,3}(?:\\.\\d{3})+(?:,\\d{1,2})?|\\d+(?:,\\d{1,2})?)(?![\\d])"));
+    "(?<![\\d.,])(?:\\d{1,3}(?:%1\\d{3})+(?:[.,]\\d{1,2}|-\\d{2}(?![\\d-]))?|\\d+[.,]\\d{4,}|\\d+(?:[.,]\\d{1,2}|-\\d{2}(?![\\d-]))?)(?![\\d])")
+                                               .arg(GROUP_SPACE));
+const QRegularExpression ENGLISH_AMOUNT = rx(
+    QStringLiteral("(?<![\\d.,])(?:\\d{1,3}(?:,\\d{3})+(?:\\.\\d{1,2})?|\\d+\\.\\d{4,}|\\d+(?:\\.\\d{1,2})?)(?![\\d])"));
+const QRegularExpression DOTTED_AMOUNT = rx(
+    QStringLiteral("(?<![\\d.,])(?:\\d{1,3}(?:\\.\\d{3})+(?:,\\d{1,2})?|\\d+,\\d{4,}|\\d+(?:,\\d{1,2})?)(?![\\d])"));
 
 }  // namespace
 
@@ -329,6 +339,92 @@ const QRegularExpression& amount_pattern(NumberForm form) {
     case NumberForm::dotted: return DOTTED_AMOUNT;
     default: return USUAL_AMOUNT;
     }
+}
+
+namespace {
+
+bool is_minus(QChar c) { return c == u'-' || c == QChar(0x2212) || c == QChar(0x2013); }
+
+// The letters of the word that starts at `at`, lowered; empty where none starts there.
+QString word_at(const QString& line, qsizetype at) {
+    QString w;
+    for (qsizetype k = at; k < line.size() && line[k].isLetter(); ++k) w += QChar(lower_letter(line[k].unicode()));
+    return w;
+}
+
+// The letters of the word that ends at `end` (a point of an abbreviation after it left out), lowered.
+QString word_before(const QString& line, qsizetype end) {
+    if (end > 0 && line[end - 1] == u'.') --end;
+    qsizetype from = end;
+    while (from > 0 && line[from - 1].isLetter()) --from;
+    QString w;
+    for (qsizetype k = from; k < end; ++k) w += QChar(lower_letter(line[k].unicode()));
+    return w;
+}
+
+// Words after a number that make it no money: a count of goods, lines or pages, a date's month or
+// year, days and hours. The rouble and the kopeck are money's own.
+const QRegularExpression COUNT_AFTER = rx_whole(UNIT_OF_MEASURE + QStringLiteral(
+    "|наименован[а-яё]*|позици[а-яё]*|строк[а-яё]*|мест[а-яё]*|единиц[а-яё]*|ед|лист[а-яё]*|экз|"
+    "г|год[а-яё]*|январ[а-яё]*|феврал[а-яё]*|март[а-яё]*|апрел[а-яё]*|ма[йя]|июн[а-яё]*|июл[а-яё]*|август[а-яё]*|"
+    "сентябр[а-яё]*|октябр[а-яё]*|ноябр[а-яё]*|декабр[а-яё]*|дн[а-яё]*|день|календарн[а-яё]*|банковск[а-яё]*|"
+    "рабоч[а-яё]*|час[а-яё]*|мин|коп[а-яё]*"));
+// Words before a number that make it no money: its counted thing («наименований 4»), the
+// reference to a clause of a contract, a party's code, a date's month.
+const QRegularExpression REFERENCE_BEFORE = rx_whole(QStringLiteral(
+    "наименований|позиций|строк|мест|листов|п|пп|пункт[а-яё]*|ст|стать[а-яё]*|раздел[а-яё]*|гл|глав[а-яё]*|"
+    "инн|кпп|бик|огрн|огрнип|окпо|оквэд|сч|сч[её]т|тел|факс|д|дом|кв|оф|офис|стр|корп|лит|пом|"
+    "январ[а-яё]*|феврал[а-яё]*|март[а-яё]*|апрел[а-яё]*|ма[йя]|июн[а-яё]*|июл[а-яё]*|август[а-яё]*|"
+    "сентябр[а-яё]*|октябр[а-яё]*|ноябр[а-яё]*|декабр[а-яё]*"));
+const QRegularExpression CURRENCY_WORD = rx_whole(QStringLiteral("руб[а-яё]*|р"));
+
+// Whether the number at [at, end) of the line is money by what stands around it.
+bool stands_as_money(const QString& line, qsizetype at, qsizetype end) {
+    const qsizetype n = line.size();
+    // glued to a code or a date: «ПЛ-2219», «15/2024», «16.12.2026», «09:41», «2207M»
+    if (end < n) {
+        const QChar c = line[end];
+        if ((c == u'.' || c == u':' || c == u'/' || is_minus(c)) && end + 1 < n && line[end + 1].isDigit()) return false;
+        if (c.isLetter() && !found(CURRENCY_WORD, word_at(line, end))) return false;
+    }
+    if (at > 0) {
+        const QChar c = line[at - 1];
+        if (c.isLetter() || c == u'№' || c == u'#') return false;
+        if ((c == u'.' || c == u':' || c == u'/') && at > 1 && line[at - 2].isDigit()) return false;
+        if ((is_minus(c) || c == u'/') && at > 1 && line[at - 2].isLetterOrNumber()) return false;
+    }
+    // a column's or a note's number in brackets: «Всего к оплате (9)»
+    if (at > 0 && end < n && line[at - 1] == u'(' && line[end] == u')' &&
+        std::all_of(line.begin() + at, line.begin() + end, [](QChar c) { return c.isDigit(); }))
+        return false;
+    qsizetype k = end;
+    while (k < n && is_space(line[k].unicode())) ++k;
+    if (k < n && line[k] == u'%') return false;
+    if (k < n && line[k].isLetter() && found(COUNT_AFTER, word_at(line, k))) return false;
+    qsizetype j = at;
+    while (j > 0 && (is_space(line[j - 1].unicode()) || line[j - 1] == u':')) --j;
+    if (j > 0 && (line[j - 1] == u'№' || line[j - 1] == u'#')) return false;
+    const QString before = word_before(line, j);
+    if (before == QStringLiteral("n") || before == QStringLiteral("no")) return false;
+    return before.isEmpty() || !found(REFERENCE_BEFORE, before);
+}
+
+}  // namespace
+
+std::vector<MoneyAmount> money_amounts(const QString& line, NumberForm form) {
+    std::vector<MoneyAmount> out;
+    for (auto it = amount_pattern(form).globalMatch(line); it.hasNext();) {
+        const auto m = it.next();
+        if (!stands_as_money(line, m.capturedStart(), m.capturedEnd())) continue;
+        const auto v = _num(m.captured(), form);
+        if (!v || !is_amount(*v)) continue;
+        // a total below zero (a return's) is written with its minus
+        const qsizetype at = m.capturedStart();
+        const bool minus = at > 0 && (line[at - 1] == u'-' || line[at - 1] == QChar(0x2212)) &&
+                           (at == 1 || !line[at - 2].isLetterOrNumber());
+        out.push_back({minus ? -*v : *v, minus ? at - 1 : at, m.capturedEnd()});
+    }
+    return out;
 }
 
 }  // namespace malvek

@@ -37,6 +37,8 @@ const QString SAME_GOODS = QStringLiteral("Те же товары в файле 
 const QString SECOND_COPY = QStringLiteral(
     "В файле тот же документ ещё раз (второй экземпляр или тот же товар в другом документе) — товары загружены один раз.");
 const QString COMPONENTS = QStringLiteral("Строк состава комплекта (частей строки выше, без цены) не загружено: %1");
+const QString TAKEN_BACK = QStringLiteral(
+    "Строк, которые документ вычитает из суммы к оплате (возврат, зачёт), не загружено: %1 — это не приход.");
 const QString OTHER_SECTIONS = QStringLiteral(
     "Строк из других разделов документа (не поставка): %1 — они не отмечены и в приход не войдут, пока вы их не отметите.");
 const QString SERVICES = QStringLiteral(
@@ -249,11 +251,13 @@ std::optional<Decimal> settle_total(const std::vector<ParsedLine>& lines, const 
         for (const TotalFigure& f : figures)
             if ((f.kind == TotalKind::net || f.kind == TotalKind::plain) && (f.value - net_sum).copy_abs() <= net_slack)
                 made.push_back(f.value + (sum - net_sum));
+    // a total is money: one a script wrote unrounded (1450.4999999999998) is its kopecks
+    const auto kopecks = [](const Decimal& v) { return v.exponent() < -2 ? money(v) : v; };
     for (const auto* list : {&stated, &plain, &made})
         for (const Decimal& v : *list)
-            if ((v - sum).copy_abs() <= slack) return v;
+            if ((v - sum).copy_abs() <= slack) return kopecks(v);
     for (const auto* list : {&stated, &plain, &made})
-        if (!list->empty()) return list->front();
+        if (!list->empty()) return kopecks(list->front());
     return std::nullopt;
 }
 
@@ -466,7 +470,9 @@ ParsedDoc parse_checked(const DocContent& read, const QString& path, const QStri
     const DocContent& content = joined ? *joined : read;
     ParsedDoc doc{path};
     doc.supplier = find_supplier(content.text, own_name);
-    const std::optional<bool> vat = _prices_include_vat(content.text);
+    std::optional<bool> vat = _prices_include_vat(content.text);
+    // a VAT the totals state as none («В том числе НДС: Без НДС») is absent, whatever words stand beside it
+    if (vat != false && vat_stated_as_none(content.text)) vat = false;
 
     if (is_correction(content.text)) throw ImportRefusal(CORRECTION_TEXT);
 
@@ -489,6 +495,7 @@ ParsedDoc parse_checked(const DocContent& read, const QString& path, const QStri
     std::vector<TotalFigure> figures;
     std::optional<std::size_t> goods_table;  // the first that gave lines
     int not_goods = 0, zero_qty = 0, components = 0, other_sections = 0, services = 0, deposits = 0;
+    std::vector<StatedFigure> charges;
     for (ReadTable& t : tables) {
         if (!t.kept) continue;
         TableRead& got = t.read;
@@ -500,6 +507,7 @@ ParsedDoc parse_checked(const DocContent& read, const QString& path, const QStri
         deposits += got.deposits;
         if (!got.lines.empty() && !goods_table) goods_table = t.plan->index;
         figures.insert(figures.end(), got.totals.begin(), got.totals.end());
+        charges.insert(charges.end(), got.charges.begin(), got.charges.end());
         if (doc.lines.empty()) doc.lines = std::move(got.lines);
         else
             doc.lines.insert(doc.lines.end(), std::make_move_iterator(got.lines.begin()),
@@ -513,6 +521,11 @@ ParsedDoc parse_checked(const DocContent& read, const QString& path, const QStri
     if (unread + left_out == static_cast<qsizetype>(doc.lines.size()))
         throw ImportRefusal(left_out == 0 || unread > 0 ? NO_GOODS : returns > 0 ? ONLY_RETURNS : NOTHING_TO_RECEIVE);
     doc.stated = stated_figures(content.text, ctx.form, figures, split_kopecks);
+    // a charge the text states too is one figure
+    for (const StatedFigure& c : charges)
+        if (std::none_of(doc.stated.begin(), doc.stated.end(),
+                         [&](const StatedFigure& f) { return f.kind == StatedFigure::Kind::charge && f.value == c.value; }))
+            doc.stated.insert(doc.stated.begin(), c);
     // a service's row, or a deposit's, is a charge the totals count, as one stated below the
     // lines, and so is each of a few sections beside the delivery where they count it
     std::vector<StatedFigure> sections;
@@ -520,9 +533,16 @@ ParsedDoc parse_checked(const DocContent& read, const QString& path, const QStri
     for (const ParsedLine& l : doc.lines) {
         const QString* beside = l.left_out ? other_section_of(l) : nullptr;
         const auto sum = l.sum_gross ? l.sum_gross : l.sum_net;
-        if (beside && sum && section && *section == *beside) sections.back().value += *sum;
-        else if (beside && sum) sections.push_back({StatedFigure::Kind::charge, *sum, *beside});
-        else if (l.left_out && (is_service(l) || is_deposit(l)) && sum) doc.stated.push_back({StatedFigure::Kind::charge, *sum, l.name});
+        // its sum without VAT too, where the line gives both
+        const std::optional<Decimal> net = l.sum_net && l.sum_gross ? l.sum_net : std::nullopt;
+        if (beside && sum && section && *section == *beside) {
+            sections.back().value += *sum;
+            sections.back().net = sections.back().net && net ? std::optional(*sections.back().net + *net) : std::nullopt;
+        } else if (beside && sum) {
+            sections.push_back({StatedFigure::Kind::charge, *sum, *beside, net});
+        } else if (l.left_out && (is_service(l) || is_deposit(l)) && sum) {
+            doc.stated.push_back({StatedFigure::Kind::charge, *sum, l.name, net});
+        }
         section = beside && sum ? beside : nullptr;
     }
     // before the document's own figures, whose last ones are its totals
@@ -535,14 +555,18 @@ ParsedDoc parse_checked(const DocContent& read, const QString& path, const QStri
     const bool net_prices = std::all_of(doc.lines.begin(), doc.lines.end(), [](const ParsedLine& l) {
         return l.left_out || (l.price_net && !l.price_gross) || (!l.price_net && !l.price_gross);
     });
-    if (vat != true || net_prices) vat_on_top_if_explained(doc.lines, doc.stated);
+    // the figures decide where the VAT stands; the words only where both readings explain them
+    vat_on_top_if_explained(doc.lines, doc.stated, vat == true && !net_prices);
     doc.doc_title = find_doc_title(content, goods_table);
 
     // a line whose own rate is 0 («Без НДС») costs the same without VAT
     for (ParsedLine& l : doc.lines)
         if (!l.price_net && l.price_gross && l.vat_rate && l.vat_rate->is_zero())
             l.price_net = l.price_gross, l.net_rounded = l.gross_rounded;
-    if (const auto rate = _doc_vat_rate(content.text); rate && !rate->is_zero()) {
+    // the rate whose share of the gross prices the stated VAT is, else the one the totals' words give
+    std::optional<Decimal> rate = rate_held_within(doc.stated, sums_of(doc.lines));
+    if (!rate) rate = _doc_vat_rate(content.text);
+    if (rate && !rate->is_zero()) {
         const Decimal divisor = Decimal(1) + *rate / Decimal(100);
         // a line that states its own rate is never given the document's
         for (ParsedLine& l : doc.lines)
@@ -551,6 +575,7 @@ ParsedDoc parse_checked(const DocContent& read, const QString& path, const QStri
                 l.net_rounded = true;
             }
     }
+    const TakenBack taken = take_out_credits(doc.lines, doc.stated);
     for (const ParsedLine& l : doc.lines) {
         doc.has_net = doc.has_net || l.price_net.has_value();
         doc.has_gross = doc.has_gross || l.price_gross.has_value();
@@ -561,8 +586,9 @@ ParsedDoc parse_checked(const DocContent& read, const QString& path, const QStri
     if (doc.supplier.isEmpty()) doc.warnings << NO_SUPPLIER;
     if (doc.doc_title.isEmpty()) doc.warnings << NO_TITLE;
     if (unread > 0) doc.warnings << NO_QTY.arg(unread);
-    if (returns > 0) doc.warnings << RETURNS.arg(returns);
-    if (other_sections > 0) doc.warnings << OTHER_SECTIONS.arg(other_sections);
+    if (returns > taken.returns) doc.warnings << RETURNS.arg(returns - taken.returns);
+    if (other_sections > taken.sections) doc.warnings << OTHER_SECTIONS.arg(other_sections - taken.sections);
+    if (taken.returns + taken.sections > 0) doc.warnings << TAKEN_BACK.arg(taken.returns + taken.sections);
     if (not_goods > 0) doc.warnings << NOT_GOODS.arg(not_goods);
     if (components > 0) doc.warnings << COMPONENTS.arg(components);
     if (services > 0) doc.warnings << SERVICES.arg(services);

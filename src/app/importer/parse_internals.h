@@ -134,6 +134,16 @@ private:
 
 // An amount as the text of a totals line writes it, in the document's form.
 const QRegularExpression& amount_pattern(NumberForm form);
+// An amount of money a line of text writes, with its sign, and where it stands.
+struct MoneyAmount {
+    Decimal value;
+    qsizetype at = 0, end = 0;
+};
+// The amounts of money a line writes, in order: every amount of amount_pattern that is no rate
+// («20 %»), no count («5 шт», «наименований 4»), no date or time («16.12.2026», «16 декабря»,
+// «2026 г.», «09:41»), no number or clause («№ 15», «п. 4.2»), no party's code («ИНН …») and
+// no part of a document's code («ПЛ-2219», «15/2024»); the kopecks of a sum in words are none.
+std::vector<MoneyAmount> money_amounts(const QString& line, NumberForm form);
 
 // ---- goods name cell ----
 
@@ -166,6 +176,9 @@ void drop_row_numbers(std::vector<ParsedLine>& lines);
 QString vat_named_short(QString lowered_text);
 std::optional<bool> _prices_include_vat(const QString& text);
 std::optional<Decimal> _doc_vat_rate(const QString& text);
+// The totals state the VAT as none where its amount stands («В том числе НДС: Без НДС», «Сумма
+// НДС: —») and nowhere as an amount: the prices carry no VAT.
+bool vat_stated_as_none(const QString& text);
 // The rate when it is one the tax knows (5, 7, 10, 18, 20, 22 %).
 std::optional<Decimal> as_known_rate(const Decimal& rate);
 
@@ -205,8 +218,10 @@ std::vector<StatedFigure> stated_figures(const QString& text, NumberForm form, c
                                         bool split_kopecks = false);
 // Net prices whose VAT the document adds on top, however it words it: when the lines leave a stated
 // figure unexplained and gross prices of net × (1 + a known rate) explain every one, the lines take
-// them.
-void vat_on_top_if_explained(std::vector<ParsedLine>& lines, const std::vector<StatedFigure>& stated);
+// them, whatever the words say.
+// `words_say_within`: the document's words put the VAT within the prices, which keeps them so
+// where that reading explains the figures too.
+void vat_on_top_if_explained(std::vector<ParsedLine>& lines, const std::vector<StatedFigure>& stated, bool words_say_within);
 
 // ---- copies of one document in a file (copies.cpp) ----
 
@@ -241,6 +256,8 @@ std::vector<std::size_t> keep_one_sheet_copy(std::vector<CopyTable>& tables);
 // ---- goods rows and prices ----
 
 std::vector<ParsedLine> _parse_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price);
+// A line left out as a return: a minus in its quantity or sum, or «Возврат» in its row.
+bool is_return(const ParsedLine& line);
 // How a table's goods end, for the rows its continuation on the next page begins with: a kit's
 // parts may go on there.
 enum class TableEnd { other, goods, parts };
@@ -266,6 +283,7 @@ struct TableRead {
     int services = 0;        // lines of a service among the goods, left out
     TableEnd end = TableEnd::other;
     int deposits = 0;        // lines of a deposit for containers, left out
+    std::vector<StatedFigure> charges{};  // rows of no quantity that bill a delivery or a service
 };
 // What a goods line's row tells of it as one of a group's goods or as the group's own row.
 struct RowFacts {
@@ -313,6 +331,14 @@ int mark_sections(std::vector<ParsedLine>& lines, const std::vector<RowFacts>& f
                   const std::vector<QString>& headings, const std::vector<TotalFigure>& figures, bool subtotals);
 // The doubt of a line that mark_sections left out, naming its section; none for any other line.
 const QString* other_section_of(const ParsedLine& line);
+// The lines left out as a return or as goods of another section that the document's figures take
+// back from what it charges: explained only with them taken off (shipped less returned, less what
+// was taken from the buyer in part payment), they are no receipt and no line to tick. They go from
+// `lines` into `stated` as credits; gives how many of each kind went.
+struct TakenBack {
+    int returns = 0, sections = 0;
+};
+TakenBack take_out_credits(std::vector<ParsedLine>& lines, std::vector<StatedFigure>& stated);
 // A correction of an earlier delivery by its columns or rows: figures before and after the change
 // side by side («было» / «стало», «до изменения» / «после изменения»), or rows of increase and
 // decrease, whatever its title says.

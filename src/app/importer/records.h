@@ -71,12 +71,15 @@ struct ParsedLine {
 Decimal line_slack(const Decimal& qty, bool rounded);
 
 // A figure a document states besides its lines: a total, its VAT, a discount or a charge (delivery,
-// packaging), the count of its lines, the sum in words.
+// packaging), a credit (what it takes back from the payable: a return, goods taken from the buyer
+// in part payment), the count of its lines, the sum in words.
 struct StatedFigure {
-    enum class Kind { total, vat, discount, charge, count };
+    enum class Kind { total, vat, discount, charge, count, credit };
     Kind kind = Kind::total;
     Decimal value{};
     QString label{};  // the words the document writes before it («Сумма к оплате»)
+    // a credit's or a charge's sum without VAT, where its value is with it and the document gives both
+    std::optional<Decimal> net{};
 };
 
 // One parsed document.

@@ -7,6 +7,7 @@
 
 #include "app/base/money.h"
 #include "app/base/text.h"
+#include "app/importer/figures.h"
 
 namespace malvek {
 
@@ -61,6 +62,10 @@ const QString RETURN_DOUBT = QStringLiteral(
     "Возврат или количество с минусом — это не приход: строка не отмечена. Отметьте её, только если товар пришёл.");
 const QString PRICE_UNREAD = QStringLiteral("Цена в документе пуста или не читается — впишите цену");
 const QString COUNTS_DIFFER = QStringLiteral("Количество: колонки документа расходятся (%1), сумма не подтверждает ни одну — проверьте");
+
+// The words of a row that bills no goods but a delivery, packing or another service.
+const QRegularExpression CHARGE_NAME = rx(QStringLiteral(
+    "доставк|упаковк|транспортн|перевозк|погрузк|разгрузк|экспедир|(?<![а-яё])услуг"));
 
 // Rows after a table's end looked at for its further totals («В том числе НДС», «Всего к оплате»).
 constexpr int TOTALS_AFTER_END = 6;
@@ -256,6 +261,7 @@ public:
             out.other_sections = mark_sections(out.lines, facts_, headings_, figures, subtotals_);
         }
         out.deposits = leave_out_deposits(out.lines);
+        out.charges = std::move(charges_);
         counts_by_total(out);
         out.zero_qty = zero_qty_;
         return out;
@@ -544,6 +550,7 @@ private:
             // A quantity that cannot be read is shown to the user, never dropped: unless the row
             // is a header repeated over the next part or page.
             if (is_written(qty_cell) && !is_header_row(row)) out.push_back(unread(qty_cell, {}));
+            else if (!is_written(qty_cell)) note_charge_row();
             return;
         }
         if (!is_quantity(qs.front().value)) {
@@ -559,6 +566,17 @@ private:
             return;
         }
         out.push_back(line(row, qs, two_ways));
+    }
+
+    // A row of no quantity that bills a delivery or a service as a sum («Организация доставки
+    // груза» … 600,00): no goods, but a charge the totals count.
+    void note_charge_row() {
+        if (!found(CHARGE_NAME, lowered(get(Role::name)))) return;
+        for (Role r : {Role::sum_gross, Role::sum, Role::sum_net})
+            if (const auto v = number(r).value; v && *v > Decimal(0)) {
+                charges_.push_back({StatedFigure::Kind::charge, *v, squeeze_ws(trim(get(Role::name)))});
+                return;
+            }
     }
 
     // A goods row with a formula the file keeps without its value, in a column read: its line says
@@ -829,6 +847,8 @@ private:
             QString cell = trim(get(r));
             while (cell.endsWith(u':')) cell.chop(1);
             if (cell.endsWith(u'%')) continue;
+            // so does a label's number («Включая НДС (22%):» over the VAT column): it is no money
+            if (cell.contains(u'%') || money_amounts(cell, form_).empty()) continue;
             const auto v = read_amount(get(r), form_);
             if (v && is_amount(*v) && !v->is_zero()) got.push_back({*v, kind});
         }
@@ -1138,6 +1158,10 @@ private:
             if (rate_agrees(*net, g)) gross = g, p.gross_quotient = true;
         }
         p.rate = rate;
+        if (qty_read && rate && !rate->is_zero()) {
+            const QString d = contradiction(qty, price, price_g, s_any, s_net, s_gross, vat_amount, *rate);
+            if (!d.isEmpty()) p.doubts << d;
+        }
         // a quotient beyond any amount (a tiny quantity beside its sum) is no price
         for (auto* v : {&net, &gross})
             if (*v && !is_amount(money_bounded(**v))) {
@@ -1146,6 +1170,42 @@ private:
                 v->reset();
             }
         return p;
+    }
+
+    // A doubt when the line's own figures contradict each other: its VAT is neither its rate of a
+    // sum without VAT nor its rate's share of one with it, nor the difference of its two sums; or
+    // its two prices, or its two sums, stand apart by another rate. Any reading that reconciles
+    // them is enough: the line's figures are the document's, the price's kind is decided elsewhere.
+    QString contradiction(const Decimal& qty, const std::optional<Decimal>& price, const std::optional<Decimal>& price_g,
+                          const std::optional<Decimal>& s_any, const std::optional<Decimal>& s_net,
+                          const std::optional<Decimal>& s_gross, const std::optional<Decimal>& vat_amount,
+                          const Decimal& rate) const {
+        const Decimal r = rate * PER_CENT;
+        std::vector<Decimal> nets, grosses;
+        for (const auto& v : {s_net, s_any}) if (v) nets.push_back(*v);
+        for (const auto& v : {s_gross, s_any}) if (v) grosses.push_back(*v);
+        if (per_units_ == 0 && !discount_) {
+            if (price) nets.push_back(qty * *price), grosses.push_back(qty * *price);
+            if (price_g) grosses.push_back(qty * *price_g);
+        }
+        if (vat_amount) {
+            if (vat_amount->is_zero()) return {};
+            if (s_net && s_gross && agree(*s_gross - *s_net, *vat_amount, qty)) return {};
+            for (const Decimal& n : nets)
+                if (agree(n * r, *vat_amount, qty)) return {};
+            for (const Decimal& g : grosses)
+                if (agree(g - g / (Decimal(1) + r), *vat_amount, qty)) return {};
+            if (nets.empty() && grosses.empty()) return {};
+            return line_vat_doubt(*vat_amount, rate);
+        }
+        // no VAT written: the two kinds of price or of sum the line writes hold the rate between them
+        const auto apart = [&](const std::optional<Decimal>& n, const std::optional<Decimal>& g, const Decimal& units) {
+            return n && g && !agree(units * *n * (Decimal(1) + r), units * *g, qty);
+        };
+        if (apart(s_net, s_gross, Decimal(1))) return line_rate_doubt(*s_net, *s_gross, rate);
+        if (per_units_ == 0 && !discount_ && price && price_g && !s_net && !s_gross && apart(price, price_g, qty))
+            return line_rate_doubt(*price, *price_g, rate);
+        return {};
     }
 
     // A value to hold against the bounds: beyond 10^26 money() itself refuses it.
@@ -1164,6 +1224,7 @@ private:
     bool pack_size_ = false;             // one of them is the pack's size
     std::vector<int> merged_rows_{};     // rows with a cell merged across the name and a further column
     std::vector<RowFacts> facts_{};         // of each line read, in order
+    std::vector<StatedFigure> charges_{};   // rows that bill a delivery or a service as a sum
     std::vector<QString> headings_{QString()};  // of the table's sections, the first one's often none
     bool after_heading_ = false;                // the row read last was a heading
     bool subtotals_ = false;                    // a part of the table closes with a subtotal of its own
@@ -1182,6 +1243,8 @@ private:
 };
 
 }  // namespace
+
+bool is_return(const ParsedLine& line) { return line.left_out && line.doubts.contains(RETURN_DOUBT); }
 
 std::vector<ParsedLine> _parse_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price) {
     return read_goods_table(rows, roles, start, vat_in_price, {}).lines;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/base/money.h"
+#include "app/importer/figures.h"
 
 namespace malvek {
 
@@ -123,9 +124,11 @@ int mark_sections(std::vector<ParsedLine>& lines, const std::vector<RowFacts>& f
     };
     std::optional<std::size_t> delivery;
     Decimal all[2], slack[2];
+    // a section without a priced line adds nothing to the delivery: it is no part of it
+    const bool all_priced = std::all_of(sums[1].begin(), sums[1].end(), [](const Decimal& s) { return !s.is_zero(); });
     for (int v = 0; v < 2; ++v) {
         for (std::size_t s = 0; s < m; ++s) all[v] += sums[v][s], slack[v] += slacks[v][s];
-        if (subtotals && confirmed(all[v], slack[v])) return 0;
+        if (subtotals && all_priced && confirmed(all[v], slack[v])) return 0;
     }
     for (std::size_t s = 0; s < m && !delivery; ++s)
         for (int v = 0; v < 2 && !delivery; ++v) {
@@ -250,6 +253,50 @@ int leave_out_deposits(std::vector<ParsedLine>& lines) {
         lines[k].doubts << DEPOSIT_DOUBT;
     }
     return int(found_at.size());
+}
+
+TakenBack take_out_credits(std::vector<ParsedLine>& lines, std::vector<StatedFigure>& stated) {
+    TakenBack out;
+    const auto is_credit = [](const ParsedLine& l) { return l.left_out && (is_return(l) || other_section_of(l)); };
+    const auto credits = std::count_if(lines.begin(), lines.end(), is_credit);
+    if (credits == 0) return out;
+    const LinesSums with = sums_of(lines);
+    // a credit whose sum is not known stays a line for the user to see
+    if (with.credits.size() != std::size_t(credits)) return out;
+    // what is taken back is the smaller part: a reading that gives more back than it delivers has
+    // the sections the wrong way round
+    Decimal delivered, back;
+    for (const LineSums& s : with.lines) delivered += s.gross;
+    for (const LineSums& s : with.credits) back += s.gross.copy_abs();
+    if (back >= delivered) return out;
+    LinesSums without = with;
+    without.credits.clear();
+    if (unexplained(stated, with).size() >= unexplained(stated, without).size()) return out;
+    std::vector<StatedFigure> taken;
+    std::size_t c = 0, w = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        ParsedLine& l = lines[k];
+        if (!is_credit(l)) {
+            if (w != k) lines[w] = std::move(l);
+            ++w;
+            continue;
+        }
+        const LineSums& s = with.credits[c++];
+        taken.push_back({StatedFigure::Kind::credit, s.gross, l.name, s.net});
+        if (const QString* section = other_section_of(l)) {
+            // its section's sum is no charge beside the goods either
+            const QString heading = *section;
+            stated.erase(std::remove_if(stated.begin(), stated.end(),
+                                        [&](const StatedFigure& f) { return f.kind == StatedFigure::Kind::charge && f.label == heading; }),
+                         stated.end());
+            ++out.sections;
+        } else {
+            ++out.returns;
+        }
+    }
+    lines.resize(w);
+    stated.insert(stated.begin(), taken.begin(), taken.end());
+    return out;
 }
 
 }  // namespace malvek

@@ -4,6 +4,7 @@
 
 #include "app/importer/parse_internals.h"
 
+#include <algorithm>
 #include <array>
 
 namespace malvek {
@@ -32,7 +33,7 @@ const QRegularExpression LINE_AMOUNT = rx(QStringLiteral("\\d[.,]\\d{2}(?!\\d)")
 // What one figure stands for, by the words beside it; VAT first: «Всего к оплате, в т.ч. НДС».
 // VAT added on top is worded «Кроме того НДС», «НДС сверху», «Начислено НДС».
 const QRegularExpression VAT_WORDS = rx(QStringLiteral(
-    "в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|сумма ндс|итого ндс|^ндс|сумма налога|"
+    "в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|^[^а-яё\\d]*включая ндс|сумма ндс|итого ндс|^ндс|сумма налога|"
     "(?:кроме того|начислен[а-яё]*)[:\\s]*(?:ндс|налог)|ндс[^\\n\\d]{0,20}сверху"));
 const QRegularExpression NET_WORDS = rx(QStringLiteral("без ндс|без налога|без учета ндс"));
 const QRegularExpression PAYABLE_WORDS = rx(QStringLiteral("к оплате|с ндс|с учетом ндс"));
@@ -41,8 +42,13 @@ const QRegularExpression PAYABLE_WORDS = rx(QStringLiteral("к оплате|с �
 // text, where the table's own header and goods stand too, only by those that name a total.
 const QRegularExpression ROW_TOTAL = rx(QStringLiteral("итог|всего|к оплате|ндс|сумма налога"));
 const QRegularExpression TEXT_TOTAL = rx(QStringLiteral(
-    "итог|всего|к оплате|в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|сумма ндс|сумма налога|^ндс|"
+    "итог|всего|к оплате|в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|^[^а-яё\\d]*включая ндс|сумма ндс|сумма налога|^ндс|"
     "(?:кроме того|начислен[а-яё]*)[:\\s]*(?:ндс|налог)|ндс[^\\n\\d]{0,20}сверху"));
+
+// A VAT stated as none where its amount stands: «В том числе НДС: Без НДС», «Сумма НДС: нет», «НДС: —».
+const QRegularExpression VAT_AMOUNT_WORDS =
+    rx(QStringLiteral("в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|^[^а-яё\\d]*включая ндс|сумма ндс|итого ндс|^ндс"));
+const QRegularExpression VAT_NONE = rx(QStringLiteral("^[\\s:(%\\d)]*(?:без\\s+(?:ндс|налога)|не\\s+облага|нет(?![а-яё])|[-—–]\\s*$)"));
 
 // Lines of the text looked at: a totals line is short.
 constexpr qsizetype TOTAL_LINE_MAX = 200;
@@ -108,6 +114,23 @@ std::optional<Decimal> _doc_vat_rate(const QString& text) {
     return known_rate((*vat / (*total - *vat) * Decimal(100)).to_integral(Rounding::HalfEven));
 }
 
+bool vat_stated_as_none(const QString& text) {
+    bool none = false;
+    const QString t = vat_named_short(lowered(text));
+    for (QStringView line_view : QStringView(t).split(u'\n')) {
+        if (line_view.size() > TOTAL_LINE_MAX || !line_view.contains(u"ндс")) continue;
+        const QString line = line_view.toString();
+        const auto word = VAT_AMOUNT_WORDS.match(line);
+        if (!word.hasMatch()) continue;
+        const QString rest = line.mid(word.capturedEnd());
+        // an amount stated is a VAT, whatever else the line says
+        const std::vector<MoneyAmount> amounts = money_amounts(rest, NumberForm::usual);
+        if (std::any_of(amounts.begin(), amounts.end(), [](const MoneyAmount& m) { return !m.value.is_zero(); })) return false;
+        none = none || found(VAT_NONE, rest);
+    }
+    return none;
+}
+
 std::vector<TotalFigure> text_totals(const QString& text, NumberForm form) {
     std::vector<TotalFigure> out;
     const QString t = lowered(text);
@@ -120,17 +143,9 @@ std::vector<TotalFigure> text_totals(const QString& text, NumberForm form) {
         const QString line = vat_named_short(kopecks_joined(line_view.toString()));
         const auto word = TEXT_TOTAL.match(line);
         if (!word.hasMatch()) continue;
-        const QRegularExpression& amount = amount_pattern(form);
         std::optional<Decimal> value;
-        auto it = amount.globalMatch(line, word.capturedEnd());
-        while (it.hasNext()) {
-            const auto m = it.next();
-            // a percentage is the rate, not an amount
-            if (m.capturedEnd() < line.size() && (line[m.capturedEnd()] == u'%' ||
-                                                  (m.capturedEnd() + 1 < line.size() && line[m.capturedEnd() + 1] == u'%')))
-                continue;
-            value = _num(m.captured(), form);
-        }
+        for (const MoneyAmount& m : money_amounts(line, form))
+            if (m.at >= word.capturedEnd()) value = m.value.copy_abs();
         if (!value || value->is_zero() || !is_amount(*value)) continue;
         out.push_back({*value, total_kind(line)});
     }

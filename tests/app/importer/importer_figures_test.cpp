@@ -400,3 +400,188 @@ TEST(StatedFigures, ADeliveryTimeIsNoRate) {
     ASSERT_EQ(d.lines.size(), 1u);
     EXPECT_EQ(d.lines[0].price_net, dec("2487.70"));
 }
+
+// Money in every form documents write it, in the table's cells and in the text below it: with
+// a dot, kopecks after a dash, thin, narrow and no-break spaces between the thousands, a sign or a
+// word of the currency after it, a sum a script left unrounded. Each is read and explained.
+TEST(StatedFigures, MoneyInEveryWrittenForm) {
+    struct Form {
+        const char* price;  // in the cell
+        const char* total;  // below the table
+    };
+    const Form forms[] = {
+        {"1450.5", "Итого: 1450.5"},
+        {"1 450,50", "Итого: 1 450,50"},
+        {"1 450-50", "Итого: 1 450-50"},
+        {"1\u2009450,50", "Итого: 1\u2009450,50"},
+        {"1\u202f450,50", "Итого: 1\u202f450,50"},
+        {"1\u00a0450,50", "Итого: 1\u00a0450,50"},
+        {"1 450,50 ₽", "Итого: 1 450,50 ₽"},
+        {"1 450,50 руб.", "Итого: 1 450,50 руб."},
+        {"1 450,50 р.", "Всего к оплате 1 450,50 р."},
+        {"1450.5000000000002", "Итого: 1450.4999999999998"},
+    };
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.total);
+        const ParsedDoc d = doc_of({cells({"Стартер", "1", f.price, f.price})}, f.total);
+        ASSERT_EQ(d.lines.size(), 1u);
+        EXPECT_EQ(d.lines[0].price(true), dec("1450.50"));
+        EXPECT_EQ(d.total_gross, dec("1450.50"));
+        EXPECT_EQ(unexplained_texts(d), QStringList());
+    }
+    // an amount in any of those forms that the lines do not explain is named
+    const ParsedDoc wrong = doc_of({cells({"Стартер", "1", "1 450,50", "1 450,50"})}, "Итого: 1 450,50\nК оплате: 1\u2009650-50 руб.");
+    EXPECT_EQ(unexplained_texts(wrong), QStringList({"К оплате 1\u00a0650,50 ₽ не объяснена строками"}));
+}
+
+// The figures decide whether the VAT is held within the prices or added on top; the words choose
+// only between readings the figures allow equally.
+TEST(StatedFigures, TheFiguresDecideTheVatWhateverItsWords) {
+    struct Case {
+        const char* what;
+        const char* below;
+        const char* net;
+        const char* gross;
+    };
+    const Case cases[] = {
+        // «В том числе НДС» under a VAT the figures put on top of the prices
+        {"«в том числе» on top", "Итого: 1 000,00\nВ том числе НДС: 220,00\nВсего к оплате: 1 220,00", "250.00", "305.00"},
+        {"«в т.ч.» on top, its rate named", "Итого 1 000,00\nв т.ч. НДС 22%: 220,00\nВсего к оплате: 1 220,00", "250.00", "305.00"},
+        // within, the rate given by the figures alone (its share 180,33 of 1 000,00 is 22 %'s)
+        {"a VAT of no rate, within", "Итого: 1 000,00\nВ том числе НДС: 180,33", "204.92", "250.00"},
+        // a seller of no VAT: the price is both
+        {"«В том числе НДС: Без НДС»", "Итого: 1 000,00\nВ том числе НДС: Без НДС\nВсего к оплате: 1 000,00", "250.00", "250.00"},
+        {"«НДС не облагается»", "Итого: 1 000,00\nНДС не облагается (ст. 346.11 НК РФ)", "250.00", "250.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParsedDoc d = doc_of({cells({"Фильтр салона", "4", "250,00", "1 000,00"})}, c.below);
+        ASSERT_EQ(d.lines.size(), 1u);
+        EXPECT_EQ(d.lines[0].price(false), dec(c.net));
+        EXPECT_EQ(d.lines[0].price(true), dec(c.gross));
+        EXPECT_TRUE(d.has_net);
+        EXPECT_EQ(unexplained_texts(d), QStringList());
+    }
+}
+
+// A line may state several figures, each under its own words: each is explained or named alone.
+TEST(StatedFigures, EachFigureOfALineUnderItsOwnWords) {
+    const ParsedDoc d = doc_of({cells({"Фильтр салона", "4", "250,00", "1 000,00"})},
+                               "Всего на сумму 1 000,00 в т.ч. НДС (22%) 180,33");
+    EXPECT_EQ(unexplained_texts(d), QStringList());
+    EXPECT_EQ(d.lines[0].price_net, dec("204.92"));
+    const ParsedDoc wrong = doc_of({cells({"Фильтр салона", "4", "250,00", "1 000,00"})},
+                                   "Всего на сумму 1 000,00, в т.ч. НДС 22% 150,00");
+    EXPECT_EQ(unexplained_texts(wrong), QStringList({"в т.ч. НДС 22% 150,00 ₽ не объяснена строками"}));
+
+    // a totals row whose label and its rate stand over the sum columns: the rate is no figure, the
+    // words say the one beside it is the VAT
+    const ParsedDoc row = doc_of({cells({"Фильтр салона", "4", "250,00", "1 000,00", "1 220,00"}),
+                                  cells({"", "", "Итого по документу:", "1 000,00", "1 220,00"}),
+                                  cells({"", "", "Включая НДС", "(22%):", "220,00"})},
+                                 "", cells({"Наименование", "Кол-во", "Цена", "Сумма без НДС", "Сумма с НДС"}));
+    EXPECT_EQ(row.total_net, dec("1000.00"));
+    EXPECT_EQ(unexplained_texts(row), QStringList());
+}
+
+// Numbers beside money that are no money — a count, a percent, a clause or a contract's number, a
+// date, a code of the seller, a column's number — are never named.
+TEST(StatedFigures, FiguresThatAreNoMoneyAreNeverNamed) {
+    const char* belows[] = {
+        "Итого: 1 000,00\nИтого позиций: 3",
+        "Итого: 1 000,00\nВсего мест 2, массой 14,5 кг",
+        "Итого: 1 000,00\nПени 0,1 % в день, скидка 5% не применяется",
+        "Итого: 1 000,00\nОплата в течение 5 банковских дней согласно п. 4.2 договора № 17 от 01.02.2025",
+        "Итого: 1 000,00\nНа основании ст. 168 НК РФ, раздел 3.1",
+        "Итого: 1 000,00\nИНН 7701234567 КПП 770101001 БИК 044525225",
+        "Итого: 1 000,00\nГарантия 12 месяцев, срок поставки 3 дня",
+        "Всего к оплате (9): 1 000,00",
+        "Итого: 1 000,00\nСтраница 1 из 2, лист 2, экз. 1",
+        "Итого: 1 000,00\nДата отгрузки 03.03.2025 12:30, тел. 8-800-555-35-35, д. 14, кв. 7",
+    };
+    for (const char* below : belows) {
+        SCOPED_TRACE(below);
+        const ParsedDoc d = doc_of({cells({"Фильтр салона", "4", "250,00", "1 000,00"})}, below);
+        EXPECT_EQ(unexplained_texts(d), QStringList());
+    }
+}
+
+// A delivery billed as a sum only, in a row of no quantity, is a charge the total counts, no goods.
+TEST(StatedFigures, AServiceRowOfASumOnlyIsACharge) {
+    const ParsedDoc d = doc_of({cells({"Аккумулятор 6СТ-60", "1", "8 950,00", "8 950,00"}),
+                                cells({"Организация доставки груза", "", "", "600,00"})},
+                               "Итого: 9 550,00\nБез НДС");
+    ASSERT_EQ(d.lines.size(), 1u);
+    EXPECT_EQ(d.lines[0].price(false), dec("8950.00"));
+    EXPECT_EQ(unexplained_texts(d), QStringList());
+}
+
+// What a document takes back from the payable (a return written with its minus, goods taken from
+// the buyer in part payment) is no receipt: where its figures are the payable's difference the
+// lines leave it out and say so; where they are not, it stays a line for the user to tick.
+TEST(StatedFigures, WhatTheDocumentTakesBackIsNoReceipt) {
+    const Row header = cells({"Наименование", "Кол-во", "Цена", "Сумма"});
+    const ParsedDoc netted = doc_of({cells({"Бампер передний", "1", "6 000,00", "6 000,00"}),
+                                     cells({"Фара противотуманная", "2", "1 500,00", "3 000,00"}),
+                                     cells({"Возврат: крыло переднее", "\u22121", "2 000,00", "\u22122 000,00"})},
+                                    "Итого: 7 000,00\nВ том числе НДС 22%: 1 262,30", header);
+    ASSERT_EQ(netted.lines.size(), 2u);
+    EXPECT_EQ(netted.lines[1].name, QStringLiteral("Фара противотуманная"));
+    EXPECT_EQ(unexplained_texts(netted), QStringList());
+    ASSERT_EQ(netted.warnings.size(), 1);
+    EXPECT_TRUE(netted.warnings[0].contains(QStringLiteral("вычитает из суммы к оплате"))) << netted.warnings[0].toStdString();
+
+    const ParsedDoc taken = doc_of({cells({"Аккумулятор 60 Ач", "2", "9 000,00", "18 000,00"}),
+                                    cells({"Итого отгружено:", "", "", "18 000,00"}),
+                                    cells({"Принято от покупателя в зачет стоимости (б/у аккумуляторы):", "", "", ""}),
+                                    cells({"Аккумулятор б/у 60 Ач", "2", "1 050,00", "2 100,00"}),
+                                    cells({"Итого принято в зачет:", "", "", "2 100,00"}),
+                                    cells({"Итого к оплате:", "", "", "15 900,00"}),
+                                    cells({"В том числе НДС (22%):", "", "", "2 867,21"})},
+                                   "", header);
+    ASSERT_EQ(taken.lines.size(), 1u);
+    EXPECT_EQ(taken.lines[0].name, QStringLiteral("Аккумулятор 60 Ач"));
+    EXPECT_EQ(taken.lines[0].price_net, dec("7377.05"));
+    EXPECT_EQ(unexplained_texts(taken), QStringList());
+
+    // the payable does not take the return back: it stays, unticked, and the review's sums say so
+    const ParsedDoc kept = doc_of({cells({"Бампер передний", "1", "6 000,00", "6 000,00"}),
+                                   cells({"Возврат: крыло переднее", "\u22121", "2 000,00", "\u22122 000,00"})},
+                                  "Итого: 6 000,00", header);
+    ASSERT_EQ(kept.lines.size(), 2u);
+    EXPECT_TRUE(kept.lines[1].left_out);
+    EXPECT_EQ(unexplained_texts(kept), QStringList());
+}
+
+// A line whose own figures contradict each other — its VAT is no reading of its rate and its sums,
+// or its two sums stand apart by another rate — carries a doubt; a line they reconcile has none.
+TEST(StatedFigures, ALineWhoseOwnFiguresContradictCarriesADoubt) {
+    const Row with_vat = cells({"Наименование", "Кол-во", "Цена", "Ставка НДС", "Сумма НДС", "Сумма"});
+    const Row two_sums = cells({"Наименование", "Кол-во", "Цена", "Ставка НДС", "Сумма без НДС", "Сумма с НДС"});
+    struct Case {
+        const char* what;
+        Row header, row;
+        const char* doubt;  // its start, or none
+    };
+    const Case cases[] = {
+        {"VAT on top of the sum", with_vat, cells({"Датчик", "2", "500,00", "22%", "220,00", "1 000,00"}), nullptr},
+        {"VAT within the sum", with_vat, cells({"Датчик", "2", "500,00", "22%", "180,33", "1 000,00"}), nullptr},
+        {"VAT of another rate", with_vat, cells({"Датчик", "2", "500,00", "22%", "300,00", "1 000,00"}), "НДС строки 300,00 ₽ не сходится со ставкой 22 %"},
+        {"sums of its rate", two_sums, cells({"Датчик", "2", "500,00", "22%", "1 000,00", "1 220,00"}), nullptr},
+        {"sums of another rate", two_sums, cells({"Датчик", "2", "500,00", "22%", "1 000,00", "1 300,00"}),
+         "Цена или сумма строки без НДС 1\u00a0000,00 ₽ и с НДС 1\u00a0300,00 ₽ не сходятся со ставкой 22 %"},
+        {"sums of rounded prices", two_sums, cells({"Свеча", "4", "320,83", "20%", "1 283,32", "1 540,00"}), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParsedDoc d = doc_of({c.row}, "", c.header);
+        ASSERT_EQ(d.lines.size(), 1u);
+        const QStringList& doubts = d.lines[0].doubts;
+        if (!c.doubt) {
+            EXPECT_TRUE(doubts.isEmpty()) << doubts.join(u';').toStdString();
+        } else {
+            ASSERT_EQ(doubts.size(), 1) << doubts.join(u';').toStdString();
+            EXPECT_TRUE(doubts[0].startsWith(QString::fromUtf8(c.doubt))) << doubts[0].toStdString();
+        }
+    }
+}

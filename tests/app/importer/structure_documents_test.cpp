@@ -157,12 +157,12 @@ TEST(StructureDocuments, ASectionBesideTheDeliveryStartsUntickedUnderItsHeading)
     }
     {
         SCOPED_TRACE("old cores accepted first; the payable total confirms the second section, less the first");
+        // the payable takes the old cores back: they are no receipt, and no line
         const ParsedDoc doc = parse("exchange.docx");
-        expect_lines(doc, {{"Стартер б/у (корпус)", "1", "1500", true},
-                           {"Генератор б/у (корпус)", "1", "2000", true},
-                           {"Стартер восстановленный 12 В 1,4 кВт", "1", "8900"},
+        expect_lines(doc, {{"Стартер восстановленный 12 В 1,4 кВт", "1", "8900"},
                            {"Генератор восстановленный 14 В 90 А", "1", "11400"}});
-        EXPECT_TRUE(doc.lines[0].doubts.join(u' ').contains(QStringLiteral("«Принято в обмен от покупателя (старые корпуса)»")));
+        EXPECT_TRUE(says(doc, "Строк, которые документ вычитает из суммы к оплате (возврат, зачёт), не загружено: 2"));
+        EXPECT_TRUE(unexplained(doc.stated, sums_of(doc.lines)).empty());
     }
     {
         SCOPED_TRACE("services charged beside the delivery, the total counting both: the goods under the header");

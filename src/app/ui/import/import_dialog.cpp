@@ -242,7 +242,11 @@ ImportDialog::SumsCheck ImportDialog::_sums_check() const {
     sums.has_net = doc.has_net;
     sums.has_gross = doc.has_gross;
     for (const ReviewRow& r : rows) {
-        if (!r.include) continue;
+        if (!r.include) {
+            // a return or another section's goods left unticked: the document may take it back
+            if (const auto c = credit_sums(r.line)) sums.credits.push_back(*c);
+            continue;
+        }
         const bool rounded = !r.price && (r.line.price_rounded(true) || r.line.price_rounded(false));
         sums.lines.push_back({money(as_decimal(r.qty) * _price(r, false)), money(as_decimal(r.qty) * _price(r, true)), line_slack(r.qty, rounded), r.line.vat_rate});
     }
@@ -263,10 +267,14 @@ ImportDialog::SumsCheck ImportDialog::_total_check() const {
         total = with_vat ? doc.total_gross : doc.total_net;
     }
     if (!total) return {QStringLiteral("В документе нет итоговой суммы — сумму строк сверить не с чем."), false};
-    Decimal lines, slack;
+    Decimal lines, slack, credits;
     for (const ReviewRow& r : rows) {
-        // a line the document itself gives as no receipt (a return, another section) counts once ticked
-        if (r.line.left_out && !r.include) continue;
+        // a line the document itself gives as no receipt (a return, another section) counts once
+        // ticked; unticked, the total may have it taken back
+        if (r.line.left_out && !r.include) {
+            if (const auto c = credit_sums(r.line)) credits += with_vat ? c->gross.copy_abs() : c->net.copy_abs();
+            continue;
+        }
         lines += money(as_decimal(r.qty) * _price(r, with_vat));
         slack += line_slack(r.qty, !r.price && r.line.price_rounded(with_vat));
     }
@@ -287,6 +295,13 @@ ImportDialog::SumsCheck ImportDialog::_total_check() const {
     if (!charges.is_zero() && (lines + charges - *total).copy_abs() <= slack)
         return {QStringLiteral("Сумма строк %1 ₽ и начислений %2 ₽ сходится с итогом документа.")
                     .arg(kopecks(lines), kopecks(charges)),
+                false, total};
+    // what the document takes back from the payable (a return, goods taken in part payment)
+    for (const StatedFigure& f : doc.stated)
+        if (f.kind == StatedFigure::Kind::credit) credits += with_vat ? f.value.copy_abs() : f.net.value_or(f.value).copy_abs();
+    if (!credits.is_zero() && (lines + charges - credits - *total).copy_abs() <= slack)
+        return {QStringLiteral("Сумма строк %1 ₽ за вычетом возвращённого %2 ₽ сходится с итогом документа.")
+                    .arg(kopecks(lines + charges), kopecks(credits)),
                 false, total};
     return {QStringLiteral("Сумма строк %1 ₽ не сходится с итогом документа %2 ₽ — проверьте строки")
                 .arg(kopecks(lines), kopecks(*total)),
