@@ -14,8 +14,8 @@
 #include <optional>
 
 #include "app/base/money.h"
-#include "app/importer/parse.h"
-#include "app/importer/reader_child.h"
+#include "app/importer/recognise/parse.h"
+#include "app/importer/read/reader_child.h"
 #include "app/store/storage.h"
 #include "app/ui/import/choose_item_dialog.h"
 #include "app/ui/import/import_dialog.h"

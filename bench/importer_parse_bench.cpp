@@ -12,8 +12,8 @@
 
 #include <clocale>
 
-#include "app/importer/parse.h"
-#include "app/importer/parse_internals.h"
+#include "app/importer/recognise/parse.h"
+#include "app/importer/recognise/parse_internals.h"
 #include "support/supplier_files.h"
 
 using namespace malvek;

@@ -1,7 +1,7 @@
 // Reading suppliers' PDF files: a two-page transfer document and a 20-page goods list of 600
 // rows, each beside `pdftotext -layout` of the same file; and pages of 100,000 tiny segments.
 
-#include "app/importer/readers.h"
+#include "app/importer/read/readers.h"
 
 #include <QGuiApplication>
 #include <QProcess>

@@ -17,8 +17,8 @@
 #include <memory>
 
 #include "app/documents/xlsx.h"
-#include "app/importer/docx_writer.h"
-#include "app/importer/readers.h"
+#include "app/importer/read/docx_writer.h"
+#include "app/importer/read/readers.h"
 
 using namespace malvek;
 

@@ -7,8 +7,8 @@
 #include <exception>
 
 #include "app/base/platform.h"
-#include "app/importer/reader_child.h"
-#include "app/importer/reader_frame.h"
+#include "app/importer/read/reader_child.h"
+#include "app/importer/read/reader_frame.h"
 #include "app/importer/records.h"
 
 using namespace malvek;

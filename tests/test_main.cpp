@@ -1,5 +1,5 @@
 #include "app/backup/secret_rounds.h"
-#include "app/importer/reader_child.h"
+#include "app/importer/read/reader_child.h"
 #include "app/ui/window/error_hook.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/importer/readers.h"
+#include "app/importer/read/readers.h"
 
 namespace malvek::bench {
 

@@ -1,7 +1,7 @@
 // The reading child's frame as the waiting side reads it: whatever bytes come, the reader takes them
 // or refuses them, and what it takes is exactly one frame, which written again gives those bytes.
 
-#include "app/importer/reader_frame.h"
+#include "app/importer/read/reader_frame.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // What the document readers give, as JSON: {"tables": [[[cell, ...], ...], ...], "text": "...", "hidden_rows": N}.
 
 #include "app/base/json.h"
-#include "app/importer/readers.h"
+#include "app/importer/read/readers.h"
 #include "app/importer/records.h"
 
 inline malvek::Json tables_json(const std::vector<malvek::Table>& tables) {

@@ -5,8 +5,8 @@
 // stated figures the lines leave unexplained, as the review names them.
 
 #include "app/base/json.h"
-#include "app/importer/figures.h"
-#include "app/importer/parse.h"
+#include "app/importer/recognise/figures.h"
+#include "app/importer/recognise/parse.h"
 
 inline malvek::Json json_price(const std::optional<malvek::Decimal>& v) {
     return v ? malvek::Json(v->to_string()) : malvek::Json();

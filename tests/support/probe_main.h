@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "app/base/json.h"
-#include "app/importer/reader_child.h"
+#include "app/importer/read/reader_child.h"
 #include "app/importer/records.h"
 
 inline void print_json_line(const malvek::Json& value) {

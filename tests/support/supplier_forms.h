@@ -3,7 +3,7 @@
 // Header rows of the common supplier forms, as the readers give them (a merged cell's text in its
 // first column only), for the importer's tests.
 
-#include "app/importer/readers.h"
+#include "app/importer/read/readers.h"
 
 namespace forms {
 

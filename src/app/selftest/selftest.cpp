@@ -9,8 +9,8 @@
 #include "app/base/whole_file.h"
 #include "app/documents/documents.h"
 #include "app/documents/order_xlsx.h"
-#include "app/importer/docx_writer.h"
-#include "app/importer/parse.h"
+#include "app/importer/read/docx_writer.h"
+#include "app/importer/recognise/parse.h"
 #include "app/model/models.h"
 #include "app/store/storage.h"
 

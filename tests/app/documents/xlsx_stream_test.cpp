@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/documents/output_file.h"
-#include "app/importer/readers.h"
+#include "app/importer/read/readers.h"
 #include "support/xlsx_probe.h"
 
 using namespace malvek;

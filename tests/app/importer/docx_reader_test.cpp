@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/importer/docx_writer.h"
-#include "app/importer/readers.h"
+#include "app/importer/read/docx_writer.h"
+#include "app/importer/read/readers.h"
 #include "app/importer/records.h"
 #include "support/doc_json.h"
 #include "support/zip_maker.h"

@@ -1,4 +1,4 @@
-#include "app/importer/docx_writer.h"
+#include "app/importer/read/docx_writer.h"
 
 #include <QTemporaryDir>
 #include <QXmlStreamReader>

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/importer/figures.h"
-#include "app/importer/parse.h"
-#include "app/importer/parse_internals.h"
+#include "app/importer/recognise/figures.h"
+#include "app/importer/recognise/parse.h"
+#include "app/importer/recognise/parse_internals.h"
 #include "support/supplier_forms.h"
 
 using namespace malvek;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/importer/parse.h"
-#include "app/importer/parse_internals.h"
+#include "app/importer/recognise/parse.h"
+#include "app/importer/recognise/parse_internals.h"
 
 using namespace malvek;
 

@@ -3,9 +3,9 @@
 #include <QTemporaryDir>
 
 #include "app/documents/xlsx.h"
-#include "app/importer/docx_writer.h"
-#include "app/importer/parse.h"
-#include "app/importer/parse_internals.h"
+#include "app/importer/read/docx_writer.h"
+#include "app/importer/recognise/parse.h"
+#include "app/importer/recognise/parse_internals.h"
 #include "support/supplier_forms.h"
 
 using namespace malvek;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/importer/parse_internals.h"
+#include "app/importer/recognise/parse_internals.h"
 #include "support/supplier_forms.h"
 
 using namespace malvek;

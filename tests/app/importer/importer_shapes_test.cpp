@@ -14,10 +14,10 @@
 #include <unistd.h>
 #endif
 
-#include "app/importer/figures.h"
-#include "app/importer/parse.h"
-#include "app/importer/parse_internals.h"
-#include "app/importer/readers.h"
+#include "app/importer/recognise/figures.h"
+#include "app/importer/recognise/parse.h"
+#include "app/importer/recognise/parse_internals.h"
+#include "app/importer/read/readers.h"
 #include "support/pdf_sketch.h"
 #include "support/zip_maker.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/importer/parse.h"
+#include "app/importer/recognise/parse.h"
 
 using namespace malvek;
 

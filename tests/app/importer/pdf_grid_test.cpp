@@ -1,8 +1,8 @@
-#include "app/importer/pdf/alignment.h"
-#include "app/importer/pdf/grid.h"
-#include "app/importer/pdf/row_rules.h"
-#include "app/importer/pdf/rulings.h"
-#include "app/importer/pdf/text_lines.h"
+#include "app/importer/read/pdf/alignment.h"
+#include "app/importer/read/pdf/grid.h"
+#include "app/importer/read/pdf/row_rules.h"
+#include "app/importer/read/pdf/rulings.h"
+#include "app/importer/read/pdf/text_lines.h"
 
 #include <cmath>
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/importer/parse.h"
-#include "app/importer/readers.h"
+#include "app/importer/recognise/parse.h"
+#include "app/importer/read/readers.h"
 #include "support/pdf_sketch.h"
 
 using namespace malvek;

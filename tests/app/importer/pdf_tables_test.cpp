@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "app/importer/parse.h"
-#include "app/importer/readers.h"
+#include "app/importer/recognise/parse.h"
+#include "app/importer/read/readers.h"
 
 using namespace malvek;
 

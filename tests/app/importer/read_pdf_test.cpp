@@ -1,6 +1,6 @@
-#include "app/importer/parse.h"
-#include "app/importer/pdf/pdf_file.h"
-#include "app/importer/readers.h"
+#include "app/importer/recognise/parse.h"
+#include "app/importer/read/pdf/pdf_file.h"
+#include "app/importer/read/readers.h"
 #include "app/importer/records.h"
 
 #include <QImage>

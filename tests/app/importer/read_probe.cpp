@@ -2,7 +2,7 @@
 // {"tables": [[[cell, ...], ...], ...], "text": "..."}, or {"error": "<sentence>"} and exit code 2 when
 // the file is refused.
 
-#include "app/importer/readers.h"
+#include "app/importer/read/readers.h"
 #include "support/doc_json.h"
 #include "support/probe_main.h"
 

@@ -1,4 +1,4 @@
-#include "app/importer/reader_frame.h"
+#include "app/importer/read/reader_frame.h"
 
 #include <QtEndian>
 

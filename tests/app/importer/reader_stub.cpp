@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "app/base/platform.h"
-#include "app/importer/reader_child.h"
-#include "app/importer/reader_frame.h"
+#include "app/importer/read/reader_child.h"
+#include "app/importer/read/reader_frame.h"
 
 using namespace malvek;
 

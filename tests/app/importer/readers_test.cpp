@@ -1,4 +1,4 @@
-#include "app/importer/readers.h"
+#include "app/importer/read/readers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,7 +16,7 @@
 
 #include "app/base/json.h"
 #include "app/base/worker.h"
-#include "app/importer/reader_child.h"
+#include "app/importer/read/reader_child.h"
 #include "app/importer/records.h"
 #include "support/doc_json.h"
 #include "support/zip_maker.h"

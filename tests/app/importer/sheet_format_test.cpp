@@ -1,4 +1,4 @@
-#include "app/importer/sheet_format.h"
+#include "app/importer/read/sheet_format.h"
 
 #include <gtest/gtest.h>
 

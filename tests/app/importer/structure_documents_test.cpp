@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/importer/figures.h"
-#include "app/importer/parse.h"
-#include "app/importer/parse_internals.h"
-#include "app/importer/reader_frame.h"
-#include "app/importer/readers.h"
+#include "app/importer/recognise/figures.h"
+#include "app/importer/recognise/parse.h"
+#include "app/importer/recognise/parse_internals.h"
+#include "app/importer/read/reader_frame.h"
+#include "app/importer/read/readers.h"
 #include "support/pdf_sketch.h"
 
 using namespace malvek;

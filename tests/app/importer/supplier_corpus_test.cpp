@@ -9,7 +9,7 @@
 #include <iostream>
 #include <map>
 
-#include "app/importer/readers.h"
+#include "app/importer/read/readers.h"
 #include "support/corpus/compare.h"
 
 using namespace malvek;

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "app/importer/reader_frame.h"
-#include "app/importer/readers.h"
+#include "app/importer/read/reader_frame.h"
+#include "app/importer/read/readers.h"
 
 using namespace malvek;
 

@@ -6,7 +6,7 @@
 #include <exception>
 #include <functional>
 
-#include "app/importer/readers.h"
+#include "app/importer/read/readers.h"
 #include "app/importer/records.h"
 #include "support/compound_file.h"
 #include "support/doc_json.h"

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/importer/parse.h"
-#include "app/importer/readers.h"
-#include "app/importer/xlsx_formulas.h"
+#include "app/importer/recognise/parse.h"
+#include "app/importer/read/readers.h"
+#include "app/importer/read/xlsx_formulas.h"
 #include "support/zip_maker.h"
 
 using namespace malvek;

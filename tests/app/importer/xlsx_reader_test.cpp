@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "app/documents/xlsx.h"
-#include "app/importer/ooxml.h"
-#include "app/importer/readers.h"
+#include "app/importer/read/ooxml.h"
+#include "app/importer/read/readers.h"
 #include "app/importer/records.h"
-#include "app/importer/sheet_limits.h"
+#include "app/importer/read/sheet_limits.h"
 #include "support/compound_file.h"
 #include "support/crafted_files.h"
 #include "support/doc_json.h"

@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "app/base/money.h"
-#include "app/importer/figures.h"
-#include "app/importer/parse.h"
-#include "app/importer/readers.h"
+#include "app/importer/recognise/figures.h"
+#include "app/importer/recognise/parse.h"
+#include "app/importer/read/readers.h"
 
 namespace corpus {
 

@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 #include "app/documents/xlsx.h"
-#include "app/importer/docx_writer.h"
+#include "app/importer/read/docx_writer.h"
 #include "support/corpus/layout.h"
 #include "support/zip_maker.h"
 

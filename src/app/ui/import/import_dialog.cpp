@@ -2,7 +2,7 @@
 
 #include "app/base/money.h"
 #include "app/base/text.h"
-#include "app/importer/figures.h"
+#include "app/importer/recognise/figures.h"
 #include "app/store/storage.h"
 #include "app/ui/import/import_texts.h"
 #include "app/ui/kit/asker.h"

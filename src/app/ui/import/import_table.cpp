@@ -2,7 +2,7 @@
 
 #include "app/ui/import/import_dialog.h"
 
-#include "app/importer/figures.h"
+#include "app/importer/recognise/figures.h"
 
 #include "app/base/money.h"
 #include "app/base/text.h"

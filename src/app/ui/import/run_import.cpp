@@ -3,8 +3,8 @@
 #include "app/ui/import/run_import.h"
 
 #include "app/base/worker.h"
-#include "app/importer/parse.h"
-#include "app/importer/reader_child.h"
+#include "app/importer/recognise/parse.h"
+#include "app/importer/read/reader_child.h"
 #include "app/store/storage.h"
 #include "app/ui/import/import_dialog.h"
 #include "app/ui/import/import_texts.h"

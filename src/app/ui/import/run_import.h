@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/importer/readers.h"
+#include "app/importer/read/readers.h"
 #include "app/importer/records.h"
 #include "app/stock/stock.h"
 #include "app/store/settings.h"

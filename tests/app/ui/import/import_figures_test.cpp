@@ -6,7 +6,7 @@
 
 #include <QLineEdit>
 
-#include "app/importer/parse.h"
+#include "app/importer/recognise/parse.h"
 #include "app/ui/import/run_import.h"
 #include "import_fixture.h"
 

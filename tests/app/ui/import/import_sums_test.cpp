@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/importer/parse.h"
+#include "app/importer/recognise/parse.h"
 #include "import_fixture.h"
 
 using namespace import_test;

@@ -18,9 +18,9 @@
 
 #include "app/base/worker.h"
 #include "app/documents/xlsx.h"
-#include "app/importer/docx_writer.h"
-#include "app/importer/parse.h"
-#include "app/importer/reader_child.h"
+#include "app/importer/read/docx_writer.h"
+#include "app/importer/recognise/parse.h"
+#include "app/importer/read/reader_child.h"
 #include "app/ui/import/run_import.h"
 #include "app/ui/window/error_hook.h"
 #include "import_fixture.h"

@@ -1,0 +1,503 @@
+// DOCX documents: the body's own paragraphs and tables, those inside content controls too, streamed
+// once. Table cells are laid on the
+// table's grid: each stands at the grid column where it starts, the columns it spans over are empty
+// (as a sheet's merged cells are), and a cell continuing a vertical merge stands as the cell the
+// merge starts with. What the body expands to is held to a budget while it streams.
+
+#include <QStringList>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "app/base/text.h"
+#include "app/importer/read/ooxml.h"
+#include "app/importer/read/readers.h"
+#include "app/importer/records.h"
+#include "app/importer/read/sheet_limits.h"
+
+namespace malvek {
+
+namespace {
+
+using ooxml::attr;
+
+using ooxml::is;
+
+// What a document may expand to: no more grid positions (table cells laid out, and paragraphs) than
+// a sheet of few stored cells may lay out, and sixteen characters for each of them. Vertical merges
+// count their text again in every row they cover. Counted while the body streams, so that a crafted
+// document is refused before it is read whole.
+class Budget {
+public:
+    void cells(long long n) {
+        if ((cells_ += n) > MAX_CELLS) refuse();
+    }
+    void chars(long long n) {
+        if ((chars_ += n) > MAX_CHARS) refuse();
+    }
+    // A change tracked and not accepted; `removed` where accepting it takes text away.
+    void change(bool removed) {
+        ++changes_;
+        removals_ += removed;
+    }
+    long long changes() const { return changes_; }
+    long long removals() const { return removals_; }
+
+private:
+    [[noreturn]] static void refuse() { throw ImportRefusal(unreadable_file_text()); }
+    inline static const long long MAX_CELLS = sheet_limits::grid_budget(0);
+    inline static const long long MAX_CHARS = 16 * MAX_CELLS;
+    long long cells_ = 0;
+    long long chars_ = 0;
+    long long changes_ = 0, removals_ = 0;
+};
+
+// Elements whose content Word shows in their place: content controls, custom XML, smart tags and
+// hyperlinks, around paragraphs and tables in the body and in cells, around rows and cells in a
+// table, and around runs in a paragraph.
+bool is_wrapper(const QXmlStreamReader& xml) {
+    return is(xml, u"sdt") || is(xml, u"sdtContent") || is(xml, u"customXml") || is(xml, u"smartTag") ||
+           is(xml, u"hyperlink");
+}
+
+// Tracked changes not accepted, read as the document shows once they are: what was inserted or
+// moved here in its place, what was deleted or moved away left out.
+bool is_inserted(const QXmlStreamReader& xml) { return is(xml, u"ins") || is(xml, u"moveTo"); }
+bool is_removed(const QXmlStreamReader& xml) { return is(xml, u"del") || is(xml, u"moveFrom"); }
+
+// Calls `take` for each child element of the current one, the content of wrappers as if it stood
+// in their place; `take` reads or skips the element it is given. A loop, not a descent: wrappers
+// nested a million deep take no stack.
+template <typename Take>
+void children(QXmlStreamReader& xml, Take&& take) {
+    long long depth = 0;  // wrappers entered
+    while (!xml.atEnd()) {
+        if (!xml.readNextStartElement()) {
+            if (depth-- == 0) return;  // the current element's end
+            continue;                   // a wrapper's
+        }
+        if (is_wrapper(xml)) ++depth;
+        else take();
+    }
+}
+
+// The character data of a <w:t>, counted as it comes.
+void text_of(QXmlStreamReader& xml, QString& out, Budget& budget) {
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType t = xml.readNext();
+        if (t == QXmlStreamReader::Characters) {
+            budget.chars(xml.text().size());
+            out += xml.text();
+        } else if (t == QXmlStreamReader::StartElement) {
+            xml.skipCurrentElement();
+        } else if (t == QXmlStreamReader::EndElement) {
+            return;
+        }
+    }
+}
+
+// Whether a paragraph's properties start a new page before it or end the page with it: a break
+// before it, or a section ending with it that is not continuous. `joined` is set where its mark
+// is deleted and not accepted yet: its text then runs on into the next paragraph's.
+bool breaks_page(QXmlStreamReader& xml, Budget& budget, bool& joined) {
+    bool page = false;
+    while (xml.readNextStartElement()) {
+        if (is(xml, u"rPr")) {
+            while (xml.readNextStartElement()) {
+                if (is_removed(xml) || is_inserted(xml)) {
+                    budget.change(is_removed(xml));
+                    joined = joined || is_removed(xml);
+                }
+                xml.skipCurrentElement();
+            }
+            continue;
+        }
+        if (is(xml, u"pageBreakBefore")) {
+            const QStringView v = attr(xml, u"val");
+            page = page || !(v == u"0" || v == u"false" || v == u"off");
+            xml.skipCurrentElement();
+        } else if (is(xml, u"sectPr")) {
+            bool continuous = false;
+            while (xml.readNextStartElement()) {
+                if (is(xml, u"type")) continuous = attr(xml, u"val") == u"continuous";
+                xml.skipCurrentElement();
+            }
+            page = page || !continuous;
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    return page;
+}
+
+void run_text(QXmlStreamReader& xml, QString& out, Budget& budget, bool* page_break) {
+    while (xml.readNextStartElement()) {
+        if (is(xml, u"t")) {
+            text_of(xml, out, budget);
+            continue;
+        }
+        const qsizetype before = out.size();
+        if (is(xml, u"tab") || is(xml, u"ptab")) out += u'\t';
+        else if (is(xml, u"cr")) out += u'\n';
+        else if (is(xml, u"br")) {
+            const QString type = attr(xml, u"type");
+            if (type.isEmpty() || type == u"textWrapping") out += u'\n';  // page and column breaks are no text
+            else if (type == u"page" && page_break) *page_break = true;
+        } else if (is(xml, u"noBreakHyphen")) out += u'-';
+        budget.chars(out.size() - before);
+        xml.skipCurrentElement();
+    }
+}
+
+// A paragraph's text, and whether it runs on into the next one (its mark deleted).
+struct ParagraphText {
+    QString text;
+    bool joined = false;
+};
+
+// The text of a <w:p>: its runs, those inside hyperlinks and other wrappers too, and those a tracked
+// change inserted, not those it deleted. `page_break`, when given, is set where the paragraph
+// breaks the page. Insertions nested in each other are walked as a wrapper is, in one loop.
+ParagraphText paragraph(QXmlStreamReader& xml, Budget& budget, bool* page_break = nullptr) {
+    ParagraphText out;
+    long long depth = 0;  // wrappers and insertions entered
+    while (!xml.atEnd()) {
+        if (!xml.readNextStartElement()) {
+            if (depth-- == 0) break;  // the paragraph's end
+            continue;
+        }
+        if (is_wrapper(xml)) {
+            ++depth;
+        } else if (is_inserted(xml)) {
+            budget.change(false);
+            ++depth;
+        } else if (is(xml, u"r")) {
+            run_text(xml, out.text, budget, page_break);
+        } else if (is(xml, u"pPr")) {
+            const bool page = breaks_page(xml, budget, out.joined);
+            if (page_break) *page_break = page || *page_break;
+        } else {
+            if (is_removed(xml)) budget.change(true);
+            xml.skipCurrentElement();
+        }
+    }
+    return out;
+}
+
+bool is_blank(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return is_space(c.unicode()); });
+}
+
+// Paragraphs as lines, a paragraph whose mark a change deleted running on into the next. The last
+// line's text is appended to where it runs on, never copied, and whether it holds any text is
+// kept as it grows: a run of joined paragraphs costs what its text does.
+class ParagraphLines {
+public:
+    explicit ParagraphLines(QStringList& lines) : lines_(lines) {}
+
+    void add(const ParagraphText& p) {
+        const bool blank = is_blank(p.text);
+        if (joins_next_ && !lines_.isEmpty()) {
+            lines_.back() += p.text;
+            last_blank_ = last_blank_ && blank;
+        } else {
+            lines_ << p.text;
+            last_blank_ = blank;
+        }
+        joins_next_ = p.joined;
+    }
+    // A table ends the run: the next paragraph begins a line of its own.
+    void break_run() { joins_next_ = false; }
+    // Whether the last line holds only white space.
+    bool last_blank() const { return last_blank_; }
+
+private:
+    QStringList& lines_;
+    bool joins_next_ = false;  // the last paragraph's mark is deleted
+    bool last_blank_ = true;
+};
+
+long long count_of(QStringView v) {
+    bool ok = false;
+    const long long n = v.toLongLong(&ok);
+    return ok ? std::clamp(n, 0LL, 1LL << 20) : 0;
+}
+
+enum class Merge { None, Restart, Continue };
+
+struct GridCell {
+    long long span = 1;
+    Merge merge = Merge::None;
+    QString text;
+};
+
+struct GridRow {
+    long long before = 0;  // grid columns left free before the first cell
+    std::vector<GridCell> cells;
+    bool deleted = false;  // a tracked change deletes the row
+};
+
+// Where a cell stands on the grid, given twice and differently, would put its text in one column or
+// another: neither is surely what the document shows.
+template <typename T>
+void set_once(std::optional<T>& slot, T value, const char* element) {
+    if (slot && *slot != value)
+        refuse(open_failed_text(QStringLiteral("в таблице документа разметка ячейки задана дважды по-разному, и неясно, "
+                                               "какая из них верна.")),
+               QStringLiteral("w:%1 given twice with different values").arg(QLatin1String(element)));
+    slot = value;
+}
+
+// Cell properties may come in more than one <w:tcPr>: `span` and `merge` keep what each said.
+void read_cell_props(QXmlStreamReader& xml, std::optional<long long>& span, std::optional<Merge>& merge) {
+    while (xml.readNextStartElement()) {
+        if (is(xml, u"gridSpan")) set_once(span, std::max(1LL, count_of(attr(xml, u"val"))), "gridSpan");
+        else if (is(xml, u"vMerge"))
+            set_once(merge, attr(xml, u"val") == u"restart" ? Merge::Restart : Merge::Continue, "vMerge");
+        xml.skipCurrentElement();
+    }
+}
+
+// Tables nested in a cell deeper than this are not read: layouts nest a table or two.
+constexpr int kNesting = 8;
+
+// The tables of the document as they are read, those nested in cells too, and their row lines.
+struct Tables {
+    Budget& budget;
+    std::vector<Table> tables{};
+    std::vector<TableInfo> info{};
+    std::vector<QStringList> lines{};  // each table's row lines
+    int depth = 0;
+    long long emptied_rows = 0;
+};
+
+void read_table(QXmlStreamReader& xml, Tables& out);
+
+GridCell read_cell(QXmlStreamReader& xml, Tables& out) {
+    Budget& budget = out.budget;
+    GridCell cell;
+    QStringList paragraphs;
+    ParagraphLines joined(paragraphs);
+    std::optional<long long> span;
+    std::optional<Merge> merge;
+    children(xml, [&] {
+        if (is(xml, u"tcPr")) read_cell_props(xml, span, merge);
+        else if (is(xml, u"p")) joined.add(paragraph(xml, budget));
+        // a goods table laid inside a layout table's cell is a table of its own
+        else if (is(xml, u"tbl") && out.depth < kNesting) read_table(xml, out);
+        else xml.skipCurrentElement();
+    });
+    cell.span = span.value_or(1);
+    cell.merge = merge.value_or(Merge::None);
+    budget.chars(std::max<qsizetype>(paragraphs.size() - 1, 0));
+    cell.text = paragraphs.join(u'\n');
+    return cell;
+}
+
+// A <w:tr>, its grid positions counted as its cells come.
+GridRow read_row(QXmlStreamReader& xml, Tables& out) {
+    Budget& budget = out.budget;
+    GridRow row;
+    std::optional<long long> before;
+    children(xml, [&] {
+        if (is(xml, u"trPr")) {
+            while (xml.readNextStartElement()) {
+                if (is(xml, u"gridBefore")) {
+                    const long long n = count_of(attr(xml, u"val"));
+                    set_once(before, n, "gridBefore");
+                    budget.cells(n);
+                } else if (is(xml, u"ins") || is(xml, u"del")) {
+                    budget.change(is(xml, u"del"));
+                    row.deleted = row.deleted || is(xml, u"del");
+                }
+                xml.skipCurrentElement();
+            }
+            row.before = before.value_or(0);
+        } else if (is(xml, u"tc")) {
+            row.cells.push_back(read_cell(xml, out));
+            budget.cells(row.cells.back().span);
+        } else {
+            xml.skipCurrentElement();
+        }
+    });
+    return row;
+}
+
+// Where a physical cell stands on the grid of one row: columns [first, end) hold cell `id`.
+struct Place {
+    long long first = 0;
+    long long end = 0;
+    size_t id = 0;
+};
+
+// Reads a <w:tbl> into its rows of cell texts, one text per grid position up to the row's last cell,
+// and its cells wider than one grid column into its spans; it takes its place among `out`'s tables
+// where it begins, before the tables nested in it.
+void read_table(QXmlStreamReader& xml, Tables& out) {
+    Budget& budget = out.budget;
+    const size_t at = out.tables.size();
+    out.tables.emplace_back();
+    out.info.emplace_back();
+    out.lines.emplace_back();
+    ++out.depth;
+    std::vector<CellSpan> spans;
+    QStringList lines;
+    std::vector<QString> texts;  // by cell identity
+    std::vector<Place> above;
+    Table table;
+    children(xml, [&] {
+        if (!is(xml, u"tr")) {
+            xml.skipCurrentElement();
+            return;
+        }
+        const long long removals = budget.removals();
+        GridRow gr = read_row(xml, out);
+        if (gr.deleted)
+            for (GridCell& c : gr.cells) c.text.clear();
+        std::vector<Place> places;
+        long long col = gr.before;
+        for (GridCell& c : gr.cells) {
+            size_t id = texts.size();
+            if (c.merge == Merge::Continue) {
+                // the places of a row are in grid order: the last one starting at or before `col`
+                const auto it = std::upper_bound(above.begin(), above.end(), col,
+                                                 [](long long c, const Place& p) { return c < p.first; });
+                if (it != above.begin() && col < std::prev(it)->end) id = std::prev(it)->id;
+            }
+            if (id == texts.size()) texts.push_back(std::move(c.text));
+            else budget.chars(texts[id].size());  // the merge's text once more
+            places.push_back({col, col + c.span, id});
+            col += c.span;
+        }
+        // one physical cell once per row: several continuations under one wide cell give it once
+        Row row(static_cast<size_t>(col));
+        for (size_t i = 0, j = 0; i < places.size(); i = j) {
+            for (j = i + 1; j < places.size() && places[j].id == places[i].id;) ++j;
+            row[size_t(places[i].first)] = _cell(texts[places[i].id]);
+            if (const long long cols = places[j - 1].end - places[i].first; cols > 1)
+                spans.push_back({int(table.size()), int(places[i].first), int(cols)});
+        }
+        lines << row_line(row);
+        // a row that reads empty only because changes took its text away: the review says so
+        if (budget.removals() > removals && lines.back().isEmpty()) ++out.emptied_rows;
+        table.push_back(std::move(row));
+        above = std::move(places);
+    });
+    --out.depth;
+    out.tables[at] = std::move(table);
+    out.info[at].spans = std::move(spans);
+    out.lines[at] = std::move(lines);
+}
+
+size_t width_of(const Table& t) {
+    size_t w = 0;
+    for (const Row& r : t) w = std::max(w, r.size());
+    return w;
+}
+
+// A table that goes on after a page break as a table of its own, as generators write a long one:
+// its rows go under those of the table before it, when nothing but the break and empty
+// paragraphs stands between them and both are as wide. Tables nested in it stay where they are.
+bool join_continued(Tables& out, size_t before, size_t next) {
+    if (out.tables[before].empty() || out.tables[next].empty()) return false;
+    if (width_of(out.tables[before]) != width_of(out.tables[next])) return false;
+    Table& into = out.tables[before];
+    const int offset = int(into.size());
+    for (CellSpan s : out.info[next].spans) {
+        s.row += offset;
+        out.info[before].spans.push_back(s);
+    }
+    for (Row& r : out.tables[next]) into.push_back(std::move(r));
+    out.lines[before] << out.lines[next];
+    out.tables.erase(out.tables.begin() + qsizetype(next));
+    out.info.erase(out.info.begin() + qsizetype(next));
+    out.lines.erase(out.lines.begin() + qsizetype(next));
+    return true;
+}
+
+// The paragraphs of a header or footer part (a letterhead: the seller's name and details), those in
+// its tables too, as lines of text: never goods.
+QStringList part_lines(ooxml::Package& package, const QString& member, Budget& budget) {
+    QStringList lines;
+    ParagraphLines joined(lines);
+    package.parse(member, [&](QXmlStreamReader& xml) {
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement || !is(xml, u"p")) continue;
+            budget.cells(1);
+            budget.chars(1);
+            joined.add(paragraph(xml, budget));
+        }
+    });
+    QStringList out;
+    for (const QString& line : lines)
+        if (!trim(line).isEmpty()) out << line;
+    return out;
+}
+
+// The header and footer parts of the main document, each once, in the order the document names them.
+std::pair<QStringList, QStringList> header_footer_lines(ooxml::Package& package, const QString& main, Budget& budget) {
+    std::pair<QStringList, QStringList> out;
+    QStringList seen;
+    for (const ooxml::Relation& rel : package.relations(main)) {
+        const bool header = ooxml::is_type(rel, u"header");
+        if ((!header && !ooxml::is_type(rel, u"footer")) || seen.contains(rel.target) || !package.contains(rel.target))
+            continue;
+        seen << rel.target;
+        (header ? out.first : out.second) << part_lines(package, rel.target, budget);
+    }
+    return out;
+}
+
+}  // namespace
+
+DocContent _read_docx(const QString& path) {
+    ooxml::Package package(path);
+    DocContent out;
+    Budget budget;
+    QStringList lines;
+    Tables tables{budget};
+    // the last top-level table while only empty paragraphs follow it, and whether one breaks the page
+    std::optional<size_t> last_table;
+    bool page_break = false;
+    const QString main = package.main_part(QStringLiteral("word/document.xml"));
+    auto [header_lines, footer_lines] = header_footer_lines(package, main, budget);
+    lines << header_lines;
+    ParagraphLines joined(lines);
+    package.parse(main, [&](QXmlStreamReader& xml) {
+        if (!xml.readNextStartElement()) return;  // w:document
+        while (xml.readNextStartElement()) {
+            if (!is(xml, u"body")) {
+                xml.skipCurrentElement();
+                continue;
+            }
+            children(xml, [&] {
+                if (is(xml, u"p")) {
+                    budget.cells(1);
+                    budget.chars(1);  // its line break
+                    joined.add(paragraph(xml, budget, &page_break));
+                    if (!joined.last_blank()) last_table.reset();
+                } else if (is(xml, u"tbl")) {
+                    const size_t at = tables.tables.size();
+                    read_table(xml, tables);
+                    joined.break_run();
+                    const bool alone = at == tables.tables.size() - 1;  // nothing nested in it
+                    if (!(last_table && page_break && alone && join_continued(tables, *last_table, at))) last_table = at;
+                    page_break = false;
+                } else {
+                    xml.skipCurrentElement();
+                }
+            });
+        }
+    });
+    out.tables = std::move(tables.tables);
+    out.table_info = std::move(tables.info);
+    for (const QStringList& l : tables.lines) lines << l;
+    lines << footer_lines;
+    out.text = lines.join(u'\n');
+    out.tracked_changes = budget.changes();
+    out.emptied_rows = tables.emptied_rows;
+    return out;
+}
+
+}  // namespace malvek

@@ -1,0 +1,797 @@
+#include "app/importer/recognise/figures.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <QSet>
+#include <utility>
+
+#include "app/base/money.h"
+#include "app/base/text.h"
+#include "app/importer/recognise/parse_internals.h"
+
+namespace malvek {
+
+namespace {
+
+using Kind = StatedFigure::Kind;
+
+// The words of a line of figures, on its lower-cased text. A line's kind is only where to look
+// first: each figure is believed by its arithmetic alone.
+const QRegularExpression TOTAL_WORDS = rx(QStringLiteral("итог|всего|к оплате|на сумму|сумма по документу"));
+const QRegularExpression DISCOUNT_WORDS = rx(QStringLiteral("^[\\d.\\s]*(?:сумма\\s+)?скидк"));
+const QRegularExpression CHARGE_WORDS = rx(QStringLiteral(
+    "^[\\d.\\s]*(?:стоимость\\s+|услуги?\\s+)?(?:доставк|упаковк|тар[аы](?![а-яё])|транспортн|погрузк|экспедир)"));
+const QRegularExpression COUNT = rx(QStringLiteral("всего\\s+наименований\\s*:?\\s*(\\d+)"));
+// VAT added to the lines' sum, however an accounting program words it
+const QRegularExpression VAT_ON_TOP = rx(QStringLiteral("(?:кроме того|сверху|начислен)[^\\n]{0,30}(?:ндс|налог)|"
+                                                        "(?:ндс|налог)[^\\n]{0,30}(?:кроме того|сверху|начислен)"));
+const QRegularExpression ROUBLES_KOPECKS = rx(QStringLiteral(
+    "(\\d(?:[\\d \\x{00A0}]*\\d)?)\\s*(?:руб(?:л[а-яё]*)?\\.?|р\\.)\\s*(\\d{1,2})\\s*коп(?:[а-яё]*)?\\.?"),
+    true);
+
+// The roubles and the kopecks of a table's two money columns as its text line gives them
+const QRegularExpression SPLIT_KOPECKS = rx(QStringLiteral("(?<![\\d,.])(\\d{1,3}(?:[ \\x{00A0}]\\d{3})*|\\d+)\\s+(\\d{2})\\s*$"));
+
+// Lines of the text looked at: a line of figures is short.
+constexpr qsizetype FIGURE_LINE_MAX = 200;
+constexpr qsizetype LABEL_MAX = 60;
+// Figures held against each other; a document states a few, and a page's total each page.
+constexpr std::size_t PAIRED_MOST = 24;
+constexpr int ROUNDS = 3;
+// Charges held against a total in any combination; a document states one or two.
+constexpr std::size_t CHARGES_COMBINED = 4;
+
+const std::array<int, 6> RATES = {5, 7, 10, 18, 20, 22};
+
+// ---- the sum in words ----
+
+struct NumberWord {
+    const char16_t* word;
+    long long value;
+    bool scale;
+};
+const std::array<NumberWord, 46> NUMBER_WORDS = {{
+    {u"ноль", 0, false},         {u"один", 1, false},          {u"одна", 1, false},         {u"одно", 1, false},
+    {u"два", 2, false},          {u"две", 2, false},           {u"три", 3, false},          {u"четыре", 4, false},
+    {u"пять", 5, false},         {u"шесть", 6, false},         {u"семь", 7, false},         {u"восемь", 8, false},
+    {u"девять", 9, false},       {u"десять", 10, false},       {u"одиннадцать", 11, false}, {u"двенадцать", 12, false},
+    {u"тринадцать", 13, false},  {u"четырнадцать", 14, false}, {u"пятнадцать", 15, false},  {u"шестнадцать", 16, false},
+    {u"семнадцать", 17, false},  {u"восемнадцать", 18, false}, {u"девятнадцать", 19, false}, {u"двадцать", 20, false},
+    {u"тридцать", 30, false},    {u"сорок", 40, false},        {u"пятьдесят", 50, false},   {u"шестьдесят", 60, false},
+    {u"семьдесят", 70, false},   {u"восемьдесят", 80, false},  {u"девяносто", 90, false},   {u"сто", 100, false},
+    {u"двести", 200, false},     {u"триста", 300, false},      {u"четыреста", 400, false},  {u"пятьсот", 500, false},
+    {u"шестьсот", 600, false},   {u"семьсот", 700, false},     {u"восемьсот", 800, false},  {u"девятьсот", 900, false},
+    {u"тысяча", 1000, true},     {u"тысячи", 1000, true},      {u"тысяч", 1000, true},      {u"миллион", 1000000, true},
+    {u"миллиона", 1000000, true}, {u"миллионов", 1000000, true},
+}};
+
+std::optional<NumberWord> number_word(QStringView w) {
+    for (const NumberWord& n : NUMBER_WORDS)
+        if (w == QStringView(n.word)) return n;
+    return std::nullopt;
+}
+
+// ---- the figures of the text ----
+
+// What stands before a figure, as the review names it: its words without the colon, nor the comma
+// that parts them from the figure before on the same line.
+QString label_of(const QString& line, qsizetype amount_at) {
+    QString l = squeeze_ws(line.left(amount_at)).trimmed();
+    while (!l.isEmpty() && (l.startsWith(u',') || l.startsWith(u';') || l.startsWith(u'.'))) l = l.mid(1).trimmed();
+    while (!l.isEmpty() && (l.endsWith(u':') || l.endsWith(u'-') || l.endsWith(u'—') || l.endsWith(u'='))) l = l.chopped(1).trimmed();
+    if (l.size() > LABEL_MAX) l = l.left(LABEL_MAX).trimmed() + QStringLiteral("…");
+    return l;
+}
+
+// The money amounts of a line (or of one label's part of it): how many, the last, and where the
+// first starts.
+struct Amounts {
+    int count = 0;
+    std::optional<Decimal> last{};
+    qsizetype first_at = -1;
+};
+Amounts amounts_of(const std::vector<MoneyAmount>& found_on_line) {
+    Amounts out;
+    for (const MoneyAmount& m : found_on_line) {
+        if (out.first_at < 0) out.first_at = m.at;
+        out.last = m.value;
+        ++out.count;
+    }
+    return out;
+}
+Amounts amounts_of(const QString& line, NumberForm form) { return amounts_of(money_amounts(line, form)); }
+
+// A line that is one amount alone: the figure of the words on the line before it.
+bool amount_alone(const QString& line, const Amounts& a) {
+    if (a.count != 1) return false;
+    for (QChar c : line)
+        if (c.isLetter() && c != u'р' && c != u'у' && c != u'б') return false;
+    return true;
+}
+
+// The rouble's word written after an amount («руб.», «рублей», «р.»): its end, else `at`.
+qsizetype after_currency(const QString& line, qsizetype at) {
+    qsizetype k = at;
+    while (k < line.size() && is_space(line[k].unicode())) ++k;
+    qsizetype w = k;
+    while (w < line.size() && line[w].isLetter()) ++w;
+    const QString word = lowered(line.mid(k, w - k));
+    if (word.isEmpty() || !(word == QStringLiteral("р") || word.startsWith(QStringLiteral("руб")))) return at;
+    return w < line.size() && line[w] == u'.' ? w + 1 : w;
+}
+
+// Whether a text holds a word of two letters or more: a column's «X» between amounts labels none.
+bool holds_word(QStringView text) {
+    int run = 0;
+    for (QChar c : text) {
+        run = c.isLetter() ? run + 1 : 0;
+        if (run >= 2) return true;
+    }
+    return false;
+}
+
+// One label's part of a line of figures: its words and the amounts after them.
+struct Part {
+    QString text;
+    std::vector<MoneyAmount> amounts;  // where they stand in `text`
+};
+
+// A line of several labels, each with its amount («Всего наименований 6, на сумму 25 472,01 руб.,
+// в т.ч. НДС 4 593,31 руб.»), in its parts; a line whose amounts follow one another with no
+// words between them (a totals row's columns) is one part, its last amount the figure.
+std::vector<Part> parts_of(const QString& line, const std::vector<MoneyAmount>& amounts) {
+    std::vector<Part> out;
+    qsizetype from = 0;
+    std::vector<MoneyAmount> run;
+    for (std::size_t i = 0; i < amounts.size(); ++i) {
+        run.push_back(amounts[i]);
+        const bool last = i + 1 == amounts.size();
+        const qsizetype words_from = after_currency(line, amounts[i].end);
+        const qsizetype upto = last ? line.size() : amounts[i + 1].at;
+        const bool labelled = !last && holds_word(QStringView(line).mid(words_from, std::max<qsizetype>(0, upto - words_from)));
+        if (!last && !labelled) continue;
+        Part p{line.mid(from, (last ? line.size() : words_from) - from), {}};
+        for (MoneyAmount m : run) {
+            m.at -= from;
+            m.end -= from;
+            p.amounts.push_back(m);
+        }
+        out.push_back(std::move(p));
+        run.clear();
+        from = words_from;
+    }
+    return out;
+}
+
+}  // namespace
+
+// The roubles in words, the kopecks in words or in digits.
+std::optional<Decimal> amount_in_words(const QString& lowered_line) {
+    const qsizetype roubles_at = lowered_line.indexOf(QStringLiteral("рубл"));
+    if (roubles_at < 0) return std::nullopt;
+    const auto words_of = [](QStringView part) {
+        QStringList out;
+        QString w;
+        for (QChar c : part) {
+            if (c.isLetter()) w += c;
+            else if (!w.isEmpty()) out << w, w.clear();
+            if (c.isDigit()) out << QStringLiteral("#");  // a digit among the words ends them
+        }
+        if (!w.isEmpty()) out << w;
+        return out;
+    };
+    // the number's words just before «рублей», read from their start
+    const QStringList before = words_of(QStringView(lowered_line).left(roubles_at));
+    qsizetype first = before.size();
+    while (first > 0 && number_word(before[first - 1])) --first;
+    if (first == before.size()) return std::nullopt;
+    long long total = 0, group = 0;
+    for (qsizetype k = first; k < before.size(); ++k) {
+        const NumberWord n = *number_word(before[k]);
+        if (n.scale) {
+            total += std::max(group, 1LL) * n.value;
+            group = 0;
+        } else {
+            group += n.value;
+        }
+    }
+    total += group;
+    // the kopecks after it
+    long long kopecks = 0;
+    const QStringView after = QStringView(lowered_line).mid(roubles_at);
+    const qsizetype kop_at = after.indexOf(QStringLiteral("коп"));
+    if (kop_at > 0) {
+        const QStringView part = after.left(kop_at);
+        QString digits;
+        for (QChar c : part)
+            if (c.isDigit()) digits += c;
+        if (!digits.isEmpty() && digits.size() <= 2) {
+            kopecks = digits.toLongLong();
+        } else {
+            for (const QString& w : words_of(part))
+                if (const auto n = number_word(w); n && !n->scale) kopecks += n->value;
+        }
+    }
+    if (kopecks > 99) return std::nullopt;
+    return Decimal(total) + Decimal(kopecks) / Decimal(100);
+}
+
+
+void vat_on_top_if_explained(std::vector<ParsedLine>& lines, const std::vector<StatedFigure>& stated, bool words_say_within) {
+    if (lines.empty() || std::none_of(stated.begin(), stated.end(), [](const StatedFigure& f) { return f.kind == Kind::vat; }))
+        return;
+    // lines that give both prices, or a rate of their own, say their VAT themselves
+    for (const ParsedLine& l : lines)
+        if (l.vat_rate || (l.price_net && l.price_gross && *l.price_net != *l.price_gross)) return;
+    // a reading whose prices are one column taken as both already explains a VAT stated on top of
+    // them when the totals are net + VAT = payable; the lines' own prices with VAT are still the
+    // net ones with it on top
+    const bool one_price = std::all_of(lines.begin(), lines.end(), [](const ParsedLine& l) {
+        return l.left_out || !l.price_net || !l.price_gross || *l.price_net == *l.price_gross;
+    });
+    const std::size_t left_now = unexplained(stated, sums_of(lines)).size();
+    if ((!one_price || words_say_within) && left_now == 0) return;
+    // the rate the VAT's own words name first: another may explain the figures only by chance
+    std::vector<int> rates(RATES.begin(), RATES.end());
+    std::stable_partition(rates.begin(), rates.end(), [&](int r) {
+        const QRegularExpression named(QStringLiteral("(?<!\\d)%1\\s*%").arg(r));
+        return std::any_of(stated.begin(), stated.end(),
+                           [&](const StatedFigure& f) { return f.kind == Kind::vat && f.label.contains(named); });
+    });
+    for (int r : rates) {
+        const Decimal factor = Decimal(1) + Decimal(r) / Decimal(100);
+        std::vector<ParsedLine> on_top = lines;
+        for (ParsedLine& l : on_top) {
+            if (!l.price_net && !l.price_gross) continue;
+            if (!l.price_net) l.price_net = l.price_gross, l.net_rounded = l.gross_rounded;
+            l.price_gross = money(*l.price_net * factor);
+            l.gross_rounded = true;
+            if (!l.sum_net) l.sum_net = l.sum_gross;
+            l.sum_gross.reset();
+        }
+        // on top where it explains every VAT stated and more of the figures than the reading had
+        // (a document may state one the lines never explain: a count of lines it got wrong)
+        const std::vector<StatedFigure> left = unexplained(stated, sums_of(on_top));
+        if (std::any_of(left.begin(), left.end(), [](const StatedFigure& f) { return f.kind == Kind::vat; })) continue;
+        if (left.size() < left_now || (left.empty() && one_price && !words_say_within)) {
+            lines = std::move(on_top);
+            return;
+        }
+    }
+}
+
+namespace {
+
+// The figures of a text, each value once (a total printed twice is one figure).
+class Figures {
+public:
+    void add(StatedFigure f) {
+        if (f.value.is_zero() || !is_amount(f.value)) return;
+        const QString key = (f.kind == Kind::count ? u'#' : u'=') + f.value.reduce().to_string();
+        if (seen_.contains(key)) return;
+        seen_.insert(key);
+        out_.push_back(std::move(f));
+    }
+    // The last ones that are held against the lines: the document's own totals end it.
+    std::vector<StatedFigure> take() {
+        keep_last_figures(out_);
+        return std::move(out_);
+    }
+
+private:
+    std::vector<StatedFigure> out_;
+    QSet<QString> seen_;
+};
+
+// Whether a line may hold a figure's words: most lines are goods and hold none of these stems.
+bool may_hold_figure(QStringView line) {
+    static const std::array<const char16_t*, 14> STEMS = {u"итог", u"всего", u"оплат", u"ндс", u"налог", u"сумм",
+                                                          u"скидк", u"доставк", u"упаковк", u"тар", u"транспорт",
+                                                          u"погрузк", u"экспедир", u"рубл"};
+    // lowered letter by letter into a buffer of the line's length: no case folding per stem
+    std::array<char16_t, FIGURE_LINE_MAX> low{};
+    const qsizetype n = std::min<qsizetype>(line.size(), FIGURE_LINE_MAX);
+    for (qsizetype i = 0; i < n; ++i) low[std::size_t(i)] = lower_letter(line[i].unicode());
+    const QStringView v(low.data(), n);
+    return std::any_of(STEMS.begin(), STEMS.end(), [&](const char16_t* s) { return v.contains(QStringView(s)); });
+}
+
+// ---- the arithmetic ----
+
+bool near(const Decimal& a, const Decimal& b, const Decimal& slack) { return (a - b).copy_abs() <= slack; }
+
+// An amount in whole kopecks; the store's amounts stay far below the bound.
+long long kopecks_of(const Decimal& v) {
+    static const Decimal bound = Decimal::from_parts(false, 1, 17);
+    const Decimal k = (v * Decimal(100)).to_integral(Rounding::HalfEven);
+    if (k.copy_abs() >= bound) return k.is_signed() ? -100000000000000000LL : 100000000000000000LL;
+    return k.to_long_long();
+}
+
+// An amount with its kopecks always written: «12 300,00».
+QString with_kopecks(const Decimal& v) {
+    QString s = fmt_money(v);
+    if (!s.contains(u',')) s += QStringLiteral(",00");
+    return s;
+}
+
+class Explainer {
+public:
+    Explainer(const std::vector<StatedFigure>& stated, const LinesSums& sums) : stated_(stated), sums_(sums) {
+        for (const LineSums& l : sums.lines) {
+            net_ += l.net;
+            gross_ += l.gross;
+            slack_ += l.slack;
+            if (l.rate) by_rate_[l.rate->to_string()] += l.gross - l.net;
+        }
+        slack_ += Decimal::from_parts(false, 1, -2);
+        vat_slack_ = slack_ + line_slack(Decimal(static_cast<long long>(sums.lines.size())), true);
+        both_ = sums.has_net && sums.has_gross && gross_ != net_;
+        // VAT is added on top of net prices only, and held within gross ones only
+        if (sums.has_net || !sums.has_gross) bases_.push_back({net_, true});
+        if (sums.has_gross && !(sums.has_net && gross_ == net_)) bases_.push_back({gross_, false});
+        // a total may count the credits less: what was shipped less what was taken back
+        for (const LineSums& c : sums.credits) {
+            credit_net_ += c.net;
+            credit_gross_ += c.gross;
+            slack_ += c.slack;
+        }
+        credits_ = sums.credits.size();
+        for (const StatedFigure& f : stated)
+            if (f.kind == Kind::credit) {
+                credit_gross_ += f.value;
+                credit_net_ += f.net.value_or(f.value);
+                ++credits_;
+            }
+        if (credits_ > 0)
+            for (std::size_t b = 0, n = bases_.size(); b < n; ++b)
+                bases_.push_back({bases_[b].first - (bases_[b].second ? credit_net_ : credit_gross_), bases_[b].second});
+        for (const StatedFigure& f : stated) {
+            // a discount is taken off however it is written, with its minus or without
+            if (f.kind == Kind::discount) discounts_ += f.value.copy_abs();
+            if (f.kind == Kind::charge) charge_values_.push_back(f.value), charge_nets_.push_back(f.net.value_or(f.value));
+        }
+        charge_sums_ = charge_sums(charge_values_);
+        charge_net_sums_ = charge_sums(charge_nets_);  // the same combinations, in the same order
+        for (std::size_t i = 0; i < stated.size(); ++i)
+            if (stated[i].kind == Kind::vat) vats_.push_back(i);
+        // lines of one rate put the same rate on the charges their total holds
+        if (both_)
+            for (int r : RATES)
+                if (near(gross_ - net_, money(net_ * Decimal(r) / Decimal(100)), vat_slack_)) {
+                    lines_rate_ = Decimal(r);
+                    break;
+                }
+        done_.assign(stated.size(), false);
+        side_.assign(stated.size(), Side::unknown);
+    }
+
+    std::vector<StatedFigure> run() {
+        for (std::size_t i = 0; i < stated_.size(); ++i) {
+            const StatedFigure& f = stated_[i];
+            // the goods counted, or the goods and what was taken back
+            if (f.kind == Kind::count)
+                done_[i] = f.value == Decimal(static_cast<long long>(sums_.lines.size())) ||
+                           (credits_ > 0 && f.value == Decimal(static_cast<long long>(sums_.lines.size() + credits_)));
+            else if (f.kind == Kind::total || f.kind == Kind::vat) by_lines(i);
+        }
+        for (int round = 0; round < ROUNDS && by_each_other(); ++round) {
+        }
+        // the payable total is the whole document's: never a part of its lines
+        const auto payable = last_total();
+        for (std::size_t i = 0; i < stated_.size(); ++i)
+            if (!done_[i] && (stated_[i].kind == Kind::total || stated_[i].kind == Kind::vat) && i != payable) by_segment(i);
+        // a discount, a charge or a credit is a term of the payable's equation: the payable is what is named
+        for (std::size_t i = 0; i < stated_.size(); ++i)
+            if (stated_[i].kind == Kind::discount || stated_[i].kind == Kind::charge || stated_[i].kind == Kind::credit)
+                done_[i] = true;
+        std::vector<StatedFigure> out;
+        for (std::size_t i = 0; i < stated_.size(); ++i)
+            if (!done_[i]) out.push_back(stated_[i]);
+        return out;
+    }
+
+    // After run: the known rates of which a stated VAT is the share held within the lines' gross
+    // sum (less the credits, with charges) or within an explained total.
+    std::vector<int> rates_within() const {
+        std::vector<Decimal> totals;
+        for (const auto& [b, net] : bases_)
+            if (!net)
+                for (const Decimal& c : charge_sums_) totals.push_back(b + c);
+        for (std::size_t i = 0; i < stated_.size(); ++i)
+            if (done_[i] && stated_[i].kind == Kind::total && side_[i] == Side::gross) totals.push_back(stated_[i].value);
+        std::vector<int> out;
+        for (const StatedFigure& f : stated_) {
+            if (f.kind != Kind::vat) continue;
+            for (int r : RATES) {
+                const Decimal rate(r);
+                const bool held = std::any_of(totals.begin(), totals.end(), [&](const Decimal& t) {
+                    return near(f.value, money(t * rate / (Decimal(100) + rate)), vat_slack_);
+                });
+                if (held && std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
+            }
+        }
+        return out;
+    }
+
+private:
+    // Which of the charges a total counts: a delivery row of the table is in its «Итого», the
+    // packing stated under it only in the payable. Of a few, every combination; of more (a service
+    // or a deposit on many rows), none or all of them.
+    static std::vector<Decimal> charge_sums(const std::vector<Decimal>& charges) {
+        std::vector<Decimal> out;
+        if (charges.size() <= CHARGES_COMBINED) {
+            const unsigned all = (1U << charges.size()) - 1;
+            for (unsigned mask = 0; mask <= all; ++mask) {
+                Decimal sum;
+                for (std::size_t c = 0; c < charges.size(); ++c)
+                    if (mask & (1U << c)) sum += charges[c];
+                out.push_back(sum);
+            }
+            return out;
+        }
+        Decimal sum;
+        for (const Decimal& c : charges) sum += c;
+        return {Decimal(0), sum};
+    }
+
+    std::optional<std::size_t> last_total() const {
+        for (std::size_t i = stated_.size(); i-- > 0;)
+            if (stated_[i].kind == Kind::total) return i;
+        return std::nullopt;
+    }
+
+    void mark(Kind k) {
+        for (std::size_t i = 0; i < stated_.size(); ++i)
+            if (stated_[i].kind == k) done_[i] = true;
+    }
+
+    // A total the lines make, with the discounts and charges, or with a stated VAT on top of net
+    // prices; a VAT the two sums' difference makes, or a rate of net prices on top or held within
+    // gross ones.
+    void by_lines(std::size_t i) {
+        const Decimal& v = stated_[i].value;
+        for (const auto& [b, net] : bases_)
+            for (int d = 0; d < 2; ++d)
+                for (std::size_t c = 0; c < charge_sums_.size(); ++c) {
+                    if (d && discounts_.is_zero()) continue;
+                    const Decimal made = b - (d ? discounts_ : Decimal(0)) + (net ? charge_net_sums_[c] : charge_sums_[c]);
+                    bool hit = near(v, made, slack_);
+                    // lines of both prices carry their own VAT: only that one goes on top, and the
+                    // same rate of the charges beside them
+                    bool vat_on_top = false;
+                    for (std::size_t n = 0; n < vats_.size() && !hit && net; ++n)
+                        if (const std::size_t k = vats_[n]; k != i && near(v, made + stated_[k].value, vat_slack_) &&
+                            (!both_ || near(stated_[k].value, gross_ - net_, vat_slack_) ||
+                             (!charge_sums_[c].is_zero() && lines_vat_of(made, stated_[k].value)))) {
+                            hit = vat_on_top = true;
+                            done_[k] = true;
+                        }
+                    if (!hit) continue;
+                    done_[i] = true;
+                    side_[i] = net && !vat_on_top ? Side::net : Side::gross;
+                    if (d) mark(Kind::discount);
+                    if (!charge_sums_[c].is_zero()) mark(Kind::charge);
+                    return;
+                }
+        // the VAT of lines that give both prices, whatever words or column state it, less the credits'
+        if (both_ && (near(v, gross_ - net_, vat_slack_) ||
+                      (credits_ > 0 && near(v, (gross_ - credit_gross_) - (net_ - credit_net_), vat_slack_)))) {
+            done_[i] = true;
+            return;
+        }
+        // and with the VAT of the charges that give both sums of their own
+        for (std::size_t c = 0; both_ && c < charge_sums_.size(); ++c)
+            if (charge_net_sums_[c] != charge_sums_[c] &&
+                near(v, (gross_ + charge_sums_[c]) - (net_ + charge_net_sums_[c]), vat_slack_)) {
+                done_[i] = true;
+                return;
+            }
+        // what was taken back, as its own subtotal states it
+        if (stated_[i].kind == Kind::total && credits_ > 0 &&
+            (near(v, credit_net_, slack_) || near(v, credit_gross_, slack_))) {
+            done_[i] = true;
+            return;
+        }
+        if (stated_[i].kind != Kind::vat) return;
+        // the VAT of one rate, where the lines state theirs
+        for (const auto& [rate, vat] : by_rate_)
+            if (!vat.is_zero() && near(v, vat, vat_slack_)) {
+                done_[i] = true;
+                return;
+            }
+        // the lines' rate on top of them with the charges their total counts, or held within both
+        if (both_) {
+            for (std::size_t c = 0; c < charge_sums_.size(); ++c) {
+                if (charge_sums_[c].is_zero()) continue;
+                if (lines_vat_of(net_ + charge_net_sums_[c], v) || lines_vat_within(gross_ + charge_sums_[c], v)) {
+                    done_[i] = true;
+                    return;
+                }
+            }
+            return;
+        }
+        for (const auto& [b, net] : bases_)
+            for (const Decimal& c : charge_sums_)
+                for (int r : RATES) {
+                    const Decimal rate(r), made = b + c;
+                    const Decimal vat = net ? made * rate / Decimal(100) : made * rate / (Decimal(100) + rate);
+                    if (near(v, money(vat), vat_slack_)) {
+                        done_[i] = true;
+                        return;
+                    }
+                }
+    }
+
+    // Whether `vat` is a known rate of a total: held within it where the lines' prices hold VAT, on
+    // top of it where they are without; lines that give both prices say their own rate.
+    bool vat_of_total(std::size_t e, const Decimal& vat) const {
+        const Decimal& total = stated_[e].value;
+        if (side_[e] == Side::unknown) return false;
+        const bool within = side_[e] == Side::gross;
+        if (both_) return within ? lines_vat_within(total, vat) : lines_vat_of(total, vat);
+        for (int r : RATES) {
+            const Decimal rate(r);
+            if (near(vat, money(within ? total * rate / (Decimal(100) + rate) : total * rate / Decimal(100)), vat_slack_))
+                return true;
+        }
+        return false;
+    }
+
+    // Whether `vat` is the lines' own rate on top of `made`.
+    bool lines_vat_of(const Decimal& made, const Decimal& vat) const {
+        return lines_rate_ && near(vat, money(made * *lines_rate_ / Decimal(100)), vat_slack_);
+    }
+    // Whether `vat` is the lines' own rate held within `made`.
+    bool lines_vat_within(const Decimal& made, const Decimal& vat) const {
+        return lines_rate_ && near(vat, money(made * *lines_rate_ / (Decimal(100) + *lines_rate_)), vat_slack_);
+    }
+
+    // A figure that an explained total and another figure make: the total before a discount, the
+    // total with its VAT, a VAT between two totals. Gives whether any was explained.
+    bool by_each_other() {
+        bool any = false;
+        const std::size_t n = std::min(stated_.size(), PAIRED_MOST);
+        const std::size_t from = stated_.size() - n;  // the last ones: the document's own totals
+        for (std::size_t i = from; i < stated_.size(); ++i) {
+            if (done_[i] || stated_[i].kind == Kind::count) continue;
+            const Decimal& v = stated_[i].value;
+            for (std::size_t e = from; e < stated_.size() && !done_[i]; ++e) {
+                if (e == i || !done_[e] || stated_[e].kind != Kind::total) continue;
+                for (std::size_t x = from; x < stated_.size(); ++x) {
+                    // a total and a discount or a charge, or the VAT the lines explain
+                    if (x == i || x == e || stated_[x].kind == Kind::count || stated_[x].kind == Kind::total) continue;
+                    if (stated_[x].kind == Kind::vat && !done_[x]) continue;
+                    const Decimal& ev = stated_[e].value;
+                    const Decimal& xv = stated_[x].value;
+                    if (near(v, ev + xv, vat_slack_) || near(v, ev - xv, vat_slack_)) {
+                        done_[i] = done_[x] = true;
+                        // a VAT added makes a total with it, one taken off a total without it
+                        side_[i] = stated_[x].kind != Kind::vat ? side_[e] : near(v, ev + xv, vat_slack_) ? Side::gross : Side::net;
+                        any = true;
+                        break;
+                    }
+                }
+            }
+        }
+        // a VAT of a known rate of an explained total: on top of a net one, held within a gross one
+        for (std::size_t i = from; i < stated_.size(); ++i) {
+            if (done_[i] || stated_[i].kind != Kind::vat) continue;
+            for (std::size_t e = from; e < stated_.size(); ++e)
+                if (done_[e] && stated_[e].kind == Kind::total && vat_of_total(e, stated_[i].value)) {
+                    done_[i] = any = true;
+                    break;
+                }
+        }
+        // a VAT between two explained totals: the one without it and the one with it
+        for (std::size_t i = from; i < stated_.size(); ++i) {
+            if (done_[i] || stated_[i].kind != Kind::vat) continue;
+            for (std::size_t a = from; a < stated_.size() && !done_[i]; ++a)
+                for (std::size_t b = a + 1; b < stated_.size(); ++b)
+                    if (done_[a] && done_[b] && stated_[a].kind == Kind::total && stated_[b].kind == Kind::total &&
+                        near(stated_[i].value, (stated_[b].value - stated_[a].value).copy_abs(), vat_slack_)) {
+                        done_[i] = any = true;
+                        break;
+                    }
+        }
+        return any;
+    }
+
+    // A total of some lines one after another: a page's total, a sum carried to the next page.
+    void by_segment(std::size_t i) {
+        const long long want = kopecks_of(stated_[i].value);
+        // a page's lines are few: their rounding stays within a rouble
+        const long long tolerance = std::min<long long>(kopecks_of(slack_), 100);
+        // the lines' net sums, their gross ones, and the VAT between where they give both
+        for (std::size_t kind = 0; kind < prefix_.size(); ++kind) {
+            if (kind == 0 && !(sums_.has_net || !sums_.has_gross)) continue;
+            if (kind == 1 && !sums_.has_gross) continue;
+            if (kind == 2 && !both_) continue;
+            if (prefix_[kind].empty()) {
+                prefix_[kind].reserve(sums_.lines.size() + 1);
+                prefix_[kind].push_back(0);
+                for (const LineSums& l : sums_.lines)
+                    prefix_[kind].push_back(prefix_[kind].back() +
+                                            kopecks_of(kind == 0 ? l.net : kind == 1 ? l.gross : l.gross - l.net));
+            }
+            // the sums only grow: a start for every end is found by halving
+            const std::vector<long long>& p = prefix_[kind];
+            for (std::size_t j = 1; j < p.size(); ++j) {
+                const auto it = std::lower_bound(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(j), p[j] - want - tolerance);
+                if (it != p.begin() + static_cast<std::ptrdiff_t>(j) && *it <= p[j] - want + tolerance) {
+                    done_[i] = true;
+                    side_[i] = kind == 0 ? Side::net : kind == 1 ? Side::gross : Side::unknown;
+                    return;
+                }
+            }
+        }
+    }
+
+    const std::vector<StatedFigure>& stated_;
+    const LinesSums& sums_;
+    Decimal net_, gross_, slack_, vat_slack_, discounts_;
+    Decimal credit_net_, credit_gross_;  // what the credits come to, without and with VAT
+    std::size_t credits_ = 0;            // lines left out as credits and credits stated
+    std::vector<Decimal> charge_values_;  // each charge stated, in the document's order
+    std::vector<Decimal> charge_sums_;    // the sums of those a total may count, none first
+    std::vector<Decimal> charge_nets_, charge_net_sums_;  // the same without VAT, where a charge gives it
+    std::vector<std::size_t> vats_;       // where the VAT figures stand among those stated
+    std::optional<Decimal> lines_rate_;   // the one rate of lines that give both prices
+    bool both_ = false;  // the lines give two prices that differ: their VAT is theirs
+    std::vector<std::pair<Decimal, bool>> bases_;  // a sum of the lines, and whether it is net
+    std::map<QString, Decimal> by_rate_;  // the lines' VAT by their own rate
+    std::vector<bool> done_;
+    // of each total explained: whether the sum that makes it is without VAT or with it
+    enum class Side { unknown, net, gross };
+    std::vector<Side> side_;
+    std::array<std::vector<long long>, 3> prefix_{};  // net, gross, VAT: the lines' running sums
+};
+
+}  // namespace
+
+QString kopecks_joined(const QString& line) {
+    if (!line.contains(QStringLiteral("коп"), Qt::CaseInsensitive)) return line;
+    QString out = line;
+    return out.replace(ROUBLES_KOPECKS, QStringLiteral("\\1,\\2"));
+}
+
+namespace {
+
+// The figure of one label's part of a line: by its words a total, a VAT, a discount or a charge,
+// its amount the last one; words whose amount stands on the next line leave it pending.
+void figures_of_part(const Part& part, Figures& out, std::optional<StatedFigure>& pending) {
+    const QString& line = part.text;
+    const QString low = vat_named_short(lowered(line));
+    const bool total = found(TOTAL_WORDS, low);
+    const TotalKind said = total_kind(low);
+    const bool vat = said == TotalKind::vat || found(VAT_ON_TOP, low);
+    const bool discount = !total && found(DISCOUNT_WORDS, low);
+    const bool charge = !total && !discount && found(CHARGE_WORDS, low);
+    const bool words = low.contains(QStringLiteral("рубл"));
+    if (!total && !vat && !discount && !charge && !words) return;
+    if (total) {
+        if (const auto m = COUNT.match(low); m.hasMatch())
+            out.add({Kind::count, Decimal(m.captured(1).toLongLong()), QStringLiteral("Всего наименований")});
+    }
+    const Amounts a = amounts_of(part.amounts);
+    // a discount or a charge stands alone on its line; a goods row holds more figures
+    if ((discount || charge) && a.count != 1) return;
+    // a sum written in words states that sum: the digits among its words are its kopecks
+    // («… рубля 18 копеек»), no figure of their own
+    const auto in_words = words ? amount_in_words(low) : std::nullopt;
+    if (total || vat || discount || charge) {
+        const Kind k = vat && said != TotalKind::gross ? Kind::vat
+                       : discount                       ? Kind::discount
+                       : charge                         ? Kind::charge
+                                                        : Kind::total;
+        if (in_words) out.add({k, *in_words, k == Kind::total ? QStringLiteral("Сумма прописью") : label_of(line, a.first_at)});
+        else if (a.last) out.add({k, *a.last, label_of(line, a.first_at)});
+        // the words on a line of their own, their amount on the next
+        else pending = StatedFigure{k, Decimal(0), label_of(line, line.size())};
+    } else if (in_words) {
+        out.add({Kind::total, *in_words, QStringLiteral("Сумма прописью")});
+    }
+}
+
+}  // namespace
+
+std::vector<StatedFigure> stated_figures(const QString& text, NumberForm form, const std::vector<TotalFigure>& table_totals,
+                                        bool split_kopecks) {
+    Figures out;
+    std::optional<StatedFigure> pending;  // a line of words whose amount may stand on the next
+    for (QStringView line_view : QStringView(text).split(u'\n')) {
+        if (line_view.size() > FIGURE_LINE_MAX || trim(line_view.toString()).isEmpty()) continue;
+        QString line = kopecks_joined(line_view.toString());
+        if (split_kopecks) line.replace(SPLIT_KOPECKS, QStringLiteral("\\1,\\2"));
+        if (pending) {
+            StatedFigure f = *std::exchange(pending, std::nullopt);
+            if (const Amounts a = amounts_of(line, form); amount_alone(line, a)) {
+                f.value = *a.last;
+                out.add(std::move(f));
+                continue;
+            }
+        }
+        if (!may_hold_figure(line)) continue;
+        const std::vector<MoneyAmount> amounts = money_amounts(line, form);
+        // a sum in words is the line's one figure: the digits among its words are its kopecks
+        const bool words = line.contains(QStringLiteral("рубл"), Qt::CaseInsensitive);
+        const std::vector<Part> parts =
+            words || amounts.size() < 2 ? std::vector<Part>{{line, amounts}} : parts_of(line, amounts);
+        for (const Part& p : parts) figures_of_part(p, out, pending);
+    }
+    for (const TotalFigure& t : table_totals)
+        out.add({t.kind == TotalKind::vat ? Kind::vat : Kind::total, t.value,
+                  t.kind == TotalKind::vat ? QStringLiteral("НДС") : QStringLiteral("Итого")});
+    return out.take();
+}
+
+// A credit's sums: its own, else its count (a return's, written with its minus) times its prices.
+std::optional<LineSums> credit_sums(const ParsedLine& l) {
+    if (!l.left_out || !(is_return(l) || other_section_of(l))) return std::nullopt;
+    Decimal qty = l.qty;
+    if (!l.unread_qty.isEmpty()) {
+        const auto q = _num(l.unread_qty);
+        if (!q || !is_quantity(*q)) return std::nullopt;
+        qty = q->copy_abs();
+    }
+    if (qty.is_zero() || (!l.price_net && !l.price_gross)) return std::nullopt;
+    const Decimal net = money(qty * l.price(false)), gross = money(qty * l.price(true));
+    return LineSums{net, gross, line_slack(qty, l.price_rounded(false) || l.price_rounded(true)), l.vat_rate};
+}
+
+LinesSums sums_of(const std::vector<ParsedLine>& lines) {
+    LinesSums out;
+    out.lines.reserve(lines.size());
+    for (const ParsedLine& l : lines) {
+        if (const auto c = credit_sums(l)) {
+            out.credits.push_back(*c);
+            continue;
+        }
+        if (l.left_out || !l.unread_qty.isEmpty()) continue;
+        out.has_net = out.has_net || l.price_net.has_value();
+        out.has_gross = out.has_gross || l.price_gross.has_value();
+        out.lines.push_back({money(l.qty * l.price(false)), money(l.qty * l.price(true)),
+                             line_slack(l.qty, l.price_rounded(false) || l.price_rounded(true)), l.vat_rate});
+    }
+    return out;
+}
+
+std::vector<StatedFigure> unexplained(const std::vector<StatedFigure>& stated, const LinesSums& sums) {
+    if (stated.empty()) return {};
+    return Explainer(stated, sums).run();
+}
+
+std::optional<Decimal> rate_held_within(const std::vector<StatedFigure>& stated, const LinesSums& sums) {
+    if (!sums.has_gross || std::none_of(stated.begin(), stated.end(), [](const StatedFigure& f) { return f.kind == Kind::vat; }))
+        return std::nullopt;
+    Explainer e(stated, sums);
+    e.run();
+    const std::vector<int> rates = e.rates_within();
+    if (rates.size() != 1) return std::nullopt;
+    return Decimal(rates.front());
+}
+
+QString product_doubt(const Decimal& product, const Decimal& own_sum) {
+    return QStringLiteral("Количество × цена %1 ₽ не равно сумме строки в документе %2 ₽ — проверьте")
+                                     .arg(with_kopecks(product), with_kopecks(own_sum));
+}
+
+QString line_vat_doubt(const Decimal& vat, const Decimal& rate) {
+    return QStringLiteral("НДС строки %1 ₽ не сходится со ставкой %2 % и суммой строки — проверьте цену и НДС")
+        .arg(with_kopecks(vat), fmt_num(rate));
+}
+
+QString line_rate_doubt(const Decimal& net, const Decimal& gross, const Decimal& rate) {
+    return QStringLiteral("Цена или сумма строки без НДС %1 ₽ и с НДС %2 ₽ не сходятся со ставкой %3 % — проверьте")
+        .arg(with_kopecks(net), with_kopecks(gross), fmt_num(rate));
+}
+
+QString unexplained_text(const StatedFigure& figure, int lines) {
+    if (figure.kind == Kind::count)
+        return QStringLiteral("%1 %2, а строк в таблице %3").arg(figure.label, fmt_num(figure.value)).arg(lines);
+    const QString label = figure.label.isEmpty() ? QStringLiteral("Сумма") : figure.label;
+    return QStringLiteral("%1 %2 ₽ не объяснена строками").arg(label, with_kopecks(figure.value));
+}
+
+}  // namespace malvek

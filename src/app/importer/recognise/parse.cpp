@@ -1,0 +1,631 @@
+#include "app/importer/recognise/parse.h"
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <new>
+
+#include "app/base/money.h"
+#include "app/importer/recognise/figures.h"
+#include "app/importer/recognise/parse_internals.h"
+
+namespace malvek {
+
+namespace {
+
+const QString NO_GOODS = QStringLiteral(
+    "Не нашёл в документе таблицу товаров (с колонками «Наименование», «Количество», «Цена»). Если это скан — "
+    "попросите у поставщика PDF из учётной программы или Excel.");
+const QRegularExpression KOPECKS_HEADER = rx(QStringLiteral("(?<![а-яё])коп(?:\\.|ейк[аи]?|еек)?(?![а-яё])"));
+const QRegularExpression ROUBLES_HEADER = rx(QStringLiteral("(?<![а-яё])руб(?:\\.|л[а-яё]*)?(?![а-яё])"));
+const QString NO_SUPPLIER = QStringLiteral("Поставщик не найден — впишите вручную.");
+const QString NO_TITLE = QStringLiteral("Номер документа не найден — впишите вручную.");
+const QString NO_QTY = QStringLiteral("Строк без количества: %1 — впишите количество в таблице или снимите галочку.");
+const QString HIDDEN = QStringLiteral("Скрытых строк в файле не загружено: %1");
+const QString DOUBTS = QStringLiteral("Строк с сомнительными числами: %1 — они выделены оранжевым, проверьте их.");
+const QString ENGLISH = QStringLiteral("Числа в документе записаны по-английски (1,234.50) и прочитаны так.");
+const QString NOT_GOODS = QStringLiteral("Строк групп и итогов не загружено: %1");
+const QString ZERO_QTY = QStringLiteral("Строк с количеством 0 (не отгружено) не загружено: %1");
+const QString RETURNS = QStringLiteral(
+    "Строк возврата или с минусом в количестве: %1 — они не отмечены и в приход не войдут, пока вы их не отметите.");
+const QString ONLY_RETURNS = QStringLiteral(
+    "Это возврат товара — в документе нет ни одной строки прихода, загружать на склад нечего.");
+const QString CORRECTION_TEXT = QStringLiteral(
+    "Это корректировочный документ — он исправляет уже полученную поставку и приходом не загружается: "
+    "исправьте остатки на складе вручную.");
+const QString SAME_GOODS = QStringLiteral("Те же товары в файле есть ещё раз на %1 — загружены один раз.");
+const QString SECOND_COPY = QStringLiteral(
+    "В файле тот же документ ещё раз (второй экземпляр или тот же товар в другом документе) — товары загружены один раз.");
+const QString COMPONENTS = QStringLiteral("Строк состава комплекта (частей строки выше, без цены) не загружено: %1");
+const QString TAKEN_BACK = QStringLiteral(
+    "Строк, которые документ вычитает из суммы к оплате (возврат, зачёт), не загружено: %1 — это не приход.");
+const QString OTHER_SECTIONS = QStringLiteral(
+    "Строк из других разделов документа (не поставка): %1 — они не отмечены и в приход не войдут, пока вы их не отметите.");
+const QString SERVICES = QStringLiteral(
+    "Строк услуг (доставка, упаковка и другие — не товар): %1 — они не отмечены и в приход не войдут, пока вы их не отметите.");
+const QString DEPOSITS = QStringLiteral(
+    "Строк залога за возвратную тару: %1 — они не отмечены и в приход не войдут, пока вы их не отметите.");
+const QString NOTHING_TO_RECEIVE = QStringLiteral(
+    "В документе нет ни одной строки прихода — загружать на склад нечего.");
+const QString TRACKED_CHANGES = QStringLiteral(
+    "В файле есть исправления, которые не приняты (режим рецензирования): он прочитан так, как выглядит после их "
+    "принятия — сверьте с поставщиком.");
+const QString EMPTIED_ROWS = QStringLiteral(
+    "Строк таблицы, текст которых удалён исправлениями: %1 — они не загружены.");
+const QString PRICE_LIST = QStringLiteral("Прайс-лист на %1 не загружен — это не поставка.");
+const QString DOTTED = QStringLiteral("Разряды чисел в документе разделены точками (1.234,50) и прочитаны так.");
+const QString UNREADABLE_VALUE = QStringLiteral(
+    "Документ не разобран: в нём есть значение, которое программа не может прочитать. Сохраните файл заново "
+    "из учётной программы или попросите у поставщика другой файл.");
+
+// Sections beside the delivery whose sums may be charges the totals count: a document has a few.
+constexpr std::size_t SECTIONS_CHARGED = 4;
+
+// The roles of the last table with a header, for its continuation on the next page.
+struct LastHeader {
+    Roles roles;
+    std::vector<QString> texts;
+    std::size_t cells = 0;
+};
+
+// One goods table as it will be read.
+struct Planned {
+    const Table* table;
+    std::size_t index;  // in the content's tables
+    Roles roles;
+    std::vector<QString> texts;
+    int start = 0;
+    std::vector<CellSpan> spans{};
+    std::shared_ptr<const Table> joined{};  // the table with its kopecks joined to its roubles
+    bool continued = false;  // the one before goes on in it, under that one's header
+};
+
+// A money column parted in two, roubles and kopecks («Сумма» over «руб.» and «коп.»): the kopeck
+// column's cells go after the roubles' as their decimals, and the kopeck column is no column.
+bool join_kopecks(Planned& p) {
+    std::vector<std::pair<int, int>> pairs;  // the rouble columns and their kopecks'
+    for (std::size_t c = 1; c < p.texts.size(); ++c) {
+        // the roubles stand in the nearest named column to the left: a cell merged over two
+        // columns leaves the second without a text of its own
+        std::size_t r = c - 1;
+        while (r > 0 && p.texts[r].trimmed().isEmpty() && !p.roles.count(int(r))) --r;
+        QString h = _h(p.texts[c]), before = _h(p.texts[r]);
+        // a group header over both («Цена, руб» over «руб.» and «коп.») is neither's own
+        const QStringList a = h.split(u' '), b = before.split(u' ');
+        qsizetype shared = 0;
+        while (shared + 1 < a.size() && shared + 1 < b.size() && a[shared] == b[shared]) ++shared;
+        if (shared > 0) {
+            h = a.mid(shared).join(u' ');
+            before = b.mid(shared).join(u' ');
+        }
+        // «Цена, руб. коп.» is one column of both
+        if (!found(KOPECKS_HEADER, h) || found(ROUBLES_HEADER, h) || found(KOPECKS_HEADER, before)) continue;
+        if (found(ROUBLES_HEADER, before) || p.roles.count(int(r))) pairs.push_back({int(r), int(c)});
+    }
+    if (pairs.empty()) return false;
+    std::shared_ptr<Table> table;
+    std::vector<int> joined;
+    for (std::size_t i = static_cast<std::size_t>(p.start); i < p.table->size(); ++i) {
+        for (const auto& [c, k] : pairs) {
+            const Row& row = table ? (*table)[i] : (*p.table)[i];
+            if (k >= int(row.size())) continue;
+            const QString rub = row[c].trimmed(), kop = row[k].trimmed();
+            const bool digits = !kop.isEmpty() && kop.size() <= 2 &&
+                                std::all_of(kop.begin(), kop.end(), [](QChar ch) { return ch.isDigit(); });
+            if (!digits || rub.isEmpty() || rub.contains(u',') || rub.contains(u'.') || !rub.back().isDigit()) continue;
+            if (!table) table = std::make_shared<Table>(*p.table);
+            Row& own = (*table)[i];
+            own[c] = rub + u',' + kop.rightJustified(2, u'0');
+            own[k].clear();
+            if (std::find(joined.begin(), joined.end(), k) == joined.end()) joined.push_back(k);
+        }
+    }
+    if (!table) return false;
+    for (int k : joined) {
+        // a role the kopecks' header took by a word over them («Цена за ед.» over the roubles and
+        // the kopecks) goes back to the column before that names it
+        const auto had = p.roles.find(k);
+        const bool named = had != p.roles.end();
+        const Role lost = named ? had->second : Role::num;
+        p.roles.erase(k);
+        p.texts[std::size_t(k)].clear();
+        if (named && std::none_of(p.roles.begin(), p.roles.end(), [&](const auto& cr) { return cr.second == lost; }))
+            for (int c = k - 1; c >= 0; --c)
+                if (!p.roles.count(c) && role_of_cell(p.texts[std::size_t(c)]) == lost) {
+                    p.roles[c] = lost;
+                    break;
+                }
+    }
+    p.joined = std::move(table);
+    p.table = p.joined.get();
+    return true;
+}
+
+// A column the header gave no name a person reads (its name set over two tiers, or run into its
+// neighbour's), whose every cell beside a quantity is a unit of measure, is the unit column: else
+// every line would be taken as pieces and nothing would say so.
+const QRegularExpression UNIT_WORD = rx_whole(
+    QStringLiteral("\\s*(?:шт|штук[аи]?|ед|компл|комплект|к-т|набор|пар[аы]?|л|мл|кг|г|м|пог\\.?\\s*м|м2|м3|"
+                   "уп|упак|упаковка|лист|рул|бут|кор|усл|час)\\.?\\s*"),
+    true);
+
+void name_unit_column(const Table& table, Roles& roles, int start, int columns) {
+    const auto qty = std::find_if(roles.begin(), roles.end(), [](const auto& r) { return r.second == Role::qty; });
+    if (qty == roles.end() ||
+        std::any_of(roles.begin(), roles.end(), [](const auto& r) { return r.second == Role::unit; }))
+        return;
+    std::optional<int> column;
+    for (int c = 0; c < columns; ++c) {
+        if (roles.count(c)) continue;
+        int units = 0, goods = 0;
+        bool others = false;
+        for (std::size_t i = static_cast<std::size_t>(start); i < table.size() && !others; ++i) {
+            const Row& row = table[i];
+            if (qty->first >= static_cast<int>(row.size()) || row[qty->first].trimmed().isEmpty()) continue;
+            ++goods;
+            if (c >= static_cast<int>(row.size()) || row[c].trimmed().isEmpty()) continue;
+            if (found(UNIT_WORD, row[c])) ++units;
+            else others = true;
+        }
+        if (others || units < 2 || units * 2 < goods) continue;
+        if (column) return;  // two such columns: neither is sure
+        column = c;
+    }
+    if (column) roles[*column] = Role::unit;
+}
+
+std::vector<Planned> plan_tables(const DocContent& content) {
+    std::vector<Planned> out;
+    std::optional<LastHeader> last;
+    static const std::vector<CellSpan> no_spans;
+    for (std::size_t k = 0; k < content.tables.size(); ++k) {
+        const Table& table = content.tables[k];
+        if (table.empty()) continue;
+        if (const auto header = _find_header(table)) {
+            const auto& spans = k < content.table_info.size() ? content.table_info[k].spans : no_spans;
+            MergedHeader merged = _merge_header(table, header->index, spans);
+            name_unit_column(table, merged.roles, merged.start, static_cast<int>(merged.texts.size()));
+            last = LastHeader{merged.roles, merged.texts, table[header->index].size()};
+            out.push_back({&table, k, std::move(merged.roles), std::move(merged.texts), merged.start, spans});
+        } else if (last && table.front().size() == last->cells) {
+            out.push_back({&table, k, last->roles, last->texts, 0, {}, {}, true});
+        }
+    }
+    return out;
+}
+
+// How the document writes its numbers, from the cells of its goods columns: «2,408.33» throughout
+// is the English form; a decimal comma anywhere is the usual one; with neither, «1,500» could be
+// either.
+TableContext number_context(const std::vector<Planned>& plan) {
+    NumberVote vote;
+    for (const Planned& p : plan) {
+        std::vector<int> columns;
+        for (const auto& [c, r] : p.roles)
+            if (r == Role::qty || r == Role::price || r == Role::price_gross || r == Role::sum || r == Role::sum_net ||
+                r == Role::sum_gross || r == Role::vat_sum)
+                columns.push_back(c);
+        for (std::size_t i = static_cast<std::size_t>(p.start); i < p.table->size(); ++i) {
+            const Row& row = (*p.table)[i];
+            for (int c : columns)
+                if (c < static_cast<int>(row.size()) && !row[c].isEmpty()) vote.add(row[c]);
+        }
+    }
+    TableContext ctx;
+    ctx.form = vote.form();
+    ctx.unsure_commas = vote.unsure_commas();
+    return ctx;
+}
+
+// The document's total of each kind that its lines are held against: of the figures it states (its
+// totals rows first, then its text), and those made of a total and the VAT, the first that the
+// lines' sum agrees with, else the one that says most plainly what it is.
+std::optional<Decimal> settle_total(const std::vector<ParsedLine>& lines, const std::vector<TotalFigure>& figures,
+                                    bool with_vat) {
+    Decimal sum, slack, net_sum, net_slack;
+    for (const ParsedLine& l : lines) {
+        if (l.left_out) continue;  // not received unless ticked
+        sum += money(l.qty * l.price(with_vat));
+        slack += line_slack(l.qty, l.price_rounded(with_vat));
+        net_sum += money(l.qty * l.price(false));
+        net_slack += line_slack(l.qty, l.price_rounded(false));
+    }
+    const TotalKind own = with_vat ? TotalKind::gross : TotalKind::net;
+    const TotalKind other = with_vat ? TotalKind::net : TotalKind::gross;
+    std::vector<Decimal> stated, plain, made;
+    for (const TotalFigure& f : figures) {
+        if (f.kind == own) stated.push_back(f.value);
+        else if (f.kind == TotalKind::plain) plain.push_back(f.value);
+    }
+    for (const TotalFigure& v : figures) {
+        if (v.kind != TotalKind::vat) continue;
+        for (const TotalFigure& f : figures) {
+            if (f.kind != other && f.kind != TotalKind::plain) continue;
+            const Decimal m = with_vat ? f.value + v.value : f.value - v.value;
+            if (m > Decimal(0)) made.push_back(m);
+        }
+    }
+    // the net total the lines make, with the VAT their prices carry: the VAT stated may hold more
+    // (a delivery's charged below the goods)
+    if (with_vat)
+        for (const TotalFigure& f : figures)
+            if ((f.kind == TotalKind::net || f.kind == TotalKind::plain) && (f.value - net_sum).copy_abs() <= net_slack)
+                made.push_back(f.value + (sum - net_sum));
+    // a total is money: one a script wrote unrounded (1450.4999999999998) is its kopecks
+    const auto kopecks = [](const Decimal& v) { return v.exponent() < -2 ? money(v) : v; };
+    for (const auto* list : {&stated, &plain, &made})
+        for (const Decimal& v : *list)
+            if ((v - sum).copy_abs() <= slack) return kopecks(v);
+    for (const auto* list : {&stated, &plain, &made})
+        if (!list->empty()) return kopecks(list->front());
+    return std::nullopt;
+}
+
+// A correction of an earlier delivery (a «Корректировочный счет-фактура», an «УКД», rows of before
+// and after the change): no delivery at all.
+// Its title begins a line; a delivery's terms may speak of corrections further on in one.
+const QRegularExpression CORRECTION = rx(QStringLiteral(
+    "(?:^|\\n)[ \\t\\x{00A0}]*(?:универсальный[ \\t\\x{00A0}]+)?корректировочн[а-яё]*[ \\t\\x{00A0}]+"
+    "(?:счет|счёт|упд|документ|накладн|акт)|(?:^|\\n)[ \\t\\x{00A0}]*укд\\b|\\bукд[ \\t\\x{00A0}]*№"));
+
+bool is_correction(const QString& text) {
+    const QString t = lowered(text);
+    if (!t.contains(QStringLiteral("корректир")) && !t.contains(QStringLiteral("укд")) &&
+        !t.contains(QStringLiteral("изменени")))
+        return false;
+    if (found(CORRECTION, t)) return true;
+    return t.contains(QStringLiteral("до изменения")) && t.contains(QStringLiteral("после изменения"));
+}
+
+// A table as read, and where it stands in the file.
+struct ReadTable {
+    const Planned* plan;
+    TableRead read;
+    bool kept = true;
+};
+
+// A workbook, whose tables are its sheets: each one a document of its own.
+bool is_workbook(const QString& path) {
+    const QString p = path.toLower();
+    return p.endsWith(QStringLiteral(".xlsx")) || p.endsWith(QStringLiteral(".xlsm")) || p.endsWith(QStringLiteral(".xls"));
+}
+
+// A sheet as the user finds it in the workbook: by its own name, else by where it stands.
+QString place_of(const DocContent& content, std::size_t index) {
+    if (index < content.table_info.size() && !content.table_info[index].sheet_name.isEmpty())
+        return u'«' + content.table_info[index].sheet_name + u'»';
+    return QStringLiteral("листе %1").arg(index + 1);
+}
+
+// The lines' sum for the prices with or without VAT, and how far it may stand from a total.
+std::pair<Decimal, Decimal> lines_sum(const std::vector<ParsedLine>& lines, bool with_vat) {
+    Decimal sum, slack;
+    for (const ParsedLine& l : lines) {
+        sum += money(l.qty * l.price(with_vat));
+        slack += line_slack(l.qty, l.price_rounded(with_vat));
+    }
+    return {sum, slack};
+}
+
+// Whether a table's lines give one of its own totals.
+bool agrees_with_own_total(const TableRead& t) {
+    for (bool with_vat : {true, false}) {
+        const auto [sum, slack] = lines_sum(t.lines, with_vat);
+        for (const TotalFigure& f : t.totals)
+            if (f.kind != TotalKind::vat && (f.value - sum).copy_abs() <= slack) return true;
+    }
+    return false;
+}
+
+// The tables as their copies are looked for.
+std::vector<CopyTable> copy_tables(const std::vector<ReadTable>& tables, const DocContent& content) {
+    std::vector<CopyTable> out;
+    out.reserve(tables.size());
+    // the tables of one page share its text: its title is looked for once
+    std::map<std::pair<qsizetype, qsizetype>, OwnDocument> titles;
+    std::size_t after = 0;  // the first table past the goods table before
+    for (const ReadTable& t : tables) {
+        CopyTable c{&t.read.lines, {}, {}, false, t.kept};
+        const std::size_t k = t.plan->index;
+        if (t.kept && !t.read.lines.empty()) {
+            c.agrees_with_own_total = agrees_with_own_total(t.read);
+            const bool own_part = k < content.table_info.size() && content.table_info[k].text_size >= 0;
+            const auto part = own_part ? std::pair{content.table_info[k].text_from, content.table_info[k].text_size}
+                                       : std::pair{-1 - qsizetype(after), qsizetype(k)};
+            auto it = titles.find(part);
+            if (it == titles.end()) it = titles.emplace(part, own_document(content, k, after)).first;
+            c.number_and_date = it->second.number_and_date;
+            c.kind = it->second.kind;
+        }
+        if (!t.read.lines.empty()) after = std::max(after, k + 1);
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+// Copies of a printed document beside each other in the file (the supplier's and the buyer's, a
+// bill and its waybill): the first is read, and the review says the file holds another.
+void keep_one_copy(std::vector<ReadTable>& tables, const DocContent& content, QStringList& notes) {
+    std::vector<CopyTable> copies = copy_tables(tables, content);
+    if (!keep_one_printed_copy(copies)) return;
+    for (std::size_t t = 0; t < tables.size(); ++t) tables[t].kept = copies[t].kept;
+    notes << SECOND_COPY;
+}
+
+// A price list beside the delivery: no totals, no line sums, and the words of a price list.
+const QRegularExpression PRICE_LIST_WORDS = rx(QStringLiteral("\\bопт|розниц|прайс|в упаковке|в уп\\b|рекомендуем"));
+
+bool is_price_list(const ReadTable& t) {
+    if (!t.read.totals.empty() || t.read.lines.empty()) return false;
+    if (std::any_of(t.read.lines.begin(), t.read.lines.end(),
+                    [](const ParsedLine& l) { return l.sum_net || l.sum_gross; }))
+        return false;
+    return std::any_of(t.plan->texts.begin(), t.plan->texts.end(),
+                       [](const QString& h) { return !h.isEmpty() && found(PRICE_LIST_WORDS, _h(h)); });
+}
+
+// Of sheets holding the same goods (a bill and its waybill), the one whose lines agree with its
+// own total is read; a price list is no goods beside a delivery. What was left out is said. The
+// pages and tables of one printed document are all read.
+void keep_one_document(std::vector<ReadTable>& tables, const DocContent& content, const QString& path,
+                       QStringList& notes) {
+    if (!is_workbook(path)) {
+        keep_one_copy(tables, content, notes);
+        return;
+    }
+    std::vector<CopyTable> copies = copy_tables(tables, content);
+    for (const std::size_t t : keep_one_sheet_copy(copies)) {
+        tables[t].kept = false;
+        notes << SAME_GOODS.arg(place_of(content, tables[t].plan->index));
+    }
+    const bool delivery = std::any_of(tables.begin(), tables.end(),
+                                      [](const ReadTable& t) { return t.kept && !t.read.lines.empty() && !is_price_list(t); });
+    if (!delivery) return;
+    for (ReadTable& t : tables)
+        if (t.kept && is_price_list(t)) {
+            t.kept = false;
+            notes << PRICE_LIST.arg(place_of(content, t.plan->index));
+        }
+}
+
+// Net prices whose VAT the totals add below the table («Итого без НДС», «НДС 22 %», «Всего с
+// НДС»): the lines' sum is the total without VAT and the VAT is the rate of it, so each price is
+// net and its gross is net × (1 + rate).
+void add_vat_below(std::vector<ParsedLine>& lines, const std::vector<TotalFigure>& figures, std::optional<bool> vat) {
+    if (vat == true || lines.empty()) return;
+    // a table that gives both prices of its own says which is which
+    if (std::any_of(lines.begin(), lines.end(),
+                    [](const ParsedLine& l) { return l.price_net && l.price_gross && *l.price_net != *l.price_gross; }))
+        return;
+    Decimal sum, slack;
+    for (const ParsedLine& l : lines) {
+        sum += money(l.qty * l.price(false));
+        slack += line_slack(l.qty, l.price_rounded(false));
+    }
+    if (sum.is_zero()) return;
+    std::optional<Decimal> rate;
+    for (const TotalFigure& v : figures) {
+        if (v.kind != TotalKind::vat || rate) continue;
+        for (const TotalFigure& t : figures) {
+            // the net total stated, or the payable less the VAT where no net one is («Сумма без НДС»
+            // is no total's word)
+            const bool net = t.kind == TotalKind::net || t.kind == TotalKind::plain;
+            if (!net && t.kind != TotalKind::gross) continue;
+            const Decimal n = net ? t.value : t.value - v.value;
+            if (n.is_zero() || (n - sum).copy_abs() > slack) continue;
+            const auto r = as_known_rate((v.value / n * Decimal(100)).to_integral(Rounding::HalfEven));
+            // the VAT is the rate of the net total, to a kopeck a line
+            if (r && (money(n * *r / Decimal(100)) - v.value).copy_abs() <=
+                         line_slack(Decimal(static_cast<long long>(lines.size())), true)) {
+                rate = r;
+                break;
+            }
+        }
+    }
+    if (!rate) return;
+    const Decimal factor = Decimal(1) + *rate / Decimal(100);
+    for (ParsedLine& l : lines) {
+        if (!l.price_net && !l.price_gross) continue;
+        const bool from_gross = !l.price_net;
+        if (from_gross) l.price_net = l.price_gross, l.net_rounded = l.gross_rounded;
+        // a line's own rate decides its VAT
+        l.price_gross = money(*l.price_net * (l.vat_rate ? Decimal(1) + *l.vat_rate / Decimal(100) : factor));
+        l.gross_rounded = true;
+        if (!l.sum_net) l.sum_net = l.sum_gross;
+        l.sum_gross.reset();
+    }
+}
+
+// The tables of the plan read as goods tables, in order; `ctx` is set for the document's numbers.
+std::vector<ReadTable> read_tables(const std::vector<Planned>& plan, const DocContent& content, std::optional<bool> vat,
+                                   TableContext& ctx) {
+    ctx = number_context(plan);
+    ctx.stated = text_totals(content.text, ctx.form);
+    std::vector<ReadTable> tables;
+    tables.reserve(plan.size());
+    for (const Planned& p : plan) {
+        ctx.header_texts = p.texts;
+        ctx.spans = p.spans;
+        ctx.uncomputed = p.index < content.table_info.size() ? &content.table_info[p.index].uncomputed : nullptr;
+        ctx.before = p.continued && !tables.empty() ? tables.back().read.end : TableEnd::other;
+        tables.push_back({&p, read_goods_table(*p.table, p.roles, p.start, vat, ctx)});
+    }
+    return tables;
+}
+
+// The item blocks of the text (cards, a receipt's items) as a goods table of their own, which no
+// table of the file is.
+std::optional<Planned> planned_item_blocks(const DocContent& content) {
+    auto table = std::make_shared<Table>(item_blocks_table(content.text));
+    const auto header = table->empty() ? std::nullopt : _find_header(*table);
+    if (!header) return std::nullopt;
+    MergedHeader merged = _merge_header(*table, header->index);
+    Planned p{table.get(), content.tables.size(), std::move(merged.roles), std::move(merged.texts), merged.start};
+    p.joined = std::move(table);
+    return p;
+}
+
+ParsedDoc parse_checked(const DocContent& read, const QString& path, const QString& own_name) {
+    const std::optional<DocContent> joined = tables_joined_across_pages(read);
+    const DocContent& content = joined ? *joined : read;
+    ParsedDoc doc{path};
+    doc.supplier = find_supplier(content.text, own_name);
+    std::optional<bool> vat = _prices_include_vat(content.text);
+    // a VAT the totals state as none («В том числе НДС: Без НДС») is absent, whatever words stand beside it
+    if (vat != false && vat_stated_as_none(content.text)) vat = false;
+
+    if (is_correction(content.text)) throw ImportRefusal(CORRECTION_TEXT);
+
+    std::vector<Planned> plan = plan_tables(content);
+    if (std::any_of(plan.begin(), plan.end(),
+                    [](const Planned& p) { return corrects_by_structure(*p.table, p.texts, p.start); }))
+        throw ImportRefusal(CORRECTION_TEXT);
+    bool split_kopecks = false;
+    for (Planned& p : plan) split_kopecks = join_kopecks(p) || split_kopecks;
+    TableContext ctx;
+    std::vector<ReadTable> tables = read_tables(plan, content, vat, ctx);
+    // goods written as item blocks, where no table holds any
+    if (std::all_of(tables.begin(), tables.end(), [](const ReadTable& t) { return t.read.lines.empty(); }))
+        if (std::optional<Planned> items = planned_item_blocks(content)) {
+            plan = {std::move(*items)};
+            tables = read_tables(plan, content, vat, ctx);
+        }
+    QStringList notes;
+    keep_one_document(tables, content, path, notes);
+    std::vector<TotalFigure> figures;
+    std::optional<std::size_t> goods_table;  // the first that gave lines
+    int not_goods = 0, zero_qty = 0, components = 0, other_sections = 0, services = 0, deposits = 0;
+    std::vector<StatedFigure> charges;
+    for (ReadTable& t : tables) {
+        if (!t.kept) continue;
+        TableRead& got = t.read;
+        not_goods += got.not_goods;
+        zero_qty += got.zero_qty;
+        components += got.components;
+        other_sections += got.other_sections;
+        services += got.services;
+        deposits += got.deposits;
+        if (!got.lines.empty() && !goods_table) goods_table = t.plan->index;
+        figures.insert(figures.end(), got.totals.begin(), got.totals.end());
+        charges.insert(charges.end(), got.charges.begin(), got.charges.end());
+        if (doc.lines.empty()) doc.lines = std::move(got.lines);
+        else
+            doc.lines.insert(doc.lines.end(), std::make_move_iterator(got.lines.begin()),
+                             std::make_move_iterator(got.lines.end()));
+    }
+    // lines whose quantity could not be read are shown, but they alone are no goods table
+    const auto unread = std::count_if(doc.lines.begin(), doc.lines.end(),
+                                      [](const ParsedLine& l) { return !l.unread_qty.isEmpty() && !l.left_out; });
+    const auto left_out = std::count_if(doc.lines.begin(), doc.lines.end(), [](const ParsedLine& l) { return l.left_out; });
+    const auto returns = left_out - other_sections - services - deposits;
+    if (unread + left_out == static_cast<qsizetype>(doc.lines.size()))
+        throw ImportRefusal(left_out == 0 || unread > 0 ? NO_GOODS : returns > 0 ? ONLY_RETURNS : NOTHING_TO_RECEIVE);
+    doc.stated = stated_figures(content.text, ctx.form, figures, split_kopecks);
+    // a charge the text states too is one figure
+    for (const StatedFigure& c : charges)
+        if (std::none_of(doc.stated.begin(), doc.stated.end(),
+                         [&](const StatedFigure& f) { return f.kind == StatedFigure::Kind::charge && f.value == c.value; }))
+            doc.stated.insert(doc.stated.begin(), c);
+    // a service's row, or a deposit's, is a charge the totals count, as one stated below the
+    // lines, and so is each of a few sections beside the delivery where they count it
+    std::vector<StatedFigure> sections;
+    const QString* section = nullptr;
+    for (const ParsedLine& l : doc.lines) {
+        const QString* beside = l.left_out ? other_section_of(l) : nullptr;
+        const auto sum = l.sum_gross ? l.sum_gross : l.sum_net;
+        // its sum without VAT too, where the line gives both
+        const std::optional<Decimal> net = l.sum_net && l.sum_gross ? l.sum_net : std::nullopt;
+        if (beside && sum && section && *section == *beside) {
+            sections.back().value += *sum;
+            sections.back().net = sections.back().net && net ? std::optional(*sections.back().net + *net) : std::nullopt;
+        } else if (beside && sum) {
+            sections.push_back({StatedFigure::Kind::charge, *sum, *beside, net});
+        } else if (l.left_out && (is_service(l) || is_deposit(l)) && sum) {
+            doc.stated.push_back({StatedFigure::Kind::charge, *sum, l.name, net});
+        }
+        section = beside && sum ? beside : nullptr;
+    }
+    // before the document's own figures, whose last ones are its totals
+    if (sections.size() <= SECTIONS_CHARGED) doc.stated.insert(doc.stated.begin(), sections.begin(), sections.end());
+    // the totals rows of the tables (a long run of subtotals), then the text's
+    keep_last_figures(figures);
+    figures.insert(figures.end(), ctx.stated.begin(), ctx.stated.end());
+    add_vat_below(doc.lines, figures, vat);
+    // «в т.ч. НДС» under prices of a column without VAT speaks of the total, not of the prices
+    const bool net_prices = std::all_of(doc.lines.begin(), doc.lines.end(), [](const ParsedLine& l) {
+        return l.left_out || (l.price_net && !l.price_gross) || (!l.price_net && !l.price_gross);
+    });
+    // the figures decide where the VAT stands; the words only where both readings explain them
+    vat_on_top_if_explained(doc.lines, doc.stated, vat == true && !net_prices);
+    doc.doc_title = find_doc_title(content, goods_table);
+
+    // a line whose own rate is 0 («Без НДС») costs the same without VAT
+    for (ParsedLine& l : doc.lines)
+        if (!l.price_net && l.price_gross && l.vat_rate && l.vat_rate->is_zero())
+            l.price_net = l.price_gross, l.net_rounded = l.gross_rounded;
+    // the rate whose share of the gross prices the stated VAT is, else the one the totals' words give
+    std::optional<Decimal> rate = rate_held_within(doc.stated, sums_of(doc.lines));
+    if (!rate) rate = _doc_vat_rate(content.text);
+    if (rate && !rate->is_zero()) {
+        const Decimal divisor = Decimal(1) + *rate / Decimal(100);
+        // a line that states its own rate is never given the document's
+        for (ParsedLine& l : doc.lines)
+            if (!l.price_net && l.price_gross && !l.vat_rate) {
+                l.price_net = money(*l.price_gross / divisor);
+                l.net_rounded = true;
+            }
+    }
+    const TakenBack taken = take_out_credits(doc.lines, doc.stated);
+    for (const ParsedLine& l : doc.lines) {
+        doc.has_net = doc.has_net || l.price_net.has_value();
+        doc.has_gross = doc.has_gross || l.price_gross.has_value();
+    }
+    doc.total_gross = settle_total(doc.lines, figures, true);
+    doc.total_net = settle_total(doc.lines, figures, false);
+
+    if (doc.supplier.isEmpty()) doc.warnings << NO_SUPPLIER;
+    if (doc.doc_title.isEmpty()) doc.warnings << NO_TITLE;
+    if (unread > 0) doc.warnings << NO_QTY.arg(unread);
+    if (returns > taken.returns) doc.warnings << RETURNS.arg(returns - taken.returns);
+    if (other_sections > taken.sections) doc.warnings << OTHER_SECTIONS.arg(other_sections - taken.sections);
+    if (taken.returns + taken.sections > 0) doc.warnings << TAKEN_BACK.arg(taken.returns + taken.sections);
+    if (not_goods > 0) doc.warnings << NOT_GOODS.arg(not_goods);
+    if (components > 0) doc.warnings << COMPONENTS.arg(components);
+    if (services > 0) doc.warnings << SERVICES.arg(services);
+    if (deposits > 0) doc.warnings << DEPOSITS.arg(deposits);
+    if (zero_qty > 0) doc.warnings << ZERO_QTY.arg(zero_qty);
+    doc.warnings << notes;
+    const auto doubtful = std::count_if(doc.lines.begin(), doc.lines.end(), [](const ParsedLine& l) {
+        return !l.doubts.isEmpty() && l.unread_qty.isEmpty() && !l.left_out;
+    });
+    if (doubtful > 0) doc.warnings << DOUBTS.arg(doubtful);
+    if (ctx.form == NumberForm::english) doc.warnings << ENGLISH;
+    if (ctx.form == NumberForm::dotted) doc.warnings << DOTTED;
+    if (content.hidden_rows > 0) doc.warnings << HIDDEN.arg(content.hidden_rows);
+    if (content.tracked_changes > 0) doc.warnings << TRACKED_CHANGES;
+    if (content.emptied_rows > 0) doc.warnings << EMPTIED_ROWS.arg(content.emptied_rows);
+    return doc;
+}
+
+}  // namespace
+
+ParsedDoc parse_document(const QString& path) { return parse_content(read_document(path), path); }
+
+ParsedDoc parse_content(const DocContent& content, const QString& path, const QString& own_name) {
+    // No value of a file may end the import with a fault of its own, nor the program: the document
+    // is refused, and what went wrong is kept beside the refusal for the log. The recognition runs
+    // in the program's own process, so the memory it runs out of is the window's too.
+    try {
+        return parse_checked(content, path, own_name);
+    } catch (const ImportRefusal&) {
+        throw;
+    } catch (const Error&) {
+        throw ImportRefusal(UNREADABLE_VALUE);
+    } catch (const std::bad_alloc&) {
+        refuse(unreadable_file_text(), QStringLiteral("out of memory while recognising the document"));
+    } catch (const std::exception& e) {
+        refuse(UNREADABLE_VALUE, QStringLiteral("recognising the document: ") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+}  // namespace malvek

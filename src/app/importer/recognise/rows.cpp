@@ -1,0 +1,1258 @@
+#include "app/importer/recognise/parse_internals.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <utility>
+
+#include "app/base/money.h"
+#include "app/base/text.h"
+#include "app/importer/recognise/figures.h"
+
+namespace malvek {
+
+namespace {
+
+// _parse_table: a totals row, on its lower-cased non-empty cells; one that holds «всего» is the
+// document's last, the others may be subtotals of a part.
+const QRegularExpression TOTALS_ROW = rx(QStringLiteral("всего к оплате|^итого|^всего|итого:|всего:|всего наименований"));
+const QRegularExpression UNIT_WORD_WHOLE = rx_whole(UNIT_OF_MEASURE, true);
+const QRegularExpression TOTALS_NAME = rx(QStringLiteral("^(?:итого|всего)(?![а-яё])"));
+const QString WHOLE_TOTAL = QStringLiteral("всего");
+
+constexpr std::array<int, 5> SHIFTS = {0, -1, 1, -2, 2};
+
+const QString DEFAULT_UNIT = QStringLiteral("шт");
+// A rate in percent times this is its fraction, exactly: one multiplication in place of a division.
+const Decimal PER_CENT = Decimal::from_parts(false, 1, -2);
+
+// A discount column («Скидка», «Скидка, %», «Сумма скидки»): never a price or the line's sum.
+// «Цена со скидкой» and «Сумма с учетом скидки» are the figures after it.
+const QRegularExpression DISCOUNT = rx(QStringLiteral("скидк"));
+const QRegularExpression AFTER_DISCOUNT = rx(QStringLiteral("со скидк|с учетом скидк|после скидк|за вычетом скидк"));
+
+// Rows that look like goods and are none: a sum carried over from the page before, the next
+// page's «Продолжение».
+const QRegularExpression CARRIED = rx(QStringLiteral(
+    "(?<![а-яё])(?:перенос|перенесено)(?![а-яё])|^продолжение|итого по (?:листу|странице)|"
+    "с предыдущ(?:ей|его) (?:страниц|лист)|"
+    "на следующ(?:ей|ий|ем) (?:страниц|лист)"));
+
+// The columns that count the goods, by their headers: the pack's size, the packs (places, boxes),
+// what was ordered and what was delivered («Заказано» / «Отгружено», «Кол-во факт»).
+const QRegularExpression PACK_SIZE = rx(QStringLiteral(
+    "в упаковке|в уп\\b|в 1 уп|в одной уп|в одном месте|в месте\\b|фасовк|кратност|штук в "));
+const QRegularExpression PACKS = rx(QStringLiteral("упаковок|кол-?во уп\\b|кол-?во упак|\\bмест\\b|коробок|кол-?во кор"));
+const QRegularExpression ORDERED = rx(QStringLiteral("заказ"));
+const QRegularExpression DELIVERED = rx(QStringLiteral("отгруж|отпущ|поставл|факт|получен|отпуск"));
+
+// A return: a line that takes goods back, never one received; the word alone, not «возвратная»
+// (a return spring is goods).
+const QString RETURN_WORD = QStringLiteral("возврат");
+
+bool says_return(const QString& cell) {
+    for (qsizetype at = cell.indexOf(RETURN_WORD, 0, Qt::CaseInsensitive); at >= 0;
+         at = cell.indexOf(RETURN_WORD, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + RETURN_WORD.size();
+        if ((at == 0 || !cell[at - 1].isLetter()) && (end == cell.size() || !cell[end].isLetter())) return true;
+    }
+    return false;
+}
+const QString RETURN_DOUBT = QStringLiteral(
+    "Возврат или количество с минусом — это не приход: строка не отмечена. Отметьте её, только если товар пришёл.");
+const QString PRICE_UNREAD = QStringLiteral("Цена в документе пуста или не читается — впишите цену");
+const QString COUNTS_DIFFER = QStringLiteral("Количество: колонки документа расходятся (%1), сумма не подтверждает ни одну — проверьте");
+
+// The words of a row that bills no goods but a delivery, packing or another service.
+const QRegularExpression CHARGE_NAME = rx(QStringLiteral(
+    "доставк|упаковк|транспортн|перевозк|погрузк|разгрузк|экспедир|(?<![а-яё])услуг"));
+
+// Rows after a table's end looked at for its further totals («В том числе НДС», «Всего к оплате»).
+constexpr int TOTALS_AFTER_END = 6;
+
+const QString NUMBER_OUT = QStringLiteral("Число вне допустимого: %1");
+const QString NUMBER_UNREAD = QStringLiteral("Число не прочитано: %1");
+const QString NUMBER_TWO_WAYS = QStringLiteral("Число «%1» можно прочесть как %2 и как %3 — проверьте");
+const QString TWO_WAYS_START = QStringLiteral("Число «");
+const QString NOT_COMPUTED = QStringLiteral("Формула в ячейке %1 записана без значения — проверьте число");
+const QString FORMULA = QStringLiteral("формула %1");
+// A price for several units: «за 100 шт.» over the price column or in the row, «100 шт» as its unit.
+const QRegularExpression PER_UNITS = rx(QStringLiteral(
+    "за\\s*(?:упак[а-яё.]*\\s*)?(\\d+)\\s*(?:шт|ед|пар|компл|кг|л\\b|м\\b|уп)"));
+const QRegularExpression UNITS_IN_UNIT = rx_whole(QStringLiteral("\\s*(\\d+)\\s*(шт|ед|пар|компл|кг|л|м|уп)[а-яё.]*\\s*"), true);
+// «Без НДС», «НДС не облагается» where a rate stands: a rate of 0.
+const QRegularExpression NO_VAT_CELL = rx(QStringLiteral("без\\s+(?:ндс|налога)|не\\s+облага"), true);
+const QString UNIT_UNREAD = QStringLiteral("Единица измерения не прочитана — указана «шт», проверьте");
+// Units by their codes in the national classifier, for a unit column that holds only the code.
+const std::array<std::pair<const char16_t*, const char16_t*>, 12> UNIT_CODES = {{
+    {u"796", u"шт"}, {u"839", u"компл"}, {u"112", u"л"}, {u"111", u"мл"}, {u"778", u"уп"}, {u"166", u"кг"},
+    {u"163", u"г"}, {u"006", u"м"}, {u"715", u"пар"}, {u"055", u"м2"}, {u"113", u"м3"}, {u"625", u"лист"},
+}};
+
+// A line's figures agree when they differ by no more than a kopeck and half a kopeck a unit: the
+// document's unit price is itself rounded to kopecks.
+bool agree(const Decimal& a, const Decimal& b, const Decimal& qty) {
+    return (a - b).copy_abs() <= line_slack(qty, true);
+}
+
+// Reads one table's rows under one header.
+class TableReader {
+    static constexpr std::size_t ROLES = static_cast<std::size_t>(Role::num) + 1;
+    using Values = std::array<QString, ROLES>;  // a row's cells by role, after its shift
+
+    // A number cell as read: its value, or why it has none.
+    struct Figure {
+        std::optional<Decimal> value;
+        QString doubt{};  // the cell could not be taken: out of bounds, unreadable, two ways
+    };
+
+public:
+    TableReader(const Roles& roles, std::optional<bool> vat_in_price, const TableContext& ctx)
+        : stated_(ctx.stated), vat_in_price_(vat_in_price), form_(ctx.form), unsure_commas_(ctx.unsure_commas),
+          before_(ctx.before) {
+        col_.fill(-1);
+        if (ctx.uncomputed)
+            for (const UncomputedCell& u : *ctx.uncomputed) uncomputed_.emplace(u.row, u);
+        Roles own = roles;
+        // every column that could be a price, and the discount columns that never are
+        for (std::size_t c = 0; c < ctx.header_texts.size(); ++c) {
+            const QString& text = ctx.header_texts[c];
+            if (text.isEmpty()) continue;
+            const QString h = _h(text);
+            const auto r = role_of_cell(text);
+            const bool discount = found(DISCOUNT, h) && !found(AFTER_DISCOUNT, h);
+            const int column = static_cast<int>(c);
+            if (discount) {
+                discount_ = true;
+                const auto it = own.find(column);
+                if (it != own.end() && is_money_role(it->second)) own.erase(it);
+                continue;
+            }
+            if (r == Role::price || r == Role::price_gross) candidates_[index(*r)].push_back(column);
+        }
+        // a money role a discount column held goes to the next column of that role
+        for (std::size_t c = 0; c < ctx.header_texts.size(); ++c) {
+            const auto r = role_of_cell(ctx.header_texts[c]);
+            if (!r || !is_money_role(*r) || own.count(static_cast<int>(c))) continue;
+            const bool held = std::any_of(own.begin(), own.end(), [&](const auto& e) { return e.second == *r; });
+            const QString h = _h(ctx.header_texts[c]);
+            if (!held && !(found(DISCOUNT, h) && !found(AFTER_DISCOUNT, h))) own[static_cast<int>(c)] = *r;
+        }
+        for (const QString& text : ctx.header_texts) headerless_.push_back(trim(text).isEmpty());
+        take_count_columns(ctx.header_texts, own);
+        for (const auto& [c, r] : own) {
+            col_[index(r)] = c;
+            header_.push_back({r, c});
+        }
+        // a header's words cut over two columns («Кат.» | «номер»), the first naming none alone, the
+        // second going on in lower case: one column, its value cut the same way
+        for (Role r : {Role::article, Role::code}) {
+            const int c = col_[index(r)];
+            if (c < 1 || std::size_t(c) >= ctx.header_texts.size() || own.count(c - 1)) continue;
+            const QString& first = ctx.header_texts[std::size_t(c - 1)];
+            const QString second = trim(ctx.header_texts[std::size_t(c)]);
+            const bool word = std::count_if(first.begin(), first.end(), [](QChar ch) { return ch.isLetter(); }) >= 2 &&
+                              std::all_of(first.begin(), first.end(), [](QChar ch) { return ch.isLetter() || ch == u'.' || ch.isSpace(); });
+            if (word && !role_of_cell(first) && !second.isEmpty() && second.front().isLower() &&
+                role_of_cell(first + u' ' + ctx.header_texts[std::size_t(c)]) == r)
+                split_head_[index(r)] = c - 1;
+        }
+        if (has(Role::name))
+            for (const CellSpan& sp : ctx.spans) {
+                const int name_col = col_[index(Role::name)];
+                if (sp.col > name_col || sp.col + sp.cols <= name_col) continue;
+                // a cell merged across the name and a further column of the header: a group's title
+                if (std::any_of(own.begin(), own.end(), [&](const auto& e) {
+                        return e.first != name_col && e.first >= sp.col && e.first < sp.col + sp.cols;
+                    }))
+                    merged_rows_.push_back(sp.row);
+            }
+        std::sort(merged_rows_.begin(), merged_rows_.end());
+        for (Role r : {Role::price, Role::price_gross})
+            if (has(r) && std::size_t(col_[index(r)]) < ctx.header_texts.size())
+                if (const auto m = PER_UNITS.match(_h(ctx.header_texts[std::size_t(col_[index(r)])])); m.hasMatch() && !per_units_)
+                    per_units_ = m.captured(1).toLongLong();
+        for (Role r : {Role::price, Role::price_gross}) {
+            auto& list = candidates_[index(r)];
+            // the header's own column first: it is the reading when no sum decides
+            if (has(r)) {
+                list.erase(std::remove(list.begin(), list.end(), col_[index(r)]), list.end());
+                list.insert(list.begin(), col_[index(r)]);
+            }
+        }
+    }
+
+    TableRead read(const Table& rows, int start) {
+        TableRead out;
+        out.lines.reserve(rows.size() - std::min<std::size_t>(rows.size(), std::size_t(std::max(start, 0))));
+        std::size_t i = static_cast<std::size_t>(std::max(start, 0));
+        for (; i < rows.size(); ++i) {
+            const Row& row = rows[i];
+            if (is_empty(row)) continue;
+            const bool under_heading = after_heading_;
+            after_heading_ = false;
+            align_current(row);
+            if (const Totals t = totals(row, cur_); t != Totals::none) {
+                // a subtotal of one part (a warehouse, a page) when goods follow it
+                if (t == Totals::whole || !goods_follow(rows, i + 1)) {
+                    figures_of(row, out.totals);
+                    break;
+                }
+                subtotals_ = true;
+                continue;
+            }
+            if (_is_numbering_row(row)) {
+                if (looks_like_line() && holds_letter_column(row)) ++out.not_goods;
+                continue;
+            }
+            if (const QString h = heading_of(row, static_cast<int>(i)); !h.isEmpty()) {
+                open_section(h);
+                after_heading_ = true;
+                continue;
+            }
+            mend_spilled_words(row);
+            if (get(Role::name).isEmpty()) continue;
+            // a sum carried over between pages, a group's title merged across the columns
+            if (is_carried(get(Role::name)) || (is_merged(static_cast<int>(i)) && get(Role::article).isEmpty() &&
+                                                  get(Role::code).isEmpty() && get(Role::unit).isEmpty())) {
+                if (looks_like_line()) ++out.not_goods;
+                continue;
+            }
+            const std::size_t before = out.lines.size();
+            read_row(row, out.lines);
+            if (!uncomputed_.empty()) note_uncomputed(i, out.lines, before);
+            if (out.lines.size() > before) {
+                facts_.push_back(facts_of(row, out.lines.back()));
+                facts_.back().under_heading = under_heading;
+            }
+        }
+        out.not_goods += leave_out_groups(out.lines, facts_);
+        out.components = leave_out_components(out.lines, facts_, before_, &out.end);
+        // services first: their names write no article, and do not tell where the goods' do
+        out.services = leave_out_services(out.lines);
+        drop_row_numbers(out.lines);
+        // a price column none of whose cells gave a price
+        if (prices_written_ && !prices_read_)
+            for (ParsedLine& l : out.lines)
+                if (!l.doubts.contains(PRICE_UNREAD)) l.doubts << PRICE_UNREAD;
+        // «В том числе НДС», «Всего к оплате» in rows of their own under the one that ended the table
+        int looked = 0;
+        for (++i; i < rows.size() && looked < TOTALS_AFTER_END; ++i) {
+            const Row& row = rows[i];
+            if (is_empty(row)) continue;
+            ++looked;
+            align_current(row);
+            if (!get(Role::name).isEmpty() && !found(TOTALS_NAME, lowered(trim(get(Role::name))))) continue;
+            if (!names_total_row(row_text(row))) continue;
+            figures_of(row, out.totals);
+        }
+        if (headings_.size() > 1) {
+            // the payable total is the last one the table or, without one there, the text states
+            std::vector<TotalFigure> figures;
+            for (const std::vector<TotalFigure>* from : {&std::as_const(out.totals), &stated_}) {
+                const auto last = std::find_if(from->rbegin(), from->rend(),
+                                               [](const TotalFigure& f) { return f.kind != TotalKind::vat; });
+                if (last == from->rend()) continue;
+                figures.push_back(*last);
+                for (const TotalFigure& f : *from)
+                    if (f.kind == TotalKind::vat) figures.push_back(f);
+                break;
+            }
+            out.other_sections = mark_sections(out.lines, facts_, headings_, figures, subtotals_);
+        }
+        out.deposits = leave_out_deposits(out.lines);
+        out.charges = std::move(charges_);
+        counts_by_total(out);
+        out.zero_qty = zero_qty_;
+        return out;
+    }
+
+private:
+    enum class Totals { none, part, whole };
+
+    // How a column counts the goods, the delivery's own count first.
+    enum class Count { delivered, plain, packs, ordered, pack_size, none };
+    struct CountColumn {
+        int column;
+        Count kind;
+        QString unit{};  // the pack's unit, for a column that counts packs
+    };
+
+    static Count count_kind(const QString& h, std::optional<Role> role) {
+        if (found(PACK_SIZE, h)) return Count::pack_size;
+        if (found(PACKS, h)) return Count::packs;
+        if (role != Role::qty) return Count::none;
+        if (found(DELIVERED, h)) return Count::delivered;
+        if (found(ORDERED, h)) return Count::ordered;
+        return Count::plain;
+    }
+
+    // Every column that counts the goods; the quantity is the best of them unless a line's sum
+    // says otherwise.
+    void take_count_columns(const std::vector<QString>& texts, Roles& own) {
+        for (std::size_t c = 0; c < texts.size(); ++c) {
+            if (texts[c].isEmpty()) continue;
+            const QString h = _h(texts[c]);
+            const Count k = count_kind(h, role_of_cell(texts[c]));
+            if (k == Count::none) continue;
+            QString u;
+            if (k == Count::packs)
+                u = h.contains(QStringLiteral("компл")) ? QStringLiteral("компл")
+                    : h.contains(QStringLiteral("короб")) ? QStringLiteral("кор")
+                                                          : QStringLiteral("уп");
+            counts_.push_back({static_cast<int>(c), k, u});
+        }
+        std::stable_sort(counts_.begin(), counts_.end(),
+                         [](const CountColumn& a, const CountColumn& b) { return a.kind < b.kind; });
+        pack_size_ = std::any_of(counts_.begin(), counts_.end(), [](const CountColumn& c) { return c.kind == Count::pack_size; });
+        int qty_col = -1;
+        for (const auto& [c, r] : own)
+            if (r == Role::qty) qty_col = c;
+        if (qty_col < 0 || counts_.empty()) return;
+        const CountColumn& best = counts_.front();
+        const auto mine = std::find_if(counts_.begin(), counts_.end(), [&](const CountColumn& c) { return c.column == qty_col; });
+        if (best.kind < Count::ordered && best.column != qty_col && !own.count(best.column) &&
+            (mine == counts_.end() || mine->kind > best.kind)) {
+            own.erase(qty_col);
+            own[best.column] = Role::qty;
+        }
+    }
+
+    // The count columns that are the goods' own count, not a pack's size.
+    int real_counts() const {
+        return static_cast<int>(std::count_if(counts_.begin(), counts_.end(), [](const CountColumn& c) {
+            return c.kind == Count::delivered || c.kind == Count::plain || c.kind == Count::ordered;
+        }));
+    }
+
+    const CountColumn* count_at(int column) const {
+        for (const CountColumn& c : counts_)
+            if (c.column == column) return &c;
+        return nullptr;
+    }
+
+    // A name cell that carries a sum over between pages; most cells hold none of the words.
+    static bool is_carried(const QString& name) {
+        const QStringView v(name);
+        if (!v.contains(u"ерен", Qt::CaseInsensitive) && !v.contains(u"родолж", Qt::CaseInsensitive) &&
+            !v.contains(u"дыдущ", Qt::CaseInsensitive) &&
+            !v.contains(u"ледующ", Qt::CaseInsensitive))
+            return false;
+        return found(CARRIED, lowered(trim(name)));
+    }
+
+    // The row being read would have been a line: a name and a quantity written.
+    bool looks_like_line() const { return !get(Role::name).isEmpty() && is_written(get(Role::qty)); }
+
+    // A numbering row with a capital letter over a column («А Б 1 2»), of which the rule's own
+    // test knows only «А».
+    static bool holds_letter_column(const Row& row) {
+        return std::any_of(row.begin(), row.end(), [](const QString& c) {
+            return !c.isEmpty() && c[0].unicode() >= 0x411 && c[0].unicode() <= 0x42F;
+        });
+    }
+
+    bool is_merged(int row) const { return std::binary_search(merged_rows_.begin(), merged_rows_.end(), row); }
+
+    static bool is_real_count(Count k) { return k == Count::delivered || k == Count::plain || k == Count::ordered; }
+
+    // What each column that counts the goods says in the row, in the order of counts_.
+    std::vector<std::optional<Decimal>> real_count_values(const Row& row) const {
+        std::vector<std::optional<Decimal>> out;
+        for (const CountColumn& c : counts_) {
+            if (!is_real_count(c.kind)) continue;
+            const auto rs = quantity_readings(cell(row, c.column + shift_), form_);
+            out.push_back(rs.empty() || !is_quantity(rs.front().value) ? std::nullopt : std::optional(rs.front().value));
+        }
+        return out;
+    }
+
+    RowFacts facts_of(const Row& row, const ParsedLine& l) const {
+        RowFacts f;
+        if (undecided_count_) f.counts = real_count_values(row);
+        if (l.unread_qty.isEmpty() && !l.left_out) f.qty = l.qty;
+        f.sum = l.sum_gross ? l.sum_gross : l.sum_net;
+        f.priced = !get(Role::price).isEmpty() || !get(Role::price_gross).isEmpty();
+        f.marked = !get(Role::article).isEmpty() || !get(Role::code).isEmpty() || !get(Role::unit).isEmpty();
+        f.bare = !f.priced && !is_written(get(Role::sum)) && !is_written(get(Role::sum_net)) &&
+                 !is_written(get(Role::sum_gross));
+        for (Role r : {Role::price, Role::price_gross})
+            for (int c : candidates_[index(r)]) f.bare = f.bare && !is_written(cell(row, c + shift_));
+        f.section = static_cast<int>(headings_.size()) - 1;
+        return f;
+    }
+
+    // A row that heads a section of the table: one text alone, with letters, spanning the columns
+    // or standing in the name column or before it, and no figure. Empty for any other row.
+    QString heading_of(const Row& row, int at) const {
+        if (!has(Role::name)) return {};
+        const QString* text = nullptr;
+        int column = -1;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (row[c].isEmpty()) continue;
+            if (text) return {};
+            text = &row[c];
+            column = static_cast<int>(c);
+        }
+        if (!text || (column > col_[index(Role::name)] + shift_ && !is_merged(at))) return {};
+        if (std::count_if(text->begin(), text->end(), [](QChar c) { return c.isLetter(); }) < 3) return {};
+        if (is_carried(*text) || _is_numbering_row(row)) return {};
+        // a heading begins with a word in a capital, or is a label («в том числе:»); a name
+        // wrapped onto a row of its own goes on in small letters or with its code («W 712/75»)
+        const QString h = squeeze_ws(trim(*text));
+        const auto first = std::find_if(h.begin(), h.end(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (first == h.end()) return {};
+        const auto word_end = std::find_if(first, h.end(), [](QChar c) { return is_space(c.unicode()); });
+        const bool word = std::distance(first, word_end) >= 2 &&
+                          std::none_of(first, word_end, [](QChar c) { return c.isDigit(); });
+        if (!h.endsWith(u':') && !(first->isUpper() && word)) return {};
+        return h;
+    }
+
+    // A heading opens a section once goods stand under the one before; headings one over another
+    // give the last one's words.
+    void open_section(const QString& heading) {
+        if (!facts_.empty() && facts_.back().section == static_cast<int>(headings_.size()) - 1) headings_.push_back(heading);
+        else headings_.back() = heading;
+    }
+
+    // Where no line's own sum told which column counts the goods, the table's total does: the
+    // column whose counts times the prices give it. Else the best column counts, and a line it
+    // gives 0 is not goods.
+    void counts_by_total(TableRead& out) {
+        const std::size_t n = std::min(out.lines.size(), facts_.size());
+        if (real_counts() < 2 || std::none_of(facts_.begin(), facts_.begin() + static_cast<std::ptrdiff_t>(n),
+                                              [](const RowFacts& f) { return !f.counts.empty(); }))
+            return;
+        std::vector<TotalFigure> totals = out.totals;
+        totals.insert(totals.end(), stated_.begin(), stated_.end());
+        const auto count_of = [&](std::size_t i, int k) {
+            return facts_[i].counts.empty() ? out.lines[i].qty : facts_[i].counts[std::size_t(k)].value_or(Decimal(0));
+        };
+        const Decimal slack = line_slack(Decimal(static_cast<long long>(n)), true);
+        const auto gives_total = [&](int k) {
+            for (bool with_vat : {true, false}) {
+                Decimal s;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const ParsedLine& l = out.lines[i];
+                    if (l.unread_qty.isEmpty() && !l.left_out) s += money(count_of(i, k) * l.price(with_vat));
+                }
+                for (const TotalFigure& f : totals)
+                    if ((f.kind == TotalKind::plain || f.kind == (with_vat ? TotalKind::gross : TotalKind::net)) &&
+                        (f.value - s).copy_abs() <= slack)
+                        return true;
+            }
+            return false;
+        };
+        int chosen = -1;  // none: the document's total does not tell
+        for (int k = 0; k < real_counts() && !totals.empty(); ++k) {
+            if (!gives_total(k)) continue;
+            if (chosen >= 0) {
+                chosen = -1;  // two columns give it
+                break;
+            }
+            chosen = k;
+        }
+        std::size_t w = 0;
+        for (std::size_t i = 0; i < out.lines.size(); ++i) {
+            ParsedLine& l = out.lines[i];
+            if (i < n && !facts_[i].counts.empty()) {
+                const Decimal q = count_of(i, std::max(chosen, 0));
+                if (q <= Decimal(0)) {
+                    ++zero_qty_;
+                    continue;
+                }
+                l.qty = q;
+                if (chosen >= 0) l.doubts.removeIf([](const QString& d) { return d.startsWith(COUNTS_DIFFER.left(12)); });
+            }
+            if (w != i) out.lines[w] = std::move(out.lines[i]);
+            ++w;
+        }
+        out.lines.resize(w);
+    }
+
+    static bool is_money_role(Role r) {
+        return r == Role::price || r == Role::price_gross || r == Role::sum || r == Role::sum_net ||
+               r == Role::sum_gross;
+    }
+
+    static bool is_empty(const Row& row) {
+        return std::all_of(row.begin(), row.end(), [](const QString& c) { return c.isEmpty(); });
+    }
+
+    static QString row_text(const Row& row) {
+        QStringList parts;
+        for (const QString& c : row)
+            if (!c.isEmpty()) parts << c;
+        return lowered(parts.join(u' '));
+    }
+
+    // A minus before a number, in any of the forms typesetting gives it, or a sum in brackets.
+    static bool written_negative(const QString& text) {
+        qsizetype a = 0, b = text.size();
+        while (a < b && is_space(text[a].unicode())) ++a;
+        while (b > a && is_space(text[b - 1].unicode())) --b;
+        if (b - a < 2) return false;
+        const char16_t c = text[a].unicode();
+        const bool minus = c == u'-' || c == 0x2212 || c == 0x2012 || c == 0x2013 || c == 0x2014 || c == 0xFE63 || c == 0xFF0D;
+        if (minus) {
+            for (qsizetype k = a + 1; k < b; ++k) {
+                if (text[k].isDigit()) return true;
+                if (!is_space(text[k].unicode())) return false;
+            }
+            return false;
+        }
+        return c == u'(' && text[b - 1] == u')' && text[a + 1].isDigit();
+    }
+
+    // A line that gives goods back: a minus in its quantity or its sum, or «Возврат» in the row.
+    bool is_return(const Row& row, const QString& qty_cell) const {
+        if (written_negative(qty_cell)) return true;
+        for (Role r : {Role::sum, Role::sum_net, Role::sum_gross})
+            if (written_negative(get(r))) return true;
+        return std::any_of(row.begin(), row.end(), [](const QString& c) {
+            return c.size() >= RETURN_WORD.size() && (c.contains(u"озврат") || c.contains(u"ОЗВРАТ")) && says_return(c);
+        });
+    }
+
+    void read_row(const Row& row, std::vector<ParsedLine>& out) {
+        undecided_count_ = false;
+        const QString& qty_cell = get(Role::qty);
+        note_prices(row);
+        // shown for the user to see, left out of the receipt unless ticked
+        if (is_written(qty_cell) && is_return(row, qty_cell)) {
+            ParsedLine l = unread(qty_cell, RETURN_DOUBT);
+            l.left_out = true;
+            out.push_back(std::move(l));
+            return;
+        }
+        std::vector<Reading> qs = quantity_readings(qty_cell, form_);
+        // another column counts the goods where this one is empty or 0: the line's sum decides
+        if (real_counts() > 1 && !std::any_of(qs.begin(), qs.end(), [](const Reading& q) { return q.value > Decimal(0); })) {
+            std::vector<Reading> others;
+            other_counts(row, others);
+            if (!others.empty()) {
+                if (confirmed(row, others)) {
+                    out.push_back(line(row, others, {}, false));
+                } else if (!has(Role::sum) && !has(Role::sum_net) && !has(Role::sum_gross)) {
+                    // no sum of its own: the document's total tells which count is the line's
+                    out.push_back(line(row, others, {}, false));
+                    undecided_count_ = true;
+                } else {
+                    ++zero_qty_;  // ordered, not delivered
+                }
+                return;
+            }
+        }
+        QString two_ways;
+        if (qs.size() == 1) two_ways = second_reading(qty_cell, qs);
+        if (qs.empty()) {
+            // A quantity that cannot be read is shown to the user, never dropped: unless the row
+            // is a header repeated over the next part or page.
+            if (is_written(qty_cell) && !is_header_row(row)) out.push_back(unread(qty_cell, {}));
+            else if (!is_written(qty_cell)) note_charge_row();
+            return;
+        }
+        if (!is_quantity(qs.front().value)) {
+            out.push_back(unread(qty_cell, NUMBER_OUT.arg(qty_cell)));
+            return;
+        }
+        qs.erase(std::remove_if(qs.begin(), qs.end(),
+                                [](const Reading& q) { return !is_quantity(q.value) || q.value <= Decimal(0); }),
+                 qs.end());
+        // no quantity (0, or a minus): shown for the user to complete, never dropped
+        if (qs.empty()) {
+            if (!is_header_row(row)) out.push_back(unread(qty_cell, {}));
+            return;
+        }
+        out.push_back(line(row, qs, two_ways));
+    }
+
+    // A row of no quantity that bills a delivery or a service as a sum («Организация доставки
+    // груза» … 600,00): no goods, but a charge the totals count.
+    void note_charge_row() {
+        if (!found(CHARGE_NAME, lowered(get(Role::name)))) return;
+        for (Role r : {Role::sum_gross, Role::sum, Role::sum_net})
+            if (const auto v = number(r).value; v && *v > Decimal(0)) {
+                charges_.push_back({StatedFigure::Kind::charge, *v, squeeze_ws(trim(get(Role::name)))});
+                return;
+            }
+    }
+
+    // A goods row with a formula the file keeps without its value, in a column read: its line says
+    // so, and a quantity that is such a formula leaves a line to complete.
+    void note_uncomputed(std::size_t row, std::vector<ParsedLine>& out, std::size_t before) const {
+        const auto [from, to] = uncomputed_.equal_range(static_cast<int>(row));
+        for (auto it = from; it != to; ++it) {
+            const UncomputedCell& u = it->second;
+            const bool read = std::any_of(header_.begin(), header_.end(), [&](const auto& e) { return e.second + shift_ == u.col; });
+            if (!read) continue;
+            if (out.size() == before) {
+                if (!has(Role::qty) || u.col != col_[index(Role::qty)] + shift_) continue;
+                out.push_back(unread(FORMULA.arg(u.name), {}));
+            }
+            const QString doubt = NOT_COMPUTED.arg(u.name);
+            if (!out.back().doubts.contains(doubt)) out.back().doubts << doubt;
+        }
+    }
+
+    // The decimal-comma reading of «1,500» beside its thousands one, where the document does not
+    // tell which it writes; empty otherwise.
+    QString second_reading(const QString& cell, std::vector<Reading>& qs) const {
+        if (!unsure_commas_ || number_shape(trim(cell)) != NumberShape::either) return {};
+        if (const auto v = _num(cell, NumberForm::english)) {
+            qs.push_back({*v, qs.front().unit});
+            return cell;
+        }
+        return {};
+    }
+
+    // The readings of the other columns that count the goods, each with the pack's unit where it
+    // counts packs; and the pieces, packs × the pack's size.
+    void other_counts(const Row& row, std::vector<Reading>& out) const {
+        std::optional<Decimal> size, packs;
+        for (const CountColumn& c : counts_) {
+            const QString& text = cell(row, c.column + shift_);
+            const auto rs = quantity_readings(text, form_);
+            if (rs.empty() || !is_quantity(rs.front().value) || rs.front().value <= Decimal(0)) continue;
+            if (c.kind == Count::pack_size) {
+                if (!size) size = rs.front().value;
+                continue;
+            }
+            if (!packs) packs = rs.front().value;
+            if (c.column == col_[index(Role::qty)]) continue;
+            out.push_back({rs.front().value, pack_size_ ? c.unit : QString()});
+        }
+        if (size && packs && *size > Decimal(1) && is_quantity(*size * *packs)) out.push_back({*size * *packs, {}});
+    }
+
+    // Whether one of the readings times a price gives one of the line's sums.
+    bool confirmed(const Row& row, const std::vector<Reading>& qs) const {
+        std::vector<Decimal> sums;
+        for (Role r : {Role::sum, Role::sum_net, Role::sum_gross})
+            if (const auto v = number(r).value; v && !v->is_zero()) sums.push_back(*v);
+        for (const Reading& q : qs)
+            for (Role r : {Role::price, Role::price_gross})
+                for (int c : candidates_[index(r)])
+                    if (const auto p = figure(cell(row, c + shift_)).value)
+                        if (std::any_of(sums.begin(), sums.end(), [&](const Decimal& s) { return agree(q.value * *p, s, q.value); }))
+                            return true;
+        return false;
+    }
+
+    // Whether the table's price columns are written in this row, and read.
+    void note_prices(const Row& row) {
+        for (Role r : {Role::price, Role::price_gross})
+            for (int c : candidates_[index(r)]) {
+                prices_written_ = true;
+                if (!prices_read_ && figure(cell(row, c + shift_)).value) prices_read_ = true;
+            }
+    }
+
+    ParsedLine unread(const QString& qty_cell, const QString& doubt) const {
+        ParsedLine l = base_line();
+        l.unread_qty = qty_cell;
+        if (!doubt.isEmpty()) l.doubts << doubt;
+        // without a quantity only the unit prices say anything
+        const Prices p = prices_of(std::nullopt, number(Role::price), number(Role::price_gross), {}, {}, {});
+        if (p.net && is_amount(*p.net)) l.price_net = money(*p.net);
+        if (p.gross && is_amount(*p.gross)) l.price_gross = money(*p.gross);
+        for (const QString& d : p.doubts)
+            if (!l.doubts.contains(d)) l.doubts << d;
+        return l;
+    }
+
+    static std::array<int, ROLES> filled(int v) {
+        std::array<int, ROLES> a{};
+        a.fill(v);
+        return a;
+    }
+
+    // The role of the row's cell `j` under the current shift; none for a column of no role.
+    std::optional<Role> role_at(int j) const {
+        for (const auto& [r, c] : header_)
+            if (c + shift_ == j) return r;
+        return std::nullopt;
+    }
+
+    static bool is_word(QStringView w) {
+        return w.size() >= 2 && std::all_of(w.begin(), w.end(), [](QChar c) { return c.isLetter() || c == u'-'; }) &&
+               w.front().isLetter();
+    }
+    static bool is_cyrillic(QChar c) { return c.unicode() >= 0x400 && c.unicode() < 0x500; }
+
+    // A text's words set past its column's edge stand at the start of the next column's cell: a
+    // name's last words before the code («подкрылка RKC-8912»), a name's or brand's before the
+    // quantity («газомасляный 2»); or a name's first word in a column of no role just before it,
+    // the name's own cell then starting in lower case. They go back to the text they continue.
+    void mend_spilled_words(const Row& row) {
+        for (Role r : {Role::article, Role::code})
+            if (const int c = split_head_[index(r)]; c >= 0) {
+                const QString& head = cell(row, c + shift_);
+                QString& value = cur_[index(r)];
+                if (!head.isEmpty()) value = trim(head + u' ' + value);
+            }
+        if (!has(Role::name)) return;
+        const int name_at = col_[index(Role::name)] + shift_;
+        QString& name = cur_[index(Role::name)];
+        if (has(Role::qty)) {
+            QString& qty = cur_[index(Role::qty)];
+            if (!qty.isEmpty() && qty.front().isLetter()) {
+                const QStringList tokens = split_ws(qty);
+                qsizetype k = 0;
+                while (k < tokens.size() && is_word(tokens[k]) && !found(UNIT_WORD_WHOLE, tokens[k])) ++k;
+                const QString rest = QStringList(tokens.mid(k)).join(u' ');
+                const auto left = role_at(col_[index(Role::qty)] + shift_ - 1);
+                if (k > 0 && k < tokens.size() && (left == Role::name || left == Role::brand) && read_amount(rest, form_)) {
+                    QString& to = cur_[index(*left)];
+                    to = trim(to + u' ' + QStringList(tokens.mid(0, k)).join(u' '));
+                    qty = rest;
+                }
+            }
+        }
+        for (Role r : {Role::article, Role::code}) {
+            if (!has(r) || col_[index(r)] + shift_ != name_at + 1 || name.isEmpty()) continue;
+            QString& cell = cur_[index(r)];
+            if (cell.isEmpty() || !(cell.front().isLower() || cell.front().isDigit())) continue;
+            // no article writes Cyrillic: the words up to the last that does are the name's
+            const QStringList tokens = split_ws(cell);
+            qsizetype k = 0;
+            for (qsizetype i = 0; i + 1 < tokens.size(); ++i)
+                if (std::any_of(tokens[i].begin(), tokens[i].end(), [](QChar c) { return is_cyrillic(c); })) k = i + 1;
+            if (k == 0) continue;
+            name = trim(name + u' ' + QStringList(tokens.mid(0, k)).join(u' '));
+            cell = QStringList(tokens.mid(k)).join(u' ');
+        }
+        // of no role, and of no header or before a name that starts in lower case
+        const QString& before = cell(row, name_at - 1);
+        const int before_col = name_at - 1 - shift_;
+        const bool headerless = shift_ == 0 && before_col >= 0 && std::size_t(before_col) < headerless_.size() &&
+                                headerless_[std::size_t(before_col)];
+        if (name_at > 0 && !name.isEmpty() && !before.isEmpty() && before.front().isUpper() && is_cyrillic(before.front()) &&
+            (name.front().isLower() || headerless) && !role_at(name_at - 1)) {
+            const QStringList a = before.split(u'\n'), b = name.split(u'\n');
+            QStringList lines;
+            for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
+                lines << trim((i < a.size() ? a[i] : QString()) + u' ' + (i < b.size() ? b[i] : QString()));
+            name = lines.join(u'\n');
+        }
+    }
+
+    // Whether a goods row comes before the end of the table or the document's last totals row.
+    // Worked out once for every row from the table's end up: a long run of subtotals is looked
+    // through once, not again from each of them.
+    bool goods_follow(const Table& rows, std::size_t from) {
+        if (follow_.empty()) {
+            follow_.assign(rows.size() + 1, false);
+            Values v;
+            for (std::size_t i = rows.size(); i-- > from;) {
+                const Row& row = rows[i];
+                bool goods = follow_[i + 1];
+                if (!is_empty(row)) {
+                    align(row, v);
+                    if (const Totals t = totals(row, v); t != Totals::none) {
+                        if (t == Totals::whole) goods = false;
+                    } else {
+                        const auto qty = read_amount(v[index(Role::qty)], form_);
+                        if (qty && *qty > Decimal(0) && !v[index(Role::name)].isEmpty() && !_is_numbering_row(row))
+                            goods = true;
+                    }
+                }
+                follow_[i] = goods;
+            }
+        }
+        return from < follow_.size() && follow_[from];
+    }
+
+    // A row one of whose cells is a quantity header: the header again, or its second storey.
+    static bool is_header_row(const Row& row) {
+        return std::any_of(row.begin(), row.end(),
+                           [](const QString& c) { return !c.isEmpty() && role_of_cell(c) == Role::qty; });
+    }
+
+    // Text that means something: not only dashes, dots or crosses.
+    static bool is_written(const QString& text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    }
+
+    static bool has_digit(const QString& text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    }
+
+    static const QString& cell(const Row& row, int j) {
+        static const QString none;
+        return j >= 0 && j < static_cast<int>(row.size()) ? row[j] : none;
+    }
+
+    int hits(const Row& row, int d) const {
+        int n = 0;
+        for (const auto& [r, j] : header_)
+            if (!cell(row, j + d).isEmpty()) ++n;
+        return n;
+    }
+
+    // A row of an unruled PDF may stand a column or two off its header: take the shift under which
+    // most header columns have a value. A row already whole where it stands keeps its place, so
+    // that columns of dashes cannot pull a sound row aside.
+    int shift_of(const Row& row) const {
+        if (has(Role::name) && has(Role::qty) && !cell(row, col_[index(Role::name)]).isEmpty()) {
+            const auto q = _num(cell(row, col_[index(Role::qty)]), form_);
+            if (q && *q > Decimal(0)) return 0;
+        }
+        int best = 0, best_hits = -1;
+        for (int d : SHIFTS) {
+            const int h = hits(row, d);
+            if (h > best_hits) best = d, best_hits = h;
+        }
+        return best;
+    }
+
+    // The row being read: its values and its shift.
+    void align_current(const Row& row) {
+        shift_ = shift_of(row);
+        align(row, cur_);
+    }
+    void align(const Row& row, Values& values) const {
+        const int d = shift_of(row);
+        for (QString& v : values) v.clear();
+        for (const auto& [r, j] : header_) values[index(r)] = cell(row, j + d);
+    }
+
+    // A totals row: the rule's words with nothing under the name column, or a name cell that is
+    // itself «Итого» or «Всего».
+    Totals totals(const Row& row, const Values& values) const {
+        // every alternative holds «итого» or «всего», so a cell of the row holds a г
+        const bool worded =
+            std::any_of(row.begin(), row.end(), [](const QString& c) { return c.contains(u'г') || c.contains(u'Г'); });
+        // the document's sum in words («… на сумму: Семь тысяч рублей 85 копеек») closes its goods,
+        // whatever column its words and kopecks fall in
+        if (std::any_of(row.begin(), row.end(), [](const QString& c) { return c.contains(QStringLiteral("рубл"), Qt::CaseInsensitive); }) &&
+            amount_in_words(row_text(row)))
+            return Totals::whole;
+        if (!worded) return Totals::none;
+        const QString& name = values[index(Role::name)];
+        if (!name.isEmpty() && !found(TOTALS_NAME, lowered(trim(name)))) return Totals::none;
+        const QString text = row_text(row);
+        if (name.isEmpty() && !found(TOTALS_ROW, text)) return Totals::none;
+        return text.contains(WHOLE_TOTAL) ? Totals::whole : Totals::part;
+    }
+
+    // The figures of a totals row under the sum columns; a row of one figure says by its words
+    // what it is («В том числе НДС», «Всего к оплате»).
+    void figures_of(const Row& row, std::vector<TotalFigure>& out) const {
+        std::vector<TotalFigure> got;
+        for (const auto& [r, kind] : {std::pair{Role::sum_gross, TotalKind::gross}, {Role::sum_net, TotalKind::net},
+                                      {Role::sum, TotalKind::plain}, {Role::vat_sum, TotalKind::vat}}) {
+            // a rate («22%:») standing in a sum's column names the figure beside it
+            QString cell = trim(get(r));
+            while (cell.endsWith(u':')) cell.chop(1);
+            if (cell.endsWith(u'%')) continue;
+            // so does a label's number («Включая НДС (22%):» over the VAT column): it is no money
+            if (cell.contains(u'%') || money_amounts(cell, form_).empty()) continue;
+            const auto v = read_amount(get(r), form_);
+            if (v && is_amount(*v) && !v->is_zero()) got.push_back({*v, kind});
+        }
+        if (got.size() == 1) {
+            if (const TotalKind k = total_kind(row_text(row)); k != TotalKind::plain) got.front().kind = k;
+        }
+        out.insert(out.end(), got.begin(), got.end());
+    }
+
+    static std::size_t index(Role r) { return static_cast<std::size_t>(r); }
+    bool has(Role r) const { return col_[index(r)] >= 0; }
+    // The row's value under the role after its shift; empty when it has none.
+    const QString& get(Role r) const { return cur_[index(r)]; }
+
+    // A money cell read within the store's bounds.
+    Figure figure(const QString& text) const {
+        if (text.isEmpty()) return {};
+        const auto v = read_amount(text, form_);
+        if (!v) return {std::nullopt, has_digit(text) && is_written(text) ? NUMBER_UNREAD.arg(text) : QString()};
+        if (!is_amount(*v)) return {std::nullopt, NUMBER_OUT.arg(text)};
+        if (unsure_commas_ && number_shape(trim(text)) == NumberShape::either)
+            if (const auto e = _num(text, NumberForm::english))
+                return {v, NUMBER_TWO_WAYS.arg(trim(text), fmt_num(*v), fmt_num(*e))};
+        return {v};
+    }
+    Figure number(Role r) const { return figure(get(r)); }
+
+    // A rate is a percentage: a fraction below 1 (a percent-formatted 0.2) is that many per cent,
+    // and anything outside 0..100 is a misreading («20/120», and −100 would divide by zero).
+    static std::optional<Decimal> sane_rate(std::optional<Decimal> r) {
+        if (!r) return r;
+        if (*r > Decimal(0) && *r < Decimal(1)) r = *r * Decimal(100);
+        if (*r < Decimal(0) || *r > Decimal(100)) return std::nullopt;
+        return r;
+    }
+
+    ParsedLine base_line() const {
+        const QString name_cell = get(Role::name);
+        const QString article_value = get(Role::article);
+        QString code = without_text_mark(trim(get(Role::code)));
+        code.remove(u'\n');
+        // the code serves as the article where the row has none, and as one more beside it
+        NameParts parts = split_name(name_cell, article_value.isEmpty() ? get(Role::code) : article_value, get(Role::brand), false);
+        if (!article_value.isEmpty() && !code.isEmpty() && _n(code) != _n(parts.article)) parts.alt_articles << code;
+
+        ParsedLine l{parts.name};
+        l.article = parts.article;
+        l.alt_articles = parts.alt_articles;
+        l.brand = parts.brand;
+        l.qty = Decimal(0);
+        l.unit = unit({});
+        l.raw_name = name_cell.contains(u'\n') ? QString(name_cell).replace(u'\n', u' ') : name_cell;
+        return l;
+    }
+
+    // The line of a goods row: of its quantity's readings and its price columns, those whose
+    // product gives the line's own sum.
+    // `own`: the readings are the quantity cell's, and the other count columns are read too.
+    ParsedLine line(const Row& row, std::vector<Reading> qs, const QString& two_ways, bool own = true) {
+        const std::size_t own_readings = own ? qs.size() : 0;
+        if (own && counts_.size() > 1) other_counts(row, qs);
+        const Figure s_any = number(Role::sum), s_net = number(Role::sum_net), s_gross = number(Role::sum_gross);
+        std::vector<Decimal> sums;
+        for (const Figure* f : {&s_any, &s_net, &s_gross})
+            if (f->value) sums.push_back(*f->value);
+
+        std::size_t q_at = 0;
+        std::optional<Figure> price, price_g;
+        bool decided = false;
+        for (std::size_t k = 0; k < qs.size() && !decided && !sums.empty(); ++k) {
+            for (Role r : {Role::price, Role::price_gross}) {
+                for (int c : candidates_[index(r)]) {
+                    const Figure f = figure(cell(row, c + shift_));
+                    if (!f.value) continue;
+                    const Decimal product = qs[k].value * *f.value;
+                    if (!std::any_of(sums.begin(), sums.end(), [&](const Decimal& s) { return agree(product, s, qs[k].value); }))
+                        continue;
+                    q_at = k;
+                    (r == Role::price ? price : price_g) = f;
+                    decided = true;
+                    break;
+                }
+                if (decided) break;
+            }
+        }
+        // of two readings of the quantity alone, the one the sum gives with the price
+        const Reading& q = qs[q_at];
+        ParsedLine l = base_line();
+        l.qty = q.value;
+        l.unit = unit(q.unit);
+        if (q_at >= own_readings && !q.unit.isEmpty()) {
+            l.unit = q.unit;  // packs counted beside the pack's size
+        } else if (q_at < own_readings && pack_size_) {
+            if (const CountColumn* c = count_at(col_[index(Role::qty)] ); c && !c->unit.isEmpty()) l.unit = c->unit;
+        }
+        if (!decided && own && real_counts() > 1) {
+            QStringList seen;
+            for (const auto& v : real_count_values(row)) {
+                const QString t = v ? fmt_num(*v) : QStringLiteral("—");
+                if (!seen.contains(t)) seen << t;
+            }
+            if (seen.size() > 1) {
+                l.doubts << COUNTS_DIFFER.arg(seen.join(QStringLiteral(" / ")));
+                undecided_count_ = true;
+            }
+        }
+        // a unit column whose cell gave none: the default unit stands, and the line says so
+        if (has(Role::unit) && q.unit.isEmpty() && unit_of_column().isEmpty() && l.unit == unit(q.unit))
+            l.doubts << UNIT_UNREAD;
+        if (!price) price = number(Role::price);
+        if (!price_g) price_g = number(Role::price_gross);
+        if (!decided && own_readings > 1 && !two_ways.isEmpty())
+            l.doubts << NUMBER_TWO_WAYS.arg(trim(two_ways), fmt_num(qs[0].value), fmt_num(qs[1].value));
+
+        // A bill with a discount column charges its sum, not the price before the discount.
+        bool charged = false;
+        if (!decided && discount_ && (price->value || price_g->value)) {
+            const bool net_price = price->value && (price_g->value || has(Role::vat_sum) || has(Role::sum_gross));
+            std::optional<Decimal> s;
+            if (price->value) s = net_price ? (s_net.value ? s_net.value : s_any.value) : (s_any.value ? s_any.value : s_gross.value);
+            else s = s_gross.value ? s_gross.value : s_any.value;
+            if (s) {
+                (price->value ? price : price_g) = Figure{*s / q.value};
+                charged = true;
+            }
+        }
+
+        Prices p = prices_of(q.value, *price, *price_g, s_any, s_net, s_gross);
+        for (const Figure* f : std::initializer_list<const Figure*>{&*price, &*price_g, &s_any, &s_net, &s_gross}) {
+            // a reading the line's sum confirms is no doubt
+            if (f->doubt.isEmpty() || l.doubts.contains(f->doubt)) continue;
+            if (decided && f->doubt.startsWith(TWO_WAYS_START)) continue;
+            l.doubts << f->doubt;
+        }
+        for (const QString& d : p.doubts)
+            if (!l.doubts.contains(d)) l.doubts << d;
+        if (p.net) l.price_net = money(*p.net);
+        if (p.gross) l.price_gross = money(*p.gross);
+        l.net_rounded = p.net_quotient || charged;
+        l.gross_rounded = p.gross_quotient || charged;
+        // the line's own sums, for the review to hold quantity × price against
+        l.sum_net = s_net.value;
+        l.sum_gross = s_gross.value;
+        if (s_any.value) {
+            if (p.price_is_net || vat_in_price_ == false) {
+                if (!l.sum_net) l.sum_net = s_any.value;
+            }
+            if (!p.price_is_net || vat_in_price_ == false) {
+                if (!l.sum_gross) l.sum_gross = s_any.value;
+            }
+        }
+        l.vat_rate = p.rate;
+        price_per_units(l);
+        return l;
+    }
+
+    // A price stated for several units («за 100 шт.», «цена за упак. 10 шт», a unit «100 шт»): the
+    // price of one, where the line's own sum says so.
+    void price_per_units(ParsedLine& l) const {
+        long long k = per_units_;
+        bool unit_says = false;
+        const QString& unit_cell = get(Role::unit);
+        const QString& name = get(Role::name);
+        // most rows say nothing of the kind: a unit that starts with a number, a name with «за»
+        if (!trim(unit_cell).isEmpty() && trim(unit_cell).front().isDigit()) {
+            if (const auto m = UNITS_IN_UNIT.match(unit_cell); m.hasMatch()) k = m.captured(1).toLongLong(), unit_says = true;
+        } else if (name.contains(QStringLiteral("за"), Qt::CaseInsensitive)) {
+            if (const auto n = PER_UNITS.match(lowered(name)); n.hasMatch()) k = n.captured(1).toLongLong();
+        }
+        if (k <= 1) return;
+        // the units the document states first; a line whose sum gives another power of ten is
+        // priced for that many
+        bool any = false;
+        for (long long n : {k, 10LL, 100LL, 1000LL}) {
+            const Decimal units(n);
+            std::array<bool, 2> divided{};  // net, gross
+            for (bool with_vat : {false, true}) {
+                const auto own = l.own_sum(with_vat);
+                const auto& price = with_vat ? l.price_gross : l.price_net;
+                divided[with_vat] = own && price && !agree(l.qty * *price, *own, l.qty) &&
+                                    agree(l.qty * *price / units, *own, l.qty);
+            }
+            if (!divided[0] && !divided[1]) continue;
+            // a price of the other kind is for as many units where it is on the same scale (a
+            // rate apart), and already for one where it is the line's sum by its quantity
+            const auto& a = divided[0] ? l.price_net : l.price_gross;
+            auto& b = divided[0] ? l.price_gross : l.price_net;
+            if (b && !divided[0] != !divided[1] && !a->is_zero()) {
+                const Decimal ratio = *b / *a;
+                if (ratio >= Decimal::from_parts(false, 8, -1) && ratio <= Decimal::from_parts(false, 13, -1))
+                    divided[divided[0] ? 1 : 0] = true;
+            }
+            for (bool with_vat : {false, true}) {
+                auto& price = with_vat ? l.price_gross : l.price_net;
+                if (!divided[with_vat]) continue;
+                price = money(*price / units);
+                (with_vat ? l.gross_rounded : l.net_rounded) = true;
+            }
+            any = true;
+            break;
+        }
+        if (unit_says && any)
+            l.unit = unit(QString()).remove(QRegularExpression(QStringLiteral("^\\d+\\s*")));
+    }
+
+    // The unit column's as a narrow column shows it: a word wrapped over lines («ком-» «пл»)
+    // is one, and a code of the classifier alone is its unit; empty when it says none.
+    QString unit_of_column() const {
+        QString u = get(Role::unit);
+        if (u.contains(u'\n')) {
+            QStringList parts = u.split(u'\n');
+            for (QString& p : parts) {
+                p = trim(p);
+                if (p.endsWith(u'-')) p.chop(1);
+            }
+            u = parts.join(QString());
+        }
+        u = trim(u);
+        if (!u.isEmpty() && std::all_of(u.begin(), u.end(), [](QChar c) { return c.isDigit(); })) {
+            for (const auto& [code, name] : UNIT_CODES)
+                if (u == QStringView(code)) return QString::fromUtf16(name);
+            return {};
+        }
+        while (u.endsWith(u'.')) u.chop(1);
+        return std::any_of(u.begin(), u.end(), [](QChar c) { return c.isLetter(); }) ? u : QString();
+    }
+
+    // The unit column's, else the one written after the quantity («2,5 л.»), else "шт".
+    QString unit(const QString& qty_unit) const {
+        QString u = unit_of_column();
+        if (u.isEmpty()) u = qty_unit;
+        if (u.isEmpty()) u = DEFAULT_UNIT;
+        u = trim(u);
+        while (u.endsWith(u'.')) u.chop(1);
+        u = u.toLower();
+        return u.isEmpty() ? DEFAULT_UNIT : u;
+    }
+
+    struct Prices {
+        std::optional<Decimal> net, gross;
+        bool net_quotient = false, gross_quotient = false;  // rounded from a division
+        bool price_is_net = false;
+        std::optional<Decimal> rate{};  // the row's own rate
+        QStringList doubts{};
+    };
+
+    // The unit prices without and with VAT; `qty` is none for a line whose quantity is not read,
+    // and the sums then say nothing.
+    Prices prices_of(const std::optional<Decimal>& qty_read, const Figure& price_f, const Figure& price_g_f,
+                     const Figure& s_any_f, const Figure& s_net_f, const Figure& s_gross_f) const {
+        const Decimal qty = qty_read ? *qty_read : Decimal(1);
+        const auto price = price_f.value;
+        const auto price_g = price_g_f.value;
+        const auto s_net = s_net_f.value;
+        const auto s_gross = s_gross_f.value;
+        const auto s_any = s_any_f.value;
+        auto rate = sane_rate(read_amount(get(Role::vat_rate), form_));
+        // A bill may print the rate («20%») in its «НДС» column: that is the rate, not an amount.
+        const bool rate_in_vat_column = trim(get(Role::vat_sum)).endsWith(u'%');
+        if (rate_in_vat_column && !rate) rate = sane_rate(read_amount(get(Role::vat_sum), form_));
+        // «Без НДС» in the rate's or the VAT's column: the line's own rate, 0
+        if (!rate && (found(NO_VAT_CELL, get(Role::vat_rate)) || found(NO_VAT_CELL, get(Role::vat_sum)))) rate = Decimal(0);
+        const bool vat_amount_column = has(Role::vat_sum) && !rate_in_vat_column;
+        std::optional<Decimal> vat_amount;
+        if (vat_amount_column)
+            if (const auto v = read_amount(get(Role::vat_sum), form_); v && is_amount(*v)) vat_amount = v;
+
+        Prices p;
+        // Each quotient is taken only when no later step replaces it.
+        std::optional<Decimal>& net = p.net;
+        std::optional<Decimal>& gross = p.gross;
+        if (price_g) gross = price_g;
+        else if (s_gross) gross = *s_gross / qty, p.gross_quotient = true;
+        p.price_is_net = price && (gross || vat_amount_column || has(Role::sum_gross));
+        // A price beside only the line's VAT and its rate is net or gross as that VAT says: the
+        // rate's share of the price within it, or the rate of it on top.
+        if (p.price_is_net && !gross && !s_net && !has(Role::sum_gross) && vat_amount && rate && !rate->is_zero() && qty_read) {
+            const Decimal within = qty * (*price - *price / (Decimal(1) + *rate * PER_CENT));
+            if (agree(within, *vat_amount, qty) && !agree(qty * *price * *rate * PER_CENT, *vat_amount, qty))
+                p.price_is_net = false;
+        }
+        if (s_net && !p.price_is_net) net = *s_net / qty, p.net_quotient = true;
+        if (price) {
+            if (p.price_is_net) {
+                net = price;
+            } else if (vat_in_price_ == false) {
+                net = price;
+                // prices without VAT beside a line's own rate: that rate goes on top of it
+                if (rate && !rate->is_zero()) gross = *price * (Decimal(1) + *rate * PER_CENT), p.gross_quotient = true;
+                else gross = price, p.gross_quotient = false;
+            } else {
+                gross = price;
+                p.gross_quotient = false;
+            }
+        }
+        if (!gross && !net && s_any) gross = *s_any / qty, p.gross_quotient = true;
+        // A rate is used only where the line's VAT agrees with it.
+        const auto rate_agrees = [&](const Decimal& n, const Decimal& g) {
+            return !vat_amount || !qty_read || agree(qty * (g - n), *vat_amount, qty);
+        };
+        if (!net && gross && rate && !rate->is_zero()) {
+            const Decimal n = *gross / (Decimal(1) + *rate * PER_CENT);
+            if (rate_agrees(n, *gross)) net = n, p.net_quotient = true;
+        }
+        if (!gross && net && rate) {
+            const Decimal g = *net * (Decimal(1) + *rate * PER_CENT);
+            if (rate_agrees(*net, g)) gross = g, p.gross_quotient = true;
+        }
+        p.rate = rate;
+        if (qty_read && rate && !rate->is_zero()) {
+            const QString d = contradiction(qty, price, price_g, s_any, s_net, s_gross, vat_amount, *rate);
+            if (!d.isEmpty()) p.doubts << d;
+        }
+        // a quotient beyond any amount (a tiny quantity beside its sum) is no price
+        for (auto* v : {&net, &gross})
+            if (*v && !is_amount(money_bounded(**v))) {
+                const QString& text = s_gross ? get(Role::sum_gross) : (s_net ? get(Role::sum_net) : get(Role::sum));
+                p.doubts << NUMBER_OUT.arg(text.isEmpty() ? get(Role::qty) : text);
+                v->reset();
+            }
+        return p;
+    }
+
+    // A doubt when the line's own figures contradict each other: its VAT is neither its rate of a
+    // sum without VAT nor its rate's share of one with it, nor the difference of its two sums; or
+    // its two prices, or its two sums, stand apart by another rate. Any reading that reconciles
+    // them is enough: the line's figures are the document's, the price's kind is decided elsewhere.
+    QString contradiction(const Decimal& qty, const std::optional<Decimal>& price, const std::optional<Decimal>& price_g,
+                          const std::optional<Decimal>& s_any, const std::optional<Decimal>& s_net,
+                          const std::optional<Decimal>& s_gross, const std::optional<Decimal>& vat_amount,
+                          const Decimal& rate) const {
+        const Decimal r = rate * PER_CENT;
+        std::vector<Decimal> nets, grosses;
+        for (const auto& v : {s_net, s_any}) if (v) nets.push_back(*v);
+        for (const auto& v : {s_gross, s_any}) if (v) grosses.push_back(*v);
+        if (per_units_ == 0 && !discount_) {
+            if (price) nets.push_back(qty * *price), grosses.push_back(qty * *price);
+            if (price_g) grosses.push_back(qty * *price_g);
+        }
+        if (vat_amount) {
+            if (vat_amount->is_zero()) return {};
+            if (s_net && s_gross && agree(*s_gross - *s_net, *vat_amount, qty)) return {};
+            for (const Decimal& n : nets)
+                if (agree(n * r, *vat_amount, qty)) return {};
+            for (const Decimal& g : grosses)
+                if (agree(g - g / (Decimal(1) + r), *vat_amount, qty)) return {};
+            if (nets.empty() && grosses.empty()) return {};
+            return line_vat_doubt(*vat_amount, rate);
+        }
+        // no VAT written: the two kinds of price or of sum the line writes hold the rate between them
+        const auto apart = [&](const std::optional<Decimal>& n, const std::optional<Decimal>& g, const Decimal& units) {
+            return n && g && !agree(units * *n * (Decimal(1) + r), units * *g, qty);
+        };
+        if (apart(s_net, s_gross, Decimal(1))) return line_rate_doubt(*s_net, *s_gross, rate);
+        if (per_units_ == 0 && !discount_ && price && price_g && !s_net && !s_gross && apart(price, price_g, qty))
+            return line_rate_doubt(*price, *price_g, rate);
+        return {};
+    }
+
+    // A value to hold against the bounds: beyond 10^26 money() itself refuses it.
+    static Decimal money_bounded(const Decimal& v) {
+        return v.copy_abs() >= Decimal::from_parts(false, 1, 15) ? v : money(v);
+    }
+
+    std::multimap<int, UncomputedCell> uncomputed_;  // by row
+    std::vector<std::pair<Role, int>> header_;  // the roles with their columns, left to right
+    std::array<int, ROLES> col_{};              // column of each role, -1 for none
+    std::array<std::vector<int>, ROLES> candidates_{};  // every column a price role could be read from
+    Values cur_{};
+    int shift_ = 0;
+    const std::vector<TotalFigure>& stated_;  // the totals the document's text states
+    std::vector<CountColumn> counts_{};  // every column that counts the goods, the best first
+    bool pack_size_ = false;             // one of them is the pack's size
+    std::vector<int> merged_rows_{};     // rows with a cell merged across the name and a further column
+    std::vector<RowFacts> facts_{};         // of each line read, in order
+    std::vector<StatedFigure> charges_{};   // rows that bill a delivery or a service as a sum
+    std::vector<QString> headings_{QString()};  // of the table's sections, the first one's often none
+    bool after_heading_ = false;                // the row read last was a heading
+    bool subtotals_ = false;                    // a part of the table closes with a subtotal of its own
+    int zero_qty_ = 0;
+    bool undecided_count_ = false;  // the line read last: its count columns differ and no sum chose
+    bool prices_written_ = false, prices_read_ = false;
+    std::vector<bool> headerless_{};  // by column: its header's text is empty
+    std::array<int, ROLES> split_head_ = filled(-1);  // of a role: the column its header's first words head
+    std::vector<bool> follow_{};  // by row: a goods row comes before the document's last totals row
+    bool discount_ = false;
+    long long per_units_ = 0;  // the price column's header states the price for so many units
+    std::optional<bool> vat_in_price_;
+    NumberForm form_;
+    bool unsure_commas_;
+    TableEnd before_;  // how the table this one continues ends
+};
+
+}  // namespace
+
+bool is_return(const ParsedLine& line) { return line.left_out && line.doubts.contains(RETURN_DOUBT); }
+
+std::vector<ParsedLine> _parse_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price) {
+    return read_goods_table(rows, roles, start, vat_in_price, {}).lines;
+}
+
+TableRead read_goods_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price,
+                           const TableContext& context) {
+    return TableReader(roles, vat_in_price, context).read(rows, start);
+}
+
+}  // namespace malvek
