@@ -227,6 +227,92 @@ struct Val {
     QString s{};
 };
 
+// A value as a number: an empty cell is 0, a text a number where it writes one.
+std::optional<Decimal> as_number(const Val& v) {
+    switch (v.kind) {
+    case Val::empty: return Decimal(0);
+    case Val::number: return v.d;
+    case Val::text: {
+        const auto d = Decimal::parse(QStringView(v.s).trimmed());
+        if (d && d->is_finite()) return d;
+        return std::nullopt;
+    }
+    default: return std::nullopt;
+    }
+}
+
+// + − × ÷ and ROUND of two numbers; none for a division by zero or a count of digits out of bounds.
+std::optional<Decimal> binary(Op::Kind kind, const Decimal& a, const Decimal& b) {
+    if (kind == Op::add) return a + b;
+    if (kind == Op::sub) return a - b;
+    if (kind == Op::mul) return a * b;
+    if (kind == Op::div) {
+        if (b.is_zero()) return std::nullopt;
+        return a / b;
+    }
+    // ROUND: half away from zero, to whole digits of the count given
+    const long long digits = b.to_integral(Rounding::Down).to_long_long();
+    if (digits < -kRoundDigits || digits > kRoundDigits) return std::nullopt;
+    const Decimal step = Decimal::from_parts(false, 1, -digits);
+    Decimal r = a.quantize(step, Rounding::HalfUp);
+    if (digits < 0) r = r.quantize(Decimal(1));
+    return r;
+}
+
+enum State : unsigned char { fresh, open, done };
+
+// A cell of a sheet by its column, then its row: `what` is its index in its list.
+struct Entry {
+    long long col, row;
+    size_t what;
+    bool operator<(const Entry& o) const { return col != o.col ? col < o.col : row < o.row; }
+};
+
+template <class Cells>
+std::vector<Entry> by_column(const Cells& cells) {
+    std::vector<Entry> out;
+    out.reserve(cells.size());
+    for (size_t k = 0; k < cells.size(); ++k) out.push_back({cells[k].col, cells[k].row, k});
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Each formula after those it needs (`deps[dep_from[f]..dep_from[f + 1])`), depth first on a stack
+// of its own: a chain of a million formulas takes no call stack, and a formula met again while open
+// is a cycle, whose formulas get no value. Stops where `spend` or `spent` says the budget is gone.
+template <class HasProgram, class Spend, class Compute, class Spent>
+void in_dependency_order(size_t n, const std::vector<size_t>& dep_from, const std::vector<size_t>& deps,
+                         std::vector<State>& state, HasProgram&& has_program, Spend&& spend, Compute&& compute,
+                         Spent&& spent) {
+    struct Frame {
+        size_t f;
+        size_t next;
+    };
+    std::vector<Frame> stack;
+    for (size_t start = 0; start < n; ++start) {
+        if (state[start] != fresh) continue;
+        state[start] = open;
+        stack.push_back({start, dep_from[start]});
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            const size_t f = top.f;
+            if (has_program(f) && top.next < dep_from[f + 1]) {
+                const size_t d = deps[top.next++];
+                if (!spend(1)) break;
+                if (state[d] == fresh) {
+                    state[d] = open;
+                    stack.push_back({d, dep_from[d]});
+                }
+                continue;
+            }
+            if (has_program(f)) compute(f);
+            state[f] = done;
+            stack.pop_back();
+        }
+        if (spent()) break;
+    }
+}
+
 }  // namespace
 
 void FormulaSheet::number(long long row, long long col, const QString& raw) { known_.push_back({row, col, true, raw}); }
@@ -258,18 +344,7 @@ std::vector<FormulaSheet::Result> FormulaSheet::compute() {
     }
     for (size_t k = 0; k < known_.size(); ++k) known_at.emplace(key(known_[k].row, known_[k].col), k);
     // Cells by column, then row, for the ranges: the stored ones, and the formulas by their index.
-    struct Entry {
-        long long col, row;
-        size_t what;
-        bool operator<(const Entry& o) const { return col != o.col ? col < o.col : row < o.row; }
-    };
-    std::vector<Entry> known_by_col, formulas_by_col;
-    known_by_col.reserve(known_.size());
-    formulas_by_col.reserve(n);
-    for (size_t k = 0; k < known_.size(); ++k) known_by_col.push_back({known_[k].col, known_[k].row, k});
-    for (size_t f = 0; f < n; ++f) formulas_by_col.push_back({formulas_[f].col, formulas_[f].row, f});
-    std::sort(known_by_col.begin(), known_by_col.end());
-    std::sort(formulas_by_col.begin(), formulas_by_col.end());
+    const std::vector<Entry> known_by_col = by_column(known_), formulas_by_col = by_column(formulas_);
     // Calls `visit` with each entry of `list` inside the range while the budget lasts; false when it
     // ran out. A column of the range that holds no entry costs one step.
     const auto each_in = [&](const std::vector<Entry>& list, const Op& op, auto&& visit) {
@@ -312,7 +387,6 @@ std::vector<FormulaSheet::Result> FormulaSheet::compute() {
     }
     dep_from[n] = deps.size();
 
-    enum State : unsigned char { fresh, open, done };
     std::vector<State> state(n, fresh);
 
     const auto value_of = [&](long long row, long long col) -> Val {
@@ -330,18 +404,6 @@ std::vector<FormulaSheet::Result> FormulaSheet::compute() {
             return {Val::number, *d};
         }
         return {};
-    };
-    const auto as_number = [](const Val& v) -> std::optional<Decimal> {
-        switch (v.kind) {
-        case Val::empty: return Decimal(0);
-        case Val::number: return v.d;
-        case Val::text: {
-            const auto d = Decimal::parse(QStringView(v.s).trimmed());
-            if (d && d->is_finite()) return d;
-            return std::nullopt;
-        }
-        default: return std::nullopt;
-        }
     };
 
     const auto run = [&](size_t f) -> std::optional<FormulaValue> {
@@ -388,22 +450,9 @@ std::vector<FormulaSheet::Result> FormulaSheet::compute() {
                     stack.pop_back();
                     const auto a = as_number(stack.back());
                     if (!a || !b) return std::nullopt;
-                    Decimal r;
-                    if (op.kind == Op::add) r = *a + *b;
-                    else if (op.kind == Op::sub) r = *a - *b;
-                    else if (op.kind == Op::mul) r = *a * *b;
-                    else if (op.kind == Op::div) {
-                        if (b->is_zero()) return std::nullopt;
-                        r = *a / *b;
-                    } else {
-                        // ROUND: half away from zero, to whole digits of the count given
-                        const long long digits = b->to_integral(Rounding::Down).to_long_long();
-                        if (digits < -kRoundDigits || digits > kRoundDigits) return std::nullopt;
-                        const Decimal step = Decimal::from_parts(false, 1, -digits);
-                        r = a->quantize(step, Rounding::HalfUp);
-                        if (digits < 0) r = r.quantize(Decimal(1));
-                    }
-                    stack.back() = {Val::number, r};
+                    const auto r = binary(op.kind, *a, *b);
+                    if (!r) return std::nullopt;
+                    stack.back() = {Val::number, *r};
                 }
                 }
             }
@@ -419,35 +468,8 @@ std::vector<FormulaSheet::Result> FormulaSheet::compute() {
         return FormulaValue(*d);
     };
 
-    // Depth first, on a stack of its own: a chain of a million formulas takes no call stack, and
-    // a formula met again while open is a cycle, whose formulas get no value.
-    struct Frame {
-        size_t f;
-        size_t next;
-    };
-    std::vector<Frame> stack;
-    for (size_t start = 0; start < n; ++start) {
-        if (state[start] != fresh) continue;
-        state[start] = open;
-        stack.push_back({start, dep_from[start]});
-        while (!stack.empty()) {
-            Frame& top = stack.back();
-            const size_t f = top.f;
-            if (programs[f] && top.next < dep_from[f + 1]) {
-                const size_t d = deps[top.next++];
-                if (!spend(1)) break;
-                if (state[d] == fresh) {
-                    state[d] = open;
-                    stack.push_back({d, dep_from[d]});
-                }
-                continue;
-            }
-            if (programs[f]) out[f].value = run(f);
-            state[f] = done;
-            stack.pop_back();
-        }
-        if (steps_ > kFormulaSteps) break;
-    }
+    in_dependency_order(n, dep_from, deps, state, [&](size_t f) { return programs[f].has_value(); }, spend,
+                        [&](size_t f) { out[f].value = run(f); }, [&] { return steps_ > kFormulaSteps; });
     return out;
 }
 
