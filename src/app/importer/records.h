@@ -54,6 +54,13 @@ struct ParsedLine {
     // The review starts with the line not ticked (a return, a minus): posting takes it only when
     // the user ticks it.
     bool left_out = false;
+    // What the recognition set the line aside as, where it starts not ticked; for a line of another
+    // section, `section` is its heading (empty for a line outside every section).
+    enum class Aside { none, returned, other_section, service, deposit };
+    Aside aside = Aside::none;
+    QString section{};
+    // The line's mark in a trace of the recognition (RecognitionTrace); 0 where none is kept.
+    int trace_mark = 0;
     // The VAT rate the line's own row states, in per cent («Без НДС» is 0); none where it states none.
     std::optional<Decimal> vat_rate{};
 

@@ -275,9 +275,9 @@ TEST(DocumentArithmetic, ALongRunOfSubtotalsIsReadOnce) {
     Table t = {row({"Наименование", "Кол-во", "Цена", "Сумма"}), row({"Фильтр", "1", "10", "10"})};
     for (int i = 0; i < 20000; ++i) t.push_back(row({"Итого:", "", "", "10"}));
     t.push_back(row({"Лампа", "2", "10", "20"}));
-    const auto h = _find_header(t);
+    const auto h = find_header(t);
     ASSERT_TRUE(h);
-    const MergedHeader m = _merge_header(t, h->index);
+    const MergedHeader m = merge_header(t, h->index);
     const TableRead r = read_goods_table(t, m.roles, m.start, std::nullopt, {m.texts});
     ASSERT_EQ(r.lines.size(), 2u);
     EXPECT_EQ(r.lines[1].name, QStringLiteral("Лампа"));

@@ -7,6 +7,7 @@
 #include "app/importer/recognise/figures.h"
 #include "app/importer/recognise/parse.h"
 #include "app/importer/recognise/parse_internals.h"
+#include "app/importer/recognise/vocabulary.h"
 
 using namespace malvek;
 
@@ -393,8 +394,8 @@ TEST(StatedFigures, EarlierDocumentsNameOnlyWhatTheyContradict) {
 
 // A rate column is named by its word of its own: a web shop's «Срок поставки» («3 дня») is none.
 TEST(StatedFigures, ADeliveryTimeIsNoRate) {
-    EXPECT_NE(column_role(_h(QStringLiteral("Срок поставки"))), Role::vat_rate);
-    EXPECT_EQ(column_role(_h(QStringLiteral("Ставка НДС"))), Role::vat_rate);
+    EXPECT_NE(column_role(header_words(QStringLiteral("Срок поставки"))), Role::vat_rate);
+    EXPECT_EQ(column_role(header_words(QStringLiteral("Ставка НДС"))), Role::vat_rate);
     const ParsedDoc d = doc_of({cells({"Колодки тормозные", "3", "3 дня", "3 035,00", "9 105,00"})}, "В т.ч. НДС 22%: 1 641,89",
                                cells({"Наименование", "Кол-во", "Срок поставки", "Цена", "Стоимость"}));
     ASSERT_EQ(d.lines.size(), 1u);

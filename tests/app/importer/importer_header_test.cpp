@@ -2,13 +2,14 @@
 
 #include "app/importer/recognise/parse.h"
 #include "app/importer/recognise/parse_internals.h"
+#include "app/importer/recognise/vocabulary.h"
 #include "support/supplier_forms.h"
 
 using namespace malvek;
 
 namespace {
 
-std::optional<Role> role(const char* header) { return column_role(_h(QString::fromUtf8(header))); }
+std::optional<Role> role(const char* header) { return column_role(header_words(QString::fromUtf8(header))); }
 
 QString roles_text(const Roles& roles) {
     QStringList parts;
@@ -21,11 +22,11 @@ using forms::row;
 }  // namespace
 
 TEST(HeaderText, LowersJoinsHyphenatedWordsAndSqueezesWhiteSpace) {
-    EXPECT_EQ(_h(QStringLiteral("  Коли-\nчество  ")), QStringLiteral("количество"));
-    EXPECT_EQ(_h(QStringLiteral("Учёт\t\nЁлки")), QStringLiteral("учет елки"));
+    EXPECT_EQ(header_words(QStringLiteral("  Коли-\nчество  ")), QStringLiteral("количество"));
+    EXPECT_EQ(header_words(QStringLiteral("Учёт\t\nЁлки")), QStringLiteral("учет елки"));
     // The no-break space and U+001F are white space here, though the engine's own \s misses them.
-    EXPECT_EQ(_h(QStringLiteral("Коли-\u00a0\nчество")), QStringLiteral("количество"));
-    EXPECT_EQ(_h(QStringLiteral("Цена\u00a0\u001fза шт")), QStringLiteral("цена за шт"));
+    EXPECT_EQ(header_words(QStringLiteral("Коли-\u00a0\nчество")), QStringLiteral("количество"));
+    EXPECT_EQ(header_words(QStringLiteral("Цена\u00a0\u001fза шт")), QStringLiteral("цена за шт"));
 }
 
 TEST(ColumnRole, HeaderTextsOfTheForms) {
@@ -98,7 +99,7 @@ TEST(Num, ReadsExactNumbersOrNothing) {
         {QStringLiteral("\u0661\u0662,5"), "12.5"},
     };
     for (const Case& c : cases) {
-        const auto v = _num(c.text);
+        const auto v = read_number(c.text);
         if (!c.value) {
             EXPECT_FALSE(v.has_value()) << c.text.toStdString();
         } else {
@@ -106,7 +107,7 @@ TEST(Num, ReadsExactNumbersOrNothing) {
             EXPECT_EQ(*v, *Decimal::parse(std::string_view(c.value))) << c.text.toStdString();
         }
     }
-    EXPECT_EQ(_num(QStringLiteral("1 234,50"))->to_string(), QStringLiteral("1234.50"));
+    EXPECT_EQ(read_number(QStringLiteral("1 234,50"))->to_string(), QStringLiteral("1234.50"));
 }
 
 TEST(ReadAmount, NumbersFollowedByAUnitOrTheRouble) {
@@ -171,33 +172,33 @@ TEST(RoleOfCell, WordsBrokenInsideNarrowCells) {
     };
     for (const Case& c : cases) {
         const QString cell = QString::fromUtf8(c.cell);
-        EXPECT_EQ(_h(cell), QString::fromUtf8(c.text)) << c.cell;
+        EXPECT_EQ(header_words(cell), QString::fromUtf8(c.text)) << c.cell;
         EXPECT_EQ(role_of_cell(cell), c.role) << c.cell;
     }
 }
 
 TEST(NumberingRow, ColumnNumbersUnderAHeader) {
-    EXPECT_TRUE(_is_numbering_row(row({"А", "1", "1а", "1б", "2", "2а", "3"})));
-    EXPECT_FALSE(_is_numbering_row(row({"1", "2", "3"})));
-    EXPECT_TRUE(_is_numbering_row(row({"1", "2", "", "3", "4"})));
-    EXPECT_FALSE(_is_numbering_row(row({"1", "2", "3", "100"})));
-    EXPECT_FALSE(_is_numbering_row(row({"1.", "2", "3", "4"})));
-    EXPECT_TRUE(_is_numbering_row(row({"шт", "A", "10a", "7"})));
+    EXPECT_TRUE(is_numbering_row(row({"А", "1", "1а", "1б", "2", "2а", "3"})));
+    EXPECT_FALSE(is_numbering_row(row({"1", "2", "3"})));
+    EXPECT_TRUE(is_numbering_row(row({"1", "2", "", "3", "4"})));
+    EXPECT_FALSE(is_numbering_row(row({"1", "2", "3", "100"})));
+    EXPECT_FALSE(is_numbering_row(row({"1.", "2", "3", "4"})));
+    EXPECT_TRUE(is_numbering_row(row({"шт", "A", "10a", "7"})));
     // ё lies outside а-я
-    EXPECT_FALSE(_is_numbering_row(row({"1", "2", "3", "ё"})));
+    EXPECT_FALSE(is_numbering_row(row({"1", "2", "3", "ё"})));
     // a digit of another script is a digit
-    EXPECT_TRUE(_is_numbering_row(row({"1", "2", "3", "\u0664"})));
+    EXPECT_TRUE(is_numbering_row(row({"1", "2", "3", "\u0664"})));
 }
 
 TEST(FindHeader, FirstQualifyingRowAmongTheFirstEighty) {
     Table t(90, row({"", ""}));
     t[5] = row({"Наименование", "Кол-во"});  // no price or sum: no header
-    EXPECT_FALSE(_find_header(t).has_value());
+    EXPECT_FALSE(find_header(t).has_value());
     t[85] = row({"Наименование", "Кол-во", "Цена"});
-    EXPECT_FALSE(_find_header(t).has_value());
+    EXPECT_FALSE(find_header(t).has_value());
     t[79] = row({"Товар", "Количество", "Сумма"});
     t[79 - 1] = row({"Наименование", "Кол.", "Цена"});
-    const auto h = _find_header(t);
+    const auto h = find_header(t);
     ASSERT_TRUE(h.has_value());
     EXPECT_EQ(h->index, 78);
     EXPECT_EQ(h->roles.size(), 3u);
@@ -214,15 +215,15 @@ TEST(FindHeader, AHeaderCentredInItsCellsBeginsOnTheLinesAboveIt) {
         row({"п/п", "", "", "я", ""}),
         row({"1", "Смазка литиевая", "3,75", "кг", "574,00"}),
     };
-    const auto h = _find_header(centred);
+    const auto h = find_header(centred);
     ASSERT_TRUE(h.has_value());
     EXPECT_EQ(h->index, 1);
-    EXPECT_EQ(roles_text(_merge_header(centred, h->index).roles).toStdString(), "0:num 1:name 2:qty 3:unit 4:price");
+    EXPECT_EQ(roles_text(merge_header(centred, h->index).roles).toStdString(), "0:num 1:name 2:qty 3:unit 4:price");
     // a line above over a column this one names, or with a figure, is none of the header
     for (const Row& above : {row({"", "Товары", "", "Единица", ""}), row({"Счёт № 5", "", "", "Единица", ""})}) {
         Table t = centred;
         t[1] = above;
-        EXPECT_EQ(_find_header(t)->index, 2) << above[1].toStdString() << above[0].toStdString();
+        EXPECT_EQ(find_header(t)->index, 2) << above[1].toStdString() << above[0].toStdString();
     }
     // nor a field of the document, a label and its value, over a word naming no column alone
     const Table fields = {
@@ -230,15 +231,15 @@ TEST(FindHeader, AHeaderCentredInItsCellsBeginsOnTheLinesAboveIt) {
         row({"Поз.", "Изготовитель", "Номер", "Название товара", "Кол-во", "Ед.", "Цена, руб"}),
         row({"1", "MEYLE", "100 136 0003", "Фильтр АКПП", "2,000", "компл", "1890,90"}),
     };
-    ASSERT_TRUE(_find_header(fields).has_value());
-    EXPECT_EQ(_find_header(fields)->index, 1);
+    ASSERT_TRUE(find_header(fields).has_value());
+    EXPECT_EQ(find_header(fields)->index, 1);
 }
 
 TEST(MergeHeader, FormsOfDocuments) {
     struct Case {
         const char* what;
         Table rows;
-        int header;  // what _find_header gives
+        int header;  // what find_header gives
         const char* roles;
         int start;
     };
@@ -317,10 +318,10 @@ TEST(MergeHeader, FormsOfDocuments) {
         {"units after the numbers", units, 0, "0:name 1:qty 2:price 3:sum", 1},
     };
     for (const Case& c : cases) {
-        const auto found = _find_header(c.rows);
+        const auto found = find_header(c.rows);
         ASSERT_TRUE(found.has_value()) << c.what;
         EXPECT_EQ(found->index, c.header) << c.what;
-        const MergedHeader m = _merge_header(c.rows, found->index);
+        const MergedHeader m = merge_header(c.rows, found->index);
         QStringList want = QString::fromUtf8(c.roles).split(u' ');
         QStringList got = roles_text(m.roles).split(u' ');
         want.sort();
@@ -348,11 +349,11 @@ TEST(MergeHeader, GroupHeadersStandOverTheColumnsTheyCover) {
     }
     upd.push_back(forms::upd_goods_row(QStringLiteral("Фильтр")));
     const std::vector<CellSpan> upd_spans = {{0, 4, 2}, {0, 13, 2}, {0, 16, 2}};
-    EXPECT_EQ(roles_text(_merge_header(upd, 0, upd_spans).roles).toStdString(),
+    EXPECT_EQ(roles_text(merge_header(upd, 0, upd_spans).roles).toStdString(),
               "0:num 1:code 2:name 5:unit 6:qty 7:price 8:sum_net 10:vat_rate 11:vat_sum 12:sum_gross");
     // without the spans the group headers still cover the cells left empty beside them over the
     // columns named below: the traceability unit takes no unit
-    EXPECT_EQ(roles_text(_merge_header(upd, 0).roles).toStdString(),
+    EXPECT_EQ(roles_text(merge_header(upd, 0).roles).toStdString(),
               "0:num 1:code 2:name 5:unit 6:qty 7:price 8:sum_net 10:vat_rate 11:vat_sum 12:sum_gross");
 
     // a shop's order as a word processor writes it: the group's cells beside «Цена, руб.» left
@@ -362,14 +363,14 @@ TEST(MergeHeader, GroupHeadersStandOverTheColumnsTheyCover) {
         row({"", "", "", "без НДС", "с НДС", "без НДС", "НДС", "с НДС"}),
         row({"1", "Фильтр", "2", "100,00", "120,00", "200,00", "40,00", "240,00"}),
     };
-    EXPECT_EQ(roles_text(_merge_header(shop, 0).roles).toStdString(),
+    EXPECT_EQ(roles_text(merge_header(shop, 0).roles).toStdString(),
               "0:num 1:name 2:qty 3:price 4:price_gross 5:sum_net 6:vat_sum 7:sum_gross");
 
     // ТОРГ-12: «Количество» over the packing counts is no quantity
     Table torg12 = forms::torg12_header();
     torg12.push_back(row({"1", "Фильтр", "А-1", "шт", "796", "", "", "", "", "4", "100,00", "400,00", "20%", "80,00",
                           "480,00"}));
-    EXPECT_EQ(roles_text(_merge_header(torg12, 0, {{0, 1, 2}, {0, 3, 2}, {0, 6, 2}, {0, 12, 2}}).roles).toStdString(),
+    EXPECT_EQ(roles_text(merge_header(torg12, 0, {{0, 1, 2}, {0, 3, 2}, {0, 6, 2}, {0, 12, 2}}).roles).toStdString(),
               "1:name 2:code 3:unit 9:qty 10:price 11:sum_net 12:vat_rate 13:sum 14:sum_gross");
 
     // cells merged over columns with nothing of their own below (a program's wide cells) give those
@@ -378,7 +379,7 @@ TEST(MergeHeader, GroupHeadersStandOverTheColumnsTheyCover) {
         row({"№", "Наименование", "", "", "Ед.", "", "Кол-во", "Цена", "Сумма"}),
         row({"1", "Фильтр", "", "", "шт", "", "2", "100", "200"}),
     };
-    EXPECT_EQ(roles_text(_merge_header(wide, 0, {{0, 1, 3}, {0, 4, 2}, {1, 1, 3}, {1, 4, 2}}).roles).toStdString(),
+    EXPECT_EQ(roles_text(merge_header(wide, 0, {{0, 1, 3}, {0, 4, 2}, {1, 1, 3}, {1, 4, 2}}).roles).toStdString(),
               "0:num 1:name 4:unit 6:qty 7:price 8:sum");
 }
 
@@ -389,7 +390,7 @@ TEST(MergeHeader, AColumnsOwnHeaderKeepsItsRoleUnderAGroupHeader) {
         row({"", "", "кол.", "ед.", "", ""}),
         row({"1", "Фильтр", "2", "шт", "100,00", "200,00"}),
     };
-    EXPECT_EQ(roles_text(_merge_header(t, 0, {{0, 2, 2}}).roles).toStdString(), "0:num 1:name 2:qty 3:unit 4:price 5:sum");
+    EXPECT_EQ(roles_text(merge_header(t, 0, {{0, 2, 2}}).roles).toStdString(), "0:num 1:name 2:qty 3:unit 4:price 5:sum");
 }
 
 TEST(MergeHeader, AWordCellMergedDownCountsOnce) {
@@ -402,7 +403,7 @@ TEST(MergeHeader, AWordCellMergedDownCountsOnce) {
         row({"№ п/п", "Наименование товара", "код", "условное обозначение", "Количество (объем)", "Цена", net, gross}),
         row({"1", "Фильтр", "796", "шт", "4", "520,00", "2 080,00", "2 496,00"}),
     };
-    EXPECT_EQ(roles_text(_merge_header(t, 0, {{0, 2, 2}}).roles).toStdString(),
+    EXPECT_EQ(roles_text(merge_header(t, 0, {{0, 2, 2}}).roles).toStdString(),
               "0:num 1:name 3:unit 4:qty 5:price 6:sum_net 7:sum_gross");
 }
 

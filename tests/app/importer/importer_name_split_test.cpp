@@ -6,14 +6,14 @@
 using namespace malvek;
 
 TEST(ArticleKey, IgnoresCaseSeparatorsAndLookAlikes) {
-    EXPECT_EQ(_n(QStringLiteral("АВ-123 к")), QStringLiteral("ab123k"));
-    EXPECT_EQ(_n(QStringLiteral("ab123k")), QStringLiteral("ab123k"));
-    EXPECT_EQ(_n(QStringLiteral("AB 12.3/K")), QStringLiteral("ab123k"));
-    EXPECT_EQ(_n(QStringLiteral("a_b\\c")), QStringLiteral("abc"));
-    EXPECT_EQ(_n(QStringLiteral("Ёж")), QStringLiteral("ёж"));
-    EXPECT_EQ(_n(QStringLiteral("ÀΣ-К")), QStringLiteral("àσk"));  // only the twelve look-alikes are mapped
+    EXPECT_EQ(article_search_key(QStringLiteral("АВ-123 к")), QStringLiteral("ab123k"));
+    EXPECT_EQ(article_search_key(QStringLiteral("ab123k")), QStringLiteral("ab123k"));
+    EXPECT_EQ(article_search_key(QStringLiteral("AB 12.3/K")), QStringLiteral("ab123k"));
+    EXPECT_EQ(article_search_key(QStringLiteral("a_b\\c")), QStringLiteral("abc"));
+    EXPECT_EQ(article_search_key(QStringLiteral("Ёж")), QStringLiteral("ёж"));
+    EXPECT_EQ(article_search_key(QStringLiteral("ÀΣ-К")), QStringLiteral("àσk"));  // only the twelve look-alikes are mapped
     // any white space goes, the no-break space and U+001E included
-    EXPECT_EQ(_n(QStringLiteral("AB\u00a0123\u001eK")), QStringLiteral("ab123k"));
+    EXPECT_EQ(article_search_key(QStringLiteral("AB\u00a0123\u001eK")), QStringLiteral("ab123k"));
 }
 
 TEST(SplitName, CellsOfSuppliers) {

@@ -21,7 +21,7 @@ TEST(Numbers, ExponentFormsAreThatNumberOrNone) {
         // an exponent beyond any amount, or a broken one, is no number: never its digits glued
         {"1e99999", "none"}, {"1,5,0E3", "none"}, {"2e3e4", "none"},
     };
-    for (const auto& [cell, want] : cases) EXPECT_EQ(text(_num(QString::fromUtf8(cell))), QString::fromUtf8(want)) << cell;
+    for (const auto& [cell, want] : cases) EXPECT_EQ(text(read_number(QString::fromUtf8(cell))), QString::fromUtf8(want)) << cell;
 }
 
 TEST(Numbers, ALetterOrSignInsideANumberLeavesNone) {
@@ -30,7 +30,7 @@ TEST(Numbers, ALetterOrSignInsideANumberLeavesNone) {
         // around the number they are still left out
         {"№ 5", "5"}, {"5 шт.", "5"}, {"(5)", "5"}, {"12,5%", "12.5"}, {"2 (два)", "2"},
     };
-    for (const auto& [cell, want] : cases) EXPECT_EQ(text(_num(QString::fromUtf8(cell))), QString::fromUtf8(want)) << cell;
+    for (const auto& [cell, want] : cases) EXPECT_EQ(text(read_number(QString::fromUtf8(cell))), QString::fromUtf8(want)) << cell;
 }
 
 TEST(Numbers, SpacesBetweenDigitsGroupThousandsOrTwoFiguresRunTogether) {
@@ -40,7 +40,7 @@ TEST(Numbers, SpacesBetweenDigitsGroupThousandsOrTwoFiguresRunTogether) {
         // a quantity glued to the price beside it, or two counts, are no one number
         {"1 1 123,82", "none"}, {"2 1 447,85", "none"}, {"3 4", "none"}, {"1 2345", "none"}, {"10 00,5", "none"},
     };
-    for (const auto& [cell, want] : cases) EXPECT_EQ(text(_num(QString::fromUtf8(cell))), QString::fromUtf8(want)) << cell;
+    for (const auto& [cell, want] : cases) EXPECT_EQ(text(read_number(QString::fromUtf8(cell))), QString::fromUtf8(want)) << cell;
 }
 
 TEST(Numbers, TheEnglishFormGroupsWithCommas) {
@@ -49,9 +49,9 @@ TEST(Numbers, TheEnglishFormGroupsWithCommas) {
         {"185.00", "185.00"}, {"1,5", "none"}, {"1,2345.00", "none"}, {"2,408.33 руб.", "none"},
     };
     for (const auto& [cell, want] : cases)
-        EXPECT_EQ(text(_num(QString::fromUtf8(cell), NumberForm::english)), QString::fromUtf8(want)) << cell;
+        EXPECT_EQ(text(read_number(QString::fromUtf8(cell), NumberForm::english)), QString::fromUtf8(want)) << cell;
     // the usual form never takes a comma and a point together
-    EXPECT_EQ(text(_num(QStringLiteral("2,408.33"))), QStringLiteral("none"));
+    EXPECT_EQ(text(read_number(QStringLiteral("2,408.33"))), QStringLiteral("none"));
     EXPECT_EQ(text(read_amount(QStringLiteral("2,408.33 руб."), NumberForm::english)), QStringLiteral("2408.33"));
 }
 
@@ -136,7 +136,7 @@ TEST(Numbers, DotsGroupingThousandsAndTheKopecksDash) {
         {"1,480-00", NumberForm::english, "none"},
     };
     for (const auto& [cell, form, want] : cases)
-        EXPECT_EQ(text(_num(QString::fromUtf8(cell), form)), QString::fromUtf8(want)) << cell;
+        EXPECT_EQ(text(read_number(QString::fromUtf8(cell), form)), QString::fromUtf8(want)) << cell;
     EXPECT_EQ(text(read_amount(QStringLiteral("1 480-00 руб."), NumberForm::usual)), QStringLiteral("1480.00"));
     EXPECT_EQ(text(read_amount(QStringLiteral("6.315,00 руб."), NumberForm::dotted)), QStringLiteral("6315.00"));
 }

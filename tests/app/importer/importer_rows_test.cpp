@@ -11,11 +11,11 @@ using forms::row;
 
 // A table with a one-row header; the header's roles come from the real header rules.
 std::vector<ParsedLine> read(const Table& t, std::optional<bool> vat_in_price = std::nullopt) {
-    const auto h = _find_header(t);
+    const auto h = find_header(t);
     EXPECT_TRUE(h.has_value());
     if (!h) return {};
-    const MergedHeader m = _merge_header(t, h->index);
-    return _parse_table(t, m.roles, m.start, vat_in_price);
+    const MergedHeader m = merge_header(t, h->index);
+    return parse_table(t, m.roles, m.start, vat_in_price);
 }
 
 QString text(const std::optional<Decimal>& v) { return v ? v->to_string() : QStringLiteral("none"); }
@@ -256,9 +256,9 @@ TEST(GoodsRows, OfTwoPriceColumnsTheSumChoosesElseTheLeftOne) {
          "100.00"},
     };
     for (const Case& c : cases) {
-        const auto h = _find_header(c.t);
+        const auto h = find_header(c.t);
         ASSERT_TRUE(h.has_value()) << c.what;
-        const MergedHeader m = _merge_header(c.t, h->index);
+        const MergedHeader m = merge_header(c.t, h->index);
         const TableRead r = read_goods_table(c.t, m.roles, m.start, std::nullopt, {m.texts});
         ASSERT_EQ(r.lines.size(), 1u) << c.what;
         EXPECT_EQ(text(r.lines[0].price_gross), QString::fromUtf8(c.gross)) << c.what;
@@ -268,14 +268,14 @@ TEST(GoodsRows, OfTwoPriceColumnsTheSumChoosesElseTheLeftOne) {
 TEST(RowShift, AWholeRowOffItsHeader) {
     const Roles roles = {{0, Role::num}, {1, Role::name}, {2, Role::qty}, {3, Role::price}};
     // shift 0 finds 3 values, shift +1 finds 4
-    auto lines = _parse_table({row({"", "1", "Фильтр масляный", "2", "350"})}, roles, 0, std::nullopt);
+    auto lines = parse_table({row({"", "1", "Фильтр масляный", "2", "350"})}, roles, 0, std::nullopt);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].name, QStringLiteral("Фильтр масляный"));
     EXPECT_EQ(lines[0].qty, Decimal(2));
     EXPECT_EQ(text(lines[0].price_gross), QStringLiteral("350.00"));
     // -1 and +1 tie above 0: -1 wins
     const Roles two = {{1, Role::name}, {2, Role::qty}};
-    lines = _parse_table({row({"Ремень", "3", "", "x"})}, two, 0, std::nullopt);
+    lines = parse_table({row({"Ремень", "3", "", "x"})}, two, 0, std::nullopt);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].name, QStringLiteral("Ремень"));
 }
@@ -286,7 +286,7 @@ TEST(RowShift, ASoundRowOfAnUpdStaysWhereItIs) {
                          {6, Role::qty},   {7, Role::price},    {8, Role::sum_net}, {10, Role::vat_rate},
                          {11, Role::vat_sum}, {12, Role::sum_gross}};
     const Row r = forms::upd_goods_row(QStringLiteral("Фильтр масляный"));
-    const auto lines = _parse_table({r}, roles, 0, true);
+    const auto lines = parse_table({r}, roles, 0, true);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].name, QStringLiteral("Фильтр масляный"));
     EXPECT_EQ(lines[0].qty, Decimal(2));
@@ -353,7 +353,7 @@ TEST(Prices, TheNineSteps) {
             roles[static_cast<int>(r.size())] = role;
             r.push_back(QString());
         }
-        const auto lines = _parse_table({r}, roles, 0, c.vat_in_price);
+        const auto lines = parse_table({r}, roles, 0, c.vat_in_price);
         ASSERT_EQ(lines.size(), 1u) << c.what;
         EXPECT_EQ(text(lines[0].price_net), QString::fromUtf8(c.net)) << c.what;
         EXPECT_EQ(text(lines[0].price_gross), QString::fromUtf8(c.gross)) << c.what;
@@ -361,17 +361,17 @@ TEST(Prices, TheNineSteps) {
 }
 
 TEST(PricesIncludeVat, WordingOfTheDocument) {
-    EXPECT_EQ(_prices_include_vat(QStringLiteral("Цены указаны Без НДС")), std::optional<bool>(false));
-    EXPECT_EQ(_prices_include_vat(QStringLiteral("Без НДС\nИтого\nВ том числе НДС 20%")), std::optional<bool>(true));
-    EXPECT_EQ(_prices_include_vat(QStringLiteral("Без НДС\nСумма НДС: 0")), std::nullopt);
-    EXPECT_EQ(_prices_include_vat(QStringLiteral("Цена без учёта НДС")), std::nullopt);
-    EXPECT_EQ(_prices_include_vat(QStringLiteral("Цена без учета НДС")), std::optional<bool>(false));
-    EXPECT_EQ(_prices_include_vat(QStringLiteral("Цены включая НДС")), std::optional<bool>(true));
-    EXPECT_EQ(_prices_include_vat(QStringLiteral("Счёт на оплату")), std::nullopt);
-    EXPECT_EQ(_prices_include_vat(QStringLiteral("В том числе\n 1 234,00 НДС")), std::optional<bool>(true));
+    EXPECT_EQ(vat_in_prices_by_words(QStringLiteral("Цены указаны Без НДС")), std::optional<bool>(false));
+    EXPECT_EQ(vat_in_prices_by_words(QStringLiteral("Без НДС\nИтого\nВ том числе НДС 20%")), std::optional<bool>(true));
+    EXPECT_EQ(vat_in_prices_by_words(QStringLiteral("Без НДС\nСумма НДС: 0")), std::nullopt);
+    EXPECT_EQ(vat_in_prices_by_words(QStringLiteral("Цена без учёта НДС")), std::nullopt);
+    EXPECT_EQ(vat_in_prices_by_words(QStringLiteral("Цена без учета НДС")), std::optional<bool>(false));
+    EXPECT_EQ(vat_in_prices_by_words(QStringLiteral("Цены включая НДС")), std::optional<bool>(true));
+    EXPECT_EQ(vat_in_prices_by_words(QStringLiteral("Счёт на оплату")), std::nullopt);
+    EXPECT_EQ(vat_in_prices_by_words(QStringLiteral("В том числе\n 1 234,00 НДС")), std::optional<bool>(true));
     // white space the engine's own \s misses counts: a no-break space in «в т. ч. НДС»
-    EXPECT_EQ(_prices_include_vat(QStringLiteral("Без НДС?\nВ т.\u00a0ч. НДС")), std::optional<bool>(true));
-    EXPECT_EQ(_prices_include_vat(QStringLiteral("В том числе\u2003НДС")), std::optional<bool>(true));
+    EXPECT_EQ(vat_in_prices_by_words(QStringLiteral("Без НДС?\nВ т.\u00a0ч. НДС")), std::optional<bool>(true));
+    EXPECT_EQ(vat_in_prices_by_words(QStringLiteral("В том числе\u2003НДС")), std::optional<bool>(true));
 }
 
 TEST(DocVatRate, FromTheTotals) {
@@ -405,7 +405,7 @@ TEST(DocVatRate, FromTheTotals) {
         {"Итого: \u0661\u0662\u0660,00\nВ том числе НДС: \u0662\u0660,00", "20"},
     };
     for (const Case& c : cases) {
-        const auto r = _doc_vat_rate(c.text);
+        const auto r = vat_rate_by_words(c.text);
         if (!c.rate) {
             EXPECT_FALSE(r.has_value()) << c.text.toStdString();
         } else {

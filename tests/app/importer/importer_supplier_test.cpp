@@ -97,7 +97,7 @@ TEST(NormDate, ThreeForms) {
         {"\u0665.3.24", "05.03.2024"},                // a digit of another script is a digit
         {"5\u2003марта\u20032024", "05.03.2024"},
     };
-    for (const Case& c : cases) EXPECT_EQ(_norm_date(c.in), c.out) << c.in.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(normal_date(c.in), c.out) << c.in.toStdString();
 }
 
 TEST(FindDocTitle, KindNumberAndDate) {

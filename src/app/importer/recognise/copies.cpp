@@ -91,7 +91,7 @@ std::vector<CopyLine> copy_lines(const std::vector<const ParsedLine*>& lines) {
     for (const ParsedLine* l : lines) {
         const QStringList article = words_of(l->article);
         const QStringList brand = words_of(l->brand);
-        CopyLine c{l, _n(l->name), _n(l->article), words_of(l->name), article.join(QString()), brand.join(QString()),
+        CopyLine c{l, article_search_key(l->name), article_search_key(l->article), words_of(l->name), article.join(QString()), brand.join(QString()),
                    {}, {}, amounts_of(*l)};
         c.fields = c.words + article + brand;
         for (const QString* joined : {&c.joined_article, &c.joined_brand})

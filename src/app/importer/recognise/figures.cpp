@@ -9,6 +9,7 @@
 #include "app/base/money.h"
 #include "app/base/text.h"
 #include "app/importer/recognise/parse_internals.h"
+#include "app/importer/recognise/vocabulary.h"
 
 namespace malvek {
 
@@ -16,19 +17,6 @@ namespace {
 
 using Kind = StatedFigure::Kind;
 
-// The words of a line of figures, on its lower-cased text. A line's kind is only where to look
-// first: each figure is believed by its arithmetic alone.
-const QRegularExpression TOTAL_WORDS = rx(QStringLiteral("итог|всего|к оплате|на сумму|сумма по документу"));
-const QRegularExpression DISCOUNT_WORDS = rx(QStringLiteral("^[\\d.\\s]*(?:сумма\\s+)?скидк"));
-const QRegularExpression CHARGE_WORDS = rx(QStringLiteral(
-    "^[\\d.\\s]*(?:стоимость\\s+|услуги?\\s+)?(?:доставк|упаковк|тар[аы](?![а-яё])|транспортн|погрузк|экспедир)"));
-const QRegularExpression COUNT = rx(QStringLiteral("всего\\s+наименований\\s*:?\\s*(\\d+)"));
-// VAT added to the lines' sum, however an accounting program words it
-const QRegularExpression VAT_ON_TOP = rx(QStringLiteral("(?:кроме того|сверху|начислен)[^\\n]{0,30}(?:ндс|налог)|"
-                                                        "(?:ндс|налог)[^\\n]{0,30}(?:кроме того|сверху|начислен)"));
-const QRegularExpression ROUBLES_KOPECKS = rx(QStringLiteral(
-    "(\\d(?:[\\d \\x{00A0}]*\\d)?)\\s*(?:руб(?:л[а-яё]*)?\\.?|р\\.)\\s*(\\d{1,2})\\s*коп(?:[а-яё]*)?\\.?"),
-    true);
 
 // The roubles and the kopecks of a table's two money columns as its text line gives them
 const QRegularExpression SPLIT_KOPECKS = rx(QStringLiteral("(?<![\\d,.])(\\d{1,3}(?:[ \\x{00A0}]\\d{3})*|\\d+)\\s+(\\d{2})\\s*$"));
@@ -41,8 +29,6 @@ constexpr std::size_t PAIRED_MOST = 24;
 constexpr int ROUNDS = 3;
 // Charges held against a total in any combination; a document states one or two.
 constexpr std::size_t CHARGES_COMBINED = 4;
-
-const std::array<int, 6> RATES = {5, 7, 10, 18, 20, 22};
 
 // ---- the sum in words ----
 
@@ -233,7 +219,7 @@ void vat_on_top_if_explained(std::vector<ParsedLine>& lines, const std::vector<S
     const std::size_t left_now = unexplained(stated, sums_of(lines)).size();
     if ((!one_price || words_say_within) && left_now == 0) return;
     // the rate the VAT's own words name first: another may explain the figures only by chance
-    std::vector<int> rates(RATES.begin(), RATES.end());
+    std::vector<int> rates(VAT_RATES.begin(), VAT_RATES.end());
     std::stable_partition(rates.begin(), rates.end(), [&](int r) {
         const QRegularExpression named(QStringLiteral("(?<!\\d)%1\\s*%").arg(r));
         return std::any_of(stated.begin(), stated.end(),
@@ -358,7 +344,7 @@ public:
             if (stated[i].kind == Kind::vat) vats_.push_back(i);
         // lines of one rate put the same rate on the charges their total holds
         if (both_)
-            for (int r : RATES)
+            for (int r : VAT_RATES)
                 if (near(gross_ - net_, money(net_ * Decimal(r) / Decimal(100)), vat_slack_)) {
                     lines_rate_ = Decimal(r);
                     break;
@@ -404,7 +390,7 @@ public:
         std::vector<int> out;
         for (const StatedFigure& f : stated_) {
             if (f.kind != Kind::vat) continue;
-            for (int r : RATES) {
+            for (int r : VAT_RATES) {
                 const Decimal rate(r);
                 const bool held = std::any_of(totals.begin(), totals.end(), [&](const Decimal& t) {
                     return near(f.value, money(t * rate / (Decimal(100) + rate)), vat_slack_);
@@ -514,7 +500,7 @@ private:
         }
         for (const auto& [b, net] : bases_)
             for (const Decimal& c : charge_sums_)
-                for (int r : RATES) {
+                for (int r : VAT_RATES) {
                     const Decimal rate(r), made = b + c;
                     const Decimal vat = net ? made * rate / Decimal(100) : made * rate / (Decimal(100) + rate);
                     if (near(v, money(vat), vat_slack_)) {
@@ -531,7 +517,7 @@ private:
         if (side_[e] == Side::unknown) return false;
         const bool within = side_[e] == Side::gross;
         if (both_) return within ? lines_vat_within(total, vat) : lines_vat_of(total, vat);
-        for (int r : RATES) {
+        for (int r : VAT_RATES) {
             const Decimal rate(r);
             if (near(vat, money(within ? total * rate / (Decimal(100) + rate) : total * rate / Decimal(100)), vat_slack_))
                 return true;
@@ -653,7 +639,7 @@ private:
 QString kopecks_joined(const QString& line) {
     if (!line.contains(QStringLiteral("коп"), Qt::CaseInsensitive)) return line;
     QString out = line;
-    return out.replace(ROUBLES_KOPECKS, QStringLiteral("\\1,\\2"));
+    return out.replace(words::ROUBLES_KOPECKS, QStringLiteral("\\1,\\2"));
 }
 
 namespace {
@@ -663,15 +649,15 @@ namespace {
 void figures_of_part(const Part& part, Figures& out, std::optional<StatedFigure>& pending) {
     const QString& line = part.text;
     const QString low = vat_named_short(lowered(line));
-    const bool total = found(TOTAL_WORDS, low);
+    const bool total = found(words::FIGURE_TOTAL_WORDS, low);
     const TotalKind said = total_kind(low);
-    const bool vat = said == TotalKind::vat || found(VAT_ON_TOP, low);
-    const bool discount = !total && found(DISCOUNT_WORDS, low);
-    const bool charge = !total && !discount && found(CHARGE_WORDS, low);
+    const bool vat = said == TotalKind::vat || found(words::VAT_ON_TOP, low);
+    const bool discount = !total && found(words::DISCOUNT_WORDS, low);
+    const bool charge = !total && !discount && found(words::CHARGE_WORDS, low);
     const bool words = low.contains(QStringLiteral("рубл"));
     if (!total && !vat && !discount && !charge && !words) return;
     if (total) {
-        if (const auto m = COUNT.match(low); m.hasMatch())
+        if (const auto m = words::LINES_COUNT.match(low); m.hasMatch())
             out.add({Kind::count, Decimal(m.captured(1).toLongLong()), QStringLiteral("Всего наименований")});
     }
     const Amounts a = amounts_of(part.amounts);
@@ -728,10 +714,10 @@ std::vector<StatedFigure> stated_figures(const QString& text, NumberForm form, c
 
 // A credit's sums: its own, else its count (a return's, written with its minus) times its prices.
 std::optional<LineSums> credit_sums(const ParsedLine& l) {
-    if (!l.left_out || !(is_return(l) || other_section_of(l))) return std::nullopt;
+    if (!l.left_out || !(is_return(l) || other_section_of(l).has_value())) return std::nullopt;
     Decimal qty = l.qty;
     if (!l.unread_qty.isEmpty()) {
-        const auto q = _num(l.unread_qty);
+        const auto q = read_number(l.unread_qty);
         if (!q || !is_quantity(*q)) return std::nullopt;
         qty = q->copy_abs();
     }

@@ -1,4 +1,5 @@
 #include "app/importer/recognise/parse_internals.h"
+#include "app/importer/recognise/vocabulary.h"
 
 #include <algorithm>
 
@@ -13,42 +14,13 @@ constexpr int HEADER_SEARCH_ROWS = 80;
 constexpr int MERGED_ROWS = 4;
 constexpr int NUMBERING_CELLS = 4;
 
-// _h
+// header_words
 const QRegularExpression HYPHEN_BREAK = rx(QStringLiteral("-\\s*\\n\\s*"));
-
-// column_role, in the order tried
-const QRegularExpression IGNORED = rx(QStringLiteral("страна|декларац|акциз|код вида|прослеживаем"));
-// The packing count of a ТОРГ-12 («в одном месте», «мест, штук») stands left of the real quantity
-// and would take its role.
-const QRegularExpression PER_PLACE = rx(QStringLiteral("в одном месте|\\bмест\\b"));
-const QRegularExpression ARTICLE = rx(QStringLiteral(
-    "артикул|каталожн|кат\\.? ?(?:номер|№)|номер детали|№ детали|код производител|парт.?номер|part ?n|^номер\\.?$|"
-    "\\bарт\\b"));
-const QRegularExpression CODE = rx(QStringLiteral("код товара|код номенклатур|код$"));
-// A count named by what happened to the goods: «Заказано», «Отгружено», «Упаковок».
-const QRegularExpression QTY = rx(QStringLiteral(
-    "кол-?во|количеств|\\bкол\\b|\\bк-?во\\b|^(?:заказано|отгружено|отпущено|поставлено|упаковок)(?![а-я])"));
-// «Стоимость единицы» is the price of one, not a line's sum.
-const QRegularExpression PRICE = rx(QStringLiteral("цена|стоимость (?:за )?ед"));
-const QRegularExpression PRICE_WITH_VAT = rx(QStringLiteral("с ндс|с налог|с учетом ндс"));
-// the rate is its word of its own: «Срок поставки» is no rate
-const QRegularExpression RATE = rx(QStringLiteral("(?<![а-яё])ставк"));
-// «в т.ч. НДС» heading a column of its own holds the VAT within the line's sum
-const QRegularExpression VAT_SUM =
-    rx(QStringLiteral("сумма (ндс|налога)|сумма на ?лога|^ндс|^в (?:т\\. ?ч\\.?|том числе) ндс$"));
-const QRegularExpression SUM = rx(QStringLiteral("сумма|стоимость|всего"));
-const QRegularExpression SUM_WITH_VAT = rx(QStringLiteral("с налог|с ндс|с учетом ндс|всего с"));
-// "без учета ндс" is how a ТОРГ-12 names its net sum.
-const QRegularExpression SUM_WITHOUT_VAT = rx(QStringLiteral("без налог|без ндс|без учета ндс"));
-const QRegularExpression UNIT = rx(QStringLiteral("условн|^ед\\.?|ед\\. ?изм|единиц"));
-const QRegularExpression BRAND = rx(QStringLiteral("производител|\\bпроизв\\b|бренд|марка|фирма|изготовител"));
-const QRegularExpression NAME = rx(QStringLiteral("наименован|товар|номенклатур|описани|^название"));
-const QRegularExpression NUM = rx_whole(QStringLiteral("№|n|no|№ ?п/п|п/п|№ п\\.п\\."));
 
 // The longest cell NUMBERING_CELL can take: a letter, two digits (each may be a surrogate pair), a letter.
 constexpr qsizetype NUMBERING_CELL_MAX = 6;
 
-// _is_numbering_row
+// is_numbering_row
 // A column's letter may be any capital («А Б В Г», «A B C»), as forms letter their columns.
 const QRegularExpression NUMBERING_CELL = rx_whole(QStringLiteral("[A-ZА-Яа-я]?\\d{0,2}[а-яa-z]?"));
 
@@ -56,8 +28,6 @@ const QRegularExpression NUMBERING_CELL = rx_whole(QStringLiteral("[A-ZА-Яа-�
 
 namespace {
 
-const QString UNIT_WORD = QStringLiteral("единиц");
-const QString CODE_WORD = QStringLiteral("код");
 const QString NAME_WORD = QStringLiteral("наименован");
 
 bool is_price_or_sum(Role r) {
@@ -127,7 +97,7 @@ QString joined_header_words(const QString& t) {
 
 }  // namespace
 
-std::optional<Role> role_of_cell(const QString& cell) { return column_role(_h(cell)); }
+std::optional<Role> role_of_cell(const QString& cell) { return column_role(header_words(cell)); }
 
 QString role_name(Role r) {
     static const char* const names[] = {"name",  "article",  "code",    "qty", "unit",    "brand",     "price",
@@ -135,7 +105,7 @@ QString role_name(Role r) {
     return QString::fromLatin1(names[static_cast<int>(r)]);
 }
 
-QString _h(const QString& text) {
+QString header_words(const QString& text) {
     QString t = text.toLower();
     t.replace(u'ё', u'е');
     t.remove(HYPHEN_BREAK);
@@ -143,45 +113,8 @@ QString _h(const QString& text) {
     return trim(squeeze_ws(t));
 }
 
-namespace {
 
-// A header in two languages («№ / No.», «Кол-во / Qty») has a half or two more at most: the halves
-// of a longer run of « / » are not tried, so that each text is looked at a bounded number of times.
-constexpr int LANGUAGE_HALVES_MOST = 4;
-
-std::optional<Role> role_in_halves(const QString& h, int halves_left) {
-    if (h.isEmpty()) return std::nullopt;
-    if (found(IGNORED, h) || found(PER_PLACE, h)) return std::nullopt;
-    if (found(ARTICLE, h)) return Role::article;
-    if (found(CODE, h) && !h.contains(UNIT_WORD)) return Role::code;
-    if (found(QTY, h)) return Role::qty;
-    if (found(PRICE, h)) return found(PRICE_WITH_VAT, h) ? Role::price_gross : Role::price;
-    if (found(RATE, h)) return Role::vat_rate;
-    if (found(VAT_SUM, h)) return Role::vat_sum;
-    if (found(SUM, h)) {
-        if (found(SUM_WITH_VAT, h)) return Role::sum_gross;
-        if (found(SUM_WITHOUT_VAT, h)) return Role::sum_net;
-        return Role::sum;
-    }
-    if (h.contains(UNIT_WORD) && h.contains(CODE_WORD)) return std::nullopt;
-    if (found(UNIT, h)) return Role::unit;
-    if (found(BRAND, h)) return Role::brand;
-    if (found(NAME, h)) return Role::name;
-    if (found(NUM, h)) return Role::num;
-    // a header in two languages («№ / No.») names its column by either half
-    if (halves_left <= 1) return std::nullopt;
-    if (const qsizetype slash = h.indexOf(QStringLiteral(" / ")); slash > 0) {
-        if (const auto r = role_in_halves(trim(h.left(slash)), 1)) return r;
-        return role_in_halves(trim(h.mid(slash + 3)), halves_left - 1);
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<Role> column_role(const QString& h) { return role_in_halves(h, LANGUAGE_HALVES_MOST); }
-
-bool _is_numbering_row(const Row& row) {
+bool is_numbering_row(const Row& row) {
     // lengths first: a goods row fails on them without a pattern being tried
     int cells = 0;
     for (const QString& c : row) {
@@ -207,7 +140,7 @@ bool is_field(const QString& cell) {
 
 }  // namespace
 
-std::optional<HeaderRow> _find_header(const Table& rows) {
+std::optional<HeaderRow> find_header(const Table& rows) {
     const int n = std::min<int>(static_cast<int>(rows.size()), HEADER_SEARCH_ROWS);
     struct Named {
         bool name = false, qty = false, money = false, any = false, figure = false;
@@ -288,7 +221,7 @@ bool heads_section(const Row& row, int name_col) {
 
 }  // namespace
 
-MergedHeader _merge_header(const Table& rows, int start, const std::vector<CellSpan>& spans) {
+MergedHeader merge_header(const Table& rows, int start, const std::vector<CellSpan>& spans) {
     std::size_t width = 0;
     for (const Row& r : rows) width = std::max(width, r.size());
     std::vector<int> header_rows;  // those whose cells are merged
@@ -303,7 +236,7 @@ MergedHeader _merge_header(const Table& rows, int start, const std::vector<CellS
         const Row& row = rows[i];
         if (i > start) {
             // the row numbering the columns closes the header: what follows is the goods
-            if (_is_numbering_row(row)) {
+            if (is_numbering_row(row)) {
                 last = i;
                 break;
             }
@@ -415,7 +348,7 @@ MergedHeader _merge_header(const Table& rows, int start, const std::vector<CellS
     // article rule takes first; without another name column that one is the name.
     if (!taken.count(Role::name))
         for (auto& [c, r] : roles)
-            if (r == Role::article && _h(merged[c]).contains(NAME_WORD)) {
+            if (r == Role::article && header_words(merged[c]).contains(NAME_WORD)) {
                 r = Role::name;
                 break;
             }

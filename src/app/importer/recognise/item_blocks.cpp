@@ -7,6 +7,7 @@
 
 #include "app/base/money.h"
 #include "app/importer/recognise/parse_internals.h"
+#include "app/importer/recognise/vocabulary.h"
 
 namespace malvek {
 
@@ -54,12 +55,12 @@ void read_below(const QStringList& lines, qsizetype from, qsizetype to, const De
         QString line = lines[k];
         if (item.sum.isEmpty())
             if (const auto m = LAST_AMOUNT.match(line); m.hasMatch())
-                if (const auto v = _num(m.captured(2)); v && same_money(*v, expected)) {
+                if (const auto v = read_number(m.captured(2)); v && same_money(*v, expected)) {
                     item.sum = m.captured(2);
                     line = m.captured(1);
                 }
         if (const auto m = ITEM_VAT.match(line); m.hasMatch() && !item.vat_rate) {
-            const auto rate = _num(m.captured(1)), vat = _num(m.captured(2));
+            const auto rate = read_number(m.captured(1)), vat = read_number(m.captured(2));
             if (rate && vat && as_known_rate(*rate)) {
                 item.vat_rate = rate;
                 item.vat_included = same_money(expected * *rate / (Decimal(100) + *rate), *vat);
@@ -113,12 +114,12 @@ Table item_blocks_table(const QString& text) {
     int last_number = 0;
     for (std::size_t i = 0; i < at.size(); ++i) {
         const QRegularExpressionMatch& m = found_at[i];
-        const auto qty = _num(m.captured(2)), price = _num(m.captured(4));
+        const auto qty = read_number(m.captured(2)), price = read_number(m.captured(4));
         if (!qty || !price || qty->is_zero() || !is_quantity(*qty) || !is_amount(*price)) continue;
         const Decimal expected = *qty * *price;
         Item item{m.captured(1).trimmed(), {}, {}, m.captured(2), m.captured(3), m.captured(4), {}};
         if (!m.captured(5).isEmpty()) {
-            const auto sum = _num(m.captured(5));
+            const auto sum = read_number(m.captured(5));
             if (!sum || !same_money(*sum, expected)) continue;
             item.sum = m.captured(5);
         }

@@ -1,4 +1,5 @@
 #include "app/importer/recognise/parse_internals.h"
+#include "app/importer/recognise/vocabulary.h"
 
 
 #include <algorithm>
@@ -315,7 +316,7 @@ void cut_spaced_article(QStringList& lines, const QString& key, QStringList& alt
     QStringList candidates{QString()};
     if (!alts.isEmpty()) candidates << alts[0];
     for (const QString& c : candidates) {
-        QString glued = _n(c);
+        QString glued = article_search_key(c);
         for (std::size_t k = 1; k <= most && glued.size() <= key.size(); ++k) {
             append_key(glued, tokens[k - 1]);
             if (glued != key) continue;
@@ -326,11 +327,11 @@ void cut_spaced_article(QStringList& lines, const QString& key, QStringList& alt
     }
 }
 
-// _n(text) == key, without building the text's key when each of its letters lowers to one.
+// article_search_key(text) == key, without building the text's key when each of its letters lowers to one.
 bool has_key(QStringView text, const QString& key) {
     qsizetype n = 0;
     for (const QChar ch : text) {
-        if (ch.isSurrogate() || ch.unicode() == 0x130) return _n(text.toString()) == key;
+        if (ch.isSurrogate() || ch.unicode() == 0x130) return article_search_key(text.toString()) == key;
         char16_t c = lower_letter(ch.unicode());
         if (is_key_junk(c)) continue;
         if (const char16_t* look = std::char_traits<char16_t>::find(LOOK_FROM, 12, c)) c = LOOK_TO[look - LOOK_FROM];
@@ -342,7 +343,7 @@ bool has_key(QStringView text, const QString& key) {
 
 }  // namespace
 
-// _n drops what this class takes; is_key_junk is the same test, character by character, as the key is
+// article_search_key drops what this class takes; is_key_junk is the same test, character by character, as the key is
 // taken many times for every goods row.
 const QRegularExpression KEY_JUNK = rx(QStringLiteral("[\\s\\-_./\\\\]"));
 
@@ -361,7 +362,7 @@ void append_key(QString& key, QStringView text) {
     }
 }
 
-QString _n(const QString& text) {
+QString article_search_key(const QString& text) {
     QString key;
     append_key(key, text);
     return key;
@@ -387,7 +388,7 @@ NameParts split_name(const QString& name_cell_as_read, const QString& article_ce
         const QString glued = parts.join(QString());
         // looked for only as long as an article is: a search for a long text can cost its length
         // for every character of the name
-        const bool wrapped = parts.size() >= 2 && glued.size() <= ARTICLE_MOST && _n(name_cell).contains(_n(glued));
+        const bool wrapped = parts.size() >= 2 && glued.size() <= ARTICLE_MOST && article_search_key(name_cell).contains(article_search_key(glued));
         out.article = wrapped ? glued : parts.join(u' ');
     }
 
@@ -397,14 +398,14 @@ NameParts split_name(const QString& name_cell_as_read, const QString& article_ce
         for (const QString& a : {labelled.article, labelled.code}) {
             if (a.isEmpty()) continue;
             if (out.article.isEmpty()) out.article = a;
-            else if (_n(a) != _n(out.article) && out.alt_articles.isEmpty()) out.alt_articles << a;
+            else if (article_search_key(a) != article_search_key(out.article) && out.alt_articles.isEmpty()) out.alt_articles << a;
         }
         if (out.brand.isEmpty()) out.brand = labelled.brand;
     }
 
     if (const QString marked = take_marked_article(lines); !marked.isEmpty()) {
         if (out.article.isEmpty()) out.article = marked;
-        else if (_n(marked) != _n(out.article) && out.alt_articles.isEmpty()) out.alt_articles << marked;
+        else if (article_search_key(marked) != article_search_key(out.article) && out.alt_articles.isEmpty()) out.alt_articles << marked;
     }
 
     if (out.article.isEmpty()) {
@@ -413,7 +414,7 @@ NameParts split_name(const QString& name_cell_as_read, const QString& article_ce
         // the row's brand column or label gives it, or it is written as brands are
         const auto brand_first = [&] {
             const QString b = trim(m->brand);
-            return brand_by_comma || found(BRANDLIKE, b) || (!out.brand.isEmpty() && _n(b) == _n(out.brand));
+            return brand_by_comma || found(BRANDLIKE, b) || (!out.brand.isEmpty() && article_search_key(b) == article_search_key(out.brand));
         };
         if (m && is_comma_article(*m) && brand_first()) {
             if (out.brand.isEmpty()) out.brand = trim(m->brand);
@@ -423,7 +424,7 @@ NameParts split_name(const QString& name_cell_as_read, const QString& article_ce
         }
     }
 
-    const QString key = _n(out.article);
+    const QString key = article_search_key(out.article);
     if (!out.article.isEmpty() && !lines.isEmpty()) cut_spaced_article(lines, key, out.alt_articles);
 
     if (!out.article.isEmpty() && lines.size() >= 3 && has_key(lines[1], key) && found(BRANDLIKE, lines[0])) {

@@ -1,4 +1,5 @@
 #include "app/importer/recognise/parse_internals.h"
+#include "app/importer/recognise/vocabulary.h"
 
 #include <QVarLengthArray>
 
@@ -6,7 +7,7 @@
 
 namespace malvek {
 
-// _num keeps what this class takes; is_number_char is the same test, code point by code point, since
+// read_number keeps what this class takes; is_number_char is the same test, code point by code point, since
 // every amount of every row passes here.
 const QRegularExpression NOT_NUMBER_CHAR = rx(QStringLiteral("[^\\d.\\-]"));
 
@@ -96,7 +97,7 @@ bool decimal_point(QStringView t) {
 
 }  // namespace
 
-std::optional<Decimal> _num(const QString& text) { return _num(text, NumberForm::usual); }
+std::optional<Decimal> read_number(const QString& text) { return read_number(text, NumberForm::usual); }
 
 namespace {
 
@@ -119,7 +120,7 @@ bool spaced_groups_sound(const QString& text) {
 
 }  // namespace
 
-std::optional<Decimal> _num(const QString& text, NumberForm form) {
+std::optional<Decimal> read_number(const QString& text, NumberForm form) {
     if (!spaced_groups_sound(text)) return std::nullopt;
     // Spaces go; in the usual form a comma is a point, in the English one a comma groups thousands.
     QVarLengthArray<QChar, 32> s;
@@ -191,10 +192,10 @@ std::optional<Decimal> read_amount(const QString& text, NumberForm form, QString
     while (end > 0 && is_space(text[end - 1].unicode())) --end;
     // only a letter, a dot or the rouble sign can end the word looked for; most cells end in a digit
     if (end == 0 || !(text[end - 1].isLetter() || text[end - 1] == u'.' || text[end - 1] == u'₽'))
-        return _num(text, form);
+        return read_number(text, form);
     const auto m = WORD_AFTER_NUMBER.match(text);
-    if (!m.hasMatch()) return _num(text, form);
-    const auto value = _num(m.captured(1), form);
+    if (!m.hasMatch()) return read_number(text, form);
+    const auto value = read_number(m.captured(1), form);
     if (value && unit && !found(CURRENCY, m.captured(2))) *unit = m.captured(2);
     return value;
 }
@@ -217,7 +218,7 @@ std::vector<Reading> quantity_readings(const QString& text, NumberForm form) {
     if (!m.hasMatch()) return {};
     std::vector<Reading> out;
     for (int g : {1, 3})
-        if (const auto v = _num(m.captured(g), form)) out.push_back({*v, m.captured(g + 1)});
+        if (const auto v = read_number(m.captured(g), form)) out.push_back({*v, m.captured(g + 1)});
     return out;
 }
 
@@ -280,14 +281,14 @@ NumberShape number_shape(QStringView cell) {
         // «2,408.33»: commas before the point, each followed by three digits
         qsizetype point = cell.indexOf(u'.');
         while (point >= 0 && !(point + 1 < cell.size() && cell[point + 1].isDigit())) point = cell.indexOf(u'.', point + 1);
-        if (cell.lastIndexOf(u',') < point && _num(cell.toString(), NumberForm::english)) return NumberShape::english;
+        if (cell.lastIndexOf(u',') < point && read_number(cell.toString(), NumberForm::english)) return NumberShape::english;
         return NumberShape::other;
     }
     if (commas == 1 && points == 0) {
         if (digits_after_comma != 3 || spaced_groups) return NumberShape::usual;
         return NumberShape::either;
     }
-    if (commas > 1 && points == 0 && _num(cell.toString(), NumberForm::english)) return NumberShape::english;
+    if (commas > 1 && points == 0 && read_number(cell.toString(), NumberForm::english)) return NumberShape::english;
     if (commas == 0 && points == 0 && cell.contains(u'-')) {
         // «1 480-00»
         QVarLengthArray<QChar, 24> t;
@@ -416,7 +417,7 @@ std::vector<MoneyAmount> money_amounts(const QString& line, NumberForm form) {
     for (auto it = amount_pattern(form).globalMatch(line); it.hasNext();) {
         const auto m = it.next();
         if (!stands_as_money(line, m.capturedStart(), m.capturedEnd())) continue;
-        const auto v = _num(m.captured(), form);
+        const auto v = read_number(m.captured(), form);
         if (!v || !is_amount(*v)) continue;
         // a total below zero (a return's) is written with its minus
         const qsizetype at = m.capturedStart();

@@ -8,6 +8,8 @@
 #include "app/base/money.h"
 #include "app/importer/recognise/figures.h"
 #include "app/importer/recognise/parse_internals.h"
+#include "app/importer/recognise/trace.h"
+#include "app/importer/recognise/vocabulary.h"
 
 namespace malvek {
 
@@ -16,8 +18,6 @@ namespace {
 const QString NO_GOODS = QStringLiteral(
     "Не нашёл в документе таблицу товаров (с колонками «Наименование», «Количество», «Цена»). Если это скан — "
     "попросите у поставщика PDF из учётной программы или Excel.");
-const QRegularExpression KOPECKS_HEADER = rx(QStringLiteral("(?<![а-яё])коп(?:\\.|ейк[аи]?|еек)?(?![а-яё])"));
-const QRegularExpression ROUBLES_HEADER = rx(QStringLiteral("(?<![а-яё])руб(?:\\.|л[а-яё]*)?(?![а-яё])"));
 const QString NO_SUPPLIER = QStringLiteral("Поставщик не найден — впишите вручную.");
 const QString NO_TITLE = QStringLiteral("Номер документа не найден — впишите вручную.");
 const QString NO_QTY = QStringLiteral("Строк без количества: %1 — впишите количество в таблице или снимите галочку.");
@@ -89,7 +89,7 @@ bool join_kopecks(Planned& p) {
         // columns leaves the second without a text of its own
         std::size_t r = c - 1;
         while (r > 0 && p.texts[r].trimmed().isEmpty() && !p.roles.count(int(r))) --r;
-        QString h = _h(p.texts[c]), before = _h(p.texts[r]);
+        QString h = header_words(p.texts[c]), before = header_words(p.texts[r]);
         // a group header over both («Цена, руб» over «руб.» and «коп.») is neither's own
         const QStringList a = h.split(u' '), b = before.split(u' ');
         qsizetype shared = 0;
@@ -99,8 +99,8 @@ bool join_kopecks(Planned& p) {
             before = b.mid(shared).join(u' ');
         }
         // «Цена, руб. коп.» is one column of both
-        if (!found(KOPECKS_HEADER, h) || found(ROUBLES_HEADER, h) || found(KOPECKS_HEADER, before)) continue;
-        if (found(ROUBLES_HEADER, before) || p.roles.count(int(r))) pairs.push_back({int(r), int(c)});
+        if (!found(words::KOPECKS_HEADER, h) || found(words::ROUBLES_HEADER, h) || found(words::KOPECKS_HEADER, before)) continue;
+        if (found(words::ROUBLES_HEADER, before) || p.roles.count(int(r))) pairs.push_back({int(r), int(c)});
     }
     if (pairs.empty()) return false;
     std::shared_ptr<Table> table;
@@ -141,13 +141,6 @@ bool join_kopecks(Planned& p) {
     return true;
 }
 
-// A column the header gave no name a person reads (its name set over two tiers, or run into its
-// neighbour's), whose every cell beside a quantity is a unit of measure, is the unit column: else
-// every line would be taken as pieces and nothing would say so.
-const QRegularExpression UNIT_WORD = rx_whole(
-    QStringLiteral("\\s*(?:шт|штук[аи]?|ед|компл|комплект|к-т|набор|пар[аы]?|л|мл|кг|г|м|пог\\.?\\s*м|м2|м3|"
-                   "уп|упак|упаковка|лист|рул|бут|кор|усл|час)\\.?\\s*"),
-    true);
 
 void name_unit_column(const Table& table, Roles& roles, int start, int columns) {
     const auto qty = std::find_if(roles.begin(), roles.end(), [](const auto& r) { return r.second == Role::qty; });
@@ -164,7 +157,7 @@ void name_unit_column(const Table& table, Roles& roles, int start, int columns) 
             if (qty->first >= static_cast<int>(row.size()) || row[qty->first].trimmed().isEmpty()) continue;
             ++goods;
             if (c >= static_cast<int>(row.size()) || row[c].trimmed().isEmpty()) continue;
-            if (found(UNIT_WORD, row[c])) ++units;
+            if (found(words::UNIT_CELL, row[c])) ++units;
             else others = true;
         }
         if (others || units < 2 || units * 2 < goods) continue;
@@ -181,9 +174,9 @@ std::vector<Planned> plan_tables(const DocContent& content) {
     for (std::size_t k = 0; k < content.tables.size(); ++k) {
         const Table& table = content.tables[k];
         if (table.empty()) continue;
-        if (const auto header = _find_header(table)) {
+        if (const auto header = find_header(table)) {
             const auto& spans = k < content.table_info.size() ? content.table_info[k].spans : no_spans;
-            MergedHeader merged = _merge_header(table, header->index, spans);
+            MergedHeader merged = merge_header(table, header->index, spans);
             name_unit_column(table, merged.roles, merged.start, static_cast<int>(merged.texts.size()));
             last = LastHeader{merged.roles, merged.texts, table[header->index].size()};
             out.push_back({&table, k, std::move(merged.roles), std::move(merged.texts), merged.start, spans});
@@ -261,19 +254,13 @@ std::optional<Decimal> settle_total(const std::vector<ParsedLine>& lines, const 
     return std::nullopt;
 }
 
-// A correction of an earlier delivery (a «Корректировочный счет-фактура», an «УКД», rows of before
-// and after the change): no delivery at all.
-// Its title begins a line; a delivery's terms may speak of corrections further on in one.
-const QRegularExpression CORRECTION = rx(QStringLiteral(
-    "(?:^|\\n)[ \\t\\x{00A0}]*(?:универсальный[ \\t\\x{00A0}]+)?корректировочн[а-яё]*[ \\t\\x{00A0}]+"
-    "(?:счет|счёт|упд|документ|накладн|акт)|(?:^|\\n)[ \\t\\x{00A0}]*укд\\b|\\bукд[ \\t\\x{00A0}]*№"));
 
 bool is_correction(const QString& text) {
     const QString t = lowered(text);
     if (!t.contains(QStringLiteral("корректир")) && !t.contains(QStringLiteral("укд")) &&
         !t.contains(QStringLiteral("изменени")))
         return false;
-    if (found(CORRECTION, t)) return true;
+    if (found(words::CORRECTION_TITLE, t)) return true;
     return t.contains(QStringLiteral("до изменения")) && t.contains(QStringLiteral("после изменения"));
 }
 
@@ -352,8 +339,6 @@ void keep_one_copy(std::vector<ReadTable>& tables, const DocContent& content, QS
     notes << SECOND_COPY;
 }
 
-// A price list beside the delivery: no totals, no line sums, and the words of a price list.
-const QRegularExpression PRICE_LIST_WORDS = rx(QStringLiteral("\\bопт|розниц|прайс|в упаковке|в уп\\b|рекомендуем"));
 
 bool is_price_list(const ReadTable& t) {
     if (!t.read.totals.empty() || t.read.lines.empty()) return false;
@@ -361,7 +346,7 @@ bool is_price_list(const ReadTable& t) {
                     [](const ParsedLine& l) { return l.sum_net || l.sum_gross; }))
         return false;
     return std::any_of(t.plan->texts.begin(), t.plan->texts.end(),
-                       [](const QString& h) { return !h.isEmpty() && found(PRICE_LIST_WORDS, _h(h)); });
+                       [](const QString& h) { return !h.isEmpty() && found(words::PRICE_LIST_WORDS, header_words(h)); });
 }
 
 // Of sheets holding the same goods (a bill and its waybill), the one whose lines agree with its
@@ -439,7 +424,9 @@ void add_vat_below(std::vector<ParsedLine>& lines, const std::vector<TotalFigure
 // The tables of the plan read as goods tables, in order; `ctx` is set for the document's numbers.
 std::vector<ReadTable> read_tables(const std::vector<Planned>& plan, const DocContent& content, std::optional<bool> vat,
                                    TableContext& ctx) {
+    PassTracer* tracer = ctx.tracer;
     ctx = number_context(plan);
+    ctx.tracer = tracer;
     ctx.stated = text_totals(content.text, ctx.form);
     std::vector<ReadTable> tables;
     tables.reserve(plan.size());
@@ -457,81 +444,137 @@ std::vector<ReadTable> read_tables(const std::vector<Planned>& plan, const DocCo
 // table of the file is.
 std::optional<Planned> planned_item_blocks(const DocContent& content) {
     auto table = std::make_shared<Table>(item_blocks_table(content.text));
-    const auto header = table->empty() ? std::nullopt : _find_header(*table);
+    const auto header = table->empty() ? std::nullopt : find_header(*table);
     if (!header) return std::nullopt;
-    MergedHeader merged = _merge_header(*table, header->index);
+    MergedHeader merged = merge_header(*table, header->index);
     Planned p{table.get(), content.tables.size(), std::move(merged.roles), std::move(merged.texts), merged.start};
     p.joined = std::move(table);
     return p;
 }
 
-ParsedDoc parse_checked(const DocContent& read, const QString& path, const QString& own_name) {
-    const std::optional<DocContent> joined = tables_joined_across_pages(read);
-    const DocContent& content = joined ? *joined : read;
-    ParsedDoc doc{path};
-    doc.supplier = find_supplier(content.text, own_name);
-    std::optional<bool> vat = _prices_include_vat(content.text);
-    // a VAT the totals state as none («В том числе НДС: Без НДС») is absent, whatever words stand beside it
-    if (vat != false && vat_stated_as_none(content.text)) vat = false;
+// The recognition of one document as its passes leave it.
+struct Recognition {
+    Recognition(const DocContent& read, const QString& path, const QString& own, PassTracer& t)
+        : content(&read), own_name(own), tracer(t), doc{path} {}
 
-    if (is_correction(content.text)) throw ImportRefusal(CORRECTION_TEXT);
+    const DocContent* content;
+    const QString& own_name;
+    PassTracer& tracer;
+    ParsedDoc doc;
+    std::optional<DocContent> joined{};  // the content with a table wider than its page joined
+    std::optional<bool> vat{};           // the VAT in the prices, by the document's words
+    std::vector<Planned> plan{};
+    bool split_kopecks = false;  // a table writes its money in two columns, roubles and kopecks
+    TableContext ctx{};
+    std::vector<ReadTable> tables{};
+    QStringList notes{};
+    // the totals rows of the tables kept, the last FIGURES_MOST of them, then the text's
+    std::vector<TotalFigure> figures{};
+    std::optional<std::size_t> goods_table{};  // the first that gave lines
+    int not_goods = 0, zero_qty = 0, components = 0, other_sections = 0, services = 0, deposits = 0;
+    std::vector<StatedFigure> charges{};  // rows of no quantity that bill a delivery or a service
+    qsizetype unread = 0, returns = 0;
+    TakenBack taken{};
+};
 
-    std::vector<Planned> plan = plan_tables(content);
-    if (std::any_of(plan.begin(), plan.end(),
+// ---- read: the content as the table stage takes it ----
+
+void join_wide_tables(Recognition& r) {
+    r.joined = tables_joined_across_pages(*r.content);
+    if (r.joined) r.content = &*r.joined;
+}
+
+// ---- parties and title ----
+
+void supplier(Recognition& r) { r.doc.supplier = find_supplier(r.content->text, r.own_name); }
+
+void title(Recognition& r) { r.doc.doc_title = find_doc_title(*r.content, r.goods_table); }
+
+// ---- table: headers, columns, roles ----
+
+void refuse_correction_by_title(Recognition& r) {
+    if (is_correction(r.content->text)) throw ImportRefusal(CORRECTION_TEXT);
+}
+
+void tables_planned(Recognition& r) { r.plan = plan_tables(*r.content); }
+
+void refuse_correction_by_columns(Recognition& r) {
+    if (std::any_of(r.plan.begin(), r.plan.end(),
                     [](const Planned& p) { return corrects_by_structure(*p.table, p.texts, p.start); }))
         throw ImportRefusal(CORRECTION_TEXT);
-    bool split_kopecks = false;
-    for (Planned& p : plan) split_kopecks = join_kopecks(p) || split_kopecks;
-    TableContext ctx;
-    std::vector<ReadTable> tables = read_tables(plan, content, vat, ctx);
+}
+
+void kopecks_joined_to_roubles(Recognition& r) {
+    for (Planned& p : r.plan) r.split_kopecks = join_kopecks(p) || r.split_kopecks;
+}
+
+// ---- lines: the goods tables read, each by its own passes ----
+
+void vat_by_words(Recognition& r) {
+    r.vat = vat_in_prices_by_words(r.content->text);
+    // a VAT the totals state as none («В том числе НДС: Без НДС») is absent, whatever words stand beside it
+    if (r.vat != false && vat_stated_as_none(r.content->text)) r.vat = false;
+}
+
+void goods_tables(Recognition& r) {
+    r.ctx.tracer = &r.tracer;
+    r.tables = read_tables(r.plan, *r.content, r.vat, r.ctx);
     // goods written as item blocks, where no table holds any
-    if (std::all_of(tables.begin(), tables.end(), [](const ReadTable& t) { return t.read.lines.empty(); }))
-        if (std::optional<Planned> items = planned_item_blocks(content)) {
-            plan = {std::move(*items)};
-            tables = read_tables(plan, content, vat, ctx);
+    if (std::all_of(r.tables.begin(), r.tables.end(), [](const ReadTable& t) { return t.read.lines.empty(); }))
+        if (std::optional<Planned> items = planned_item_blocks(*r.content)) {
+            r.plan = {std::move(*items)};
+            r.tables = read_tables(r.plan, *r.content, r.vat, r.ctx);
         }
-    QStringList notes;
-    keep_one_document(tables, content, path, notes);
-    std::vector<TotalFigure> figures;
-    std::optional<std::size_t> goods_table;  // the first that gave lines
-    int not_goods = 0, zero_qty = 0, components = 0, other_sections = 0, services = 0, deposits = 0;
-    std::vector<StatedFigure> charges;
-    for (ReadTable& t : tables) {
+}
+
+// ---- structure: one document of the file's tables ----
+
+void one_document(Recognition& r) { keep_one_document(r.tables, *r.content, r.doc.path, r.notes); }
+
+void lines_gathered(Recognition& r) {
+    ParsedDoc& doc = r.doc;
+    for (ReadTable& t : r.tables) {
         if (!t.kept) continue;
         TableRead& got = t.read;
-        not_goods += got.not_goods;
-        zero_qty += got.zero_qty;
-        components += got.components;
-        other_sections += got.other_sections;
-        services += got.services;
-        deposits += got.deposits;
-        if (!got.lines.empty() && !goods_table) goods_table = t.plan->index;
-        figures.insert(figures.end(), got.totals.begin(), got.totals.end());
-        charges.insert(charges.end(), got.charges.begin(), got.charges.end());
+        r.not_goods += got.not_goods;
+        r.zero_qty += got.zero_qty;
+        r.components += got.components;
+        r.other_sections += got.other_sections;
+        r.services += got.services;
+        r.deposits += got.deposits;
+        if (!got.lines.empty() && !r.goods_table) r.goods_table = t.plan->index;
+        r.figures.insert(r.figures.end(), got.totals.begin(), got.totals.end());
+        r.charges.insert(r.charges.end(), got.charges.begin(), got.charges.end());
         if (doc.lines.empty()) doc.lines = std::move(got.lines);
         else
             doc.lines.insert(doc.lines.end(), std::make_move_iterator(got.lines.begin()),
                              std::make_move_iterator(got.lines.end()));
     }
     // lines whose quantity could not be read are shown, but they alone are no goods table
-    const auto unread = std::count_if(doc.lines.begin(), doc.lines.end(),
-                                      [](const ParsedLine& l) { return !l.unread_qty.isEmpty() && !l.left_out; });
+    r.unread = std::count_if(doc.lines.begin(), doc.lines.end(),
+                             [](const ParsedLine& l) { return !l.unread_qty.isEmpty() && !l.left_out; });
     const auto left_out = std::count_if(doc.lines.begin(), doc.lines.end(), [](const ParsedLine& l) { return l.left_out; });
-    const auto returns = left_out - other_sections - services - deposits;
-    if (unread + left_out == static_cast<qsizetype>(doc.lines.size()))
-        throw ImportRefusal(left_out == 0 || unread > 0 ? NO_GOODS : returns > 0 ? ONLY_RETURNS : NOTHING_TO_RECEIVE);
-    doc.stated = stated_figures(content.text, ctx.form, figures, split_kopecks);
+    r.returns = left_out - r.other_sections - r.services - r.deposits;
+    if (r.unread + left_out == static_cast<qsizetype>(doc.lines.size()))
+        throw ImportRefusal(left_out == 0 || r.unread > 0 ? NO_GOODS : r.returns > 0 ? ONLY_RETURNS : NOTHING_TO_RECEIVE);
+}
+
+// ---- figures: every stated figure an equation of the lines ----
+
+void stated(Recognition& r) {
+    ParsedDoc& doc = r.doc;
+    doc.stated = stated_figures(r.content->text, r.ctx.form, r.figures, r.split_kopecks);
     // a charge the text states too is one figure
-    for (const StatedFigure& c : charges)
+    for (const StatedFigure& c : r.charges)
         if (std::none_of(doc.stated.begin(), doc.stated.end(),
                          [&](const StatedFigure& f) { return f.kind == StatedFigure::Kind::charge && f.value == c.value; }))
             doc.stated.insert(doc.stated.begin(), c);
     // a service's row, or a deposit's, is a charge the totals count, as one stated below the
     // lines, and so is each of a few sections beside the delivery where they count it
     std::vector<StatedFigure> sections;
-    const QString* section = nullptr;
+    std::optional<QString> section;
     for (const ParsedLine& l : doc.lines) {
-        const QString* beside = l.left_out ? other_section_of(l) : nullptr;
+        const std::optional<QString> beside = l.left_out ? other_section_of(l) : std::nullopt;
         const auto sum = l.sum_gross ? l.sum_gross : l.sum_net;
         // its sum without VAT too, where the line gives both
         const std::optional<Decimal> net = l.sum_net && l.sum_gross ? l.sum_net : std::nullopt;
@@ -543,80 +586,139 @@ ParsedDoc parse_checked(const DocContent& read, const QString& path, const QStri
         } else if (l.left_out && (is_service(l) || is_deposit(l)) && sum) {
             doc.stated.push_back({StatedFigure::Kind::charge, *sum, l.name, net});
         }
-        section = beside && sum ? beside : nullptr;
+        section = beside && sum ? beside : std::nullopt;
     }
     // before the document's own figures, whose last ones are its totals
     if (sections.size() <= SECTIONS_CHARGED) doc.stated.insert(doc.stated.begin(), sections.begin(), sections.end());
     // the totals rows of the tables (a long run of subtotals), then the text's
-    keep_last_figures(figures);
-    figures.insert(figures.end(), ctx.stated.begin(), ctx.stated.end());
-    add_vat_below(doc.lines, figures, vat);
+    keep_last_figures(r.figures);
+    r.figures.insert(r.figures.end(), r.ctx.stated.begin(), r.ctx.stated.end());
+}
+
+void vat_below(Recognition& r) { add_vat_below(r.doc.lines, r.figures, r.vat); }
+
+void vat_on_top(Recognition& r) {
     // «в т.ч. НДС» under prices of a column without VAT speaks of the total, not of the prices
-    const bool net_prices = std::all_of(doc.lines.begin(), doc.lines.end(), [](const ParsedLine& l) {
+    const bool net_prices = std::all_of(r.doc.lines.begin(), r.doc.lines.end(), [](const ParsedLine& l) {
         return l.left_out || (l.price_net && !l.price_gross) || (!l.price_net && !l.price_gross);
     });
     // the figures decide where the VAT stands; the words only where both readings explain them
-    vat_on_top_if_explained(doc.lines, doc.stated, vat == true && !net_prices);
-    doc.doc_title = find_doc_title(content, goods_table);
+    vat_on_top_if_explained(r.doc.lines, r.doc.stated, r.vat == true && !net_prices);
+}
 
+void net_of_no_vat(Recognition& r) {
     // a line whose own rate is 0 («Без НДС») costs the same without VAT
-    for (ParsedLine& l : doc.lines)
+    for (ParsedLine& l : r.doc.lines)
         if (!l.price_net && l.price_gross && l.vat_rate && l.vat_rate->is_zero())
             l.price_net = l.price_gross, l.net_rounded = l.gross_rounded;
+}
+
+void net_by_document_rate(Recognition& r) {
     // the rate whose share of the gross prices the stated VAT is, else the one the totals' words give
-    std::optional<Decimal> rate = rate_held_within(doc.stated, sums_of(doc.lines));
-    if (!rate) rate = _doc_vat_rate(content.text);
-    if (rate && !rate->is_zero()) {
-        const Decimal divisor = Decimal(1) + *rate / Decimal(100);
-        // a line that states its own rate is never given the document's
-        for (ParsedLine& l : doc.lines)
-            if (!l.price_net && l.price_gross && !l.vat_rate) {
-                l.price_net = money(*l.price_gross / divisor);
-                l.net_rounded = true;
-            }
-    }
-    const TakenBack taken = take_out_credits(doc.lines, doc.stated);
+    std::optional<Decimal> rate = rate_held_within(r.doc.stated, sums_of(r.doc.lines));
+    if (!rate) rate = vat_rate_by_words(r.content->text);
+    if (!rate || rate->is_zero()) return;
+    const Decimal divisor = Decimal(1) + *rate / Decimal(100);
+    // a line that states its own rate is never given the document's
+    for (ParsedLine& l : r.doc.lines)
+        if (!l.price_net && l.price_gross && !l.vat_rate) {
+            l.price_net = money(*l.price_gross / divisor);
+            l.net_rounded = true;
+        }
+}
+
+// ---- account: what the figures take back, and the totals the lines are held against ----
+
+void credits(Recognition& r) { r.taken = take_out_credits(r.doc.lines, r.doc.stated); }
+
+void totals(Recognition& r) {
+    ParsedDoc& doc = r.doc;
     for (const ParsedLine& l : doc.lines) {
         doc.has_net = doc.has_net || l.price_net.has_value();
         doc.has_gross = doc.has_gross || l.price_gross.has_value();
     }
-    doc.total_gross = settle_total(doc.lines, figures, true);
-    doc.total_net = settle_total(doc.lines, figures, false);
+    doc.total_gross = settle_total(doc.lines, r.figures, true);
+    doc.total_net = settle_total(doc.lines, r.figures, false);
+}
 
+// ---- doubts: what the review says above the table ----
+
+void warnings(Recognition& r) {
+    ParsedDoc& doc = r.doc;
+    const DocContent& content = *r.content;
     if (doc.supplier.isEmpty()) doc.warnings << NO_SUPPLIER;
     if (doc.doc_title.isEmpty()) doc.warnings << NO_TITLE;
-    if (unread > 0) doc.warnings << NO_QTY.arg(unread);
-    if (returns > taken.returns) doc.warnings << RETURNS.arg(returns - taken.returns);
-    if (other_sections > taken.sections) doc.warnings << OTHER_SECTIONS.arg(other_sections - taken.sections);
-    if (taken.returns + taken.sections > 0) doc.warnings << TAKEN_BACK.arg(taken.returns + taken.sections);
-    if (not_goods > 0) doc.warnings << NOT_GOODS.arg(not_goods);
-    if (components > 0) doc.warnings << COMPONENTS.arg(components);
-    if (services > 0) doc.warnings << SERVICES.arg(services);
-    if (deposits > 0) doc.warnings << DEPOSITS.arg(deposits);
-    if (zero_qty > 0) doc.warnings << ZERO_QTY.arg(zero_qty);
-    doc.warnings << notes;
+    if (r.unread > 0) doc.warnings << NO_QTY.arg(r.unread);
+    if (r.returns > r.taken.returns) doc.warnings << RETURNS.arg(r.returns - r.taken.returns);
+    if (r.other_sections > r.taken.sections) doc.warnings << OTHER_SECTIONS.arg(r.other_sections - r.taken.sections);
+    if (r.taken.returns + r.taken.sections > 0) doc.warnings << TAKEN_BACK.arg(r.taken.returns + r.taken.sections);
+    if (r.not_goods > 0) doc.warnings << NOT_GOODS.arg(r.not_goods);
+    if (r.components > 0) doc.warnings << COMPONENTS.arg(r.components);
+    if (r.services > 0) doc.warnings << SERVICES.arg(r.services);
+    if (r.deposits > 0) doc.warnings << DEPOSITS.arg(r.deposits);
+    if (r.zero_qty > 0) doc.warnings << ZERO_QTY.arg(r.zero_qty);
+    doc.warnings << r.notes;
     const auto doubtful = std::count_if(doc.lines.begin(), doc.lines.end(), [](const ParsedLine& l) {
         return !l.doubts.isEmpty() && l.unread_qty.isEmpty() && !l.left_out;
     });
     if (doubtful > 0) doc.warnings << DOUBTS.arg(doubtful);
-    if (ctx.form == NumberForm::english) doc.warnings << ENGLISH;
-    if (ctx.form == NumberForm::dotted) doc.warnings << DOTTED;
+    if (r.ctx.form == NumberForm::english) doc.warnings << ENGLISH;
+    if (r.ctx.form == NumberForm::dotted) doc.warnings << DOTTED;
     if (content.hidden_rows > 0) doc.warnings << HIDDEN.arg(content.hidden_rows);
     if (content.tracked_changes > 0) doc.warnings << TRACKED_CHANGES;
     if (content.emptied_rows > 0) doc.warnings << EMPTIED_ROWS.arg(content.emptied_rows);
-    return doc;
+}
+
+// The recognition's passes, in their order: read → table → structure → lines → figures → account →
+// doubts. A goods table is read by passes of its own (rows.cpp), within «lines: the goods tables».
+using Pass = void (*)(Recognition&);
+const std::pair<const char*, Pass> PASSES[] = {
+    {"read: a table wider than its page joined", join_wide_tables},
+    {"parties: the supplier", supplier},
+    {"figures: the VAT in the prices, by the words", vat_by_words},
+    {"structure: a correction, by its title", refuse_correction_by_title},
+    {"table: headers, columns and roles", tables_planned},
+    {"structure: a correction, by its columns or rows", refuse_correction_by_columns},
+    {"table: roubles and kopecks in two columns", kopecks_joined_to_roubles},
+    {"lines: the goods tables", goods_tables},
+    {"structure: one document of the file's copies and sheets", one_document},
+    {"lines: the tables' lines gathered", lines_gathered},
+    {"figures: the figures the document states", stated},
+    {"figures: the VAT added below the lines", vat_below},
+    {"figures: the VAT on top where it alone explains the figures", vat_on_top},
+    {"title: the document's own heading", title},
+    {"figures: net prices of lines without VAT", net_of_no_vat},
+    {"figures: net prices by the document's rate", net_by_document_rate},
+    {"account: returns and sections the figures take back", credits},
+    {"account: the totals the lines are held against", totals},
+    {"doubts: the review's warnings", warnings},
+};
+
+ParsedDoc parse_checked(const DocContent& read, const QString& path, const QString& own_name, RecognitionTrace* trace) {
+    PassTracer tracer(trace);
+    Recognition r(read, path, own_name, tracer);
+    // what no pass sets keeps no pass's name
+    if (tracer.on()) tracer.document(QString(), r.doc);
+    for (const auto& [name, pass] : PASSES) {
+        pass(r);
+        if (tracer.on()) tracer.document(QString::fromLatin1(name), r.doc);
+    }
+    tracer.finish(r.doc);
+    return std::move(r.doc);
 }
 
 }  // namespace
 
-ParsedDoc parse_document(const QString& path) { return parse_content(read_document(path), path); }
+ParsedDoc parse_document(const QString& path, RecognitionTrace* trace) {
+    return parse_content(read_document(path), path, {}, trace);
+}
 
-ParsedDoc parse_content(const DocContent& content, const QString& path, const QString& own_name) {
+ParsedDoc parse_content(const DocContent& content, const QString& path, const QString& own_name, RecognitionTrace* trace) {
     // No value of a file may end the import with a fault of its own, nor the program: the document
     // is refused, and what went wrong is kept beside the refusal for the log. The recognition runs
     // in the program's own process, so the memory it runs out of is the window's too.
     try {
-        return parse_checked(content, path, own_name);
+        return parse_checked(content, path, own_name, trace);
     } catch (const ImportRefusal&) {
         throw;
     } catch (const Error&) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <map>
 #include <optional>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "app/importer/records.h"
 
 namespace malvek {
+
+class PassTracer;
 
 // Patterns are written as in the documents' rules: \s and \S mean the program's white space (the
 // no-break space and U+001C..U+001F included), \d any decimal digit, \b and case-folding count
@@ -59,32 +62,25 @@ struct MergedHeader {
     std::vector<QString> texts{};
 };
 
-QString _h(const QString& text);
-std::optional<Role> column_role(const QString& h);
+QString header_words(const QString& text);
 // The role of a header cell as it stands: column_role of its header text.
 std::optional<Role> role_of_cell(const QString& cell);
-std::optional<Decimal> _num(const QString& text);
-// A quantity or an amount as people write them: _num, also when a unit of measure or the rouble
+std::optional<Decimal> read_number(const QString& text);
+// A quantity or an amount as people write them: read_number, also when a unit of measure or the rouble
 // follows the number («2,5 л.», «1 015,00 руб.»); `unit`, when given, receives such a unit.
 std::optional<Decimal> read_amount(const QString& text, QString* unit = nullptr);
-bool _is_numbering_row(const Row& row);
-std::optional<HeaderRow> _find_header(const Table& rows);
+bool is_numbering_row(const Row& row);
+std::optional<HeaderRow> find_header(const Table& rows);
 // `spans` are the table's cells wider than one column, as its reader gave them: a group header's
 // words go to every column it covers that has a header of its own below it.
-MergedHeader _merge_header(const Table& rows, int start, const std::vector<CellSpan>& spans = {});
+MergedHeader merge_header(const Table& rows, int start, const std::vector<CellSpan>& spans = {});
 
 // The rules' character classes and the hand-written tests that stand for them in hot loops; the tests
 // check that both agree.
-extern const QRegularExpression NOT_NUMBER_CHAR;  // [^\d.\-], in _num
+extern const QRegularExpression NOT_NUMBER_CHAR;  // [^\d.\-], in read_number
 bool is_number_char(char32_t c);
-extern const QRegularExpression KEY_JUNK;  // [\s\-_./\\], in _n
+extern const QRegularExpression KEY_JUNK;  // [\s\-_./\\], in article_search_key
 bool is_key_junk(char32_t c);
-
-// Units of measure as documents write them after a number («0,5 л», «4 шт.», «2,5 л.»), as a
-// pattern group to be used ignoring case; a dot may follow.
-inline const QString UNIT_OF_MEASURE = QStringLiteral(
-    "(?:шт|штук[аи]?|л|литр[аов]*|мл|кг|г|гр|т|м|мм|см|м2|м3|м²|м³|пог\\.\\s?м|компл|комплект[аов]*|к-т|кт|пар[аы]?|"
-    "уп|упак|упаковк[аи]|бут|флак|фл|кан|рул|рулон[аов]*|лист[аов]*|наб|набор[аов]*|l|ml|kg|pcs)");
 
 // ---- numbers (numbers.cpp) ----
 
@@ -95,7 +91,7 @@ inline const QString UNIT_OF_MEASURE = QStringLiteral(
 enum class NumberForm { usual, english, dotted };
 // The same readers in the document's form. An exponent form («1,5E+03») is that number; a word or
 // a sign inside a number («1/2», «1 уп. (10 шт)») leaves none.
-std::optional<Decimal> _num(const QString& text, NumberForm form);
+std::optional<Decimal> read_number(const QString& text, NumberForm form);
 std::optional<Decimal> read_amount(const QString& text, NumberForm form, QString* unit = nullptr);
 
 // One reading of a quantity cell, with the unit written beside it.
@@ -154,7 +150,7 @@ struct NameParts {
     QString brand{};
 };
 
-QString _n(const QString& text);
+QString article_search_key(const QString& text);
 // Appends the article key of `text` to `key`: the key of glued texts is their keys glued.
 void append_key(QString& key, QStringView text);
 // `brand_by_comma`: what stands before the name's first comma is a brand whatever it is written
@@ -171,15 +167,14 @@ void drop_row_numbers(std::vector<ParsedLine>& lines);
 
 // ---- the document's totals and VAT wording (totals.cpp) ----
 
-// The tax's name written out («налог на добавленную стоимость», as a bill may spell it) as «ндс»,
-// so that every rule on VAT's wording reads it.
-QString vat_named_short(QString lowered_text);
-std::optional<bool> _prices_include_vat(const QString& text);
-std::optional<Decimal> _doc_vat_rate(const QString& text);
+std::optional<bool> vat_in_prices_by_words(const QString& text);
+std::optional<Decimal> vat_rate_by_words(const QString& text);
 // The totals state the VAT as none where its amount stands («В том числе НДС: Без НДС», «Сумма
 // НДС: —») and nowhere as an amount: the prices carry no VAT.
 bool vat_stated_as_none(const QString& text);
-// The rate when it is one the tax knows (5, 7, 10, 18, 20, 22 %).
+// The VAT rates the tax knows, in per cent.
+inline constexpr std::array<int, 6> VAT_RATES = {5, 7, 10, 18, 20, 22};
+// The rate when it is one of VAT_RATES.
 std::optional<Decimal> as_known_rate(const Decimal& rate);
 
 // A figure of a document's totals: with VAT, without, either (a plain «Итого»), or the VAT itself.
@@ -195,13 +190,9 @@ template <class Figure>
 void keep_last_figures(std::vector<Figure>& figures) {
     if (figures.size() > FIGURES_MOST) figures.erase(figures.begin(), figures.end() - static_cast<std::ptrdiff_t>(FIGURES_MOST));
 }
-// What a totals row or line says its figure is, by its lower-cased words; plain when they do not say.
-TotalKind total_kind(const QString& lowered_text);
 // The amount a lower-cased line writes in words («… тысяч триста шесть рублей 40 копеек»); none
 // where it writes no such sum.
 std::optional<Decimal> amount_in_words(const QString& lowered_line);
-// Whether a row under the goods, lower-cased, holds a total («В том числе НДС», «Всего к оплате»).
-bool names_total_row(const QString& lowered_text);
 // The totals the document's text states line by line («Итого: 7 775,00», «В т.ч. НДС (20%):
 // 1 295,83», «НДС 22 %: …»); the last amount of a line is its figure. The last FIGURES_MOST of them.
 std::vector<TotalFigure> text_totals(const QString& text, NumberForm form);
@@ -255,7 +246,7 @@ std::vector<std::size_t> keep_one_sheet_copy(std::vector<CopyTable>& tables);
 
 // ---- goods rows and prices ----
 
-std::vector<ParsedLine> _parse_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price);
+std::vector<ParsedLine> parse_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price);
 // A line left out as a return: a minus in its quantity or sum, or «Возврат» in its row.
 bool is_return(const ParsedLine& line);
 // How a table's goods end, for the rows its continuation on the next page begins with: a kit's
@@ -272,6 +263,7 @@ struct TableContext {
     // The table's cells whose formulas have no value (TableInfo::uncomputed); none when it has none.
     const std::vector<UncomputedCell>* uncomputed = nullptr;
     TableEnd before = TableEnd::other;  // how the table this one continues ends
+    PassTracer* tracer = nullptr;       // where a trace of the passes is kept; none mostly
 };
 struct TableRead {
     std::vector<ParsedLine> lines;
@@ -330,7 +322,7 @@ bool is_deposit(const ParsedLine& line);
 int mark_sections(std::vector<ParsedLine>& lines, const std::vector<RowFacts>& facts,
                   const std::vector<QString>& headings, const std::vector<TotalFigure>& figures, bool subtotals);
 // The doubt of a line that mark_sections left out, naming its section; none for any other line.
-const QString* other_section_of(const ParsedLine& line);
+std::optional<QString> other_section_of(const ParsedLine& line);
 // The lines left out as a return or as goods of another section that the document's figures take
 // back from what it charges: explained only with them taken off (shipped less returned, less what
 // was taken from the buyer in part payment), they are no receipt and no line to tick. They go from
@@ -357,14 +349,14 @@ std::optional<DocContent> tables_joined_across_pages(const DocContent& content);
 // rate's share of its sum, the rate and prices with VAT. Empty where the text holds no such item.
 Table item_blocks_table(const QString& text);
 
-// _parse_table with the whole header and the document's number form, and the table's totals.
+// parse_table with the whole header and the document's number form, and the table's totals.
 TableRead read_goods_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price,
                            const TableContext& context);
 
 // ---- supplier and title ----
 
-QString _short_org(const QString& name);
-QString _norm_date(const QString& text);
+QString short_org_name(const QString& name);
+QString normal_date(const QString& text);
 // The seller the text names, never one it names as the buyer nor the workshop itself (`own_name`,
 // the settings' name of the workshop); empty when it names none.
 QString find_supplier(const QString& text, const QString& own_name = {});

@@ -1,4 +1,5 @@
 #include "app/importer/recognise/parse_internals.h"
+#include "app/importer/recognise/vocabulary.h"
 
 #include <algorithm>
 #include <array>
@@ -7,53 +8,28 @@
 
 #include "app/base/money.h"
 #include "app/base/text.h"
+#include "app/importer/recognise/columns.h"
 #include "app/importer/recognise/figures.h"
+#include "app/importer/recognise/line_prices.h"
+#include "app/importer/recognise/trace.h"
 
 namespace malvek {
 
 namespace {
 
-// _parse_table: a totals row, on its lower-cased non-empty cells; one that holds «всего» is the
-// document's last, the others may be subtotals of a part.
-const QRegularExpression TOTALS_ROW = rx(QStringLiteral("всего к оплате|^итого|^всего|итого:|всего:|всего наименований"));
-const QRegularExpression UNIT_WORD_WHOLE = rx_whole(UNIT_OF_MEASURE, true);
-const QRegularExpression TOTALS_NAME = rx(QStringLiteral("^(?:итого|всего)(?![а-яё])"));
-const QString WHOLE_TOTAL = QStringLiteral("всего");
 
 constexpr std::array<int, 5> SHIFTS = {0, -1, 1, -2, 2};
 
 const QString DEFAULT_UNIT = QStringLiteral("шт");
-// A rate in percent times this is its fraction, exactly: one multiplication in place of a division.
-const Decimal PER_CENT = Decimal::from_parts(false, 1, -2);
 
-// A discount column («Скидка», «Скидка, %», «Сумма скидки»): never a price or the line's sum.
-// «Цена со скидкой» and «Сумма с учетом скидки» are the figures after it.
-const QRegularExpression DISCOUNT = rx(QStringLiteral("скидк"));
-const QRegularExpression AFTER_DISCOUNT = rx(QStringLiteral("со скидк|с учетом скидк|после скидк|за вычетом скидк"));
 
-// Rows that look like goods and are none: a sum carried over from the page before, the next
-// page's «Продолжение».
-const QRegularExpression CARRIED = rx(QStringLiteral(
-    "(?<![а-яё])(?:перенос|перенесено)(?![а-яё])|^продолжение|итого по (?:листу|странице)|"
-    "с предыдущ(?:ей|его) (?:страниц|лист)|"
-    "на следующ(?:ей|ий|ем) (?:страниц|лист)"));
 
-// The columns that count the goods, by their headers: the pack's size, the packs (places, boxes),
-// what was ordered and what was delivered («Заказано» / «Отгружено», «Кол-во факт»).
-const QRegularExpression PACK_SIZE = rx(QStringLiteral(
-    "в упаковке|в уп\\b|в 1 уп|в одной уп|в одном месте|в месте\\b|фасовк|кратност|штук в "));
-const QRegularExpression PACKS = rx(QStringLiteral("упаковок|кол-?во уп\\b|кол-?во упак|\\bмест\\b|коробок|кол-?во кор"));
-const QRegularExpression ORDERED = rx(QStringLiteral("заказ"));
-const QRegularExpression DELIVERED = rx(QStringLiteral("отгруж|отпущ|поставл|факт|получен|отпуск"));
 
-// A return: a line that takes goods back, never one received; the word alone, not «возвратная»
-// (a return spring is goods).
-const QString RETURN_WORD = QStringLiteral("возврат");
 
 bool says_return(const QString& cell) {
-    for (qsizetype at = cell.indexOf(RETURN_WORD, 0, Qt::CaseInsensitive); at >= 0;
-         at = cell.indexOf(RETURN_WORD, at + 1, Qt::CaseInsensitive)) {
-        const qsizetype end = at + RETURN_WORD.size();
+    for (qsizetype at = cell.indexOf(words::RETURN_WORD, 0, Qt::CaseInsensitive); at >= 0;
+         at = cell.indexOf(words::RETURN_WORD, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + words::RETURN_WORD.size();
         if ((at == 0 || !cell[at - 1].isLetter()) && (end == cell.size() || !cell[end].isLetter())) return true;
     }
     return false;
@@ -63,129 +39,66 @@ const QString RETURN_DOUBT = QStringLiteral(
 const QString PRICE_UNREAD = QStringLiteral("Цена в документе пуста или не читается — впишите цену");
 const QString COUNTS_DIFFER = QStringLiteral("Количество: колонки документа расходятся (%1), сумма не подтверждает ни одну — проверьте");
 
-// The words of a row that bills no goods but a delivery, packing or another service.
-const QRegularExpression CHARGE_NAME = rx(QStringLiteral(
-    "доставк|упаковк|транспортн|перевозк|погрузк|разгрузк|экспедир|(?<![а-яё])услуг"));
 
 // Rows after a table's end looked at for its further totals («В том числе НДС», «Всего к оплате»).
 constexpr int TOTALS_AFTER_END = 6;
 
-const QString NUMBER_OUT = QStringLiteral("Число вне допустимого: %1");
 const QString NUMBER_UNREAD = QStringLiteral("Число не прочитано: %1");
 const QString NUMBER_TWO_WAYS = QStringLiteral("Число «%1» можно прочесть как %2 и как %3 — проверьте");
 const QString TWO_WAYS_START = QStringLiteral("Число «");
 const QString NOT_COMPUTED = QStringLiteral("Формула в ячейке %1 записана без значения — проверьте число");
 const QString FORMULA = QStringLiteral("формула %1");
-// A price for several units: «за 100 шт.» over the price column or in the row, «100 шт» as its unit.
-const QRegularExpression PER_UNITS = rx(QStringLiteral(
-    "за\\s*(?:упак[а-яё.]*\\s*)?(\\d+)\\s*(?:шт|ед|пар|компл|кг|л\\b|м\\b|уп)"));
-const QRegularExpression UNITS_IN_UNIT = rx_whole(QStringLiteral("\\s*(\\d+)\\s*(шт|ед|пар|компл|кг|л|м|уп)[а-яё.]*\\s*"), true);
-// «Без НДС», «НДС не облагается» where a rate stands: a rate of 0.
-const QRegularExpression NO_VAT_CELL = rx(QStringLiteral("без\\s+(?:ндс|налога)|не\\s+облага"), true);
 const QString UNIT_UNREAD = QStringLiteral("Единица измерения не прочитана — указана «шт», проверьте");
-// Units by their codes in the national classifier, for a unit column that holds only the code.
-const std::array<std::pair<const char16_t*, const char16_t*>, 12> UNIT_CODES = {{
-    {u"796", u"шт"}, {u"839", u"компл"}, {u"112", u"л"}, {u"111", u"мл"}, {u"778", u"уп"}, {u"166", u"кг"},
-    {u"163", u"г"}, {u"006", u"м"}, {u"715", u"пар"}, {u"055", u"м2"}, {u"113", u"м3"}, {u"625", u"лист"},
-}};
-
-// A line's figures agree when they differ by no more than a kopeck and half a kopeck a unit: the
-// document's unit price is itself rounded to kopecks.
-bool agree(const Decimal& a, const Decimal& b, const Decimal& qty) {
-    return (a - b).copy_abs() <= line_slack(qty, true);
-}
 
 // Reads one table's rows under one header.
-class TableReader {
-    static constexpr std::size_t ROLES = static_cast<std::size_t>(Role::num) + 1;
+class TableReader : private TableColumns {
     using Values = std::array<QString, ROLES>;  // a row's cells by role, after its shift
 
-    // A number cell as read: its value, or why it has none.
-    struct Figure {
-        std::optional<Decimal> value;
-        QString doubt{};  // the cell could not be taken: out of bounds, unreadable, two ways
-    };
+    using Figure = CellFigure;
 
 public:
     TableReader(const Roles& roles, std::optional<bool> vat_in_price, const TableContext& ctx)
-        : stated_(ctx.stated), vat_in_price_(vat_in_price), form_(ctx.form), unsure_commas_(ctx.unsure_commas),
-          before_(ctx.before) {
-        col_.fill(-1);
+        : TableColumns(roles, ctx), tracer_(ctx.tracer), stated_(ctx.stated), vat_in_price_(vat_in_price), form_(ctx.form),
+          unsure_commas_(ctx.unsure_commas), before_(ctx.before) {
         if (ctx.uncomputed)
             for (const UncomputedCell& u : *ctx.uncomputed) uncomputed_.emplace(u.row, u);
-        Roles own = roles;
-        // every column that could be a price, and the discount columns that never are
-        for (std::size_t c = 0; c < ctx.header_texts.size(); ++c) {
-            const QString& text = ctx.header_texts[c];
-            if (text.isEmpty()) continue;
-            const QString h = _h(text);
-            const auto r = role_of_cell(text);
-            const bool discount = found(DISCOUNT, h) && !found(AFTER_DISCOUNT, h);
-            const int column = static_cast<int>(c);
-            if (discount) {
-                discount_ = true;
-                const auto it = own.find(column);
-                if (it != own.end() && is_money_role(it->second)) own.erase(it);
-                continue;
-            }
-            if (r == Role::price || r == Role::price_gross) candidates_[index(*r)].push_back(column);
-        }
-        // a money role a discount column held goes to the next column of that role
-        for (std::size_t c = 0; c < ctx.header_texts.size(); ++c) {
-            const auto r = role_of_cell(ctx.header_texts[c]);
-            if (!r || !is_money_role(*r) || own.count(static_cast<int>(c))) continue;
-            const bool held = std::any_of(own.begin(), own.end(), [&](const auto& e) { return e.second == *r; });
-            const QString h = _h(ctx.header_texts[c]);
-            if (!held && !(found(DISCOUNT, h) && !found(AFTER_DISCOUNT, h))) own[static_cast<int>(c)] = *r;
-        }
-        for (const QString& text : ctx.header_texts) headerless_.push_back(trim(text).isEmpty());
-        take_count_columns(ctx.header_texts, own);
-        for (const auto& [c, r] : own) {
-            col_[index(r)] = c;
-            header_.push_back({r, c});
-        }
-        // a header's words cut over two columns («Кат.» | «номер»), the first naming none alone, the
-        // second going on in lower case: one column, its value cut the same way
-        for (Role r : {Role::article, Role::code}) {
-            const int c = col_[index(r)];
-            if (c < 1 || std::size_t(c) >= ctx.header_texts.size() || own.count(c - 1)) continue;
-            const QString& first = ctx.header_texts[std::size_t(c - 1)];
-            const QString second = trim(ctx.header_texts[std::size_t(c)]);
-            const bool word = std::count_if(first.begin(), first.end(), [](QChar ch) { return ch.isLetter(); }) >= 2 &&
-                              std::all_of(first.begin(), first.end(), [](QChar ch) { return ch.isLetter() || ch == u'.' || ch.isSpace(); });
-            if (word && !role_of_cell(first) && !second.isEmpty() && second.front().isLower() &&
-                role_of_cell(first + u' ' + ctx.header_texts[std::size_t(c)]) == r)
-                split_head_[index(r)] = c - 1;
-        }
-        if (has(Role::name))
-            for (const CellSpan& sp : ctx.spans) {
-                const int name_col = col_[index(Role::name)];
-                if (sp.col > name_col || sp.col + sp.cols <= name_col) continue;
-                // a cell merged across the name and a further column of the header: a group's title
-                if (std::any_of(own.begin(), own.end(), [&](const auto& e) {
-                        return e.first != name_col && e.first >= sp.col && e.first < sp.col + sp.cols;
-                    }))
-                    merged_rows_.push_back(sp.row);
-            }
-        std::sort(merged_rows_.begin(), merged_rows_.end());
-        for (Role r : {Role::price, Role::price_gross})
-            if (has(r) && std::size_t(col_[index(r)]) < ctx.header_texts.size())
-                if (const auto m = PER_UNITS.match(_h(ctx.header_texts[std::size_t(col_[index(r)])])); m.hasMatch() && !per_units_)
-                    per_units_ = m.captured(1).toLongLong();
-        for (Role r : {Role::price, Role::price_gross}) {
-            auto& list = candidates_[index(r)];
-            // the header's own column first: it is the reading when no sum decides
-            if (has(r)) {
-                list.erase(std::remove(list.begin(), list.end(), col_[index(r)]), list.end());
-                list.insert(list.begin(), col_[index(r)]);
-            }
-        }
     }
 
+    // The passes over the table, in their order: each works on what those before it left.
     TableRead read(const Table& rows, int start) {
+        rows_ = &rows;
+        start_ = start;
         TableRead out;
         out.lines.reserve(rows.size() - std::min<std::size_t>(rows.size(), std::size_t(std::max(start, 0))));
-        std::size_t i = static_cast<std::size_t>(std::max(start, 0));
+        using Pass = void (TableReader::*)(TableRead&);
+        static const std::pair<const char*, Pass> passes[] = {
+            {"lines: goods rows under the header", &TableReader::read_rows},
+            {"structure: groups and subtotals", &TableReader::groups},
+            {"structure: a kit's components", &TableReader::components},
+            // services first: their names write no article, and do not tell where the goods' do
+            {"structure: services", &TableReader::services},
+            {"lines: row numbers before the names", &TableReader::row_numbers},
+            {"doubts: a price column that gave no price", &TableReader::prices_unread},
+            {"structure: totals rows under the table", &TableReader::totals_below},
+            {"structure: sections", &TableReader::sections},
+            {"structure: deposits", &TableReader::deposits},
+            {"figures: the column that counts the goods", &TableReader::counts_by_total},
+        };
+        for (const auto& [name, pass] : passes) {
+            (this->*pass)(out);
+            if (tracer_) tracer_->lines(QString::fromLatin1(name), out.lines);
+        }
+        out.charges = std::move(charges_);
+        out.zero_qty = zero_qty_;
+        return out;
+    }
+
+private:
+    // Each goods row to a line, until the totals row that ends the table; the rows that are no
+    // goods (numbering, headings, sums carried over, a group's merged title) are passed over.
+    void read_rows(TableRead& out) {
+        const Table& rows = *rows_;
+        std::size_t i = static_cast<std::size_t>(std::max(start_, 0));
         for (; i < rows.size(); ++i) {
             const Row& row = rows[i];
             if (is_empty(row)) continue;
@@ -201,7 +114,7 @@ public:
                 subtotals_ = true;
                 continue;
             }
-            if (_is_numbering_row(row)) {
+            if (is_numbering_row(row)) {
                 if (looks_like_line() && holds_letter_column(row)) ++out.not_goods;
                 continue;
             }
@@ -226,110 +139,54 @@ public:
                 facts_.back().under_heading = under_heading;
             }
         }
-        out.not_goods += leave_out_groups(out.lines, facts_);
-        out.components = leave_out_components(out.lines, facts_, before_, &out.end);
-        // services first: their names write no article, and do not tell where the goods' do
-        out.services = leave_out_services(out.lines);
-        drop_row_numbers(out.lines);
-        // a price column none of whose cells gave a price
+        end_ = i;
+    }
+
+    void groups(TableRead& out) { out.not_goods += leave_out_groups(out.lines, facts_); }
+    void components(TableRead& out) { out.components = leave_out_components(out.lines, facts_, before_, &out.end); }
+    void services(TableRead& out) { out.services = leave_out_services(out.lines); }
+    void row_numbers(TableRead& out) { drop_row_numbers(out.lines); }
+    void deposits(TableRead& out) { out.deposits = leave_out_deposits(out.lines); }
+
+    // a price column none of whose cells gave a price
+    void prices_unread(TableRead& out) {
         if (prices_written_ && !prices_read_)
             for (ParsedLine& l : out.lines)
                 if (!l.doubts.contains(PRICE_UNREAD)) l.doubts << PRICE_UNREAD;
-        // «В том числе НДС», «Всего к оплате» in rows of their own under the one that ended the table
+    }
+
+    // «В том числе НДС», «Всего к оплате» in rows of their own under the one that ended the table
+    void totals_below(TableRead& out) {
+        const Table& rows = *rows_;
         int looked = 0;
-        for (++i; i < rows.size() && looked < TOTALS_AFTER_END; ++i) {
+        for (std::size_t i = end_ + 1; i < rows.size() && looked < TOTALS_AFTER_END; ++i) {
             const Row& row = rows[i];
             if (is_empty(row)) continue;
             ++looked;
             align_current(row);
-            if (!get(Role::name).isEmpty() && !found(TOTALS_NAME, lowered(trim(get(Role::name))))) continue;
+            if (!get(Role::name).isEmpty() && !found(words::TOTALS_NAME, lowered(trim(get(Role::name))))) continue;
             if (!names_total_row(row_text(row))) continue;
             figures_of(row, out.totals);
         }
-        if (headings_.size() > 1) {
-            // the payable total is the last one the table or, without one there, the text states
-            std::vector<TotalFigure> figures;
-            for (const std::vector<TotalFigure>* from : {&std::as_const(out.totals), &stated_}) {
-                const auto last = std::find_if(from->rbegin(), from->rend(),
-                                               [](const TotalFigure& f) { return f.kind != TotalKind::vat; });
-                if (last == from->rend()) continue;
-                figures.push_back(*last);
-                for (const TotalFigure& f : *from)
-                    if (f.kind == TotalKind::vat) figures.push_back(f);
-                break;
-            }
-            out.other_sections = mark_sections(out.lines, facts_, headings_, figures, subtotals_);
-        }
-        out.deposits = leave_out_deposits(out.lines);
-        out.charges = std::move(charges_);
-        counts_by_total(out);
-        out.zero_qty = zero_qty_;
-        return out;
     }
 
-private:
+    void sections(TableRead& out) {
+        if (headings_.size() <= 1) return;
+        // the payable total is the last one the table or, without one there, the text states
+        std::vector<TotalFigure> figures;
+        for (const std::vector<TotalFigure>* from : {&std::as_const(out.totals), &stated_}) {
+            const auto last = std::find_if(from->rbegin(), from->rend(),
+                                           [](const TotalFigure& f) { return f.kind != TotalKind::vat; });
+            if (last == from->rend()) continue;
+            figures.push_back(*last);
+            for (const TotalFigure& f : *from)
+                if (f.kind == TotalKind::vat) figures.push_back(f);
+            break;
+        }
+        out.other_sections = mark_sections(out.lines, facts_, headings_, figures, subtotals_);
+    }
+
     enum class Totals { none, part, whole };
-
-    // How a column counts the goods, the delivery's own count first.
-    enum class Count { delivered, plain, packs, ordered, pack_size, none };
-    struct CountColumn {
-        int column;
-        Count kind;
-        QString unit{};  // the pack's unit, for a column that counts packs
-    };
-
-    static Count count_kind(const QString& h, std::optional<Role> role) {
-        if (found(PACK_SIZE, h)) return Count::pack_size;
-        if (found(PACKS, h)) return Count::packs;
-        if (role != Role::qty) return Count::none;
-        if (found(DELIVERED, h)) return Count::delivered;
-        if (found(ORDERED, h)) return Count::ordered;
-        return Count::plain;
-    }
-
-    // Every column that counts the goods; the quantity is the best of them unless a line's sum
-    // says otherwise.
-    void take_count_columns(const std::vector<QString>& texts, Roles& own) {
-        for (std::size_t c = 0; c < texts.size(); ++c) {
-            if (texts[c].isEmpty()) continue;
-            const QString h = _h(texts[c]);
-            const Count k = count_kind(h, role_of_cell(texts[c]));
-            if (k == Count::none) continue;
-            QString u;
-            if (k == Count::packs)
-                u = h.contains(QStringLiteral("компл")) ? QStringLiteral("компл")
-                    : h.contains(QStringLiteral("короб")) ? QStringLiteral("кор")
-                                                          : QStringLiteral("уп");
-            counts_.push_back({static_cast<int>(c), k, u});
-        }
-        std::stable_sort(counts_.begin(), counts_.end(),
-                         [](const CountColumn& a, const CountColumn& b) { return a.kind < b.kind; });
-        pack_size_ = std::any_of(counts_.begin(), counts_.end(), [](const CountColumn& c) { return c.kind == Count::pack_size; });
-        int qty_col = -1;
-        for (const auto& [c, r] : own)
-            if (r == Role::qty) qty_col = c;
-        if (qty_col < 0 || counts_.empty()) return;
-        const CountColumn& best = counts_.front();
-        const auto mine = std::find_if(counts_.begin(), counts_.end(), [&](const CountColumn& c) { return c.column == qty_col; });
-        if (best.kind < Count::ordered && best.column != qty_col && !own.count(best.column) &&
-            (mine == counts_.end() || mine->kind > best.kind)) {
-            own.erase(qty_col);
-            own[best.column] = Role::qty;
-        }
-    }
-
-    // The count columns that are the goods' own count, not a pack's size.
-    int real_counts() const {
-        return static_cast<int>(std::count_if(counts_.begin(), counts_.end(), [](const CountColumn& c) {
-            return c.kind == Count::delivered || c.kind == Count::plain || c.kind == Count::ordered;
-        }));
-    }
-
-    const CountColumn* count_at(int column) const {
-        for (const CountColumn& c : counts_)
-            if (c.column == column) return &c;
-        return nullptr;
-    }
 
     // A name cell that carries a sum over between pages; most cells hold none of the words.
     static bool is_carried(const QString& name) {
@@ -338,7 +195,7 @@ private:
             !v.contains(u"дыдущ", Qt::CaseInsensitive) &&
             !v.contains(u"ледующ", Qt::CaseInsensitive))
             return false;
-        return found(CARRIED, lowered(trim(name)));
+        return found(words::CARRIED, lowered(trim(name)));
     }
 
     // The row being read would have been a line: a name and a quantity written.
@@ -351,10 +208,6 @@ private:
             return !c.isEmpty() && c[0].unicode() >= 0x411 && c[0].unicode() <= 0x42F;
         });
     }
-
-    bool is_merged(int row) const { return std::binary_search(merged_rows_.begin(), merged_rows_.end(), row); }
-
-    static bool is_real_count(Count k) { return k == Count::delivered || k == Count::plain || k == Count::ordered; }
 
     // What each column that counts the goods says in the row, in the order of counts_.
     std::vector<std::optional<Decimal>> real_count_values(const Row& row) const {
@@ -396,7 +249,7 @@ private:
         }
         if (!text || (column > col_[index(Role::name)] + shift_ && !is_merged(at))) return {};
         if (std::count_if(text->begin(), text->end(), [](QChar c) { return c.isLetter(); }) < 3) return {};
-        if (is_carried(*text) || _is_numbering_row(row)) return {};
+        if (is_carried(*text) || is_numbering_row(row)) return {};
         // a heading begins with a word in a capital, or is a label («в том числе:»); a name
         // wrapped onto a row of its own goes on in small letters or with its code («W 712/75»)
         const QString h = squeeze_ws(trim(*text));
@@ -471,11 +324,6 @@ private:
         out.lines.resize(w);
     }
 
-    static bool is_money_role(Role r) {
-        return r == Role::price || r == Role::price_gross || r == Role::sum || r == Role::sum_net ||
-               r == Role::sum_gross;
-    }
-
     static bool is_empty(const Row& row) {
         return std::all_of(row.begin(), row.end(), [](const QString& c) { return c.isEmpty(); });
     }
@@ -511,7 +359,7 @@ private:
         for (Role r : {Role::sum, Role::sum_net, Role::sum_gross})
             if (written_negative(get(r))) return true;
         return std::any_of(row.begin(), row.end(), [](const QString& c) {
-            return c.size() >= RETURN_WORD.size() && (c.contains(u"озврат") || c.contains(u"ОЗВРАТ")) && says_return(c);
+            return c.size() >= words::RETURN_WORD.size() && (c.contains(u"озврат") || c.contains(u"ОЗВРАТ")) && says_return(c);
         });
     }
 
@@ -523,6 +371,7 @@ private:
         if (is_written(qty_cell) && is_return(row, qty_cell)) {
             ParsedLine l = unread(qty_cell, RETURN_DOUBT);
             l.left_out = true;
+            l.aside = ParsedLine::Aside::returned;
             out.push_back(std::move(l));
             return;
         }
@@ -571,7 +420,7 @@ private:
     // A row of no quantity that bills a delivery or a service as a sum («Организация доставки
     // груза» … 600,00): no goods, but a charge the totals count.
     void note_charge_row() {
-        if (!found(CHARGE_NAME, lowered(get(Role::name)))) return;
+        if (!found(words::CHARGE_NAME, lowered(get(Role::name)))) return;
         for (Role r : {Role::sum_gross, Role::sum, Role::sum_net})
             if (const auto v = number(r).value; v && *v > Decimal(0)) {
                 charges_.push_back({StatedFigure::Kind::charge, *v, squeeze_ws(trim(get(Role::name)))});
@@ -600,7 +449,7 @@ private:
     // tell which it writes; empty otherwise.
     QString second_reading(const QString& cell, std::vector<Reading>& qs) const {
         if (!unsure_commas_ || number_shape(trim(cell)) != NumberShape::either) return {};
-        if (const auto v = _num(cell, NumberForm::english)) {
+        if (const auto v = read_number(cell, NumberForm::english)) {
             qs.push_back({*v, qs.front().unit});
             return cell;
         }
@@ -635,7 +484,7 @@ private:
             for (Role r : {Role::price, Role::price_gross})
                 for (int c : candidates_[index(r)])
                     if (const auto p = figure(cell(row, c + shift_)).value)
-                        if (std::any_of(sums.begin(), sums.end(), [&](const Decimal& s) { return agree(q.value * *p, s, q.value); }))
+                        if (std::any_of(sums.begin(), sums.end(), [&](const Decimal& s) { return figures_agree(q.value * *p, s, q.value); }))
                             return true;
         return false;
     }
@@ -660,12 +509,6 @@ private:
         for (const QString& d : p.doubts)
             if (!l.doubts.contains(d)) l.doubts << d;
         return l;
-    }
-
-    static std::array<int, ROLES> filled(int v) {
-        std::array<int, ROLES> a{};
-        a.fill(v);
-        return a;
     }
 
     // The role of the row's cell `j` under the current shift; none for a column of no role.
@@ -700,7 +543,7 @@ private:
             if (!qty.isEmpty() && qty.front().isLetter()) {
                 const QStringList tokens = split_ws(qty);
                 qsizetype k = 0;
-                while (k < tokens.size() && is_word(tokens[k]) && !found(UNIT_WORD_WHOLE, tokens[k])) ++k;
+                while (k < tokens.size() && is_word(tokens[k]) && !found(words::UNIT_WORD_WHOLE, tokens[k])) ++k;
                 const QString rest = QStringList(tokens.mid(k)).join(u' ');
                 const auto left = role_at(col_[index(Role::qty)] + shift_ - 1);
                 if (k > 0 && k < tokens.size() && (left == Role::name || left == Role::brand) && read_amount(rest, form_)) {
@@ -754,7 +597,7 @@ private:
                         if (t == Totals::whole) goods = false;
                     } else {
                         const auto qty = read_amount(v[index(Role::qty)], form_);
-                        if (qty && *qty > Decimal(0) && !v[index(Role::name)].isEmpty() && !_is_numbering_row(row))
+                        if (qty && *qty > Decimal(0) && !v[index(Role::name)].isEmpty() && !is_numbering_row(row))
                             goods = true;
                     }
                 }
@@ -796,7 +639,7 @@ private:
     // that columns of dashes cannot pull a sound row aside.
     int shift_of(const Row& row) const {
         if (has(Role::name) && has(Role::qty) && !cell(row, col_[index(Role::name)]).isEmpty()) {
-            const auto q = _num(cell(row, col_[index(Role::qty)]), form_);
+            const auto q = read_number(cell(row, col_[index(Role::qty)]), form_);
             if (q && *q > Decimal(0)) return 0;
         }
         int best = 0, best_hits = -1;
@@ -831,10 +674,10 @@ private:
             return Totals::whole;
         if (!worded) return Totals::none;
         const QString& name = values[index(Role::name)];
-        if (!name.isEmpty() && !found(TOTALS_NAME, lowered(trim(name)))) return Totals::none;
+        if (!name.isEmpty() && !found(words::TOTALS_NAME, lowered(trim(name)))) return Totals::none;
         const QString text = row_text(row);
-        if (name.isEmpty() && !found(TOTALS_ROW, text)) return Totals::none;
-        return text.contains(WHOLE_TOTAL) ? Totals::whole : Totals::part;
+        if (name.isEmpty() && !found(words::TOTALS_ROW, text)) return Totals::none;
+        return text.contains(words::WHOLE_TOTAL) ? Totals::whole : Totals::part;
     }
 
     // The figures of a totals row under the sum columns; a row of one figure says by its words
@@ -858,8 +701,6 @@ private:
         out.insert(out.end(), got.begin(), got.end());
     }
 
-    static std::size_t index(Role r) { return static_cast<std::size_t>(r); }
-    bool has(Role r) const { return col_[index(r)] >= 0; }
     // The row's value under the role after its shift; empty when it has none.
     const QString& get(Role r) const { return cur_[index(r)]; }
 
@@ -870,20 +711,11 @@ private:
         if (!v) return {std::nullopt, has_digit(text) && is_written(text) ? NUMBER_UNREAD.arg(text) : QString()};
         if (!is_amount(*v)) return {std::nullopt, NUMBER_OUT.arg(text)};
         if (unsure_commas_ && number_shape(trim(text)) == NumberShape::either)
-            if (const auto e = _num(text, NumberForm::english))
+            if (const auto e = read_number(text, NumberForm::english))
                 return {v, NUMBER_TWO_WAYS.arg(trim(text), fmt_num(*v), fmt_num(*e))};
         return {v};
     }
     Figure number(Role r) const { return figure(get(r)); }
-
-    // A rate is a percentage: a fraction below 1 (a percent-formatted 0.2) is that many per cent,
-    // and anything outside 0..100 is a misreading («20/120», and −100 would divide by zero).
-    static std::optional<Decimal> sane_rate(std::optional<Decimal> r) {
-        if (!r) return r;
-        if (*r > Decimal(0) && *r < Decimal(1)) r = *r * Decimal(100);
-        if (*r < Decimal(0) || *r > Decimal(100)) return std::nullopt;
-        return r;
-    }
 
     ParsedLine base_line() const {
         const QString name_cell = get(Role::name);
@@ -892,7 +724,7 @@ private:
         code.remove(u'\n');
         // the code serves as the article where the row has none, and as one more beside it
         NameParts parts = split_name(name_cell, article_value.isEmpty() ? get(Role::code) : article_value, get(Role::brand), false);
-        if (!article_value.isEmpty() && !code.isEmpty() && _n(code) != _n(parts.article)) parts.alt_articles << code;
+        if (!article_value.isEmpty() && !code.isEmpty() && article_search_key(code) != article_search_key(parts.article)) parts.alt_articles << code;
 
         ParsedLine l{parts.name};
         l.article = parts.article;
@@ -924,7 +756,7 @@ private:
                     const Figure f = figure(cell(row, c + shift_));
                     if (!f.value) continue;
                     const Decimal product = qs[k].value * *f.value;
-                    if (!std::any_of(sums.begin(), sums.end(), [&](const Decimal& s) { return agree(product, s, qs[k].value); }))
+                    if (!std::any_of(sums.begin(), sums.end(), [&](const Decimal& s) { return figures_agree(product, s, qs[k].value); }))
                         continue;
                     q_at = k;
                     (r == Role::price ? price : price_g) = f;
@@ -1014,9 +846,9 @@ private:
         const QString& name = get(Role::name);
         // most rows say nothing of the kind: a unit that starts with a number, a name with «за»
         if (!trim(unit_cell).isEmpty() && trim(unit_cell).front().isDigit()) {
-            if (const auto m = UNITS_IN_UNIT.match(unit_cell); m.hasMatch()) k = m.captured(1).toLongLong(), unit_says = true;
+            if (const auto m = words::UNITS_IN_UNIT.match(unit_cell); m.hasMatch()) k = m.captured(1).toLongLong(), unit_says = true;
         } else if (name.contains(QStringLiteral("за"), Qt::CaseInsensitive)) {
-            if (const auto n = PER_UNITS.match(lowered(name)); n.hasMatch()) k = n.captured(1).toLongLong();
+            if (const auto n = words::PER_UNITS.match(lowered(name)); n.hasMatch()) k = n.captured(1).toLongLong();
         }
         if (k <= 1) return;
         // the units the document states first; a line whose sum gives another power of ten is
@@ -1028,8 +860,8 @@ private:
             for (bool with_vat : {false, true}) {
                 const auto own = l.own_sum(with_vat);
                 const auto& price = with_vat ? l.price_gross : l.price_net;
-                divided[with_vat] = own && price && !agree(l.qty * *price, *own, l.qty) &&
-                                    agree(l.qty * *price / units, *own, l.qty);
+                divided[with_vat] = own && price && !figures_agree(l.qty * *price, *own, l.qty) &&
+                                    figures_agree(l.qty * *price / units, *own, l.qty);
             }
             if (!divided[0] && !divided[1]) continue;
             // a price of the other kind is for as many units where it is on the same scale (a
@@ -1068,7 +900,7 @@ private:
         }
         u = trim(u);
         if (!u.isEmpty() && std::all_of(u.begin(), u.end(), [](QChar c) { return c.isDigit(); })) {
-            for (const auto& [code, name] : UNIT_CODES)
+            for (const auto& [code, name] : words::UNIT_CODES)
                 if (u == QStringView(code)) return QString::fromUtf16(name);
             return {};
         }
@@ -1087,142 +919,22 @@ private:
         return u.isEmpty() ? DEFAULT_UNIT : u;
     }
 
-    struct Prices {
-        std::optional<Decimal> net, gross;
-        bool net_quotient = false, gross_quotient = false;  // rounded from a division
-        bool price_is_net = false;
-        std::optional<Decimal> rate{};  // the row's own rate
-        QStringList doubts{};
-    };
-
-    // The unit prices without and with VAT; `qty` is none for a line whose quantity is not read,
-    // and the sums then say nothing.
     Prices prices_of(const std::optional<Decimal>& qty_read, const Figure& price_f, const Figure& price_g_f,
                      const Figure& s_any_f, const Figure& s_net_f, const Figure& s_gross_f) const {
-        const Decimal qty = qty_read ? *qty_read : Decimal(1);
-        const auto price = price_f.value;
-        const auto price_g = price_g_f.value;
-        const auto s_net = s_net_f.value;
-        const auto s_gross = s_gross_f.value;
-        const auto s_any = s_any_f.value;
-        auto rate = sane_rate(read_amount(get(Role::vat_rate), form_));
-        // A bill may print the rate («20%») in its «НДС» column: that is the rate, not an amount.
-        const bool rate_in_vat_column = trim(get(Role::vat_sum)).endsWith(u'%');
-        if (rate_in_vat_column && !rate) rate = sane_rate(read_amount(get(Role::vat_sum), form_));
-        // «Без НДС» in the rate's or the VAT's column: the line's own rate, 0
-        if (!rate && (found(NO_VAT_CELL, get(Role::vat_rate)) || found(NO_VAT_CELL, get(Role::vat_sum)))) rate = Decimal(0);
-        const bool vat_amount_column = has(Role::vat_sum) && !rate_in_vat_column;
-        std::optional<Decimal> vat_amount;
-        if (vat_amount_column)
-            if (const auto v = read_amount(get(Role::vat_sum), form_); v && is_amount(*v)) vat_amount = v;
-
-        Prices p;
-        // Each quotient is taken only when no later step replaces it.
-        std::optional<Decimal>& net = p.net;
-        std::optional<Decimal>& gross = p.gross;
-        if (price_g) gross = price_g;
-        else if (s_gross) gross = *s_gross / qty, p.gross_quotient = true;
-        p.price_is_net = price && (gross || vat_amount_column || has(Role::sum_gross));
-        // A price beside only the line's VAT and its rate is net or gross as that VAT says: the
-        // rate's share of the price within it, or the rate of it on top.
-        if (p.price_is_net && !gross && !s_net && !has(Role::sum_gross) && vat_amount && rate && !rate->is_zero() && qty_read) {
-            const Decimal within = qty * (*price - *price / (Decimal(1) + *rate * PER_CENT));
-            if (agree(within, *vat_amount, qty) && !agree(qty * *price * *rate * PER_CENT, *vat_amount, qty))
-                p.price_is_net = false;
-        }
-        if (s_net && !p.price_is_net) net = *s_net / qty, p.net_quotient = true;
-        if (price) {
-            if (p.price_is_net) {
-                net = price;
-            } else if (vat_in_price_ == false) {
-                net = price;
-                // prices without VAT beside a line's own rate: that rate goes on top of it
-                if (rate && !rate->is_zero()) gross = *price * (Decimal(1) + *rate * PER_CENT), p.gross_quotient = true;
-                else gross = price, p.gross_quotient = false;
-            } else {
-                gross = price;
-                p.gross_quotient = false;
-            }
-        }
-        if (!gross && !net && s_any) gross = *s_any / qty, p.gross_quotient = true;
-        // A rate is used only where the line's VAT agrees with it.
-        const auto rate_agrees = [&](const Decimal& n, const Decimal& g) {
-            return !vat_amount || !qty_read || agree(qty * (g - n), *vat_amount, qty);
-        };
-        if (!net && gross && rate && !rate->is_zero()) {
-            const Decimal n = *gross / (Decimal(1) + *rate * PER_CENT);
-            if (rate_agrees(n, *gross)) net = n, p.net_quotient = true;
-        }
-        if (!gross && net && rate) {
-            const Decimal g = *net * (Decimal(1) + *rate * PER_CENT);
-            if (rate_agrees(*net, g)) gross = g, p.gross_quotient = true;
-        }
-        p.rate = rate;
-        if (qty_read && rate && !rate->is_zero()) {
-            const QString d = contradiction(qty, price, price_g, s_any, s_net, s_gross, vat_amount, *rate);
-            if (!d.isEmpty()) p.doubts << d;
-        }
-        // a quotient beyond any amount (a tiny quantity beside its sum) is no price
-        for (auto* v : {&net, &gross})
-            if (*v && !is_amount(money_bounded(**v))) {
-                const QString& text = s_gross ? get(Role::sum_gross) : (s_net ? get(Role::sum_net) : get(Role::sum));
-                p.doubts << NUMBER_OUT.arg(text.isEmpty() ? get(Role::qty) : text);
-                v->reset();
-            }
-        return p;
+        const PriceCells cells{get(Role::vat_rate), get(Role::vat_sum), get(Role::sum), get(Role::sum_net), get(Role::sum_gross),
+                               get(Role::qty)};
+        const PriceTerms terms{vat_in_price_, form_, per_units_, discount_, has(Role::vat_sum), has(Role::sum_gross)};
+        return line_prices(qty_read, price_f, price_g_f, s_any_f, s_net_f, s_gross_f, cells, terms);
     }
 
-    // A doubt when the line's own figures contradict each other: its VAT is neither its rate of a
-    // sum without VAT nor its rate's share of one with it, nor the difference of its two sums; or
-    // its two prices, or its two sums, stand apart by another rate. Any reading that reconciles
-    // them is enough: the line's figures are the document's, the price's kind is decided elsewhere.
-    QString contradiction(const Decimal& qty, const std::optional<Decimal>& price, const std::optional<Decimal>& price_g,
-                          const std::optional<Decimal>& s_any, const std::optional<Decimal>& s_net,
-                          const std::optional<Decimal>& s_gross, const std::optional<Decimal>& vat_amount,
-                          const Decimal& rate) const {
-        const Decimal r = rate * PER_CENT;
-        std::vector<Decimal> nets, grosses;
-        for (const auto& v : {s_net, s_any}) if (v) nets.push_back(*v);
-        for (const auto& v : {s_gross, s_any}) if (v) grosses.push_back(*v);
-        if (per_units_ == 0 && !discount_) {
-            if (price) nets.push_back(qty * *price), grosses.push_back(qty * *price);
-            if (price_g) grosses.push_back(qty * *price_g);
-        }
-        if (vat_amount) {
-            if (vat_amount->is_zero()) return {};
-            if (s_net && s_gross && agree(*s_gross - *s_net, *vat_amount, qty)) return {};
-            for (const Decimal& n : nets)
-                if (agree(n * r, *vat_amount, qty)) return {};
-            for (const Decimal& g : grosses)
-                if (agree(g - g / (Decimal(1) + r), *vat_amount, qty)) return {};
-            if (nets.empty() && grosses.empty()) return {};
-            return line_vat_doubt(*vat_amount, rate);
-        }
-        // no VAT written: the two kinds of price or of sum the line writes hold the rate between them
-        const auto apart = [&](const std::optional<Decimal>& n, const std::optional<Decimal>& g, const Decimal& units) {
-            return n && g && !agree(units * *n * (Decimal(1) + r), units * *g, qty);
-        };
-        if (apart(s_net, s_gross, Decimal(1))) return line_rate_doubt(*s_net, *s_gross, rate);
-        if (per_units_ == 0 && !discount_ && price && price_g && !s_net && !s_gross && apart(price, price_g, qty))
-            return line_rate_doubt(*price, *price_g, rate);
-        return {};
-    }
-
-    // A value to hold against the bounds: beyond 10^26 money() itself refuses it.
-    static Decimal money_bounded(const Decimal& v) {
-        return v.copy_abs() >= Decimal::from_parts(false, 1, 15) ? v : money(v);
-    }
-
+    const Table* rows_ = nullptr;  // the table being read, from its header's first data row
+    int start_ = 0;
+    std::size_t end_ = 0;  // the row that ends its goods: its totals row, or its end
+    PassTracer* tracer_;   // none where no trace is kept
     std::multimap<int, UncomputedCell> uncomputed_;  // by row
-    std::vector<std::pair<Role, int>> header_;  // the roles with their columns, left to right
-    std::array<int, ROLES> col_{};              // column of each role, -1 for none
-    std::array<std::vector<int>, ROLES> candidates_{};  // every column a price role could be read from
     Values cur_{};
     int shift_ = 0;
     const std::vector<TotalFigure>& stated_;  // the totals the document's text states
-    std::vector<CountColumn> counts_{};  // every column that counts the goods, the best first
-    bool pack_size_ = false;             // one of them is the pack's size
-    std::vector<int> merged_rows_{};     // rows with a cell merged across the name and a further column
     std::vector<RowFacts> facts_{};         // of each line read, in order
     std::vector<StatedFigure> charges_{};   // rows that bill a delivery or a service as a sum
     std::vector<QString> headings_{QString()};  // of the table's sections, the first one's often none
@@ -1231,11 +943,7 @@ private:
     int zero_qty_ = 0;
     bool undecided_count_ = false;  // the line read last: its count columns differ and no sum chose
     bool prices_written_ = false, prices_read_ = false;
-    std::vector<bool> headerless_{};  // by column: its header's text is empty
-    std::array<int, ROLES> split_head_ = filled(-1);  // of a role: the column its header's first words head
     std::vector<bool> follow_{};  // by row: a goods row comes before the document's last totals row
-    bool discount_ = false;
-    long long per_units_ = 0;  // the price column's header states the price for so many units
     std::optional<bool> vat_in_price_;
     NumberForm form_;
     bool unsure_commas_;
@@ -1244,9 +952,9 @@ private:
 
 }  // namespace
 
-bool is_return(const ParsedLine& line) { return line.left_out && line.doubts.contains(RETURN_DOUBT); }
+bool is_return(const ParsedLine& line) { return line.left_out && line.aside == ParsedLine::Aside::returned; }
 
-std::vector<ParsedLine> _parse_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price) {
+std::vector<ParsedLine> parse_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price) {
     return read_goods_table(rows, roles, start, vat_in_price, {}).lines;
 }
 

@@ -3,6 +3,7 @@
 // containers returned, services) beside the delivery, and the columns or rows of a correction.
 
 #include "app/importer/recognise/parse_internals.h"
+#include "app/importer/recognise/vocabulary.h"
 
 #include <algorithm>
 
@@ -18,19 +19,8 @@ const QString SECTION_DOUBT = QStringLiteral(
 const QString OUTSIDE_DOUBT = QStringLiteral(
     "Строка вне раздела поставки — она не отмечена. Отметьте её, только если этот товар пришёл.");
 
-// Header words of the figures before a change and after it, as corrections print them.
-// A price before and after a discount or the tax is a bill's, not a correction's.
-const QRegularExpression BEFORE = rx(QStringLiteral(
-    "до изменени|до корректировк|(?<![а-яё])(?:было|до)(?![а-яё])(?!\\s*(?:скидк|ндс|налог|уценк|вычет))"));
-const QRegularExpression AFTER = rx(QStringLiteral(
-    "после изменени|после корректировк|(?<![а-яё])(?:стало|после)(?![а-яё])(?!\\s*(?:скидк|ндс|налог|уценк|вычет))"));
-// A row's own label of the same, or of the difference: a short cell standing for the row's figures.
-const QRegularExpression BEFORE_ROW = rx_whole(QStringLiteral(
-    "(?:[а-г]\\s*)?\\(?\\s*(?:до(?: изменени[яй]| корректировки)?|было)\\s*\\)?"), true);
-const QRegularExpression AFTER_ROW = rx_whole(QStringLiteral(
-    "(?:[а-г]\\s*)?\\(?\\s*(?:после(?: изменени[яй]| корректировки)?|стало)\\s*\\)?"), true);
-const QRegularExpression RISE_ROW = rx(QStringLiteral("^(?:[а-г]\\s*)?\\(?\\s*(?:сумма\\s+)?увеличени"), true);
-const QRegularExpression FALL_ROW = rx(QStringLiteral("^(?:[а-г]\\s*)?\\(?\\s*(?:сумма\\s+)?уменьшени"), true);
+QString section_doubt(const QString& heading) { return heading.isEmpty() ? OUTSIDE_DOUBT : SECTION_DOUBT.arg(heading); }
+
 constexpr std::size_t MOST_VAT_FIGURES = 8;  // a document states its VAT once or twice
 constexpr qsizetype LABEL_MOST = 40;
 constexpr std::size_t LABEL_ROWS = 60;  // rows under the header looked at for them  // a row's label is short; a name may say «до» or «после»
@@ -154,8 +144,9 @@ int mark_sections(std::vector<ParsedLine>& lines, const std::vector<RowFacts>& f
         const int section = facts[k].section;
         if (at(section) == kept || l.left_out) continue;
         l.left_out = true;
-        const QString heading = section >= 0 && std::size_t(section) < headings.size() ? headings[std::size_t(section)] : QString();
-        l.doubts << (heading.isEmpty() ? OUTSIDE_DOUBT : SECTION_DOUBT.arg(heading));
+        l.aside = ParsedLine::Aside::other_section;
+        l.section = section >= 0 && std::size_t(section) < headings.size() ? headings[std::size_t(section)] : QString();
+        l.doubts << section_doubt(l.section);
         ++marked;
     }
     return marked;
@@ -165,8 +156,8 @@ bool corrects_by_structure(const Table& rows, const std::vector<QString>& header
     bool before = false, after = false;
     for (const QString& text : header_texts) {
         if (text.isEmpty()) continue;
-        const QString h = _h(text);
-        const bool b = found(BEFORE, h), a = found(AFTER, h);
+        const QString h = header_words(text);
+        const bool b = found(words::BEFORE_CHANGE_HEADER, h), a = found(words::AFTER_CHANGE_HEADER, h);
         if (b == a || !is_figure_role(role_of_cell(text))) continue;  // both in one column say nothing
         before = before || b;
         after = after || a;
@@ -185,18 +176,17 @@ bool corrects_by_structure(const Table& rows, const std::vector<QString>& header
                 !v.contains(u"после", Qt::CaseInsensitive) && !v.contains(u"стало", Qt::CaseInsensitive))
                 continue;
             const QString t = lowered(c);
-            rise = rise || found(RISE_ROW, t);
-            fall = fall || found(FALL_ROW, t);
-            before_row = before_row || found(BEFORE_ROW, t);
-            after_row = after_row || found(AFTER_ROW, t);
+            rise = rise || found(words::RISE_ROW, t);
+            fall = fall || found(words::FALL_ROW, t);
+            before_row = before_row || found(words::BEFORE_CHANGE_ROW, t);
+            after_row = after_row || found(words::AFTER_CHANGE_ROW, t);
         }
     return (rise && fall) || (before_row && after_row);
 }
 
-const QString* other_section_of(const ParsedLine& line) {
-    for (const QString& d : line.doubts)
-        if (d == OUTSIDE_DOUBT || d.startsWith(QStringView(SECTION_DOUBT).left(SECTION_DOUBT.indexOf(u'%')))) return &d;
-    return nullptr;
+std::optional<QString> other_section_of(const ParsedLine& line) {
+    if (line.aside != ParsedLine::Aside::other_section) return std::nullopt;
+    return section_doubt(line.section);
 }
 
 const QString SERVICE_DOUBT = QStringLiteral("Услуга, не товар — в приход не войдёт, пока вы её не отметите");
@@ -210,18 +200,13 @@ int leave_out_services(std::vector<ParsedLine>& lines) {
     for (ParsedLine& l : lines) {
         if (l.left_out || !is_service(l)) continue;
         l.left_out = true;
+        l.aside = ParsedLine::Aside::service;
         l.doubts << SERVICE_DOUBT;
         ++n;
     }
     return n;
 }
 
-// A deposit for containers is no receipt of goods: the line says so in its own words, a deposit
-// («залог», «залоговая стоимость») or packaging to be returned («возвратная тара», «тара
-// многооборотная»). «Возвратная» alone is goods (a return spring).
-const QRegularExpression DEPOSIT = rx(QStringLiteral(
-    "(?<![а-яё])залог|(?<![а-яё])(?:возвратн|многооборотн|оборотн)[а-яё]*\\s+тар[аыуе](?![а-яё])|"
-    "(?<![а-яё])тар[аыуе](?![а-яё])[\\s,]*(?:возвратн|многооборотн)"));
 const QString DEPOSIT_DOUBT = QStringLiteral(
     "Залог за возвратную тару — не приход товара: строка не отмечена. Отметьте её, только если этот товар пришёл.");
 
@@ -237,7 +222,7 @@ bool may_say_deposit(const QString& text) {
     return false;
 }
 
-bool is_deposit(const ParsedLine& line) { return line.left_out && line.doubts.contains(DEPOSIT_DOUBT); }
+bool is_deposit(const ParsedLine& line) { return line.left_out && line.aside == ParsedLine::Aside::deposit; }
 
 int leave_out_deposits(std::vector<ParsedLine>& lines) {
     std::vector<std::size_t> found_at;
@@ -245,11 +230,12 @@ int leave_out_deposits(std::vector<ParsedLine>& lines) {
         const ParsedLine& l = lines[k];
         if (l.left_out) continue;
         const QString& name = l.raw_name.isEmpty() ? l.name : l.raw_name;
-        if (may_say_deposit(name) && found(DEPOSIT, lowered(name))) found_at.push_back(k);
+        if (may_say_deposit(name) && found(words::DEPOSIT_WORDS, lowered(name))) found_at.push_back(k);
     }
     if (found_at.size() == lines.size()) return 0;  // nothing else to receive: the lines say what they are
     for (const std::size_t k : found_at) {
         lines[k].left_out = true;
+        lines[k].aside = ParsedLine::Aside::deposit;
         lines[k].doubts << DEPOSIT_DOUBT;
     }
     return int(found_at.size());
@@ -257,7 +243,7 @@ int leave_out_deposits(std::vector<ParsedLine>& lines) {
 
 TakenBack take_out_credits(std::vector<ParsedLine>& lines, std::vector<StatedFigure>& stated) {
     TakenBack out;
-    const auto is_credit = [](const ParsedLine& l) { return l.left_out && (is_return(l) || other_section_of(l)); };
+    const auto is_credit = [](const ParsedLine& l) { return l.left_out && (is_return(l) || other_section_of(l).has_value()); };
     const auto credits = std::count_if(lines.begin(), lines.end(), is_credit);
     if (credits == 0) return out;
     const LinesSums with = sums_of(lines);
@@ -283,7 +269,7 @@ TakenBack take_out_credits(std::vector<ParsedLine>& lines, std::vector<StatedFig
         }
         const LineSums& s = with.credits[c++];
         taken.push_back({StatedFigure::Kind::credit, s.gross, l.name, s.net});
-        if (const QString* section = other_section_of(l)) {
+        if (const std::optional<QString> section = other_section_of(l)) {
             // its section's sum is no charge beside the goods either
             const QString heading = *section;
             stated.erase(std::remove_if(stated.begin(), stated.end(),

@@ -10,7 +10,7 @@ namespace {
 
 // An organisation: a legal form and a quoted name, or a sole trader with initials, also with the
 // form written out.
-const QRegularExpression _ORG = rx(QStringLiteral(
+const QRegularExpression ORG_NAME = rx(QStringLiteral(
     "(?:Общество с ограниченной ответственностью|Акционерное общество|Публичное акционерное общество|ООО|ОАО|ЗАО|ПАО|АО)"
     "\\s*[«\"“][^»\"”]{2,80}[»\"”]|"
     "(?:ИП|(?i:индивидуальный\\s+предприниматель))\\s+[А-ЯЁ][а-яё\\-]+(?:\\s+[А-ЯЁ][а-яё.\\-]*){0,2}"));
@@ -47,7 +47,7 @@ const QRegularExpression WAYBILL_WORDS = rx(
     QStringLiteral("накладн|торг-12|передаточн|\\bупд\\b|сч[её]т-фактур|грузоотправител|грузополучател"), true);
 // Lines around an organisation in which its bank box's «Банк получателя» may stand.
 constexpr qsizetype BANK_BOX_LINES = 4;
-const QRegularExpression _BUYER = rx(QStringLiteral("покупатель|плательщик|грузополучатель|заказчик|"
+const QRegularExpression BUYER_WORD = rx(QStringLiteral("покупатель|плательщик|грузополучатель|заказчик|"
                                                     "(?<![а-яё])кому(?![а-яё])|" TAKER_WORDS),
                                      true);
 #undef SIGNATURE_WORDS
@@ -62,7 +62,7 @@ const std::map<QString, int> _MONTHS = {
     {QStringLiteral("июля"), 7},     {QStringLiteral("августа"), 8}, {QStringLiteral("сентября"), 9},
     {QStringLiteral("октября"), 10}, {QStringLiteral("ноября"), 11}, {QStringLiteral("декабря"), 12}};
 
-// _norm_date, each matched at the start
+// normal_date, each matched at the start
 const QRegularExpression DATE_DMY = rx(QStringLiteral("(\\d{1,2})[.\\-/](\\d{1,2})[.\\-/](\\d{2,4})"));
 const QRegularExpression DATE_YMD = rx(QStringLiteral("(\\d{4})-(\\d{2})-(\\d{2})"));
 const QRegularExpression DATE_WORDS = rx(QStringLiteral("[\"«]?(\\d{1,2})[\"»]?\\s+([а-я]+)\\s+(\\d{4})"));
@@ -146,7 +146,7 @@ qsizetype org_end(const QString& text, const QRegularExpressionMatch& m) {
 // once: a match of its own from an offset would check the whole text again each time.
 class Organisations {
 public:
-    explicit Organisations(const QString& text) : text_(text), it_(_ORG.globalMatch(text)) {}
+    explicit Organisations(const QString& text) : text_(text), it_(ORG_NAME.globalMatch(text)) {}
 
     std::optional<std::pair<qsizetype, qsizetype>> next() {
         while (it_.hasNext()) {
@@ -217,7 +217,7 @@ private:
         const QString next = i + 1 < lines_.size() ? lines_[i + 1] : QString();
         const QString prev = i > 0 ? lines_[i - 1] : QString();
         for (const QString* l : {&next, &prev})
-            for (const QRegularExpression* re : {&SELLER_NEAR, &_BUYER}) {
+            for (const QRegularExpression* re : {&SELLER_NEAR, &BUYER_WORD}) {
                 const auto m = re->match(*l);
                 if (m.hasMatch()) return m.captured(0);
             }
@@ -241,7 +241,7 @@ public:
 
     bool is(const QString& org) const {
         if (whole_.isEmpty()) return false;
-        const QString k = key(_short_org(org)), q = key(in_quotes(org));
+        const QString k = key(short_org_name(org)), q = key(in_quotes(org));
         return k == whole_ || (!q.isEmpty() && (q == whole_ || q == quoted_));
     }
 
@@ -411,7 +411,7 @@ QString own_title(const QString& t) {
         const auto m = all.next();
         const QString words = trim(m.captured(1));
         if (found(CONTRACT, words) || found(NAMES_ANOTHER, words) || basis.on_basis_line(m.capturedStart(1))) continue;
-        return words + QStringLiteral(" № ") + m.captured(2) + QStringLiteral(" от ") + _norm_date(m.captured(3));
+        return words + QStringLiteral(" № ") + m.captured(2) + QStringLiteral(" от ") + normal_date(m.captured(3));
     }
     return {};
 }
@@ -429,7 +429,7 @@ QString field_title(const QString& t) {
                 QString kind = word;
                 if (kind.size() > 3 && kind.endsWith(u'а') && !QStringLiteral("аеёиоуыэюя").contains(kind[kind.size() - 2])) kind.chop(1);
                 kind[0] = kind[0].toUpper();
-                return kind + QStringLiteral(" № ") + m.captured(2) + QStringLiteral(" от ") + _norm_date(d.captured(2));
+                return kind + QStringLiteral(" № ") + m.captured(2) + QStringLiteral(" от ") + normal_date(d.captured(2));
             }
             if (end < 0) break;
             at = end;
@@ -451,7 +451,7 @@ QString undated_title(const QString& t) {
 
 }  // namespace
 
-QString _short_org(const QString& name) {
+QString short_org_name(const QString& name) {
     QString t = name;
     t.replace(QStringLiteral("Общество с ограниченной ответственностью"), QStringLiteral("ООО"));
     t.replace(QStringLiteral("Публичное акционерное общество"), QStringLiteral("ПАО"));
@@ -481,7 +481,7 @@ QString find_supplier(const QString& text, const QString& own_name) {
             if (seller && (!recipient || roles.in_bank_box(i, waybill.value_or(false)))) {
                 // the one who sends the goods may be a warehouse of another: the supplier, if the
                 // document names one, is the seller
-                if (!found(SENDER_WHOLE, label)) return _short_org(name);
+                if (!found(SENDER_WHOLE, label)) return short_org_name(name);
                 if (!sender) sender = name, sender_at = line_at + org->first;
                 continue;
             }
@@ -500,10 +500,10 @@ QString find_supplier(const QString& text, const QString& own_name) {
             const qsizetype end = text.indexOf(u'\n', org->first);
             const QString line = text.mid(start, end < 0 ? -1 : end - start);
             if (!line.contains(QStringLiteral("банк"), Qt::CaseInsensitive) && roles.label_of(QStringView(text).left(org->first).count(u'\n'), org->first - start).isEmpty())
-                return _short_org(name);
+                return short_org_name(name);
             break;
         }
-        return _short_org(*sender);
+        return short_org_name(*sender);
     }
     // None is named as the seller: the first organisation of the text that stands in no buyer's
     // role and is not the workshop itself (a letterhead names its own firm without a role); never
@@ -512,12 +512,12 @@ QString find_supplier(const QString& text, const QString& own_name) {
     for (auto org = all.next(); org; org = all.next()) {
         const QString name = text.mid(org->first, org->second - org->first);
         if (std::binary_search(buyers.begin(), buyers.end(), org->first) || own.is(name)) continue;
-        return _short_org(name);
+        return short_org_name(name);
     }
     return {};
 }
 
-QString _norm_date(const QString& text) {
+QString normal_date(const QString& text) {
     const QString t = trim(text).replace(QChar(0x00A0), u' ');
     if (const auto m = match_at_start(DATE_DMY, t); m.hasMatch()) {
         const QString year = m.captured(3).size() == 2 ? QStringLiteral("20") + m.captured(3) : m.captured(3);
@@ -540,7 +540,7 @@ namespace {
 // the text names that.
 QString title_of(const QString& kind, const QString& number, const QString& date, const QString& t) {
     const bool upd = match_at_start(INVOICE_KIND, kind).hasMatch() && found(MENTIONS_UPD, t);
-    return (upd ? QStringLiteral("УПД") : kind) + QStringLiteral(" № ") + number + QStringLiteral(" от ") + _norm_date(date);
+    return (upd ? QStringLiteral("УПД") : kind) + QStringLiteral(" № ") + number + QStringLiteral(" от ") + normal_date(date);
 }
 
 // The first title that `re` finds whose kind heads its line, its number and date beside or under
@@ -563,7 +563,7 @@ QString dated_title(const QString& text, bool undated_too) {
         auto w = WAYBILL.match(t, box->from);
         if (!w.hasMatch() || w.capturedEnd(0) > box->to) w = WAYBILL.match(t);
         const QString kind = w.hasMatch() ? squeeze_ws(w.captured(0)) : QStringLiteral("Товарная накладная");
-        return kind + QStringLiteral(" № ") + box->number + QStringLiteral(" от ") + _norm_date(box->date);
+        return kind + QStringLiteral(" № ") + box->number + QStringLiteral(" от ") + normal_date(box->date);
     }
     // the first title not named as the reason for the delivery: another document's never is
     BasisLines basis(t);

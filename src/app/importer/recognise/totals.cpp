@@ -3,6 +3,7 @@
 // totals uses these words, so that a table's totals rows and its text never disagree on them.
 
 #include "app/importer/recognise/parse_internals.h"
+#include "app/importer/recognise/vocabulary.h"
 
 #include <algorithm>
 #include <array>
@@ -11,50 +12,17 @@ namespace malvek {
 
 namespace {
 
-// _prices_include_vat, on the lower-cased text
-const QRegularExpression NO_VAT = rx(QStringLiteral("без (налога|ндс)|ндс не облагается|не облагается ндс|без учета ндс"));
-const QRegularExpression VAT_AMOUNT = rx(QStringLiteral("в том числе ндс|в т\\.\\s?ч\\.? ндс|сумма ндс"));
-const QRegularExpression VAT_INCLUDED = rx(QStringLiteral(
-    "в том числе\\s*(?:\\n\\s*)?(?:[\\d\\s.,]+\\s*)?ндс|в т\\.\\s?ч\\.?\\s*ндс|в том числе ндс|включая ндс"));
 
-// _doc_vat_rate, on the lower-cased text
-const QRegularExpression TOTAL = rx(QStringLiteral("итого[:\\s]*([\\d ]+(?:[.,]\\d{1,2})?)"));
-const std::array<QRegularExpression, 3> TOTAL_VAT = {
-    rx(QStringLiteral("в том числе\\s*ндс[^\\d\\n]{0,15}?(?:\\d{1,2}\\s*%[^\\d\\n]{0,5})?([\\d ]+[.,]\\d{2})")),
-    rx(QStringLiteral("в том числе\\s*\\n?\\s*([\\d ]+[.,]\\d{2})\\s*\\n?\\s*ндс")),
-    rx(QStringLiteral("в т\\.\\s?ч\\.?\\s*ндс[^\\d]{0,10}([\\d ]+[.,]\\d{2})")),
-};
-const std::array<int, 6> KNOWN_RATES = {5, 7, 10, 18, 20, 22};
-// A totals line that states the rate beside НДС, before or after the amount: «В т.ч. НДС (20%):
-// 1 234,00», «Сумма НДС: 1 234,00 (20 %)».
-const QRegularExpression STATED_RATE = rx(QStringLiteral("ндс[^\\n]*?(?<![\\d.,])(\\d{1,2})\\s*%"));
 const QRegularExpression LINE_AMOUNT = rx(QStringLiteral("\\d[.,]\\d{2}(?!\\d)"));
 
-// What one figure stands for, by the words beside it; VAT first: «Всего к оплате, в т.ч. НДС».
-// VAT added on top is worded «Кроме того НДС», «НДС сверху», «Начислено НДС».
-const QRegularExpression VAT_WORDS = rx(QStringLiteral(
-    "в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|^[^а-яё\\d]*включая ндс|сумма ндс|итого ндс|^ндс|сумма налога|"
-    "(?:кроме того|начислен[а-яё]*)[:\\s]*(?:ндс|налог)|ндс[^\\n\\d]{0,20}сверху"));
-const QRegularExpression NET_WORDS = rx(QStringLiteral("без ндс|без налога|без учета ндс"));
-const QRegularExpression PAYABLE_WORDS = rx(QStringLiteral("к оплате|с ндс|с учетом ндс"));
 
-// A row under a goods table holds a total when it says so by any of these words; a line of the
-// text, where the table's own header and goods stand too, only by those that name a total.
-const QRegularExpression ROW_TOTAL = rx(QStringLiteral("итог|всего|к оплате|ндс|сумма налога"));
-const QRegularExpression TEXT_TOTAL = rx(QStringLiteral(
-    "итог|всего|к оплате|в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|^[^а-яё\\d]*включая ндс|сумма ндс|сумма налога|^ндс|"
-    "(?:кроме того|начислен[а-яё]*)[:\\s]*(?:ндс|налог)|ндс[^\\n\\d]{0,20}сверху"));
 
-// A VAT stated as none where its amount stands: «В том числе НДС: Без НДС», «Сумма НДС: нет», «НДС: —».
-const QRegularExpression VAT_AMOUNT_WORDS =
-    rx(QStringLiteral("в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|^[^а-яё\\d]*включая ндс|сумма ндс|итого ндс|^ндс"));
-const QRegularExpression VAT_NONE = rx(QStringLiteral("^[\\s:(%\\d)]*(?:без\\s+(?:ндс|налога)|не\\s+облага|нет(?![а-яё])|[-—–]\\s*$)"));
 
 // Lines of the text looked at: a totals line is short.
 constexpr qsizetype TOTAL_LINE_MAX = 200;
 
 std::optional<Decimal> known_rate(const Decimal& rate) {
-    for (int r : KNOWN_RATES)
+    for (int r : VAT_RATES)
         if (rate == Decimal(r)) return Decimal(r);
     return std::nullopt;
 }
@@ -65,9 +33,9 @@ std::optional<Decimal> stated_rate(const QString& lowered_text) {
     for (QStringView line : QStringView(lowered_text).split(u'\n')) {
         if (!line.contains(u'%') || !line.contains(QStringLiteral("ндс"))) continue;
         const QString l = line.toString();
-        const auto m = STATED_RATE.match(l);
+        const auto m = words::STATED_RATE.match(l);
         if (!m.hasMatch() || !found(LINE_AMOUNT, l)) continue;
-        if (const auto v = _num(m.captured(1)))
+        if (const auto v = read_number(m.captured(1)))
             if (const auto r = known_rate(*v)) return r;
     }
     return std::nullopt;
@@ -75,41 +43,26 @@ std::optional<Decimal> stated_rate(const QString& lowered_text) {
 
 }  // namespace
 
-QString vat_named_short(QString lowered_text) {
-    static const QString spelled = QStringLiteral("налог на добавленную стоимость");
-    if (lowered_text.contains(spelled)) lowered_text.replace(spelled, QStringLiteral("ндс"));
-    return lowered_text;
-}
-
-TotalKind total_kind(const QString& lowered_text) {
-    if (found(VAT_WORDS, lowered_text)) return TotalKind::vat;
-    if (found(NET_WORDS, lowered_text)) return TotalKind::net;
-    if (found(PAYABLE_WORDS, lowered_text)) return TotalKind::gross;
-    return TotalKind::plain;
-}
-
-bool names_total_row(const QString& lowered_text) { return found(ROW_TOTAL, lowered_text); }
-
 std::optional<Decimal> as_known_rate(const Decimal& rate) { return known_rate(rate); }
 
-std::optional<bool> _prices_include_vat(const QString& text) {
+std::optional<bool> vat_in_prices_by_words(const QString& text) {
     const QString t = vat_named_short(lowered(text));
-    if (found(NO_VAT, t) && !found(VAT_AMOUNT, t)) return false;
-    if (found(VAT_INCLUDED, t)) return true;
+    if (found(words::NO_VAT_WORDS, t) && !found(words::VAT_AMOUNT_NAMED, t)) return false;
+    if (found(words::VAT_INCLUDED, t)) return true;
     return std::nullopt;
 }
 
-std::optional<Decimal> _doc_vat_rate(const QString& text) {
+std::optional<Decimal> vat_rate_by_words(const QString& text) {
     const QString t = vat_named_short(lowered(text).replace(QChar(0x00A0), u' '));
     if (const auto r = stated_rate(t)) return r;
-    const auto total_m = TOTAL.match(t);
+    const auto total_m = words::TOTAL_AMOUNT.match(t);
     if (!total_m.hasMatch()) return std::nullopt;
     QRegularExpressionMatch vat_m;
-    for (const QRegularExpression& re : TOTAL_VAT)
+    for (const QRegularExpression& re : words::TOTAL_VAT_AMOUNT)
         if ((vat_m = re.match(t)).hasMatch()) break;
     if (!vat_m.hasMatch()) return std::nullopt;
-    const auto total = _num(total_m.captured(1));
-    const auto vat = _num(vat_m.captured(1));
+    const auto total = read_number(total_m.captured(1));
+    const auto vat = read_number(vat_m.captured(1));
     if (!total || total->is_zero() || !vat || vat->is_zero() || *vat >= *total) return std::nullopt;
     return known_rate((*vat / (*total - *vat) * Decimal(100)).to_integral(Rounding::HalfEven));
 }
@@ -120,13 +73,13 @@ bool vat_stated_as_none(const QString& text) {
     for (QStringView line_view : QStringView(t).split(u'\n')) {
         if (line_view.size() > TOTAL_LINE_MAX || !line_view.contains(u"ндс")) continue;
         const QString line = line_view.toString();
-        const auto word = VAT_AMOUNT_WORDS.match(line);
+        const auto word = words::VAT_AMOUNT_WORDS.match(line);
         if (!word.hasMatch()) continue;
         const QString rest = line.mid(word.capturedEnd());
         // an amount stated is a VAT, whatever else the line says
         const std::vector<MoneyAmount> amounts = money_amounts(rest, NumberForm::usual);
         if (std::any_of(amounts.begin(), amounts.end(), [](const MoneyAmount& m) { return !m.value.is_zero(); })) return false;
-        none = none || found(VAT_NONE, rest);
+        none = none || found(words::VAT_NONE, rest);
     }
     return none;
 }
@@ -141,7 +94,7 @@ std::vector<TotalFigure> text_totals(const QString& text, NumberForm form) {
             !line_view.contains(u"ндс") && !line_view.contains(u"налог"))
             continue;
         const QString line = vat_named_short(kopecks_joined(line_view.toString()));
-        const auto word = TEXT_TOTAL.match(line);
+        const auto word = words::TEXT_TOTAL.match(line);
         if (!word.hasMatch()) continue;
         std::optional<Decimal> value;
         for (const MoneyAmount& m : money_amounts(line, form))

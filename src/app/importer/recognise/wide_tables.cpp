@@ -83,7 +83,7 @@ std::optional<DocContent> tables_joined_across_pages(const DocContent& content) 
         const Table& right = c.tables[k + 1];
         // two pages of their own, the second's part no goods table by itself
         if (left.empty() || right.empty() || !own_page(c, k) || !own_page(c, k + 1) ||
-            c.table_info[k].text_from == c.table_info[k + 1].text_from || _find_header(left) || _find_header(right))
+            c.table_info[k].text_from == c.table_info[k + 1].text_from || find_header(left) || find_header(right))
             continue;
         // the goods' names and quantities on the left and no price; on the right prices or sums,
         // and nothing naming the goods
@@ -91,7 +91,7 @@ std::optional<DocContent> tables_joined_across_pages(const DocContent& content) 
         const auto r = row_naming(right, [](const Named& n) { return n.money && !n.goods; });
         if (!l || !r || left.size() - *l != right.size() - *r || left.size() - *l < 2) continue;
         Table joined = side_by_side(left, *l, right, *r);
-        if (!_find_header(joined)) continue;
+        if (!find_header(joined)) continue;
         if (!out) out = content;
         DocContent& d = *out;
         // the right part's wide cells move over by the left part's width and down to its rows

@@ -1,0 +1,235 @@
+#include "app/importer/recognise/vocabulary.h"
+
+#include "app/base/text.h"
+
+namespace malvek {
+
+namespace words {
+
+// ---- totals ----
+
+// The totals line and its VAT from which vat_rate_by_words works the rate out, on the lower-cased text.
+const QRegularExpression TOTAL_AMOUNT = rx(QStringLiteral("итого[:\\s]*([\\d ]+(?:[.,]\\d{1,2})?)"));
+const std::array<QRegularExpression, 3> TOTAL_VAT_AMOUNT = {
+    rx(QStringLiteral("в том числе\\s*ндс[^\\d\\n]{0,15}?(?:\\d{1,2}\\s*%[^\\d\\n]{0,5})?([\\d ]+[.,]\\d{2})")),
+    rx(QStringLiteral("в том числе\\s*\\n?\\s*([\\d ]+[.,]\\d{2})\\s*\\n?\\s*ндс")),
+    rx(QStringLiteral("в т\\.\\s?ч\\.?\\s*ндс[^\\d]{0,10}([\\d ]+[.,]\\d{2})")),
+};
+// What one figure stands for, by the words beside it; VAT first: «Всего к оплате, в т.ч. НДС».
+// VAT added on top is worded «Кроме того НДС», «НДС сверху», «Начислено НДС».
+const QRegularExpression VAT_WORDS = rx(QStringLiteral(
+    "в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|^[^а-яё\\d]*включая ндс|сумма ндс|итого ндс|^ндс|сумма налога|"
+    "(?:кроме того|начислен[а-яё]*)[:\\s]*(?:ндс|налог)|ндс[^\\n\\d]{0,20}сверху"));
+const QRegularExpression NET_WORDS = rx(QStringLiteral("без ндс|без налога|без учета ндс"));
+const QRegularExpression PAYABLE_WORDS = rx(QStringLiteral("к оплате|с ндс|с учетом ндс"));
+// A row under a goods table holds a total when it says so by any of these words; a line of the
+// text, where the table's own header and goods stand too, only by those that name a total.
+const QRegularExpression ROW_TOTAL = rx(QStringLiteral("итог|всего|к оплате|ндс|сумма налога"));
+const QRegularExpression TEXT_TOTAL = rx(QStringLiteral(
+    "итог|всего|к оплате|в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|^[^а-яё\\d]*включая ндс|сумма ндс|сумма налога|^ндс|"
+    "(?:кроме того|начислен[а-яё]*)[:\\s]*(?:ндс|налог)|ндс[^\\n\\d]{0,20}сверху"));
+// A totals row, on its lower-cased non-empty cells; one that holds «всего» is the
+// document's last, the others may be subtotals of a part.
+const QRegularExpression TOTALS_ROW = rx(QStringLiteral("всего к оплате|^итого|^всего|итого:|всего:|всего наименований"));
+const QRegularExpression TOTALS_NAME = rx(QStringLiteral("^(?:итого|всего)(?![а-яё])"));
+const QString WHOLE_TOTAL = QStringLiteral("всего");
+// The words of a line of figures, on its lower-cased text. A line's kind is only where to look
+// first: each figure is believed by its arithmetic alone.
+const QRegularExpression FIGURE_TOTAL_WORDS = rx(QStringLiteral("итог|всего|к оплате|на сумму|сумма по документу"));
+const QRegularExpression DISCOUNT_WORDS = rx(QStringLiteral("^[\\d.\\s]*(?:сумма\\s+)?скидк"));
+const QRegularExpression CHARGE_WORDS = rx(QStringLiteral(
+    "^[\\d.\\s]*(?:стоимость\\s+|услуги?\\s+)?(?:доставк|упаковк|тар[аы](?![а-яё])|транспортн|погрузк|экспедир)"));
+const QRegularExpression LINES_COUNT = rx(QStringLiteral("всего\\s+наименований\\s*:?\\s*(\\d+)"));
+const QRegularExpression ROUBLES_KOPECKS = rx(QStringLiteral(
+    "(\\d(?:[\\d \\x{00A0}]*\\d)?)\\s*(?:руб(?:л[а-яё]*)?\\.?|р\\.)\\s*(\\d{1,2})\\s*коп(?:[а-яё]*)?\\.?"),
+    true);
+
+// ---- VAT ----
+
+// Whether the prices carry VAT by the words (vat_in_prices_by_words), on the lower-cased text.
+const QRegularExpression NO_VAT_WORDS = rx(QStringLiteral("без (налога|ндс)|ндс не облагается|не облагается ндс|без учета ндс"));
+const QRegularExpression VAT_AMOUNT_NAMED = rx(QStringLiteral("в том числе ндс|в т\\.\\s?ч\\.? ндс|сумма ндс"));
+const QRegularExpression VAT_INCLUDED = rx(QStringLiteral(
+    "в том числе\\s*(?:\\n\\s*)?(?:[\\d\\s.,]+\\s*)?ндс|в т\\.\\s?ч\\.?\\s*ндс|в том числе ндс|включая ндс"));
+// A totals line that states the rate beside НДС, before or after the amount: «В т.ч. НДС (20%):
+// 1 234,00», «Сумма НДС: 1 234,00 (20 %)».
+const QRegularExpression STATED_RATE = rx(QStringLiteral("ндс[^\\n]*?(?<![\\d.,])(\\d{1,2})\\s*%"));
+// A VAT stated as none where its amount stands: «В том числе НДС: Без НДС», «Сумма НДС: нет», «НДС: —».
+const QRegularExpression VAT_AMOUNT_WORDS =
+    rx(QStringLiteral("в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|^[^а-яё\\d]*включая ндс|сумма ндс|итого ндс|^ндс"));
+const QRegularExpression VAT_NONE = rx(QStringLiteral("^[\\s:(%\\d)]*(?:без\\s+(?:ндс|налога)|не\\s+облага|нет(?![а-яё])|[-—–]\\s*$)"));
+// «Без НДС», «НДС не облагается» where a rate stands: a rate of 0.
+const QRegularExpression NO_VAT_CELL = rx(QStringLiteral("без\\s+(?:ндс|налога)|не\\s+облага"), true);
+// VAT added to the lines' sum, however an accounting program words it
+const QRegularExpression VAT_ON_TOP = rx(QStringLiteral("(?:кроме того|сверху|начислен)[^\\n]{0,30}(?:ндс|налог)|"
+                                                        "(?:ндс|налог)[^\\n]{0,30}(?:кроме того|сверху|начислен)"));
+
+// ---- columns ----
+
+// A discount column («Скидка», «Скидка, %», «Сумма скидки»): never a price or the line's sum.
+// «Цена со скидкой» and «Сумма с учетом скидки» are the figures after it.
+const QRegularExpression DISCOUNT_HEADER = rx(QStringLiteral("скидк"));
+const QRegularExpression AFTER_DISCOUNT_HEADER = rx(QStringLiteral("со скидк|с учетом скидк|после скидк|за вычетом скидк"));
+// The columns that count the goods, by their headers: the pack's size, the packs (places, boxes),
+// what was ordered and what was delivered («Заказано» / «Отгружено», «Кол-во факт»).
+const QRegularExpression PACK_SIZE_HEADER = rx(QStringLiteral(
+    "в упаковке|в уп\\b|в 1 уп|в одной уп|в одном месте|в месте\\b|фасовк|кратност|штук в "));
+const QRegularExpression PACKS_HEADER = rx(QStringLiteral("упаковок|кол-?во уп\\b|кол-?во упак|\\bмест\\b|коробок|кол-?во кор"));
+const QRegularExpression ORDERED_HEADER = rx(QStringLiteral("заказ"));
+const QRegularExpression DELIVERED_HEADER = rx(QStringLiteral("отгруж|отпущ|поставл|факт|получен|отпуск"));
+const QRegularExpression KOPECKS_HEADER = rx(QStringLiteral("(?<![а-яё])коп(?:\\.|ейк[аи]?|еек)?(?![а-яё])"));
+const QRegularExpression ROUBLES_HEADER = rx(QStringLiteral("(?<![а-яё])руб(?:\\.|л[а-яё]*)?(?![а-яё])"));
+// A price list beside the delivery: no totals, no line sums, and the words of a price list.
+const QRegularExpression PRICE_LIST_WORDS = rx(QStringLiteral("\\bопт|розниц|прайс|в упаковке|в уп\\b|рекомендуем"));
+
+// ---- units ----
+
+const QRegularExpression UNIT_WORD_WHOLE = rx_whole(UNIT_OF_MEASURE, true);
+// A price for several units: «за 100 шт.» over the price column or in the row, «100 шт» as its unit.
+const QRegularExpression PER_UNITS = rx(QStringLiteral(
+    "за\\s*(?:упак[а-яё.]*\\s*)?(\\d+)\\s*(?:шт|ед|пар|компл|кг|л\\b|м\\b|уп)"));
+const QRegularExpression UNITS_IN_UNIT = rx_whole(QStringLiteral("\\s*(\\d+)\\s*(шт|ед|пар|компл|кг|л|м|уп)[а-яё.]*\\s*"), true);
+// Units by their codes in the national classifier, for a unit column that holds only the code.
+const std::array<std::pair<const char16_t*, const char16_t*>, 12> UNIT_CODES = {{
+    {u"796", u"шт"}, {u"839", u"компл"}, {u"112", u"л"}, {u"111", u"мл"}, {u"778", u"уп"}, {u"166", u"кг"},
+    {u"163", u"г"}, {u"006", u"м"}, {u"715", u"пар"}, {u"055", u"м2"}, {u"113", u"м3"}, {u"625", u"лист"},
+}};
+// A column the header gave no name a person reads (its name set over two tiers, or run into its
+// neighbour's), whose every cell beside a quantity is a unit of measure, is the unit column: else
+// every line would be taken as pieces and nothing would say so.
+const QRegularExpression UNIT_CELL = rx_whole(
+    QStringLiteral("\\s*(?:шт|штук[аи]?|ед|компл|комплект|к-т|набор|пар[аы]?|л|мл|кг|г|м|пог\\.?\\s*м|м2|м3|"
+                   "уп|упак|упаковка|лист|рул|бут|кор|усл|час)\\.?\\s*"),
+    true);
+
+// ---- kinds of document ----
+
+// A correction of an earlier delivery (a «Корректировочный счет-фактура», an «УКД», rows of before
+// and after the change): no delivery at all.
+// Its title begins a line; a delivery's terms may speak of corrections further on in one.
+const QRegularExpression CORRECTION_TITLE = rx(QStringLiteral(
+    "(?:^|\\n)[ \\t\\x{00A0}]*(?:универсальный[ \\t\\x{00A0}]+)?корректировочн[а-яё]*[ \\t\\x{00A0}]+"
+    "(?:счет|счёт|упд|документ|накладн|акт)|(?:^|\\n)[ \\t\\x{00A0}]*укд\\b|\\bукд[ \\t\\x{00A0}]*№"));
+// Header words of the figures before a change and after it, as corrections print them.
+// A price before and after a discount or the tax is a bill's, not a correction's.
+const QRegularExpression BEFORE_CHANGE_HEADER = rx(QStringLiteral(
+    "до изменени|до корректировк|(?<![а-яё])(?:было|до)(?![а-яё])(?!\\s*(?:скидк|ндс|налог|уценк|вычет))"));
+const QRegularExpression AFTER_CHANGE_HEADER = rx(QStringLiteral(
+    "после изменени|после корректировк|(?<![а-яё])(?:стало|после)(?![а-яё])(?!\\s*(?:скидк|ндс|налог|уценк|вычет))"));
+// A row's own label of the same, or of the difference: a short cell standing for the row's figures.
+const QRegularExpression BEFORE_CHANGE_ROW = rx_whole(QStringLiteral(
+    "(?:[а-г]\\s*)?\\(?\\s*(?:до(?: изменени[яй]| корректировки)?|было)\\s*\\)?"), true);
+const QRegularExpression AFTER_CHANGE_ROW = rx_whole(QStringLiteral(
+    "(?:[а-г]\\s*)?\\(?\\s*(?:после(?: изменени[яй]| корректировки)?|стало)\\s*\\)?"), true);
+const QRegularExpression RISE_ROW = rx(QStringLiteral("^(?:[а-г]\\s*)?\\(?\\s*(?:сумма\\s+)?увеличени"), true);
+const QRegularExpression FALL_ROW = rx(QStringLiteral("^(?:[а-г]\\s*)?\\(?\\s*(?:сумма\\s+)?уменьшени"), true);
+
+// ---- goods rows that are no goods ----
+
+// Rows that look like goods and are none: a sum carried over from the page before, the next
+// page's «Продолжение».
+const QRegularExpression CARRIED = rx(QStringLiteral(
+    "(?<![а-яё])(?:перенос|перенесено)(?![а-яё])|^продолжение|итого по (?:листу|странице)|"
+    "с предыдущ(?:ей|его) (?:страниц|лист)|"
+    "на следующ(?:ей|ий|ем) (?:страниц|лист)"));
+// A return: a line that takes goods back, never one received; the word alone, not «возвратная»
+// (a return spring is goods).
+const QString RETURN_WORD = QStringLiteral("возврат");
+// The words of a row that bills no goods but a delivery, packing or another service.
+const QRegularExpression CHARGE_NAME = rx(QStringLiteral(
+    "доставк|упаковк|транспортн|перевозк|погрузк|разгрузк|экспедир|(?<![а-яё])услуг"));
+// A deposit for containers is no receipt of goods: the line says so in its own words, a deposit
+// («залог», «залоговая стоимость») or packaging to be returned («возвратная тара», «тара
+// многооборотная»). «Возвратная» alone is goods (a return spring).
+const QRegularExpression DEPOSIT_WORDS = rx(QStringLiteral(
+    "(?<![а-яё])залог|(?<![а-яё])(?:возвратн|многооборотн|оборотн)[а-яё]*\\s+тар[аыуе](?![а-яё])|"
+    "(?<![а-яё])тар[аыуе](?![а-яё])[\\s,]*(?:возвратн|многооборотн)"));
+
+}  // namespace words
+
+namespace {
+
+// column_role, in the order tried
+const QRegularExpression IGNORED = rx(QStringLiteral("страна|декларац|акциз|код вида|прослеживаем"));
+// The packing count of a ТОРГ-12 («в одном месте», «мест, штук») stands left of the real quantity
+// and would take its role.
+const QRegularExpression PER_PLACE = rx(QStringLiteral("в одном месте|\\bмест\\b"));
+const QRegularExpression ARTICLE = rx(QStringLiteral(
+    "артикул|каталожн|кат\\.? ?(?:номер|№)|номер детали|№ детали|код производител|парт.?номер|part ?n|^номер\\.?$|"
+    "\\bарт\\b"));
+const QRegularExpression CODE = rx(QStringLiteral("код товара|код номенклатур|код$"));
+// A count named by what happened to the goods: «Заказано», «Отгружено», «Упаковок».
+const QRegularExpression QTY = rx(QStringLiteral(
+    "кол-?во|количеств|\\bкол\\b|\\bк-?во\\b|^(?:заказано|отгружено|отпущено|поставлено|упаковок)(?![а-я])"));
+// «Стоимость единицы» is the price of one, not a line's sum.
+const QRegularExpression PRICE = rx(QStringLiteral("цена|стоимость (?:за )?ед"));
+const QRegularExpression PRICE_WITH_VAT = rx(QStringLiteral("с ндс|с налог|с учетом ндс"));
+// the rate is its word of its own: «Срок поставки» is no rate
+const QRegularExpression RATE = rx(QStringLiteral("(?<![а-яё])ставк"));
+// «в т.ч. НДС» heading a column of its own holds the VAT within the line's sum
+const QRegularExpression VAT_SUM =
+    rx(QStringLiteral("сумма (ндс|налога)|сумма на ?лога|^ндс|^в (?:т\\. ?ч\\.?|том числе) ндс$"));
+const QRegularExpression SUM = rx(QStringLiteral("сумма|стоимость|всего"));
+const QRegularExpression SUM_WITH_VAT = rx(QStringLiteral("с налог|с ндс|с учетом ндс|всего с"));
+// "без учета ндс" is how a ТОРГ-12 names its net sum.
+const QRegularExpression SUM_WITHOUT_VAT = rx(QStringLiteral("без налог|без ндс|без учета ндс"));
+const QRegularExpression UNIT = rx(QStringLiteral("условн|^ед\\.?|ед\\. ?изм|единиц"));
+const QRegularExpression BRAND = rx(QStringLiteral("производител|\\bпроизв\\b|бренд|марка|фирма|изготовител"));
+const QRegularExpression NAME = rx(QStringLiteral("наименован|товар|номенклатур|описани|^название"));
+const QRegularExpression NUM = rx_whole(QStringLiteral("№|n|no|№ ?п/п|п/п|№ п\\.п\\."));
+
+const QString UNIT_WORD = QStringLiteral("единиц");
+const QString CODE_WORD = QStringLiteral("код");
+
+// A header in two languages («№ / No.», «Кол-во / Qty») has a half or two more at most: the halves
+// of a longer run of « / » are not tried, so that each text is looked at a bounded number of times.
+constexpr int LANGUAGE_HALVES_MOST = 4;
+
+std::optional<Role> role_in_halves(const QString& h, int halves_left) {
+    if (h.isEmpty()) return std::nullopt;
+    if (found(IGNORED, h) || found(PER_PLACE, h)) return std::nullopt;
+    if (found(ARTICLE, h)) return Role::article;
+    if (found(CODE, h) && !h.contains(UNIT_WORD)) return Role::code;
+    if (found(QTY, h)) return Role::qty;
+    if (found(PRICE, h)) return found(PRICE_WITH_VAT, h) ? Role::price_gross : Role::price;
+    if (found(RATE, h)) return Role::vat_rate;
+    if (found(VAT_SUM, h)) return Role::vat_sum;
+    if (found(SUM, h)) {
+        if (found(SUM_WITH_VAT, h)) return Role::sum_gross;
+        if (found(SUM_WITHOUT_VAT, h)) return Role::sum_net;
+        return Role::sum;
+    }
+    if (h.contains(UNIT_WORD) && h.contains(CODE_WORD)) return std::nullopt;
+    if (found(UNIT, h)) return Role::unit;
+    if (found(BRAND, h)) return Role::brand;
+    if (found(NAME, h)) return Role::name;
+    if (found(NUM, h)) return Role::num;
+    // a header in two languages («№ / No.») names its column by either half
+    if (halves_left <= 1) return std::nullopt;
+    if (const qsizetype slash = h.indexOf(QStringLiteral(" / ")); slash > 0) {
+        if (const auto r = role_in_halves(trim(h.left(slash)), 1)) return r;
+        return role_in_halves(trim(h.mid(slash + 3)), halves_left - 1);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TotalKind total_kind(const QString& lowered_text) {
+    if (found(words::VAT_WORDS, lowered_text)) return TotalKind::vat;
+    if (found(words::NET_WORDS, lowered_text)) return TotalKind::net;
+    if (found(words::PAYABLE_WORDS, lowered_text)) return TotalKind::gross;
+    return TotalKind::plain;
+}
+
+bool names_total_row(const QString& lowered_text) { return found(words::ROW_TOTAL, lowered_text); }
+
+QString vat_named_short(QString lowered_text) {
+    static const QString spelled = QStringLiteral("налог на добавленную стоимость");
+    if (lowered_text.contains(spelled)) lowered_text.replace(spelled, QStringLiteral("ндс"));
+    return lowered_text;
+}
+
+std::optional<Role> column_role(const QString& h) { return role_in_halves(h, LANGUAGE_HALVES_MOST); }
+
+}  // namespace malvek

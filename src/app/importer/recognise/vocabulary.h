@@ -1,0 +1,109 @@
+#pragma once
+
+// What a text is, by its words: a total and what its figure is, a VAT wording, a column's role, a
+// unit of measure, a document's or a line's kind. The recognition's Russian wordings are written
+// here, each once; the rules ask these questions of a text, or match these patterns, lower-cased
+// where a pattern's comment says so.
+
+#include <QRegularExpression>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "app/importer/recognise/parse_internals.h"
+
+namespace malvek {
+
+// ---- totals ----
+
+// What a totals row or line says its figure is, by its lower-cased words; plain when they do not say.
+TotalKind total_kind(const QString& lowered_text);
+// Whether a row under the goods, lower-cased, holds a total («В том числе НДС», «Всего к оплате»).
+bool names_total_row(const QString& lowered_text);
+
+// ---- VAT ----
+
+// The tax's name written out («налог на добавленную стоимость», as a bill may spell it) as «ндс»,
+// so that every rule on VAT's wording reads it.
+QString vat_named_short(QString lowered_text);
+
+// ---- columns ----
+
+// The role a header's text (header_words) names; none for a column the goods lines do not read.
+std::optional<Role> column_role(const QString& h);
+
+// ---- units ----
+
+// Units of measure as documents write them after a number («0,5 л», «4 шт.», «2,5 л.»), as a
+// pattern group to be used ignoring case; a dot may follow.
+inline const QString UNIT_OF_MEASURE = QStringLiteral(
+    "(?:шт|штук[аи]?|л|литр[аов]*|мл|кг|г|гр|т|м|мм|см|м2|м3|м²|м³|пог\\.\\s?м|компл|комплект[аов]*|к-т|кт|пар[аы]?|"
+    "уп|упак|упаковк[аи]|бут|флак|фл|кан|рул|рулон[аов]*|лист[аов]*|наб|набор[аов]*|l|ml|kg|pcs)");
+
+namespace words {
+
+// totals: the words of a totals row or line and of the figures the text states
+extern const QRegularExpression TOTAL_AMOUNT;
+extern const std::array<QRegularExpression, 3> TOTAL_VAT_AMOUNT;
+extern const QRegularExpression VAT_WORDS;
+extern const QRegularExpression NET_WORDS;
+extern const QRegularExpression PAYABLE_WORDS;
+extern const QRegularExpression ROW_TOTAL;
+extern const QRegularExpression TEXT_TOTAL;
+extern const QRegularExpression TOTALS_ROW;
+extern const QRegularExpression TOTALS_NAME;
+extern const QString WHOLE_TOTAL;
+extern const QRegularExpression FIGURE_TOTAL_WORDS;
+extern const QRegularExpression DISCOUNT_WORDS;
+extern const QRegularExpression CHARGE_WORDS;
+extern const QRegularExpression LINES_COUNT;
+extern const QRegularExpression ROUBLES_KOPECKS;
+
+// VAT: whether the prices carry it, and how the document states it
+extern const QRegularExpression NO_VAT_WORDS;
+extern const QRegularExpression VAT_AMOUNT_NAMED;
+extern const QRegularExpression VAT_INCLUDED;
+extern const QRegularExpression STATED_RATE;
+extern const QRegularExpression VAT_AMOUNT_WORDS;
+extern const QRegularExpression VAT_NONE;
+extern const QRegularExpression NO_VAT_CELL;
+extern const QRegularExpression VAT_ON_TOP;
+
+// columns: the headers that say how a column counts or prices the goods
+extern const QRegularExpression DISCOUNT_HEADER;
+extern const QRegularExpression AFTER_DISCOUNT_HEADER;
+extern const QRegularExpression PACK_SIZE_HEADER;
+extern const QRegularExpression PACKS_HEADER;
+extern const QRegularExpression ORDERED_HEADER;
+extern const QRegularExpression DELIVERED_HEADER;
+extern const QRegularExpression KOPECKS_HEADER;
+extern const QRegularExpression ROUBLES_HEADER;
+extern const QRegularExpression PRICE_LIST_WORDS;
+
+// units of measure, in a cell or after a number
+extern const QRegularExpression UNIT_WORD_WHOLE;
+extern const QRegularExpression PER_UNITS;
+extern const QRegularExpression UNITS_IN_UNIT;
+extern const std::array<std::pair<const char16_t*, const char16_t*>, 12> UNIT_CODES;
+extern const QRegularExpression UNIT_CELL;
+
+// the document's kind: a correction, by its title, its columns or its rows
+extern const QRegularExpression CORRECTION_TITLE;
+extern const QRegularExpression BEFORE_CHANGE_HEADER;
+extern const QRegularExpression AFTER_CHANGE_HEADER;
+extern const QRegularExpression BEFORE_CHANGE_ROW;
+extern const QRegularExpression AFTER_CHANGE_ROW;
+extern const QRegularExpression RISE_ROW;
+extern const QRegularExpression FALL_ROW;
+
+// a goods row that is no goods line of the delivery: carried over, a return, a charge, a deposit
+extern const QRegularExpression CARRIED;
+extern const QString RETURN_WORD;
+extern const QRegularExpression CHARGE_NAME;
+extern const QRegularExpression DEPOSIT_WORDS;
+
+}  // namespace words
+
+}  // namespace malvek
