@@ -26,7 +26,6 @@ const KnownGap KNOWN_GAPS[] = {
     {"set-1/vat22.xlsx", RefVerdict::Inexact, "the delivery line is warned about as a service"},
     {"set-3/09_unruled_right", RefVerdict::Inexact, "a unit of an unruled PDF table not reaching its line («компл» read as «шт»)"},
     {"set-3/13_upd_landscape_lo", RefVerdict::Inexact, "units of a PDF table not reaching their lines («компл», «л» read as «шт»)"},
-    {"set-4/07_fasovka_upak", RefVerdict::Silent, "a bill by the pack read in pieces at the pack's price"},
     {"set-4/18_scan_ocr", RefVerdict::Silent, "an OCR layer placing each letter alone: names cut, units spaced, prices read as single digits"},
     {"set-5/21_perenos_stranitsy", RefVerdict::Silent, "the row's number joins the article"},
     {"set-6/04_sheetjs_biff8", RefVerdict::Silent, "the article its own column gives cut from the end of the name that prints it too («Ремень поликлиновой 6PK1070»)"},
