@@ -233,6 +233,7 @@ public:
         // services first: their names write no article, and do not tell where the goods' do
         out.services = leave_out_services(out.lines);
         drop_row_numbers(out.lines);
+        doubt_articles_cut(out.lines, facts_);
         // a price column none of whose cells gave a price
         if (prices_written_ && !prices_read_)
             for (ParsedLine& l : out.lines)
@@ -381,6 +382,9 @@ private:
         for (Role r : {Role::price, Role::price_gross})
             for (int c : candidates_[index(r)]) f.bare = f.bare && !is_written(cell(row, c + shift_));
         f.section = static_cast<int>(headings_.size()) - 1;
+        const QString& article = get(Role::article).isEmpty() ? get(Role::code) : get(Role::article);
+        f.column_article = !l.article.isEmpty() && _n(article) == _n(l.article);
+        if (f.column_article) f.article_cut = article_cut_from_name(l);
         return f;
     }
 

@@ -28,7 +28,7 @@ const KnownGap KNOWN_GAPS[] = {
     {"set-3/13_upd_landscape_lo", RefVerdict::Inexact, "units of a PDF table not reaching their lines («компл», «л» read as «шт»)"},
     {"set-4/18_scan_ocr", RefVerdict::Silent, "an OCR layer placing each letter alone: names cut, units spaced, prices read as single digits"},
     {"set-5/21_perenos_stranitsy", RefVerdict::Silent, "the row's number joins the article"},
-    {"set-6/04_sheetjs_biff8", RefVerdict::Silent, "the article its own column gives cut from the end of the name that prints it too («Ремень поликлиновой 6PK1070»)"},
+    {"set-6/04_sheetjs_biff8", RefVerdict::Shown, "the article its own column gives cut from the end of the name that prints it too («Ремень поликлиновой 6PK1070»), as the name rules do; the line doubts it, and the expected reading gives no alternative without it as its siblings in set 3 do"},
     {"set-6/13_modx_torg12", RefVerdict::Silent, "the title read in the capitals the page prints («ТОВАРНАЯ НАКЛАДНАЯ»); the expected reading and its one alternative both write it in small letters"},
 };
 
