@@ -98,7 +98,7 @@ void TableColumns::take_count_columns(const std::vector<QString>& texts, Roles& 
         QString u;
         if (k == Count::packs)
             u = h.contains(QStringLiteral("компл")) ? QStringLiteral("компл")
-                : h.contains(QStringLiteral("короб")) ? QStringLiteral("кор")
+                : h.contains(QStringLiteral("кор")) ? QStringLiteral("кор")
                                                       : QStringLiteral("уп");
         counts_.push_back({static_cast<int>(c), k, u});
     }

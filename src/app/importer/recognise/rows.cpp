@@ -24,8 +24,6 @@ const QString DEFAULT_UNIT = QStringLiteral("шт");
 
 
 
-
-
 bool says_return(const QString& cell) {
     for (qsizetype at = cell.indexOf(words::RETURN_WORD, 0, Qt::CaseInsensitive); at >= 0;
          at = cell.indexOf(words::RETURN_WORD, at + 1, Qt::CaseInsensitive)) {
@@ -78,6 +76,7 @@ public:
             // services first: their names write no article, and do not tell where the goods' do
             {"structure: services", &TableReader::services},
             {"lines: row numbers before the names", &TableReader::row_numbers},
+            {"doubts: an article the name may have lost", &TableReader::articles_cut},
             {"doubts: a price column that gave no price", &TableReader::prices_unread},
             {"structure: totals rows under the table", &TableReader::totals_below},
             {"structure: sections", &TableReader::sections},
@@ -146,6 +145,7 @@ private:
     void components(TableRead& out) { out.components = leave_out_components(out.lines, facts_, before_, &out.end); }
     void services(TableRead& out) { out.services = leave_out_services(out.lines); }
     void row_numbers(TableRead& out) { drop_row_numbers(out.lines); }
+    void articles_cut(TableRead& out) { doubt_articles_cut(out.lines, facts_); }
     void deposits(TableRead& out) { out.deposits = leave_out_deposits(out.lines); }
 
     // a price column none of whose cells gave a price
@@ -232,6 +232,9 @@ private:
         for (Role r : {Role::price, Role::price_gross})
             for (int c : candidates_[index(r)]) f.bare = f.bare && !is_written(cell(row, c + shift_));
         f.section = static_cast<int>(headings_.size()) - 1;
+        const QString& article = get(Role::article).isEmpty() ? get(Role::code) : get(Role::article);
+        f.column_article = !l.article.isEmpty() && article_search_key(article) == article_search_key(l.article);
+        if (f.column_article) f.article_cut = article_cut_from_name(l);
         return f;
     }
 
@@ -773,8 +776,11 @@ private:
         l.unit = unit(q.unit);
         if (q_at >= own_readings && !q.unit.isEmpty()) {
             l.unit = q.unit;  // packs counted beside the pack's size
-        } else if (q_at < own_readings && pack_size_) {
-            if (const CountColumn* c = count_at(col_[index(Role::qty)] ); c && !c->unit.isEmpty()) l.unit = c->unit;
+        } else if (q_at < own_readings) {
+            // a count of packs: the pack is the unit beside the pack's size, or where nothing else
+            // names one
+            const CountColumn* c = count_at(col_[index(Role::qty)]);
+            if (c && !c->unit.isEmpty() && (pack_size_ || (q.unit.isEmpty() && unit_of_column().isEmpty()))) l.unit = c->unit;
         }
         if (!decided && own && real_counts() > 1) {
             QStringList seen;

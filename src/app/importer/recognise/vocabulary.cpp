@@ -74,7 +74,9 @@ const QRegularExpression AFTER_DISCOUNT_HEADER = rx(QStringLiteral("со ски�
 // what was ordered and what was delivered («Заказано» / «Отгружено», «Кол-во факт»).
 const QRegularExpression PACK_SIZE_HEADER = rx(QStringLiteral(
     "в упаковке|в уп\\b|в 1 уп|в одной уп|в одном месте|в месте\\b|фасовк|кратност|штук в "));
-const QRegularExpression PACKS_HEADER = rx(QStringLiteral("упаковок|кол-?во уп\\b|кол-?во упак|\\bмест\\b|коробок|кол-?во кор"));
+// A count whose header names the pack as its unit: «Кол-во уп», «Кол-во, уп.», «Количество (кор.)».
+const QRegularExpression PACKS_HEADER = rx(QStringLiteral(
+    "упаковок|(?:кол-?во|количество)[\\s,(]*(?:уп|кор)(?![а-я])|(?:кол-?во|количество)[\\s,(]*(?:упак|короб)|\\bмест\\b|коробок"));
 const QRegularExpression ORDERED_HEADER = rx(QStringLiteral("заказ"));
 const QRegularExpression DELIVERED_HEADER = rx(QStringLiteral("отгруж|отпущ|поставл|факт|получен|отпуск"));
 const QRegularExpression KOPECKS_HEADER = rx(QStringLiteral("(?<![а-яё])коп(?:\\.|ейк[аи]?|еек)?(?![а-яё])"));
