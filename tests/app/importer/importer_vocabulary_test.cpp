@@ -42,6 +42,9 @@ QString answer(const QString& question, const QString& text) {
     if (question == u"deposit") return yes_no(found(words::DEPOSIT_WORDS, lowered(text)));
     if (question == u"carried") return yes_no(found(words::CARRIED, lowered(text)));
     if (question == u"charge") return yes_no(found(words::CHARGE_NAME, lowered(text)));
+    if (question == u"buyer") return yes_no(found(words::BUYER_WORD, text));
+    if (question == u"seller") return yes_no(found(words::SELLER_NEAR, text));
+    if (question == u"another document") return yes_no(found(words::NAMES_ANOTHER, text));
     ADD_FAILURE() << "no question " << question.toStdString();
     return {};
 }
@@ -117,6 +120,13 @@ TEST(Vocabulary, WhatEachWordingIs) {
         {"Организация доставки груза", "charge", "yes"},
         {"Услуги погрузки", "charge", "yes"},
         {"Фильтр воздушный", "charge", "no"},
+        // parties and titles
+        {"Грузополучатель:", "buyer", "yes"},
+        {"Поставщик:", "seller", "yes"},
+        {"Экземпляр поставщика", "seller", "no"},
+        {"Основание: Счет № 880 от 13.03.2024", "another document", "yes"},
+        {"По договору № 12", "another document", "yes"},
+        {"Товарная накладная № 89 от 14.03.2024", "another document", "no"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.question) + ": " + c.text);

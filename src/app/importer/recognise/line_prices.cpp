@@ -1,5 +1,6 @@
 #include "app/importer/recognise/line_prices.h"
 
+#include <array>
 #include <vector>
 
 #include "app/base/money.h"
@@ -141,6 +142,50 @@ Prices line_prices(const std::optional<Decimal>& qty_read, const CellFigure& pri
             v->reset();
         }
     return p;
+}
+
+bool prices_for_units(ParsedLine& l, long long per_units, const QString& unit_cell, const QString& name) {
+    long long k = per_units;
+    bool unit_says = false;
+    // most rows say nothing of the kind: a unit that starts with a number, a name with «за»
+    if (!trim(unit_cell).isEmpty() && trim(unit_cell).front().isDigit()) {
+        if (const auto m = words::UNITS_IN_UNIT.match(unit_cell); m.hasMatch()) k = m.captured(1).toLongLong(), unit_says = true;
+    } else if (name.contains(QStringLiteral("за"), Qt::CaseInsensitive)) {
+        if (const auto n = words::PER_UNITS.match(lowered(name)); n.hasMatch()) k = n.captured(1).toLongLong();
+    }
+    if (k <= 1) return false;
+    // the units the document states first; a line whose sum gives another power of ten is
+    // priced for that many
+    bool any = false;
+    for (long long n : {k, 10LL, 100LL, 1000LL}) {
+        const Decimal units(n);
+        std::array<bool, 2> divided{};  // net, gross
+        for (bool with_vat : {false, true}) {
+            const auto own = l.own_sum(with_vat);
+            const auto& price = with_vat ? l.price_gross : l.price_net;
+            divided[with_vat] = own && price && !figures_agree(l.qty * *price, *own, l.qty) &&
+                                figures_agree(l.qty * *price / units, *own, l.qty);
+        }
+        if (!divided[0] && !divided[1]) continue;
+        // a price of the other kind is for as many units where it is on the same scale (a
+        // rate apart), and already for one where it is the line's sum by its quantity
+        const auto& a = divided[0] ? l.price_net : l.price_gross;
+        auto& b = divided[0] ? l.price_gross : l.price_net;
+        if (b && !divided[0] != !divided[1] && !a->is_zero()) {
+            const Decimal ratio = *b / *a;
+            if (ratio >= Decimal::from_parts(false, 8, -1) && ratio <= Decimal::from_parts(false, 13, -1))
+                divided[divided[0] ? 1 : 0] = true;
+        }
+        for (bool with_vat : {false, true}) {
+            auto& price = with_vat ? l.price_gross : l.price_net;
+            if (!divided[with_vat]) continue;
+            price = money(*price / units);
+            (with_vat ? l.gross_rounded : l.net_rounded) = true;
+        }
+        any = true;
+        break;
+    }
+    return unit_says && any;
 }
 
 }  // namespace malvek

@@ -56,6 +56,12 @@ Prices line_prices(const std::optional<Decimal>& qty_read, const CellFigure& pri
                    const CellFigure& s_any_f, const CellFigure& s_net_f, const CellFigure& s_gross_f, const PriceCells& cells,
                    const PriceTerms& terms);
 
+// A price stated for several units («за 100 шт.» over the price column or in the name, «цена за
+// упак. 10 шт», a unit «100 шт»): the price of one, where the line's own sum says so. `per_units` is
+// what the price column's header states. Whether the unit cell stated the units, and a price was
+// divided by them: the unit is then the unit without its number.
+bool prices_for_units(ParsedLine& l, long long per_units, const QString& unit_cell, const QString& name);
+
 // A rate is a percentage: a fraction below 1 (a percent-formatted 0.2) is that many per cent,
 // and anything outside 0..100 is a misreading («20/120», and −100 would divide by zero).
 std::optional<Decimal> sane_rate(std::optional<Decimal> r);

@@ -843,52 +843,9 @@ private:
         return l;
     }
 
-    // A price stated for several units («за 100 шт.», «цена за упак. 10 шт», a unit «100 шт»): the
-    // price of one, where the line's own sum says so.
+    // A price stated for several units: the price of one, and a unit «100 шт» without its number.
     void price_per_units(ParsedLine& l) const {
-        long long k = per_units_;
-        bool unit_says = false;
-        const QString& unit_cell = get(Role::unit);
-        const QString& name = get(Role::name);
-        // most rows say nothing of the kind: a unit that starts with a number, a name with «за»
-        if (!trim(unit_cell).isEmpty() && trim(unit_cell).front().isDigit()) {
-            if (const auto m = words::UNITS_IN_UNIT.match(unit_cell); m.hasMatch()) k = m.captured(1).toLongLong(), unit_says = true;
-        } else if (name.contains(QStringLiteral("за"), Qt::CaseInsensitive)) {
-            if (const auto n = words::PER_UNITS.match(lowered(name)); n.hasMatch()) k = n.captured(1).toLongLong();
-        }
-        if (k <= 1) return;
-        // the units the document states first; a line whose sum gives another power of ten is
-        // priced for that many
-        bool any = false;
-        for (long long n : {k, 10LL, 100LL, 1000LL}) {
-            const Decimal units(n);
-            std::array<bool, 2> divided{};  // net, gross
-            for (bool with_vat : {false, true}) {
-                const auto own = l.own_sum(with_vat);
-                const auto& price = with_vat ? l.price_gross : l.price_net;
-                divided[with_vat] = own && price && !figures_agree(l.qty * *price, *own, l.qty) &&
-                                    figures_agree(l.qty * *price / units, *own, l.qty);
-            }
-            if (!divided[0] && !divided[1]) continue;
-            // a price of the other kind is for as many units where it is on the same scale (a
-            // rate apart), and already for one where it is the line's sum by its quantity
-            const auto& a = divided[0] ? l.price_net : l.price_gross;
-            auto& b = divided[0] ? l.price_gross : l.price_net;
-            if (b && !divided[0] != !divided[1] && !a->is_zero()) {
-                const Decimal ratio = *b / *a;
-                if (ratio >= Decimal::from_parts(false, 8, -1) && ratio <= Decimal::from_parts(false, 13, -1))
-                    divided[divided[0] ? 1 : 0] = true;
-            }
-            for (bool with_vat : {false, true}) {
-                auto& price = with_vat ? l.price_gross : l.price_net;
-                if (!divided[with_vat]) continue;
-                price = money(*price / units);
-                (with_vat ? l.gross_rounded : l.net_rounded) = true;
-            }
-            any = true;
-            break;
-        }
-        if (unit_says && any)
+        if (prices_for_units(l, per_units_, get(Role::unit), get(Role::name)))
             l.unit = unit(QString()).remove(QRegularExpression(QStringLiteral("^\\d+\\s*")));
     }
 

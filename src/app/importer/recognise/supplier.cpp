@@ -1,4 +1,5 @@
 #include "app/importer/recognise/parse_internals.h"
+#include "app/importer/recognise/vocabulary.h"
 
 #include <algorithm>
 
@@ -8,109 +9,14 @@ namespace malvek {
 
 namespace {
 
-// An organisation: a legal form and a quoted name, or a sole trader with initials, also with the
-// form written out.
-const QRegularExpression ORG_NAME = rx(QStringLiteral(
-    "(?:Общество с ограниченной ответственностью|Акционерное общество|Публичное акционерное общество|ООО|ОАО|ЗАО|ПАО|АО)"
-    "\\s*[«\"“][^»\"”]{2,80}[»\"”]|"
-    "(?:ИП|(?i:индивидуальный\\s+предприниматель))\\s+[А-ЯЁ][а-яё\\-]+(?:\\s+[А-ЯЁ][а-яё.\\-]*){0,2}"));
-const QRegularExpression SOLE_TRADER_WRITTEN = rx(QStringLiteral("индивидуальный\\s+предприниматель"), true);
-// The roles of a document's parties: the seller's and the buyer's words. «Кому» and «От кого» are
-// words of their own, not parts of longer ones. The real forms name the seller's side in their
-// signature lines too («Отпуск груза разрешил», «Руководитель организации», «Главный бухгалтер»,
-// a shop's «Выдал» — the buyer signs only as the one who took the goods) and as the one who drew the document up.
-// The roles are words because a form names them so: nothing else tells a buyer from a seller.
-#define SIGNATURE_WORDS                                                                                            \
-    "отпустил|отпуск\\s+груза\\s+(?:разрешил|произв[её]л)|руководитель\\s+организации|главный\\s+(?:\\(старший\\)\\s+)?" \
-    "бухгалтер|(?<![а-яё])(?:передал|выдал|сдал)(?![а-яё])"
-#define TAKER_WORDS "(?<![а-яё])клиент|(?<![а-яё])принял(?![а-яё])|(?<![а-яё])получил(?![а-яё])"
-const QString SELLER_WORDS =
-    QStringLiteral("продавец|поставщик|исполнитель|получатель|грузоотправитель|от\\s+кого|" SIGNATURE_WORDS);
-const QString BUYER_WORDS = QStringLiteral("покупатель|плательщик|грузополучатель|заказчик|кому|клиент[а-яё]*|принял|получил");
-const QRegularExpression ROLE_WORD = rx(
-    QStringLiteral("продавец|поставщик|исполнитель|грузоотправитель|(?<![а-яё])от\\s+кого(?![а-яё])|" SIGNATURE_WORDS
-                   "|получатель|покупатель|плательщик|грузополучатель|заказчик|(?<![а-яё])кому(?![а-яё])|" TAKER_WORDS
-),
-    true);
-// On a neighbouring line: «получатель» only as a word of its own, not inside «Грузополучатель».
-// A word bent to another case there is no label («Экземпляр поставщика», «Банк получателя»).
-const QRegularExpression SELLER_NEAR = rx(QStringLiteral("(?:продавец|поставщик|исполнитель|грузоотправитель|"
-                                                         "(?<![а-яё])от\\s+кого|(?<![а-яё])получатель)(?![а-яё])|"
-                                                         SIGNATURE_WORDS),
-                                          true);
-const QRegularExpression RECIPIENT_WHOLE = rx_whole(QStringLiteral("получатель"), true);
-// «Получатель» names the seller only in a bill's bank box: near «Банк получателя», or beside the
-// tax numbers and accounts on a document that is no waybill (there the recipient is the buyer).
-const QRegularExpression BANK_OF_RECIPIENT = rx(QStringLiteral("банк\\s+получателя"), true);
-const QRegularExpression BANK_DETAILS = rx(QStringLiteral("\\bинн\\b|\\bкпп\\b|\\bсч[её]т\\b|\\bсч\\.|р/с|расч[её]тный"), true);
-const QRegularExpression WAYBILL_WORDS = rx(
-    QStringLiteral("накладн|торг-12|передаточн|\\bупд\\b|сч[её]т-фактур|грузоотправител|грузополучател"), true);
 // Lines around an organisation in which its bank box's «Банк получателя» may stand.
 constexpr qsizetype BANK_BOX_LINES = 4;
-const QRegularExpression BUYER_WORD = rx(QStringLiteral("покупатель|плательщик|грузополучатель|заказчик|"
-                                                    "(?<![а-яё])кому(?![а-яё])|" TAKER_WORDS),
-                                     true);
-#undef SIGNATURE_WORDS
-#undef TAKER_WORDS
-const QRegularExpression SELLER_WHOLE = rx_whole(SELLER_WORDS, true);
-const QRegularExpression BUYER_WHOLE = rx_whole(BUYER_WORDS, true);
-const QRegularExpression SENDER_WHOLE = rx_whole(QStringLiteral("грузоотправитель|от\\s+кого"), true);
-
-const std::map<QString, int> _MONTHS = {
-    {QStringLiteral("января"), 1},   {QStringLiteral("февраля"), 2}, {QStringLiteral("марта"), 3},
-    {QStringLiteral("апреля"), 4},   {QStringLiteral("мая"), 5},     {QStringLiteral("июня"), 6},
-    {QStringLiteral("июля"), 7},     {QStringLiteral("августа"), 8}, {QStringLiteral("сентября"), 9},
-    {QStringLiteral("октября"), 10}, {QStringLiteral("ноября"), 11}, {QStringLiteral("декабря"), 12}};
-
-// normal_date, each matched at the start
-const QRegularExpression DATE_DMY = rx(QStringLiteral("(\\d{1,2})[.\\-/](\\d{1,2})[.\\-/](\\d{2,4})"));
-const QRegularExpression DATE_YMD = rx(QStringLiteral("(\\d{4})-(\\d{2})-(\\d{2})"));
-const QRegularExpression DATE_WORDS = rx(QStringLiteral("[\"«]?(\\d{1,2})[\"»]?\\s+([а-я]+)\\s+(\\d{4})"));
-
-// find_doc_title
-const QString DATE = QStringLiteral(
-    "(\\d{1,2}[.\\-/]\\d{1,2}[.\\-/]\\d{2,4}|\\d{4}-\\d{2}-\\d{2}|[\"«]?\\d{1,2}[\"»]?\\s+[а-яё]+\\s+\\d{4})");
-// The kinds of document a title names. A fiscal receipt is «Кассовый чек», its number «Чек № 45».
-const QString KIND = QStringLiteral(
-    "(УПД|Универсальный передаточный документ|Сч[её]т-фактура|Товарная накладная|Расходная накладная|Накладная|"
-    "ТОРГ-12|Сч[её]т на оплату|Сч[её]т-договор|Сч[её]т-оферта|Товарный чек|Кассовый чек|Заказ покупателя|"
-    "(?-i:Заказ|ЗАКАЗ|Чек|ЧЕК)|Сч[её]т)");
-// A Latin N stands for «№» before a number («Накладная N 204»).
-const QString TITLE_KINDS = KIND + QStringLiteral("[\\s,]*(?:№|(?-i:N)(?=\\s*\\d))\\s*([^\\s,]+)");
-const QRegularExpression TITLE = rx(TITLE_KINDS + QStringLiteral("\\s*от\\s*") + DATE, true);
-// A heading whose number and date stand in cells beside it, with no «от» between them («ТОВАРНАЯ
-// НАКЛАДНАЯ № 5531 14.12.2026», «ТОВАРНАЯ НАКЛАДНАЯ 89 14.03.2024»): the kind begins its line, the
-// number holds a digit.
-const QRegularExpression HEADING_IN_CELLS =
-    rx(QStringLiteral("(?:^|\\n)[ \\t]*") + KIND +
-           QStringLiteral("[ \\t]*(?:(?:№|(?-i:N)(?=[ \\t]*\\d))[ \\t]*)?([^\\s,№]*\\d[^\\s,]*)[ \\t]+") + DATE,
-       true);
-// A heading and its number on one line, the date beginning the next (a receipt's «Чек № 45 Смена №
-// 112» over «15.12.2026 14:22»).
-const QRegularExpression DATE_BELOW =
-    rx(QStringLiteral("(?:^|\\n)[ \\t]*") + TITLE_KINDS + QStringLiteral("[^\\n]*\\n[ \\t]*") + DATE, true);
-// A heading line that is the title and its number alone, its date elsewhere or not printed («Н А К Л
-// А Д Н А Я  № 2 0 4» as a PDF's spaced letters read).
-const QRegularExpression TITLE_LINE = rx_whole(QStringLiteral("[ \\t]*") + TITLE_KINDS + QStringLiteral("[ \\t]*"), true);
 constexpr qsizetype TITLE_LINE_MAX = 80;
-// A waybill's own number box: «Номер документа», «Дата составления», and below them the number and
-// the date, which may follow the title on their line («ТОВАРНАЯ НАКЛАДНАЯ 15 03.04.2024») or the
-// reason of the delivery («Основание: Счет № 880 от 13.03.2024 15 03.04.2024»). Printed in narrow
-// cells, the box's two words may each break over two lines («Номер Дата», «документа составления»).
-const QRegularExpression BOX_HEAD =
-    rx(QStringLiteral("номер\\s+(?:документа\\s+дата|дата\\s+документа)\\s+составления"), true);
-const QRegularExpression DATE_AFTER = rx(QStringLiteral("\\s+") + DATE);
-const QRegularExpression WHOLE_DATE = rx_whole(DATE);
 // The box's number and date stand within three lines of its words.
 constexpr int BOX_LINES = 3;
 constexpr qsizetype BOX_CHARS = 600;
 // The white space before a date and the date itself («12 сентября 2024») fit in this many characters.
 constexpr qsizetype DATE_CHARS = 64;
-const QRegularExpression WAYBILL = rx(QStringLiteral("товарная\\s+накладная"), true);
-const QRegularExpression BASIS = rx(QStringLiteral("основание"), true);
-const QRegularExpression BASIS_LABEL = rx(QStringLiteral("основание\\s*:?\\s*$"), true);
-const QRegularExpression INVOICE_KIND = rx(QStringLiteral("сч[её]т-фактура|универсальный"), true);
-const QRegularExpression MENTIONS_UPD = rx(QStringLiteral("\\bУПД\\b|передаточный"), true);
 
 // A day or month as two digits; digits of any script read as their value.
 QString two_digits(const QString& digits) {
@@ -146,7 +52,7 @@ qsizetype org_end(const QString& text, const QRegularExpressionMatch& m) {
 // once: a match of its own from an offset would check the whole text again each time.
 class Organisations {
 public:
-    explicit Organisations(const QString& text) : text_(text), it_(ORG_NAME.globalMatch(text)) {}
+    explicit Organisations(const QString& text) : text_(text), it_(words::ORG_NAME.globalMatch(text)) {}
 
     std::optional<std::pair<qsizetype, qsizetype>> next() {
         while (it_.hasNext()) {
@@ -176,7 +82,7 @@ public:
         if (i != words_line_) {
             words_line_ = i;
             words_.clear();
-            for (auto it = ROLE_WORD.globalMatch(lines_[i]); it.hasNext();) words_.push_back(it.next());
+            for (auto it = words::ROLE_WORD.globalMatch(lines_[i]); it.hasNext();) words_.push_back(it.next());
             next_word_ = 0;
             last_word_.clear();
         }
@@ -196,10 +102,10 @@ public:
             bool box = false;
             for (qsizetype j = std::max<qsizetype>(0, i - BANK_BOX_LINES); j <= i + BANK_BOX_LINES && j < lines_.size() && !box;
                  ++j)
-                box = found(BANK_OF_RECIPIENT, lines_[j]);
+                box = found(words::BANK_OF_RECIPIENT, lines_[j]);
             bool details = false;
             for (qsizetype j = std::max<qsizetype>(0, i - 1); j <= i + 1 && j < lines_.size() && !details; ++j)
-                details = found(BANK_DETAILS, lines_[j]);
+                details = found(words::BANK_DETAILS, lines_[j]);
             bank_[i] = std::pair{box, details};
         }
         return bank_[i]->first || (!waybill && bank_[i]->second);
@@ -208,7 +114,7 @@ public:
 private:
     QString in_front(qsizetype i, qsizetype org_start) const {
         QString label;
-        for (auto it = ROLE_WORD.globalMatch(lines_[i].left(org_start)); it.hasNext();) label = it.next().captured(0);
+        for (auto it = words::ROLE_WORD.globalMatch(lines_[i].left(org_start)); it.hasNext();) label = it.next().captured(0);
         if (!label.isEmpty()) return label;
         return near_label(i);
     }
@@ -217,7 +123,7 @@ private:
         const QString next = i + 1 < lines_.size() ? lines_[i + 1] : QString();
         const QString prev = i > 0 ? lines_[i - 1] : QString();
         for (const QString* l : {&next, &prev})
-            for (const QRegularExpression* re : {&SELLER_NEAR, &BUYER_WORD}) {
+            for (const QRegularExpression* re : {&words::SELLER_NEAR, &words::BUYER_WORD}) {
                 const auto m = re->match(*l);
                 if (m.hasMatch()) return m.captured(0);
             }
@@ -329,12 +235,12 @@ private:
         begin_ = at == 0 ? 0 : t_.lastIndexOf(u'\n', at - 1) + 1;
         end_ = t_.indexOf(u'\n', at);
         if (end_ < 0) end_ = t_.size();
-        const auto basis = BASIS.match(QStringView(t_).mid(begin_, end_ - begin_));
+        const auto basis = words::BASIS.match(QStringView(t_).mid(begin_, end_ - begin_));
         basis_end_ = basis.hasMatch() ? begin_ + basis.capturedEnd(0) : t_.size() + 1;
         after_label_ = false;
         if (begin_ > 0) {
             const qsizetype prev = begin_ == 1 ? 0 : t_.lastIndexOf(u'\n', begin_ - 2) + 1;
-            after_label_ = found(BASIS_LABEL, t_.mid(prev, begin_ - 1 - prev));
+            after_label_ = found(words::BASIS_LABEL, t_.mid(prev, begin_ - 1 - prev));
         }
     }
 
@@ -358,7 +264,7 @@ bool after_number_sign(const QString& t, qsizetype at) {
 // The waybill's number box: its words, and within three lines of them the first number that a date
 // follows, not one after «№» (another document's) nor a date itself.
 std::optional<NumberBox> number_box(const QString& t) {
-    for (auto heads = BOX_HEAD.globalMatch(t); heads.hasNext();) {
+    for (auto heads = words::BOX_HEAD.globalMatch(t); heads.hasNext();) {
         const auto head = heads.next();
         const qsizetype from = head.capturedEnd(0);
         qsizetype stop = from;
@@ -376,9 +282,9 @@ std::optional<NumberBox> number_box(const QString& t) {
             if (digit && j < t.size() && t[j] != u',' && !after_number_sign(t, i)) {
                 const QString number = t.mid(i, j - i);
                 // a date is short: looked for in the text just after the number alone
-                const auto date = DATE_AFTER.match(QStringView(t).mid(j, DATE_CHARS), 0, QRegularExpression::NormalMatch,
+                const auto date = words::DATE_AFTER.match(QStringView(t).mid(j, DATE_CHARS), 0, QRegularExpression::NormalMatch,
                                                    QRegularExpression::AnchorAtOffsetMatchOption);
-                if (date.hasMatch() && !found(WHOLE_DATE, number))
+                if (date.hasMatch() && !found(words::WHOLE_DATE, number))
                     return NumberBox{head.capturedStart(0), j + date.capturedEnd(0), number, date.captured(1)};
             }
             i = j;
@@ -387,30 +293,14 @@ std::optional<NumberBox> number_box(const QString& t) {
     return std::nullopt;
 }
 
-// A title as a document writes its own, whatever it calls itself («Счет (инвойс)», «ИНВОЙС /
-// INVOICE»): at the start of a line a few words that are no label (no colon, no figure), its number
-// after «№» and after «от» its date, a translation of «от» between them («от / dated»). The other
-// papers a delivery's forms name in their own fields are never its title: the contract (the
-// reason), the proxy of who took the goods, the payment order, an act of work or a work order.
-const QRegularExpression OWN_TITLE = rx(QStringLiteral("(?:^|\\n)[ \\t]*([^\\s\\d№:,.()«»\"\\-][^\\n№:]{0,48}?)[ \\t,]*№[ \\t]*([^\\s,]+)"
-                                                       "[ \\t]+от[ \\t]*(?:[/|][^\\d\\n]{0,12})?") + DATE,
-                                        true);
-const QRegularExpression CONTRACT = rx(QStringLiteral("договор|контракт|доверенност|поручени|(?<![а-яё])акт(?![а-яё])|наряд"), true);
-// Words that name another document as the reason of this one or as the one it goes with: «Основание
-// Счет», «По заказу», «К счёту», «Согласно договору».
-const QRegularExpression NAMES_ANOTHER = rx(QStringLiteral("основани|^(?:к|по|согласно)(?![а-яё])"), true);
-// A number and a date in fields of their own, named by the same word: «Номер заказа: 760-9704» and
-// on a line near it «Дата заказа: 21.05.2026».
-const QRegularExpression NUMBER_FIELD = rx(QStringLiteral("(?:^|\\n)[ \\t]*(?:номер|№)[ \\t]+([а-яё]{3,20})[ \\t]*:?[ \\t]*([^\\s,]*\\d[^\\s,]*)[ \\t]*(?=\\n)"), true);
-const QRegularExpression DATE_FIELD = rx(QStringLiteral("^[ \\t]*дата[ \\t]+([а-яё]{3,20})[ \\t]*:?[ \\t]*") + DATE, true);
 constexpr int FIELD_LINES = 3;
 
 QString own_title(const QString& t) {
     BasisLines basis(t);
-    for (auto all = OWN_TITLE.globalMatch(t); all.hasNext();) {
+    for (auto all = words::OWN_TITLE.globalMatch(t); all.hasNext();) {
         const auto m = all.next();
         const QString words = trim(m.captured(1));
-        if (found(CONTRACT, words) || found(NAMES_ANOTHER, words) || basis.on_basis_line(m.capturedStart(1))) continue;
+        if (found(words::CONTRACT, words) || found(words::NAMES_ANOTHER, words) || basis.on_basis_line(m.capturedStart(1))) continue;
         return words + QStringLiteral(" № ") + m.captured(2) + QStringLiteral(" от ") + normal_date(m.captured(3));
     }
     return {};
@@ -418,14 +308,14 @@ QString own_title(const QString& t) {
 
 // The title the fields give: the document named by their word («заказа»: «Заказ»).
 QString field_title(const QString& t) {
-    for (auto all = NUMBER_FIELD.globalMatch(t); all.hasNext();) {
+    for (auto all = words::NUMBER_FIELD.globalMatch(t); all.hasNext();) {
         const auto m = all.next();
         const QString word = m.captured(1).toLower();
         qsizetype at = m.capturedEnd(0);
         for (int k = 0; k < FIELD_LINES && at < t.size(); ++k) {
             const qsizetype end = t.indexOf(u'\n', at + 1);
             const QString line = t.mid(at + 1, (end < 0 ? t.size() : end) - at - 1);
-            if (const auto d = match_at_start(DATE_FIELD, line); d.hasMatch() && d.captured(1).toLower() == word) {
+            if (const auto d = match_at_start(words::DATE_FIELD, line); d.hasMatch() && d.captured(1).toLower() == word) {
                 QString kind = word;
                 if (kind.size() > 3 && kind.endsWith(u'а') && !QStringLiteral("аеёиоуыэюя").contains(kind[kind.size() - 2])) kind.chop(1);
                 kind[0] = kind[0].toUpper();
@@ -443,8 +333,8 @@ QString undated_title(const QString& t) {
     for (QStringView line : QStringView(t).split(u'\n')) {
         if (line.size() > TITLE_LINE_MAX || !(line.contains(u'№') || line.contains(u'N'))) continue;
         const QString l = line.toString();
-        if (found(BASIS, l)) continue;
-        if (const auto m = TITLE_LINE.match(l); m.hasMatch()) return m.captured(1) + QStringLiteral(" № ") + m.captured(2);
+        if (found(words::BASIS, l)) continue;
+        if (const auto m = words::TITLE_LINE.match(l); m.hasMatch()) return m.captured(1) + QStringLiteral(" № ") + m.captured(2);
     }
     return {};
 }
@@ -456,7 +346,7 @@ QString short_org_name(const QString& name) {
     t.replace(QStringLiteral("Общество с ограниченной ответственностью"), QStringLiteral("ООО"));
     t.replace(QStringLiteral("Публичное акционерное общество"), QStringLiteral("ПАО"));
     t.replace(QStringLiteral("Акционерное общество"), QStringLiteral("АО"));
-    t.replace(SOLE_TRADER_WRITTEN, QStringLiteral("ИП"));
+    t.replace(words::SOLE_TRADER_WRITTEN, QStringLiteral("ИП"));
     return trim(squeeze_ws(t));
 }
 
@@ -475,18 +365,18 @@ QString find_supplier(const QString& text, const QString& own_name) {
             const QString label = roles.label_of(i, org->first);
             const QString name = lines[i].mid(org->first, org->second - org->first);
             if (own.is(name)) continue;
-            const bool recipient = found(RECIPIENT_WHOLE, label);
-            if (recipient && !waybill) waybill = found(WAYBILL_WORDS, text);
-            const bool seller = found(SELLER_WHOLE, label) && !found(BUYER_WHOLE, label);
+            const bool recipient = found(words::RECIPIENT_WHOLE, label);
+            if (recipient && !waybill) waybill = found(words::WAYBILL_WORDS, text);
+            const bool seller = found(words::SELLER_WHOLE, label) && !found(words::BUYER_WHOLE, label);
             if (seller && (!recipient || roles.in_bank_box(i, waybill.value_or(false)))) {
                 // the one who sends the goods may be a warehouse of another: the supplier, if the
                 // document names one, is the seller
-                if (!found(SENDER_WHOLE, label)) return short_org_name(name);
+                if (!found(words::SENDER_WHOLE, label)) return short_org_name(name);
                 if (!sender) sender = name, sender_at = line_at + org->first;
                 continue;
             }
             // a recipient outside a bill's bank box is the one who takes the goods
-            if (recipient || found(BUYER_WHOLE, label)) buyers.push_back(line_at + org->first);
+            if (recipient || found(words::BUYER_WHOLE, label)) buyers.push_back(line_at + org->first);
         }
     }
     // the one who sends the goods under the letterhead of another firm, named above it with no
@@ -519,15 +409,15 @@ QString find_supplier(const QString& text, const QString& own_name) {
 
 QString normal_date(const QString& text) {
     const QString t = trim(text).replace(QChar(0x00A0), u' ');
-    if (const auto m = match_at_start(DATE_DMY, t); m.hasMatch()) {
+    if (const auto m = match_at_start(words::DATE_DMY, t); m.hasMatch()) {
         const QString year = m.captured(3).size() == 2 ? QStringLiteral("20") + m.captured(3) : m.captured(3);
         return two_digits(m.captured(1)) + u'.' + two_digits(m.captured(2)) + u'.' + year;
     }
-    if (const auto m = match_at_start(DATE_YMD, t); m.hasMatch())
+    if (const auto m = match_at_start(words::DATE_YMD, t); m.hasMatch())
         return m.captured(3) + u'.' + m.captured(2) + u'.' + m.captured(1);
-    if (const auto m = match_at_start(DATE_WORDS, t.toLower()); m.hasMatch()) {
-        const auto month = _MONTHS.find(m.captured(2));
-        if (month != _MONTHS.end())
+    if (const auto m = match_at_start(words::DATE_WORDS, t.toLower()); m.hasMatch()) {
+        const auto month = words::MONTHS.find(m.captured(2));
+        if (month != words::MONTHS.end())
             return two_digits(m.captured(1)) + u'.' + QStringLiteral("%1").arg(month->second, 2, 10, QLatin1Char('0')) +
                    u'.' + m.captured(3);
     }
@@ -539,7 +429,7 @@ namespace {
 // The title of a kind, number and date as the document writes them; an invoice's kind is УПД where
 // the text names that.
 QString title_of(const QString& kind, const QString& number, const QString& date, const QString& t) {
-    const bool upd = match_at_start(INVOICE_KIND, kind).hasMatch() && found(MENTIONS_UPD, t);
+    const bool upd = match_at_start(words::INVOICE_KIND, kind).hasMatch() && found(words::MENTIONS_UPD, t);
     return (upd ? QStringLiteral("УПД") : kind) + QStringLiteral(" № ") + number + QStringLiteral(" от ") + normal_date(date);
 }
 
@@ -549,7 +439,7 @@ QString title_beside(const QRegularExpression& re, const QString& t) {
     BasisLines basis(t);
     for (auto all = re.globalMatch(t); all.hasNext();) {
         const auto m = all.next();
-        if (basis.on_basis_line(m.capturedStart(1)) || found(WHOLE_DATE, m.captured(2))) continue;
+        if (basis.on_basis_line(m.capturedStart(1)) || found(words::WHOLE_DATE, m.captured(2))) continue;
         return title_of(m.captured(1), m.captured(2), m.captured(3), t);
     }
     return {};
@@ -560,19 +450,19 @@ QString dated_title(const QString& text, bool undated_too) {
     // the document's own number box first
     if (const auto box = number_box(t)) {
         // the title written beside the box, else the first one of the text
-        auto w = WAYBILL.match(t, box->from);
-        if (!w.hasMatch() || w.capturedEnd(0) > box->to) w = WAYBILL.match(t);
+        auto w = words::WAYBILL.match(t, box->from);
+        if (!w.hasMatch() || w.capturedEnd(0) > box->to) w = words::WAYBILL.match(t);
         const QString kind = w.hasMatch() ? squeeze_ws(w.captured(0)) : QStringLiteral("Товарная накладная");
         return kind + QStringLiteral(" № ") + box->number + QStringLiteral(" от ") + normal_date(box->date);
     }
     // the first title not named as the reason for the delivery: another document's never is
     BasisLines basis(t);
-    for (auto all = TITLE.globalMatch(t); all.hasNext();) {
+    for (auto all = words::TITLE.globalMatch(t); all.hasNext();) {
         const auto m = all.next();
         if (!basis.on_basis_line(m.capturedStart(0)))
             return title_of(m.captured(1), m.captured(2), m.captured(3), t);
     }
-    for (const QRegularExpression* re : {&HEADING_IN_CELLS, &DATE_BELOW})
+    for (const QRegularExpression* re : {&words::HEADING_IN_CELLS, &words::DATE_BELOW})
         if (QString title = title_beside(*re, t); !title.isEmpty()) return title;
     if (QString title = own_title(t); !title.isEmpty()) return title;
     if (QString title = field_title(t); !title.isEmpty()) return title;

@@ -147,6 +147,121 @@ const QRegularExpression DEPOSIT_WORDS = rx(QStringLiteral(
     "(?<![а-яё])залог|(?<![а-яё])(?:возвратн|многооборотн|оборотн)[а-яё]*\\s+тар[аыуе](?![а-яё])|"
     "(?<![а-яё])тар[аыуе](?![а-яё])[\\s,]*(?:возвратн|многооборотн)"));
 
+// ---- parties: the seller's and the buyer's words ----
+
+// An organisation: a legal form and a quoted name, or a sole trader with initials, also with the
+// form written out.
+const QRegularExpression ORG_NAME = rx(QStringLiteral(
+    "(?:Общество с ограниченной ответственностью|Акционерное общество|Публичное акционерное общество|ООО|ОАО|ЗАО|ПАО|АО)"
+    "\\s*[«\"“][^»\"”]{2,80}[»\"”]|"
+    "(?:ИП|(?i:индивидуальный\\s+предприниматель))\\s+[А-ЯЁ][а-яё\\-]+(?:\\s+[А-ЯЁ][а-яё.\\-]*){0,2}"));
+const QRegularExpression SOLE_TRADER_WRITTEN = rx(QStringLiteral("индивидуальный\\s+предприниматель"), true);
+// The roles of a document's parties: the seller's and the buyer's words. «Кому» and «От кого» are
+// words of their own, not parts of longer ones. The real forms name the seller's side in their
+// signature lines too («Отпуск груза разрешил», «Руководитель организации», «Главный бухгалтер»,
+// a shop's «Выдал» — the buyer signs only as the one who took the goods) and as the one who drew the document up.
+// The roles are words because a form names them so: nothing else tells a buyer from a seller.
+#define SIGNATURE_WORDS                                                                                            \
+    "отпустил|отпуск\\s+груза\\s+(?:разрешил|произв[её]л)|руководитель\\s+организации|главный\\s+(?:\\(старший\\)\\s+)?" \
+    "бухгалтер|(?<![а-яё])(?:передал|выдал|сдал)(?![а-яё])"
+#define TAKER_WORDS "(?<![а-яё])клиент|(?<![а-яё])принял(?![а-яё])|(?<![а-яё])получил(?![а-яё])"
+const QString SELLER_WORDS =
+    QStringLiteral("продавец|поставщик|исполнитель|получатель|грузоотправитель|от\\s+кого|" SIGNATURE_WORDS);
+const QString BUYER_WORDS = QStringLiteral("покупатель|плательщик|грузополучатель|заказчик|кому|клиент[а-яё]*|принял|получил");
+const QRegularExpression ROLE_WORD = rx(
+    QStringLiteral("продавец|поставщик|исполнитель|грузоотправитель|(?<![а-яё])от\\s+кого(?![а-яё])|" SIGNATURE_WORDS
+                   "|получатель|покупатель|плательщик|грузополучатель|заказчик|(?<![а-яё])кому(?![а-яё])|" TAKER_WORDS
+),
+    true);
+// On a neighbouring line: «получатель» only as a word of its own, not inside «Грузополучатель».
+// A word bent to another case there is no label («Экземпляр поставщика», «Банк получателя»).
+const QRegularExpression SELLER_NEAR = rx(QStringLiteral("(?:продавец|поставщик|исполнитель|грузоотправитель|"
+                                                         "(?<![а-яё])от\\s+кого|(?<![а-яё])получатель)(?![а-яё])|"
+                                                         SIGNATURE_WORDS),
+                                          true);
+const QRegularExpression RECIPIENT_WHOLE = rx_whole(QStringLiteral("получатель"), true);
+// «Получатель» names the seller only in a bill's bank box: near «Банк получателя», or beside the
+// tax numbers and accounts on a document that is no waybill (there the recipient is the buyer).
+const QRegularExpression BANK_OF_RECIPIENT = rx(QStringLiteral("банк\\s+получателя"), true);
+const QRegularExpression BANK_DETAILS = rx(QStringLiteral("\\bинн\\b|\\bкпп\\b|\\bсч[её]т\\b|\\bсч\\.|р/с|расч[её]тный"), true);
+const QRegularExpression WAYBILL_WORDS = rx(
+    QStringLiteral("накладн|торг-12|передаточн|\\bупд\\b|сч[её]т-фактур|грузоотправител|грузополучател"), true);
+const QRegularExpression BUYER_WORD = rx(QStringLiteral("покупатель|плательщик|грузополучатель|заказчик|"
+                                                    "(?<![а-яё])кому(?![а-яё])|" TAKER_WORDS),
+                                     true);
+#undef SIGNATURE_WORDS
+#undef TAKER_WORDS
+const QRegularExpression SELLER_WHOLE = rx_whole(SELLER_WORDS, true);
+const QRegularExpression BUYER_WHOLE = rx_whole(BUYER_WORDS, true);
+const QRegularExpression SENDER_WHOLE = rx_whole(QStringLiteral("грузоотправитель|от\\s+кого"), true);
+
+// ---- titles and dates ----
+
+const std::map<QString, int> MONTHS = {
+    {QStringLiteral("января"), 1},   {QStringLiteral("февраля"), 2}, {QStringLiteral("марта"), 3},
+    {QStringLiteral("апреля"), 4},   {QStringLiteral("мая"), 5},     {QStringLiteral("июня"), 6},
+    {QStringLiteral("июля"), 7},     {QStringLiteral("августа"), 8}, {QStringLiteral("сентября"), 9},
+    {QStringLiteral("октября"), 10}, {QStringLiteral("ноября"), 11}, {QStringLiteral("декабря"), 12}};
+// normal_date, each matched at the start
+const QRegularExpression DATE_DMY = rx(QStringLiteral("(\\d{1,2})[.\\-/](\\d{1,2})[.\\-/](\\d{2,4})"));
+const QRegularExpression DATE_YMD = rx(QStringLiteral("(\\d{4})-(\\d{2})-(\\d{2})"));
+const QRegularExpression DATE_WORDS = rx(QStringLiteral("[\"«]?(\\d{1,2})[\"»]?\\s+([а-я]+)\\s+(\\d{4})"));
+// find_doc_title
+const QString DATE = QStringLiteral(
+    "(\\d{1,2}[.\\-/]\\d{1,2}[.\\-/]\\d{2,4}|\\d{4}-\\d{2}-\\d{2}|[\"«]?\\d{1,2}[\"»]?\\s+[а-яё]+\\s+\\d{4})");
+// The kinds of document a title names. A fiscal receipt is «Кассовый чек», its number «Чек № 45».
+const QString KIND = QStringLiteral(
+    "(УПД|Универсальный передаточный документ|Сч[её]т-фактура|Товарная накладная|Расходная накладная|Накладная|"
+    "ТОРГ-12|Сч[её]т на оплату|Сч[её]т-договор|Сч[её]т-оферта|Товарный чек|Кассовый чек|Заказ покупателя|"
+    "(?-i:Заказ|ЗАКАЗ|Чек|ЧЕК)|Сч[её]т)");
+// A Latin N stands for «№» before a number («Накладная N 204»).
+const QString TITLE_KINDS = KIND + QStringLiteral("[\\s,]*(?:№|(?-i:N)(?=\\s*\\d))\\s*([^\\s,]+)");
+const QRegularExpression TITLE = rx(TITLE_KINDS + QStringLiteral("\\s*от\\s*") + DATE, true);
+// A heading whose number and date stand in cells beside it, with no «от» between them («ТОВАРНАЯ
+// НАКЛАДНАЯ № 5531 14.12.2026», «ТОВАРНАЯ НАКЛАДНАЯ 89 14.03.2024»): the kind begins its line, the
+// number holds a digit.
+const QRegularExpression HEADING_IN_CELLS =
+    rx(QStringLiteral("(?:^|\\n)[ \\t]*") + KIND +
+           QStringLiteral("[ \\t]*(?:(?:№|(?-i:N)(?=[ \\t]*\\d))[ \\t]*)?([^\\s,№]*\\d[^\\s,]*)[ \\t]+") + DATE,
+       true);
+// A heading and its number on one line, the date beginning the next (a receipt's «Чек № 45 Смена №
+// 112» over «15.12.2026 14:22»).
+const QRegularExpression DATE_BELOW =
+    rx(QStringLiteral("(?:^|\\n)[ \\t]*") + TITLE_KINDS + QStringLiteral("[^\\n]*\\n[ \\t]*") + DATE, true);
+// A heading line that is the title and its number alone, its date elsewhere or not printed («Н А К Л
+// А Д Н А Я  № 2 0 4» as a PDF's spaced letters read).
+const QRegularExpression TITLE_LINE = rx_whole(QStringLiteral("[ \\t]*") + TITLE_KINDS + QStringLiteral("[ \\t]*"), true);
+// A waybill's own number box: «Номер документа», «Дата составления», and below them the number and
+// the date, which may follow the title on their line («ТОВАРНАЯ НАКЛАДНАЯ 15 03.04.2024») or the
+// reason of the delivery («Основание: Счет № 880 от 13.03.2024 15 03.04.2024»). Printed in narrow
+// cells, the box's two words may each break over two lines («Номер Дата», «документа составления»).
+const QRegularExpression BOX_HEAD =
+    rx(QStringLiteral("номер\\s+(?:документа\\s+дата|дата\\s+документа)\\s+составления"), true);
+const QRegularExpression DATE_AFTER = rx(QStringLiteral("\\s+") + DATE);
+const QRegularExpression WHOLE_DATE = rx_whole(DATE);
+const QRegularExpression WAYBILL = rx(QStringLiteral("товарная\\s+накладная"), true);
+const QRegularExpression BASIS = rx(QStringLiteral("основание"), true);
+const QRegularExpression BASIS_LABEL = rx(QStringLiteral("основание\\s*:?\\s*$"), true);
+const QRegularExpression INVOICE_KIND = rx(QStringLiteral("сч[её]т-фактура|универсальный"), true);
+const QRegularExpression MENTIONS_UPD = rx(QStringLiteral("\\bУПД\\b|передаточный"), true);
+// A title as a document writes its own, whatever it calls itself («Счет (инвойс)», «ИНВОЙС /
+// INVOICE»): at the start of a line a few words that are no label (no colon, no figure), its number
+// after «№» and after «от» its date, a translation of «от» between them («от / dated»). The other
+// papers a delivery's forms name in their own fields are never its title: the contract (the
+// reason), the proxy of who took the goods, the payment order, an act of work or a work order.
+const QRegularExpression OWN_TITLE = rx(QStringLiteral("(?:^|\\n)[ \\t]*([^\\s\\d№:,.()«»\"\\-][^\\n№:]{0,48}?)[ \\t,]*№[ \\t]*([^\\s,]+)"
+                                                       "[ \\t]+от[ \\t]*(?:[/|][^\\d\\n]{0,12})?") + DATE,
+                                        true);
+const QRegularExpression CONTRACT = rx(QStringLiteral("договор|контракт|доверенност|поручени|(?<![а-яё])акт(?![а-яё])|наряд"), true);
+// Words that name another document as the reason of this one or as the one it goes with: «Основание
+// Счет», «По заказу», «К счёту», «Согласно договору».
+const QRegularExpression NAMES_ANOTHER = rx(QStringLiteral("основани|^(?:к|по|согласно)(?![а-яё])"), true);
+// A number and a date in fields of their own, named by the same word: «Номер заказа: 760-9704» and
+// on a line near it «Дата заказа: 21.05.2026».
+const QRegularExpression NUMBER_FIELD = rx(QStringLiteral("(?:^|\\n)[ \\t]*(?:номер|№)[ \\t]+([а-яё]{3,20})[ \\t]*:?[ \\t]*([^\\s,]*\\d[^\\s,]*)[ \\t]*(?=\\n)"), true);
+
+const QRegularExpression DATE_FIELD = rx(QStringLiteral("^[ \\t]*дата[ \\t]+([а-яё]{3,20})[ \\t]*:?[ \\t]*") + DATE, true);
+
 }  // namespace words
 
 namespace {

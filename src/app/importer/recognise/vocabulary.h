@@ -1,14 +1,15 @@
 #pragma once
 
 // What a text is, by its words: a total and what its figure is, a VAT wording, a column's role, a
-// unit of measure, a document's or a line's kind. The recognition's Russian wordings are written
-// here, each once; the rules ask these questions of a text, or match these patterns, lower-cased
-// where a pattern's comment says so.
+// unit of measure, a document's or a line's kind, a party's role, a title. The recognition's Russian
+// wordings are written here, each once; the rules ask these questions of a text, or match these
+// patterns, lower-cased where a pattern's comment says so.
 
 #include <QRegularExpression>
 #include <QString>
 
 #include <array>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -103,6 +104,47 @@ extern const QRegularExpression CARRIED;
 extern const QString RETURN_WORD;
 extern const QRegularExpression CHARGE_NAME;
 extern const QRegularExpression DEPOSIT_WORDS;
+
+// parties: an organisation, the seller's and the buyer's words, a bank box
+extern const QRegularExpression ORG_NAME;
+extern const QRegularExpression SOLE_TRADER_WRITTEN;
+extern const QString SELLER_WORDS;
+extern const QString BUYER_WORDS;
+extern const QRegularExpression ROLE_WORD;
+extern const QRegularExpression SELLER_NEAR;
+extern const QRegularExpression RECIPIENT_WHOLE;
+extern const QRegularExpression BANK_OF_RECIPIENT;
+extern const QRegularExpression BANK_DETAILS;
+extern const QRegularExpression WAYBILL_WORDS;
+extern const QRegularExpression BUYER_WORD;
+extern const QRegularExpression SELLER_WHOLE;
+extern const QRegularExpression BUYER_WHOLE;
+extern const QRegularExpression SENDER_WHOLE;
+// titles: the kinds of document, their number and date, the other papers a document names
+extern const std::map<QString, int> MONTHS;
+extern const QRegularExpression DATE_DMY;
+extern const QRegularExpression DATE_YMD;
+extern const QRegularExpression DATE_WORDS;
+extern const QString DATE;
+extern const QString KIND;
+extern const QString TITLE_KINDS;
+extern const QRegularExpression TITLE;
+extern const QRegularExpression HEADING_IN_CELLS;
+extern const QRegularExpression DATE_BELOW;
+extern const QRegularExpression TITLE_LINE;
+extern const QRegularExpression BOX_HEAD;
+extern const QRegularExpression DATE_AFTER;
+extern const QRegularExpression WHOLE_DATE;
+extern const QRegularExpression WAYBILL;
+extern const QRegularExpression BASIS;
+extern const QRegularExpression BASIS_LABEL;
+extern const QRegularExpression INVOICE_KIND;
+extern const QRegularExpression MENTIONS_UPD;
+extern const QRegularExpression OWN_TITLE;
+extern const QRegularExpression CONTRACT;
+extern const QRegularExpression NAMES_ANOTHER;
+extern const QRegularExpression NUMBER_FIELD;
+extern const QRegularExpression DATE_FIELD;
 
 }  // namespace words
 
