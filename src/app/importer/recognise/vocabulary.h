@@ -43,6 +43,9 @@ inline const QString UNIT_OF_MEASURE = QStringLiteral(
     "(?:шт|штук[аи]?|л|литр[аов]*|мл|кг|г|гр|т|м|мм|см|м2|м3|м²|м³|пог\\.\\s?м|компл|комплект[аов]*|к-т|кт|пар[аы]?|"
     "уп|упак|упаковк[аи]|бут|флак|фл|кан|рул|рулон[аов]*|лист[аов]*|наб|набор[аов]*|l|ml|kg|pcs)");
 
+// The patterns, each built once at start-up in vocabulary.cpp: another file's constant is never
+// built from them, as their order of construction across files is not known; a pattern composed of
+// others is written here.
 namespace words {
 
 // totals: the words of a totals row or line and of the figures the text states
