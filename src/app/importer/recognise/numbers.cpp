@@ -174,15 +174,6 @@ std::optional<Decimal> read_number(const QString& text, NumberForm form) {
     return Decimal::parse(QStringView(out.constData(), out.size()));
 }
 
-namespace {
-
-// A unit of measure or the rouble written after the number: «2,5 л.», «1 015,00 руб.», «95 р.».
-const QRegularExpression WORD_AFTER_NUMBER = rx(
-    QStringLiteral("^(.*\\d)\\s*(") + UNIT_OF_MEASURE + QStringLiteral("|руб|рубл[ейья]+|р|₽)\\.?\\s*$"), true);
-const QRegularExpression CURRENCY = rx_whole(QStringLiteral("руб|рубл[ейья]+|р|₽"), true);
-
-}  // namespace
-
 std::optional<Decimal> read_amount(const QString& text, QString* unit) {
     return read_amount(text, NumberForm::usual, unit);
 }
@@ -193,28 +184,18 @@ std::optional<Decimal> read_amount(const QString& text, NumberForm form, QString
     // only a letter, a dot or the rouble sign can end the word looked for; most cells end in a digit
     if (end == 0 || !(text[end - 1].isLetter() || text[end - 1] == u'.' || text[end - 1] == u'₽'))
         return read_number(text, form);
-    const auto m = WORD_AFTER_NUMBER.match(text);
+    const auto m = words::WORD_AFTER_NUMBER.match(text);
     if (!m.hasMatch()) return read_number(text, form);
     const auto value = read_number(m.captured(1), form);
-    if (value && unit && !found(CURRENCY, m.captured(2))) *unit = m.captured(2);
+    if (value && unit && !found(words::CURRENCY, m.captured(2))) *unit = m.captured(2);
     return value;
 }
-
-namespace {
-
-// «1 уп. (10 шт)»: a count of packs and, in brackets, the pieces in them.
-const QRegularExpression PACKS = rx_whole(QStringLiteral("\\s*(\\d+(?:[.,]\\d+)?)\\s*(") + UNIT_OF_MEASURE +
-                                              QStringLiteral(")\\.?\\s*\\(\\s*(\\d+(?:[.,]\\d+)?)\\s*(") +
-                                              UNIT_OF_MEASURE + QStringLiteral(")\\.?\\s*\\)\\s*"),
-                                          true);
-
-}  // namespace
 
 std::vector<Reading> quantity_readings(const QString& text, NumberForm form) {
     QString unit;
     if (const auto v = read_amount(text, form, &unit)) return {{*v, unit}};
     if (!text.contains(u'(')) return {};
-    const auto m = PACKS.match(text);
+    const auto m = words::PACKS_IN_CELL.match(text);
     if (!m.hasMatch()) return {};
     std::vector<Reading> out;
     for (int g : {1, 3})
@@ -363,21 +344,6 @@ QString word_before(const QString& line, qsizetype end) {
     return w;
 }
 
-// Words after a number that make it no money: a count of goods, lines or pages, a date's month or
-// year, days and hours. The rouble and the kopeck are money's own.
-const QRegularExpression COUNT_AFTER = rx_whole(UNIT_OF_MEASURE + QStringLiteral(
-    "|наименован[а-яё]*|позици[а-яё]*|строк[а-яё]*|мест[а-яё]*|единиц[а-яё]*|ед|лист[а-яё]*|экз|"
-    "г|год[а-яё]*|январ[а-яё]*|феврал[а-яё]*|март[а-яё]*|апрел[а-яё]*|ма[йя]|июн[а-яё]*|июл[а-яё]*|август[а-яё]*|"
-    "сентябр[а-яё]*|октябр[а-яё]*|ноябр[а-яё]*|декабр[а-яё]*|дн[а-яё]*|день|календарн[а-яё]*|банковск[а-яё]*|"
-    "рабоч[а-яё]*|час[а-яё]*|мин|коп[а-яё]*"));
-// Words before a number that make it no money: its counted thing («наименований 4»), the
-// reference to a clause of a contract, a party's code, a date's month.
-const QRegularExpression REFERENCE_BEFORE = rx_whole(QStringLiteral(
-    "наименований|позиций|строк|мест|листов|п|пп|пункт[а-яё]*|ст|стать[а-яё]*|раздел[а-яё]*|гл|глав[а-яё]*|"
-    "инн|кпп|бик|огрн|огрнип|окпо|оквэд|сч|сч[её]т|тел|факс|д|дом|кв|оф|офис|стр|корп|лит|пом|"
-    "январ[а-яё]*|феврал[а-яё]*|март[а-яё]*|апрел[а-яё]*|ма[йя]|июн[а-яё]*|июл[а-яё]*|август[а-яё]*|"
-    "сентябр[а-яё]*|октябр[а-яё]*|ноябр[а-яё]*|декабр[а-яё]*"));
-const QRegularExpression CURRENCY_WORD = rx_whole(QStringLiteral("руб[а-яё]*|р"));
 
 // Whether the number at [at, end) of the line is money by what stands around it.
 bool stands_as_money(const QString& line, qsizetype at, qsizetype end) {
@@ -386,7 +352,7 @@ bool stands_as_money(const QString& line, qsizetype at, qsizetype end) {
     if (end < n) {
         const QChar c = line[end];
         if ((c == u'.' || c == u':' || c == u'/' || is_minus(c)) && end + 1 < n && line[end + 1].isDigit()) return false;
-        if (c.isLetter() && !found(CURRENCY_WORD, word_at(line, end))) return false;
+        if (c.isLetter() && !found(words::CURRENCY_WORD, word_at(line, end))) return false;
     }
     if (at > 0) {
         const QChar c = line[at - 1];
@@ -401,13 +367,13 @@ bool stands_as_money(const QString& line, qsizetype at, qsizetype end) {
     qsizetype k = end;
     while (k < n && is_space(line[k].unicode())) ++k;
     if (k < n && line[k] == u'%') return false;
-    if (k < n && line[k].isLetter() && found(COUNT_AFTER, word_at(line, k))) return false;
+    if (k < n && line[k].isLetter() && found(words::COUNT_AFTER, word_at(line, k))) return false;
     qsizetype j = at;
     while (j > 0 && (is_space(line[j - 1].unicode()) || line[j - 1] == u':')) --j;
     if (j > 0 && (line[j - 1] == u'№' || line[j - 1] == u'#')) return false;
     const QString before = word_before(line, j);
     if (before == QStringLiteral("n") || before == QStringLiteral("no")) return false;
-    return before.isEmpty() || !found(REFERENCE_BEFORE, before);
+    return before.isEmpty() || !found(words::REFERENCE_BEFORE, before);
 }
 
 }  // namespace

@@ -104,6 +104,34 @@ const QRegularExpression UNIT_CELL = rx_whole(
                    "уп|упак|упаковка|лист|рул|бут|кор|усл|час)\\.?\\s*"),
     true);
 
+// A unit of measure or the rouble written after the number: «2,5 л.», «1 015,00 руб.», «95 р.».
+const QRegularExpression WORD_AFTER_NUMBER = rx(
+    QStringLiteral("^(.*\\d)\\s*(") + UNIT_OF_MEASURE + QStringLiteral("|руб|рубл[ейья]+|р|₽)\\.?\\s*$"), true);
+// «1 уп. (10 шт)»: a count of packs and, in brackets, the pieces in them.
+const QRegularExpression PACKS_IN_CELL = rx_whole(QStringLiteral("\\s*(\\d+(?:[.,]\\d+)?)\\s*(") + UNIT_OF_MEASURE +
+                                              QStringLiteral(")\\.?\\s*\\(\\s*(\\d+(?:[.,]\\d+)?)\\s*(") +
+                                              UNIT_OF_MEASURE + QStringLiteral(")\\.?\\s*\\)\\s*"),
+                                          true);
+
+// ---- money: the words that make a number money, or none ----
+
+const QRegularExpression CURRENCY = rx_whole(QStringLiteral("руб|рубл[ейья]+|р|₽"), true);
+// Words after a number that make it no money: a count of goods, lines or pages, a date's month or
+// year, days and hours. The rouble and the kopeck are money's own.
+const QRegularExpression COUNT_AFTER = rx_whole(UNIT_OF_MEASURE + QStringLiteral(
+    "|наименован[а-яё]*|позици[а-яё]*|строк[а-яё]*|мест[а-яё]*|единиц[а-яё]*|ед|лист[а-яё]*|экз|"
+    "г|год[а-яё]*|январ[а-яё]*|феврал[а-яё]*|март[а-яё]*|апрел[а-яё]*|ма[йя]|июн[а-яё]*|июл[а-яё]*|август[а-яё]*|"
+    "сентябр[а-яё]*|октябр[а-яё]*|ноябр[а-яё]*|декабр[а-яё]*|дн[а-яё]*|день|календарн[а-яё]*|банковск[а-яё]*|"
+    "рабоч[а-яё]*|час[а-яё]*|мин|коп[а-яё]*"));
+// Words before a number that make it no money: its counted thing («наименований 4»), the
+// reference to a clause of a contract, a party's code, a date's month.
+const QRegularExpression REFERENCE_BEFORE = rx_whole(QStringLiteral(
+    "наименований|позиций|строк|мест|листов|п|пп|пункт[а-яё]*|ст|стать[а-яё]*|раздел[а-яё]*|гл|глав[а-яё]*|"
+    "инн|кпп|бик|огрн|огрнип|окпо|оквэд|сч|сч[её]т|тел|факс|д|дом|кв|оф|офис|стр|корп|лит|пом|"
+    "январ[а-яё]*|феврал[а-яё]*|март[а-яё]*|апрел[а-яё]*|ма[йя]|июн[а-яё]*|июл[а-яё]*|август[а-яё]*|"
+    "сентябр[а-яё]*|октябр[а-яё]*|ноябр[а-яё]*|декабр[а-яё]*"));
+const QRegularExpression CURRENCY_WORD = rx_whole(QStringLiteral("руб[а-яё]*|р"));
+
 // ---- kinds of document ----
 
 // A correction of an earlier delivery (a «Корректировочный счет-фактура», an «УКД», rows of before

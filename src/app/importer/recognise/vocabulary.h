@@ -92,6 +92,14 @@ extern const QRegularExpression PER_UNITS;
 extern const QRegularExpression UNITS_IN_UNIT;
 extern const std::array<std::pair<const char16_t*, const char16_t*>, 12> UNIT_CODES;
 extern const QRegularExpression UNIT_CELL;
+extern const QRegularExpression WORD_AFTER_NUMBER;
+extern const QRegularExpression PACKS_IN_CELL;
+
+// money: the words around a number that make it money, or no money
+extern const QRegularExpression CURRENCY;
+extern const QRegularExpression COUNT_AFTER;
+extern const QRegularExpression REFERENCE_BEFORE;
+extern const QRegularExpression CURRENCY_WORD;
 
 // the document's kind: a correction, by its title, its columns or its rows
 extern const QRegularExpression CORRECTION_TITLE;
