@@ -8,6 +8,7 @@
 #include "app/base/money.h"
 #include "app/base/text.h"
 #include "app/importer/figures.h"
+#include "app/importer/row_words.h"
 
 namespace malvek {
 
@@ -139,6 +140,12 @@ public:
             if (!held && !(found(DISCOUNT, h) && !found(AFTER_DISCOUNT, h))) own[static_cast<int>(c)] = *r;
         }
         for (const QString& text : ctx.header_texts) headerless_.push_back(trim(text).isEmpty());
+        header_texts_ = ctx.header_texts;
+        for (Role r : {Role::article, Role::brand})
+            if (const auto it = std::find_if(own.begin(), own.end(), [&](const auto& e) { return e.second == r; });
+                it != own.end() && std::size_t(it->first) < ctx.header_texts.size() &&
+                heads_article_and_brand(_h(ctx.header_texts[std::size_t(it->first)])))
+                two_headed_ = r;
         take_count_columns(ctx.header_texts, own);
         for (const auto& [c, r] : own) {
             col_[index(r)] = c;
@@ -186,6 +193,7 @@ public:
         TableRead out;
         out.lines.reserve(rows.size() - std::min<std::size_t>(rows.size(), std::size_t(std::max(start, 0))));
         std::size_t i = static_cast<std::size_t>(std::max(start, 0));
+        spills_ = spill_columns(rows, start, header_, header_texts_);
         for (; i < rows.size(); ++i) {
             const Row& row = rows[i];
             if (is_empty(row)) continue;
@@ -222,6 +230,7 @@ public:
             read_row(row, out.lines);
             if (!uncomputed_.empty()) note_uncomputed(i, out.lines, before);
             if (out.lines.size() > before) {
+                note_unread_words(row, out.lines.back());
                 facts_.push_back(facts_of(row, out.lines.back()));
                 facts_.back().under_heading = under_heading;
             }
@@ -686,6 +695,7 @@ private:
     // quantity («газомасляный 2»); or a name's first word in a column of no role just before it,
     // the name's own cell then starting in lower case. They go back to the text they continue.
     void mend_spilled_words(const Row& row) {
+        take_spilled_columns(row);
         for (Role r : {Role::article, Role::code})
             if (const int c = split_head_[index(r)]; c >= 0) {
                 const QString& head = cell(row, c + shift_);
@@ -729,12 +739,59 @@ private:
         const bool headerless = shift_ == 0 && before_col >= 0 && std::size_t(before_col) < headerless_.size() &&
                                 headerless_[std::size_t(before_col)];
         if (name_at > 0 && !name.isEmpty() && !before.isEmpty() && before.front().isUpper() && is_cyrillic(before.front()) &&
-            (name.front().isLower() || headerless) && !role_at(name_at - 1)) {
+            (name.front().isLower() || headerless) && !role_at(name_at - 1) &&
+            std::none_of(spills_.begin(), spills_.end(), [&](const SpillColumn& s) { return s.column == before_col; })) {
             const QStringList a = before.split(u'\n'), b = name.split(u'\n');
             QStringList lines;
             for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
                 lines << trim((i < a.size() ? a[i] : QString()) + u' ' + (i < b.size() ? b[i] : QString()));
             name = lines.join(u'\n');
+        }
+    }
+
+    // The words of columns that hold no field of their own go to the field they continue; a row's
+    // number glued to the next column's text comes off it.
+    void take_spilled_columns(const Row& row) {
+        for (const SpillColumn& s : spills_) {
+            const QString& words = cell(row, s.column + shift_);
+            const auto r = role_at(s.into + shift_);
+            if (words.isEmpty() || !r) continue;
+            QString& value = cur_[index(*r)];
+            value = s.after ? joined_lines(value, words) : joined_lines(words, value);
+        }
+        if (two_headed_ && !has(two_headed_ == Role::article ? Role::brand : Role::article))
+            if (const auto ab = article_then_brand(cur_[index(*two_headed_)])) {
+                cur_[index(Role::article)] = ab->first;
+                cur_[index(Role::brand)] = ab->second;
+            }
+        if (has(Role::unit) && get(Role::unit).isEmpty())
+            if (const auto r = role_at(col_[index(Role::unit)] + shift_ + 1))
+                if (const auto uf = unit_then_figure(cur_[index(*r)])) {
+                    cur_[index(Role::unit)] = uf->first;
+                    cur_[index(*r)] = uf->second;
+                }
+        if (has(Role::name) && has(Role::brand) && col_[index(Role::brand)] == col_[index(Role::name)] + 1)
+            if (const auto over = digits_run_over(get(Role::name), get(Role::brand))) {
+                cur_[index(Role::name)] = over->first;
+                cur_[index(Role::brand)] = over->second;
+            }
+        if (!has(Role::num)) return;
+        QString& num = cur_[index(Role::num)];
+        if (num.isEmpty())
+            if (const auto r = role_at(col_[index(Role::num)] + shift_ + 1); r && r != Role::num)
+                if (const auto rest = without_glued_number(cur_[index(*r)], last_num_)) {
+                    cur_[index(*r)] = *rest;
+                    num = QString::number(last_num_ + 1);
+                }
+        bool whole = false;
+        if (const long long n = trim(num).toLongLong(&whole); whole && n >= 0 && n < 1000000000) last_num_ = n;
+    }
+
+    // A word of the row that landed in no field of its line is named on it.
+    void note_unread_words(const Row& row, ParsedLine& l) const {
+        for (const QString& c : unread_cells(row, shift_, header_, header_texts_, spills_, col_[index(Role::name)])) {
+            const QString d = unread_words_doubt(c);
+            if (!l.doubts.contains(d)) l.doubts << d;
         }
     }
 
@@ -1232,6 +1289,10 @@ private:
     bool undecided_count_ = false;  // the line read last: its count columns differ and no sum chose
     bool prices_written_ = false, prices_read_ = false;
     std::vector<bool> headerless_{};  // by column: its header's text is empty
+    std::vector<QString> header_texts_{};
+    std::vector<SpillColumn> spills_{};  // columns whose words continue a neighbour's field
+    long long last_num_ = 0;             // the number of the row read last
+    std::optional<Role> two_headed_{};   // the column whose header names an article and a brand
     std::array<int, ROLES> split_head_ = filled(-1);  // of a role: the column its header's first words head
     std::vector<bool> follow_{};  // by row: a goods row comes before the document's last totals row
     bool discount_ = false;
