@@ -45,14 +45,21 @@ bool bare_number(const QString& text) {
     return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
 }
 
+bool looks_like_code(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }) &&
+           std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x400 && c.unicode() < 0x500; });
+}
+
 }  // namespace
 
 std::vector<SpillColumn> spill_columns(const Table& rows, int start, const std::vector<std::pair<Role, int>>& header,
                                        const std::vector<QString>& texts) {
     std::vector<SpillColumn> out;
-    int name_column = -1;
-    for (const auto& [r, c] : header)
+    int name_column = -1, qty_column = -1;
+    for (const auto& [r, c] : header) {
         if (r == Role::name) name_column = c;
+        if (r == Role::qty) qty_column = c;
+    }
     if (name_column < 0) return out;
     std::size_t width = texts.size();
     for (std::size_t i = std::size_t(std::max(start, 0)); i < rows.size(); ++i) width = std::max(width, rows[i].size());
@@ -75,23 +82,29 @@ std::vector<SpillColumn> spill_columns(const Table& rows, int start, const std::
         int written = 0;
         bool counting = true;  // bare numbers one more each row: the rows' numbers
         bool numbers = true;   // bare numbers only: a code's, never a name's or a brand's words
+        bool codes = true;     // a figure in every cell and no Cyrillic: codes, never a name's words
         long long last = 0;
         for (std::size_t i = std::size_t(std::max(start, 0)); i < rows.size(); ++i) {
             const Row& row = rows[i];
-            if (!is_written(cell_at(row, c)) || trim(cell_at(row, name_column)).isEmpty()) continue;
+            // goods rows only: a name, and a figure where the quantity stands
+            const QString& qty = cell_at(row, qty_column);
+            if (!is_written(cell_at(row, c)) || trim(cell_at(row, name_column)).isEmpty() ||
+                (qty_column >= 0 && std::none_of(qty.begin(), qty.end(), [](QChar ch) { return ch.isDigit(); })))
+                continue;
             ++written;
             bool whole = false;
             const long long n = trim(cell_at(row, c)).toLongLong(&whole);
             numbers = numbers && bare_number(cell_at(row, c));
+            codes = codes && looks_like_code(cell_at(row, c));
             counting = counting && whole && numbers && (written == 1 || n == last + 1);
             last = n;
             for (Side& s : sides)
                 if (trim(cell_at(row, s.column)).isEmpty()) ++s.empty;
         }
         if (written == 0 || (counting && written > 1)) continue;
-        if (numbers)
+        if (numbers || codes)
             sides.erase(std::remove_if(sides.begin(), sides.end(),
-                                       [](const Side& s) { return s.role == Role::name || s.role == Role::brand; }),
+                                       [&](const Side& s) { return s.role == Role::name || (numbers && s.role == Role::brand); }),
                         sides.end());
         if (sides.empty()) continue;
         const auto better = [&](const Side& a, const Side& b) {
