@@ -177,6 +177,13 @@ std::optional<std::pair<QString, QString>> unit_then_figure(const QString& cell)
     return std::pair{m.captured(1), trim(m.captured(2))};
 }
 
+std::vector<int> columns_naming(const std::vector<QString>& texts, Role role, const Roles& roles) {
+    std::vector<int> out;
+    for (std::size_t c = 0; c < texts.size(); ++c)
+        if (!roles.count(int(c)) && !trim(texts[c]).isEmpty() && role_of_cell(texts[c]) == role) out.push_back(int(c));
+    return out;
+}
+
 QString unread_words_doubt(const QString& cell) { return UNREAD_WORDS.arg(squeeze_ws(trim(cell))); }
 
 QStringList unread_cells(const Row& row, int shift, const std::vector<std::pair<Role, int>>& header,

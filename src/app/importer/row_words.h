@@ -57,6 +57,10 @@ std::optional<std::pair<QString, QString>> article_then_brand(const QString& cel
 // 2 890,00»): the unit and the figure; none for any other cell.
 std::optional<std::pair<QString, QString>> unit_then_figure(const QString& cell);
 
+// The columns of no role in `roles` whose headers name `role` too (a form's two unit columns): where
+// the one read is empty in a row, the other's unit is the line's.
+std::vector<int> columns_naming(const std::vector<QString>& texts, Role role, const Roles& roles);
+
 // What the review says of a word of the row that landed in no field of its line.
 QString unread_words_doubt(const QString& cell);
 

@@ -141,6 +141,7 @@ public:
         }
         for (const QString& text : ctx.header_texts) headerless_.push_back(trim(text).isEmpty());
         header_texts_ = ctx.header_texts;
+        other_units_ = columns_naming(ctx.header_texts, Role::unit, own);
         for (Role r : {Role::article, Role::brand})
             if (const auto it = std::find_if(own.begin(), own.end(), [&](const auto& e) { return e.second == r; });
                 it != own.end() && std::size_t(it->first) < ctx.header_texts.size() &&
@@ -765,6 +766,12 @@ private:
                 cur_[index(Role::brand)] = ab->second;
             }
         if (has(Role::unit) && get(Role::unit).isEmpty())
+            for (int c : other_units_)
+                if (const QString& u = cell(row, c + shift_); found(UNIT_WORD_WHOLE, trim(u).remove(u'.'))) {
+                    cur_[index(Role::unit)] = u;
+                    break;
+                }
+        if (has(Role::unit) && get(Role::unit).isEmpty())
             if (const auto r = role_at(col_[index(Role::unit)] + shift_ + 1))
                 if (const auto uf = unit_then_figure(cur_[index(*r)])) {
                     cur_[index(Role::unit)] = uf->first;
@@ -1293,6 +1300,7 @@ private:
     std::vector<SpillColumn> spills_{};  // columns whose words continue a neighbour's field
     long long last_num_ = 0;             // the number of the row read last
     std::optional<Role> two_headed_{};   // the column whose header names an article and a brand
+    std::vector<int> other_units_{};     // columns whose headers name the unit too, another read as it
     std::array<int, ROLES> split_head_ = filled(-1);  // of a role: the column its header's first words head
     std::vector<bool> follow_{};  // by row: a goods row comes before the document's last totals row
     bool discount_ = false;

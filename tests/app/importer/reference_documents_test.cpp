@@ -24,7 +24,6 @@ struct KnownGap {
 // What each document not yet read exactly reads wrong, and why.
 const KnownGap KNOWN_GAPS[] = {
     {"set-1/vat22.xlsx", RefVerdict::Inexact, "the delivery line is warned about as a service"},
-    {"set-3/13_upd_landscape_lo", RefVerdict::Inexact, "units of a PDF table not reaching their lines («компл», «л» read as «шт»)"},
     {"set-4/07_fasovka_upak", RefVerdict::Silent, "a bill by the pack read in pieces at the pack's price"},
     {"set-4/18_scan_ocr", RefVerdict::Shown, "an OCR layer placing each letter alone: units spaced, prices cut into digits of columns of their own, which the lines name as not read"},
     {"set-6/04_sheetjs_biff8", RefVerdict::Silent, "the article its own column gives cut from the end of the name that prints it too («Ремень поликлиновой 6PK1070»)"},

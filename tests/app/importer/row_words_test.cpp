@@ -108,7 +108,8 @@ TEST(RowWords, ARowsNumberNeverJoinsItsArticle) {
     EXPECT_EQ(lines[4].article, QStringLiteral("9AB 10"));
 }
 
-// A unit set at the start of the price's cell («компл 2 890,00») is the line's unit.
+// A unit set at the start of the price's cell («компл 2 890,00»), or in the form's other unit
+// column, is the line's unit.
 TEST(RowWords, AUnitRunIntoThePriceIsTheUnit) {
     const Table t = {
         forms::row({"№", "Наименование", "Кол-во", "Ед.", "Цена", "Сумма"}),
@@ -118,6 +119,17 @@ TEST(RowWords, AUnitRunIntoThePriceIsTheUnit) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].unit, QStringLiteral("компл"));
     EXPECT_EQ(lines[0].price_gross.value_or(Decimal(0)).to_string(), QStringLiteral("2890.00"));
+
+    // of a form's two unit columns, the one the header took empty in a row: the other's unit
+    const Table two = {
+        forms::row({"Наименование", "Ед. изм.", "Кол-во", "Цена", "Ед. изм."}),
+        forms::row({"Колодки тормозные", "", "2", "10", "компл"}),
+        forms::row({"Масло трансмиссионное", "л", "2,5", "10", ""}),
+    };
+    const auto units = goods_of(two);
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(units[0].unit, QStringLiteral("компл"));
+    EXPECT_EQ(units[1].unit, QStringLiteral("л"));
 }
 
 // An article the name marks, wrapped after its first part, is read whole.
