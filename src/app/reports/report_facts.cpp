@@ -280,7 +280,7 @@ struct FactsReader::State {
     QHash<QByteArray, int> by_raw;
     QHash<QString, int> by_text;
     struct Performer {
-        int text = 0;            // the performer shown (NO_MASTER for none)
+        int text = 0;            // the performer shown: the mechanic's name now, NO_MASTER for none
         const PayRule* rule = nullptr;  // by the trimmed name
     };
     // By text, as the raw master or the raw work name of a line; filled when first met.
@@ -355,7 +355,10 @@ struct FactsReader::State {
             return *performers[size_t(raw_master)];
         const QString who = trim(facts->texts[size_t(raw_master)]);
         const auto r = rules.find(who);
-        const Performer p{intern(who.isEmpty() ? NO_MASTER : who), r == rules.end() ? nullptr : &r->second};
+        // A mechanic's work counts under the name he bears now, whichever of his names it was
+        // written under; a name no mechanic bore stays as written.
+        const QString shown = who.isEmpty() ? NO_MASTER : r == rules.end() ? who : r->second.master->name;
+        const Performer p{intern(shown), r == rules.end() ? nullptr : &r->second};
         if (performers.size() <= size_t(raw_master)) performers.resize(facts->texts.size());
         performers[size_t(raw_master)] = p;
         return p;
