@@ -1,4 +1,4 @@
-#include "app/backup/secret_rounds.h"
+#include "app/base/secret_rounds.h"
 #include "app/importer/reader_child.h"
 #include "app/ui/window/error_hook.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/model/models.h"
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 #include "app/store/storage.h"
 #include "app/ui/editor/add_bar.h"
 #include "app/ui/editor/lines_table.h"

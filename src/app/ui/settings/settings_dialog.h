@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/model/master.h"
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 
 class QComboBox;
 class QDoubleSpinBox;

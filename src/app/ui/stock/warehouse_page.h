@@ -17,7 +17,7 @@
 
 #include "app/model/models.h"
 #include "app/stock/stock.h"
-#include "app/stock/stock_list_reader.h"
+#include "app/store/stock_list_reader.h"
 #include "app/ui/kit/sliced_reading.h"
 #include "app/ui/window/page.h"
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <memory>
 
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/outside.h"
 #include "app/ui/window/page.h"

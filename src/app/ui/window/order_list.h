@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 #include "app/store/storage.h"
 
 class QButtonGroup;

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "app/booking/booking.h"
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 
 namespace malvek::ui {
 

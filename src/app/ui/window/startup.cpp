@@ -65,10 +65,10 @@ QString open_failure_text(const QString& db_path, const QString& error, const QS
 
 void remove_leftovers(const Storage& storage) {
     const Settings settings = storage.settings();
-    _remove_leftovers(backup_dir(storage.path));
+    remove_copy_leftovers(backup_dir(storage.path));
     remove_check_leftovers(RestoreJob::work_dir(storage.path));
     if (const QString second = trim(setting_text(settings, QStringLiteral("backup_dir2"))); !second.isEmpty())
-        _remove_leftovers(QDir::cleanPath(second));
+        remove_copy_leftovers(QDir::cleanPath(second));
     remove_export_leftovers(QFileInfo(storage.path).absolutePath());  // the logo copied beside the database
     const QString out = output_dir(settings);
     remove_export_leftovers(out);

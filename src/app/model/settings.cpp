@@ -1,4 +1,4 @@
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 
 #include "app/model/legal_text.h"
 #include "app/model/models.h"
@@ -6,7 +6,7 @@
 #include "app/base/errors.h"
 #include "app/base/text.h"
 #include "app/model/paths.h"
-#include "app/store/limits.h"
+#include "app/model/limits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "app/store/storage.h"
 
 #include "app/base/money.h"
-#include "app/stock/storage_stock_util.h"
+#include "app/store/stock_rows.h"
 #include "app/base/text.h"
 
 #include <sqlite3.h>
@@ -85,9 +85,9 @@ void read_open_lines(Statement& st, std::map<long long, StockCaches::OpenOrder>&
 
 }  // namespace
 
-StockCaches& Storage::_open_order_lines() const {
+StockCaches& Storage::open_order_lines() const {
     // Every caller opens or saves an order: only the orders written since are read again.
-    StockCaches& c = _stock_caches();
+    StockCaches& c = stock_caches();
     if (!c.open_valid) {
         std::map<long long, StockCaches::OpenOrder> all;
         Statement st = prepare(OPEN_LINES);
@@ -114,7 +114,7 @@ StockCaches& Storage::_open_order_lines() const {
 
 StockMap Storage::reserves(std::optional<long long> exclude_order_id) const {
     StockMap out;
-    for (const auto& [order_id, order] : _open_order_lines().open_orders) {
+    for (const auto& [order_id, order] : open_order_lines().open_orders) {
         if (exclude_order_id && order_id == *exclude_order_id) continue;
         for (const StockCaches::ReserveLine& line : order.lines) out[item_of(line)] += line.qty;
     }
@@ -123,7 +123,7 @@ StockMap Storage::reserves(std::optional<long long> exclude_order_id) const {
 
 std::vector<ReserveDetail> Storage::reserve_details(long long item_id) const {
     std::vector<ReserveDetail> out;
-    for (const auto& [order_id, order] : _open_order_lines().open_orders) {
+    for (const auto& [order_id, order] : open_order_lines().open_orders) {
         ReserveDetail r;
         r.order_id = order_id;
         r.number = order.number;

@@ -2,7 +2,7 @@
 
 #include "app/store/storage.h"
 
-#include "app/stock/storage_stock_util.h"
+#include "app/store/stock_rows.h"
 #include "app/store/plain_order.h"
 
 #include <sqlite3.h>
@@ -61,7 +61,7 @@ void StockCaches::sync() {
 
 }  // namespace stock_detail
 
-void Storage::_init_stock(StoredOrders* stored) {
+void Storage::init_stock(StoredOrders* stored) {
     // The journal is summed by item, looked up by document and by supplier reference, and the
     // reserves read only the open orders: without these every such call reads whole tables.
     exec_script(
@@ -69,7 +69,7 @@ void Storage::_init_stock(StoredOrders* stored) {
         "CREATE INDEX IF NOT EXISTS movements_batch ON movements(batch);"
         "CREATE INDEX IF NOT EXISTS movements_type_doc ON movements(type, doc);"
         "CREATE INDEX IF NOT EXISTS orders_status ON orders(status);");
-    _ensure_part_lines(stored);
+    ensure_part_lines(stored);
 }
 
 namespace {
@@ -128,7 +128,7 @@ void Storage::fill_part_lines(StoredOrders& stored) const {
     }
 }
 
-void Storage::_ensure_part_lines(StoredOrders* stored) const {
+void Storage::ensure_part_lines(StoredOrders* stored) const {
     // The item ids named by every order's part lines, kept by triggers in the order's own write
     // transaction, so a version that knows nothing of them keeps them right as well.
     Statement sv = prepare("PRAGMA schema_version");
@@ -163,7 +163,7 @@ void Storage::_ensure_part_lines(StoredOrders* stored) const {
     part_lines_schema_ = after.step() ? after.int64(0) : 0;
 }
 
-stock_detail::StockCaches& Storage::_stock_caches() const {
+stock_detail::StockCaches& Storage::stock_caches() const {
     if (!stock_caches_) stock_caches_ = std::make_shared<stock_detail::StockCaches>(*this);
     stock_caches_->sync();
     return *stock_caches_;

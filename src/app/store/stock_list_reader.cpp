@@ -1,4 +1,4 @@
-#include "app/stock/stock_list_reader.h"
+#include "app/store/stock_list_reader.h"
 
 #include "app/store/storage.h"
 

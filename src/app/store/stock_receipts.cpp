@@ -3,7 +3,7 @@
 #include "app/store/storage.h"
 
 #include "app/base/money.h"
-#include "app/stock/storage_stock_util.h"
+#include "app/store/stock_rows.h"
 #include "app/base/text.h"
 
 #include <map>
@@ -120,7 +120,7 @@ std::optional<Item> Storage::match_item(const QString& article, const std::vecto
 }
 
 std::vector<std::optional<Item>> Storage::match_items(const std::vector<MatchQuery>& lines) const {
-    const StockCaches& cards = _match_cards();
+    const StockCaches& cards = match_cards();
     // The remembered articles read at once, not one look-up (and one lock of the file) per line.
     QHash<QString, long long> aliases;
     Statement st = prepare("SELECT alias, item_id FROM item_aliases");
@@ -131,8 +131,8 @@ std::vector<std::optional<Item>> Storage::match_items(const std::vector<MatchQue
     return out;
 }
 
-StockCaches& Storage::_match_cards() const {
-    StockCaches& cache = _stock_caches();
+StockCaches& Storage::match_cards() const {
+    StockCaches& cache = stock_caches();
     if (cache.cards_valid) return cache;
     // Read once per change of the cards, not once per document line.
     cache.cards.clear();

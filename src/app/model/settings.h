@@ -2,7 +2,7 @@
 
 #include "app/base/decimal.h"
 #include "app/base/json.h"
-#include "app/store/limits.h"
+#include "app/model/limits.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
-#include "app/stock/stock_list_xlsx.h"
+#include "app/documents/stock_list_xlsx.h"
 
 #include <QDir>
 #include <QFile>
 
 #include "app/documents/output_file.h"
-#include "stock_fixture.h"
+#include "app/stock/stock_fixture.h"
 #include "support/xlsx_probe.h"
 
 namespace malvek::test {

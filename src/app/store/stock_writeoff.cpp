@@ -3,7 +3,7 @@
 #include "app/store/storage.h"
 
 #include "app/base/money.h"
-#include "app/stock/storage_stock_util.h"
+#include "app/store/stock_rows.h"
 #include "app/base/text.h"
 
 #include <unordered_map>
@@ -40,7 +40,7 @@ std::vector<Shortage> Storage::shortages(const Order& order) const {
     return out;
 }
 
-WriteOffPlan Storage::_prepare_write_off(const Order& order) const {
+WriteOffPlan Storage::prepare_write_off(const Order& order) const {
     WriteOffPlan plan;
     plan.date = _now();
     // A quantity the journal cannot hold is refused in words before any price is worked out.
@@ -59,7 +59,7 @@ WriteOffPlan Storage::_prepare_write_off(const Order& order) const {
     return plan;
 }
 
-void Storage::_write_off(const WriteOffPlan& plan, long long order_id) {
+void Storage::write_off(const WriteOffPlan& plan, long long order_id) {
     if (plan.rows.empty()) return;
     Statement ins = prepare(
         "INSERT INTO movements (item_id, date, type, qty_milli, price, cost, order_id, doc, comment, batch) "
@@ -71,7 +71,7 @@ void Storage::_write_off(const WriteOffPlan& plan, long long order_id) {
     }
 }
 
-void Storage::_remove_write_off(long long order_id) {
+void Storage::remove_write_off(long long order_id) {
     exec("DELETE FROM movements WHERE order_id = ? AND type = 'out'", order_id);
 }
 

@@ -4,7 +4,7 @@
 
 #include "app/base/json.h"
 #include "app/base/money.h"
-#include "app/stock/storage_stock_util.h"
+#include "app/store/stock_rows.h"
 #include "app/base/text.h"
 
 #include <sqlite3.h>
@@ -161,7 +161,7 @@ std::optional<Item> Storage::find_duplicate_item(const QString& name, const QStr
 }
 
 bool Storage::item_in_use(long long item_id) const {
-    _ensure_part_lines();
+    ensure_part_lines();
     Statement st = prepare(
         "SELECT EXISTS(SELECT 1 FROM movements WHERE item_id = ?1) "
         "OR EXISTS(SELECT 1 FROM order_part_items WHERE item_id = ?1)");

@@ -9,7 +9,7 @@
 
 #include "app/documents/xlsx.h"
 #include "app/stock/stock.h"
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 
 namespace malvek {
 

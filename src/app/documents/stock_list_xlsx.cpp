@@ -1,4 +1,4 @@
-#include "app/stock/stock_list_xlsx.h"
+#include "app/documents/stock_list_xlsx.h"
 
 #include <QDir>
 

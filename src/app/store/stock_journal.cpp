@@ -3,7 +3,7 @@
 #include "app/store/storage.h"
 
 #include "app/base/money.h"
-#include "app/stock/storage_stock_util.h"
+#include "app/store/stock_rows.h"
 #include "app/base/text.h"
 
 #include <sqlite3.h>
@@ -58,7 +58,7 @@ void Storage::add_movement(long long item_id, const QString& type_, const Decima
 }
 
 StockMap Storage::stock() const {
-    StockCaches& c = _stock_caches();
+    StockCaches& c = stock_caches();
     // Inside a transaction the rows added may yet be rolled back, which no hook reports.
     if (c.balances_valid && !c.fresh_movements.empty() && !in_transaction()) {
         std::vector<long long> ids = std::move(c.fresh_movements);
@@ -106,7 +106,7 @@ StockMap Storage::stock() const {
 
 StockMap Storage::stock_of(const std::vector<long long>& item_ids) const {
     StockMap out;
-    if (_stock_caches().balances_valid) {
+    if (stock_caches().balances_valid) {
         const StockMap all = stock();
         for (long long id : item_ids)
             if (const auto it = all.find(id); it != all.end()) out.emplace(id, it->second);
