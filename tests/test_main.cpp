@@ -1,6 +1,6 @@
 #include "app/backup/secret_rounds.h"
 #include "app/importer/reader_child.h"
-#include "app/ui/window/error_hook.h"
+#include "app/ui/window/application.h"
 
 #include <gtest/gtest.h>
 

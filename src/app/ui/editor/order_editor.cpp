@@ -28,7 +28,7 @@
 #include "app/ui/kit/open_cell.h"
 #include "app/ui/kit/date_field.h"
 #include "app/ui/kit/wheel_guard.h"
-#include "app/ui/window/order_list.h"
+#include "app/ui/order_list/order_list.h"
 
 namespace malvek::ui {
 

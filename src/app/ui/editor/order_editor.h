@@ -20,7 +20,7 @@
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/date_field.h"
 #include "app/ui/stock/item_search.h"
-#include "app/ui/window/page.h"
+#include "app/ui/kit/page.h"
 
 class QComboBox;
 class QDialog;

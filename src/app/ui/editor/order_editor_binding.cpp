@@ -20,7 +20,7 @@
 #include "app/store/storage.h"
 #include "app/base/text.h"
 #include "app/ui/editor/lines_table.h"
-#include "app/ui/window/order_list.h"
+#include "app/ui/order_list/order_list.h"
 #include "app/ui/kit/date_field.h"
 #include "app/ui/kit/open_cell.h"
 

@@ -20,7 +20,7 @@
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/outside.h"
 #include "app/ui/kit/progress.h"
-#include "app/ui/window/error_hook.h"
+#include "app/ui/kit/error_hook.h"
 #include "app/ui/settings/settings_parts.h"
 
 namespace malvek::ui {

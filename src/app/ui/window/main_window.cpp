@@ -22,14 +22,15 @@
 #include "app/store/storage.h"
 #include "app/ui/booking/booking_page.h"
 #include "app/ui/settings/settings_dialog.h"
-#include "app/ui/window/error_hook.h"
+#include "app/ui/kit/error_hook.h"
 #include "app/ui/kit/progress.h"
 #include "app/ui/kit/screen_fit.h"
 #include "app/ui/clients/clients_page.h"
 #include "app/ui/stock/warehouse_page.h"
 #include "app/ui/editor/order_editor.h"
+#include "app/ui/import/run_import.h"
 #include "app/ui/window/notices.h"
-#include "app/ui/window/order_list.h"
+#include "app/ui/order_list/order_list.h"
 #include "app/ui/window/orders_page.h"
 #include "app/ui/reports/reports_page.h"
 #include "app/model/version.h"
@@ -128,6 +129,11 @@ Page* MainWindow::make_page(int index) {
     {
         auto* stock = new WarehousePage(storage_, settings_source());
         stock->owner_check = [this] { return require_owner(); };
+        // The store's settings, not the window's map: that one is not read again after an import
+        // saved its folder, and the next import must start in that folder.
+        stock->set_import([this](QWidget* parent, const QString& path, Asker& asker) {
+            return run_import(parent, storage_, storage_.settings(), path, &asker);
+        });
         return stock;
     }
     case PAGE_BOOKING:

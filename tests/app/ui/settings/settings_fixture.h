@@ -22,7 +22,7 @@
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/settings/settings_dialog.h"
-#include "app/ui/window/error_hook.h"
+#include "app/ui/kit/error_hook.h"
 #include "support/outside_fns.h"
 #include "support/storage_probe.h"
 
