@@ -89,7 +89,7 @@ void OrderEditor::_show_order(const Order& o) {
     _refresh();
 }
 
-QString OrderEditor::commit_cells() { return refusal_->commit({works, parts}); }
+QString OrderEditor::commit_cells() { return cell_refusal->commit({works, parts}); }
 
 Order& OrderEditor::_collect() {
     commit_cells();

@@ -94,7 +94,7 @@ MainWindow::MainWindow(Storage& storage, bool demo, QWidget* parent)
     connect(&editor(), &OrderEditor::notice, this,
             [this](const QString& text, int ms, bool must_read) { notice(text, ms, must_read); });
     connect(&editor(), &OrderEditor::title_changed, this, [this](const QString& title) { setWindowTitle(title); });
-    editor().owner_check = [this] { return require_owner(); };
+    editor().set_owner_check([this] { return require_owner(); });
     hand_outside();
     apply_access(storage_.owner_password_set());
     add_shortcuts();
@@ -274,8 +274,8 @@ void MainWindow::open_settings() {
     bool accepted = false;
     {
         SettingsDialog dialog(storage_, this, asker_.get(), demo_);
-        dialog.before_restore = [this] { autosave(); };
-        dialog.after_restore = [this] { restart_after_restore(); };
+        dialog.set_restore_hooks({.save_open_order = [this] { autosave(); },
+                                  .relaunch = [this] { restart_after_restore(); }});
         dialog.set_opener(opener_.get());
         accepted = dialogs_->run(dialog) == QDialog::Accepted;
     }
