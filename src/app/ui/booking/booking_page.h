@@ -2,7 +2,7 @@
 
 #include "app/booking/booking.h"
 #include "app/model/settings.h"
-#include "app/ui/window/page.h"
+#include "app/ui/kit/page.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -7,7 +7,7 @@
 
 #include "app/reports/reports.h"
 #include "app/model/settings.h"
-#include "app/ui/window/page.h"
+#include "app/ui/kit/page.h"
 
 #include <QFrame>
 

@@ -7,7 +7,7 @@
 
 #include "app/ui/kit/asker.h"
 #include "app/ui/reports/reports_page.h"
-#include "app/ui/window/error_hook.h"
+#include "app/ui/kit/error_hook.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -17,7 +17,7 @@
 #include "app/backup/daily_copy.h"
 #include "app/base/json.h"
 #include "app/store/storage.h"
-#include "app/ui/window/error_hook.h"
+#include "app/ui/kit/error_hook.h"
 #include "app/ui/window/first_run.h"
 #include "app/ui/window/startup.h"
 #include "support/damaged_db.h"

@@ -1,4 +1,4 @@
-#include "app/ui/window/page.h"
+#include "app/ui/kit/page.h"
 
 #include <QEvent>
 #include <QTimer>

@@ -20,7 +20,7 @@
 #include "app/base/json.h"
 #include "app/model/models.h"
 #include "app/store/storage.h"
-#include "app/ui/window/order_list.h"
+#include "app/ui/order_list/order_list.h"
 #include "support/app_look.h"
 #include "support/drawn_texts.h"
 #include "support/storage_probe.h"

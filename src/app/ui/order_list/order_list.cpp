@@ -1,4 +1,4 @@
-#include "app/ui/window/order_list.h"
+#include "app/ui/order_list/order_list.h"
 
 #include <algorithm>
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QApplication>
 #include <QDateTime>
 #include <QString>
 
@@ -77,14 +76,6 @@ using ErrorBox = std::function<void(const QString&, const QString&)>;
 void set_error_box(ErrorBox box);
 // Shows a critical box through that same box, for refusals that are no program error.
 void show_critical(const QString& title, const QString& text);
-
-// The application object: passes exceptions that escape event handlers and slots to the hook
-// instead of letting them end the program.
-class Application : public QApplication {
-public:
-    Application(int& argc, char** argv);
-    bool notify(QObject* receiver, QEvent* event) override;
-};
 
 // Runs `work`, passing any exception to the hook; true when it ran through.
 bool guarded(const std::function<void()>& work, const QString& where = QString());

@@ -9,7 +9,7 @@
 #include "app/backup/daily_copy.h"
 #include "app/base/errors.h"
 #include "app/store/storage.h"
-#include "app/ui/window/error_hook.h"
+#include "app/ui/kit/error_hook.h"
 #include "app/model/version.h"
 #include "support/damaged_db.h"
 #include "support/read_only.h"

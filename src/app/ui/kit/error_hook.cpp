@@ -1,9 +1,8 @@
-#include "app/ui/window/error_hook.h"
+#include "app/ui/kit/error_hook.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
-#include <QMetaEnum>
 
 #include <typeinfo>
 
@@ -302,23 +301,6 @@ bool guarded(const std::function<void()>& work, const QString& where) {
         return true;
     } catch (...) {
         if (!g_hook_on) throw;
-        hook(std::current_exception(), where);
-        return false;
-    }
-}
-
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
-
-bool Application::notify(QObject* receiver, QEvent* event) {
-    if (!g_hook_on) return QApplication::notify(receiver, event);
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (...) {
-        const char* cls = receiver ? receiver->metaObject()->className() : "?";
-        const char* type = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
-        QString where = QStringLiteral("while %1 handled event %2")
-                            .arg(QString::fromLatin1(cls), type ? QString::fromLatin1(type)
-                                                                 : QString::number(int(event->type())));
         hook(std::current_exception(), where);
         return false;
     }
