@@ -10,7 +10,7 @@
 
 #include "app/base/platform.h"
 #include "app/store/storage.h"
-#include "app/ui/window/order_list.h"
+#include "app/ui/order_list/order_list.h"
 #include "support/bigdb.h"
 #include "support/widget_bench.h"
 

@@ -4,7 +4,7 @@
 #include "app/model/legal_text.h"
 #include "app/model/models.h"
 #include "app/documents/order_xlsx.h"
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 #include "support/widget_bench.h"
 
 #include <QTemporaryDir>

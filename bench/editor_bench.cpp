@@ -18,7 +18,7 @@
 #include "app/ui/editor/lines_table.h"
 #include "app/ui/editor/order_editor.h"
 #include "app/ui/window/main_window.h"
-#include "app/ui/window/order_list.h"
+#include "app/ui/order_list/order_list.h"
 #include "support/bare.h"
 #include "support/bigdb.h"
 #include "support/stock_db.h"

@@ -17,7 +17,7 @@
 
 #include "app/store/storage.h"
 #include "app/ui/window/main_window.h"
-#include "app/ui/window/order_list.h"
+#include "app/ui/order_list/order_list.h"
 #include "support/bare.h"
 #include "support/bigdb.h"
 #include "support/stock_db.h"

@@ -64,21 +64,25 @@ void BM_RestoreTenYears(benchmark::State& state) {
         remove_safety_copies();
         YesAsker asker;
         SettingsDialog dialog(stock_store(), nullptr, &asker);
-        dialog.seams.open_file = [](QWidget*, const QString&, const QString&, const QString&) { return stock_big_db(); };
+        SettingsSeams seams = SettingsSeams::desktop();
+        seams.open_file = [](QWidget*, const QString&, const QString&, const QString&) { return stock_big_db(); };
+        dialog.set_seams(std::move(seams));
         QElapsedTimer clock;
         qint64 asked = -1, handed = -1, ended = -1;
         // The check has ended when the question comes; the putting back follows the answer.
         asker.asked = [&] { asked = clock.elapsed(); };
         StallWatch putting;
-        dialog.before_restore = [&] {
-            handed = clock.elapsed();
-            putting.start();
-        };
-        dialog.after_restore = [&] {
-            ended = clock.elapsed();
-            put_back_stalls.push_back(putting.longest());
-            putting.stop();
-        };
+        dialog.set_restore_hooks({.save_open_order =
+                                      [&] {
+                                          handed = clock.elapsed();
+                                          putting.start();
+                                      },
+                                  .relaunch =
+                                      [&] {
+                                          ended = clock.elapsed();
+                                          put_back_stalls.push_back(putting.longest());
+                                          putting.stop();
+                                      }});
         QPushButton* go = nullptr;
         for (QPushButton* b : dialog.findChildren<QPushButton*>())
             if (b->text() == QStringLiteral("ВОССТАНОВИТЬ ИЗ КОПИИ…")) go = b;

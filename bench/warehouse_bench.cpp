@@ -1,7 +1,7 @@
 // The stock page on the large workshop database with its stock (5,000 items, 500,000 journal
 // rows): a reload, one keystroke in the search, the card of an item with 2,000 movements and
 // the stock-list export, each beside the store's call it rests on.
-#include "app/stock/stock_list_xlsx.h"
+#include "app/documents/stock_list_xlsx.h"
 #include "app/store/storage.h"
 #include "app/ui/stock/warehouse_page.h"
 #include "support/bigdb.h"

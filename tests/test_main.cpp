@@ -1,8 +1,11 @@
-#include "app/backup/secret_rounds.h"
+#include "app/base/secret_rounds.h"
 #include "app/importer/read/reader_child.h"
-#include "app/ui/window/error_hook.h"
+#include "app/ui/window/application.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <clocale>
 
@@ -11,6 +14,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     malvek::ui::Application app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    // The error hook writes errors.log into the current folder when a test names none: a folder
+    // of the run's own, not wherever the tests were started.
+    const QTemporaryDir run_dir;
+    if (!run_dir.isValid() || !QDir::setCurrent(run_dir.path())) return 1;
     // The reader this build made, wherever the test runs from.
     malvek::set_reader_program(QStringLiteral(MALVEK_READER));
     // Password forms of few rounds: the tests check what a form does, not what it costs to guess;

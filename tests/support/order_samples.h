@@ -8,7 +8,7 @@
 #include "app/model/legal_text.h"
 #include "app/model/models.h"
 #include "app/base/money.h"
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 
 namespace samples {
 

@@ -353,7 +353,7 @@ CopiesToPutBack copies_to_put_back(const QString& db_path, const std::optional<Q
     return copies;
 }
 
-void _remove_leftovers(const QString& folder) {
+void remove_copy_leftovers(const QString& folder) {
     for (const QString& name : matching(folder, LEFTOVER)) QFile::remove(QDir(folder).filePath(name));
 }
 
@@ -378,7 +378,7 @@ BackupResult make_backup(const FileConnection& source, const QString& db_path, c
     const auto record = [&] {
         if (made_from) write_state(main_dir, {stem, *made_from, result.written});
     };
-    _remove_leftovers(main_dir);
+    remove_copy_leftovers(main_dir);
 
     bool main_made = false;
     result.main_failed = !attempt(result, main_copy, [&] {
@@ -401,7 +401,7 @@ BackupResult make_backup(const FileConnection& source, const QString& db_path, c
         if (main_made) record();
         return result;
     }
-    _remove_leftovers(second);
+    remove_copy_leftovers(second);
 
     if (crypto) {
         const QString target = QDir(second).filePath(stem + ENC_SUFFIX);

@@ -93,7 +93,7 @@ struct CopiesToPutBack {
 CopiesToPutBack copies_to_put_back(const QString& db_path, const std::optional<QString>& last_good = std::nullopt);
 // Deletes what killed copies left in the folder: their temporary files, which are whole
 // databases (a decrypted one among them) and are never copies themselves.
-void _remove_leftovers(const QString& folder);
+void remove_copy_leftovers(const QString& folder);
 
 // The day's copies: plain beside the database, and in the second folder when one is named
 // (encrypted while crypto is given), unless that folder is missing or lies on another disk than

@@ -2,7 +2,7 @@
 
 #include "app/base/money.h"
 #include "app/model/paths.h"
-#include "app/store/limits.h"
+#include "app/model/limits.h"
 #include "app/store/storage.h"
 
 namespace malvek::backup_detail {

@@ -5,7 +5,7 @@
 
 #include "app/backup/restore.h"
 #include "app/store/file_connection.h"
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 #include "app/store/storage_base.h"
 
 namespace malvek {

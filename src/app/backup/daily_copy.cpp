@@ -79,7 +79,8 @@ bool DailyCopy::wait() {
 
 bool DailyCopy::wait_answering() {
     if (!started()) return false;
-    // start()'s watcher was told before the wait's own, so finished() is out by the time it ends.
+    // start()'s watcher was told before the wait's own, so finished() is out by the time a wait
+    // that ran the event loop ends.
     const QFuture<void> copying = work_->copying;  // the object may go while the window answers
     malvek::wait_answering(copying);
     return true;

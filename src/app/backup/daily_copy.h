@@ -46,7 +46,9 @@ public:
     // Blocks until the copies are done; whether they were started (false at once when not). For
     // callers with nothing else to do, and for measuring what the copies cost.
     bool wait();
-    // The same, the caller's window answering meanwhile: finished() has been emitted once it returns.
+    // The same, the caller's window answering meanwhile (a box raised meanwhile included). When the
+    // copies were still under way at the call, finished() has been emitted once it returns; when
+    // they had already ended, finished() comes from the event loop as ever, perhaps after it.
     bool wait_answering();
     bool done() const;
     // Once done.

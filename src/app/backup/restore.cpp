@@ -49,7 +49,7 @@ const ProgramSchema& program_schema() {
         const Storage fresh(name);
         ProgramSchema out;
         Statement st = look.prepare("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'");
-        while (st.step()) out.columns[st.text(0)] = fresh._columns(st.text(0));
+        while (st.step()) out.columns[st.text(0)] = fresh.table_columns(st.text(0));
         out.objects = triggers_and_views(look);
         return out;
     }();
@@ -134,7 +134,7 @@ BackupCheck open_as_program(const FileConnection& candidate, bool in_memory, con
     }
     try {
         for (const auto& [table, wanted] : program_schema().columns) {
-            const std::vector<QString> have = s->_columns(table);
+            const std::vector<QString> have = s->table_columns(table);
             for (const QString& column : wanted)
                 if (std::find(have.begin(), have.end(), column) == have.end())
                     return {FOREIGN, QStringLiteral("no such column: %1.%2").arg(table, column)};

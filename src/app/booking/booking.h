@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/store/storage_base.h"
+// A booking of the calendar and the texts of its times.
 
 #include <QDate>
 #include <QString>
@@ -43,21 +43,5 @@ inline const std::vector<std::pair<QString, QString>> STATUS_TITLES = {
 QString hhmm(int minutes);
 // "H:MM", "HH.MM" with blanks around; anything else gives fallback.
 int parse_hhmm(const QString& text, int fallback);
-
-// Bookings in the appointments table.
-class BookingMixin : public virtual StorageBase {
-public:
-    long long save_appointment(Appointment& a);
-    void delete_appointment(long long appt_id);
-    std::optional<Appointment> get_appointment(long long appt_id) const;
-    std::vector<Appointment> appointments(const QDate& first, const QDate& last) const;
-    std::vector<Appointment> appointment_conflicts(const Appointment& a) const;
-    std::optional<Appointment> appointment_for_order(long long order_id) const;
-    // Whether the booking's work order (an order id other than 0) is still stored.
-    bool has_live_order(const Appointment& a) const;
-
-protected:
-    BookingMixin() = default;
-};
 
 }  // namespace malvek

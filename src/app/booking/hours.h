@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 
 #include <QString>
 #include <QStringList>

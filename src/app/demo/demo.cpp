@@ -404,14 +404,14 @@ void fill_demo_clients(Storage& st, const QDate& today, const QStringList& maste
 }
 
 bool demo_is_current(const Storage& st) {
-    return st._sec_get(QStringLiteral("_demo_v")) == QString::number(DEMO_VERSION);
+    return st.settings_row(QStringLiteral("_demo_v")) == QString::number(DEMO_VERSION);
 }
 
 void mark_demo_current(Storage& st) {
     Settings done;
     done[QStringLiteral("setup_done")] = Json(true);
     st.save_settings(done);
-    st._sec_set({{QStringLiteral("_demo_v"), QString::number(DEMO_VERSION)}});
+    st.write_settings_rows({{QStringLiteral("_demo_v"), QString::number(DEMO_VERSION)}});
 }
 
 void fill_demo(Storage& st, const QDate& today_in) {

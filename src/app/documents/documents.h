@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/base/json.h"
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 
 class QPageLayout;
 class QPagedPaintDevice;

@@ -9,7 +9,7 @@
 
 #include "app/base/decimal.h"
 #include "app/base/json.h"
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 #include "app/documents/xlsx.h"
 
 namespace malvek {

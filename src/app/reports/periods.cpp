@@ -3,9 +3,8 @@
 
 #include "app/base/errors.h"
 #include "app/base/text.h"
+#include "app/store/report_rows.h"
 #include "app/store/storage.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -34,9 +33,9 @@ int read_digits(QStringView s, qsizetype& pos, int min_count, int max_count) {
 // Dates the program wrote (dd.MM.yyyy) are read from the stored bytes directly, since the
 // period's orders are picked from every closed order's row; any other text goes the whole way
 // through parse_ru.
-std::optional<QDate> stored_closing_date(Statement& q, int col) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(q.handle(), col));
-    const int n = sqlite3_column_bytes(q.handle(), col);
+std::optional<QDate> stored_closing_date(std::string_view stored) {
+    const char* p = stored.data();
+    const auto n = stored.size();
     if (!p) return std::nullopt;
     const auto digit = [&](int i) { return p[i] >= '0' && p[i] <= '9'; };
     if (n == 10 && p[2] == '.' && p[5] == '.' && digit(0) && digit(1) && digit(3) && digit(4) && digit(6) &&
@@ -50,7 +49,7 @@ std::optional<QDate> stored_closing_date(Statement& q, int col) {
         if (!d.isValid()) return std::nullopt;
         return d;
     }
-    return parse_ru(QString::fromUtf8(p, n));
+    return parse_ru(QString::fromUtf8(p, qsizetype(n)));
 }
 
 QString ru_date(const QDate& d) {
@@ -98,12 +97,10 @@ std::optional<QDate> parse_ru(QStringView s) {
 std::vector<ClosedOrder> closed_orders(const Storage& st, const QDate& first, const QDate& last) {
     std::vector<std::pair<QDate, long long>> hits;
     {
-        Statement q = st.closed_order_rows();
-        while (q.step()) {
-            const std::optional<QDate> d = stored_closing_date(q, 1);
-            if (!d || *d < first || *d > last) continue;
-            hits.emplace_back(*d, q.int64(0));
-        }
+        ReportReader(st).closed_orders([&](const ClosedOrderRow& row) {
+            const std::optional<QDate> d = stored_closing_date(row.closed);
+            if (d && *d >= first && *d <= last) hits.emplace_back(*d, row.id);
+        });
     }
     std::vector<ClosedOrder> out;
     out.reserve(hits.size());

@@ -7,12 +7,11 @@
 #include "app/base/json_scan.h"
 #include "app/base/money.h"
 #include "app/base/text.h"
+#include "app/store/report_rows.h"
 #include "app/store/storage.h"
 
 #include <QByteArray>
 #include <QHash>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -27,11 +26,6 @@ namespace {
 
 constexpr int COST_SCAN_ROWS = 20000;
 
-
-std::string_view column_bytes(Statement& q, int col) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(q.handle(), col));
-    return p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(q.handle(), col))) : std::string_view();
-}
 
 // A text member as stored: its bytes when it has no escapes, else its decoded text.
 struct Text {
@@ -244,12 +238,10 @@ Decimal rounded(const Sum& s) {
     return money(s.value());
 }
 
-// The write-offs of one order through the store's write_off_reader.
-Decimal parts_cost(Statement& q, long long order_id) {
+// The write-offs of one order.
+Decimal parts_cost(ReportReader& reader, long long order_id) {
     Sum total;
-    q.bind(1, order_id);
-    while (q.step()) add_cost(total, q.int64(0), column_bytes(q, 1));
-    q.reset();
+    reader.write_offs(order_id, [&total](const WriteOffRow& row) { add_cost(total, row.qty_milli, row.cost); });
     return rounded(total);
 }
 
@@ -288,7 +280,7 @@ struct FactsReader::State {
     QHash<QByteArray, int> by_raw;
     QHash<QString, int> by_text;
     struct Performer {
-        int text = 0;            // the performer shown (NO_MASTER for none)
+        int text = 0;            // the performer shown: the mechanic's name now, NO_MASTER for none
         const PayRule* rule = nullptr;  // by the trimmed name
     };
     // By text, as the raw master or the raw work name of a line; filled when first met.
@@ -296,11 +288,12 @@ struct FactsReader::State {
     std::vector<signed char> blank;  // -1 not yet known
 
     ScannedOrder scanned;
-    std::optional<Statement> data_q, cost_q;
+    std::optional<ReportReader> reader;
 
     State(const Storage& s, const QDate& a, const QDate& b, int n) : st(s), first(a), last(b), lookups(n) { start(); }
 
     void start() {
+        reader.emplace(st);
         stamp = reports_stamp(st);
         facts = std::make_shared<ReportFacts>();
         facts->period = {first, last};
@@ -321,20 +314,16 @@ struct FactsReader::State {
         scan_costs = int(hits.size()) > lookups;
         cost_after = 0;
         cost_last = 0;
-        if (scan_costs) cost_last = st.last_movement_id();
-        data_q.emplace(st.order_document_reader());
-        cost_q.emplace(st.write_off_reader());
+        if (scan_costs) cost_last = reader->last_movement_id();
     }
 
     // The closing dates from the list's own index, in the order the reports count them; the
     // number column is the order's number as last written, checked against the stored text later.
     void find_hits() {
-        Statement q = st.closed_order_rows();
-        while (q.step()) {
-            const std::optional<QDate> d = stored_closing_date(q, 1);
-            if (!d || *d < first || *d > last) continue;
-            hits.push_back({*d, q.int64(2), q.int64(0)});
-        }
+        reader->closed_orders([this](const ClosedOrderRow& row) {
+            const std::optional<QDate> d = stored_closing_date(row.closed);
+            if (d && *d >= first && *d <= last) hits.push_back({*d, row.number, row.id});
+        });
         std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
             if (a.date != b.date) return a.date < b.date;
             return a.number < b.number;
@@ -366,7 +355,10 @@ struct FactsReader::State {
             return *performers[size_t(raw_master)];
         const QString who = trim(facts->texts[size_t(raw_master)]);
         const auto r = rules.find(who);
-        const Performer p{intern(who.isEmpty() ? NO_MASTER : who), r == rules.end() ? nullptr : &r->second};
+        // A mechanic's work counts under the name he bears now, whichever of his names it was
+        // written under; a name no mechanic bore stays as written.
+        const QString shown = who.isEmpty() ? NO_MASTER : r == rules.end() ? who : r->second.master->name;
+        const Performer p{intern(shown), r == rules.end() ? nullptr : &r->second};
         if (performers.size() <= size_t(raw_master)) performers.resize(facts->texts.size());
         performers[size_t(raw_master)] = p;
         return p;
@@ -390,13 +382,10 @@ struct FactsReader::State {
         c.date = h.date;
         c.id = h.id;
         const size_t works_before = facts->works.size();
-        data_q->bind(1, h.id);
         bool done = false;
-        if (data_q->step()) {
-            const std::string_view text = column_bytes(*data_q, 0);
+        reader->order_document(h.id, [&](std::string_view text) {
             done = OrderScanner(text).document(scanned) && from_scan(c);
-        }
-        data_q->reset();
+        });
         if (!done) {
             facts->works.resize(works_before);
             from_order(c, st.load_order(h.id));
@@ -506,20 +495,16 @@ struct FactsReader::State {
         c.master_pay = keep(pay);
     }
 
-    Decimal parts_cost_of(long long order_id) { return parts_cost(*cost_q, order_id); }
+    Decimal parts_cost_of(long long order_id) { return parts_cost(*reader, order_id); }
 
     // One slice of the journal's write-offs, for the orders read.
     void scan_cost_rows() {
-        Statement q = st.journal_slice_reader();
-        q.bind_all(cost_after, COST_SCAN_ROWS);
-        int rows = 0;
-        while (q.step()) {
-            ++rows;
-            cost_after = q.int64(0);
-            if (q.is_null(1) || column_bytes(q, 4) != "out") continue;
-            const auto it = by_id.find(q.int64(1));
-            if (it != by_id.end()) add_cost(costs[size_t(it->second)], q.int64(2), column_bytes(q, 3));
-        }
+        const int rows = reader->journal_slice(cost_after, COST_SCAN_ROWS, [this](const JournalCostRow& row) {
+            cost_after = row.id;
+            if (!row.order_id || row.type != "out") return;
+            const auto it = by_id.find(*row.order_id);
+            if (it != by_id.end()) add_cost(costs[size_t(it->second)], row.qty_milli, row.cost);
+        });
         if (rows < COST_SCAN_ROWS) cost_after = cost_last;
     }
 
@@ -535,8 +520,7 @@ struct FactsReader::State {
         order_by_number();
         by_raw.clear();
         by_text.clear();
-        data_q.reset();
-        cost_q.reset();
+        reader.reset();
         finished = true;
     }
 
@@ -622,8 +606,8 @@ int FactsReader::done() const {
 std::shared_ptr<const ReportFacts> FactsReader::result() const { return s_->finished ? s_->facts : nullptr; }
 
 Decimal order_parts_cost(const Storage& st, long long order_id) {
-    Statement q = st.write_off_reader();
-    return parts_cost(q, order_id);
+    ReportReader reader(st);
+    return parts_cost(reader, order_id);
 }
 
 std::shared_ptr<const ReportFacts> read_facts(const Storage& st, const QDate& first, const QDate& last) {

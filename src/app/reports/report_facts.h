@@ -36,7 +36,7 @@ struct ReportFacts {
     struct Work {
         int order = 0;   // closed[order]
         int name = 0;    // texts[name]: the line's name as stored
-        int master = 0;  // texts[master]: the performer, NO_MASTER for none
+        int master = 0;  // texts[master]: the performer by the name he bears now, NO_MASTER for none
         Num hours;       // norm hours times quantity
         Num sum;         // the line's total
     };

@@ -16,12 +16,12 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace malvek {
 
-class Statement;
 class Storage;
 struct ReportFacts;
 
@@ -71,8 +71,8 @@ ReportPeriod preset(const QString& name, std::optional<QDate> today = std::nullo
 // A closing date as stored, day.month.year (one or two digits for day and month, four for the
 // year, white space around allowed); anything else, an impossible day included, gives none.
 std::optional<QDate> parse_ru(QStringView s);
-// The closing date in column `col` of the statement's current row, as parse_ru reads it.
-std::optional<QDate> stored_closing_date(Statement& q, int col);
+// A closing date as the store holds it (its UTF-8 bytes; no data for none), as parse_ru reads it.
+std::optional<QDate> stored_closing_date(std::string_view stored);
 
 struct ClosedOrder {
     QDate date;

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 
 namespace malvek {
 

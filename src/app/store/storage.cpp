@@ -188,11 +188,11 @@ Storage::Storage(const QString& file, const Progress& progress) {
     open_connection(file.isEmpty() ? QDir(data_dir()).filePath(QStringLiteral("data.db")) : file);
     register_search_functions(db);  // the order list's search (order_search.h)
     refuse_foreign(db);
-    _check_writable();
-    _init(progress);
+    check_writable();
+    init(progress);
 }
 
-void Storage::_check_writable() {
+void Storage::check_writable() {
     // A store that cannot be written would lose the first order typed into it: find it now,
     // by a write that is rolled back (it needs the journal beside the file, as every save does).
     const auto refuse = [&] { throw UnwritableData(unwritable_database_text(path)); };
@@ -208,7 +208,7 @@ void Storage::_check_writable() {
     rollback();
 }
 
-void Storage::_init(const Progress& progress) {
+void Storage::init(const Progress& progress) {
     // One transaction for the schema and every upgrade step: a kill at any moment leaves the
     // file as it was or fully upgraded. (Building the part-line index and merging clients below
     // commit what is done by then; each step before them is found again and finished.)
@@ -217,7 +217,7 @@ void Storage::_init(const Progress& progress) {
     // version's file gets it here.
     if (file_mark(db) != FILE_MARK) exec_script(("PRAGMA application_id = " + std::to_string(FILE_MARK)).c_str());
     exec_script(SCHEMA);
-    const std::vector<QString> order_columns = _columns(QStringLiteral("orders"));
+    const std::vector<QString> order_columns = table_columns(QStringLiteral("orders"));
     if (!has(order_columns, "status"))
         exec_script("ALTER TABLE orders ADD COLUMN status TEXT NOT NULL DEFAULT 'open'");
     // Looked for on its own: earlier versions committed the two columns apart, so a file can
@@ -229,8 +229,8 @@ void Storage::_init(const Progress& progress) {
     exec_script(
         "CREATE INDEX IF NOT EXISTS orders_list ON orders"
         "(status, id, number, date, client, phone, car, plate, total, closed)");
-    _unique_numbers();
-    if (!has(_columns(QStringLiteral("movements")), "batch")) {
+    unique_numbers();
+    if (!has(table_columns(QStringLiteral("movements")), "batch")) {
         exec_script("ALTER TABLE movements ADD COLUMN batch TEXT NOT NULL DEFAULT ''");
     }
     if (progress) {
@@ -248,12 +248,12 @@ void Storage::_init(const Progress& progress) {
     replace_old_update_trigger();
     StoredOrders stored(*this);
     _init_crm(progress, &stored);
-    _init_stock(&stored);
-    _update_catalog();
+    init_stock(&stored);
+    update_catalog();
     commit();
 }
 
-void Storage::_unique_numbers() {
+void Storage::unique_numbers() {
     // No two orders share a number. A file of an earlier version that gave one number twice opens as
     // it is, each order keeping the number printed on it: the store refuses every new repeat itself,
     // and the index comes at the first opening after the repeats are gone.
@@ -269,7 +269,7 @@ void Storage::_unique_numbers() {
     if (!repeated) exec_script("CREATE UNIQUE INDEX orders_number ON orders(number)");
 }
 
-std::vector<QString> Storage::_columns(const QString& table) const {
+std::vector<QString> Storage::table_columns(const QString& table) const {
     Statement st = prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
     st.bind_all(table);
     std::vector<QString> out;

@@ -2,15 +2,15 @@
 
 // The one store object over the workshop's database file. Its operations live in separate
 // source files by subject: storage.cpp (opening, schema, folders), storage_settings.cpp,
-// storage_orders.cpp, storage_archive.cpp (listing), storage_catalog.cpp, storage_stock*.cpp,
-// booking.cpp, crm.cpp.
+// storage_orders.cpp, storage_archive.cpp (listing), storage_catalog.cpp, stock_*.cpp (the stock
+// ledger), booking_rows.cpp, owner.cpp, crm*.cpp, report_rows.cpp (the reports' readings).
 
-#include "app/booking/booking.h"
+#include "app/store/booking_rows.h"
 #include "app/store/crm.h"
 #include "app/base/decimal.h"
 #include "app/model/models.h"
-#include "app/backup/security.h"
-#include "app/store/settings.h"
+#include "app/store/owner.h"
+#include "app/model/settings.h"
 #include "app/stock/stock.h"
 #include "app/store/file_connection.h"
 #include "app/store/storage_base.h"
@@ -215,18 +215,7 @@ public:
     std::vector<OrderRow> order_rows(const std::vector<long long>& ids) const;
     long long count_orders(const QString& status) const;
 
-    // ---- the reports' readings (storage_reads.cpp) ----
-    // Rows (id, closed, number) of every closed order, in the store's order.
-    Statement closed_order_rows() const;
-    // An order's stored document: bind the id at 1; one row (data).
-    Statement order_document_reader() const;
-    // An order's write-off rows: bind the order's id at 1; rows (qty_milli, cost).
-    Statement write_off_reader() const;
-    // A slice of the journal: bind the last id read at 1 and the rows at 2; rows (id, order_id,
-    // qty_milli, cost, type) in ascending id.
-    Statement journal_slice_reader() const;
-    // The journal's highest row id, 0 for an empty one.
-    long long last_movement_id() const;
+    // ---- the reports' readings: report_rows.h ----
     // One read transaction over several readings, unless one is already open: every look-up
     // would otherwise take and drop the file's lock. Kept short, so that writes never wait.
     class Reading {
@@ -241,8 +230,8 @@ public:
         bool began_;
     };
 
-    // ======== stock ledger ========
-    // storage_stock*.cpp; the records are in stock.h.
+    // ======== stock ledger (stock_*.cpp) ========
+    // The records and their arithmetic are in stock/stock.h.
     // Item cards.
     long long save_item(Item& item);  // a new card's id is set on the record
     std::optional<Item> get_item(long long item_id) const;
@@ -270,11 +259,8 @@ public:
     std::vector<WarehouseRow> stock_rows(const std::vector<long long>& item_ids) const;
     // Every card, archived ones too, as the store lists them.
     std::vector<ItemName> item_names() const;
-    // Shortages and the write-off of a closed order.
+    // Shortages of a closed order.
     std::vector<Shortage> shortages(const Order& order) const;
-    WriteOffPlan _prepare_write_off(const Order& order) const;  // before the closing transaction
-    void _write_off(const WriteOffPlan& plan, long long order_id);  // inside it
-    void _remove_write_off(long long order_id);                    // inside reopen/delete
     // Receipts and imported documents.
     void receipt(const std::vector<ReceiptLine>& lines, const QString& doc, const QString& comment,
                  const Decimal& markup_percent);
@@ -286,52 +272,51 @@ public:
     PostingResult post_import(const std::vector<PostingRow>& rows, const QString& doc, const QString& comment,
                               const Decimal& markup);
 
-    // The journal's indexes; run by the schema steps, which may pass their reading of the orders.
-    void _init_stock(StoredOrders* stored = nullptr);
-    // Makes the part-line index and its triggers when the file lacks them (a file of an earlier
-    // version, or one restored into the open connection); checked once per schema change.
-    void _ensure_part_lines(StoredOrders* stored = nullptr) const;
-    mutable long long part_lines_schema_ = -1;
-
-private:
-    void replace_old_update_trigger() const;
-    void fill_part_lines(StoredOrders& stored) const;
-    stock_detail::StockCaches& _stock_caches() const;
-    // The caches with the cards for matching read, and their indexes made.
-    stock_detail::StockCaches& _match_cards() const;
-    // The caches with the open orders' stock lines brought up to date.
-    stock_detail::StockCaches& _open_order_lines() const;
-    mutable std::shared_ptr<stock_detail::StockCaches> stock_caches_;
-
-public:
-    // ======== end of stock ledger ========
-
-    // The owner rows (_sec_get, _sec_set) and owner security come from OwnerMixin.
+    // The owner rows (settings_row, write_settings_rows) and owner security come from OwnerMixin.
 
     // Column names of a table, in order.
-    std::vector<QString> _columns(const QString& table) const;
+    std::vector<QString> table_columns(const QString& table) const;
 
-
-private:
-    // The write itself, inside the caller's transaction; links the client and car.
-    void _write_order(Order& order);
-    // The write of an existing order's row, prepared once: every save runs it.
-    std::optional<Statement> update_order_;
-    // UnwritableData when nothing could be saved into the open file.
-    void _check_writable();
-    void _init(const Progress& progress);
-    // The unique index of order numbers, where the file holds no number twice.
-    void _unique_numbers();
-
-public:
     // ---- works catalogue ----
-    // Seeds a new catalogue and adds the shipped catalogue's new works by its version; no commit.
-    void _update_catalog();
     // Ordered by group, then name, by the bytes of their text; stored hours that are no
     // setting_number read as 0.
     std::vector<CatalogEntry> catalog() const;
     // Replaces the whole catalogue in one transaction; items without a name are dropped.
     void replace_catalog(const std::vector<CatalogItem>& items);
+
+private:
+    // The write-off of a closed order: gathered before the closing transaction, written inside
+    // it, taken back inside a reopening or a deletion.
+    WriteOffPlan prepare_write_off(const Order& order) const;
+    void write_off(const WriteOffPlan& plan, long long order_id);
+    void remove_write_off(long long order_id);
+    // The journal's indexes; run by the schema steps, which may pass their reading of the orders.
+    void init_stock(StoredOrders* stored = nullptr);
+    // Makes the part-line index and its triggers when the file lacks them (a file of an earlier
+    // version, or one restored into the open connection); checked once per schema change.
+    void ensure_part_lines(StoredOrders* stored = nullptr) const;
+    void replace_old_update_trigger() const;
+    void fill_part_lines(StoredOrders& stored) const;
+    stock_detail::StockCaches& stock_caches() const;
+    // The caches with the cards for matching read, and their indexes made.
+    stock_detail::StockCaches& match_cards() const;
+    // The caches with the open orders' stock lines brought up to date.
+    stock_detail::StockCaches& open_order_lines() const;
+
+    // The write itself, inside the caller's transaction; links the client and car.
+    void write_order(Order& order);
+    // UnwritableData when nothing could be saved into the open file.
+    void check_writable();
+    void init(const Progress& progress);
+    // The unique index of order numbers, where the file holds no number twice.
+    void unique_numbers();
+    // Seeds a new catalogue and adds the shipped catalogue's new works by its version; no commit.
+    void update_catalog();
+
+    mutable long long part_lines_schema_ = -1;
+    mutable std::shared_ptr<stock_detail::StockCaches> stock_caches_;
+    // The write of an existing order's row, prepared once: every save runs it.
+    std::optional<Statement> update_order_;
 };
 
 }  // namespace malvek

@@ -149,6 +149,7 @@ class BookingMixin;
 class CrmMixin;
 class OwnerMixin;
 class ClientListReader;
+class ReportReader;
 class Storage;
 class StoredOrders;
 struct StorageProbe;
@@ -189,6 +190,7 @@ private:
     friend class Storage;
     friend class StoredOrders;     // the store's readers of its own rows
     friend class ClientListReader;
+    friend class ReportReader;     // the reports' rows
     friend struct StorageProbe;  // the tests' raw look at the file (tests/support)
 
     Statement prepare(std::string_view sql) const { return Statement(db, sql); }

@@ -8,15 +8,15 @@
 
 namespace malvek {
 
-void Storage::_update_catalog() {
+void Storage::update_catalog() {
     long long applied = 0;
-    if (const auto stored = _sec_get(QStringLiteral("catalog_version"))) {
+    if (const auto stored = settings_row(QStringLiteral("catalog_version"))) {
         const auto v = int_of_text(*stored);
         if (!v) throw Error(QStringLiteral("Версия каталога работ не число: %1").arg(*stored));
         applied = *v;
     }
     if (applied >= CATALOG_VERSION) return;
-    if (applied == 0 && _sec_get(QStringLiteral("catalog_seeded"))) applied = 1;
+    if (applied == 0 && settings_row(QStringLiteral("catalog_seeded"))) applied = 1;
 
     struct Found {
         long long id;

@@ -4,7 +4,7 @@
 #include "app/base/json.h"
 #include "app/model/paths.h"
 #include "app/base/text.h"
-#include "app/store/limits.h"
+#include "app/model/limits.h"
 
 #include <QDateTime>
 
@@ -97,7 +97,7 @@ long long Storage::peek_next_number() const {
     return next;
 }
 
-void Storage::_write_order(Order& order) {
+void Storage::write_order(Order& order) {
     _check_order_bounds(order);
     if (const QString taken = number_taken(order.number, order.db_id); !taken.isEmpty()) {
         // An earlier version could give one number twice: such an order keeps the number it has.
@@ -138,7 +138,7 @@ long long Storage::save_order(Order& order) {
     const std::optional<long long> before = order.db_id;
     try {
         WriteScope scope(db);
-        _write_order(order);
+        write_order(order);
         scope.commit();
     } catch (...) {
         order.db_id = before;
@@ -158,7 +158,7 @@ void Storage::save_arrival(Order& order, Appointment& appt) {
     const Appointment appt_before = appt;
     try {
         WriteScope scope(db);
-        _write_order(order);
+        write_order(order);
         appt.order_id = order.db_id;
         appt.status = QStringLiteral("arrived");
         save_appointment(appt);
@@ -173,14 +173,14 @@ void Storage::save_arrival(Order& order, Appointment& appt) {
 std::vector<Shortage> Storage::close_order(Order& order, const QString& closed_date) {
     std::vector<Shortage> lacking = shortages(order);
     if (!lacking.empty()) return lacking;
-    const WriteOffPlan plan = _prepare_write_off(order);
+    const WriteOffPlan plan = prepare_write_off(order);
     const std::optional<long long> before = order.db_id;
     try {
         WriteScope scope(db);
         order.status = QStringLiteral("closed");
         order.closed = closed_date;
-        _write_order(order);
-        _write_off(plan, *order.db_id);
+        write_order(order);
+        write_off(plan, *order.db_id);
         scope.commit();
     } catch (...) {
         order.status = QStringLiteral("open");
@@ -197,10 +197,10 @@ void Storage::reopen_order(Order& order) {
     const QString closed = order.closed;
     try {
         WriteScope scope(db);
-        if (order.db_id) _remove_write_off(*order.db_id);
+        if (order.db_id) remove_write_off(*order.db_id);
         order.status = QStringLiteral("open");
         order.closed = QString();
-        _write_order(order);
+        write_order(order);
         scope.commit();
     } catch (...) {
         order.status = status;
@@ -261,7 +261,7 @@ Order Storage::load_order(long long db_id) const {
 
 void Storage::delete_order(long long db_id) {
     WriteScope scope(db);
-    _remove_write_off(db_id);
+    remove_write_off(db_id);
     exec("DELETE FROM orders WHERE id=?", db_id);
     scope.commit();
 }

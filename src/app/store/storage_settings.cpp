@@ -5,7 +5,7 @@
 #include "app/base/text.h"
 #include "app/base/whole_file.h"
 #include "app/store/file_connection.h"
-#include "app/store/limits.h"
+#include "app/model/limits.h"
 #include "app/store/second_folder.h"
 
 #include <QDir>

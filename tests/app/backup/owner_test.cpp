@@ -23,7 +23,7 @@ protected:
 
     std::map<QString, std::optional<QString>> rows(const Storage& s) const {
         std::map<QString, std::optional<QString>> out;
-        for (const QString& k : ROWS) out[k] = s._sec_get(k);
+        for (const QString& k : ROWS) out[k] = s.settings_row(k);
         return out;
     }
 
@@ -44,7 +44,7 @@ TEST_F(Owner, WithoutPasswordEverythingIsClosed) {
     EXPECT_FALSE(s.check_owner(QString()));
     EXPECT_FALSE(s.check_owner("anything"));
     // An empty row counts as no password.
-    s._sec_set({{"_owner", QString("")}});
+    s.write_settings_rows({{"_owner", QString("")}});
     EXPECT_FALSE(s.owner_password_set());
 }
 
@@ -54,7 +54,7 @@ TEST_F(Owner, PasswordAndRecoveryCode) {
     const QString code = s.set_owner_password(pw);
     for (const auto& [key, value] : rows(s)) EXPECT_TRUE(value && !value->isEmpty()) << key.toStdString();
     EXPECT_TRUE(s.owner_password_set());
-    EXPECT_FALSE(s._sec_get("_owner")->contains(pw));
+    EXPECT_FALSE(s.settings_row("_owner")->contains(pw));
 
     QString spaced = code.toLower();
     spaced.replace('-', ' ');
@@ -70,7 +70,7 @@ TEST_F(Owner, PasswordAndRecoveryCode) {
     EXPECT_EQ(crypto->first.size(), 32);
     EXPECT_EQ(crypto->second.size(), HEADER_LEN);
     EXPECT_EQ(unwrap_key(crypto->second, pw), crypto->first);
-    EXPECT_EQ(*s._sec_get("_bk"), QString::fromLatin1(crypto->first.toHex()));
+    EXPECT_EQ(*s.settings_row("_bk"), QString::fromLatin1(crypto->first.toHex()));
 }
 
 TEST_F(Owner, ChangeKeepsTheKeyRemoveDropsIt) {
@@ -134,14 +134,14 @@ TEST_F(Owner, RestoreIntoTheLiveStore) {
     Statement held = raw(s).prepare("SELECT key FROM settings");
     ASSERT_TRUE(held.step());
     restore(s, made.written[1], "пароль");
-    EXPECT_EQ(s._sec_get("marker"), QStringLiteral("\"в копии\""));
+    EXPECT_EQ(s.settings_row("marker"), QStringLiteral("\"в копии\""));
     EXPECT_TRUE(s.check_owner("пароль"));
     held.reset();
     EXPECT_TRUE(held.step());
 
     // Reopened from disk, the file holds the restored content.
     Storage again(tmp.filePath("data.db"));
-    EXPECT_EQ(again._sec_get("marker"), QStringLiteral("\"в копии\""));
+    EXPECT_EQ(again.settings_row("marker"), QStringLiteral("\"в копии\""));
     EXPECT_TRUE(again.owner_password_set());
 }
 

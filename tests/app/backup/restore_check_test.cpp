@@ -6,7 +6,7 @@
 #include "app/backup/backup.h"
 #include "app/backup/restore.h"
 #include "app/base/money.h"
-#include "app/store/limits.h"
+#include "app/model/limits.h"
 #include "app/store/storage.h"
 #include "support/old_database.h"
 #include "support/storage_probe.h"

@@ -1,5 +1,5 @@
 #include "app/backup/security.h"
-#include "app/backup/secret_rounds.h"
+#include "app/base/secret_rounds.h"
 
 #include <QDir>
 #include <QFile>

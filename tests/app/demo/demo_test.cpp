@@ -110,9 +110,9 @@ TEST(Demo, VersionMark) {
     EXPECT_FALSE(demo_is_current(s));
     mark_demo_current(s);
     EXPECT_TRUE(demo_is_current(s));
-    EXPECT_EQ(s._sec_get("_demo_v"), QString::number(DEMO_VERSION));
+    EXPECT_EQ(s.settings_row("_demo_v"), QString::number(DEMO_VERSION));
     EXPECT_FALSE(s.needs_setup());
-    s._sec_set({{"_demo_v", QString::number(DEMO_VERSION - 1)}});
+    s.write_settings_rows({{"_demo_v", QString::number(DEMO_VERSION - 1)}});
     EXPECT_FALSE(demo_is_current(s));
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/model/paths.h"
 #include "app/model/version.h"
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -205,14 +205,22 @@ TEST_F(OutputReportTest, ARenamedMechanicKeepsThePayOfHisClosedWork) {
     closed(order(2, {work("Сход-развал", "Иванов П. С.", "1", "1", "1000")}), "11.03.2025");
     {
         const auto [output, by_day] = reports();
-        ASSERT_EQ(output.rows.size(), 3u);
-        // Each name keeps its row; both are paid by his rule.
-        EXPECT_EQ(output.rows[0].master, "Иванов Пётр Сергеевич");
+        // One row for the mechanic, under the name he bears now, his rule paying all of it; the
+        // works list shows that name on every line of his.
+        ASSERT_EQ(output.rows.size(), 2u);
+        EXPECT_EQ(output.rows[0].master, "Иванов П. С.");
         EXPECT_EQ(output.rows[0].pay_text, "10 % от работ");
-        EXPECT_EQ(text(output.rows[0].pay), "300.00");
-        EXPECT_EQ(output.rows[1].master, "Иванов П. С.");
-        EXPECT_EQ(text(output.rows[1].pay), "100.00");
+        EXPECT_EQ(text(output.rows[0].works_sum), "4000.00");
+        EXPECT_EQ(text(output.rows[0].hours), "3");
+        EXPECT_EQ(output.rows[0].lines, 2);
+        EXPECT_EQ(output.rows[0].orders.size(), 2u);
+        EXPECT_EQ(text(output.rows[0].pay), "400.00");
+        EXPECT_EQ(output.rows[1].master, "Петров");
         EXPECT_EQ(text(output.pay), "526.00");
+        ASSERT_EQ(output.details.size(), 3u);
+        EXPECT_EQ(output.details[0].master, "Иванов П. С.");
+        EXPECT_EQ(output.details[0].work, "Замена ремня ГРМ");
+        EXPECT_EQ(output.details[2].master, "Иванов П. С.");
         EXPECT_EQ(text(by_day.rows[0].master_pay), text(sales_before.total.master_pay));
         EXPECT_EQ(text(by_day.rows[0].earned()), text(sales_before.total.earned()));
         EXPECT_EQ(text(by_day.total.master_pay), "526.00");
@@ -225,10 +233,27 @@ TEST_F(OutputReportTest, ARenamedMechanicKeepsThePayOfHisClosedWork) {
     team.erase(team.begin());
     s().replace_masters(team);
     const auto [output, by_day] = reports();
+    ASSERT_EQ(output.rows.size(), 2u);
+    EXPECT_EQ(output.rows[0].master, "Иванов П.");
     EXPECT_EQ(output.rows[0].pay_text, "20 % от работ");
-    EXPECT_EQ(text(output.rows[0].pay), "600.00");
-    EXPECT_EQ(text(output.rows[1].pay), "200.00");
+    EXPECT_EQ(text(output.rows[0].pay), "800.00");
     EXPECT_EQ(text(by_day.total.master_pay), "926.00");
+}
+
+// Lines under a name no mechanic bears or bore stay a row of their own under that name, beside
+// the row of the mechanic whose former name is different.
+TEST_F(OutputReportTest, AnUnknownNameKeepsItsOwnRowBesideARenamedMechanic) {
+    mechanic("Сидоров", PAY_HOUR, "100");
+    closed(order(1, {work("А", "Сидоров", "1", "1", "300"), work("Б", "Сидорович", "1", "1", "200")}),
+           "10.03.2025");
+    team[0].name = QStringLiteral("Сидоров А.");
+    s().replace_masters(team);
+    const OutputReport r = workshop_output(s(), day(2025, 3, 1), day(2025, 3, 31));
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[0].master, "Сидоров А.");
+    EXPECT_EQ(text(r.rows[0].pay), "100.00");
+    EXPECT_EQ(r.rows[1].master, "Сидорович");
+    EXPECT_EQ(r.rows[1].pay_text, "");
 }
 
 using SalesReportTest = ReportStore;

@@ -214,7 +214,7 @@ TEST_F(MasterNames, AnOlderFileKeepsThePayOfARenamedMechanic) {
     EXPECT_EQ(store->master_names(), QStringList{QStringLiteral("Иванов П. С.")});
     const OutputReport r = workshop_output(*store, QDate(2025, 3, 1), QDate(2025, 3, 31));
     ASSERT_EQ(r.rows.size(), 1u);
-    EXPECT_EQ(r.rows[0].master, QStringLiteral("Иванов Пётр Сергеевич"));
+    EXPECT_EQ(r.rows[0].master, QStringLiteral("Иванов П. С."));  // his work, under the name he bears now
     EXPECT_EQ(r.rows[0].pay_text, QStringLiteral("10 % от работ"));
     EXPECT_EQ(r.pay.to_string(), QStringLiteral("300.00"));
     EXPECT_EQ(sales(*store, QDate(2025, 3, 1), QDate(2025, 3, 31)).total.master_pay.to_string(),

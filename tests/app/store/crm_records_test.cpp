@@ -73,7 +73,7 @@ void raw_exec(const QString& path, const char* sql) {
 }  // namespace
 
 TEST_F(CrmRecords, NewDatabaseHasVersionRowAndClientIndexes) {
-    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("4"));
+    EXPECT_EQ(store->settings_row(QStringLiteral("_crm")), QStringLiteral("4"));
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND name IN "
                     "('clients_phone', 'cars_plate', 'orders_client', 'cars_client')"),
               4);
@@ -387,7 +387,7 @@ TEST_F(CrmRecords, LinkedDatabaseBeforeVersionTwoGetsOnlyTheMerge) {
     EXPECT_TRUE(store->client(a));
     EXPECT_FALSE(store->client(b));
     EXPECT_EQ(store->client(a)->phone_norm, QStringLiteral("9000000011"));
-    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("4"));
+    EXPECT_EQ(store->settings_row(QStringLiteral("_crm")), QStringLiteral("4"));
     // At version 2 no merge runs.
     const long long c = client("иван");
     store.reset();

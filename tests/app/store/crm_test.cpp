@@ -529,7 +529,7 @@ TEST_F(CrmTest, AnOlderFileGathersFormerKeysFromItsOrders) {
     raw(*store).commit();
     store.reset();
     open();
-    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("4"));
+    EXPECT_EQ(store->settings_row(QStringLiteral("_crm")), QStringLiteral("4"));
     EXPECT_EQ(store->_client_by_phone(QStringLiteral("9000003022"))->id, c.semenov);
     EXPECT_EQ(store->_client_by_name(QStringLiteral("Гусев Андрей"), QString())->id, c.semenov);
     EXPECT_EQ(store->_client_by_phone(QStringLiteral("9000007066"))->id, petrov);
@@ -582,7 +582,7 @@ TEST_F(CrmTest, OlderDatabaseIsLinkedOldestFirstThenSameNamesMerged) {
     const CarRecord k = car(*order_car(3));
     EXPECT_EQ(k.model, QStringLiteral("Веста"));
     EXPECT_EQ(k.mileage, QStringLiteral("2000"));
-    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("4"));
+    EXPECT_EQ(store->settings_row(QStringLiteral("_crm")), QStringLiteral("4"));
 
     // A second opening writes nothing.
     store.reset();
@@ -634,7 +634,7 @@ TEST_F(CrmTest, ALinkingCutShortRunsAgainAtTheNextOpening) {
     EXPECT_TRUE(order_client(3));
     EXPECT_FALSE(order_client(2));  // nothing in it to match
     EXPECT_EQ(count("SELECT count(*) FROM clients"), 2);
-    EXPECT_EQ(store->_sec_get(QStringLiteral("_crm")), QStringLiteral("4"));
+    EXPECT_EQ(store->settings_row(QStringLiteral("_crm")), QStringLiteral("4"));
 }
 
 namespace {

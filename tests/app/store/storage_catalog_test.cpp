@@ -59,8 +59,8 @@ TEST_F(CatalogStore, NewDatabaseIsSeededOnce) {
         const auto rows = s.catalog();
         ASSERT_EQ(rows.size(), CATALOG.size());
         EXPECT_EQ(rows.size(), 427u);
-        EXPECT_EQ(s._sec_get("catalog_version"), "3");
-        EXPECT_EQ(s._sec_get("catalog_seeded"), "true");
+        EXPECT_EQ(s.settings_row("catalog_version"), "3");
+        EXPECT_EQ(s.settings_row("catalog_seeded"), "true");
         EXPECT_EQ(rows.front().category, "Автосвет");
         EXPECT_EQ(rows.front().name, "Бронирование фар плёнкой (пара)");
         EXPECT_EQ(rows.front().hours.to_string(), "0.8");
@@ -96,7 +96,7 @@ TEST_F(CatalogStore, VersionOneMovesOnlyWhatStillStandsInTheOldGroup) {
     {
         Storage s(file());
         EXPECT_EQ(category_of(s, TIE_ROD), "Ходовая");
-        EXPECT_EQ(s._sec_get("catalog_version"), "3");
+        EXPECT_EQ(s.settings_row("catalog_version"), "3");
     }
 }
 

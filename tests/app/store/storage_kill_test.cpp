@@ -37,10 +37,10 @@ std::chrono::microseconds run_child(const QString& path, std::optional<std::chro
 void expect_complete(const QString& path, int orders, const std::string& what) {
     try {
         Storage s(path);
-        const std::vector<QString> cols = s._columns(QStringLiteral("orders"));
+        const std::vector<QString> cols = s.table_columns(QStringLiteral("orders"));
         for (const char* c : {"status", "closed", "client_id", "car_id"})
             EXPECT_NE(std::find(cols.begin(), cols.end(), QLatin1String(c)), cols.end()) << c << ' ' << what;
-        EXPECT_EQ(s._columns(QStringLiteral("movements")).back(), "batch") << what;
+        EXPECT_EQ(s.table_columns(QStringLiteral("movements")).back(), "batch") << what;
         EXPECT_EQ(s.count_orders(QStringLiteral("open")), orders) << what;
     } catch (const Error& e) {
         ADD_FAILURE() << what << ": " << e.text().toStdString();

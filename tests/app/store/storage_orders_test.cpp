@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/store/limits.h"
+#include "app/model/limits.h"
 #include "app/store/storage.h"
 
 #include <QDateTime>
@@ -124,7 +124,7 @@ TEST_F(Orders, Numbering) {
     const long long id = s.save_order(a);
     EXPECT_EQ(a.db_id, id);
     EXPECT_EQ(s.peek_next_number(), 6);
-    EXPECT_EQ(s._sec_get("next_number"), "6");  // bound as an integer, read back as digits
+    EXPECT_EQ(s.settings_row("next_number"), "6");  // bound as an integer, read back as digits
     EXPECT_EQ(s.save_order(a), id);
     EXPECT_EQ(s.peek_next_number(), 6);
     EXPECT_EQ(rows(), 1);
@@ -236,7 +236,7 @@ TEST_F(Orders, TheNextNumberPassesOverNumbersInUse) {
     EXPECT_EQ(s.peek_next_number(), 4);
     Order d = order(s.peek_next_number());
     s.save_order(d);
-    EXPECT_EQ(s._sec_get("next_number"), "5");
+    EXPECT_EQ(s.settings_row("next_number"), "5");
     EXPECT_EQ(s.peek_next_number(), 6);
     EXPECT_EQ(s.free_number_from(1), 3);  // given up by the renumbered order
     EXPECT_EQ(s.free_number_from(4), 6);

@@ -18,7 +18,7 @@ protected:
     QTemporaryDir tmp;
     Storage s{tmp.filePath("data.db")};
 
-    std::optional<QString> raw(const char* key) const { return s._sec_get(QString::fromUtf8(key)); }
+    std::optional<QString> raw(const char* key) const { return s.settings_row(QString::fromUtf8(key)); }
     void put_order() {
         malvek::raw(s).exec("INSERT INTO orders(number, data) VALUES (1, '{}')");
         malvek::raw(s).commit();
@@ -93,7 +93,7 @@ TEST_F(SettingsStore, PartialMapsKeepTheDefaultsOrder) {
 }
 
 TEST_F(SettingsStore, ServiceRowsNeverShow) {
-    s._sec_set({{"_crm", QStringLiteral("2")}, {"_bk", QStringLiteral("ab")}, {"_demo_v", QStringLiteral("3")}});
+    s.write_settings_rows({{"_crm", QStringLiteral("2")}, {"_bk", QStringLiteral("ab")}, {"_demo_v", QStringLiteral("3")}});
     const Settings got = s.settings();
     for (const char* k : {"_crm", "_bk", "_demo_v", "catalog_version", "catalog_seeded"}) EXPECT_EQ(got.count(k), 0u);
 }
@@ -112,7 +112,7 @@ TEST_F(SettingsStore, BadRowsReadAsTheDefault) {
     malvek::raw(s).commit();
     EXPECT_EQ(s.settings().at("hour_rate"), Json(QStringLiteral("1500")));
     EXPECT_EQ(s.reset_unusable_settings(), QStringList{QStringLiteral("Стоимость нормо-часа")});
-    EXPECT_EQ(s._sec_get("hour_rate"), "\"1500\"");
+    EXPECT_EQ(s.settings_row("hour_rate"), "\"1500\"");
 }
 
 // Each setting has a type and a range: a value beyond it once reached the pages (a rate of NaN
@@ -168,14 +168,14 @@ TEST_F(SettingsStore, AValueBeyondItsRangeReadsAsTheDefaultAndIsSetBack) {
     };
     for (const auto& c : cases) {
         const QString key = QString::fromLatin1(c.key);
-        s._sec_set({{key, c.stored}});
+        s.write_settings_rows({{key, c.stored}});
         const Json want = c.usable ? json_loads(c.stored) : DEFAULT_SETTINGS.at(key);
         EXPECT_EQ(s.settings().at(key), want) << c.key << " " << c.stored.left(60).toStdString();
         EXPECT_EQ(s.reset_unusable_settings(), c.usable ? QStringList() : QStringList{setting_title(key)})
             << c.key << " " << c.stored.left(60).toStdString();
         EXPECT_EQ(raw(c.key), c.usable ? c.stored : json_dumps(DEFAULT_SETTINGS.at(key)));
         s.settings_reset_shown();
-        s._sec_set({{key, json_dumps(DEFAULT_SETTINGS.at(key))}});
+        s.write_settings_rows({{key, json_dumps(DEFAULT_SETTINGS.at(key))}});
     }
 }
 
@@ -211,14 +211,14 @@ TEST_F(SettingsStore, TheEndOfTheDayComesAfterItsStart) {
 // A start ended after the settings were set back and before it told so once lost the notice:
 // the note of them is in the file until the notice has been shown.
 TEST_F(SettingsStore, TheNoticeOfSettingsSetBackIsKeptUntilShown) {
-    s._sec_set({{"hour_rate", QStringLiteral("\"NaN\"")}, {"posts", QStringLiteral("[]")}});
+    s.write_settings_rows({{"hour_rate", QStringLiteral("\"NaN\"")}, {"posts", QStringLiteral("[]")}});
     const QStringList titles{setting_title("hour_rate"), setting_title("posts")};
     EXPECT_EQ(s.reset_unusable_settings(), titles);
     {
         Storage again(s.path);  // the next start, the notice not shown
         EXPECT_EQ(again.reset_unusable_settings(), titles);
         // A setting set back later joins the note.
-        again._sec_set({{"number_width", QStringLiteral("99")}});
+        again.write_settings_rows({{"number_width", QStringLiteral("99")}});
         EXPECT_EQ(again.reset_unusable_settings(),
                   (QStringList{setting_title("hour_rate"), setting_title("number_width"), setting_title("posts")}));
         again.settings_reset_shown();
@@ -238,7 +238,7 @@ TEST_F(SettingsStore, FailedSaveLeavesNothingBehind) {
     EXPECT_FALSE(malvek::raw(s).in_transaction());
     EXPECT_EQ(raw("org_name"), std::nullopt);
     // A later write does not carry the half-done save with it.
-    s._sec_set({{"_x", QStringLiteral("1")}});
+    s.write_settings_rows({{"_x", QStringLiteral("1")}});
     EXPECT_EQ(raw("org_name"), std::nullopt);
 }
 
@@ -310,13 +310,13 @@ TEST_F(SettingsStore, UpgradeKeepsOwnLogoAndExistingFile) {
 TEST_F(SettingsStore, NextNumberReading) {
     const std::vector<std::pair<const char*, long long>> good{{"13", 13}, {"13.9", 13}, {"\" 42 \"", 42}, {"\"7\"", 7}};
     for (const auto& [text, want] : good) {
-        s._sec_set({{"next_number", QString::fromUtf8(text)}});
+        s.write_settings_rows({{"next_number", QString::fromUtf8(text)}});
         EXPECT_EQ(s.peek_next_number(), want) << text;
     }
     // A counter the program cannot use once gave an error box on every new order: it goes on
     // past the highest number given instead.
     for (const char* bad : {"\"x\"", "\"1.5\"", "null", "[1]", "\"\"", "-2.5", "9223372036854775808"}) {
-        s._sec_set({{"next_number", QString::fromUtf8(bad)}});
+        s.write_settings_rows({{"next_number", QString::fromUtf8(bad)}});
         EXPECT_EQ(s.peek_next_number(), 1) << bad;
     }
     malvek::raw(s).exec("INSERT INTO orders (number, data) VALUES (41, '{}')");

@@ -178,7 +178,7 @@ TEST_F(StoreFile, OlderFileGainsItsColumns) {
     Statement m = raw(s).prepare("SELECT batch FROM movements");
     ASSERT_TRUE(m.step());
     EXPECT_EQ(m.text("batch"), "");
-    EXPECT_EQ(s._columns("movements").back(), "batch");
+    EXPECT_EQ(s.table_columns("movements").back(), "batch");
 }
 
 TEST_F(StoreFile, HalfUpgradedFileIsCompleted) {
@@ -354,7 +354,7 @@ TEST_F(StoreFile, WriteScopeCommitsRollsBackAndJoins) {
     } catch (const Error&) {
     }
     EXPECT_FALSE(raw(s).in_transaction());
-    EXPECT_EQ(s._sec_get("b"), std::nullopt);
+    EXPECT_EQ(s.settings_row("b"), std::nullopt);
     // A scope entered inside an open transaction joins it, and its commit commits all of it.
     raw(s).exec("INSERT INTO settings VALUES (?, ?)", QStringLiteral("c"), QStringLiteral("3"));
     EXPECT_TRUE(raw(s).in_transaction());
@@ -364,7 +364,7 @@ TEST_F(StoreFile, WriteScopeCommitsRollsBackAndJoins) {
         scope.commit();
     }
     EXPECT_FALSE(raw(s).in_transaction());
-    EXPECT_EQ(s._sec_get("c"), QStringLiteral("3"));
+    EXPECT_EQ(s.settings_row("c"), QStringLiteral("3"));
     // Reads and schema statements begin nothing.
     raw(s).exec("SELECT 1");
     raw(s).exec_script("CREATE TABLE IF NOT EXISTS scratch (x)");
@@ -420,12 +420,12 @@ TEST_F(StoreFile, ChangeStampsFollowTheirTables) {
 
 TEST_F(StoreFile, OwnerRowsAreRawText) {
     Storage s(file());
-    s._sec_set({{"_owner", QStringLiteral("abc")}, {"_bk", QStringLiteral("00ff")}});
-    EXPECT_EQ(s._sec_get("_owner"), QStringLiteral("abc"));
-    s._sec_set({{"_owner", std::nullopt}, {"_bkhdr", QStringLiteral("x")}});
-    EXPECT_EQ(s._sec_get("_owner"), std::nullopt);
-    EXPECT_EQ(s._sec_get("_bk"), QStringLiteral("00ff"));
-    EXPECT_EQ(s._sec_get("_bkhdr"), QStringLiteral("x"));
+    s.write_settings_rows({{"_owner", QStringLiteral("abc")}, {"_bk", QStringLiteral("00ff")}});
+    EXPECT_EQ(s.settings_row("_owner"), QStringLiteral("abc"));
+    s.write_settings_rows({{"_owner", std::nullopt}, {"_bkhdr", QStringLiteral("x")}});
+    EXPECT_EQ(s.settings_row("_owner"), std::nullopt);
+    EXPECT_EQ(s.settings_row("_bk"), QStringLiteral("00ff"));
+    EXPECT_EQ(s.settings_row("_bkhdr"), QStringLiteral("x"));
     EXPECT_FALSE(raw(s).in_transaction());
 }
 

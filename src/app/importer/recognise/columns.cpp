@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/base/text.h"
+#include "app/importer/recognise/row_words.h"
 #include "app/importer/recognise/vocabulary.h"
 
 namespace malvek {
@@ -35,6 +36,13 @@ TableColumns::TableColumns(const Roles& roles, const TableContext& ctx) {
         if (!held && !(found(words::DISCOUNT_HEADER, h) && !found(words::AFTER_DISCOUNT_HEADER, h))) own[static_cast<int>(c)] = *r;
     }
     for (const QString& text : ctx.header_texts) headerless_.push_back(trim(text).isEmpty());
+    header_texts_ = ctx.header_texts;
+    other_units_ = columns_naming(ctx.header_texts, Role::unit, own);
+    for (Role r : {Role::article, Role::brand})
+        if (const auto it = std::find_if(own.begin(), own.end(), [&](const auto& e) { return e.second == r; });
+            it != own.end() && std::size_t(it->first) < ctx.header_texts.size() &&
+            heads_article_and_brand(header_words(ctx.header_texts[std::size_t(it->first)])))
+            two_headed_ = r;
     take_count_columns(ctx.header_texts, own);
     for (const auto& [c, r] : own) {
         col_[index(r)] = c;

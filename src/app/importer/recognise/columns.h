@@ -49,6 +49,9 @@ protected:
     bool pack_size_ = false;             // one of them is the pack's size
     std::vector<int> merged_rows_{};     // rows with a cell merged across the name and a further column
     std::vector<bool> headerless_{};  // by column: its header's text is empty
+    std::vector<QString> header_texts_{};
+    std::optional<Role> two_headed_{};  // the column whose header names an article and a brand
+    std::vector<int> other_units_{};    // columns whose headers name the unit too, another read as it
     std::array<int, ROLES> split_head_ = filled(-1);  // of a role: the column its header's first words head
     bool discount_ = false;
     long long per_units_ = 0;  // the price column's header states the price for so many units

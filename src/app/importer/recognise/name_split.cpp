@@ -207,14 +207,22 @@ QString take_marked_article(QStringList& lines) {
     return {};
 }
 
-// A mark a cell wrapped away from its article («…, арт.» over «46700») is read with it.
+// A mark a cell wrapped away from its article («…, арт.» over «46700»), or an article wrapped
+// after its first part («арт. LX» over «1780/3», «арт. 100 136» over «0003»), is read whole.
+const QRegularExpression MARK_BEFORE_PART = rx(QStringLiteral("(?:^|[\\s,;(])") + ARTICLE_MARK +
+                                               QStringLiteral("(?:[A-Za-z]{1,5}|\\d+(?:\\s\\d+){1,3})$"), true);
+const QRegularExpression ARTICLE_PART = rx_whole(QStringLiteral("(?=[^\\s,;()]*\\d)[A-Za-z0-9./-]{1,30}"));
+bool article_goes_on(const QString& line, const QString& next) {
+    return found(ARTICLE_PART, trim(next)) && found(MARK_BEFORE_PART, trim(line));
+}
 const QRegularExpression MARK_AT_END = rx(QStringLiteral("(?:^|[\\s,;(])") + ARTICLE_MARK + QStringLiteral("$"), true);
 void join_marks_to_articles(QStringList& lines) {
     QStringList out;
     out.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString line = std::move(lines[i]);
-        if (i + 1 < lines.size() && may_mark_article(line) && found(MARK_AT_END, line)) line += u' ' + lines[++i];
+        if (i + 1 < lines.size() && may_mark_article(line) && (found(MARK_AT_END, line) || article_goes_on(line, lines[i + 1])))
+            line += u' ' + lines[++i];
         out << std::move(line);
     }
     lines = std::move(out);

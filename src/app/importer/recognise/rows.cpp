@@ -11,6 +11,7 @@
 #include "app/importer/recognise/columns.h"
 #include "app/importer/recognise/figures.h"
 #include "app/importer/recognise/line_prices.h"
+#include "app/importer/recognise/row_words.h"
 #include "app/importer/recognise/trace.h"
 
 namespace malvek {
@@ -70,6 +71,8 @@ public:
         out.lines.reserve(rows.size() - std::min<std::size_t>(rows.size(), std::size_t(std::max(start, 0))));
         using Pass = void (TableReader::*)(TableRead&);
         static const std::pair<const char*, Pass> passes[] = {
+            {"table: columns whose words continue a neighbour's field", &TableReader::spills},
+            // each row read also accounts for its words: a word that lands in no field is named on its line
             {"lines: goods rows under the header", &TableReader::read_rows},
             {"structure: groups and subtotals", &TableReader::groups},
             {"structure: a kit's components", &TableReader::components},
@@ -134,6 +137,7 @@ private:
             read_row(row, out.lines);
             if (!uncomputed_.empty()) note_uncomputed(i, out.lines, before);
             if (out.lines.size() > before) {
+                note_unread_words(row, out.lines.back());
                 facts_.push_back(facts_of(row, out.lines.back()));
                 facts_.back().under_heading = under_heading;
             }
@@ -141,6 +145,7 @@ private:
         end_ = i;
     }
 
+    void spills(TableRead&) { spills_ = spill_columns(*rows_, start_, header_, header_texts_); }
     void groups(TableRead& out) { out.not_goods += leave_out_groups(out.lines, facts_); }
     void components(TableRead& out) { out.components = leave_out_components(out.lines, facts_, before_, &out.end); }
     void services(TableRead& out) { out.services = leave_out_services(out.lines); }
@@ -532,6 +537,7 @@ private:
     // quantity («газомасляный 2»); or a name's first word in a column of no role just before it,
     // the name's own cell then starting in lower case. They go back to the text they continue.
     void mend_spilled_words(const Row& row) {
+        take_spilled_columns(row);
         for (Role r : {Role::article, Role::code})
             if (const int c = split_head_[index(r)]; c >= 0) {
                 const QString& head = cell(row, c + shift_);
@@ -575,12 +581,65 @@ private:
         const bool headerless = shift_ == 0 && before_col >= 0 && std::size_t(before_col) < headerless_.size() &&
                                 headerless_[std::size_t(before_col)];
         if (name_at > 0 && !name.isEmpty() && !before.isEmpty() && before.front().isUpper() && is_cyrillic(before.front()) &&
-            (name.front().isLower() || headerless) && !role_at(name_at - 1)) {
+            (name.front().isLower() || headerless) && !role_at(name_at - 1) &&
+            std::none_of(spills_.begin(), spills_.end(), [&](const SpillColumn& s) { return s.column == before_col; })) {
             const QStringList a = before.split(u'\n'), b = name.split(u'\n');
             QStringList lines;
             for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
                 lines << trim((i < a.size() ? a[i] : QString()) + u' ' + (i < b.size() ? b[i] : QString()));
             name = lines.join(u'\n');
+        }
+    }
+
+    // The words of columns that hold no field of their own go to the field they continue; a row's
+    // number glued to the next column's text comes off it.
+    void take_spilled_columns(const Row& row) {
+        for (const SpillColumn& s : spills_) {
+            const QString& words = cell(row, s.column + shift_);
+            const auto r = role_at(s.into + shift_);
+            if (words.isEmpty() || !r) continue;
+            QString& value = cur_[index(*r)];
+            value = s.after ? joined_lines(value, words) : joined_lines(words, value);
+        }
+        if (two_headed_ && !has(two_headed_ == Role::article ? Role::brand : Role::article))
+            if (const auto ab = article_then_brand(cur_[index(*two_headed_)])) {
+                cur_[index(Role::article)] = ab->first;
+                cur_[index(Role::brand)] = ab->second;
+            }
+        if (has(Role::unit) && get(Role::unit).isEmpty())
+            for (int c : other_units_)
+                if (const QString& u = cell(row, c + shift_); found(words::UNIT_WORD_WHOLE, trim(u).remove(u'.'))) {
+                    cur_[index(Role::unit)] = u;
+                    break;
+                }
+        if (has(Role::unit) && get(Role::unit).isEmpty())
+            if (const auto r = role_at(col_[index(Role::unit)] + shift_ + 1))
+                if (const auto uf = unit_then_figure(cur_[index(*r)])) {
+                    cur_[index(Role::unit)] = uf->first;
+                    cur_[index(*r)] = uf->second;
+                }
+        if (has(Role::name) && has(Role::brand) && col_[index(Role::brand)] == col_[index(Role::name)] + 1)
+            if (const auto over = digits_run_over(get(Role::name), get(Role::brand))) {
+                cur_[index(Role::name)] = over->first;
+                cur_[index(Role::brand)] = over->second;
+            }
+        if (!has(Role::num)) return;
+        QString& num = cur_[index(Role::num)];
+        if (num.isEmpty())
+            if (const auto r = role_at(col_[index(Role::num)] + shift_ + 1); r && r != Role::num)
+                if (const auto rest = without_glued_number(cur_[index(*r)], last_num_)) {
+                    cur_[index(*r)] = *rest;
+                    num = QString::number(last_num_ + 1);
+                }
+        bool whole = false;
+        if (const long long n = trim(num).toLongLong(&whole); whole && n >= 0 && n < 1000000000) last_num_ = n;
+    }
+
+    // A word of the row that landed in no field of its line is named on it.
+    void note_unread_words(const Row& row, ParsedLine& l) const {
+        for (const QString& c : unread_cells(row, shift_, header_, header_texts_, spills_, col_[index(Role::name)])) {
+            const QString d = unread_words_doubt(c);
+            if (!l.doubts.contains(d)) l.doubts << d;
         }
     }
 
@@ -906,6 +965,8 @@ private:
     int zero_qty_ = 0;
     bool undecided_count_ = false;  // the line read last: its count columns differ and no sum chose
     bool prices_written_ = false, prices_read_ = false;
+    std::vector<SpillColumn> spills_{};  // columns whose words continue a neighbour's field
+    long long last_num_ = 0;             // the number of the row read last
     std::vector<bool> follow_{};  // by row: a goods row comes before the document's last totals row
     std::optional<bool> vat_in_price_;
     NumberForm form_;

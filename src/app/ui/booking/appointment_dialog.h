@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/booking/booking.h"
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 
 #include <QDialog>
 

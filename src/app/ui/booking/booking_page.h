@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/booking/booking.h"
-#include "app/store/settings.h"
-#include "app/ui/window/page.h"
+#include "app/model/settings.h"
+#include "app/ui/kit/page.h"
 
 #include <QDate>
 #include <QDateTime>

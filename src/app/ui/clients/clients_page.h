@@ -16,7 +16,7 @@
 
 #include "app/store/crm.h"
 #include "app/ui/kit/sliced_reading.h"
-#include "app/ui/window/page.h"
+#include "app/ui/kit/page.h"
 
 class QLabel;
 class QLineEdit;

@@ -3,7 +3,7 @@
 #include "app/base/money.h"
 #include "app/base/text.h"
 #include "app/store/crm_keys.h"
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/screen_fit.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/base/money.h"
 #include "app/base/text.h"
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 #include "app/ui/kit/column_room.h"
 #include "app/ui/kit/combo_popup.h"
 #include "app/ui/kit/elided_label.h"

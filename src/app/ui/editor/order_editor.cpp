@@ -28,7 +28,7 @@
 #include "app/ui/kit/open_cell.h"
 #include "app/ui/kit/date_field.h"
 #include "app/ui/kit/wheel_guard.h"
-#include "app/ui/window/order_list.h"
+#include "app/ui/order_list/order_list.h"
 
 namespace malvek::ui {
 
@@ -56,7 +56,7 @@ OrderEditor::OrderEditor(Storage& store, SettingsSource settings_fn, OrderList& 
       opener(&default_opener()), dialogs(&default_dialog_runner()) {
     setObjectName(QStringLiteral("Page"));
     // A refusal no command took is one to read: the cell's tooltip has told it already.
-    refusal_ = new CellRefusal(this, [this](const QString& text) { Q_EMIT notice(text, 6000, true); });
+    cell_refusal = new CellRefusal(this, [this](const QString& text) { Q_EMIT notice(text, 6000, true); });
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 14, 18, 0);
     v->setSpacing(12);
@@ -219,7 +219,7 @@ QWidget* OrderEditor::_build_form() {
     });
     connect(works, &LinesTable::changed, this, dirty_slot);
     connect(parts, &LinesTable::changed, this, dirty_slot);
-    auto refused = [this](const QString& message) { refusal_->refuse(message); };
+    auto refused = [this](const QString& message) { cell_refusal->refuse(message); };
     connect(works, &LinesTable::input_refused, this, refused);
     connect(parts, &LinesTable::input_refused, this, refused);
     connect(works_bar, &AddBar::submitted, this, [this](const QString& text) { _add_work(text); });

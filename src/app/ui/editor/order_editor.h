@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/model/models.h"
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 #include "app/store/storage.h"
 #include "app/ui/editor/add_bar.h"
 #include "app/ui/editor/lines_table.h"
@@ -20,7 +20,7 @@
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/date_field.h"
 #include "app/ui/stock/item_search.h"
-#include "app/ui/window/page.h"
+#include "app/ui/kit/page.h"
 
 class QComboBox;
 class QDialog;
@@ -128,7 +128,7 @@ public:
     void start_for(const OrderFields& values);
 
     // Asked before an order is deleted; allows everything until set.
-    std::function<bool()> owner_check = [] { return true; };
+    void set_owner_check(std::function<bool()> check) { owner_check = std::move(check); }
     void set_asker(Asker* answering) { asker = answering; }
     // Opening a written file or its folder with the desktop's program.
     void set_opener(DesktopOpener* opening);
@@ -150,12 +150,13 @@ private:
     Asker* asker = nullptr;
     DesktopOpener* opener = nullptr;
     DialogRunner* dialogs = nullptr;
+    std::function<bool()> owner_check = [] { return true; };
     const Settings& settings() const { return settings_source(); }
 
     Order order;
     bool dirty = false;
     bool loading = false;
-    CellRefusal* refusal_ = nullptr;  // why a lines cell's text was refused, until it is told
+    CellRefusal* cell_refusal = nullptr;  // why a lines cell's text was refused, until it is told
     std::map<QString, CatalogEntry> catalog;  // by lower-cased work name
     ItemsByKey items_by_key;                  // parts suggestion key (lower-cased) -> item
     std::vector<CatalogEntry> catalog_rows;   // the works suggestions, in their order

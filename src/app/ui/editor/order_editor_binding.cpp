@@ -20,7 +20,7 @@
 #include "app/store/storage.h"
 #include "app/base/text.h"
 #include "app/ui/editor/lines_table.h"
-#include "app/ui/window/order_list.h"
+#include "app/ui/order_list/order_list.h"
 #include "app/ui/kit/date_field.h"
 #include "app/ui/kit/open_cell.h"
 
@@ -89,7 +89,7 @@ void OrderEditor::_show_order(const Order& o) {
     _refresh();
 }
 
-QString OrderEditor::commit_cells() { return refusal_->commit({works, parts}); }
+QString OrderEditor::commit_cells() { return cell_refusal->commit({works, parts}); }
 
 Order& OrderEditor::_collect() {
     commit_cells();

@@ -9,7 +9,7 @@
 #include "app/model/paths.h"
 #include "app/store/storage.h"
 #include "app/ui/editor/lines_table.h"
-#include "app/ui/window/order_list.h"
+#include "app/ui/order_list/order_list.h"
 
 namespace malvek::ui {
 

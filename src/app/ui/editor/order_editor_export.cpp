@@ -20,7 +20,7 @@
 #include "app/ui/kit/outside.h"
 #include "app/ui/kit/style.h"
 #include "app/ui/kit/screen_fit.h"
-#include "app/ui/window/error_hook.h"
+#include "app/ui/kit/error_hook.h"
 
 namespace malvek::ui {
 

@@ -10,7 +10,7 @@
 #include "app/booking/booking.h"
 #include "app/model/paths.h"
 #include "app/store/storage.h"
-#include "app/ui/window/order_list.h"
+#include "app/ui/order_list/order_list.h"
 
 namespace malvek::ui {
 

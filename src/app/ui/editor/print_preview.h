@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "app/base/json.h"
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 
 class QPrintPreviewDialog;
 class QPrinter;

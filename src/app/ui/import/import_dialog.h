@@ -13,7 +13,7 @@
 #include "app/importer/records.h"
 #include "app/model/models.h"
 #include "app/stock/stock.h"
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 
 class QButtonGroup;
 class QComboBox;

@@ -11,7 +11,7 @@
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/progress.h"
-#include "app/ui/window/error_hook.h"
+#include "app/ui/kit/error_hook.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 #include "app/importer/read/readers.h"
 #include "app/importer/records.h"
 #include "app/stock/stock.h"
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 
 class QWidget;
 

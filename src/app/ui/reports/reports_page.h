@@ -6,8 +6,8 @@
 // tiles, the report's tables, and export of what is on screen to a workbook.
 
 #include "app/reports/reports.h"
-#include "app/store/settings.h"
-#include "app/ui/window/page.h"
+#include "app/model/settings.h"
+#include "app/ui/kit/page.h"
 
 #include <QFrame>
 

@@ -20,7 +20,7 @@
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/outside.h"
 #include "app/ui/kit/progress.h"
-#include "app/ui/window/error_hook.h"
+#include "app/ui/kit/error_hook.h"
 #include "app/ui/settings/settings_parts.h"
 
 namespace malvek::ui {
@@ -44,7 +44,7 @@ QWidget* SettingsDialog::_tab_backup() {
                        QStringLiteral(" копий. Чтобы пережить поломку компьютера, укажите вторую папку — на флешке "
                                       "или в папке Яндекс Диска.")));
 
-    f_backup2 = new QLineEdit(setting_text(s, QStringLiteral("backup_dir2")));
+    f_backup2 = new QLineEdit(setting_text(start_settings, QStringLiteral("backup_dir2")));
     f_backup2->setPlaceholderText(QStringLiteral("не задана"));
     form->addRow(QStringLiteral("Вторая папка для копий"), folder_row(f_backup2, [this] { _pick_backup_dir(); }));
 
@@ -128,7 +128,7 @@ void SettingsDialog::_open_backups() {
     const QString folder = backup_dir(storage.path);
     if (!QDir().mkpath(folder))
         throw FileError(QStringLiteral("Не удалось создать папку «%1»").arg(QDir::toNativeSeparators(folder)));
-    opener_->open(QUrl::fromLocalFile(folder));
+    opener->open(QUrl::fromLocalFile(folder));
 }
 
 // The dialog's side of a restore: it asks, shows, saves the open order through the window and
@@ -153,9 +153,9 @@ public:
     }
 
     bool save_open_order() override {
-        if (!d_.before_restore) return true;
+        if (!d_.restore_hooks.save_open_order) return true;
         try {
-            d_.before_restore();
+            d_.restore_hooks.save_open_order();
             return true;
         } catch (...) {
             const QString log = log_error(std::current_exception(), QStringLiteral("saving the open order before a restore"));
@@ -188,7 +188,7 @@ public:
     // Closed as cancelled first, so that the other tabs' edits are not saved.
     void relaunch() override {
         d_.reject();
-        if (d_.after_restore) d_.after_restore();
+        if (d_.restore_hooks.relaunch) d_.restore_hooks.relaunch();
     }
 
 private:

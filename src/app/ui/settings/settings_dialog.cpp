@@ -74,9 +74,13 @@ SettingsSeams SettingsSeams::desktop() {
 }
 
 SettingsDialog::SettingsDialog(Storage& storage_, QWidget* parent, Asker* asker_, bool demo_)
-    : QDialog(parent), seams(SettingsSeams::desktop()), storage(storage_), s(storage_.settings()), demo(demo_) {
+    : QDialog(parent),
+      storage(storage_),
+      start_settings(storage_.settings()),
+      demo(demo_),
+      seams(SettingsSeams::desktop()) {
     asker = asker_ ? asker_ : &default_asker();
-    opener_ = &default_opener();
+    opener = &default_opener();
 
     setWindowTitle(QStringLiteral("Настройки"));
     fit_to_screen(this, {900, 680});
@@ -114,7 +118,11 @@ SettingsDialog::SettingsDialog(Storage& storage_, QWidget* parent, Asker* asker_
 
 SettingsDialog::~SettingsDialog() = default;
 
-void SettingsDialog::set_opener(DesktopOpener* opener) { opener_ = opener ? opener : &default_opener(); }
+void SettingsDialog::set_restore_hooks(RestoreHooks hooks) { restore_hooks = std::move(hooks); }
+
+void SettingsDialog::set_seams(SettingsSeams given) { seams = std::move(given); }
+
+void SettingsDialog::set_opener(DesktopOpener* desktop) { opener = desktop ? desktop : &default_opener(); }
 
 void SettingsDialog::_save() {
     // What is still being typed in a cell counts as typed, the mechanics' names too.
@@ -122,10 +130,10 @@ void SettingsDialog::_save() {
         !_switched_rates_confirmed())
         return;
     std::vector<CatalogItem> works;
-    for (int r = 0; r < cat->rowCount(); ++r) {
-        const QString name = trim(cat->item(r, 1)->text());
+    for (int r = 0; r < catalog_table->rowCount(); ++r) {
+        const QString name = trim(catalog_table->item(r, 1)->text());
         if (name.isEmpty()) continue;
-        works.push_back(CatalogItem{cat->item(r, 0)->text(), name, as_decimal(cat->item(r, 2)->text())});
+        works.push_back(CatalogItem{catalog_table->item(r, 0)->text(), name, as_decimal(catalog_table->item(r, 2)->text())});
     }
     const QString out_dir = trim(f_dir->text());
 
@@ -138,7 +146,7 @@ void SettingsDialog::_save() {
 
     const auto text = [](const QString& t) { return Json(trim(t)); };
     Settings values;
-    values[QStringLiteral("hour_rate")] = Json(as_decimal(rate->value()).to_string());
+    values[QStringLiteral("hour_rate")] = Json(as_decimal(hour_rate->value()).to_string());
     values[QStringLiteral("org_name")] = text(f_name->text());
     values[QStringLiteral("org_subtitle")] = text(f_sub->text());
     values[QStringLiteral("slogan")] = text(f_slogan->toPlainText());

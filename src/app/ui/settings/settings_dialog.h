@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/model/master.h"
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -23,6 +23,7 @@ class QTabWidget;
 class QUrl;
 
 class SettingsFixture;
+class SettingsWindowFixture;
 
 namespace malvek {
 class Storage;
@@ -55,6 +56,7 @@ struct SettingsSeams {
 class SettingsDialog : public QDialog {
     Q_OBJECT
     friend class ::SettingsFixture;
+    friend class ::SettingsWindowFixture;
 
 public:
     // Without an asker the dialog asks with real message boxes. On the demo database the commands
@@ -62,39 +64,47 @@ public:
     explicit SettingsDialog(Storage& storage, QWidget* parent = nullptr, Asker* asker = nullptr, bool demo = false);
     ~SettingsDialog() override;
 
-    // Run just before a restore replaces the database (the open order is written), and after a
-    // restore succeeded, once the dialog is closed (the program starts anew).
-    std::function<void()> before_restore;
-    std::function<void()> after_restore;
-    SettingsSeams seams;
+    // What a restore asks of the window: the open order written just before the copy replaces
+    // the database (it throws when the order cannot be written: nothing is replaced then), and
+    // the program started anew once a restore has succeeded and the dialog is closed. Until set,
+    // nothing is written and nothing starts anew.
+    struct RestoreHooks {
+        std::function<void()> save_open_order{};
+        std::function<void()> relaunch{};
+    };
+    void set_restore_hooks(RestoreHooks hooks);
+    // The file pickers, the password prompt and the recovery code's box; real ones until set.
+    void set_seams(SettingsSeams seams);
     // Opening the backup folder with the desktop's program; real until set.
-    void set_opener(DesktopOpener* opener);
+    void set_opener(DesktopOpener* desktop);
 
 private:
     Storage& storage;
-    const Settings s;
+    const Settings start_settings;  // what the tabs start from
     bool demo = false;
     Asker* asker = nullptr;
-    DesktopOpener* opener_ = nullptr;
+    DesktopOpener* opener = nullptr;
+    SettingsSeams seams;
+    RestoreHooks restore_hooks;
     QTabWidget* tabs = nullptr;
 
     // Hour rate and works catalogue (settings_rates.cpp).
-    QDoubleSpinBox* rate = nullptr;
-    QLineEdit* find = nullptr;
-    QTableWidget* cat = nullptr;
+    QDoubleSpinBox* hour_rate = nullptr;
+    QLineEdit* catalog_search = nullptr;
+    QTableWidget* catalog_table = nullptr;
     QWidget* _tab_rates();
-    int _add_cat_row(const QString& category, const QString& name, const Decimal& hours);
-    void _new_cat_row();
-    void _remove_cat_row();
-    void _cat_changed(QTableWidgetItem* item);
+    int _add_catalog_row(const QString& category, const QString& name, const Decimal& hours);
+    void _new_catalog_row();
+    void _remove_catalog_row();
+    void _catalog_changed(QTableWidgetItem* item);
     void _update_prices(std::optional<int> only_row = std::nullopt);
-    void _filter_cat(const QString& text);
+    void _filter_catalog(const QString& text);
     // The catalogue's and the mechanics' cells still open for typing stored before the save
     // reads them; false when the catalogue refused a figure, there or in the click that runs the
     // save, which is then shown.
     bool _commit_cells();
-    CellRefusal* cat_refusal_ = nullptr;  // why a catalogue cell's text was refused, until it is shown
-    void _show_cat_refusal(const QString& text);
+    CellRefusal* catalog_refusal = nullptr;  // why a catalogue cell's text was refused, until it is shown
+    void _show_catalog_refusal(const QString& text);
 
     // Workshop and printed form (settings_service.cpp).
     QLineEdit* f_name = nullptr;
@@ -130,8 +140,8 @@ private:
     QWidget* _tab_booking();
 
     // Mechanics (settings_masters.cpp).
-    QTableWidget* mtable = nullptr;
-    std::vector<std::optional<long long>> _master_ids;
+    QTableWidget* masters_table = nullptr;
+    std::vector<std::optional<long long>> master_ids;  // a row's mechanic, none for a new row
     QWidget* _tab_masters();
     void _add_master_row(const Master& m);
     std::vector<Master> _collect_masters() const;

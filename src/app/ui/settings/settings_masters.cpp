@@ -72,25 +72,25 @@ QWidget* SettingsDialog::_tab_masters() {
         "ремзоны»: процент от суммы работ или рубли за нормочас. Уволенного мастера снимите с галочки «работает» — "
         "его прежние наряды останутся в отчётах.")));
 
-    mtable = new QTableWidget(0, 4);
-    mtable->setHorizontalHeaderLabels({QStringLiteral("Мастер"), QStringLiteral("Как платим"), QStringLiteral("Ставка"),
+    masters_table = new QTableWidget(0, 4);
+    masters_table->setHorizontalHeaderLabels({QStringLiteral("Мастер"), QStringLiteral("Как платим"), QStringLiteral("Ставка"),
                                        QStringLiteral("Работает")});
-    QHeaderView* h = mtable->horizontalHeader();
+    QHeaderView* h = masters_table->horizontalHeader();
     h->setSectionResizeMode(0, QHeaderView::Stretch);
     const int widths[] = {210, 110, 90};
     for (int c = 1; c <= 3; ++c) {
         h->setSectionResizeMode(c, QHeaderView::Fixed);
-        mtable->setColumnWidth(c, widths[c - 1]);
+        masters_table->setColumnWidth(c, widths[c - 1]);
     }
-    mtable->verticalHeader()->setVisible(false);
-    mtable->verticalHeader()->setDefaultSectionSize(36);
-    widgets_fill_cells(mtable, {1, 2});
+    masters_table->verticalHeader()->setVisible(false);
+    masters_table->verticalHeader()->setDefaultSectionSize(36);
+    widgets_fill_cells(masters_table, {1, 2});
     // The cell editors are narrower than the fields of a form: the pay mode's text must show whole.
-    mtable->setStyleSheet(QStringLiteral(
+    masters_table->setStyleSheet(QStringLiteral(
         "QComboBox { padding: 2px 4px 2px 6px; border-radius: 0; } QLineEdit { padding: 2px 6px; border-radius: 0; }"));
-    v->addWidget(mtable, 1);
+    v->addWidget(masters_table, 1);
 
-    _master_ids.clear();
+    master_ids.clear();
     for (const Master& m : storage.masters(true)) _add_master_row(m);
 
     auto* row = new QHBoxLayout;
@@ -105,16 +105,16 @@ QWidget* SettingsDialog::_tab_masters() {
 }
 
 void SettingsDialog::_add_master_row(const Master& m) {
-    const int r = mtable->rowCount();
-    mtable->insertRow(r);
-    _master_ids.push_back(m.id);
-    mtable->setItem(r, 0, new QTableWidgetItem(m.name));
+    const int r = masters_table->rowCount();
+    masters_table->insertRow(r);
+    master_ids.push_back(m.id);
+    masters_table->setItem(r, 0, new QTableWidgetItem(m.name));
 
     auto* mode = new QComboBox;
     mode->addItem(QStringLiteral("% от суммы работ"), PAY_PERCENT);
     mode->addItem(QStringLiteral("₽ за нормочас"), PAY_HOUR);
     mode->setCurrentIndex(m.pay_mode == PAY_PERCENT ? 0 : 1);
-    mtable->setCellWidget(r, 1, mode);
+    masters_table->setCellWidget(r, 1, mode);
 
     // The rate as typed, read at the save: a box of its own would drop a digit it does not take
     // ("150" into a percentage became 15) or the kopecks past its decimals, in silence.
@@ -134,22 +134,22 @@ void SettingsDialog::_add_master_row(const Master& m) {
         value->selectAll();
         if (value->isVisible()) QToolTip::showText(value->mapToGlobal(QPoint(0, value->height())), ask, value);
     });
-    mtable->setCellWidget(r, 2, value);
+    masters_table->setCellWidget(r, 2, value);
 
     auto* works = new QTableWidgetItem;
     works->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     works->setCheckState(m.active ? Qt::Checked : Qt::Unchecked);
-    mtable->setItem(r, 3, works);
+    masters_table->setItem(r, 3, works);
 
-    if (m.name.isEmpty()) mtable->editItem(mtable->item(r, 0));
+    if (m.name.isEmpty()) masters_table->editItem(masters_table->item(r, 0));
 }
 
 bool SettingsDialog::_switched_rates_confirmed() {
     QStringList names;
     QLineEdit* first = nullptr;
-    for (int r = 0; r < mtable->rowCount(); ++r) {
-        auto* value = static_cast<QLineEdit*>(mtable->cellWidget(r, 2));
-        const QString name = trim(mtable->item(r, 0)->text());
+    for (int r = 0; r < masters_table->rowCount(); ++r) {
+        auto* value = static_cast<QLineEdit*>(masters_table->cellWidget(r, 2));
+        const QString name = trim(masters_table->item(r, 0)->text());
         if (name.isEmpty() || !value->property(PAY_SWITCHED).toBool() || !as_decimal(value->text()).is_zero()) continue;
         names << QStringLiteral("• ") + name;
         if (!first) first = value;
@@ -159,23 +159,23 @@ bool SettingsDialog::_switched_rates_confirmed() {
                         QStringLiteral("Способ оплаты сменился, а ставка не вписана:\n") + names.join(QLatin1Char('\n')) +
                             QStringLiteral("\n\nСохранить со ставкой 0?")))
         return true;
-    tabs->setCurrentWidget(mtable->parentWidget());
+    tabs->setCurrentWidget(masters_table->parentWidget());
     first->setFocus();
     first->selectAll();
     return false;
 }
 
 bool SettingsDialog::_rates_taken() {
-    for (int r = 0; r < mtable->rowCount(); ++r) {
-        const QString name = trim(mtable->item(r, 0)->text());
+    for (int r = 0; r < masters_table->rowCount(); ++r) {
+        const QString name = trim(masters_table->item(r, 0)->text());
         if (name.isEmpty()) continue;  // not saved
-        auto* value = static_cast<QLineEdit*>(mtable->cellWidget(r, 2));
+        auto* value = static_cast<QLineEdit*>(masters_table->cellWidget(r, 2));
         const RateRead read =
-            read_rate(value->text(), is_percent(static_cast<QComboBox*>(mtable->cellWidget(r, 1))), name);
+            read_rate(value->text(), is_percent(static_cast<QComboBox*>(masters_table->cellWidget(r, 1))), name);
         if (read.value) continue;
         asker->warning(this, QStringLiteral("Ставка мастера"), read.refusal);
-        tabs->setCurrentWidget(mtable->parentWidget());
-        mtable->scrollTo(mtable->model()->index(r, 2));
+        tabs->setCurrentWidget(masters_table->parentWidget());
+        masters_table->scrollTo(masters_table->model()->index(r, 2));
         value->setFocus();
         value->selectAll();
         return false;
@@ -187,26 +187,26 @@ bool SettingsDialog::_master_names_apart() {
     const auto clash = storage.master_name_clash(_collect_masters());
     if (!clash) return true;
     asker->warning(this, QStringLiteral("Мастера"), clash->text);
-    tabs->setCurrentWidget(mtable->parentWidget());
+    tabs->setCurrentWidget(masters_table->parentWidget());
     const int row = int(clash->row);
-    mtable->setCurrentCell(row, 0);
-    mtable->scrollToItem(mtable->item(row, 0));
-    mtable->setFocus();
+    masters_table->setCurrentCell(row, 0);
+    masters_table->scrollToItem(masters_table->item(row, 0));
+    masters_table->setFocus();
     return false;
 }
 
 std::vector<Master> SettingsDialog::_collect_masters() const {
     std::vector<Master> out;
-    for (int r = 0; r < mtable->rowCount(); ++r) {
+    for (int r = 0; r < masters_table->rowCount(); ++r) {
         Master m;
-        m.id = _master_ids.at(std::size_t(r));
-        m.name = trim(mtable->item(r, 0)->text());
-        m.pay_mode = static_cast<QComboBox*>(mtable->cellWidget(r, 1))->currentData().toString();
+        m.id = master_ids.at(std::size_t(r));
+        m.name = trim(masters_table->item(r, 0)->text());
+        m.pay_mode = static_cast<QComboBox*>(masters_table->cellWidget(r, 1))->currentData().toString();
         // Read by _rates_taken before the save: a row left without a name is not saved.
-        const RateRead rate = read_rate(static_cast<QLineEdit*>(mtable->cellWidget(r, 2))->text(),
+        const RateRead rate = read_rate(static_cast<QLineEdit*>(masters_table->cellWidget(r, 2))->text(),
                                         m.pay_mode == PAY_PERCENT, m.name);
         m.pay_value = rate.value.value_or(Decimal());
-        m.active = mtable->item(r, 3)->checkState() == Qt::Checked;
+        m.active = masters_table->item(r, 3)->checkState() == Qt::Checked;
         out.push_back(std::move(m));
     }
     return out;

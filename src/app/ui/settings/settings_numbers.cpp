@@ -44,7 +44,7 @@ QWidget* SettingsDialog::_tab_numbers() {
     // The number the next order will get, past the numbers orders hold; a counter that is no whole
     // number (an older or hand-edited database) shows the default, so that a valid one can be saved
     // over it; numbers used up show where the counter stands.
-    long long next = whole_setting(s.at(QStringLiteral("next_number")), 1);
+    long long next = whole_setting(start_settings.at(QStringLiteral("next_number")), 1);
     try {
         next = storage.peek_next_number();
     } catch (const UserError&) {
@@ -52,9 +52,9 @@ QWidget* SettingsDialog::_tab_numbers() {
     f_next->setValue(clamped(next, 1, 9999999));
     f_width = new QSpinBox;
     f_width->setRange(1, 8);
-    f_width->setValue(clamped(whole_setting(s.at(QStringLiteral("number_width")), 4), 1, 8));
+    f_width->setValue(clamped(whole_setting(start_settings.at(QStringLiteral("number_width")), 4), 1, 8));
 
-    f_dir = new QLineEdit(output_dir(s));
+    f_dir = new QLineEdit(output_dir(start_settings));
 
     form->addRow(QStringLiteral("Номер следующего наряда"), f_next);
     form->addRow(QStringLiteral("Цифр в номере (4 → 0007)"), f_width);
@@ -64,7 +64,7 @@ QWidget* SettingsDialog::_tab_numbers() {
     f_markup->setRange(0, 10000);
     f_markup->setDecimals(1);
     f_markup->setSuffix(QStringLiteral(" %"));
-    f_markup->setValue(setting_number(as_decimal(s.at(QStringLiteral("default_markup")))).to_double());
+    f_markup->setValue(setting_number(as_decimal(start_settings.at(QStringLiteral("default_markup")))).to_double());
     form->addRow(QStringLiteral("Наценка на запчасти по умолчанию"), f_markup);
 
     form->addRow(hint_label(QStringLiteral(
@@ -95,7 +95,7 @@ QWidget* SettingsDialog::_tab_booking() {
     QFormLayout* form = form_page(page);
 
     f_posts = new QPlainTextEdit;
-    const Json& posts = s.at(QStringLiteral("posts"));
+    const Json& posts = start_settings.at(QStringLiteral("posts"));
     QStringList names;
     if (posts.is_array())
         for (const Json& p : posts.items()) names << (p.is_string() ? p.to_string() : json_dumps(p));
@@ -109,7 +109,7 @@ QWidget* SettingsDialog::_tab_booking() {
         auto* c = new QComboBox;
         c->addItems(times);
         if (midnight) c->addItem(QStringLiteral("24:00"));
-        const int i = c->findText(hhmm(parse_hhmm(setting_text(s, QString::fromUtf8(key)), fallback)));
+        const int i = c->findText(hhmm(parse_hhmm(setting_text(start_settings, QString::fromUtf8(key)), fallback)));
         c->setCurrentIndex(std::max(i, 0));
         c->setFixedWidth(120);
         return c;
@@ -119,7 +119,7 @@ QWidget* SettingsDialog::_tab_booking() {
 
     f_slot = new QComboBox;
     for (int m : {15, 30, 60}) f_slot->addItem(QString::number(m) + QStringLiteral(" мин"), m);
-    const long long slot = whole_setting(s.at(QStringLiteral("slot_minutes")), 0);
+    const long long slot = whole_setting(start_settings.at(QStringLiteral("slot_minutes")), 0);
     f_slot->setCurrentIndex(std::max(f_slot->findData(int(slot == 0 ? 30 : std::clamp<long long>(slot, -1, 61))), 0));
     f_slot->setFixedWidth(120);
 

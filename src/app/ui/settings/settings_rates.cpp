@@ -30,42 +30,42 @@ QWidget* SettingsDialog::_tab_rates() {
 
     auto* top = new QHBoxLayout;
     top->addWidget(_label(QStringLiteral("Стоимость нормочаса, ₽")));
-    rate = _money_spin();  // takes "1 500 ₽" as 1500
-    rate->setAlignment(Qt::AlignLeft);
-    rate->setRange(0, 1000000);
-    rate->setDecimals(2);
-    rate->setSingleStep(100);
-    rate->setGroupSeparatorShown(true);
-    rate->setFixedWidth(180);
-    rate->setValue(setting_number(as_decimal(s.at(QStringLiteral("hour_rate")))).to_double());
-    top->addWidget(rate);
+    hour_rate = _money_spin();  // takes "1 500 ₽" as 1500
+    hour_rate->setAlignment(Qt::AlignLeft);
+    hour_rate->setRange(0, 1000000);
+    hour_rate->setDecimals(2);
+    hour_rate->setSingleStep(100);
+    hour_rate->setGroupSeparatorShown(true);
+    hour_rate->setFixedWidth(180);
+    hour_rate->setValue(setting_number(as_decimal(start_settings.at(QStringLiteral("hour_rate")))).to_double());
+    top->addWidget(hour_rate);
     top->addStretch(1);
     v->addLayout(top);
 
     v->addWidget(hint_label(QStringLiteral("Справочник работ: нормовремя в нормочасах (0,5 = полчаса). Цена работы в "
                                       "наряде = нормочасы × стоимость нормочаса. Двойной щелчок по ячейке — править.")));
 
-    find = new QLineEdit;
-    find->setPlaceholderText(QStringLiteral("Найти работу в справочнике"));
-    find->setClearButtonEnabled(true);
-    v->addWidget(find);
+    catalog_search = new QLineEdit;
+    catalog_search->setPlaceholderText(QStringLiteral("Найти работу в справочнике"));
+    catalog_search->setClearButtonEnabled(true);
+    v->addWidget(catalog_search);
 
-    cat = new QTableWidget(0, 4);
-    cat_refusal_ = new CellRefusal(this, [this](const QString& text) { _show_cat_refusal(text); });
-    cat->setHorizontalHeaderLabels({QStringLiteral("Группа"), QStringLiteral("Наименование работы"),
+    catalog_table = new QTableWidget(0, 4);
+    catalog_refusal = new CellRefusal(this, [this](const QString& text) { _show_catalog_refusal(text); });
+    catalog_table->setHorizontalHeaderLabels({QStringLiteral("Группа"), QStringLiteral("Наименование работы"),
                                     QStringLiteral("Н/ч"), QStringLiteral("Цена, ₽")});
-    cat->verticalHeader()->setVisible(false);
-    cat->verticalHeader()->setDefaultSectionSize(34);
-    cat->setAlternatingRowColors(true);
-    QHeaderView* h = cat->horizontalHeader();
+    catalog_table->verticalHeader()->setVisible(false);
+    catalog_table->verticalHeader()->setDefaultSectionSize(34);
+    catalog_table->setAlternatingRowColors(true);
+    QHeaderView* h = catalog_table->horizontalHeader();
     h->setSectionResizeMode(0, QHeaderView::Fixed);
     h->setSectionResizeMode(1, QHeaderView::Stretch);
     h->setSectionResizeMode(2, QHeaderView::Fixed);
     h->setSectionResizeMode(3, QHeaderView::Fixed);
-    cat->setColumnWidth(0, 150);
-    cat->setColumnWidth(2, 70);
-    cat->setColumnWidth(3, 110);
-    v->addWidget(cat, 1);
+    catalog_table->setColumnWidth(0, 150);
+    catalog_table->setColumnWidth(2, 70);
+    catalog_table->setColumnWidth(3, 110);
+    v->addWidget(catalog_table, 1);
 
     auto* row = new QHBoxLayout;
     QPushButton* add = push_button(QStringLiteral("+ ДОБАВИТЬ РАБОТУ"));
@@ -75,53 +75,53 @@ QWidget* SettingsDialog::_tab_rates() {
     row->addStretch(1);
     v->addLayout(row);
 
-    cat->setUpdatesEnabled(false);
-    for (const CatalogEntry& e : storage.catalog()) _add_cat_row(e.category, e.name, e.hours);
-    cat->setUpdatesEnabled(true);
+    catalog_table->setUpdatesEnabled(false);
+    for (const CatalogEntry& e : storage.catalog()) _add_catalog_row(e.category, e.name, e.hours);
+    catalog_table->setUpdatesEnabled(true);
 
-    connect(add, &QPushButton::clicked, this, [this] { _new_cat_row(); });
-    connect(del, &QPushButton::clicked, this, [this] { _remove_cat_row(); });
-    connect(cat, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { _cat_changed(item); });
-    connect(rate, &QDoubleSpinBox::valueChanged, this, [this](double) { _update_prices(); });
-    connect(find, &QLineEdit::textChanged, this, [this](const QString& text) { _filter_cat(text); });
+    connect(add, &QPushButton::clicked, this, [this] { _new_catalog_row(); });
+    connect(del, &QPushButton::clicked, this, [this] { _remove_catalog_row(); });
+    connect(catalog_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { _catalog_changed(item); });
+    connect(hour_rate, &QDoubleSpinBox::valueChanged, this, [this](double) { _update_prices(); });
+    connect(catalog_search, &QLineEdit::textChanged, this, [this](const QString& text) { _filter_catalog(text); });
     return page;
 }
 
-int SettingsDialog::_add_cat_row(const QString& category, const QString& name, const Decimal& hours) {
-    const QSignalBlocker block(cat);
-    const int r = cat->rowCount();
-    cat->insertRow(r);
-    cat->setItem(r, 0, new QTableWidgetItem(category));
-    cat->setItem(r, 1, new QTableWidgetItem(name));
+int SettingsDialog::_add_catalog_row(const QString& category, const QString& name, const Decimal& hours) {
+    const QSignalBlocker block(catalog_table);
+    const int r = catalog_table->rowCount();
+    catalog_table->insertRow(r);
+    catalog_table->setItem(r, 0, new QTableWidgetItem(category));
+    catalog_table->setItem(r, 1, new QTableWidgetItem(name));
     auto* h = new QTableWidgetItem(fmt_num(norm_hours(hours)));
     h->setData(Qt::UserRole, h->text());  // the value an edit that is refused goes back to
     h->setTextAlignment(Qt::AlignCenter);
-    cat->setItem(r, 2, h);
+    catalog_table->setItem(r, 2, h);
     auto* price = new QTableWidgetItem;
     price->setFlags(price->flags() & ~Qt::ItemIsEditable);
     price->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    cat->setItem(r, 3, price);
+    catalog_table->setItem(r, 3, price);
     _update_prices(r);
     return r;
 }
 
-void SettingsDialog::_new_cat_row() {
-    find->clear();
-    const int cur = cat->currentRow();
-    const QString group = cur >= 0 ? cat->item(cur, 0)->text() : QString();
-    const int r = _add_cat_row(group, QString(), as_decimal("1"));
-    QTableWidgetItem* name = cat->item(r, 1);
-    cat->scrollToItem(name);
-    cat->setCurrentItem(name);
-    cat->editItem(name);
+void SettingsDialog::_new_catalog_row() {
+    catalog_search->clear();
+    const int cur = catalog_table->currentRow();
+    const QString group = cur >= 0 ? catalog_table->item(cur, 0)->text() : QString();
+    const int r = _add_catalog_row(group, QString(), as_decimal("1"));
+    QTableWidgetItem* name = catalog_table->item(r, 1);
+    catalog_table->scrollToItem(name);
+    catalog_table->setCurrentItem(name);
+    catalog_table->editItem(name);
 }
 
-void SettingsDialog::_remove_cat_row() {
-    const int r = cat->currentRow();
-    if (r >= 0) cat->removeRow(r);
+void SettingsDialog::_remove_catalog_row() {
+    const int r = catalog_table->currentRow();
+    if (r >= 0) catalog_table->removeRow(r);
 }
 
-void SettingsDialog::_cat_changed(QTableWidgetItem* item) {
+void SettingsDialog::_catalog_changed(QTableWidgetItem* item) {
     if (item->column() != 2) return;
     const QString typed = trim(item->text());
     const CellNumber read = read_cell_number(typed);
@@ -130,10 +130,10 @@ void SettingsDialog::_cat_changed(QTableWidgetItem* item) {
     // the order's sum or run to billions.
     if (read.value && !is_norm_hours(*read.value)) refusal = _refused_hours(typed);
     {
-        const QSignalBlocker block(cat);
+        const QSignalBlocker block(catalog_table);
         if (!refusal.isEmpty()) {
             item->setText(item->data(Qt::UserRole).toString());
-            cat_refusal_->refuse(refusal);
+            catalog_refusal->refuse(refusal);
             return;
         }
         item->setText(fmt_num(*read.value));
@@ -142,28 +142,28 @@ void SettingsDialog::_cat_changed(QTableWidgetItem* item) {
     _update_prices(item->row());
 }
 
-void SettingsDialog::_show_cat_refusal(const QString& text) {
+void SettingsDialog::_show_catalog_refusal(const QString& text) {
     asker->warning(this, QStringLiteral("Справочник работ"), text);
 }
 
 bool SettingsDialog::_commit_cells() {
-    return cat_refusal_->commit_or_show({mtable, cat});
+    return catalog_refusal->commit_or_show({masters_table, catalog_table});
 }
 
 void SettingsDialog::_update_prices(std::optional<int> only_row) {
-    const Decimal r = as_decimal(rate->value());
-    const QSignalBlocker block(cat);
+    const Decimal r = as_decimal(hour_rate->value());
+    const QSignalBlocker block(catalog_table);
     const int first = only_row.value_or(0);
-    const int last = only_row ? *only_row + 1 : cat->rowCount();
+    const int last = only_row ? *only_row + 1 : catalog_table->rowCount();
     for (int row = first; row < last; ++row)
-        cat->item(row, 3)->setText(fmt_money(norm_hours(as_decimal(cat->item(row, 2)->text())) * r));
+        catalog_table->item(row, 3)->setText(fmt_money(norm_hours(as_decimal(catalog_table->item(row, 2)->text())) * r));
 }
 
-void SettingsDialog::_filter_cat(const QString& text) {
+void SettingsDialog::_filter_catalog(const QString& text) {
     const QString q = search_text(trim(text));
-    for (int r = 0; r < cat->rowCount(); ++r) {
-        const QString hay = search_text(cat->item(r, 0)->text() + QLatin1Char(' ') + cat->item(r, 1)->text());
-        cat->setRowHidden(r, !q.isEmpty() && !hay.contains(q));
+    for (int r = 0; r < catalog_table->rowCount(); ++r) {
+        const QString hay = search_text(catalog_table->item(r, 0)->text() + QLatin1Char(' ') + catalog_table->item(r, 1)->text());
+        catalog_table->setRowHidden(r, !q.isEmpty() && !hay.contains(q));
     }
 }
 

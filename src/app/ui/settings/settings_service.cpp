@@ -28,10 +28,10 @@ QWidget* SettingsDialog::_tab_service() {
         grid->addWidget(_label(label), r, c, 1, span);
         grid->addWidget(widget, r + 1, c, 1, span);
     };
-    const auto line = [this](const char* key) { return new QLineEdit(setting_text(s, QString::fromUtf8(key))); };
+    const auto line = [this](const char* key) { return new QLineEdit(setting_text(start_settings, QString::fromUtf8(key))); };
     const auto text = [this](const char* key) {
         auto* e = new QPlainTextEdit;
-        e->setPlainText(setting_text(s, QString::fromUtf8(key)));
+        e->setPlainText(setting_text(start_settings, QString::fromUtf8(key)));
         return e;
     };
 
@@ -46,7 +46,7 @@ QWidget* SettingsDialog::_tab_service() {
     f_warranty = line("warranty_default");
     f_agree = text("agreement");
     f_agree->setMinimumHeight(170);
-    logo_file = setting_text(s, QStringLiteral("logo_path"));
+    logo_file = setting_text(start_settings, QStringLiteral("logo_path"));
 
     auto* logo_box = new QWidget;
     auto* lb = new QHBoxLayout(logo_box);

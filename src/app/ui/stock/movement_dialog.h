@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/stock/stock.h"
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 
 class QTableWidget;
 class QTableWidgetItem;

@@ -11,7 +11,7 @@
 
 #include "app/model/models.h"
 #include "app/stock/stock.h"
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 
 class QButtonGroup;
 class QPushButton;

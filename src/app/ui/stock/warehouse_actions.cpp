@@ -6,7 +6,7 @@
 #include "app/base/errors.h"
 #include "app/base/money.h"
 #include "app/documents/output_file.h"
-#include "app/stock/stock_list_xlsx.h"
+#include "app/documents/stock_list_xlsx.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/outside.h"

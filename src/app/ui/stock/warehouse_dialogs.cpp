@@ -13,7 +13,6 @@
 
 #include "app/importer/records.h"
 #include "app/store/storage.h"
-#include "app/ui/import/run_import.h"
 #include "app/ui/stock/adjust_dialog.h"
 #include "app/ui/stock/item_dialog.h"
 #include "app/ui/stock/receipt_dialog.h"
@@ -58,10 +57,11 @@ void WarehousePage::adjust(const QString& mode) {
     if (dialogs_->run(dlg) == QDialog::Accepted) _changed();
 }
 
+void WarehousePage::set_import(ImportFn import) { import_ = std::move(import); }
+
 bool WarehousePage::_import(QWidget* parent, const QString& path) {
-    // The store's settings, not the window's map: that one is not read again after an import
-    // saved its folder, and the next import must start in that folder.
-    const std::optional<PostingResult> result = run_import(parent, storage, storage.settings(), path, &ask());
+    if (!import_) return false;
+    const std::optional<PostingResult> result = import_(parent, path, ask());
     return result && (result->lines > 0 || result->new_items > 0);
 }
 

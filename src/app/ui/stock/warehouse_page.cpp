@@ -30,7 +30,7 @@
 #include "app/stock/item_search.h"
 #include "app/ui/stock/reserve_dialog.h"
 #include "app/ui/stock/stock_model.h"
-#include "app/ui/window/page.h"
+#include "app/ui/kit/page.h"
 
 namespace malvek::ui {
 

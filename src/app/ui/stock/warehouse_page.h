@@ -17,9 +17,9 @@
 
 #include "app/model/models.h"
 #include "app/stock/stock.h"
-#include "app/stock/stock_list_reader.h"
+#include "app/store/stock_list_reader.h"
 #include "app/ui/kit/sliced_reading.h"
-#include "app/ui/window/page.h"
+#include "app/ui/kit/page.h"
 
 class QBoxLayout;
 class QButtonGroup;
@@ -85,6 +85,12 @@ public:
     // Running its dialogs modally, and opening a written file with the desktop's program.
     void set_dialog_runner(DialogRunner* runner);
     void set_opener(DesktopOpener* opener);
+    // The import of a supplier's document into the stock, over `parent` with the page's asker: the
+    // dropped or chosen file (an empty path asks for one) read, reviewed and posted; the posting,
+    // or none when nothing was posted. The window gives it; until then the page imports nothing.
+    using ImportFn =
+        std::function<std::optional<PostingResult>(QWidget* parent, const QString& path, Asker& asker)>;
+    void set_import(ImportFn import);
 
     // Asked before an item is deleted; the window puts its owner check here.
     std::function<bool()> owner_check = [] { return true; };
@@ -129,6 +135,7 @@ private:
     Asker& ask();
     DialogRunner* dialogs_ = nullptr;
     DesktopOpener* opener_ = nullptr;
+    ImportFn import_;
 
     QLabel* t_count = nullptr;
     QLabel* t_value = nullptr;

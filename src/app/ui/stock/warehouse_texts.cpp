@@ -1,6 +1,6 @@
 #include "app/ui/stock/warehouse_texts.h"
 
-#include "app/ui/window/order_list.h"
+#include "app/ui/order_list/order_list.h"
 
 namespace malvek::ui {
 

@@ -22,14 +22,15 @@
 #include "app/store/storage.h"
 #include "app/ui/booking/booking_page.h"
 #include "app/ui/settings/settings_dialog.h"
-#include "app/ui/window/error_hook.h"
+#include "app/ui/kit/error_hook.h"
 #include "app/ui/kit/progress.h"
 #include "app/ui/kit/screen_fit.h"
 #include "app/ui/clients/clients_page.h"
 #include "app/ui/stock/warehouse_page.h"
 #include "app/ui/editor/order_editor.h"
+#include "app/ui/import/run_import.h"
 #include "app/ui/window/notices.h"
-#include "app/ui/window/order_list.h"
+#include "app/ui/order_list/order_list.h"
 #include "app/ui/window/orders_page.h"
 #include "app/ui/reports/reports_page.h"
 #include "app/model/version.h"
@@ -93,7 +94,7 @@ MainWindow::MainWindow(Storage& storage, bool demo, QWidget* parent)
     connect(&editor(), &OrderEditor::notice, this,
             [this](const QString& text, int ms, bool must_read) { notice(text, ms, must_read); });
     connect(&editor(), &OrderEditor::title_changed, this, [this](const QString& title) { setWindowTitle(title); });
-    editor().owner_check = [this] { return require_owner(); };
+    editor().set_owner_check([this] { return require_owner(); });
     hand_outside();
     apply_access(storage_.owner_password_set());
     add_shortcuts();
@@ -128,6 +129,11 @@ Page* MainWindow::make_page(int index) {
     {
         auto* stock = new WarehousePage(storage_, settings_source());
         stock->owner_check = [this] { return require_owner(); };
+        // The store's settings, not the window's map: that one is not read again after an import
+        // saved its folder, and the next import must start in that folder.
+        stock->set_import([this](QWidget* parent, const QString& path, Asker& asker) {
+            return run_import(parent, storage_, storage_.settings(), path, &asker);
+        });
         return stock;
     }
     case PAGE_BOOKING:
@@ -268,8 +274,8 @@ void MainWindow::open_settings() {
     bool accepted = false;
     {
         SettingsDialog dialog(storage_, this, asker_.get(), demo_);
-        dialog.before_restore = [this] { autosave(); };
-        dialog.after_restore = [this] { restart_after_restore(); };
+        dialog.set_restore_hooks({.save_open_order = [this] { autosave(); },
+                                  .relaunch = [this] { restart_after_restore(); }});
         dialog.set_opener(opener_.get());
         accepted = dialogs_->run(dialog) == QDialog::Accepted;
     }

@@ -8,10 +8,10 @@
 #include <array>
 #include <memory>
 
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/outside.h"
-#include "app/ui/window/page.h"
+#include "app/ui/kit/page.h"
 #include "app/ui/window/top_bar.h"
 
 class QCloseEvent;
@@ -62,9 +62,10 @@ public:
     void autosave();
     // After a backup was restored into the open database: start anew without writing anything.
     void restart_after_restore();
-    // Once the event loop has ended and the window is gone: the day's copies, when the close
-    // asked for them (not on the demo database, after a restore or after a failed write), and
-    // only when the database changed since the last copy. A failed copy is told in a box.
+    // Once the event loop has ended and the window has left the screen (closed, not yet destroyed):
+    // the day's copies, made on a worker and waited for, when the close asked for them (not on the
+    // demo database, after a restore or after a failed write), and only when the database changed
+    // since the last copy. A failed copy is told in a box.
     void finish_closing();
     // A clock set back behind the daily copies, as a copy found it: told once a run, in a box.
     void tell_clock_behind(const BackupResult& result);

@@ -5,7 +5,7 @@
 #include "app/booking/booking.h"
 #include "app/store/storage.h"
 #include "app/ui/editor/order_editor.h"
-#include "app/ui/window/order_list.h"
+#include "app/ui/order_list/order_list.h"
 
 namespace malvek::ui {
 

@@ -4,7 +4,7 @@
 
 #include "app/store/storage.h"
 #include "app/ui/editor/order_editor.h"
-#include "app/ui/window/order_list.h"
+#include "app/ui/order_list/order_list.h"
 
 namespace malvek::ui {
 

@@ -2,7 +2,7 @@
 
 #include <QDate>
 
-#include "app/ui/window/page.h"
+#include "app/ui/kit/page.h"
 
 namespace malvek {
 class Storage;

@@ -30,11 +30,12 @@
 #include "app/model/paths.h"
 #include "app/selftest/selftest.h"
 #include "app/store/storage.h"
-#include "app/ui/window/error_hook.h"
+#include "app/ui/kit/error_hook.h"
+#include "app/ui/window/application.h"
 #include "app/ui/window/first_run.h"
 #include "app/ui/window/main_window.h"
 #include "app/ui/window/opening_frame.h"
-#include "app/ui/window/page.h"
+#include "app/ui/kit/page.h"
 #include "app/ui/kit/progress.h"
 #include "app/ui/kit/dialog_look.h"
 #include "app/ui/kit/style.h"
@@ -65,10 +66,10 @@ QString open_failure_text(const QString& db_path, const QString& error, const QS
 
 void remove_leftovers(const Storage& storage) {
     const Settings settings = storage.settings();
-    _remove_leftovers(backup_dir(storage.path));
+    remove_copy_leftovers(backup_dir(storage.path));
     remove_check_leftovers(RestoreJob::work_dir(storage.path));
     if (const QString second = trim(setting_text(settings, QStringLiteral("backup_dir2"))); !second.isEmpty())
-        _remove_leftovers(QDir::cleanPath(second));
+        remove_copy_leftovers(QDir::cleanPath(second));
     remove_export_leftovers(QFileInfo(storage.path).absolutePath());  // the logo copied beside the database
     const QString out = output_dir(settings);
     remove_export_leftovers(out);

@@ -16,7 +16,7 @@
 #include "app/base/worker.h"
 #include "app/model/paths.h"
 #include "app/ui/kit/elided_label.h"
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 
 namespace malvek::ui {
 

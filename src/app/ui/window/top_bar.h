@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "app/store/settings.h"
+#include "app/model/settings.h"
 
 class QButtonGroup;
 class QHBoxLayout;

@@ -14,7 +14,7 @@
 
 #include "app/ui/clients/clients_page.h"
 #include "app/ui/editor/order_editor.h"
-#include "app/ui/window/order_list.h"
+#include "app/ui/order_list/order_list.h"
 #include "support/app_look.h"
 #include "support/drawn_texts.h"
 

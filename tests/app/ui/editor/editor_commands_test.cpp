@@ -4,7 +4,7 @@
 #include <QSpinBox>
 
 #include "app/ui/editor/lines_table.h"
-#include "app/ui/window/order_list.h"
+#include "app/ui/order_list/order_list.h"
 #include "editor_fixture.h"
 #include "support/storage_probe.h"
 

@@ -23,7 +23,7 @@
 #include "app/store/storage.h"
 #include "app/ui/editor/order_editor.h"
 #include "app/ui/window/main_window.h"
-#include "app/ui/window/order_list.h"
+#include "app/ui/order_list/order_list.h"
 #include "support/scripted_asker.h"
 #include "support/outside_fns.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/booking/booking.h"
-#include "app/ui/window/order_list.h"
+#include "app/ui/order_list/order_list.h"
 #include "editor_fixture.h"
 #include "support/storage_probe.h"
 

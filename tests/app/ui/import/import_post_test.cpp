@@ -6,7 +6,7 @@
 #include <QMessageBox>
 
 #include "app/importer/recognise/parse.h"
-#include "app/ui/window/error_hook.h"
+#include "app/ui/kit/error_hook.h"
 #include "import_fixture.h"
 #include "support/storage_probe.h"
 

@@ -22,7 +22,7 @@
 #include "app/importer/recognise/parse.h"
 #include "app/importer/read/reader_child.h"
 #include "app/ui/import/run_import.h"
-#include "app/ui/window/error_hook.h"
+#include "app/ui/kit/error_hook.h"
 #include "import_fixture.h"
 #include "support/pdf_sketch.h"
 

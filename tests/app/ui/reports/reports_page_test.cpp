@@ -7,7 +7,7 @@
 
 #include "app/ui/kit/asker.h"
 #include "app/ui/reports/reports_page.h"
-#include "app/ui/window/error_hook.h"
+#include "app/ui/kit/error_hook.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -367,6 +367,33 @@ TEST_F(ReportsPageTest, ExportOutputWorkbook) {
     export_now();
     EXPECT_EQ(report_files(), QStringList{"Выработка_2025-01-01_2025-01-31.xlsx"});
     EXPECT_EQ(opened.size(), 1);
+}
+
+// A mechanic renamed between two closed orders is one row under the name he bears now, on the
+// page and in its workbook, with every line of his under that name in the works list.
+TEST_F(ReportsPageTest, ARenamedMechanicIsOneRowOnThePageAndInTheWorkbook) {
+    mechanic("Иванов Пётр Сергеевич", PAY_PERCENT, "10");
+    closed(order(1, {work("Ремень ГРМ", "Иванов Пётр Сергеевич", "2", "1", "975.39")}), "10.01.2025");
+    team[0].name = QStringLiteral("Иванов П. С.");
+    s().replace_masters(team);
+    closed(order(2, {work("Развал", "Иванов П. С.", "1", "1", "550.22")}), "11.01.2025");
+    make_page();
+    show_period(JAN1, JAN31);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows(masters()) > 0; }, 5000));
+    EXPECT_EQ(column(masters(), 0), QStringList{"Иванов П. С."});
+    masters()->selectRow(0);
+    EXPECT_EQ(rows(details()), 2);
+
+    export_now();
+    const QString path = QDir(reports_dir()).filePath("Выработка_2025-01-01_2025-01-31.xlsx");
+    const XlsxProbe x(path);
+    ASSERT_TRUE(x.ok);
+    EXPECT_EQ(x.cell("A5").value, "Иванов П. С.");
+    EXPECT_EQ(x.cell("F5").value, "1525.61");
+    EXPECT_EQ(x.cell("A6").value, "Итого");
+    const XlsxProbe w(path, 2);
+    EXPECT_EQ(w.cell("E5").value, "Иванов П. С.");
+    EXPECT_EQ(w.cell("E6").value, "Иванов П. С.");
 }
 
 namespace {

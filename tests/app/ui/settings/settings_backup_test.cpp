@@ -410,14 +410,14 @@ TEST(SettingsBackups, ARestoreThatCannotSaveTheOpenOrderSaysItWasNotMade) {
     f.open();
     // The window's autosave of the order on the screen, which needs room the disk no longer has
     // once the copy is checked.
-    f.d->before_restore = [&] {
+    f.set_save_open_order([&] {
         disk.fill();
         ++f.restored_before;
         Order o;
         o.number = f.s->peek_next_number();
         o.client = QString(64 * 1024, QChar(u'я'));
         f.s->save_order(o);
-    };
+    });
     f.files = {copy};
     f.asker.answers = {true};
     EXPECT_NO_THROW(f.restore());

@@ -62,10 +62,10 @@ TEST(SettingsDialog, FrameAndCancelWritesNothing) {
     // No button is pressed by Enter in a field.
     for (QPushButton* b : d.findChildren<QPushButton*>()) EXPECT_FALSE(b->autoDefault() || b->isDefault()) << b->text().toStdString();
 
-    f.rate()->setValue(2000);
+    f.hour_rate()->setValue(2000);
     f.f_name()->setText(QStringLiteral("Другое"));
-    f.cat()->item(0, 1)->setText(QString());
-    f.mtable()->item(0, 0)->setText(QStringLiteral("Иванов"));
+    f.catalog_table()->item(0, 1)->setText(QString());
+    f.masters_table()->item(0, 0)->setText(QStringLiteral("Иванов"));
     f.f_backup2()->setText(f.dir.filePath("second"));
     d.show();
     QTest::keyClick(&d, Qt::Key_Escape);
@@ -143,7 +143,7 @@ TEST(SettingsDialog, FieldsStartFromTheStoredSettingsClampedAndSaveTrimmed) {
     v[QStringLiteral("output_dir")] = Json(default_output_dir());
     f.s->save_settings(v);
     f.open();
-    EXPECT_EQ(f.rate()->value(), 1234.57);
+    EXPECT_EQ(f.hour_rate()->value(), 1234.57);
     EXPECT_EQ(f.f_name()->text(), QStringLiteral("  Гараж  "));
     EXPECT_EQ(f.f_next()->value(), 9999999);
     EXPECT_EQ(f.f_width()->value(), 1);
@@ -312,10 +312,10 @@ TEST(SettingsDialog, CatalogueSearchReadsYoAsYe) {
                           {QStringLiteral("Электрика"), QStringLiteral("Замена щеток стартера"), as_decimal("1")},
                           {QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), as_decimal("1.5")}});
     f.open();
-    QTableWidget* t = f.cat();
+    QTableWidget* t = f.catalog_table();
     ASSERT_EQ(t->rowCount(), 3);
     for (const QString& q : {QStringLiteral("щеток"), QStringLiteral("ЩЁТОК")}) {
-        f.find()->setText(q);
+        f.catalog_search()->setText(q);
         int shown = 0;
         for (int r = 0; r < t->rowCount(); ++r) shown += t->isRowHidden(r) ? 0 : 1;
         EXPECT_EQ(shown, 2) << q.toStdString();
@@ -328,22 +328,22 @@ TEST(SettingsDialog, CataloguePricesHoursAndSearch) {
                           {QStringLiteral("Ходовая"), QStringLiteral("Развал-схождение"), as_decimal("0.3")},
                           {QStringLiteral("Ходовая"), QStringLiteral("Замена амортизатора"), as_decimal("2")}});
     f.open();
-    QTableWidget* t = f.cat();
+    QTableWidget* t = f.catalog_table();
     ASSERT_EQ(t->rowCount(), 3);
     EXPECT_EQ(column(t, 1), (QStringList{"Замена масла", "Замена амортизатора", "Развал-схождение"}));
     EXPECT_EQ(t->item(0, 3)->text(), QStringLiteral("2\u00a0250"));
     EXPECT_FALSE(t->item(0, 3)->flags() & Qt::ItemIsEditable);
 
-    f.find()->setText(QStringLiteral("  ЗАМЕНА "));
+    f.catalog_search()->setText(QStringLiteral("  ЗАМЕНА "));
     EXPECT_FALSE(t->isRowHidden(0));
     EXPECT_FALSE(t->isRowHidden(1));
     EXPECT_TRUE(t->isRowHidden(2));
-    f.find()->setText(QStringLiteral("вая разв"));  // the end of a group, a space, the start of the name
+    f.catalog_search()->setText(QStringLiteral("вая разв"));  // the end of a group, a space, the start of the name
     EXPECT_TRUE(t->isRowHidden(0));
     EXPECT_FALSE(t->isRowHidden(2));
 
     // The rate reaches hidden rows too.
-    f.rate()->setValue(1234.56);
+    f.hour_rate()->setValue(1234.56);
     EXPECT_EQ(t->item(2, 3)->text(), QStringLiteral("370,37"));
     EXPECT_EQ(t->item(0, 3)->text(), QStringLiteral("1\u00a0851,84"));
 
@@ -361,10 +361,10 @@ TEST(SettingsDialog, CataloguePricesHoursAndSearch) {
     t->item(1, 2)->setText(QStringLiteral("0,5"));
 
     // A new work under the current row's group, at the bottom, with the search cleared.
-    f.find()->setText(QStringLiteral("развал"));
+    f.catalog_search()->setText(QStringLiteral("развал"));
     t->setCurrentCell(2, 1);
-    f.new_cat_row();
-    EXPECT_TRUE(f.find()->text().isEmpty());
+    f.new_catalog_row();
+    EXPECT_TRUE(f.catalog_search()->text().isEmpty());
     ASSERT_EQ(t->rowCount(), 4);
     EXPECT_EQ(t->item(3, 0)->text(), QStringLiteral("Ходовая"));
     EXPECT_EQ(t->item(3, 2)->text(), QStringLiteral("1"));
@@ -373,7 +373,7 @@ TEST(SettingsDialog, CataloguePricesHoursAndSearch) {
     EXPECT_EQ(t->currentColumn(), 1);
 
     // A blank new work is dropped; rows hidden by the search are saved like the others.
-    f.find()->setText(QStringLiteral("масла"));
+    f.catalog_search()->setText(QStringLiteral("масла"));
     f.save();
     const auto stored = f.s->catalog();
     ASSERT_EQ(stored.size(), 3u);
@@ -389,14 +389,14 @@ TEST(SettingsDialog, RemovingACatalogueRowTakesOnlyTheCurrentOne) {
                           {QStringLiteral("A"), QStringLiteral("Два"), as_decimal("1")},
                           {QStringLiteral("A"), QStringLiteral("Три"), as_decimal("1")}});
     f.open();
-    f.cat()->setCurrentCell(-1, -1);
-    f.remove_cat_row();
-    EXPECT_EQ(f.cat()->rowCount(), 3);
-    f.cat()->setSelectionMode(QAbstractItemView::MultiSelection);
-    f.cat()->selectRow(0);
-    f.cat()->selectRow(2);
-    f.remove_cat_row();
-    EXPECT_EQ(column(f.cat(), 1), (QStringList{"Два", "Один"}));
+    f.catalog_table()->setCurrentCell(-1, -1);
+    f.remove_catalog_row();
+    EXPECT_EQ(f.catalog_table()->rowCount(), 3);
+    f.catalog_table()->setSelectionMode(QAbstractItemView::MultiSelection);
+    f.catalog_table()->selectRow(0);
+    f.catalog_table()->selectRow(2);
+    f.remove_catalog_row();
+    EXPECT_EQ(column(f.catalog_table(), 1), (QStringList{"Два", "Один"}));
 }
 
 TEST(SettingsDialog, MechanicsRowsAndTheirSave) {
@@ -411,7 +411,7 @@ TEST(SettingsDialog, MechanicsRowsAndTheirSave) {
     list[2].active = false;
     f.s->replace_masters(list);
     f.open();
-    QTableWidget* t = f.mtable();
+    QTableWidget* t = f.masters_table();
     ASSERT_EQ(t->rowCount(), 3);
     EXPECT_EQ(column(t, 0), (QStringList{"Андреев", "Борисов", "Уволенный"}));
     auto mode = [t](int r) { return static_cast<QComboBox*>(t->cellWidget(r, 1)); };
@@ -462,7 +462,7 @@ TEST(SettingsDialog, AMechanicsNameTakenByAnotherIsRefusedAndNothingTypedIsLost)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     f.f_name()->setText(QStringLiteral("Автосервис на Лесной"));
     f.tabs()->setCurrentIndex(4);
-    QTableWidget* t = f.mtable();
+    QTableWidget* t = f.masters_table();
     const auto button = [&d](const char* text) {
         for (QPushButton* b : d.findChildren<QPushButton*>())
             if (b->text() == QString::fromUtf8(text)) return b;
@@ -526,9 +526,9 @@ TEST(SettingsDialog, ThePayComboAndRateBoxFillTheirCells) {
     f.s->replace_masters(list);
     SettingsDialog& d = f.open();
     d.show();
-    f.tabs()->setCurrentWidget(f.mtable()->parentWidget());
+    f.tabs()->setCurrentWidget(f.masters_table()->parentWidget());
     QApplication::processEvents();
-    QTableWidget* t = f.mtable();
+    QTableWidget* t = f.masters_table();
     for (int c : {1, 2})
         EXPECT_EQ(t->cellWidget(0, c)->geometry(), t->visualRect(t->model()->index(0, c))) << c;
 }
@@ -549,7 +549,7 @@ TEST(SettingsDialog, SwitchingThePayTypeClearsTheRateAndAsksForIt) {
     f.d->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.d.get()));
     f.tabs()->setCurrentIndex(4);
-    QTableWidget* t = f.mtable();
+    QTableWidget* t = f.masters_table();
     auto* mode = static_cast<QComboBox*>(t->cellWidget(0, 1));
     auto* value = static_cast<QLineEdit*>(t->cellWidget(0, 2));
     EXPECT_EQ(value->text(), QStringLiteral("500"));
@@ -612,8 +612,8 @@ TEST(SettingsDialog, AMechanicsRateKeepsWhatIsTypedOrIsRefusedInWords) {
         d.show();
         d.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-        f.tabs()->setCurrentWidget(f.mtable()->parentWidget());
-        auto* rate = static_cast<QLineEdit*>(f.mtable()->cellWidget(0, 2));
+        f.tabs()->setCurrentWidget(f.masters_table()->parentWidget());
+        auto* rate = static_cast<QLineEdit*>(f.masters_table()->cellWidget(0, 2));
         ASSERT_EQ(rate->text(), QStringLiteral("40"));
         const QPoint on_text(rate->width() - 10, rate->height() / 2);
         QTest::mouseDClick(rate, Qt::LeftButton, {}, on_text);
@@ -692,9 +692,9 @@ TEST(SettingsDialog, AFailedSaveStoresNothingAndStaysOpen) {
     const auto catalogue = f.s->catalog().size();
     f.open();
     f.f_name()->setText(QStringLiteral("Новое имя"));
-    f.remove_cat_row();
-    f.cat()->setCurrentCell(0, 0);
-    f.remove_cat_row();
+    f.remove_catalog_row();
+    f.catalog_table()->setCurrentCell(0, 0);
+    f.remove_catalog_row();
     Master m;
     m.name = QStringLiteral("Новый");
     f.add_master_row(m);
@@ -718,7 +718,7 @@ TEST(SettingsDialog, CatalogueHoursRunFromZeroToAThousand) {
                   QStringLiteral("Работа ") + QString::fromLatin1(h), QString::fromLatin1(h));
     raw(*f.s).commit();
     f.open();
-    QTableWidget* t = f.cat();
+    QTableWidget* t = f.catalog_table();
     ASSERT_EQ(t->rowCount(), 3);
     EXPECT_EQ(t->item(1, 2)->text(), QStringLiteral("0"));  // stored outside: read as 0
     EXPECT_EQ(t->item(2, 2)->text(), QStringLiteral("0"));
@@ -758,12 +758,12 @@ TEST(SettingsDialog, HoursNoPriceCanBeMadeOfAreRefusedAndStoredOnesReadAsZero) {
     raw(*f.s).commit();
 
     f.open();
-    QTableWidget* t = f.cat();
+    QTableWidget* t = f.catalog_table();
     ASSERT_EQ(t->rowCount(), 5);
     // A rate and a markup no price can be made of read as their defaults.
-    EXPECT_EQ(f.rate()->value(), 1500);
+    EXPECT_EQ(f.hour_rate()->value(), 1500);
     EXPECT_EQ(f.f_markup()->value(), 30);
-    f.rate()->setValue(1500);
+    f.hour_rate()->setValue(1500);
     for (int r = 1; r < 5; ++r) {  // the broken ones, after the sound one by their group
         EXPECT_EQ(t->item(r, 2)->text(), QStringLiteral("0")) << r;
         EXPECT_EQ(t->item(r, 3)->text(), QStringLiteral("0")) << r;

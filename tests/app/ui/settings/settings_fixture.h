@@ -22,7 +22,7 @@
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/settings/settings_dialog.h"
-#include "app/ui/window/error_hook.h"
+#include "app/ui/kit/error_hook.h"
 #include "support/outside_fns.h"
 #include "support/storage_probe.h"
 
@@ -77,28 +77,33 @@ public:
             q.pop_front();
             return v;
         };
-        d->seams.open_file = [this, pop](QWidget*, const QString&, const QString&, const QString&) { return pop(files); };
-        d->seams.existing_dir = [this, pop](QWidget*, const QString&, const QString&) { return pop(dirs); };
-        d->seams.secret = [this, pop](QWidget*, const QString&, const QString&) -> std::optional<QString> {
+        malvek::ui::SettingsSeams seams;
+        seams.open_file = [this, pop](QWidget*, const QString&, const QString&, const QString&) { return pop(files); };
+        seams.existing_dir = [this, pop](QWidget*, const QString&, const QString&) { return pop(dirs); };
+        seams.secret = [this, pop](QWidget*, const QString&, const QString&) -> std::optional<QString> {
             if (secrets.empty()) return std::nullopt;
             return pop(secrets);
         };
-        d->seams.show_code = [this](QWidget*, const QString&, const QString& text) { codes << text; };
+        seams.show_code = [this](QWidget*, const QString&, const QString& text) { codes << text; };
+        d->set_seams(std::move(seams));
         d->set_opener(&opener);
-        d->before_restore = [this] { ++restored_before; };
-        d->after_restore = [this] { ++restored_after; };
+        set_save_open_order([this] { ++restored_before; });
         return *d;
+    }
+    // What the window does just before a restore replaces the database; the relaunch is counted.
+    void set_save_open_order(std::function<void()> save) {
+        d->set_restore_hooks({.save_open_order = std::move(save), .relaunch = [this] { ++restored_after; }});
     }
     // The recovery code out of the last code box's text.
     QString last_code() const { return codes.back().section(QLatin1Char('\n'), 2, 2); }
 
     // The dialog's parts, by their own names.
     QTabWidget* tabs() const { return d->tabs; }
-    QDoubleSpinBox* rate() const { return d->rate; }
-    QLineEdit* find() const { return d->find; }
-    QTableWidget* cat() const { return d->cat; }
-    void new_cat_row() { d->_new_cat_row(); }
-    void remove_cat_row() { d->_remove_cat_row(); }
+    QDoubleSpinBox* hour_rate() const { return d->hour_rate; }
+    QLineEdit* catalog_search() const { return d->catalog_search; }
+    QTableWidget* catalog_table() const { return d->catalog_table; }
+    void new_catalog_row() { d->_new_catalog_row(); }
+    void remove_catalog_row() { d->_remove_catalog_row(); }
     QLineEdit* f_name() const { return d->f_name; }
     QLineEdit* f_sub() const { return d->f_sub; }
     QPlainTextEdit* f_slogan() const { return d->f_slogan; }
@@ -117,7 +122,7 @@ public:
     QComboBox* f_wstart() const { return d->f_wstart; }
     QComboBox* f_wend() const { return d->f_wend; }
     QComboBox* f_slot() const { return d->f_slot; }
-    QTableWidget* mtable() const { return d->mtable; }
+    QTableWidget* masters_table() const { return d->masters_table; }
     void add_master_row(const malvek::Master& m) { d->_add_master_row(m); }
     QLineEdit* f_backup2() const { return d->f_backup2; }
     QLabel* backup_info() const { return d->backup_info; }

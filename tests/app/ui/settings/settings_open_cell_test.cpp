@@ -46,14 +46,14 @@ TEST(SettingsOpenCell, TheSaveTakesACatalogueFigureAndAMechanicsNameLeftOpen) {
     list[0].name = QStringLiteral("Петров");
     f.s->replace_masters(list);
     f.open();
-    type_open(f, f.cat(), 0, 2, QStringLiteral("2,5"));
+    type_open(f, f.catalog_table(), 0, 2, QStringLiteral("2,5"));
     f.save();
     ASSERT_EQ(f.d->result(), QDialog::Accepted);
     ASSERT_EQ(f.s->catalog().size(), 1u);
     EXPECT_EQ(f.s->catalog()[0].hours, as_decimal("2.5"));
 
     f.open();
-    type_open(f, f.mtable(), 0, 0, QStringLiteral("Петров П. С."));
+    type_open(f, f.masters_table(), 0, 0, QStringLiteral("Петров П. С."));
     f.save();
     ASSERT_EQ(f.d->result(), QDialog::Accepted);
     ASSERT_EQ(f.s->masters(true).size(), 1u);
@@ -65,14 +65,14 @@ TEST(SettingsOpenCell, ARefusedCatalogueFigureIsShownAndTheSaveWaits) {
     Fixture f;
     f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), as_decimal("1.5")}});
     f.open();
-    type_open(f, f.cat(), 0, 2, QStringLiteral("-2"));
+    type_open(f, f.catalog_table(), 0, 2, QStringLiteral("-2"));
     f.save();
     ASSERT_EQ(f.asker.warnings.size(), 1);
     EXPECT_EQ(f.asker.warnings[0],
               QStringLiteral("Справочник работ|") + read_cell_number(QStringLiteral("-2")).refusal);
     EXPECT_NE(f.d->result(), QDialog::Accepted);
     EXPECT_TRUE(f.d->isVisible());
-    EXPECT_EQ(f.cat()->item(0, 2)->text(), QStringLiteral("1,5"));
+    EXPECT_EQ(f.catalog_table()->item(0, 2)->text(), QStringLiteral("1,5"));
     settle();
     EXPECT_EQ(f.asker.warnings.size(), 1);  // told once
     EXPECT_EQ(f.s->catalog()[0].hours, as_decimal("1.5"));
@@ -86,7 +86,7 @@ TEST(SettingsOpenCell, AQuickClickStopsOnTheHoursTheCellRefused) {
         Fixture f;
         f.s->replace_catalog({{QStringLiteral("Двигатель"), QStringLiteral("Замена масла"), as_decimal("1.5")}});
         f.open();
-        type_open(f, f.cat(), 0, 2, QStringLiteral("2000"));
+        type_open(f, f.catalog_table(), 0, 2, QStringLiteral("2000"));
         QPushButton* save = nullptr;
         for (QPushButton* b : f.d->findChildren<QPushButton*>())
             if (b->text() == QStringLiteral("СОХРАНИТЬ НАСТРОЙКИ")) save = b;
@@ -97,7 +97,7 @@ TEST(SettingsOpenCell, AQuickClickStopsOnTheHoursTheCellRefused) {
         EXPECT_NE(f.d->result(), QDialog::Accepted);
         ASSERT_EQ(f.asker.warnings.size(), 1);
         EXPECT_EQ(f.asker.warnings[0], QStringLiteral("Справочник работ|") + _refused_hours(QStringLiteral("2000")));
-        EXPECT_EQ(f.cat()->item(0, 2)->text(), QStringLiteral("1,5"));
+        EXPECT_EQ(f.catalog_table()->item(0, 2)->text(), QStringLiteral("1,5"));
         EXPECT_EQ(f.s->catalog()[0].hours, as_decimal("1.5"));
     }
 }

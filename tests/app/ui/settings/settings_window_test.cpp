@@ -57,6 +57,8 @@ public:
     QPushButton* owner_btn() const { return w->bar_->owner_button_; }
     QLabel* brand() const { return w->bar_->brand_; }
     bool no_autosave() const { return w->no_autosave_; }
+    // What the dialog does once a restore has put its copy in place.
+    static void relaunch_after_restore(SettingsDialog& d) { d.restore_hooks.relaunch(); }
 };
 
 using Fixture = SettingsWindowFixture;
@@ -148,7 +150,7 @@ TEST(SettingsWindow, RestoreRelaunchesOnTheSameDatabaseWithoutWritingTheOrder) {
         Fixture f;
         f.open(demo);
         f.in_dialog = [](SettingsDialog& d) {
-            d.after_restore();
+            Fixture::relaunch_after_restore(d);
             return int(QDialog::Rejected);
         };
         f.open_settings();

@@ -3,7 +3,7 @@
 #include <QProcess>
 
 #include "app/documents/output_file.h"
-#include "app/stock/stock_list_xlsx.h"
+#include "app/documents/stock_list_xlsx.h"
 #include "app/ui/stock/movement_dialog.h"
 #include "support/read_only.h"
 #include "support/small_disk.h"

@@ -79,6 +79,10 @@ protected:
         it.name = QStringLiteral("Фильтр Mann");
         it.article = QStringLiteral("W 712");
         filter = s->save_item(it);
+        // As the window gives it.
+        p().set_import([this](QWidget* parent, const QString& path, ui::Asker& answering) {
+            return ui::run_import(parent, *s, s->settings(), path, &answering);
+        });
         ui::set_open_file_fn([this](QWidget*, const QString&, const QString& folder, const QString&) {
             ++asked_for_file;
             asked_folder = folder;

@@ -21,6 +21,7 @@
 
 #include "app/demo/demo.h"
 #include "app/ui/kit/style.h"
+#include "app/ui/import/run_import.h"
 #include "app/ui/stock/stock_model.h"
 #include "app/ui/stock/warehouse_page.h"
 #include "support/app_look.h"
@@ -185,4 +186,23 @@ TEST(WarehouseWindow, TheCardShowsFiveMovementsOnALaptopsScreenAndScrollsNothing
             EXPECT_EQ(top->verticalScrollBar()->maximum(), 0);
         }
     }
+}
+
+// The window gives the page its import, which starts in the folder the store holds now, not in the
+// one of the settings the window read when it opened.
+TEST(WarehouseWindow, ThePageImportsThroughTheWindowFromTheStoresFolder) {
+    EditorFixture f;
+    MainWindow& w = f.open();
+    w.show();
+    auto& p = *qobject_cast<WarehousePage*>(&f.page(PAGE_STOCK));
+    const QString folder = f.dir.filePath(QStringLiteral("Входящие"));
+    f.s->save_settings({{QStringLiteral("import_dir"), folder}});
+    QStringList asked;
+    set_open_file_fn([&asked](QWidget*, const QString&, const QString& start, const QString&) {
+        asked << start;
+        return QString();
+    });
+    p.import_file();
+    set_open_file_fn(nullptr);
+    EXPECT_EQ(asked, QStringList{folder});
 }

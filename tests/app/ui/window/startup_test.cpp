@@ -17,7 +17,7 @@
 #include "app/backup/daily_copy.h"
 #include "app/base/json.h"
 #include "app/store/storage.h"
-#include "app/ui/window/error_hook.h"
+#include "app/ui/kit/error_hook.h"
 #include "app/ui/window/first_run.h"
 #include "app/ui/window/startup.h"
 #include "support/damaged_db.h"
@@ -617,7 +617,7 @@ TEST(StartUp, AnUnusableSettingIsSetBackAtTheStart) {
             raw(s).commit();
             if (ended_before_notice) {
                 EXPECT_EQ(s.reset_unusable_settings().size(), 2);  // as that start left the file
-                EXPECT_TRUE(s._sec_get(QStringLiteral("_settings_reset")).has_value());
+                EXPECT_TRUE(s.settings_row(QStringLiteral("_settings_reset")).has_value());
             }
         }
         copy.start({QStringLiteral("MALVEK_FIRST_PAINT")});
@@ -631,7 +631,7 @@ TEST(StartUp, AnUnusableSettingIsSetBackAtTheStart) {
             EXPECT_EQ(json_loads(st.text(0)), DEFAULT_SETTINGS.at(QString::fromLatin1(key))) << key;
         }
         // Shown, and so no more to tell.
-        EXPECT_EQ(s._sec_get(QStringLiteral("_settings_reset")), std::nullopt) << ended_before_notice;
+        EXPECT_EQ(s.settings_row(QStringLiteral("_settings_reset")), std::nullopt) << ended_before_notice;
     }
 }
 
