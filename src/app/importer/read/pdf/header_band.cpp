@@ -264,6 +264,56 @@ bool heading(const std::vector<Word>& band, const std::vector<double>& xs) {
     return first != xs.end() && *first < line.back()->box.x1;
 }
 
+namespace {
+
+// A group over columns: the edges it stands across, the lowest of its texts and the highest of its
+// own below.
+struct Group {
+    size_t e0, e1;
+    double over, under;
+};
+
+// Where the storeys part, every group's texts ending and their own beginning: each group's edges
+// reach up to there, and a line parts the storeys across every column but those whose cell spans
+// both. Whether the groups give such a place.
+bool part_storeys(const std::vector<Word>& band, const std::vector<Group>& groups, const std::vector<double>& xs, double from,
+                  double to, double top, double bottom, std::vector<double>& reach, Rulings& added) {
+    if (groups.empty()) return false;
+    bool storeyed = false;
+    // the storeys part where every group's texts end and their own begin
+    double over = top, under = bottom;
+    for (const Group& g : groups) over = std::max(over, g.over), under = std::min(under, g.under);
+    if (over < under) {
+        storeyed = true;
+        const double y = (over + under) / 2;
+        for (const Group& g : groups)
+            for (size_t k = g.e0; k < g.e1; ++k) reach[k] = y;
+        // across each column but those whose text goes on over it, its lines centred on one
+        // axis: a cell over both storeys
+        std::vector<char> whole(xs.size() + 1, 0);
+        std::vector<const Word*> above(xs.size() + 1, nullptr), below(xs.size() + 1, nullptr);
+        for (const Word& w : band) {
+            const size_t k = size_t(std::upper_bound(xs.begin(), xs.end(), w.box.cx()) - xs.begin());
+            if (w.box.top < y && w.box.bottom > y) whole[k] = 1;
+            else if (w.box.bottom <= y && (!above[k] || above[k]->box.bottom < w.box.bottom)) above[k] = &w;
+            else if (w.box.top >= y && (!below[k] || below[k]->box.top > w.box.top)) below[k] = &w;
+        }
+        // a group's columns have names of their own under it, none its cell's line
+        std::vector<char> grouped(xs.size() + 1, 0);
+        for (const Group& g : groups)
+            for (size_t k = g.e0; k <= g.e1; ++k) grouped[k] = 1;
+        for (size_t k = 0; k <= xs.size(); ++k)
+            if (!grouped[k] && above[k] && below[k] && std::abs(above[k]->box.cx() - below[k]->box.cx()) <= 2 * kAlign &&
+                below[k]->box.top - above[k]->box.bottom < std::min(above[k]->box.height(), below[k]->box.height()) / 2)
+                whole[k] = 1;
+        for (size_t k = 0; k <= xs.size(); ++k)
+            if (!whole[k]) added.horizontal.push_back({y, k > 0 ? xs[k - 1] : from, k < xs.size() ? xs[k] : to});
+    }
+    return storeyed;
+}
+
+}  // namespace
+
 bool header_band(const std::vector<Word>& band, double from, const std::vector<double>& xs, double to, double top,
                  double bottom, Rulings& out) {
     if (band.size() > kHeaderWords) return false;
@@ -287,11 +337,6 @@ bool header_band(const std::vector<Word>& band, double from, const std::vector<d
         const auto first = std::upper_bound(xs.begin(), xs.end(), b.x0 + kAlign);
         const auto last = std::lower_bound(first, xs.end(), b.x1 - kAlign);
         return std::pair{size_t(first - xs.begin()), size_t(last - xs.begin())};
-    };
-    // the groups: the edges each stands across, the lowest of its texts and the highest of its own below
-    struct Group {
-        size_t e0, e1;
-        double over, under;
     };
     std::vector<Group> groups;
     const auto close = [](const Word& a, const Word& b) {
@@ -396,38 +441,7 @@ bool header_band(const std::vector<Word>& band, double from, const std::vector<d
             groups.push_back({e0, e1, over, under});
         }
     }
-    bool storeyed = false;
-    if (!groups.empty()) {
-        // the storeys part where every group's texts end and their own begin
-        double over = top, under = bottom;
-        for (const Group& g : groups) over = std::max(over, g.over), under = std::min(under, g.under);
-        if (over < under) {
-            storeyed = true;
-            const double y = (over + under) / 2;
-            for (const Group& g : groups)
-                for (size_t k = g.e0; k < g.e1; ++k) reach[k] = y;
-            // across each column but those whose text goes on over it, its lines centred on one
-            // axis: a cell over both storeys
-            std::vector<char> whole(xs.size() + 1, 0);
-            std::vector<const Word*> above(xs.size() + 1, nullptr), below(xs.size() + 1, nullptr);
-            for (const Word& w : band) {
-                const size_t k = size_t(std::upper_bound(xs.begin(), xs.end(), w.box.cx()) - xs.begin());
-                if (w.box.top < y && w.box.bottom > y) whole[k] = 1;
-                else if (w.box.bottom <= y && (!above[k] || above[k]->box.bottom < w.box.bottom)) above[k] = &w;
-                else if (w.box.top >= y && (!below[k] || below[k]->box.top > w.box.top)) below[k] = &w;
-            }
-            // a group's columns have names of their own under it, none its cell's line
-            std::vector<char> grouped(xs.size() + 1, 0);
-            for (const Group& g : groups)
-                for (size_t k = g.e0; k <= g.e1; ++k) grouped[k] = 1;
-            for (size_t k = 0; k <= xs.size(); ++k)
-                if (!grouped[k] && above[k] && below[k] && std::abs(above[k]->box.cx() - below[k]->box.cx()) <= 2 * kAlign &&
-                    below[k]->box.top - above[k]->box.bottom < std::min(above[k]->box.height(), below[k]->box.height()) / 2)
-                    whole[k] = 1;
-            for (size_t k = 0; k <= xs.size(); ++k)
-                if (!whole[k]) added.horizontal.push_back({y, k > 0 ? xs[k - 1] : from, k < xs.size() ? xs[k] : to});
-        }
-    }
+    const bool storeyed = part_storeys(band, groups, xs, from, to, top, bottom, reach, added);
     // storeys without a group found to part them: the band is read line by line
     if (!storeyed && !one_storey(lines, storeys, xs)) return false;
     for (size_t k = 0; k < xs.size(); ++k) added.vertical.push_back({xs[k], reach[k], bottom});
