@@ -108,16 +108,8 @@ bool is_size(const QString& run) { return run.size() <= FIGURE_MOST && found(SIZ
 // The digits an article made of digits alone has at least: fewer are a count, a size or a year.
 constexpr int ARTICLE_DIGITS_MIN = 5;
 
-// A grade the goods meet, which many makers' goods share: an oil's viscosity («5W-40», «75W-90»,
-// «SAE 0W20»), a gear oil's or a coolant's class («GL-5», «G12+»), a brake fluid's («DOT-4», «ДОТ 5.1»),
-// a standard («ГОСТ 1234-89», «ТУ 38.101»). Taken for an article it would match one maker's card to
-// every other's.
-const QRegularExpression GRADE = rx_whole(QStringLiteral(
-    "(?:SAE[\\s\\-]?)?\\d{1,2}W(?:[\\s\\-]?\\d{2,3})?|GL[\\s\\-]?[1-6]|G[\\s\\-]?1[1-3](?:\\+{1,2}|plus)?|"
-    "(?:DOT|ДОТ)[\\s\\-]?[345](?:[.,]1)?|(?:ГОСТ|ОСТ|ТУ|ISO|DIN)(?:\\s?Р)?[\\s\\-]?\\d[\\d.\\-]*"),
-    true);
 constexpr qsizetype GRADE_MOST = 24;  // no grade is longer
-bool is_grade(const QString& run) { return run.size() <= GRADE_MOST && found(GRADE, trim(run)); }
+bool is_grade(const QString& run) { return run.size() <= GRADE_MOST && found(words::GRADE, trim(run)); }
 
 // Whether what the comma rule took for an article looks like one: letters and digits mixed, or a
 // long run of digits, and no unit after a number.
@@ -145,7 +137,6 @@ bool is_comma_article(const NameMatch& m) {
 // groups of three after the first («0 986 452 041»), or a few letters and a run of digits
 // («KL 228», «W 712/95»). A run is taken whole and is not longer than
 // an article is, so that a line of many marks is read in one pass.
-const QString ARTICLE_MARK = QStringLiteral("(?<!\\w)(?:арт(?:икул)?|art)(?!\\w)\\.?\\s*(?:[:№#]\\s*)?");
 const QRegularExpression MARKED_IN_BRACKETS = rx(QStringLiteral("\\(\\s*") + ARTICLE_MARK + QStringLiteral("([^()]*+)\\)"), true);
 const QRegularExpression MARKED = rx(ARTICLE_MARK + QStringLiteral("(\\d+(?:\\s\\d{2,4}){1,4}(?=\\s*$)|(?-i:[A-Z]{1,5})\\s\\d[^\\s,;()]{0,60}+(?=\\s*$)|"
                                                                    "\\d+(?:\\s\\d{3}){1,10}(?![^\\s,;()])|"
@@ -247,11 +238,6 @@ void join_hyphen_wraps(QStringList& lines) {
 }
 
 
-// The lines of a name cell that say what they hold: «Арт.: KN 123/4», «Артикул: …» and «Код: …»
-// give an article as written, spaces and all; «Произв.: …», «Производитель: …» and «Бренд: …» the
-// brand.
-const QRegularExpression ARTICLE_LINE = rx(QStringLiteral("(артикул|арт\\.?|код)\\s*:\\s*(\\S.*)"), true);
-const QRegularExpression BRAND_LINE = rx(QStringLiteral("(?:производитель|произв\\.?|бренд)\\s*:\\s*(\\S.*)"), true);
 
 struct LabelledLines {
     QString article, code, brand;
@@ -261,12 +247,12 @@ struct LabelledLines {
 LabelledLines take_labelled_lines(QStringList& lines) {
     LabelledLines got;
     lines.removeIf([&](const QString& l) {
-        if (const auto a = match_at_start(ARTICLE_LINE, l); a.hasMatch()) {
+        if (const auto a = match_at_start(words::ARTICLE_LINE, l); a.hasMatch()) {
             QString& to = a.capturedView(1).startsWith(u'к', Qt::CaseInsensitive) ? got.code : got.article;
             if (to.isEmpty()) to = without_text_mark(trim(a.captured(2)));
             return true;
         }
-        if (const auto b = match_at_start(BRAND_LINE, l); b.hasMatch()) {
+        if (const auto b = match_at_start(words::BRAND_LINE, l); b.hasMatch()) {
             if (got.brand.isEmpty()) got.brand = trim(b.captured(1));
             return true;
         }

@@ -132,6 +132,24 @@ const QRegularExpression REFERENCE_BEFORE = rx_whole(QStringLiteral(
     "сентябр[а-яё]*|октябр[а-яё]*|ноябр[а-яё]*|декабр[а-яё]*"));
 const QRegularExpression CURRENCY_WORD = rx_whole(QStringLiteral("руб[а-яё]*|р"));
 
+// ---- a goods name's own words: an article's or a brand's label, a grade ----
+
+// A grade the goods meet, which many makers' goods share: an oil's viscosity («5W-40», «75W-90»,
+// «SAE 0W20»), a gear oil's or a coolant's class («GL-5», «G12+»), a brake fluid's («DOT-4», «ДОТ 5.1»),
+// a standard («ГОСТ 1234-89», «ТУ 38.101»). Taken for an article it would match one maker's card to
+// every other's.
+const QRegularExpression GRADE = rx_whole(QStringLiteral(
+    "(?:SAE[\\s\\-]?)?\\d{1,2}W(?:[\\s\\-]?\\d{2,3})?|GL[\\s\\-]?[1-6]|G[\\s\\-]?1[1-3](?:\\+{1,2}|plus)?|"
+    "(?:DOT|ДОТ)[\\s\\-]?[345](?:[.,]1)?|(?:ГОСТ|ОСТ|ТУ|ISO|DIN)(?:\\s?Р)?[\\s\\-]?\\d[\\d.\\-]*"),
+    true);
+
+// The lines of a name cell that say what they hold: «Арт.: KN 123/4», «Артикул: …» and «Код: …»
+// give an article as written, spaces and all; «Произв.: …», «Производитель: …» and «Бренд: …» the
+// brand.
+const QRegularExpression ARTICLE_LINE = rx(QStringLiteral("(артикул|арт\\.?|код)\\s*:\\s*(\\S.*)"), true);
+
+const QRegularExpression BRAND_LINE = rx(QStringLiteral("(?:производитель|произв\\.?|бренд)\\s*:\\s*(\\S.*)"), true);
+
 // ---- kinds of document ----
 
 // A correction of an earlier delivery (a «Корректировочный счет-фактура», an «УКД», rows of before

@@ -43,6 +43,12 @@ inline const QString UNIT_OF_MEASURE = QStringLiteral(
     "(?:шт|штук[аи]?|л|литр[аов]*|мл|кг|г|гр|т|м|мм|см|м2|м3|м²|м³|пог\\.\\s?м|компл|комплект[аов]*|к-т|кт|пар[аы]?|"
     "уп|упак|упаковк[аи]|бут|флак|фл|кан|рул|рулон[аов]*|лист[аов]*|наб|набор[аов]*|l|ml|kg|pcs)");
 
+// ---- a goods name ----
+
+// The label of an article a name writes («арт.», «артикул:», «Art. №»), as a pattern part to be used
+// ignoring case.
+inline const QString ARTICLE_MARK = QStringLiteral("(?<!\\w)(?:арт(?:икул)?|art)(?!\\w)\\.?\\s*(?:[:№#]\\s*)?");
+
 // The patterns, each built once at start-up in vocabulary.cpp: another file's constant is never
 // built from them, as their order of construction across files is not known; a pattern composed of
 // others is written here.
@@ -100,6 +106,11 @@ extern const QRegularExpression CURRENCY;
 extern const QRegularExpression COUNT_AFTER;
 extern const QRegularExpression REFERENCE_BEFORE;
 extern const QRegularExpression CURRENCY_WORD;
+
+// a goods name's lines that label an article or a brand; a grade many makers' goods share
+extern const QRegularExpression GRADE;
+extern const QRegularExpression ARTICLE_LINE;
+extern const QRegularExpression BRAND_LINE;
 
 // the document's kind: a correction, by its title, its columns or its rows
 extern const QRegularExpression CORRECTION_TITLE;
