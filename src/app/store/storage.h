@@ -138,6 +138,9 @@ struct DatabasePeek {
     bool takes_writes = true;
 };
 std::optional<DatabasePeek> peek_database(const QString& path);
+// Whether another program holds the file locked against this one's writes (or against every
+// reader), still so after `wait_ms`.
+bool write_held(const QString& path, int wait_ms = 0);
 
 class Storage final : public BookingMixin, public CrmMixin, public OwnerMixin {
 public:

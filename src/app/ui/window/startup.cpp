@@ -23,7 +23,9 @@
 #include "app/backup/backup.h"
 #include "app/backup/daily_copy.h"
 #include "app/backup/restore_job.h"
+#include "app/base/platform.h"
 #include "app/base/text.h"
+#include "app/base/whole_file.h"
 #include "app/base/worker.h"
 #include "app/documents/output_file.h"
 #include "app/demo/demo.h"
@@ -230,12 +232,57 @@ bool Startup::lock() {
 }
 
 void Startup::show_frame() {
+    held_ = !demo_ && write_held(db_path());
     const std::optional<DatabasePeek> peek = peek_database(db_path());
-    if (!peek || !peek->set_up || !peek->takes_writes) return;
+    if (!peek || !peek->set_up || (!peek->takes_writes && !held_)) return;
     frame_ = std::make_unique<OpeningFrame>(*peek, demo_);
     window_raiser_->set_window(frame_.get());
     frame_->show();
     if (bench_) report_paint(*frame_, "first paint", false);
+}
+
+namespace {
+
+QString data_disk_full_text(const QString& folder) {
+    return QStringLiteral("Диск заполнен: на диске с папкой данных\n%1\nне осталось места. Программа не сможет сохранить "
+                          "ни одного изменения, поэтому она закроется. Освободите место на этом диске и запустите "
+                          "программу снова.")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
+}  // namespace
+
+bool Startup::still_held() const {
+    // Long enough for another program's own write to end; its lock held past that is no moment's.
+    constexpr int GRACE_MS = 700;
+    QFuture<bool> waiting = run_off_thread([path = db_path()] { return write_held(path, GRACE_MS); });
+    wait_answering(waiting);
+    return take_result(waiting);
+}
+
+bool Startup::refused_for_full_disk() {
+    const std::exception_ptr failure = std::current_exception();
+    std::optional<DbError::Kind> kind;
+    bool unwritable = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DbError& e) {
+        kind = e.kind();
+    } catch (const UnwritableData&) {
+        unwritable = true;
+    } catch (...) {
+    }
+    const QString db = db_path();
+    // SQLite names a full disk only where a write met it; a file that cannot even be made beside
+    // the database (no room for one more file) comes as a refusal to write.
+    const bool full = kind == DbError::Kind::DiskFull ||
+                      ((unwritable || kind == DbError::Kind::NoAccess) &&
+                       (out_of_room(db) || probe_write(sibling_temp_path(db), 0) == WriteProbe::Full));
+    if (!full) return false;
+    code_ = 1;
+    log_error(failure, QStringLiteral("opening the database"));
+    show_critical(QStringLiteral("Диск заполнен"), data_disk_full_text(folder_));
+    return true;
 }
 
 void Startup::refuse_opening() {
@@ -249,13 +296,18 @@ void Startup::refuse_opening() {
 
 bool Startup::open() {
     try {
+        // The store would wait five seconds for a lock no write of a moment holds that long.
+        if (held_ && still_held())
+            throw DbError(QStringLiteral("database is locked by another program"), DbError::Kind::Busy);
         store_ = open_storage(folder_, demo_);
         return store_ != nullptr;
     } catch (const UnwritableData&) {
         frame_.reset();  // the refusal stands alone, told by run_program
+        if (refused_for_full_disk()) return false;
         throw;
     } catch (...) {
         frame_.reset();
+        if (refused_for_full_disk()) return false;
         if (demo_) throw;  // the demo is made anew; its copies are never kept
         refuse_opening();
         return false;
