@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "app/backup/backup.h"
 #include "app/backup/daily_copy.h"
@@ -243,6 +244,17 @@ void Startup::show_frame() {
 
 namespace {
 
+// The store's failure kind, none for a failure of another sort.
+std::optional<DbError::Kind> db_failure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DbError& e) {
+        return e.kind();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 QString data_disk_full_text(const QString& folder) {
     return QStringLiteral("Диск заполнен: на диске с папкой данных\n%1\nне осталось места. Программа не сможет сохранить "
                           "ни одного изменения, поэтому она закроется. Освободите место на этом диске и запустите "
@@ -262,12 +274,10 @@ bool Startup::still_held() const {
 
 bool Startup::refused_for_full_disk() {
     const std::exception_ptr failure = std::current_exception();
-    std::optional<DbError::Kind> kind;
+    const std::optional<DbError::Kind> kind = db_failure(failure);
     bool unwritable = false;
     try {
         std::rethrow_exception(failure);
-    } catch (const DbError& e) {
-        kind = e.kind();
     } catch (const UnwritableData&) {
         unwritable = true;
     } catch (...) {
@@ -290,6 +300,15 @@ void Startup::refuse_opening() {
     const QString log = log_error(std::current_exception(), QStringLiteral("opening the database"));
     const QString reason = user_reason(std::current_exception());
     const QString db = QDir(folder_).filePath(QStringLiteral("data.db"));
+    // A file another program holds is whole: putting a copy in its place would lose what the copy lacks.
+    if (db_failure(std::current_exception()) == DbError::Kind::Busy) {
+        show_critical(QStringLiteral("База данных не открывается"),
+                      QStringLiteral("Не удалось открыть базу данных:\n%1\n\n%2\n\nЗакройте программу, которая держит "
+                                     "этот файл открытым, и запустите программу снова.\n\n")
+                              .arg(QDir::toNativeSeparators(db), reason) +
+                          details_line(log));
+        return;
+    }
     show_critical(QStringLiteral("База данных не открывается"),
                   open_failure_text(db, reason, log, find_copies_to_put_back(db)));
 }

@@ -633,7 +633,11 @@ TEST(StartUp, ADatabaseAnotherProgramHoldsIsRefusedWithoutTheStoresWait) {
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
         ASSERT_EQ(boxes.titles, QStringList{QStringLiteral("База данных не открывается")}) << lock;
-        EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("база данных занята другой программой"))) << boxes.texts[0].toStdString();
+        EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("база данных занята другой программой\n\nЗакройте программу, "
+                                                           "которая держит этот файл открытым")))
+            << boxes.texts[0].toStdString();
+        // The file is whole: no copy is offered in its place.
+        EXPECT_FALSE(boxes.texts[0].contains(QStringLiteral("копи"))) << boxes.texts[0].toStdString();
         EXPECT_LT(took, 4000) << lock;  // the store's own wait is five seconds
         if (QByteArray(lock) == "BEGIN IMMEDIATE") {
             ASSERT_TRUE(frame.shown_at) << "no frame while the lock was waited for";
