@@ -21,8 +21,9 @@ FileNotWritten::FileNotWritten(const QString& path, bool disk_full)
     : Error(QStringLiteral("Файл не записан: %1").arg(QDir::toNativeSeparators(path))), path_(path), disk_full_(disk_full) {}
 
 bool out_of_room(const QString& file) {
-    // The writers here hand the system their bytes in pieces well under a megabyte.
-    constexpr qint64 SLACK = 1 << 20;
+    // The writers here hand the system their bytes in pieces of 64 KB at most; a disk smaller
+    // than a megabyte may still have room for them.
+    constexpr qint64 SLACK = 128 << 10;
     const QStorageInfo disk(QFileInfo(file).absolutePath());
     return disk.isValid() && disk.isReady() && disk.bytesAvailable() < SLACK;
 }

@@ -255,6 +255,11 @@ std::optional<DbError::Kind> db_failure(const std::exception_ptr& failure) {
     }
 }
 
+// The disk holding the database has no room left: not a byte to spare, or no entry for a new file.
+bool disk_full_at(const QString& db) {
+    return out_of_room(db) || probe_write(sibling_temp_path(db), 0) == WriteProbe::Full;
+}
+
 QString data_disk_full_text(const QString& folder) {
     return QStringLiteral("Диск заполнен: на диске с папкой данных\n%1\nне осталось места. Программа не сможет сохранить "
                           "ни одного изменения, поэтому она закроется. Освободите место на этом диске и запустите "
@@ -263,6 +268,12 @@ QString data_disk_full_text(const QString& folder) {
 }
 
 }  // namespace
+
+Refusal unwritable_refusal(const UnwritableData& e) {
+    if (!e.db_path().isEmpty() && disk_full_at(e.db_path()))
+        return {QStringLiteral("Диск заполнен"), data_disk_full_text(QFileInfo(e.db_path()).absolutePath())};
+    return {QStringLiteral("Нет доступа к базе данных"), e.text()};
+}
 
 bool Startup::still_held() const {
     // Long enough for another program's own write to end; its lock held past that is no moment's.
@@ -282,12 +293,10 @@ bool Startup::refused_for_full_disk() {
         unwritable = true;
     } catch (...) {
     }
-    const QString db = db_path();
     // SQLite names a full disk only where a write met it; a file that cannot even be made beside
     // the database (no room for one more file) comes as a refusal to write.
     const bool full = kind == DbError::Kind::DiskFull ||
-                      ((unwritable || kind == DbError::Kind::NoAccess) &&
-                       (out_of_room(db) || probe_write(sibling_temp_path(db), 0) == WriteProbe::Full));
+                      ((unwritable || kind == DbError::Kind::NoAccess) && disk_full_at(db_path()));
     if (!full) return false;
     code_ = 1;
     log_error(failure, QStringLiteral("opening the database"));
@@ -419,8 +428,9 @@ int run_program(int argc, char** argv) {
         Startup startup(cl, data_dir());
         return startup.run();
     } catch (const UnwritableData& e) {
-        // Nothing is broken but the folder's rights: the user gets the reason, not an error report.
-        show_critical(QStringLiteral("Нет доступа к базе данных"), e.text());
+        // Nothing is broken but the folder's rights or its disk: the user gets the reason, not an error report.
+        const Refusal why = unwritable_refusal(e);
+        show_critical(why.title, why.text);
         return 1;
     } catch (...) {
         hook(std::current_exception(), QStringLiteral("during start-up"));

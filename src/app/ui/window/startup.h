@@ -13,6 +13,7 @@ namespace malvek {
 struct CopiesToPutBack;
 class DailyCopy;
 class Storage;
+class UnwritableData;
 }
 
 namespace malvek::ui {
@@ -103,6 +104,13 @@ private:
     std::unique_ptr<OpeningFrame> frame_;
     std::unique_ptr<MainWindow> window_;
 };
+
+// The box of a data folder or database that cannot be written; a full disk is named as one.
+struct Refusal {
+    QString title;
+    QString text;
+};
+Refusal unwritable_refusal(const UnwritableData& e);
 
 // The whole start-up; returns the process exit code.
 int run_program(int argc, char** argv);

@@ -612,6 +612,25 @@ TEST(StartUp, AFullDataDiskIsNamedAtTheStart) {
     }
 }
 
+// A program folder whose data folder lies on a full disk is refused before any store opens: that
+// refusal named the folder's rights too.
+TEST(StartUp, AFullDataDiskBesideTheProgramIsNamed) {
+    QTemporaryDir tmp;
+    const QString data = tmp.filePath("Malvek/data");
+    test_support::SmallDisk disk(data, 1024);
+    if (!disk.works()) GTEST_SKIP() << "no small disk can be made here";
+    set_up_database(QDir(data).filePath("data.db"));
+    disk.fill();
+    try {
+        _install_root_in(tmp.filePath("Malvek"));
+        ADD_FAILURE() << "a data folder without room taken";
+    } catch (const UnwritableData& e) {
+        const Refusal why = unwritable_refusal(e);
+        EXPECT_EQ(why.title, QStringLiteral("Диск заполнен"));
+        EXPECT_TRUE(why.text.contains(QDir::toNativeSeparators(data))) << why.text.toStdString();
+    }
+}
+
 // A database another program holds locked showed nothing for five seconds, the store's wait, before
 // its refusal: a file it can still read shows its frame at once, and the refusal follows once the
 // lock is still held a moment later; a file locked against reading too is refused as soon.
