@@ -475,4 +475,50 @@ void drop_row_numbers(std::vector<ParsedLine>& lines) {
     }
 }
 
+namespace {
+
+// A word written as brands are: capitals, two letters at least, no digit («TRW», «MANN-FILTER»).
+bool brand_like_word(QStringView w) {
+    if (!found(BRANDLIKE, w.toString())) return false;
+    return std::none_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); }) &&
+           std::count_if(w.begin(), w.end(), [](QChar c) { return c.isLetter(); }) >= 2;
+}
+
+}  // namespace
+
+ArticleCut article_cut_from_name(const ParsedLine& line) {
+    if (line.article.isEmpty()) return ArticleCut::none;
+    const QString key = _n(line.article);
+    const auto at = [&](const std::vector<QStringView>& words) {
+        return std::find_if(words.begin(), words.end(), [&](QStringView w) { return has_key(w, key); });
+    };
+    const std::vector<QStringView> name = split_ws_views(line.name);
+    if (at(name) != name.end()) return ArticleCut::none;
+    const std::vector<QStringView> raw = split_ws_views(line.raw_name);
+    const auto it = at(raw);
+    if (it == raw.end()) return ArticleCut::none;
+    // beside a brand the article is the brand's catalogue number («NGK BKR6E», «W712/75 MANN-FILTER»)
+    const QString brand = _n(line.brand);
+    const auto brand_word = [&](QStringView w) { return brand_like_word(w) || (!brand.isEmpty() && has_key(w, brand)); };
+    const bool beside = (it != raw.begin() && brand_word(*(it - 1))) || (it + 1 != raw.end() && brand_word(*(it + 1)));
+    return beside ? ArticleCut::beside_brand : ArticleCut::alone;
+}
+
+void doubt_articles_cut(std::vector<ParsedLine>& lines, const std::vector<RowFacts>& facts) {
+    const std::size_t n = std::min(lines.size(), facts.size());
+    std::size_t with_article = 0, cut = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (lines[k].left_out || !facts[k].column_article) continue;
+        ++with_article;
+        if (facts[k].article_cut != ArticleCut::none) ++cut;
+    }
+    if (cut == 0 || cut * 2 > with_article) return;
+    for (std::size_t k = 0; k < n; ++k) {
+        ParsedLine& l = lines[k];
+        if (l.left_out || !facts[k].column_article || facts[k].article_cut != ArticleCut::alone) continue;
+        l.doubts << QStringLiteral("Артикул «%1» убран из названия «%2» — проверьте, не часть ли он названия")
+                        .arg(l.article, squeeze_ws(trim(l.raw_name)));
+    }
+}
+
 }  // namespace malvek

@@ -168,6 +168,10 @@ QString without_text_mark(const QString& cell);
 // The numbers of the rows written before the names («1 Фильтр», «2 Свеча» counting up), as a PDF
 // reads a narrow number column into the name's: taken off when most of the names begin so.
 void drop_row_numbers(std::vector<ParsedLine>& lines);
+// Whether the name cell printed the line's article as one of its words that the name no longer
+// holds, and whether it stood beside a brand there.
+enum class ArticleCut { none, beside_brand, alone };
+ArticleCut article_cut_from_name(const ParsedLine& line);
 
 // ---- the document's totals and VAT wording (totals.cpp) ----
 
@@ -295,6 +299,8 @@ struct RowFacts {
     bool bare = false;  // neither a price nor a sum written
     int section = 0;    // under which of the table's headings, in order; 0 before the first
     bool under_heading = false;  // right under a heading row
+    bool column_article = false;  // the line's article is the one its row's article or code column gives
+    ArticleCut article_cut = ArticleCut::none;  // the name cell printed it as a word the name lost
 };
 // Leaves out the lines whose quantity and sum are those of the lines below them (a group's title)
 // or above them (a subtotal without words), and that lack the unit price or the article and unit
@@ -302,6 +308,10 @@ struct RowFacts {
 int leave_out_groups(std::vector<ParsedLine>& lines, std::vector<RowFacts>& facts);
 // Takes out the lines marked in `dropped` (and their facts), keeping the others in order; how many went.
 int drop_rows(std::vector<ParsedLine>& lines, std::vector<RowFacts>& facts, const std::vector<bool>& dropped);
+// The lines whose name lost the article its column gives, not written beside a brand, carry a
+// doubt where most of the table's names do not print their article: there it may be the name's own
+// word (a size, a type).
+void doubt_articles_cut(std::vector<ParsedLine>& lines, const std::vector<RowFacts>& facts);
 
 // ---- the structure of a goods table (structure.cpp) ----
 

@@ -42,7 +42,9 @@ const QRegularExpression CARRIED = rx(QStringLiteral(
 // what was ordered and what was delivered («Заказано» / «Отгружено», «Кол-во факт»).
 const QRegularExpression PACK_SIZE = rx(QStringLiteral(
     "в упаковке|в уп\\b|в 1 уп|в одной уп|в одном месте|в месте\\b|фасовк|кратност|штук в "));
-const QRegularExpression PACKS = rx(QStringLiteral("упаковок|кол-?во уп\\b|кол-?во упак|\\bмест\\b|коробок|кол-?во кор"));
+// A count whose header names the pack as its unit: «Кол-во уп», «Кол-во, уп.», «Количество (кор.)».
+const QRegularExpression PACKS = rx(QStringLiteral(
+    "упаковок|(?:кол-?во|количество)[\\s,(]*(?:уп|кор)(?![а-я])|(?:кол-?во|количество)[\\s,(]*(?:упак|короб)|\\bмест\\b|коробок"));
 const QRegularExpression ORDERED = rx(QStringLiteral("заказ"));
 const QRegularExpression DELIVERED = rx(QStringLiteral("отгруж|отпущ|поставл|факт|получен|отпуск"));
 
@@ -231,6 +233,7 @@ public:
         // services first: their names write no article, and do not tell where the goods' do
         out.services = leave_out_services(out.lines);
         drop_row_numbers(out.lines);
+        doubt_articles_cut(out.lines, facts_);
         // a price column none of whose cells gave a price
         if (prices_written_ && !prices_read_)
             for (ParsedLine& l : out.lines)
@@ -298,7 +301,7 @@ private:
             QString u;
             if (k == Count::packs)
                 u = h.contains(QStringLiteral("компл")) ? QStringLiteral("компл")
-                    : h.contains(QStringLiteral("короб")) ? QStringLiteral("кор")
+                    : h.contains(QStringLiteral("кор")) ? QStringLiteral("кор")
                                                           : QStringLiteral("уп");
             counts_.push_back({static_cast<int>(c), k, u});
         }
@@ -379,6 +382,9 @@ private:
         for (Role r : {Role::price, Role::price_gross})
             for (int c : candidates_[index(r)]) f.bare = f.bare && !is_written(cell(row, c + shift_));
         f.section = static_cast<int>(headings_.size()) - 1;
+        const QString& article = get(Role::article).isEmpty() ? get(Role::code) : get(Role::article);
+        f.column_article = !l.article.isEmpty() && _n(article) == _n(l.article);
+        if (f.column_article) f.article_cut = article_cut_from_name(l);
         return f;
     }
 
@@ -941,8 +947,11 @@ private:
         l.unit = unit(q.unit);
         if (q_at >= own_readings && !q.unit.isEmpty()) {
             l.unit = q.unit;  // packs counted beside the pack's size
-        } else if (q_at < own_readings && pack_size_) {
-            if (const CountColumn* c = count_at(col_[index(Role::qty)] ); c && !c->unit.isEmpty()) l.unit = c->unit;
+        } else if (q_at < own_readings) {
+            // a count of packs: the pack is the unit beside the pack's size, or where nothing else
+            // names one
+            const CountColumn* c = count_at(col_[index(Role::qty)]);
+            if (c && !c->unit.isEmpty() && (pack_size_ || (q.unit.isEmpty() && unit_of_column().isEmpty()))) l.unit = c->unit;
         }
         if (!decided && own && real_counts() > 1) {
             QStringList seen;

@@ -234,6 +234,40 @@ TEST(GoodsRows, ArticleCodeAndBrandColumns) {
     EXPECT_EQ(lines[3].alt_articles, QStringList{QStringLiteral("77-905")});
 }
 
+// The name keeps the article out as the name rules say; where only a few names print theirs, one
+// that stood alone among its words (a size, a type) may be the name's own, and the line says so.
+TEST(GoodsRows, AnArticleCutFromAFewNamesIsDoubted) {
+    const Row head = row({"Артикул", "Бренд", "Наименование", "Кол-во", "Цена"});
+    const auto doubted = [](const std::vector<ParsedLine>& lines) {
+        QStringList out;
+        for (const ParsedLine& l : lines)
+            if (!l.doubts.isEmpty()) out << l.article;
+        return out;
+    };
+    const std::vector<ParsedLine> few = read({head, row({"6PK1070", "GATES", "Ремень поликлиновой 6PK1070", "1", "10"}),
+                                              row({"BKR6E", "", "Свеча зажигания NGK BKR6E", "1", "10"}),
+                                              row({"GDB1330", "", "Колодки TRW\nGDB1330", "1", "10"}),
+                                              row({"P 651", "HEPU", "Помпа водяная", "1", "10"}),
+                                              row({"TI 15 87", "MAHLE", "Термостат", "1", "10"}),
+                                              row({"11303-0022", "FEBI", "Патрубок радиатора", "1", "10"}),
+                                              row({"16-27", "", "Хомут червячный 16-27 мм", "1", "10"}),
+                                              row({"0265007", "BOSCH", "Датчик ABS", "1", "10"}),
+                                              row({"MG 25", "", "Клипса", "1", "10"})});
+    ASSERT_EQ(few.size(), 9u);
+    EXPECT_EQ(few[0].name, QStringLiteral("Ремень поликлиновой"));
+    EXPECT_EQ(few[6].name, QStringLiteral("Хомут червячный мм"));
+    // beside a brand, of its column or written as brands are, the article is the brand's number
+    EXPECT_EQ(doubted(few), (QStringList{QStringLiteral("6PK1070"), QStringLiteral("16-27")}));
+    ASSERT_FALSE(few[0].doubts.isEmpty());
+    EXPECT_TRUE(few[0].doubts.front().contains(QStringLiteral("«Ремень поликлиновой 6PK1070»")));
+
+    // a supplier that prints the article in most names: the cut is its habit, no doubt
+    const std::vector<ParsedLine> most = read({head, row({"W712/95", "", "Фильтр масляный W712/95", "1", "10"}),
+                                               row({"LX 1211", "", "Фильтр воздушный LX1211", "1", "10"}),
+                                               row({"P 651", "", "Помпа водяная", "1", "10"})});
+    EXPECT_TRUE(doubted(most).isEmpty());
+}
+
 TEST(GoodsRows, OfTwoPriceColumnsTheSumChoosesElseTheLeftOne) {
     // the header rules give one role to the leftmost column that takes it (only the unit goes to the
     // rightmost); a sum column chooses among the rest

@@ -23,14 +23,13 @@ struct KnownGap {
 
 // What each document not yet read exactly reads wrong, and why.
 const KnownGap KNOWN_GAPS[] = {
-    {"set-1/vat22.xlsx", RefVerdict::Inexact, "the delivery line is warned about as a service"},
+    {"set-1/vat22.xlsx", RefVerdict::Inexact, "the delivery line is warned about as a service and starts unticked: a delivery is no stock"},
     {"set-3/09_unruled_right", RefVerdict::Inexact, "a unit of an unruled PDF table not reaching its line («компл» read as «шт»)"},
     {"set-3/13_upd_landscape_lo", RefVerdict::Inexact, "units of a PDF table not reaching their lines («компл», «л» read as «шт»)"},
-    {"set-4/07_fasovka_upak", RefVerdict::Silent, "a bill by the pack read in pieces at the pack's price"},
     {"set-4/18_scan_ocr", RefVerdict::Silent, "an OCR layer placing each letter alone: names cut, units spaced, prices read as single digits"},
     {"set-5/21_perenos_stranitsy", RefVerdict::Silent, "the row's number joins the article"},
-    {"set-6/04_sheetjs_biff8", RefVerdict::Silent, "the article its own column gives cut from the end of the name that prints it too («Ремень поликлиновой 6PK1070»)"},
-    {"set-6/13_modx_torg12", RefVerdict::Silent, "the title read in the capitals the page prints («ТОВАРНАЯ НАКЛАДНАЯ»); the expected reading and its one alternative both write it in small letters"},
+    {"set-6/04_sheetjs_biff8", RefVerdict::Shown, "the article its own column gives cut from the end of the name that prints it too («Ремень поликлиновой 6PK1070»), as the name rules do; the line doubts it, and the expected reading gives no alternative without it as its siblings in set 3 do"},
+    {"set-6/13_modx_torg12", RefVerdict::Silent, "the title read in the capitals the page and its text layer print («ТОВАРНАЯ НАКЛАДНАЯ»), as the same heading reads in set 2 and set 3; the small letters stand only in the file's title property, and the expected reading's one alternative repeats its main one"},
 };
 
 const KnownGap* known_gap(const QString& id) {
