@@ -1,5 +1,6 @@
 #include "app/backup/backup.h"
 
+#include "app/base/platform.h"
 #include "app/base/text.h"
 #include "app/base/whole_file.h"
 #include "app/store/second_folder.h"
@@ -209,7 +210,11 @@ bool attempt(BackupResult& result, const QString& target, const std::function<vo
     } catch (const FileError& e) {
         result.failures.push_back({target, e.text()});
     } catch (const DbError& e) {
-        result.failures.push_back({target, e.reason(), e.text()});
+        // SQLite only says it could not open the copy's file; a folder that takes no new file says why.
+        const bool closed = e.kind() == DbError::Kind::NoAccess &&
+                            probe_write(sibling_temp_path(target), 0) == WriteProbe::Denied;
+        result.failures.push_back(
+            {target, closed ? QStringLiteral("папка копий стала доступна только для чтения") : e.reason(), e.text()});
     }
     return false;
 }

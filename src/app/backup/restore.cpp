@@ -107,12 +107,14 @@ BackupCheck open_as_program(const FileConnection& candidate, bool in_memory, con
                     false,
                     true};
         working.emplace(where, made);
-        const qint64 need = qint64(candidate.page_count()) * candidate.page_size();
+        const qint64 copy = qint64(candidate.page_count()) * candidate.page_size();
+        // The working copy, what the opening may add to it, and its journal.
+        const qint64 need = copy + copy / 10 + (64 << 20);
         const QStorageInfo disk(where);
-        if (disk.isValid() && disk.bytesAvailable() < need + need / 10 + (64 << 20))
+        if (disk.isValid() && disk.bytesAvailable() < need)
             return {QStringLiteral("на диске не хватает места, чтобы проверить копию: нужно около %1 МБ в папке "
                                    "%2 (%3)")
-                        .arg((need >> 20) + 64)
+                        .arg((need + (1 << 20) - 1) >> 20)
                         .arg(work_dir.isEmpty() ? QStringLiteral("временных файлов") : QStringLiteral("копий"))
                         .arg(QDir::toNativeSeparators(where)),
                     {},

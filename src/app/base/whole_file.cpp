@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QUuid>
 #include <QXmlStreamReader>
 
@@ -16,8 +17,16 @@
 
 namespace malvek {
 
-FileNotWritten::FileNotWritten(const QString& path)
-    : Error(QStringLiteral("Файл не записан: %1").arg(QDir::toNativeSeparators(path))), path_(path) {}
+FileNotWritten::FileNotWritten(const QString& path, bool disk_full)
+    : Error(QStringLiteral("Файл не записан: %1").arg(QDir::toNativeSeparators(path))), path_(path), disk_full_(disk_full) {}
+
+bool out_of_room(const QString& file) {
+    // The writers here hand the system their bytes in pieces of 64 KB at most; a disk smaller
+    // than a megabyte may still have room for them.
+    constexpr qint64 SLACK = 128 << 10;
+    const QStorageInfo disk(QFileInfo(file).absolutePath());
+    return disk.isValid() && disk.isReady() && disk.bytesAvailable() < SLACK;
+}
 
 QString sibling_temp_path(const QString& path) {
     const QFileInfo info(path);
@@ -51,6 +60,12 @@ void write_whole(const QString& target, const std::function<void(const QString&)
         // std::filesystem::rename replaces an existing target on every platform we build for.
         std::filesystem::rename(fs_path(temp), fs_path(target), ec);
         if (ec) throw FileNotWritten(target);
+    } catch (const FileNotWritten& e) {
+        // Read while the attempt still takes its room: once it is gone the disk has room again.
+        const bool full = !e.disk_full() && out_of_room(e.path() == target ? temp : e.path());
+        QFile::remove(temp);
+        if (full) throw FileNotWritten(e.path(), true);
+        throw;
     } catch (...) {
         QFile::remove(temp);
         throw;
@@ -68,8 +83,11 @@ void write_whole_to(const QString& target, const std::function<void(QIODevice&)>
             // A write refused midway leaves its mark on the file, which a later one does not clear.
             const bool flushed = !f.isOpen() || f.flush();
             const bool ok = flushed && f.error() == QFileDevice::NoError;
+            // Qt tells a disk without room (ENOSPC) as a resource error.
+            bool full = f.error() == QFileDevice::ResourceError;
             f.close();
-            if (!ok || f.error() != QFileDevice::NoError) throw FileNotWritten(target);
+            full = full || f.error() == QFileDevice::ResourceError;
+            if (!ok || f.error() != QFileDevice::NoError) throw FileNotWritten(target, full);
         },
         whole);
 }

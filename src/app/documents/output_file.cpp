@@ -9,8 +9,8 @@
 
 namespace malvek {
 
-PermissionError::PermissionError(const QString& path)
-    : Error(QStringLiteral("Нет доступа к файлу: %1").arg(QDir::toNativeSeparators(path))), path_(path) {}
+PermissionError::PermissionError(const QString& path, bool disk_full)
+    : Error(QStringLiteral("Нет доступа к файлу: %1").arg(QDir::toNativeSeparators(path))), path_(path), disk_full_(disk_full) {}
 
 FolderError::FolderError(const QString& path)
     : PermissionError(path, QStringLiteral("Не удалось создать папку для файла:\n%1\n\nУкажите в настройках другую "
@@ -48,13 +48,23 @@ void remove_export_leftovers(const QString& folder) {
         if (LEFTOVER.match(name).hasMatch()) QFile::remove(dir.filePath(name));
 }
 
-WriteRefusal write_refusal(const QString& path, const QString& full_note) {
+namespace {
+
+// Another program keeps the file from being written: it is there and will not open for writing.
+bool held(const QString& path) {
+    QFile f(path);
+    return f.exists() && !f.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+}  // namespace
+
+WriteRefusal write_refusal(const QString& path, bool disk_full, const QString& full_note) {
     const QString folder = QFileInfo(path).absolutePath();
     const QString shown = QDir::toNativeSeparators(folder);
     if (!QFileInfo(folder).isDir()) return {QStringLiteral("Папка не создана"), FolderError(path).text()};
     // A probe of a size any export needs tells a folder closed for writing from a full disk; a
     // disk with no room left for one more file is as full as one without a free byte.
-    const WriteProbe probe = probe_write(sibling_temp_path(path), 1 << 20);
+    const WriteProbe probe = disk_full ? WriteProbe::Full : probe_write(sibling_temp_path(path), 1 << 20);
     if (probe == WriteProbe::Denied || probe == WriteProbe::Failed)
         return {QStringLiteral("Папка закрыта для записи"),
                 QStringLiteral("Не удалось записать файл: в папку\n%1\nзапись запрещена.\n\nУкажите в настройках другую "
@@ -64,8 +74,13 @@ WriteRefusal write_refusal(const QString& path, const QString& full_note) {
         return {QStringLiteral("Диск заполнен"),
                 QStringLiteral("Диск заполнен: освободите место на диске с папкой\n%1\nи нажмите ещё раз.").arg(shown) +
                     (full_note.isEmpty() ? QString() : QStringLiteral("\n\n") + full_note)};
-    return {QStringLiteral("Файл занят"),
-            QStringLiteral("Не удалось записать файл — он открыт в другой программе:\n%1\n\nЗакройте его и нажмите ещё раз.")
+    if (held(path))
+        return {QStringLiteral("Файл занят"),
+                QStringLiteral("Не удалось записать файл — он открыт в другой программе:\n%1\n\nЗакройте его и нажмите ещё раз.")
+                    .arg(QDir::toNativeSeparators(path))};
+    return {QStringLiteral("Файл не записан"),
+            QStringLiteral("Не удалось записать файл:\n%1\n\nПапка открыта для записи и место на диске есть: проверьте "
+                           "диск с этой папкой и нажмите ещё раз.")
                 .arg(QDir::toNativeSeparators(path))};
 }
 
@@ -77,7 +92,18 @@ void as_permission_error(const Write& write) {
     try {
         write();
     } catch (const FileNotWritten& e) {
-        throw PermissionError(e.path());
+        throw PermissionError(e.path(), e.disk_full());
+    }
+}
+
+// A writer's own failure, told while what it wrote still takes its room on the disk.
+template <typename Write>
+void marked_when_full(const Write& write) {
+    try {
+        write();
+    } catch (const PermissionError& e) {
+        if (!e.disk_full() && out_of_room(e.path())) throw PermissionError(e.path(), true);
+        throw;
     }
 }
 
@@ -85,12 +111,12 @@ void as_permission_error(const Write& write) {
 
 void write_output(const QString& target, const std::function<void(const QString&)>& write,
                   const std::function<bool(const QString&)>& whole) {
-    as_permission_error([&] { write_whole(target, write, whole); });
+    as_permission_error([&] { write_whole(target, [&](const QString& temp) { marked_when_full([&] { write(temp); }); }, whole); });
 }
 
 void write_output_to(const QString& target, const std::function<void(QIODevice&)>& write,
                      const std::function<bool(const QString&)>& whole) {
-    as_permission_error([&] { write_whole_to(target, write, whole); });
+    as_permission_error([&] { write_whole_to(target, [&](QIODevice& temp) { marked_when_full([&] { write(temp); }); }, whole); });
 }
 
 }  // namespace malvek

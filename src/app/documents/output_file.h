@@ -13,14 +13,17 @@ namespace malvek {
 // The editor's export commands catch this one to tell the user that the file is busy.
 class PermissionError : public Error {
 public:
-    explicit PermissionError(const QString& path);
+    explicit PermissionError(const QString& path, bool disk_full = false);
     const QString& path() const noexcept { return path_; }
+    // The disk ran out of room while the file was written.
+    bool disk_full() const noexcept { return disk_full_; }
 
 protected:
     PermissionError(const QString& path, const QString& text) : Error(text), path_(path) {}
 
 private:
     QString path_;
+    bool disk_full_ = false;
 };
 
 // The folder that was to hold the file does not exist and cannot be made. Its text names the
@@ -53,18 +56,21 @@ struct WriteRefusal {
     QString title;
     QString text;
 };
-// Looks at the folder that was to hold `path` after writing it failed, and says why: the folder
-// does not exist, nothing can be written there, the disk is full, whatever of it ran out (then
-// `full_note`, when given, follows the text on a paragraph of its own), or else the file is held
-// open by another program.
-WriteRefusal write_refusal(const QString& path, const QString& full_note = QString());
+// Says why writing `path` failed: the folder does not exist, the disk ran out of room during the
+// write (`disk_full`) or has none for a new file, whatever of it ran out (then `full_note`, when
+// given, follows the text on a paragraph of its own), nothing can be written in the folder, or the
+// file is held by another program; else that it was not written.
+WriteRefusal write_refusal(const QString& path, bool disk_full, const QString& full_note = QString());
+inline WriteRefusal write_refusal(const PermissionError& failure, const QString& full_note = QString()) {
+    return write_refusal(failure.path(), failure.disk_full(), full_note);
+}
 // What a full disk means while a work order is on the screen.
 inline const QString DISK_FULL_TEXT =
     QStringLiteral("Диск заполнен: освободите место — наряд не потерян, он остался в окне");
 
 // An export's file written whole or not at all (write_whole): a write that fails raises
-// PermissionError for the file that failed, so that write_refusal can say why, and the file of that
-// name keeps what it held.
+// PermissionError for the file that failed, marked when its disk ran out of room, so that
+// write_refusal can say why, and the file of that name keeps what it held.
 void write_output(const QString& target, const std::function<void(const QString& temp)>& write,
                   const std::function<bool(const QString& temp)>& whole);
 void write_output_to(const QString& target, const std::function<void(QIODevice& temp)>& write,

@@ -395,9 +395,10 @@ void close_book(lxw_workbook* wb, const QString& target) {
     if (err != LXW_NO_ERROR) write_failed(err, target);
 }
 
-// The file a failed book names: the temporary folder's when that is the full one (the library's
-// parts could not be kept there), else the book's own.
-[[noreturn]] void book_not_written(const QString& target) {
+// The file a failed book names: the book's own where its disk ran out of room, the temporary
+// folder's when that is the full one (the library's parts could not be kept there), else the book's.
+[[noreturn]] void book_not_written(const QString& target, const PermissionError& failure) {
+    if (failure.disk_full()) throw failure;
     const QString parts = QDir(parts_folder()).filePath(QStringLiteral("malvek-xlsx"));
     if (probe_write(sibling_temp_path(parts), 1 << 20) == WriteProbe::Full) throw PermissionError(parts);
     throw PermissionError(target);
@@ -512,8 +513,8 @@ void Workbook::save(const QString& path) const {
             },
             // The library packs a part it could not write whole without a word: every part is read back.
             [](const QString& temp) { return zip_whole(temp, true); });
-    } catch (const PermissionError&) {
-        book_not_written(target);
+    } catch (const PermissionError& e) {
+        book_not_written(target, e);
     }
 }
 

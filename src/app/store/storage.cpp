@@ -195,7 +195,7 @@ Storage::Storage(const QString& file, const Progress& progress) {
 void Storage::check_writable() {
     // A store that cannot be written would lose the first order typed into it: find it now,
     // by a write that is rolled back (it needs the journal beside the file, as every save does).
-    const auto refuse = [&] { throw UnwritableData(unwritable_database_text(path)); };
+    const auto refuse = [&] { throw UnwritableData(unwritable_database_text(path), path); };
     if (sqlite3_db_readonly(db, "main") == 1) refuse();
     try {
         exec_script("BEGIN IMMEDIATE; CREATE TABLE _write_probe (x);");
@@ -309,7 +309,7 @@ std::optional<QString> _install_root_in(const QString& exe_dir) {
     // The workshop's orders lie there: a new, empty database elsewhere would look as if they
     // were all gone, so the run stops and says where they are.
     const QString db_file = QDir(data).filePath(QStringLiteral("data.db"));
-    if (QFileInfo::exists(db_file)) throw UnwritableData(unwritable_database_text(db_file));
+    if (QFileInfo::exists(db_file)) throw UnwritableData(unwritable_database_text(db_file), db_file);
     return std::nullopt;
 }
 

@@ -30,7 +30,12 @@ inline const QString APP_NAME = QStringLiteral("Brenhold");
 // The data folder or the database cannot be written: the program must not start on it.
 class UnwritableData : public Error {
 public:
-    using Error::Error;
+    explicit UnwritableData(const QString& text, const QString& db_path = QString()) : Error(text), db_path_(db_path) {}
+    // The database the refusal names.
+    const QString& db_path() const noexcept { return db_path_; }
+
+private:
+    QString db_path_;
 };
 // The message of that refusal, naming the database file.
 QString unwritable_database_text(const QString& db_path);
@@ -138,6 +143,9 @@ struct DatabasePeek {
     bool takes_writes = true;
 };
 std::optional<DatabasePeek> peek_database(const QString& path);
+// Whether another program holds the file locked against this one's writes (or against every
+// reader), still so after `wait_ms`.
+bool write_held(const QString& path, int wait_ms = 0);
 
 class Storage final : public BookingMixin, public CrmMixin, public OwnerMixin {
 public:

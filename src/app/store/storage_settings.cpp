@@ -99,6 +99,21 @@ bool takes_writes(const QString& path) {
 
 }  // namespace
 
+bool write_held(const QString& path, int wait_ms) {
+    if (!QFileInfo(path).isFile()) return false;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const struct Close {
+        sqlite3*& db;
+        ~Close() { sqlite3_close_v2(db); }
+    } close{db};
+    if (rc != SQLITE_OK) return false;
+    sqlite3_busy_timeout(db, wait_ms);
+    const int begun = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (begun == SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return (begun & 0xff) == SQLITE_BUSY || (begun & 0xff) == SQLITE_LOCKED;
+}
+
 std::optional<DatabasePeek> peek_database(const QString& path) {
     if (!QFileInfo(path).isFile()) return std::nullopt;
     sqlite3* db = nullptr;

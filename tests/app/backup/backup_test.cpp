@@ -5,6 +5,7 @@
 #include "app/store/storage.h"
 #include "support/storage_probe.h"
 #include "support/damaged_db.h"
+#include "support/read_only.h"
 #include "support/small_disk.h"
 
 #include <QCoreApplication>
@@ -388,6 +389,21 @@ TEST_F(Backups, FailuresAreSwallowedButNamed) {
     EXPECT_EQ(r.written.size(), 1);
     ASSERT_EQ(r.failures.size(), 1u);
     EXPECT_EQ(r.failures[0].target, at("blocked") + "/data-2026-03-09.db");
+}
+
+// A copies folder that became read-only was told «файл базы данных не открывается», as if the
+// database were at fault.
+TEST_F(Backups, ACopiesFolderClosedForWritingIsNamed) {
+    QDir().mkpath(main_dir());
+    Db store(db_path());
+    const test_support::ReadOnly guard(main_dir());
+    if (!guard.works()) GTEST_SKIP() << "cannot make a folder read-only here";
+    const BackupResult r = make_backup(borrow(store.db), db_path(), QString(), DAY);
+    EXPECT_TRUE(r.main_failed);
+    ASSERT_EQ(r.failures.size(), 1u);
+    EXPECT_EQ(r.failures[0].reason, QStringLiteral("папка копий стала доступна только для чтения"));
+    EXPECT_EQ(backup_failures_text(r), QDir::toNativeSeparators(main_dir() + "/data-2026-03-09.db") +
+                                           QStringLiteral(" — папка копий стала доступна только для чтения"));
 }
 
 TEST_F(Backups, PruningKeepsTheNewestThirtyAndTouchesNothingElse) {

@@ -9,17 +9,20 @@
 #include "app/model/limits.h"
 #include "app/store/storage.h"
 #include "support/old_database.h"
+#include "support/small_disk.h"
 #include "support/storage_probe.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <functional>
+#include <optional>
 
 using namespace malvek;
 
@@ -289,6 +292,39 @@ TEST_F(RestoreCheck, APlainCopyIsNeverHeldInMemory) {
         EXPECT_TRUE(copy.check().ok());
     }
     EXPECT_LT(sqlite3_memory_highwater(0) - before, size / 2);
+}
+
+// The check needs room for its working copy, a tenth more and 64 MB; it once told the copy and
+// 64 MB alone, so that a disk freed up to the figure told was refused again.
+TEST_F(RestoreCheck, TheRoomTheCheckAsksForIsTheRoomItNeeds) {
+    make_workshop(at("big.db"));
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(at("big.db").toUtf8().constData(), &db);
+        exec(db, "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 30000) "
+                 "INSERT INTO clients (name, note) SELECT 'Клиент ' || i, hex(randomblob(500)) FROM k");
+        sqlite3_close(db);
+    }
+    const qint64 size = QFileInfo(at("big.db")).size();
+    const LoadedCopy copy = LoadedCopy::load(at("big.db"));
+    const auto told_mb = [&](int disk_mb) -> std::optional<int> {
+        const QString folder = at(QStringLiteral("checks-%1").arg(disk_mb));
+        test_support::SmallDisk disk(folder, disk_mb * 1024);
+        if (!disk.works()) return std::nullopt;
+        const BackupCheck check = copy.check({}, folder);
+        if (!check.no_room) return 0;
+        static const QRegularExpression FIGURE(QStringLiteral("нужно около (\\d+) МБ"));
+        const QRegularExpressionMatch m = FIGURE.match(check.reason);
+        EXPECT_TRUE(m.hasMatch()) << check.reason.toStdString();
+        return m.captured(1).toInt();
+    };
+    // Above the copy and 64 MB, below what the check needs.
+    const int short_mb = int(size >> 20) + 65;
+    ASSERT_LT(qint64(short_mb) << 20, size + size / 10 + (64 << 20));
+    const std::optional<int> told = told_mb(short_mb);
+    if (!told) GTEST_SKIP() << "no small disk can be made here";
+    EXPECT_GT(*told, short_mb);
+    EXPECT_EQ(told_mb(*told), 0);  // that much room, and the check runs
 }
 
 TEST_F(RestoreCheck, AnEncryptedCopyBeyondWhatMemoryTakesIsRefusedBeforeItIsRead) {

@@ -53,7 +53,7 @@ void OrderEditor::_export(const QString& ext, const Writer& writer) {
         return;
     } catch (const PermissionError& e) {
         // The file that failed: the order's, or the temporary folder's where the workbook's parts wait.
-        const WriteRefusal why = write_refusal(e.path(), QStringLiteral("Наряд сохранён, он остался в окне."));
+        const WriteRefusal why = write_refusal(e, QStringLiteral("Наряд сохранён, он остался в окне."));
         asker->warning(this, why.title, why.text);
         return;
     }
@@ -96,7 +96,7 @@ void OrderEditor::print_order() {
                     print_to(*p, order, settings());
                 } catch (const PermissionError& e) {
                     // Printed to a file that could not be written: told as the PDF button tells it.
-                    const WriteRefusal why = write_refusal(e.path(), QStringLiteral("Наряд сохранён, он остался в окне."));
+                    const WriteRefusal why = write_refusal(e, QStringLiteral("Наряд сохранён, он остался в окне."));
                     asker->warning(this, why.title, why.text);
                 }
             },

@@ -147,7 +147,7 @@ void ReportsPage::_export_done() {
         return;
     } catch (const PermissionError& e) {
         // The file whose write failed: the book, or a sheet's rows in the temporary folder.
-        const WriteRefusal why = write_refusal(e.path().isEmpty() ? job->path() : e.path());
+        const WriteRefusal why = write_refusal(e.path().isEmpty() ? job->path() : e.path(), e.disk_full());
         asker_->warning(this, why.title, why.text);
         return;
     }

@@ -57,7 +57,7 @@ void WarehousePage::export_xlsx() {
         ask().warning(this, QStringLiteral("Папка не создана"), e.text());
         return;
     } catch (const PermissionError& e) {
-        const WriteRefusal why = write_refusal(e.path());
+        const WriteRefusal why = write_refusal(e);
         ask().warning(this, why.title, why.text);
         return;
     }

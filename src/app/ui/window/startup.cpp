@@ -19,11 +19,14 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "app/backup/backup.h"
 #include "app/backup/daily_copy.h"
 #include "app/backup/restore_job.h"
+#include "app/base/platform.h"
 #include "app/base/text.h"
+#include "app/base/whole_file.h"
 #include "app/base/worker.h"
 #include "app/documents/output_file.h"
 #include "app/demo/demo.h"
@@ -231,12 +234,75 @@ bool Startup::lock() {
 }
 
 void Startup::show_frame() {
+    held_ = !demo_ && write_held(db_path());
     const std::optional<DatabasePeek> peek = peek_database(db_path());
-    if (!peek || !peek->set_up || !peek->takes_writes) return;
+    if (!peek || !peek->set_up || (!peek->takes_writes && !held_)) return;
     frame_ = std::make_unique<OpeningFrame>(*peek, demo_);
     window_raiser_->set_window(frame_.get());
     frame_->show();
     if (bench_) report_paint(*frame_, "first paint", false);
+}
+
+namespace {
+
+// The store's failure kind, none for a failure of another sort.
+std::optional<DbError::Kind> db_failure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DbError& e) {
+        return e.kind();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// The disk holding the database has no room left: not a byte to spare, or no entry for a new file.
+bool disk_full_at(const QString& db) {
+    return out_of_room(db) || probe_write(sibling_temp_path(db), 0) == WriteProbe::Full;
+}
+
+QString data_disk_full_text(const QString& folder) {
+    return QStringLiteral("Диск заполнен: на диске с папкой данных\n%1\nне осталось места. Программа не сможет сохранить "
+                          "ни одного изменения, поэтому она закроется. Освободите место на этом диске и запустите "
+                          "программу снова.")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
+}  // namespace
+
+Refusal unwritable_refusal(const UnwritableData& e) {
+    if (!e.db_path().isEmpty() && disk_full_at(e.db_path()))
+        return {QStringLiteral("Диск заполнен"), data_disk_full_text(QFileInfo(e.db_path()).absolutePath())};
+    return {QStringLiteral("Нет доступа к базе данных"), e.text()};
+}
+
+bool Startup::still_held() const {
+    // Long enough for another program's own write to end; its lock held past that is no moment's.
+    constexpr int GRACE_MS = 700;
+    QFuture<bool> waiting = run_off_thread([path = db_path()] { return write_held(path, GRACE_MS); });
+    wait_answering(waiting);
+    return take_result(waiting);
+}
+
+bool Startup::refused_for_full_disk() {
+    const std::exception_ptr failure = std::current_exception();
+    const std::optional<DbError::Kind> kind = db_failure(failure);
+    bool unwritable = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const UnwritableData&) {
+        unwritable = true;
+    } catch (...) {
+    }
+    // SQLite names a full disk only where a write met it; a file that cannot even be made beside
+    // the database (no room for one more file) comes as a refusal to write.
+    const bool full = kind == DbError::Kind::DiskFull ||
+                      ((unwritable || kind == DbError::Kind::NoAccess) && disk_full_at(db_path()));
+    if (!full) return false;
+    code_ = 1;
+    log_error(failure, QStringLiteral("opening the database"));
+    show_critical(QStringLiteral("Диск заполнен"), data_disk_full_text(folder_));
+    return true;
 }
 
 void Startup::refuse_opening() {
@@ -244,19 +310,33 @@ void Startup::refuse_opening() {
     const QString log = log_error(std::current_exception(), QStringLiteral("opening the database"));
     const QString reason = user_reason(std::current_exception());
     const QString db = QDir(folder_).filePath(QStringLiteral("data.db"));
+    // A file another program holds is whole: putting a copy in its place would lose what the copy lacks.
+    if (db_failure(std::current_exception()) == DbError::Kind::Busy) {
+        show_critical(QStringLiteral("База данных не открывается"),
+                      QStringLiteral("Не удалось открыть базу данных:\n%1\n\n%2\n\nЗакройте программу, которая держит "
+                                     "этот файл открытым, и запустите программу снова.\n\n")
+                              .arg(QDir::toNativeSeparators(db), reason) +
+                          details_line(log));
+        return;
+    }
     show_critical(QStringLiteral("База данных не открывается"),
                   open_failure_text(db, reason, log, find_copies_to_put_back(db)));
 }
 
 bool Startup::open() {
     try {
+        // The store would wait five seconds for a lock no write of a moment holds that long.
+        if (held_ && still_held())
+            throw DbError(QStringLiteral("database is locked by another program"), DbError::Kind::Busy);
         store_ = open_storage(folder_, demo_);
         return store_ != nullptr;
     } catch (const UnwritableData&) {
         frame_.reset();  // the refusal stands alone, told by run_program
+        if (refused_for_full_disk()) return false;
         throw;
     } catch (...) {
         frame_.reset();
+        if (refused_for_full_disk()) return false;
         if (demo_) throw;  // the demo is made anew; its copies are never kept
         refuse_opening();
         return false;
@@ -349,8 +429,9 @@ int run_program(int argc, char** argv) {
         Startup startup(cl, data_dir());
         return startup.run();
     } catch (const UnwritableData& e) {
-        // Nothing is broken but the folder's rights: the user gets the reason, not an error report.
-        show_critical(QStringLiteral("Нет доступа к базе данных"), e.text());
+        // Nothing is broken but the folder's rights or its disk: the user gets the reason, not an error report.
+        const Refusal why = unwritable_refusal(e);
+        show_critical(why.title, why.text);
         return 1;
     } catch (...) {
         hook(std::current_exception(), QStringLiteral("during start-up"));

@@ -13,6 +13,7 @@ namespace malvek {
 struct CopiesToPutBack;
 class DailyCopy;
 class Storage;
+class UnwritableData;
 }
 
 namespace malvek::ui {
@@ -74,11 +75,16 @@ private:
     // Each of these returns whether the run goes on; when it does not, code_ is the exit code.
     bool lock();
     bool open();
-    // A workshop's ordinary start shows the frame at once, before its store is open; the first
-    // start shows the wizard alone, and a file that does not look like the program's own, or
-    // that cannot be written now, its refusal alone.
+    // A workshop's ordinary start shows the frame at once, before its store is open, also while
+    // another program holds its file; the first start shows the wizard alone, and a file that
+    // does not look like the program's own, or that cannot be written, its refusal alone.
     void show_frame();
+    // Whether the file another program held at the start is still held a moment later, the frame
+    // answering meanwhile.
+    bool still_held() const;
     void refuse_opening();
+    // A refusal of the store whose cause is the data folder's full disk is told so; whether it was.
+    bool refused_for_full_disk();
     void set_up();
     void show_window();
     int close(int code);
@@ -89,6 +95,7 @@ private:
     const QString folder_;
     const bool bench_;
     int code_ = 0;
+    bool held_ = false;  // another program held the database locked when the start looked
     QStringList reset_settings_;
 
     std::unique_ptr<QLockFile> lock_;
@@ -97,6 +104,13 @@ private:
     std::unique_ptr<OpeningFrame> frame_;
     std::unique_ptr<MainWindow> window_;
 };
+
+// The box of a data folder or database that cannot be written; a full disk is named as one.
+struct Refusal {
+    QString title;
+    QString text;
+};
+Refusal unwritable_refusal(const UnwritableData& e);
 
 // The whole start-up; returns the process exit code.
 int run_program(int argc, char** argv);

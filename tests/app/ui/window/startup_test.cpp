@@ -23,6 +23,7 @@
 #include "support/damaged_db.h"
 #include "support/old_database.h"
 #include "support/read_only.h"
+#include "support/small_disk.h"
 #include "support/storage_probe.h"
 
 #include <QElapsedTimer>
@@ -37,7 +38,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <optional>
+#include <thread>
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -491,9 +495,10 @@ TEST(StartUp, AnotherProgramsDatabaseIsRefusedAndNoCopyIsMade) {
 
 // The first start shows the first-run wizard alone, and a file that is no database its refusal
 // alone: the main window, which tells the start-up benchmark of its first frame, never shows; an
-// ordinary start shows it at once. A set-up file that another program holds a write on, or that
-// cannot be written, once showed the window for five seconds, then hid it behind its refusal: the
-// refusal comes alone there too.
+// ordinary start shows it at once. A set-up file that cannot be written once showed the window for
+// five seconds, then hid it behind its refusal: the refusal comes alone there. One that another
+// program holds a write on showed nothing for those five seconds: its frame is on the screen
+// while the start waits a moment for the lock.
 TEST(StartUp, TheFirstStartAndARefusalShowNoWindow) {
     // `lay` makes the data folder; what it returns is held while the start is watched.
     using Held = std::shared_ptr<void>;
@@ -527,7 +532,7 @@ TEST(StartUp, TheFirstStartAndARefusalShowNoWindow) {
     }));
     EXPECT_TRUE(first_frame(set_up, 20000));
     // Another program writing in it.
-    EXPECT_FALSE(first_frame([&](const QString& data) {
+    EXPECT_TRUE(first_frame([&](const QString& data) {
         set_up(data);
         sqlite3* other = nullptr;
         EXPECT_EQ(sqlite3_open(QDir(data).filePath("data.db").toUtf8().constData(), &other), SQLITE_OK);
@@ -543,6 +548,136 @@ TEST(StartUp, TheFirstStartAndARefusalShowNoWindow) {
     });
     if (!read_only) GTEST_SKIP() << "cannot make a file read-only here";
     EXPECT_FALSE(shown);
+}
+
+namespace {
+
+// The boxes the start-up raises, caught instead of shown.
+struct StartBoxes {
+    QStringList titles, texts;
+    StartBoxes() {
+        set_error_box([this](const QString& t, const QString& x) {
+            titles << t;
+            texts << x;
+        });
+    }
+    ~StartBoxes() { set_error_box(nullptr); }
+};
+
+void set_up_database(const QString& path) {
+    Storage s(path);
+    Settings values = s.settings();
+    values[QStringLiteral("setup_done")] = true;
+    s.save_settings(values);
+}
+
+// When an opening frame was first shown, in milliseconds from `clock`'s start.
+class FrameWatch : public QObject {
+public:
+    explicit FrameWatch(const QElapsedTimer& clock) : clock_(clock) { qApp->installEventFilter(this); }
+    ~FrameWatch() override { qApp->removeEventFilter(this); }
+    std::optional<qint64> shown_at;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && !shown_at && watched->inherits("malvek::ui::OpeningFrame"))
+            shown_at = clock_.elapsed();
+        return false;
+    }
+
+private:
+    const QElapsedTimer& clock_;
+};
+
+}  // namespace
+
+// A data folder on a disk without a free byte, or without room for one more file, once read «Нет
+// доступа к базе данных … Разрешите запись», sending the user after rights that were never missing.
+TEST(StartUp, AFullDataDiskIsNamedAtTheStart) {
+    QTemporaryDir tmp;
+    for (const int files : {0, 64}) {
+        const QString data = tmp.filePath(files ? QStringLiteral("few") : QStringLiteral("full"));
+        test_support::SmallDisk disk(data, 1024, files);
+        if (!disk.works()) GTEST_SKIP() << "no small disk can be made here";
+        set_up_database(QDir(data).filePath("data.db"));
+        if (files) disk.use_up_files();
+        else disk.fill();
+        const StartBoxes boxes;
+        Startup start({}, data);
+        EXPECT_EQ(start.run(), 1) << files;
+        ASSERT_EQ(boxes.titles, QStringList{QStringLiteral("Диск заполнен")}) << boxes.texts.join(' ').toStdString();
+        EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Диск заполнен: на диске с папкой данных\n") +
+                                              QDir::toNativeSeparators(data) + QStringLiteral("\nне осталось места.")))
+            << boxes.texts[0].toStdString();
+    }
+}
+
+// A program folder whose data folder lies on a full disk is refused before any store opens: that
+// refusal named the folder's rights too.
+TEST(StartUp, AFullDataDiskBesideTheProgramIsNamed) {
+    QTemporaryDir tmp;
+    const QString data = tmp.filePath("Malvek/data");
+    test_support::SmallDisk disk(data, 1024);
+    if (!disk.works()) GTEST_SKIP() << "no small disk can be made here";
+    set_up_database(QDir(data).filePath("data.db"));
+    disk.fill();
+    try {
+        _install_root_in(tmp.filePath("Malvek"));
+        ADD_FAILURE() << "a data folder without room taken";
+    } catch (const UnwritableData& e) {
+        const Refusal why = unwritable_refusal(e);
+        EXPECT_EQ(why.title, QStringLiteral("Диск заполнен"));
+        EXPECT_TRUE(why.text.contains(QDir::toNativeSeparators(data))) << why.text.toStdString();
+    }
+}
+
+// A database another program holds locked showed nothing for five seconds, the store's wait, before
+// its refusal: a file it can still read shows its frame at once, and the refusal follows once the
+// lock is still held a moment later; a file locked against reading too is refused as soon.
+TEST(StartUp, ADatabaseAnotherProgramHoldsIsRefusedWithoutTheStoresWait) {
+    for (const char* lock : {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
+        QTemporaryDir tmp;
+        const QString db = tmp.filePath("data.db");
+        set_up_database(db);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, lock, nullptr, nullptr, nullptr), SQLITE_OK);
+        const StartBoxes boxes;
+        QElapsedTimer clock;
+        clock.start();
+        const FrameWatch frame(clock);
+        Startup start({}, tmp.path());
+        EXPECT_EQ(start.run(), 1) << lock;
+        const qint64 took = clock.elapsed();
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        ASSERT_EQ(boxes.titles, QStringList{QStringLiteral("База данных не открывается")}) << lock;
+        EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("база данных занята другой программой\n\nЗакройте программу, "
+                                                           "которая держит этот файл открытым")))
+            << boxes.texts[0].toStdString();
+        // The file is whole: no copy is offered in its place.
+        EXPECT_FALSE(boxes.texts[0].contains(QStringLiteral("копи"))) << boxes.texts[0].toStdString();
+        EXPECT_LT(took, 4000) << lock;  // the store's own wait is five seconds
+        if (QByteArray(lock) == "BEGIN IMMEDIATE") {
+            ASSERT_TRUE(frame.shown_at) << "no frame while the lock was waited for";
+            EXPECT_LT(*frame.shown_at, 1000);
+        }
+    }
+    // A lock let go within the moment opens the file.
+    QTemporaryDir tmp;
+    const QString db = tmp.filePath("data.db");
+    set_up_database(db);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_TRUE(write_held(db));
+    std::thread letting_go([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    });
+    EXPECT_FALSE(write_held(db, 2000));
+    letting_go.join();
+    sqlite3_close(other);
 }
 
 namespace {
