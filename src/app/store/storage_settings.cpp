@@ -82,36 +82,34 @@ Settings Storage::settings() const {
 
 namespace {
 
-// Whether a write could begin on the file now, asked without waiting for another program's and
-// without writing: the write lock is taken and given back at once.
-bool takes_writes(const QString& path) {
+// The write lock tried on a connection of its own, waiting up to wait_ms for another program's,
+// and given back at once: SQLite's answer, or nothing where the file does not open for writing.
+std::optional<int> try_write_lock(const QString& path, int wait_ms) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     const struct Close {
         sqlite3*& db;
         ~Close() { sqlite3_close_v2(db); }
     } close{db};
-    if (rc != SQLITE_OK || sqlite3_db_readonly(db, "main") != 0) return false;
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    return true;
+    if (rc != SQLITE_OK || sqlite3_db_readonly(db, "main") != 0) return std::nullopt;
+    if (wait_ms > 0) sqlite3_busy_timeout(db, wait_ms);
+    const int begun = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (begun == SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return begun;
+}
+
+// Whether a write could begin on the file now, asked without waiting and without writing.
+bool takes_writes(const QString& path) {
+    const std::optional<int> begun = try_write_lock(path, 0);
+    return begun && *begun == SQLITE_OK;
 }
 
 }  // namespace
 
 bool write_held(const QString& path, int wait_ms) {
     if (!QFileInfo(path).isFile()) return false;
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    const struct Close {
-        sqlite3*& db;
-        ~Close() { sqlite3_close_v2(db); }
-    } close{db};
-    if (rc != SQLITE_OK) return false;
-    sqlite3_busy_timeout(db, wait_ms);
-    const int begun = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (begun == SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    return (begun & 0xff) == SQLITE_BUSY || (begun & 0xff) == SQLITE_LOCKED;
+    const std::optional<int> begun = try_write_lock(path, wait_ms);
+    return begun && ((*begun & 0xff) == SQLITE_BUSY || (*begun & 0xff) == SQLITE_LOCKED);
 }
 
 std::optional<DatabasePeek> peek_database(const QString& path) {
