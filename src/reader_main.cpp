@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     binary_std_streams();
+    warm_heap_until_input(READ_HEAP_AHEAD);
     // A child started ahead waits for its file as long as the user chooses: the limits count from it.
     const QByteArray path = read_all_input();
     limit_this_process({READ_ADDRESS_SPACE, READ_CPU_SECONDS, READ_DEADLINE_MS / 1000 + 2});

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -29,6 +30,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #endif
@@ -163,6 +169,8 @@ void binary_std_streams() {
 
 void give_back_pages(void*, long long) {}
 
+void warm_heap_until_input(long long) {}
+
 #else
 
 namespace {
@@ -207,6 +215,32 @@ void give_back_pages(void* data, long long size) {
         madvise(reinterpret_cast<void*>(at), n, MADV_DONTNEED);
         at += n;
     }
+}
+
+void warm_heap_until_input(long long bytes) {
+#if defined(__GLIBC__) && !defined(MALVEK_ASAN)
+    if (bytes <= 0 || bytes > (1LL << 30)) return;
+    // Freed pages below this stay the process's own; blocks up to a few megabytes come from them
+    // instead of being mapped, and unmapped, one by one.
+    mallopt(M_TRIM_THRESHOLD, int(2 * bytes));
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    // Small blocks, so that they come from the heap itself and go back to it together.
+    constexpr long long BLOCK = 64 << 10;
+    const auto page = static_cast<long long>(sysconf(_SC_PAGESIZE));
+    std::vector<char*> blocks;
+    blocks.reserve(std::size_t(bytes / BLOCK + 1));
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    for (long long taken = 0; taken < bytes; taken += BLOCK) {
+        if (poll(&input, 1, 0) != 0) break;  // input, its end or an error: the work starts now
+        auto* block = static_cast<char*>(std::malloc(std::size_t(BLOCK - 64)));
+        if (!block) break;
+        for (long long at = 0; at < BLOCK - 64; at += page > 0 ? page : 4096) static_cast<volatile char*>(block)[at] = 0;
+        blocks.push_back(block);
+    }
+    for (char* block : blocks) std::free(block);
+#else
+    (void)bytes;
+#endif
 }
 
 #endif

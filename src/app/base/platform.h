@@ -62,6 +62,12 @@ enum class WriteProbe {
 };
 WriteProbe probe_write(const QString& path, long long bytes);
 
+// Has the heap take its first `bytes` of pages from the system while the process only waits for its
+// standard input, and keep the pages it is given back later: a child started ahead of its work then
+// does that work without the system handing it each new page. Stops as soon as input is there, so a
+// child given its work at once loses nothing. Nothing where the system offers no such control.
+void warm_heap_until_input(long long bytes);
+
 // Standard input and output carry bytes unchanged (Windows would turn line ends into pairs).
 void binary_std_streams();
 

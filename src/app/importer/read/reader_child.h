@@ -22,6 +22,9 @@ namespace malvek {
 inline constexpr int READ_DEADLINE_MS = 19000;
 inline constexpr long long READ_ADDRESS_SPACE = 1LL << 30;
 inline constexpr int READ_CPU_SECONDS = 20;
+// The heap a child started ahead takes from the system while it waits: what a few thousand lines
+// of a workbook come to.
+inline constexpr long long READ_HEAP_AHEAD = 32LL << 20;
 
 // The reading child's one command-line argument.
 inline constexpr const char* READER_MODE = "--read-supplier-file";
