@@ -280,8 +280,8 @@ struct RawPage {
 };
 
 // A complete PDF of the given objects, object n + 1 at index n (the first is the catalogue), with
-// a correct cross-reference table.
-inline QByteArray pdf_of(const std::vector<QByteArray>& objects) {
+// a correct cross-reference table; `trailer` holds further entries of the trailer.
+inline QByteArray pdf_of(const std::vector<QByteArray>& objects, const QByteArray& trailer = {}) {
     QByteArray out = "%PDF-1.4\n";
     std::vector<qsizetype> offsets;
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -291,7 +291,7 @@ inline QByteArray pdf_of(const std::vector<QByteArray>& objects) {
     const qsizetype xref = out.size();
     out += "xref\n0 " + QByteArray::number(int(objects.size() + 1)) + "\n0000000000 65535 f \n";
     for (qsizetype o : offsets) out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(int(objects.size() + 1)) + " /Root 1 0 R >>\nstartxref\n" +
+    out += "trailer\n<< /Size " + QByteArray::number(int(objects.size() + 1)) + " /Root 1 0 R " + trailer + " >>\nstartxref\n" +
            QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
@@ -302,8 +302,9 @@ inline QByteArray stream_object(const QByteArray& content, const QByteArray& ent
            "\nendstream";
 }
 
-// A complete PDF with the given pages (none is allowed).
-inline QByteArray raw_pdf(const std::vector<RawPage>& pages) {
+// A complete PDF with the given pages (none is allowed); `info`, when given, is the dictionary of
+// its document information.
+inline QByteArray raw_pdf(const std::vector<RawPage>& pages, const QByteArray& info = {}) {
     std::vector<QByteArray> objects;  // object n + 1 at index n
     QByteArray kids;
     for (size_t i = 0; i < pages.size(); ++i) kids += QByteArray::number(int(4 + 2 * i)) + " 0 R ";
@@ -318,7 +319,9 @@ inline QByteArray raw_pdf(const std::vector<RawPage>& pages) {
                           " 0 R >>");
         objects.push_back(stream_object(pg.content));
     }
-    return pdf_of(objects);
+    if (info.isEmpty()) return pdf_of(objects);
+    objects.push_back(info);
+    return pdf_of(objects, "/Info " + QByteArray::number(int(objects.size())) + " 0 R");
 }
 
 // A page ruled by dashes only: 50 horizontal and 50 vertical lines, each drawn as 1000 strokes

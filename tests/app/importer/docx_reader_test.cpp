@@ -198,6 +198,48 @@ TEST_F(DocxReader, NestedTablesAreTablesOfTheirOwn) {
     EXPECT_EQ(read(deep).tables.size(), 8u);
 }
 
+// The title the core properties state comes beside the content, wherever the package's relation
+// puts them; a package without them, or with properties that do not read, reads as it is.
+TEST_F(DocxReader, TheTitleTheCorePropertiesState) {
+    const auto core = [](const QByteArray& title) {
+        return QByteArray(ooxml_parts::XML) +
+               "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+               "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:creator>Иванов</dc:creator>" + title +
+               "</cp:coreProperties>";
+    };
+    const QByteArray body = "<w:p><w:r><w:t>Текст</w:t></w:r></w:p>";
+    const auto with = [&](const QString& member, const QByteArray& xml) {
+        std::vector<ZipPart> parts = ooxml_parts::document(body);
+        parts[0].data = ooxml_parts::rels({{"rId1", {"officeDocument", "word/document.xml"}}, {"rId2", {"core-properties", member}}});
+        parts.push_back({member, xml});
+        return parts;
+    };
+    std::vector<ZipPart> book = ooxml_parts::workbook({{"Лист1", ooxml_parts::worksheet("")}});
+    book.push_back({"docProps/core.xml", core("<dc:title>Счёт № 4</dc:title>")});
+    book[0].data = ooxml_parts::rels({{"rId1", {"officeDocument", "xl/workbook.xml"}}, {"rId2", {"core-properties", "docProps/core.xml"}}});
+    struct Case {
+        const char* name;
+        std::vector<ZipPart> parts;
+        QString title;
+    };
+    const Case cases[] = {
+        {"a.docx", with("docProps/core.xml", core("<dc:title> Товарная накладная &#8470; 5 </dc:title>")), "Товарная накладная № 5"},
+        {"b.docx", with("meta/props.xml", core("<dc:title>Заказ</dc:title>")), "Заказ"},
+        {"c.docx", with("docProps/core.xml", core("<title>Заказ</title><dc:subject>Заказ</dc:subject>")), ""},
+        {"d.docx", with("docProps/core.xml", core("<dc:title>" + QByteArray(MAX_STATED_TITLE + 1, 'a') + "</dc:title>")), ""},
+        {"e.docx", with("docProps/core.xml", "<cp:coreProperties><dc:title>Заказ"), ""},
+        {"f.docx", ooxml_parts::document(body), ""},
+        {"g.xlsx", book, "Счёт № 4"},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(write_zip(path, c.parts)) << c.name;
+        const DocContent doc = read_in_process(path);
+        EXPECT_EQ(doc.stated_title, c.title) << c.name;
+        EXPECT_EQ(doc.text.isEmpty(), QString::fromLatin1(c.name).endsWith(".xlsx")) << c.name;
+    }
+}
+
 TEST_F(DocxReader, DocumentWithoutItsMainPartIsWrapped) {
     const QString path = dir.filePath(QStringLiteral("пусто.docx"));
     ASSERT_TRUE(write_zip(path, {{"_rels/.rels", ooxml_parts::rels({})}, {"[Content_Types].xml", "<Types/>"}}));

@@ -243,3 +243,42 @@ TEST(FindDocTitle, FromTheSheetOrPageOfTheGoodsTableFirst) {
     c.table_info = {{{}, 0, 38}, {{}, 500, 44}};
     EXPECT_EQ(find_doc_title(c, 1), "счёт № 77 от 08.04.2024");
 }
+
+// A heading printed in capitals takes the letters of the title its file states where the two are
+// the same words; nothing else about the title moves, and no other stated title changes it.
+TEST(FindDocTitle, InTheLettersOfTheTitleTheFileStates) {
+    struct Case {
+        QString title, stated, expected;
+    };
+    const QString torg = QStringLiteral("ТОВАРНАЯ НАКЛАДНАЯ № 5531 от 14.12.2026");
+    const QString bill = QStringLiteral("СЧЕТ № 7 от 01.02.2026");
+    const Case cases[] = {
+        {torg, "Товарная накладная № 5531", "Товарная накладная № 5531 от 14.12.2026"},
+        {torg, "  Товарная\tнакладная  ", "Товарная накладная № 5531 от 14.12.2026"},
+        {"ТОВАРНАЯНАКЛАДНАЯ № 5531 от 14.12.2026", "Товарная накладная", "Товарная накладная № 5531 от 14.12.2026"},
+        // the number and date stay the page's
+        {torg, "Товарная накладная № 17 от 01.01.2025 (копия)", "Товарная накладная № 5531 от 14.12.2026"},
+        {bill, "Счет на оплату № 7", "Счет № 7 от 01.02.2026"},
+        // other words, another word that starts alike, fewer words than the heading's
+        {torg, "ТОРГ-12", torg},
+        {torg, "(anonymous)", torg},
+        {torg, "untitled", torg},
+        {torg, "ООО «Ромашка»", torg},
+        {"СЧЕТ НА ОПЛАТУ № 7 от 01.02.2026", "Бланк \"Счет на оплату\"", "СЧЕТ НА ОПЛАТУ № 7 от 01.02.2026"},
+        {bill, "Счет-фактура № 7", bill},
+        {bill, "Счета", bill},
+        {"СЧЕТ НА ОПЛАТУ № 7 от 01.02.2026", "Счет на", "СЧЕТ НА ОПЛАТУ № 7 от 01.02.2026"},
+        {torg, "", torg},
+        // a heading in ordinary letters is the page's own writing
+        {"Товарная накладная № 5531 от 14.12.2026", "ТОВАРНАЯ НАКЛАДНАЯ", "Товарная накладная № 5531 от 14.12.2026"},
+        {"УПД № 12 от 01.02.2026", "Универсальный передаточный документ № 12", "УПД № 12 от 01.02.2026"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(in_stated_letters(c.title, c.stated), c.expected) << c.title.toStdString() << " / " << c.stated.toStdString();
+
+    DocContent content;
+    content.text = QStringLiteral("ООО «Ромашка»\nТОВАРНАЯ НАКЛАДНАЯ № 5531 от 14.12.2026");
+    EXPECT_EQ(find_doc_title(content, std::nullopt), torg);
+    content.stated_title = QStringLiteral("Товарная накладная № 5531");
+    EXPECT_EQ(find_doc_title(content, std::nullopt), QStringLiteral("Товарная накладная № 5531 от 14.12.2026"));
+}

@@ -708,6 +708,31 @@ TEST_F(ReadPdf, PageTextsJoinedWithOneLineBreakEmptyPageIncluded) {
     EXPECT_TRUE(doc.tables.empty());
 }
 
+// The title the document information states comes beside the pages: in UTF-16 as office programs
+// write Russian, in the PDF's own encoding, trimmed; none when it states none or only a blank one.
+TEST_F(ReadPdf, TheTitleTheDocumentInformationStates) {
+    const QByteArray page = "BT /F1 12 Tf 72 720 Td (Text) Tj ET";
+    QByteArray utf16 = "<FEFF";
+    const QString russian = QStringLiteral("Товарная накладная № 5");
+    for (const QChar c : russian) utf16 += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    utf16 += ">";
+    struct Case {
+        const char* name;
+        QByteArray info;
+        QString title;
+    };
+    const Case cases[] = {
+        {"utf16.pdf", "<< /Title " + utf16 + " >>", russian},
+        {"latin.pdf", "<< /Title (  Invoice 12 ) /Author (x) >>", QStringLiteral("Invoice 12")},
+        {"blank.pdf", "<< /Title ( ) >>", QString()},
+        {"author.pdf", "<< /Author (x) >>", QString()},
+        {"long.pdf", "<< /Title (" + QByteArray(MAX_STATED_TITLE + 1, 'a') + ") >>", QString()},
+        {"none.pdf", {}, QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(read_in_process(raw_file(c.name, sketch::raw_pdf({{page}}, c.info))).stated_title, c.title) << c.name;
+}
+
 // A page shown turned by its /Rotate entry reads as the reader sees it: text drawn along the
 // sheet's height, a grid drawn across.
 TEST_F(ReadPdf, RotatedPageReadsUpright) {

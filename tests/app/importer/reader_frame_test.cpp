@@ -81,12 +81,29 @@ TEST(ReaderFrame, AnyFrameThatIsNotExactlyWholeIsNoFrame) {
     for (const Case& c : cases) EXPECT_FALSE(decode(c.bytes())) << c.what;
 }
 
-TEST(ReaderFrame, TheHiddenRowsLeftOutComeBackWithTheContent) {
+TEST(ReaderFrame, TheCountsAndTheStatedTitleComeBackWithTheContent) {
     DocContent c = sample();
     c.hidden_rows = 7;
     const auto back = decode(encode(c));
     ASSERT_TRUE(back);
     EXPECT_EQ(std::get<DocContent>(*back).hidden_rows, 7);
+    EXPECT_TRUE(std::get<DocContent>(*back).stated_title.isEmpty());
+
+    // a title with or without tracked changes beside it
+    for (const long long changes : {0, 3}) {
+        c.tracked_changes = changes;
+        c.stated_title = QStringLiteral("Товарная накладная № 5");
+        const auto titled = decode(encode(c));
+        ASSERT_TRUE(titled) << changes;
+        const DocContent& t = std::get<DocContent>(*titled);
+        EXPECT_EQ(t.stated_title, c.stated_title);
+        EXPECT_EQ(t.tracked_changes, changes);
+        EXPECT_EQ(t.hidden_rows, 7);
+        // cut inside the title, it is no frame
+        QByteArray cut = encode(c).chopped(2);
+        qToLittleEndian<quint64>(quint64(cut.size() - 13), cut.data() + 5);
+        EXPECT_FALSE(decode(cut)) << changes;
+    }
 }
 
 // A content the recognition could not go through in a moment is no frame the receiver takes, and

@@ -26,7 +26,6 @@ const KnownGap KNOWN_GAPS[] = {
     {"set-1/vat22.xlsx", RefVerdict::Inexact, "the delivery line is warned about as a service and starts unticked: a delivery is no stock"},
     {"set-4/18_scan_ocr", RefVerdict::Shown, "an OCR layer placing each letter alone: units spaced, prices cut into digits of columns of their own, which the lines name as not read"},
     {"set-6/04_sheetjs_biff8", RefVerdict::Shown, "the article its own column gives cut from the end of the name that prints it too («Ремень поликлиновой 6PK1070»), as the name rules do; the line doubts it, and the expected reading gives no alternative without it as its siblings in set 3 do"},
-    {"set-6/13_modx_torg12", RefVerdict::Silent, "the title read in the capitals the page and its text layer print («ТОВАРНАЯ НАКЛАДНАЯ»), as the same heading reads in set 2 and set 3; the small letters stand only in the file's title property, and the expected reading's one alternative repeats its main one"},
 };
 
 const KnownGap* known_gap(const QString& id) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/base/errors.h"
+#include "app/importer/read/readers.h"
 #include "app/importer/read/xls_scan.h"
 
 namespace malvek::ooxml {
@@ -206,6 +207,31 @@ QString Package::main_part(const QString& fallback) {
     for (const Relation& r : relations(QString()))
         if (is_type(r, u"officeDocument")) return r.target;
     return fallback;
+}
+
+QString Package::stated_title() {
+    try {
+        QString member = QStringLiteral("docProps/core.xml");
+        for (const Relation& r : relations(QString()))
+            if (is_type(r, u"core-properties")) member = r.target;
+        if (!contains(member)) return {};
+        QString title;
+        bool too_long = false;
+        parse(member, [&](QXmlStreamReader& xml) {
+            while (!xml.atEnd())
+                if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"title" &&
+                    xml.namespaceUri() == u"http://purl.org/dc/elements/1.1/") {
+                    for (; xml.readNext() == QXmlStreamReader::Characters && !too_long;) {
+                        title += xml.text();
+                        too_long = title.size() > MAX_STATED_TITLE;
+                    }
+                    return;
+                }
+        });
+        return too_long ? QString() : stated_title_of(title);
+    } catch (const Error&) {
+        return {};
+    }
 }
 
 }  // namespace malvek::ooxml

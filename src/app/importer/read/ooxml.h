@@ -74,6 +74,10 @@ public:
     // The target of the package's main document relationship, or `fallback` when it has none.
     QString main_part(const QString& fallback);
 
+    // The title the core properties state (`dc:title`), as stated_title_of gives it; empty when
+    // the package has none or its properties cannot be read, which leaves the document as readable.
+    QString stated_title();
+
 private:
     std::unique_ptr<QuaZip> zip_;
     qint64 max_member_;

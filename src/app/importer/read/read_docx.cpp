@@ -497,6 +497,7 @@ DocContent _read_docx(const QString& path) {
     out.text = lines.join(u'\n');
     out.tracked_changes = budget.changes();
     out.emptied_rows = tables.emptied_rows;
+    out.stated_title = package.stated_title();
     return out;
 }
 

@@ -70,6 +70,7 @@ DocContent _read_pdf(const QString& path) {
             }
         }
         pages_missing = file.pages_missing();
+        out.stated_title = file.stated_title();
     }
     out.text = page_texts.join(u'\n');
     if (trim(out.text).isEmpty()) {

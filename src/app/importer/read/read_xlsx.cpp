@@ -522,6 +522,7 @@ DocContent _read_xlsx(const QString& path) {
         out.table_info.push_back(std::move(info));
     }
     out.text = lines.join(u'\n');
+    out.stated_title = package.stated_title();
     return out;
 }
 

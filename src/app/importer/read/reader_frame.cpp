@@ -139,13 +139,15 @@ bool decode_content(Reader& r, DocContent& out) {
     quint32 hidden = 0;
     if (!r.number(hidden)) return false;
     out.hidden_rows = hidden;
-    // the tracked changes, written only by a file that has them
+    // the tracked changes, written only by a file that has them or states a title
     if (r.at_end()) return true;
     quint32 changes = 0, emptied = 0;
     if (!r.number(changes) || !r.number(emptied)) return false;
     out.tracked_changes = changes;
     out.emptied_rows = emptied;
-    return true;
+    if (r.at_end()) return true;
+    return r.text(out.stated_title) && !out.stated_title.isEmpty() && out.stated_title.size() <= MAX_STATED_TITLE &&
+           r.chars(out.stated_title.size());
 }
 
 bool decode_refusal(Reader& r, Refusal& out) {
@@ -181,14 +183,17 @@ bool within_limits(const DocContent& content) {
         chars += info.sheet_name.size();
         for (const UncomputedCell& u : info.uncomputed) chars += u.name.size();
     }
+    chars += content.stated_title.size();
     return rows <= MAX_ROWS && cells <= MAX_CELLS && text_cells <= MAX_TEXT_CELLS && chars <= MAX_CHARS &&
+           content.stated_title.size() <= MAX_STATED_TITLE &&
            qint64(content.table_info.size()) <= MAX_TABLES && spans <= MAX_CELLS;
 }
 
 QByteArray encode(const DocContent& content) {
     if (!within_limits(content)) return encode(Refusal{{unreadable_file_text()}});
-    const bool changes = content.tracked_changes > 0 || content.emptied_rows > 0;
-    qint64 body = 4 + text_size(content.text) + 4 + 4 + (changes ? 8 : 0);
+    const bool title = !content.stated_title.isEmpty();
+    const bool changes = content.tracked_changes > 0 || content.emptied_rows > 0 || title;
+    qint64 body = 4 + text_size(content.text) + 4 + 4 + (changes ? 8 : 0) + (title ? text_size(content.stated_title) : 0);
     for (const TableInfo& info : content.table_info) {
         body += 4 + 12 * qint64(info.spans.size()) + 8 + 4;
         for (const UncomputedCell& u : info.uncomputed) body += 8 + text_size(u.name);
@@ -233,6 +238,7 @@ QByteArray encode(const DocContent& content) {
     if (changes)
         for (const long long n : {content.tracked_changes, content.emptied_rows})
             w.count(qsizetype(std::clamp<long long>(n, 0, 0xffffffffLL)));
+    if (title) w.text(content.stated_title);
     return w.done();
 }
 

@@ -8,7 +8,9 @@
 //            then the document's text; then table infos (4), per info its spans (4), per span
 //            its row, column and width (4 each), then its text part's start and length + 1 (4 each),
 //            then its uncomputed cells (4), per cell its row and column (4 each) and its name,
-//            then its sheet's name (a text); then the hidden rows left out (4)
+//            then its sheet's name (a text); then the hidden rows left out (4); then, only when
+//            either is there, the tracked changes and the rows they empty (4 each) and, only when
+//            there is one, the stated title (a text)
 //   refusal: texts (4, at least 1), each a text: the sentence, then the causes attached to it
 //   text:    UTF-16 code units (4), then the units, two bytes each
 //

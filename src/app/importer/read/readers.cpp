@@ -127,6 +127,11 @@ QString row_line(const Row& row) {
     return parts.join(u' ');
 }
 
+QString stated_title_of(const QString& raw) {
+    QString t = trim(raw);
+    return t.size() > MAX_STATED_TITLE ? QString() : t;
+}
+
 DocContent read_document(const QString& path) {
     doc_kind(path);
     return read_in_child(path);

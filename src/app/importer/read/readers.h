@@ -59,7 +59,15 @@ struct DocContent {
     // their text away.
     long long tracked_changes = 0;
     long long emptied_rows = 0;
+    // The title the file states of itself beside its pages (a PDF's document information, an
+    // Office file's core properties), as its author wrote it; empty when it states none.
+    QString stated_title{};
 };
+
+// A title the file states that is longer than this is no heading of a document, and none is taken.
+inline constexpr qsizetype MAX_STATED_TITLE = 500;
+// The stated title as a reader gives it: trimmed, empty when it is longer than MAX_STATED_TITLE.
+QString stated_title_of(const QString& raw);
 
 // A date and time as the readers give it, to the microsecond.
 struct DateTimeValue {

@@ -372,7 +372,13 @@ QString normal_date(const QString& text);
 QString find_supplier(const QString& text, const QString& own_name = {});
 QString find_doc_title(const QString& text);
 // The title from the sheet or page that holds the goods table (`goods_table`, an index into the
-// content's tables), before the rest of the document's text.
+// content's tables), before the rest of the document's text; in the letters of the title the file
+// states where in_stated_letters says so.
 QString find_doc_title(const DocContent& content, std::optional<std::size_t> goods_table);
+// The title with its kind (the words before its number) in the letters of the title the file
+// states, where the page prints that kind in capitals only and it reads, letter case and spacing
+// aside, as the same words as the start of the stated title: the capitals were the page's style.
+// Any other title comes back as it is.
+QString in_stated_letters(const QString& title, const QString& stated);
 
 }  // namespace malvek

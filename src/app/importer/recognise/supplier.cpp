@@ -473,7 +473,10 @@ QString dated_title(const QString& text, bool undated_too) {
 
 QString find_doc_title(const QString& text) { return dated_title(text, true); }
 
-QString find_doc_title(const DocContent& content, std::optional<std::size_t> goods_table) {
+namespace {
+
+// The title the page or sheet of the goods prints, else the rest of the text.
+QString page_title(const DocContent& content, std::optional<std::size_t> goods_table) {
     QString own_text;
     if (goods_table && *goods_table < content.table_info.size()) {
         const TableInfo& info = content.table_info[*goods_table];
@@ -488,6 +491,31 @@ QString find_doc_title(const DocContent& content, std::optional<std::size_t> goo
     if (!own_text.isEmpty())
         if (QString own = dated_title(own_text, true); !own.isEmpty()) return own;
     return dated_title(content.text, true);
+}
+
+}  // namespace
+
+QString in_stated_letters(const QString& title, const QString& stated) {
+    const qsizetype number = title.indexOf(QStringLiteral(" № "));
+    const QStringView kind = QStringView(title).left(number < 0 ? title.size() : number);
+    if (stated.isEmpty() || std::any_of(kind.begin(), kind.end(), [](QChar c) { return c.isLower(); }) ||
+        std::none_of(kind.begin(), kind.end(), [](QChar c) { return c.isLetter(); }))
+        return title;
+    qsizetype i = 0, j = 0;
+    for (;;) {
+        while (i < kind.size() && kind[i].isSpace()) ++i;
+        if (i == kind.size()) break;
+        while (j < stated.size() && stated[j].isSpace()) ++j;
+        if (j == stated.size() || kind[i].toLower() != stated[j].toLower()) return title;
+        ++i, ++j;
+    }
+    // the stated title's word ends where the kind does: «СЧЕТ» is not the start of «Счет-фактура»
+    if (j < stated.size() && (stated[j].isLetterOrNumber() || stated[j] == u'-')) return title;
+    return squeeze_ws(trim(stated.left(j))) + title.mid(kind.size());
+}
+
+QString find_doc_title(const DocContent& content, std::optional<std::size_t> goods_table) {
+    return in_stated_letters(page_title(content, goods_table), content.stated_title);
 }
 
 }  // namespace malvek

@@ -6,6 +6,8 @@
 #include <PDFDoc.h>
 #include <Page.h>
 #include <TextOutputDev.h>
+#include <UTF.h>
+#include <goo/gmem.h>
 
 #include <algorithm>
 #include <cmath>
@@ -531,6 +533,17 @@ PdfFile::~PdfFile() = default;
 int PdfFile::page_count() const { return d_->doc->getNumPages(); }
 
 bool PdfFile::pages_missing() const { return d_->pages_missing; }
+
+QString PdfFile::stated_title() const {
+    const std::unique_ptr<GooString> title = d_->doc->getDocInfoTitle();
+    // a text string of the document: UTF-16 after its byte order mark, else the PDF's own encoding
+    if (!title || title->getLength() > 4 * MAX_STATED_TITLE + 4) return {};
+    Unicode* units = nullptr;
+    const int n = TextStringToUCS4(title->toStr(), &units);
+    const QString text = QString::fromUcs4(reinterpret_cast<const char32_t*>(units), n);
+    gfree(units);
+    return stated_title_of(text);
+}
 
 PdfPage PdfFile::page(int index) const {
     if (!d_->doc->getPage(index + 1)) {

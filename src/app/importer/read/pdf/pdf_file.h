@@ -63,6 +63,8 @@ public:
     PdfPage page(int index) const;
     // True when the page tree failed to give a page it counts.
     bool pages_missing() const;
+    // The title the document information states, as stated_title_of gives it.
+    QString stated_title() const;
 
 private:
     struct Poppler;
