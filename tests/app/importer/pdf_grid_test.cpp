@@ -262,4 +262,58 @@ TEST(PdfTextLines, WordsByLineLeftToRightSpacesWhereApart) {
     EXPECT_EQ(block_text({}), QString());
 }
 
+// Two lines of a cell, by what they write: one text only where neither piece is written as a
+// whole, or where a figure's thousands space parted it (grouped: the cell's width decides).
+TEST(PdfTextLines, LinesOfACellJoinWhereAFigureOrACodeWrapped) {
+    struct Case {
+        const char* above;
+        const char* below;
+        CellBreak expected;
+    };
+    const Case cases[] = {
+        {"9870-", "00", CellBreak::glued},
+        {"1 450-", "50", CellBreak::glued},
+        {"2190-", "3743010", CellBreak::glued},
+        {"1450", ",50", CellBreak::glued},
+        {"1 450", ".5", CellBreak::glued},
+        {"1", "450,50", CellBreak::grouped},
+        {"12 345", "678-90", CellBreak::grouped},
+        {"Итого 1", "450 000", CellBreak::grouped},
+        {"100,00", "200,00", CellBreak::apart},  // a figure over another: a price over its VAT
+        {"100,00", "20,00", CellBreak::apart},
+        {"1450", "50", CellBreak::apart},
+        {"2", "шт", CellBreak::apart},
+        {"1234", "567,00", CellBreak::apart},  // four digits group no thousands
+        {"1", "4500,00", CellBreak::apart},
+        {"1", "45,50", CellBreak::apart},
+        {"1", "450,5", CellBreak::apart},
+        {"шт1", "450", CellBreak::apart},
+        {"1450", ",500", CellBreak::apart},
+        {"9870 -", "00", CellBreak::apart},  // a dash between words
+        {"Коли-", "чество", CellBreak::apart},  // a word's hyphen is the header's to join
+        {"10702070/281026/50", "21344/7", CellBreak::apart},
+        {"", "00", CellBreak::apart},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cell_break(QString::fromUtf8(c.above), QString::fromUtf8(c.below)), c.expected)
+            << c.above << " | " << c.below;
+}
+
+// A figure broken at its thousands space is one only in a cell too narrow for it on one line, the
+// padding told by the side its lines are set to; a figure broken after its kopecks' dash is one in
+// any cell.
+TEST(PdfGrid, AFigureWrappedInItsCellIsOneText) {
+    const Rulings r = grid({0, 40, 100, 260}, {0, 30, 60});
+    const std::vector<Word> words = {
+        word("1", 30, 2, 36),      word("450,50", 8, 14, 36),     // narrow, set right: «1 450,50» would not fit
+        word("500", 61, 2, 79),    word("100,00", 52, 14, 88),    // centred: no padding told, and both fit
+        word("500", 230, 2, 256),  word("100,00", 220, 14, 256),  // wide: two figures one under the other
+        word("9870-", 12, 32, 36), word("00", 26, 44, 36),        word("1", 250, 32, 256), word("450", 238, 44, 256)};
+    FinderBudget budget;
+    const std::vector<PdfTable> tables = grid_tables(normalise(r), words, budget);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0], (PdfTable{{QStringLiteral("1 450,50"), QStringLiteral("500\n100,00"), QStringLiteral("500\n100,00")},
+                                   {QStringLiteral("9870-00"), QString(), QStringLiteral("1\n450")}}));
+}
+
 }  // namespace

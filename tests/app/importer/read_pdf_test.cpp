@@ -980,3 +980,36 @@ TEST_F(ReadPdf, AGroupsNameCentredOverItsColumnsWithoutLinesHeadsThemAll) {
         }
     }
 }
+
+// Prices a narrow ruled column wrapped, one after its kopecks' dash, one at its thousands space:
+// each line reads its price from its own cell, with nothing to doubt.
+TEST_F(ReadPdf, PricesWrappedInANarrowColumnReadAsPrinted) {
+    const QStringList head = {QStringLiteral("№"), QStringLiteral("Наименование"), QStringLiteral("Кол-во"),
+                              QStringLiteral("Цена"), QStringLiteral("Сумма")};
+    const std::vector<QStringList> goods = {
+        {"1", QStringLiteral("Бампер передний"), "1", QStringLiteral("9870-\n00"), QStringLiteral("9870-00")},
+        {"2", QStringLiteral("Фильтр масляный"), "2", QStringLiteral("1\n450,50"), QStringLiteral("2 901,00")},
+    };
+    {
+        sketch::Sketch s(path("narrow.pdf"));
+        s.text(20, 40, QStringLiteral("Накладная № 31 от 05.03.2026"));
+        s.text(20, 54, QStringLiteral("Поставщик: ООО «Кузов»"));
+        std::vector<sketch::GridCell> cells;
+        for (int c = 0; c < head.size(); ++c) cells.push_back({0, c, 1, 1, head[c]});
+        for (size_t n = 0; n < goods.size(); ++n)
+            for (int c = 0; c < head.size(); ++c) cells.push_back({int(n) + 1, c, 1, 1, goods[n][c]});
+        cells.push_back({3, 0, 1, 4, QStringLiteral("Итого")});
+        cells.push_back({3, 4, 1, 1, QStringLiteral("12 771,00")});
+        s.font(7);
+        const std::vector<double> xs = sketch::edges(20, {20, 150, 35, 30, 60});
+        for (int c = 0; c < 2; ++c)  // neither price fits its cell on one line
+            ASSERT_GT(s.p().fontMetrics().horizontalAdvance(QString(goods[size_t(c)][3]).replace(u'\n', u' ')), 26);
+        sketch::draw_cells(s, xs, sketch::edges(70, {14, 22, 22, 14}), cells);
+    }
+    const ParsedDoc d = parse_document(path("narrow.pdf"));
+    ASSERT_EQ(d.lines.size(), 2u);
+    EXPECT_EQ(d.lines[0].price_gross, Decimal::parse(QStringLiteral("9870.00")));
+    EXPECT_EQ(d.lines[1].price_gross, Decimal::parse(QStringLiteral("1450.50")));
+    for (const ParsedLine& l : d.lines) EXPECT_TRUE(l.doubts.isEmpty()) << l.doubts.join(u'|').toStdString();
+    EXPECT_TRUE(d.warnings.isEmpty()) << d.warnings.join(u'|').toStdString();
+}

@@ -166,7 +166,8 @@ std::optional<PlacedTable> table_of(const Rulings& g, const std::vector<Word>& w
     for (size_t c = 0; c < C; ++c) starts_before[c + 1] = starts_before[c] + size_t(starts_col[c]);
     for (const auto& [root, rc] : anchor) {
         const auto it = inside.find(root);
-        out.table[row_at[rc.first]][col_at[rc.second]] = it == inside.end() ? QString() : block_text(it->second);
+        out.table[row_at[rc.first]][col_at[rc.second]] =
+            it == inside.end() ? QString() : cell_text(it->second, xs[rc.second], xs[last_col[root] + 1]);
         if (const size_t cols = starts_before[last_col[root] + 1] - starts_before[rc.second]; cols > 1)
             out.spans.push_back({int(row_at[rc.first]), int(col_at[rc.second]), int(cols)});
     }

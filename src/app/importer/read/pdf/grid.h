@@ -13,7 +13,7 @@ namespace malvek::pdf {
 // grid squares join where no line parts them, and every joined area closed on all four sides is a
 // cell, placed at its top-left square. A table's rows and columns are those where some cell
 // starts; a position without a cell of its own (inside a merged area) is absent. A cell holds the
-// words whose centres lie inside it, read as text lines joined by "\n". `rulings` comes from
+// words whose centres lie inside it, read as its text (cell_text). `rulings` comes from
 // normalise(); tables come top to bottom, then left to right. The squares laid out and the steps of
 // finding which lines meet are spent from `budget`. `spans`, when given, receives each table's cells
 // wider than one of its columns, and `areas`, when given, where each table stands.

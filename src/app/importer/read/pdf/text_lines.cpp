@@ -4,8 +4,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace malvek::pdf {
+
+namespace {
+
+bool is_digit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// The spaces a figure's thousands are grouped with: the usual, the no-break, the thin ones.
+bool is_blank(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u' ' || u == 0x00A0 || (u >= 0x2000 && u <= 0x200A) || u == 0x202F;
+}
+
+// The width of a space at least, as a share of the words' height, for telling whether two pieces
+// would have stood on one line.
+constexpr double kSpaceShare = 0.2;
+
+double extent(const WordLine& line) { return line.back()->box.x1 - line.front()->box.x0; }
+
+}  // namespace
 
 std::vector<WordLine> text_lines(std::vector<const Word*> words) {
     std::stable_sort(words.begin(), words.end(), [](const Word* a, const Word* b) { return a->box.cy() < b->box.cy(); });
@@ -39,6 +58,79 @@ QString block_text(std::vector<const Word*> words) {
     QStringList out;
     for (const WordLine& line : text_lines(std::move(words))) out << line_text(line);
     return out.join(u'\n');
+}
+
+CellBreak cell_break(QStringView above, QStringView below) {
+    const qsizetype n = above.size();
+    if (n == 0 || below.isEmpty()) return CellBreak::apart;
+    if (n >= 2 && above[n - 1] == u'-' && is_digit(above[n - 2]) && is_digit(below[0])) return CellBreak::glued;
+    if (!is_digit(above[n - 1])) return CellBreak::apart;
+    const auto digits_from = [&](qsizetype i) {
+        qsizetype k = i;
+        while (k < below.size() && is_digit(below[k])) ++k;
+        return k - i;
+    };
+    if ((below[0] == u',' || below[0] == u'.') && below.size() >= 2) {
+        const qsizetype kopecks = digits_from(1);
+        return kopecks == 1 || kopecks == 2 ? CellBreak::glued : CellBreak::apart;
+    }
+    // above ends in a group of one to three digits standing alone, below begins with one of three
+    // that the figure goes on from: another group, its kopecks, or nothing more
+    qsizetype head = 0;
+    while (head < n && is_digit(above[n - 1 - head])) ++head;
+    if (head > 3 || (head < n && !is_blank(above[n - 1 - head]))) return CellBreak::apart;
+    if (digits_from(0) != 3) return CellBreak::apart;
+    if (below.size() == 3 || is_blank(below[3])) return CellBreak::grouped;
+    const bool mark = below[3] == u',' || below[3] == u'.' || below[3] == u'-';
+    return mark && digits_from(4) == 2 ? CellBreak::grouped : CellBreak::apart;
+}
+
+QString cell_text(std::vector<const Word*> words, double left, double right) {
+    const std::vector<WordLine> lines = text_lines(std::move(words));
+    if (lines.empty()) return {};
+    // The cell's padding is the margin on the side its lines are set to; lines centred or ragged
+    // tell none, and the whole cell is taken as the line's room, so that no join is made on a guess.
+    constexpr double none = std::numeric_limits<double>::max();
+    double first_left = none, last_left = -none, first_right = none, last_right = -none;
+    for (const WordLine& line : lines) {
+        first_left = std::min(first_left, line.front()->box.x0);
+        last_left = std::max(last_left, line.front()->box.x0);
+        first_right = std::min(first_right, line.back()->box.x1);
+        last_right = std::max(last_right, line.back()->box.x1);
+    }
+    double padding = none;
+    if (last_left - first_left <= kAlign) padding = first_left - left;
+    if (last_right - first_right <= kAlign) padding = std::min(padding, right - last_right);
+    if (padding == none) padding = 0;
+    const double room = right - left - 2 * std::max(padding, 0.0);
+    QString out = line_text(lines.front());
+    qsizetype last = 0;  // where the text's last line begins
+    double width = extent(lines.front());
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const WordLine& line = lines[i];
+        const QString text = line_text(line);
+        const Word& first = *line.front();
+        const double space = kSpaceShare * first.box.height();
+        switch (cell_break(QStringView(out).mid(last), text)) {
+        case CellBreak::glued:
+            out += text;
+            width += extent(line);
+            continue;
+        case CellBreak::grouped:
+            if (width + space + (first.box.x1 - first.box.x0) > room) {
+                out += u' ' + text;
+                width += space + extent(line);
+                continue;
+            }
+            break;
+        case CellBreak::apart: break;
+        }
+        out += u'\n';
+        last = out.size();
+        out += text;
+        width = extent(line);
+    }
+    return out;
 }
 
 }  // namespace malvek::pdf

@@ -21,4 +21,16 @@ QString line_text(const WordLine& line);
 // The words' lines joined by "\n"; the empty text for no words.
 QString block_text(std::vector<const Word*> words);
 
+// How two lines of one cell meet, by what they write: as two texts; glued, one text broken right
+// after a hyphen between digits («9870-» over «00», «2190-» over «3743010») or right before a
+// figure's kopecks («1450» over «,50»), neither piece a figure as written; or as a figure broken
+// at its thousands space («1» over «450,50»), which is one text only where the cell was too narrow
+// for both pieces on one line, since each piece is a figure too.
+enum class CellBreak { apart, glued, grouped };
+CellBreak cell_break(QStringView above, QStringView below);
+
+// The words of a cell standing between `left` and `right` as its text: its lines joined by "\n",
+// except where a figure or a code wrapped over two of them (cell_break).
+QString cell_text(std::vector<const Word*> words, double left, double right);
+
 }  // namespace malvek::pdf
