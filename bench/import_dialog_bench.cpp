@@ -1,7 +1,7 @@
 // The import review on the large database with its 5,000 stock cards: opening the review of a
 // 300-line document (every line matched), one cell edit with its redraw, and one keystroke in
 // the stock position chooser; a 5,000-line workbook and a 63-page PDF from their files to the
-// review on screen, the reading child included (started ahead, or for a dropped file), each beside
+// review on screen, the reading child included (started ahead, or only for the file), each beside
 // its parse alone in this process; and the reading of a small document by the child beside the same reading here.
 
 #include <QLineEdit>
@@ -130,9 +130,9 @@ void BM_ChooserKeystroke(benchmark::State& state) {
 BENCHMARK(BM_ChooserKeystroke)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A supplier's file to its review on screen: read by the program's reading child, recognised,
-// every line matched, the dialog drawn. From ИЗ ФАЙЛА the child is started while the user chooses
-// the file (`ahead`); for a dropped file it is started then. Closing the review comes after the
-// user's work there: outside the timing.
+// every line matched, the dialog drawn. The program starts the child while the user chooses the
+// file or drags it in (`ahead`); one started only for the file shows what that saves. Closing the
+// review comes after the user's work there: outside the timing.
 void to_the_review(benchmark::State& state, const QString& path, bool ahead) {
     Storage& s = bench::stock_store();
     const Settings settings = s.settings();
@@ -169,12 +169,12 @@ constexpr int XLSX_LINES = 5000;
 constexpr int PDF_PAGES = 63;
 
 void BM_ReviewXlsx5000(benchmark::State& state) { to_the_review(state, bench::upd_xlsx(XLSX_LINES), true); }
-void BM_ReviewXlsx5000_Dropped(benchmark::State& state) { to_the_review(state, bench::upd_xlsx(XLSX_LINES), false); }
+void BM_ReviewXlsx5000_ChildForIt(benchmark::State& state) { to_the_review(state, bench::upd_xlsx(XLSX_LINES), false); }
 void BM_ReviewXlsx5000_Bare(benchmark::State& state) { parse_here(state, bench::upd_xlsx(XLSX_LINES)); }
 void BM_ReviewPdf63(benchmark::State& state) { to_the_review(state, bench::goods_list_pdf(PDF_PAGES), true); }
 void BM_ReviewPdf63_Bare(benchmark::State& state) { parse_here(state, bench::goods_list_pdf(PDF_PAGES)); }
 BENCHMARK(BM_ReviewXlsx5000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReviewXlsx5000_Dropped)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReviewXlsx5000_ChildForIt)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReviewXlsx5000_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReviewPdf63)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReviewPdf63_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -48,7 +48,6 @@ reports, ten years, longest stall|freeze_bench|BM_ReportsTenYears:stall_ms|BM_Id
 reports, ten years, В EXCEL, longest stall|freeze_bench|BM_ExportTenYears:stall_ms|BM_Idle:stall_ms|100|-
 closing: the window gone (copy after it)|closing_bench|BM_CloseWindow|BM_CopyDatabase_Bare|100|-
 a 5,000-line XLSX to the review|import_dialog_bench|BM_ReviewXlsx5000|BM_ReviewXlsx5000_Bare|400|1.5
-a 5,000-line XLSX dropped, to the review|import_dialog_bench|BM_ReviewXlsx5000_Dropped|BM_ReviewXlsx5000_Bare|400|-
 a 63-page PDF to the review|import_dialog_bench|BM_ReviewPdf63|BM_ReviewPdf63_Bare|700|-
 first switch to ОТЧЁТЫ, to its figures painted|freeze_bench|BM_FirstSwitchToReports|BM_FirstSwitch_Bare|100|-
 first switch to ОТЧЁТЫ, longest stall|freeze_bench|BM_FirstSwitchToReports:stall_ms|BM_Idle:stall_ms|100|-

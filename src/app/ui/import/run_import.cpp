@@ -85,10 +85,10 @@ void set_open_file_fn(OpenFileFn fn) { open_file_fn() = std::move(fn); }
 void set_recognise_fn(RecogniseFn fn) { recognise_fn() = std::move(fn); }
 
 std::optional<PostingResult> run_import(QWidget* parent, Storage& storage, const Settings& settings,
-                                        const QString& path, Asker* asker_) {
+                                        const QString& path, Asker* asker_, std::unique_ptr<ReadingChild> started) {
     Asker& asker = asker_ ? *asker_ : default_asker();
     // Started while the user chooses the file.
-    ReadingChild child;
+    const std::unique_ptr<ReadingChild> child = started ? std::move(started) : std::make_unique<ReadingChild>();
     QString file = path;
     if (file.isEmpty()) {
         QString folder = setting_text(settings, QStringLiteral("import_dir"));
@@ -103,7 +103,7 @@ std::optional<PostingResult> run_import(QWidget* parent, Storage& storage, const
     try {
         // the workshop's own name is never the supplier: given to the worker as a value
         const QString own_name = setting_text(storage.settings(), QStringLiteral("org_name"));
-        std::optional<ParsedDoc> recognised = read_and_recognise(parent, file, child, own_name);
+        std::optional<ParsedDoc> recognised = read_and_recognise(parent, file, *child, own_name);
         if (!recognised) return std::nullopt;
         doc = std::move(*recognised);
     } catch (const ImportRefusal& e) {

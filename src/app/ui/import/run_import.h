@@ -6,8 +6,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "app/importer/read/reader_child.h"
 #include "app/importer/read/readers.h"
 #include "app/importer/records.h"
 #include "app/stock/stock.h"
@@ -26,9 +28,11 @@ struct Asker;
 // The posting result after a posted receipt; no value after a cancel (of the file, of its reading
 // or of the review), a refused document or a review closed without posting. `settings` gives only
 // the start folder (import_dir); an empty `path` asks for the file. The asker answers the message
-// boxes (real ones when none is given).
+// boxes (real ones when none is given). `started` is a reading child started ahead for this import
+// (while a dropped file was dragged); without one the import starts its own at once.
 std::optional<PostingResult> run_import(QWidget* parent, Storage& storage, const Settings& settings,
-                                        const QString& path = QString(), Asker* asker = nullptr);
+                                        const QString& path = QString(), Asker* asker = nullptr,
+                                        std::unique_ptr<ReadingChild> started = nullptr);
 
 // The open-file question, replaceable by tests: the chosen file, or empty text when cancelled.
 using OpenFileFn =

@@ -61,7 +61,10 @@ void WarehousePage::set_import(ImportFn import) { import_ = std::move(import); }
 
 bool WarehousePage::_import(QWidget* parent, const QString& path) {
     if (!import_) return false;
-    const std::optional<PostingResult> result = import_(parent, path, ask());
+    // the child of a drag serves the file dropped, never a file asked for later
+    std::unique_ptr<ReadingChild> started = path.isEmpty() ? nullptr : std::move(drag_child_);
+    drag_child_.reset();
+    const std::optional<PostingResult> result = import_(parent, path, ask(), std::move(started));
     return result && (result->lines > 0 || result->new_items > 0);
 }
 
@@ -79,7 +82,15 @@ std::optional<QString> WarehousePage::_dropped_file(const QDropEvent* e) {
 }
 
 void WarehousePage::dragEnterEvent(QDragEnterEvent* e) {
-    if (_dropped_file(e)) e->acceptProposedAction();
+    if (!_dropped_file(e)) return;
+    e->acceptProposedAction();
+    // Its start passes while the user still drags.
+    if (import_ && !drag_child_) drag_child_ = std::make_unique<ReadingChild>();
+}
+
+void WarehousePage::dragLeaveEvent(QDragLeaveEvent* e) {
+    drag_child_.reset();
+    Page::dragLeaveEvent(e);
 }
 
 bool WarehousePage::eventFilter(QObject* watched, QEvent* e) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/importer/read/reader_child.h"
 #include "app/model/models.h"
 #include "app/stock/stock.h"
 #include "app/store/stock_list_reader.h"
@@ -87,9 +88,10 @@ public:
     void set_opener(DesktopOpener* opener);
     // The import of a supplier's document into the stock, over `parent` with the page's asker: the
     // dropped or chosen file (an empty path asks for one) read, reviewed and posted; the posting,
-    // or none when nothing was posted. The window gives it; until then the page imports nothing.
-    using ImportFn =
-        std::function<std::optional<PostingResult>(QWidget* parent, const QString& path, Asker& asker)>;
+    // or none when nothing was posted. `started` is the reading child the page started while the
+    // file was dragged over it, if any. The window gives it; until then the page imports nothing.
+    using ImportFn = std::function<std::optional<PostingResult>(QWidget* parent, const QString& path, Asker& asker,
+                                                                std::unique_ptr<ReadingChild> started)>;
     void set_import(ImportFn import);
 
     // Asked before an item is deleted; the window puts its owner check here.
@@ -116,6 +118,7 @@ Q_SIGNALS:
 
 protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragLeaveEvent(QDragLeaveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -136,6 +139,8 @@ private:
     DialogRunner* dialogs_ = nullptr;
     DesktopOpener* opener_ = nullptr;
     ImportFn import_;
+    // Started when a document is dragged in, so that it reads the file at once when it is dropped.
+    std::unique_ptr<ReadingChild> drag_child_;
 
     QLabel* t_count = nullptr;
     QLabel* t_value = nullptr;

@@ -131,8 +131,8 @@ Page* MainWindow::make_page(int index) {
         stock->owner_check = [this] { return require_owner(); };
         // The store's settings, not the window's map: that one is not read again after an import
         // saved its folder, and the next import must start in that folder.
-        stock->set_import([this](QWidget* parent, const QString& path, Asker& asker) {
-            return run_import(parent, storage_, storage_.settings(), path, &asker);
+        stock->set_import([this](QWidget* parent, const QString& path, Asker& asker, std::unique_ptr<ReadingChild> started) {
+            return run_import(parent, storage_, storage_.settings(), path, &asker, std::move(started));
         });
         return stock;
     }

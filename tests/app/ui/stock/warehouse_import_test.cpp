@@ -80,8 +80,9 @@ protected:
         it.article = QStringLiteral("W 712");
         filter = s->save_item(it);
         // As the window gives it.
-        p().set_import([this](QWidget* parent, const QString& path, ui::Asker& answering) {
-            return ui::run_import(parent, *s, s->settings(), path, &answering);
+        p().set_import([this](QWidget* parent, const QString& path, ui::Asker& answering,
+                              std::unique_ptr<ReadingChild> started) {
+            return ui::run_import(parent, *s, s->settings(), path, &answering, std::move(started));
         });
         ui::set_open_file_fn([this](QWidget*, const QString&, const QString& folder, const QString&) {
             ++asked_for_file;
@@ -143,6 +144,26 @@ TEST_F(WarehouseImportTest, ADroppedWorkbookIsPostedAndTheNextImportStartsInItsF
     EXPECT_EQ(asked_for_file, 1);
     EXPECT_EQ(asked_folder, folder);
     EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(WarehouseImportTest, TheChildStartedWhileAFileIsDraggedReadsThatFileOnly) {
+    const QString path = bill_xlsx(dir.filePath(QStringLiteral("bill.xlsx")));
+    std::vector<bool> started;  // per import: whether it was handed a child started ahead
+    p().set_import([&](QWidget*, const QString&, ui::Asker&, std::unique_ptr<ReadingChild> child) {
+        started.push_back(child != nullptr);
+        return std::optional<PostingResult>{};
+    });
+    EXPECT_EQ(drag_and_drop({QUrl::fromLocalFile(path)}), std::make_pair(true, true));
+    for (int i = 0; i < 100 && started.empty(); ++i) QTest::qWait(5);
+
+    // A drag that leaves again ends its child: the file the button asks for next starts its own.
+    std::unique_ptr<QMimeData> mime(urls({QUrl::fromLocalFile(path)}));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&p(), &enter);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(&p(), &leave);
+    QTest::mouseClick(button(&p(), QStringLiteral("ИЗ ФАЙЛА")), Qt::LeftButton);
+    EXPECT_EQ(started, (std::vector<bool>{true, false}));
 }
 
 TEST_F(WarehouseImportTest, OnlyOneLocalFileOfAKindTheImportReadsIsTaken) {
