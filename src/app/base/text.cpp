@@ -21,6 +21,11 @@ bool is_space(char32_t c) {
     }
 }
 
+bool is_group_space(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u' ' || u == 0x00A0 || (u >= 0x2000 && u <= 0x200A) || u == 0x202F;
+}
+
 QString trim(QStringView text) {
     qsizetype b = 0, e = text.size();
     while (b < e && is_space(text[b].unicode())) ++b;

@@ -12,6 +12,9 @@ namespace malvek {
 // White space as the program's text rules count it (wider than QChar::isSpace:
 // U+001C..U+001F and U+0085 are included; U+200B and U+FEFF are not).
 bool is_space(char32_t c);
+// A space a figure's thousands are grouped with: the usual, the no-break, the thin and narrow
+// ones that typesetting and web pages use («1 450,50»).
+bool is_group_space(QChar c);
 
 // The text without white space at both ends; nothing inside is touched.
 QString trim(QStringView text);

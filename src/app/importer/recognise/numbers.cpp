@@ -19,13 +19,6 @@ namespace {
 // not read at all.
 constexpr int EXPONENT_DIGITS = 4;
 
-// A space inside a number: the usual one, the no-break one, and the thin and narrow ones that
-// typesetting and web pages group thousands with («1 450,50»).
-bool is_blank(QChar c) {
-    const char16_t u = c.unicode();
-    return u == u' ' || u == 0x00A0 || (u >= 0x2000 && u <= 0x200A) || u == 0x202F;
-}
-
 // «1,5E+03», «2e3», «-3.5e-2»: a mantissa of digits with at most one decimal point or comma,
 // then e or E, a sign and a few digits; spaces are already gone. Gives the number's text for
 // Decimal::parse, or an empty text when `t` is not of this form.
@@ -106,9 +99,9 @@ namespace {
 bool spaced_groups_sound(const QString& text) {
     const qsizetype n = text.size();
     for (qsizetype i = 1; i < n; ++i) {
-        if (!is_blank(text[i]) || !text[i - 1].isDigit()) continue;
+        if (!is_group_space(text[i]) || !text[i - 1].isDigit()) continue;
         qsizetype j = i;
-        while (j < n && is_blank(text[j])) ++j;
+        while (j < n && is_group_space(text[j])) ++j;
         if (j == n || !text[j].isDigit()) continue;
         qsizetype k = j;
         while (k < n && text[k].isDigit()) ++k;
@@ -125,7 +118,7 @@ std::optional<Decimal> read_number(const QString& text, NumberForm form) {
     // Spaces go; in the usual form a comma is a point, in the English one a comma groups thousands.
     QVarLengthArray<QChar, 32> s;
     for (QChar c : text)
-        if (!is_blank(c)) s.append(c);
+        if (!is_group_space(c)) s.append(c);
     const QStringView t(s.constData(), s.size());
     if (looks_exponent(t)) {
         const QString e = exponent_form(t);
@@ -243,7 +236,7 @@ NumberShape number_shape(QStringView cell) {
             // the point of an abbreviation («руб.») is no decimal point
             if (i + 1 < cell.size() && cell[i + 1].isDigit()) ++points;
             after_comma = false;
-        } else if (is_blank(c)) {
+        } else if (is_group_space(c)) {
             spaced_groups = spaced_groups || (digits > 0 && i + 1 < cell.size() && cell[i + 1].isDigit());
         } else if (c != u'-' && !c.isLetter() && c != u'₽' && c != u'%') {
             return NumberShape::other;
@@ -274,7 +267,7 @@ NumberShape number_shape(QStringView cell) {
         // «1 480-00»
         QVarLengthArray<QChar, 24> t;
         for (QChar c : cell)
-            if (!is_blank(c)) t.append(c);
+            if (!is_group_space(c)) t.append(c);
         if (kopeck_dash(QStringView(t.constData(), t.size()), false) >= 0) return NumberShape::usual;
     }
     return NumberShape::plain;

@@ -6,17 +6,13 @@
 #include <cmath>
 #include <limits>
 
+#include "app/base/text.h"
+
 namespace malvek::pdf {
 
 namespace {
 
 bool is_digit(QChar c) { return c >= u'0' && c <= u'9'; }
-
-// The spaces a figure's thousands are grouped with: the usual, the no-break, the thin ones.
-bool is_blank(QChar c) {
-    const char16_t u = c.unicode();
-    return u == u' ' || u == 0x00A0 || (u >= 0x2000 && u <= 0x200A) || u == 0x202F;
-}
 
 // The width of a space at least, as a share of the words' height, for telling whether two pieces
 // would have stood on one line.
@@ -78,9 +74,9 @@ CellBreak cell_break(QStringView above, QStringView below) {
     // that the figure goes on from: another group, its kopecks, or nothing more
     qsizetype head = 0;
     while (head < n && is_digit(above[n - 1 - head])) ++head;
-    if (head > 3 || (head < n && !is_blank(above[n - 1 - head]))) return CellBreak::apart;
+    if (head > 3 || (head < n && !is_group_space(above[n - 1 - head]))) return CellBreak::apart;
     if (digits_from(0) != 3) return CellBreak::apart;
-    if (below.size() == 3 || is_blank(below[3])) return CellBreak::grouped;
+    if (below.size() == 3 || is_group_space(below[3])) return CellBreak::grouped;
     const bool mark = below[3] == u',' || below[3] == u'.' || below[3] == u'-';
     return mark && digits_from(4) == 2 ? CellBreak::grouped : CellBreak::apart;
 }
