@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
@@ -322,7 +323,11 @@ TEST(ShapesDeathTest, ARecognitionOutOfMemoryEndsInTheRefusal) {
             std::fclose(f);
         }
         const rlim_t have = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
-        const rlimit limit{have + (rlim_t(8) << 20), RLIM_INFINITY};
+        // the hard limit kept: one set from outside (ulimit -v) cannot be raised
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = have + (rlim_t(8) << 20);
+        if (limit.rlim_max != RLIM_INFINITY) limit.rlim_cur = std::min(limit.rlim_cur, limit.rlim_max);
         setrlimit(RLIMIT_AS, &limit);
         try {
             parse_content(content, QStringLiteral("big.xlsx"));
