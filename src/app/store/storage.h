@@ -274,8 +274,9 @@ public:
                  const Decimal& markup_percent);
     std::optional<Item> match_item(const QString& article, const std::vector<QString>& alts, const QString& name,
                                    const QString& brand = QString()) const;
-    // match_item for every line of a document, against one reading of the cards; in their order.
-    std::vector<std::optional<Item>> match_items(const std::vector<MatchQuery>& lines) const;
+    // match_item for every line of a document, against one reading of the cards; in their order,
+    // each found card marked when its name alone found it.
+    std::vector<std::optional<ItemMatch>> match_items(const std::vector<MatchQuery>& lines) const;
     bool doc_imported(const QString& doc_ref) const;
     PostingResult post_import(const std::vector<PostingRow>& rows, const QString& doc, const QString& comment,
                               const Decimal& markup);

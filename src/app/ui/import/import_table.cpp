@@ -178,13 +178,20 @@ void ImportDialog::_render() {
             match->setForeground(muted);
             ++skipped;
         } else if (r.item) {
-            match = cell(QStringLiteral("✓ ") + r.item->name, {}, false);
+            const QString ab = r.item->article_brand();
+            const QString card = ab.isEmpty() ? r.item->name : r.item->name + QStringLiteral(" · ") + ab;
+            // A card the name alone found is named whole: no article was held against the line's.
+            const bool by_name = r.by_name && !r.manual;
+            const QString shown = by_name ? QStringLiteral("✓ по названию: ") + card : QStringLiteral("✓ ") + r.item->name;
+            match = cell(shown, {}, false);
             match->setForeground(green);
             QString tip;
-            const QString ab = r.item->article_brand();
-            if (!ab.isEmpty()) tip = r.item->name + QStringLiteral(" · ") + ab + QLatin1Char('\n');
-            tip += r.manual ? QStringLiteral("Сопоставлено вручную — запомнится")
-                            : QStringLiteral("Найдено по артикулу/названию");
+            if (by_name)
+                tip = shown + QStringLiteral("\nАртикул не сверен — проверьте, та ли это позиция");
+            else
+                tip = (ab.isEmpty() ? QString() : card + QLatin1Char('\n')) +
+                      (r.manual ? QStringLiteral("Сопоставлено вручную — запомнится")
+                                : QStringLiteral("Найдено по артикулу"));
             match->setToolTip(plain_tip(tip));
             ++found;
             sum_total += line_sum;
@@ -290,6 +297,7 @@ void ImportDialog::_choose(int i) {
         r.include = true;
         r.item = chooser.item();
         r.manual = true;
+        r.by_name = false;
     }
     _render();
 }

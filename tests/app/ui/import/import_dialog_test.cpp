@@ -11,6 +11,8 @@
 #include <QToolTip>
 
 #include "import_fixture.h"
+#include "app/demo/demo.h"
+#include "app/importer/recognise/parse.h"
 #include "support/app_look.h"
 #include "support/cut_cells.h"
 
@@ -54,7 +56,7 @@ TEST(ImportDialog, MatchesEveryLineOnceAndDrawsTheStates) {
     EXPECT_EQ(f.cell(0, C_MATCH), QStringLiteral("✓ Фильтр Mann"));
     EXPECT_EQ(fg(t, 0, C_MATCH), QColor(GREEN));
     EXPECT_EQ(t->item(0, C_MATCH)->toolTip(),
-              QStringLiteral("Фильтр Mann · W 712 / MANN\nНайдено по артикулу/названию"));
+              QStringLiteral("Фильтр Mann · W 712 / MANN\nНайдено по артикулу"));
     EXPECT_TRUE(t->item(0, C_MATCH)->font().bold());
     EXPECT_EQ(f.cell(1, C_MATCH), QStringLiteral("+ новая карточка"));
     EXPECT_EQ(fg(t, 1, C_MATCH), QColor(ORANGE));
@@ -348,7 +350,7 @@ TEST(ImportDialog, TheChooserSendsALineToAnItemANewCardOrOut) {
     Fixture::settle();
     EXPECT_EQ(f.cell(0, C_MATCH), QStringLiteral("✓ Фильтр Mann"));
     EXPECT_EQ(f.table()->item(0, C_MATCH)->toolTip(),
-              QStringLiteral("Фильтр Mann · W 712 / MANN\nНайдено по артикулу/названию"));
+              QStringLiteral("Фильтр Mann · W 712 / MANN\nНайдено по артикулу"));
 
     press(1, QStringLiteral("ОТМЕНА"), Qt::Key_Return);
     EXPECT_TRUE(f.rows()[1].manual);
@@ -356,6 +358,68 @@ TEST(ImportDialog, TheChooserSendsALineToAnItemANewCardOrOut) {
     EXPECT_FALSE(f.rows()[1].item);
     EXPECT_FALSE(f.rows()[1].manual);
     EXPECT_TRUE(f.rows()[1].include);
+}
+
+// The demo's «Фильтр масляный» W712/95 / MANN once showed green for a bill's «Фильтр масляный |
+// W 712/75 | MANN» and took its receipt and price. Now that line is a new card, and a line that
+// only its name found says so, naming the card it took.
+TEST(ImportDialog, ALineFoundByItsNameAloneNamesTheCardAndNoContradictedCardIsTaken) {
+    AppLook look;
+    Fixture f;
+    fill_demo(*f.s, QDate(2026, 12, 18));
+    const long long lamp = f.add_item(QStringLiteral("Лампа H7, 12V 55W, PX26d"), {}, QStringLiteral("OSRAM"));
+    const Item demo_filter = *f.s->match_item(QStringLiteral("W712/95"), {}, {});
+    ImportDialog& d =
+        f.open_default(parse_document(QStringLiteral(MALVEK_FIXTURES_DIR "/importer/office/bill_short.xlsx")));
+    ASSERT_EQ(f.rows().size(), 4u);
+    EXPECT_EQ(f.cell(3, C_NAME), QStringLiteral("Фильтр масляный"));
+    EXPECT_EQ(f.cell(3, C_MATCH), QStringLiteral("+ новая карточка"));
+    EXPECT_FALSE(f.rows()[3].item);
+    const QString lamp_note = QStringLiteral("✓ по названию: Лампа H7, 12V 55W, PX26d · OSRAM");
+    EXPECT_EQ(f.cell(1, C_MATCH), lamp_note);
+    EXPECT_EQ(fg(f.table(), 1, C_MATCH), QColor(GREEN));
+    EXPECT_EQ(f.table()->item(1, C_MATCH)->toolTip(),
+              lamp_note + QStringLiteral("\nАртикул не сверен — проверьте, та ли это позиция"));
+
+    // Cut short on a small screen, the note is whole in its tooltip.
+    d.show();
+    for (const QSize screen : {QSize(1366, 768), QSize(1200, 760)}) {
+        d.resize(QSize(1320, 760).boundedTo(screen));
+        f.settle();
+        QTableWidget* t = f.table();
+        const QRect rect = t->visualRect(t->model()->index(1, C_MATCH));
+        EXPECT_GE(rect.width(), t->fontMetrics().horizontalAdvance(QStringLiteral("✓ по названию: Лампа")));
+        for (const QModelIndex& at : cut_cells(t)) {
+            if (at.column() != C_MATCH) continue;
+            const QRect cut = t->visualRect(at);
+            QHelpEvent help(QEvent::ToolTip, cut.center(), t->viewport()->mapToGlobal(cut.center()));
+            QApplication::sendEvent(t->viewport(), &help);
+            EXPECT_TRUE(QToolTip::text().contains(at.data().toString())) << screen.width();
+            QToolTip::hideText();
+        }
+    }
+
+    // The user's own pick of a card is no longer «by name».
+    when_modal([](QWidget* w) {
+        auto* list = w->findChild<QListWidget*>();
+        ASSERT_TRUE(list);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Лампа H7"))) list->setCurrentRow(i);
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("ВЫБРАТЬ")) QTest::mouseClick(b, Qt::LeftButton);
+    });
+    f.click_edit(1);
+    EXPECT_TRUE(f.rows()[1].manual);
+    EXPECT_EQ(f.cell(1, C_MATCH), QStringLiteral("✓ Лампа H7, 12V 55W, PX26d"));
+
+    f.post();
+    ASSERT_TRUE(d.result_info());
+    EXPECT_EQ(f.s->get_item(*demo_filter.id)->purchase_price, dec("430.00"));
+    const std::optional<Item> own = f.s->match_item(QStringLiteral("W 712/75"), {}, {});
+    ASSERT_TRUE(own);
+    EXPECT_NE(own->id, demo_filter.id);
+    EXPECT_EQ(own->purchase_price, dec("540.00"));
+    EXPECT_EQ(f.s->get_item(lamp)->purchase_price, dec("260.00"));
 }
 
 TEST(ImportDialog, DocumentTextsAreShownAsPlainText) {
@@ -374,7 +438,7 @@ TEST(ImportDialog, DocumentTextsAreShownAsPlainText) {
     tip.setHtml(f.table()->item(0, C_NAME)->toolTip());
     EXPECT_EQ(tip.toPlainText(), QStringLiteral("В документе: ") + markup);
     tip.setHtml(f.table()->item(1, C_MATCH)->toolTip());
-    EXPECT_EQ(tip.toPlainText(), QStringLiteral("<i>Свеча</i> · BKR6\nНайдено по артикулу/названию"));
+    EXPECT_EQ(tip.toPlainText(), QStringLiteral("<i>Свеча</i> · BKR6\nНайдено по артикулу"));
     for (QLabel* l : f.d->findChildren<QLabel*>())
         if (l->text().contains(QLatin1Char('<'))) {
             EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
