@@ -38,8 +38,10 @@ QTableWidgetItem* cell(const QString& text, Qt::Alignment align = {}, bool edita
     return it;
 }
 
-// journal_qty_refusal for a quantity cell, which then shows what it had.
+// A quantity cell's refusal (the line's bound, then the journal's thousandths); the cell then
+// shows what it had.
 QString kept_qty_refusal(const Decimal& qty, const QString& typed) {
+    if (QString beyond = line_qty_refusal(qty, typed); !beyond.isEmpty()) return beyond;
     const QString why = journal_qty_refusal(qty, typed);
     return why.isEmpty() ? why : why + QStringLiteral(" В строке осталось прежнее значение.");
 }
@@ -245,11 +247,11 @@ void ImportDialog::_cell_changed(QTableWidgetItem* changed) {
         if (read.value) {
             if (changed->column() == C_QTY) typed.qty = *read.value;
             else typed.price = *read.value;
+            // The line's sum and the total are of the quantity the journal will hold, never of another.
+            if (changed->column() == C_QTY) refusal = kept_qty_refusal(typed.qty, text);
             // A number the sums cannot carry (infinite, not a number, beyond any amount) would stop
             // every later redraw: the row keeps its value and the user is told.
-            if (!_sums_carry(typed)) refusal = _refused_number(changed->text());
-            // The line's sum and the total are of the quantity the journal will hold, never of another.
-            else if (changed->column() == C_QTY) refusal = kept_qty_refusal(typed.qty, text);
+            if (refusal.isEmpty() && !_sums_carry(typed)) refusal = _refused_number(text);
         }
         if (!refusal.isEmpty()) {
             refusal_->refuse(refusal);

@@ -216,6 +216,28 @@ TEST(ImportDialog, ANumberTheSumsCannotCarryKeepsThePreviousValue) {
     EXPECT_EQ(f.total()->text(), QStringLiteral("480 ₽"));
 }
 
+// «1e9» in a quantity was told here as «Значение «1e9» не принято…», in a receipt as «1E+9», and
+// 10 001 went in where an order refused it: one bound for every line, its refusal quoting the text.
+TEST(ImportDialog, AQuantityBeyondALinesBoundIsRefusedAsTyped) {
+    Fixture f;
+    f.open_default(two_lines());
+    f.d->show();
+    for (const char* typed : {"1e9", "10 001", "10000,5"}) {
+        SCOPED_TRACE(typed);
+        f.key_cell(0, C_QTY, QString::fromUtf8(typed));
+        EXPECT_EQ(f.rows()[0].qty, Decimal(2));
+        EXPECT_EQ(f.cell(0, C_QTY), QStringLiteral("2"));
+        ASSERT_FALSE(f.asker.warnings.empty());
+        EXPECT_EQ(f.asker.warnings.back().text,
+                  QStringLiteral("Слишком большое количество «%1»: в одной строке не бывает больше 10\u00a0000, "
+                                 "укажите меньше. В строке осталось прежнее значение.")
+                      .arg(QString::fromUtf8(typed)));
+    }
+    f.key_cell(0, C_QTY, QStringLiteral("10 000"));
+    EXPECT_EQ(f.rows()[0].qty, Decimal(10000));
+    EXPECT_EQ(f.asker.warnings.size(), 3u);
+}
+
 // «2,0005» once showed with its sum and was posted as 2,001: the journal keeps thousandths.
 TEST(ImportDialog, AQuantityFinerThanThousandthsIsRefusedInItsCell) {
     Fixture f;
