@@ -39,6 +39,11 @@ QString OrderEditor::_out_path(const QString& ext) const {
                   ext);
 }
 
+QString OrderEditor::_kept_note() const {
+    // A closed order is not saved before its file is written: only an open one was just saved.
+    return order.is_closed() ? QString() : QStringLiteral("Наряд сохранён, он остался в окне.");
+}
+
 void OrderEditor::_export(const QString& ext, const Writer& writer) {
     if (!save()) return;
     const QString path = _out_path(ext);
@@ -53,7 +58,7 @@ void OrderEditor::_export(const QString& ext, const Writer& writer) {
         return;
     } catch (const PermissionError& e) {
         // The file that failed: the order's, or the temporary folder's where the workbook's parts wait.
-        const WriteRefusal why = write_refusal(e, QStringLiteral("Наряд сохранён, он остался в окне."));
+        const WriteRefusal why = write_refusal(e, _kept_note());
         asker->warning(this, why.title, why.text);
         return;
     }
@@ -96,7 +101,7 @@ void OrderEditor::print_order() {
                     print_to(*p, order, settings());
                 } catch (const PermissionError& e) {
                     // Printed to a file that could not be written: told as the PDF button tells it.
-                    const WriteRefusal why = write_refusal(e, QStringLiteral("Наряд сохранён, он остался в окне."));
+                    const WriteRefusal why = write_refusal(e, _kept_note());
                     asker->warning(this, why.title, why.text);
                 }
             },

@@ -224,6 +224,34 @@ TEST(EditorExport, AFullDiskIsNamedAndTheEarlierFilesStay) {
     EXPECT_FALSE(f.dirty());
 }
 
+// A closed order is not saved before its PDF is written: its full disk said «Наряд сохранён» all
+// the same. The box says only what happened.
+TEST(EditorExport, AClosedOrdersFullDiskSaysNothingWasSaved) {
+    Fixture f;
+    f.open();
+    const QString out = f.dir.filePath(QStringLiteral("out"));
+    test_support::SmallDisk disk(out, 256);
+    if (!disk.works()) GTEST_SKIP() << "no small disk can be mounted here";
+    set_output(f, out);
+    Order o;
+    o.client = QStringLiteral("Иванов");
+    WorkLine w;
+    w.name = QStringLiteral("Диагностика");
+    w.price = Decimal(1000);
+    w.price_manual = true;
+    o.works.push_back(w);
+    f.store(o);
+    ASSERT_TRUE(f.s->close_order(o, QStringLiteral("05.03.2025")).empty());
+    f.open_order(*o.db_id);
+    ASSERT_TRUE(f.order().is_closed());
+    disk.fill();
+    f.export_pdf();
+    ASSERT_EQ(f.asker->warnings.size(), 1u);
+    EXPECT_EQ(f.asker->warnings[0].title, QStringLiteral("Диск заполнен"));
+    EXPECT_EQ(f.asker->warnings[0].text, QStringLiteral("Диск заполнен: освободите место на диске с папкой\n") +
+                                             QDir::toNativeSeparators(out) + QStringLiteral("\nи нажмите ещё раз."));
+}
+
 // The workbook's parts wait in the system's temporary folder: that one full is named, not the
 // order's folder, nor a file held by another program.
 TEST(EditorExport, AWorkbookWithItsTemporaryFolderFullNamesThatFolder) {
