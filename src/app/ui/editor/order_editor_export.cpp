@@ -2,14 +2,12 @@
 #include "app/ui/editor/order_editor.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QUrl>
 
 #include "app/documents/documents.h"
 #include "app/ui/editor/print_preview.h"
@@ -67,10 +65,8 @@ void OrderEditor::_export(const QString& ext, const Writer& writer) {
 
 void OrderEditor::_after_export(const QString& path) {
     const int choice = asker->export_done(this, QDir::toNativeSeparators(path));
-    if (choice == Asker::EXPORT_OPEN_FILE)
-        opener->open(QUrl::fromLocalFile(path));
-    else if (choice == Asker::EXPORT_OPEN_FOLDER)
-        opener->open(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    if (choice == Asker::EXPORT_OPEN_FILE || choice == Asker::EXPORT_OPEN_FOLDER)
+        open_written(this, *opener, *asker, path, choice == Asker::EXPORT_OPEN_FOLDER);
 }
 
 void OrderEditor::export_xlsx() {

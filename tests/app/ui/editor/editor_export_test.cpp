@@ -153,6 +153,31 @@ TEST(EditorExport, WritesSavesAndOpensWhatWasChosen) {
     EXPECT_EQ(f.opened_urls.size(), 1u);
 }
 
+// A file or folder the desktop could not open once left the user with nothing on the screen:
+// the box says where the file was saved.
+TEST(EditorExport, WhereTheDesktopOpensNothingTheBoxSaysWhereTheFileIs) {
+    Fixture f;
+    f.open();
+    f.opener->opens = false;
+    set_output(f, f.dir.filePath(QStringLiteral("out")));
+    type_into(f.f_client(), QStringLiteral("Иванов"));
+    f.asker->export_choice = Asker::EXPORT_OPEN_FILE;
+    f.export_xlsx();
+    f.asker->export_choice = Asker::EXPORT_OPEN_FOLDER;
+    f.export_pdf();
+    const QString xlsx = QDir::toNativeSeparators(f._out_path(QStringLiteral(".xlsx")));
+    const QString pdf = QDir::toNativeSeparators(f._out_path(QStringLiteral(".pdf")));
+    ASSERT_EQ(f.opened_urls.size(), 2u);
+    ASSERT_EQ(f.asker->infos.size(), 2u);
+    EXPECT_EQ(f.asker->infos[0].title, QStringLiteral("Файл сохранён"));
+    EXPECT_EQ(f.asker->infos[0].text, QStringLiteral("Файл сохранён:\n") + xlsx +
+                                          QStringLiteral("\n\nОткрыть его не удалось: на компьютере нет программы, "
+                                                         "которая открывает такие файлы."));
+    EXPECT_EQ(f.asker->infos[1].text,
+              QStringLiteral("Файл сохранён:\n") + pdf + QStringLiteral("\n\nОткрыть папку с ним не удалось."));
+    EXPECT_TRUE(f.asker->warnings.empty());
+}
+
 TEST(EditorExport, AFolderThatCannotBeMadeIsNamedAndTheOrderIsSaved) {
     Fixture f;
     f.open();
