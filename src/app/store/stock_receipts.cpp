@@ -91,8 +91,8 @@ std::optional<ItemMatch> match_line(const MatchQuery& line, const StockCaches& c
 }  // namespace
 
 void Storage::receipt(const std::vector<ReceiptLine>& lines, const QString& doc, const QString& comment,
-                      const Decimal& markup_percent) {
-    const QString now = _now();
+                      const Decimal& markup_percent, const QString& stamp) {
+    const QString now = stamp.isEmpty() ? _now() : stamp;
     const Decimal markup = as_decimal(markup_percent);
     const QString batch = _batch_id();
     const QString doc_t = trim(doc);
