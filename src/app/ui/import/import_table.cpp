@@ -182,14 +182,18 @@ void ImportDialog::_render() {
         } else if (r.item) {
             const QString ab = r.item->article_brand();
             const QString card = ab.isEmpty() ? r.item->name : r.item->name + QStringLiteral(" · ") + ab;
-            // A card the name alone found is named whole: no article was held against the line's.
+            // The name alone found it, so the card bears the line's name: its article and maker tell
+            // which card it took, as no article was held against the line's.
             const bool by_name = r.by_name && !r.manual;
-            const QString shown = by_name ? QStringLiteral("✓ по названию: ") + card : QStringLiteral("✓ ") + r.item->name;
+            const QString shown = !by_name      ? QStringLiteral("✓ ") + r.item->name
+                                  : ab.isEmpty() ? QStringLiteral("✓ по названию")
+                                                 : QStringLiteral("✓ по названию · ") + ab;
             match = cell(shown, {}, false);
             match->setForeground(green);
             QString tip;
             if (by_name)
-                tip = shown + QStringLiteral("\nАртикул не сверен — проверьте, та ли это позиция");
+                tip = shown + QStringLiteral("\nКарточка: ") + card +
+                      QStringLiteral("\nАртикул не сверен — проверьте, та ли это позиция");
             else
                 tip = (ab.isEmpty() ? QString() : card + QLatin1Char('\n')) +
                       (r.manual ? QStringLiteral("Сопоставлено вручную — запомнится")

@@ -397,28 +397,18 @@ TEST(ImportDialog, ALineFoundByItsNameAloneNamesTheCardAndNoContradictedCardIsTa
     EXPECT_EQ(f.cell(3, C_NAME), QStringLiteral("Фильтр масляный"));
     EXPECT_EQ(f.cell(3, C_MATCH), QStringLiteral("+ новая карточка"));
     EXPECT_FALSE(f.rows()[3].item);
-    const QString lamp_note = QStringLiteral("✓ по названию: Лампа H7, 12V 55W, PX26d · OSRAM");
-    EXPECT_EQ(f.cell(1, C_MATCH), lamp_note);
+    EXPECT_EQ(f.cell(1, C_MATCH), QStringLiteral("✓ по названию · OSRAM"));
     EXPECT_EQ(fg(f.table(), 1, C_MATCH), QColor(GREEN));
     EXPECT_EQ(f.table()->item(1, C_MATCH)->toolTip(),
-              lamp_note + QStringLiteral("\nАртикул не сверен — проверьте, та ли это позиция"));
+              QStringLiteral("✓ по названию · OSRAM\nКарточка: Лампа H7, 12V 55W, PX26d · OSRAM\nАртикул не сверен — "
+                             "проверьте, та ли это позиция"));
 
-    // Cut short on a small screen, the note is whole in its tooltip.
+    // The note stands whole on the screens the review is drawn for.
     d.show();
     for (const QSize screen : {QSize(1366, 768), QSize(1200, 760)}) {
         d.resize(QSize(1320, 760).boundedTo(screen));
         f.settle();
-        QTableWidget* t = f.table();
-        const QRect rect = t->visualRect(t->model()->index(1, C_MATCH));
-        EXPECT_GE(rect.width(), t->fontMetrics().horizontalAdvance(QStringLiteral("✓ по названию: Лампа")));
-        for (const QModelIndex& at : cut_cells(t)) {
-            if (at.column() != C_MATCH) continue;
-            const QRect cut = t->visualRect(at);
-            QHelpEvent help(QEvent::ToolTip, cut.center(), t->viewport()->mapToGlobal(cut.center()));
-            QApplication::sendEvent(t->viewport(), &help);
-            EXPECT_TRUE(QToolTip::text().contains(at.data().toString())) << screen.width();
-            QToolTip::hideText();
-        }
+        for (const QModelIndex& at : cut_cells(f.table())) EXPECT_NE(at.column(), C_MATCH) << screen.width();
     }
 
     // The user's own pick of a card is no longer «by name».
