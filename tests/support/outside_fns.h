@@ -13,11 +13,14 @@
 
 namespace malvek::test {
 
+// `opens` false: a desktop with no program for the file (each url still reaches the function).
 struct OpenerFn : ui::DesktopOpener {
     std::function<void(const QUrl&)> fn;
+    bool opens = true;
     explicit OpenerFn(std::function<void(const QUrl&)> f = {}) : fn(std::move(f)) {}
-    void open(const QUrl& url) override {
+    bool open(const QUrl& url) override {
         if (fn) fn(url);
+        return opens;
     }
 };
 

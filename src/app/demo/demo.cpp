@@ -227,6 +227,15 @@ const QString WARRANTY = QStringLiteral("30 дней на выполненные
 
 QString day_text(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
 
+// The generated visits go back at most this many days; the stock was received the day before.
+constexpr int OLDEST_VISIT = 180;
+
+// The journal's stamp of a movement on a demo's day: its history is written off on the days of
+// its orders, not on the day the demo was built.
+QString stamp_of(const QDate& d, const char* time = "18:00") {
+    return d.toString(QStringLiteral("yyyy-MM-dd ")) + QString::fromLatin1(time);
+}
+
 // "48 200": digits grouped by three from the right with plain blanks.
 QString grouped(long long n) {
     QString digits = QString::number(n);
@@ -376,7 +385,7 @@ void fill_demo_clients(Storage& st, const QDate& today, const QStringList& maste
         for (const Car& car : own) {
             const int count = rnd.choice(visit_counts);
             for (int i = 0; i < count; ++i) {
-                const int days = rnd.integer(2, 180);
+                const int days = rnd.integer(2, OLDEST_VISIT);
                 visits.push_back({days, full, phone, car.model, car.plate, car.base});
             }
         }
@@ -396,9 +405,10 @@ void fill_demo_clients(Storage& st, const QDate& today, const QStringList& maste
         for (const PartRef& p : job.parts)
             if (items[static_cast<std::size_t>(p.item)]) o.parts.push_back(part_line(*items[static_cast<std::size_t>(p.item)], p.qty));
         o.apply_rate(rate);
-        if (!st.close_order(o, o.date).empty()) {
+        const QString stamp = stamp_of(today.addDays(-v.days));
+        if (!st.close_order(o, o.date, stamp).empty()) {
             o.parts.clear();
-            st.close_order(o, o.date);
+            st.close_order(o, o.date, stamp);
         }
     }
 }
@@ -463,7 +473,8 @@ void fill_demo(Storage& st, const QDate& today_in) {
         ids.push_back(id);
         lines.push_back(ReceiptLine{id, as_decimal(r.qty) * Decimal(30), as_decimal(r.price)});
     }
-    st.receipt(lines, QStringLiteral("Накладная № 15 (демо)"), QStringLiteral("ООО «Запчасть-Опт»"), Decimal(30));
+    st.receipt(lines, QStringLiteral("Накладная № 15 (демо)"), QStringLiteral("ООО «Запчасть-Опт»"), Decimal(30),
+               stamp_of(today.addDays(-(OLDEST_VISIT + 1)), "09:00"));
 
     const Decimal rate = st.hour_rate();
     const std::vector<CatalogEntry> catalog = st.catalog();
@@ -488,7 +499,7 @@ void fill_demo(Storage& st, const QDate& today_in) {
         }
         parts_of(o, h.parts);
         o.apply_rate(rate);
-        st.close_order(o, o.date);
+        st.close_order(o, o.date, stamp_of(today.addDays(-h.days)));
     }
 
     const auto& current = current_orders();
@@ -504,7 +515,7 @@ void fill_demo(Storage& st, const QDate& today_in) {
         parts_of(o, r.parts);
         o.apply_rate(rate);
         if (i < 2)
-            st.close_order(o, o.date);
+            st.close_order(o, o.date, stamp_of(today.addDays(-r.days)));
         else
             st.save_order(o);
     }

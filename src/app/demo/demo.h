@@ -13,7 +13,7 @@ class Storage;
 struct CatalogEntry;
 
 // The version of the demo content; a demo database of another version is rebuilt.
-inline constexpr int DEMO_VERSION = 3;
+inline constexpr int DEMO_VERSION = 4;
 
 // Whether the demo database holds the content of DEMO_VERSION (its service row _demo_v).
 bool demo_is_current(const Storage& st);

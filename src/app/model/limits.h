@@ -19,6 +19,10 @@ inline constexpr qsizetype MAX_ORDER_CHARS = 20000000;
 inline constexpr qsizetype MAX_ORDER_LINES = 2000;
 // The highest order number the program gives and shows.
 inline constexpr long long MAX_ORDER_NUMBER = 9999999;
+// A quantity typed into one line, an order's, a receipt's or a review's: ten thousand of a work or
+// a part (litres and metres too). Beyond that a slip of the keys ("1e9") makes a sum no printed
+// form holds, and a stock no workshop has.
+inline constexpr long long MAX_LINE_QTY = 10000;
 // Thousandths of one stock movement: a million movements of it still sum within 64 bits.
 inline constexpr long long MAX_QTY_MILLI = 1000000000000LL;
 

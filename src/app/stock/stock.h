@@ -156,6 +156,13 @@ struct MatchQuery {
     QString brand;
 };
 
+// The card found for a document line, and whether its name alone found it (no article of the
+// line's, nor one remembered for the card, named it).
+struct ItemMatch {
+    Item item;
+    bool by_name = false;
+};
+
 // One line of an imported document to post. A value that the posting requires and that is
 // missing (no value) stops the whole posting.
 struct PostingRow {

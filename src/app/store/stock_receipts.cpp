@@ -36,7 +36,7 @@ Decimal with_markup(const Decimal& price, const Decimal& markup) {
 }
 
 // The rule of match_item for one line, on the cards and the remembered articles (article to item id).
-std::optional<Item> match_line(const MatchQuery& line, const StockCaches& cards, const QHash<QString, long long>& aliases) {
+std::optional<ItemMatch> match_line(const MatchQuery& line, const StockCaches& cards, const QHash<QString, long long>& aliases) {
     using Card = StockCaches::Card;
     std::vector<QString> candidates;
     if (const QString n = _anorm(line.article); !n.isEmpty()) candidates.push_back(n);
@@ -49,7 +49,7 @@ std::optional<Item> match_line(const MatchQuery& line, const StockCaches& cards,
         const auto alias = aliases.constFind(c);
         if (alias == aliases.constEnd()) continue;
         // An article remembered for a card that is gone points nowhere.
-        if (const auto card = cards.by_id.constFind(*alias); card != cards.by_id.constEnd()) return (*card)->item;
+        if (const auto card = cards.by_id.constFind(*alias); card != cards.by_id.constEnd()) return ItemMatch{(*card)->item};
     }
 
     const QString& brand = line.brand;
@@ -69,26 +69,30 @@ std::optional<Item> match_line(const MatchQuery& line, const StockCaches& cards,
         }
         if (hits.empty()) continue;
         for (const Card* h : hits)
-            if (!h->item.archived) return h->item;
-        return hits.front()->item;
+            if (!h->item.archived) return ItemMatch{h->item};
+        return ItemMatch{hits.front()->item};
     }
 
     if (trim(line.name).isEmpty()) return std::nullopt;
+    // A card whose article the line's contradicts holds other goods of the same name (a filter
+    // W 712/75 is not the card W712/95): the name finds only where one of them has no article.
+    const QString article_n = _anorm(line.article);
     const Card* found = nullptr;
     for (const Card* card : listed(cards.by_name, _anorm(line.name))) {
         if (!(brand.isEmpty() || card->item.brand.isEmpty() || card->brand == brand_n)) continue;
+        if (!article_n.isEmpty() && !card->article.isEmpty() && card->article != article_n) continue;
         if (found) return std::nullopt;
         found = card;
     }
-    if (found) return found->item;
+    if (found) return ItemMatch{found->item, true};
     return std::nullopt;
 }
 
 }  // namespace
 
 void Storage::receipt(const std::vector<ReceiptLine>& lines, const QString& doc, const QString& comment,
-                      const Decimal& markup_percent) {
-    const QString now = _now();
+                      const Decimal& markup_percent, const QString& stamp) {
+    const QString now = stamp.isEmpty() ? _now() : stamp;
     const Decimal markup = as_decimal(markup_percent);
     const QString batch = _batch_id();
     const QString doc_t = trim(doc);
@@ -116,16 +120,18 @@ void Storage::receipt(const std::vector<ReceiptLine>& lines, const QString& doc,
 
 std::optional<Item> Storage::match_item(const QString& article, const std::vector<QString>& alts,
                                         const QString& name, const QString& brand) const {
-    return match_items({{article, alts, name, brand}}).front();
+    std::optional<ItemMatch> found = match_items({{article, alts, name, brand}}).front();
+    if (!found) return std::nullopt;
+    return std::move(found->item);
 }
 
-std::vector<std::optional<Item>> Storage::match_items(const std::vector<MatchQuery>& lines) const {
+std::vector<std::optional<ItemMatch>> Storage::match_items(const std::vector<MatchQuery>& lines) const {
     const StockCaches& cards = match_cards();
     // The remembered articles read at once, not one look-up (and one lock of the file) per line.
     QHash<QString, long long> aliases;
     Statement st = prepare("SELECT alias, item_id FROM item_aliases");
     while (st.step()) aliases.insert(st.text(0), st.int64(1));
-    std::vector<std::optional<Item>> out;
+    std::vector<std::optional<ItemMatch>> out;
     out.reserve(lines.size());
     for (const MatchQuery& line : lines) out.push_back(match_line(line, cards, aliases));
     return out;

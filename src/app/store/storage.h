@@ -197,7 +197,9 @@ public:
     long long save_order(Order& order);
     // Closes and writes the stock off in one transaction, or returns the shortages and changes
     // nothing. On failure inside the transaction the order is open again with its previous id.
-    std::vector<Shortage> close_order(Order& order, const QString& closed_date);
+    // The write-off is stamped now, or at `stamp` ("2024-03-05 18:00") when given: a demo's
+    // history is written off on the days of its orders.
+    std::vector<Shortage> close_order(Order& order, const QString& closed_date, const QString& stamp = QString());
     // Back to work, the write-off returned to stock; on failure the order in memory is as it was.
     void reopen_order(Order& order);
     Order load_order(long long db_id) const;  // an id with no row is an Error
@@ -270,12 +272,14 @@ public:
     // Shortages of a closed order.
     std::vector<Shortage> shortages(const Order& order) const;
     // Receipts and imported documents.
+    // Stamped now, or at `stamp` when given, as a closing's write-off.
     void receipt(const std::vector<ReceiptLine>& lines, const QString& doc, const QString& comment,
-                 const Decimal& markup_percent);
+                 const Decimal& markup_percent, const QString& stamp = QString());
     std::optional<Item> match_item(const QString& article, const std::vector<QString>& alts, const QString& name,
                                    const QString& brand = QString()) const;
-    // match_item for every line of a document, against one reading of the cards; in their order.
-    std::vector<std::optional<Item>> match_items(const std::vector<MatchQuery>& lines) const;
+    // match_item for every line of a document, against one reading of the cards; in their order,
+    // each found card marked when its name alone found it.
+    std::vector<std::optional<ItemMatch>> match_items(const std::vector<MatchQuery>& lines) const;
     bool doc_imported(const QString& doc_ref) const;
     PostingResult post_import(const std::vector<PostingRow>& rows, const QString& doc, const QString& comment,
                               const Decimal& markup);

@@ -170,10 +170,11 @@ void Storage::save_arrival(Order& order, Appointment& appt) {
     }
 }
 
-std::vector<Shortage> Storage::close_order(Order& order, const QString& closed_date) {
+std::vector<Shortage> Storage::close_order(Order& order, const QString& closed_date, const QString& stamp) {
     std::vector<Shortage> lacking = shortages(order);
     if (!lacking.empty()) return lacking;
-    const WriteOffPlan plan = prepare_write_off(order);
+    WriteOffPlan plan = prepare_write_off(order);
+    if (!stamp.isEmpty()) plan.date = stamp;
     const std::optional<long long> before = order.db_id;
     try {
         WriteScope scope(db);

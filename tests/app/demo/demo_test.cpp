@@ -19,7 +19,10 @@ QStringList contents(Storage& s) {
     for (const auto& status : {QStringLiteral("open"), QStringLiteral("closed")})
         for (const OrderRow& r : s.list_orders(status, QString())) out << s.load_order(r.id).to_json();
     for (const Item& it : s.items()) out << it.name + it.sale_price.to_string() + it.purchase_price.to_string();
-    for (const auto& [id, qty] : s.stock()) out << QString::number(id) + QLatin1Char('=') + qty.to_string();
+    for (const auto& [id, qty] : s.stock()) {
+        out << QString::number(id) + QLatin1Char('=') + qty.to_string();
+        for (const Movement& m : s.movements(id)) out << m.date + m.type + m.qty.to_string();
+    }
     for (const QString& m : s.master_names()) out << m;
     for (const Appointment& a : s.appointments(QDate(2000, 1, 1), QDate(2100, 1, 1)))
         out << a.day + QString::number(a.start) + a.client;
@@ -27,6 +30,36 @@ QStringList contents(Storage& s) {
 }
 
 }  // namespace
+
+// The demo's orders closed in past months were written off on the day the demo was built: an
+// order of 19.11 showed «18.12.2026» in its part's history. Its movements carry its orders' days,
+// and the stock they take was received before the first of them.
+TEST(Demo, MovementsCarryTheDaysOfTheirOrders) {
+    const QDate day(2026, 12, 18);
+    QTemporaryDir dir;
+    Storage s(dir.filePath(QStringLiteral("demo.db")));
+    fill_demo(s, day);
+    int outs = 0, ins = 0;
+    for (const Item& it : s.items(true)) {
+        for (const Movement& m : s.movements(*it.id)) {
+            SCOPED_TRACE((it.name + QLatin1Char(' ') + m.type + QLatin1Char(' ') + m.date).toStdString());
+            const QDate on = QDate::fromString(m.date.left(10), Qt::ISODate);
+            ASSERT_TRUE(on.isValid());
+            if (m.type == QStringLiteral("out")) {
+                ASSERT_TRUE(m.order_id);
+                EXPECT_EQ(on.toString(QStringLiteral("dd.MM.yyyy")), s.load_order(*m.order_id).closed);
+                EXPECT_LT(on, day);
+                ++outs;
+            } else {
+                EXPECT_EQ(m.type, QStringLiteral("in"));
+                EXPECT_EQ(on, day.addDays(-181));
+                ++ins;
+            }
+        }
+    }
+    EXPECT_GT(outs, 20);
+    EXPECT_EQ(ins, 8);
+}
 
 TEST(Demo, SameTwiceForOneDayWithTheFixedContent) {
     const QDate day(2026, 3, 5);

@@ -1,6 +1,8 @@
 #include "stock_fixture.h"
 
 #include "app/base/errors.h"
+#include "app/demo/demo.h"
+#include "app/importer/recognise/parse.h"
 #include "support/storage_probe.h"
 
 using namespace malvek;
@@ -150,10 +152,66 @@ TEST_F(StockImport, MatchPrecedence) {
                                            {QStringLiteral("K8"), {}, {}, {}},
                                            {{}, {}, QStringLiteral("Лампа H7"), {}},
                                            {QStringLiteral("r5"), {}, {}, {}},
-                                           {QStringLiteral("nope"), {}, QStringLiteral("   "), {}}};
+                                           {QStringLiteral("nope"), {}, QStringLiteral("   "), {}},
+                                           {{}, {}, QStringLiteral("Ремень"), QStringLiteral("Gates")}};
     std::vector<std::optional<long long>> ids;
-    for (const std::optional<Item>& m : s().match_items(lines)) ids.push_back(m ? m->id : std::nullopt);
-    EXPECT_EQ(ids, (std::vector<std::optional<long long>>{by_alias, y, arch3, std::nullopt, branded, std::nullopt}));
+    std::vector<bool> by_name;
+    for (const std::optional<ItemMatch>& m : s().match_items(lines)) {
+        ids.push_back(m ? m->item.id : std::nullopt);
+        by_name.push_back(m && m->by_name);
+    }
+    EXPECT_EQ(ids, (std::vector<std::optional<long long>>{by_alias, y, arch3, std::nullopt, branded, std::nullopt,
+                                                          branded}));
+    EXPECT_EQ(by_name, (std::vector<bool>{false, false, false, false, false, false, true}));
+}
+
+// A bill's «Фильтр масляный | W 712/75 | MANN» was once taken for the demo's card of that name,
+// W712/95 / MANN, and posted onto it: another filter's stock and purchase price. A name finds no
+// card whose article the line's contradicts; a line or a card without an article still finds by it.
+TEST_F(StockImport, ANameFindsNoCardWhoseArticleTheLineContradicts) {
+    fill_demo(s(), QDate(2026, 12, 18));
+    const Item demo_filter = *s().match_item(QStringLiteral("W712/95"), {}, {});
+    ASSERT_EQ(demo_filter.purchase_price, as_decimal("430.00"));
+    const Decimal demo_stock = stock_of(s().stock(), *demo_filter.id);
+
+    const ParsedDoc bill = parse_document(QStringLiteral(MALVEK_FIXTURES_DIR "/importer/office/bill_short.xlsx"));
+    ASSERT_EQ(bill.lines.size(), 4u);
+    const ParsedLine& filter = bill.lines[3];
+    ASSERT_EQ(filter.article, QStringLiteral("W 712/75"));
+    std::vector<MatchQuery> queries;
+    for (const ParsedLine& l : bill.lines)
+        queries.push_back({l.article, {l.alt_articles.begin(), l.alt_articles.end()}, l.name, l.brand});
+    for (const std::optional<ItemMatch>& m : s().match_items(queries)) EXPECT_FALSE(m) << m->item.name.toStdString();
+
+    // Posted as the review posts an unmatched line: a card of its own.
+    PostingRow row;
+    row.name = filter.name;
+    row.article = filter.article;
+    row.brand = filter.brand;
+    row.qty = filter.qty;
+    row.price = filter.price_gross;
+    EXPECT_EQ(s().post_import({row}, QStringLiteral("Счёт 36"), {}, Decimal(30)).new_items, 1);
+    EXPECT_EQ(s().get_item(*demo_filter.id)->purchase_price, as_decimal("430.00"));
+    EXPECT_EQ(stock_of(s().stock(), *demo_filter.id), demo_stock);
+    const std::optional<Item> own = s().match_item(QStringLiteral("W 712/75"), {}, {});
+    ASSERT_TRUE(own);
+    EXPECT_NE(own->id, demo_filter.id);
+    EXPECT_EQ(own->purchase_price, as_decimal("540.00"));
+
+    // Without an article on either side the name still finds the card, and says so.
+    const long long belt = card(QStringLiteral("Ремень приводной"), QStringLiteral("6PK1200"));
+    const long long clamp = card(QStringLiteral("Хомут"));
+    const std::vector<std::optional<ItemMatch>> found =
+        s().match_items({{{}, {}, QStringLiteral("Ремень приводной"), {}},
+                         {QStringLiteral("6PK1210"), {}, QStringLiteral("Ремень приводной"), {}},
+                         {QStringLiteral("HX-20"), {}, QStringLiteral("хомут"), {}}});
+    ASSERT_TRUE(found[0]);
+    EXPECT_EQ(found[0]->item.id, belt);
+    EXPECT_TRUE(found[0]->by_name);
+    EXPECT_FALSE(found[1]);
+    ASSERT_TRUE(found[2]);
+    EXPECT_EQ(found[2]->item.id, clamp);
+    EXPECT_TRUE(found[2]->by_name);
 }
 
 TEST_F(StockImport, PostingCreatesCardsRemembersAliasesAndPrices) {

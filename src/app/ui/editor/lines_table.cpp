@@ -136,17 +136,10 @@ void set_text(PartLine& l, const QString& a, const QString& v) {
     else if (a == u"unit") l.unit = v;
 }
 
-// What one line of a workshop's order reaches at most, as typed into its cells: ten thousand of a
-// work or a part (litres and metres too), at ten million roubles a unit. Beyond that a slip of
-// the keys ("1e9") makes a sum no printed form holds.
-constexpr long long MAX_LINE_QTY = 10000;
+// What one line of a workshop's order costs at most, as typed into its cells: ten million roubles
+// a unit (its quantity is held to MAX_LINE_QTY, as in every line). Beyond that a slip of the keys
+// ("1e8") makes a sum no printed form holds.
 constexpr long long MAX_LINE_PRICE = 10000000;
-
-QString refused_qty(const QString& typed) {
-    return QStringLiteral("Слишком большое количество «%1»: в строке наряда не бывает больше %2, укажите меньше. В "
-                          "строке осталось прежнее значение.")
-        .arg(typed, fmt_money(Decimal(MAX_LINE_QTY)));
-}
 
 QString refused_price(const QString& typed) {
     return QStringLiteral("Слишком большая цена «%1»: в наряде не бывает цены больше %2 ₽ за единицу, укажите "
@@ -511,9 +504,9 @@ void LinesTable::_on_item_changed(QTableWidgetItem* item) {
             refusal = _refused_hours(typed);
             return;
         }
-        if (col.attr == u"qty" && *typed_value.value > Decimal(MAX_LINE_QTY)) {
-            refusal = refused_qty(typed);
-            return;
+        if (col.attr == u"qty") {
+            refusal = line_qty_refusal(*typed_value.value, typed);
+            if (!refusal.isEmpty()) return;
         }
         if (col.attr == u"price" && *typed_value.value > Decimal(MAX_LINE_PRICE)) {
             refusal = refused_price(typed);

@@ -277,6 +277,8 @@ private:
     QString _out_folder() const;  // the setting output_dir, else the default folder
     QString _out_path(const QString& ext) const;
     void _after_export(const QString& path);
+    // What a full disk's box adds about the order: that it was saved, only when it was.
+    QString _kept_note() const;
 };
 
 }  // namespace malvek::ui

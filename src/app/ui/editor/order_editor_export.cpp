@@ -2,14 +2,12 @@
 #include "app/ui/editor/order_editor.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QUrl>
 
 #include "app/documents/documents.h"
 #include "app/ui/editor/print_preview.h"
@@ -39,6 +37,11 @@ QString OrderEditor::_out_path(const QString& ext) const {
                   ext);
 }
 
+QString OrderEditor::_kept_note() const {
+    // A closed order is not saved before its file is written: only an open one was just saved.
+    return order.is_closed() ? QString() : QStringLiteral("Наряд сохранён, он остался в окне.");
+}
+
 void OrderEditor::_export(const QString& ext, const Writer& writer) {
     if (!save()) return;
     const QString path = _out_path(ext);
@@ -53,7 +56,7 @@ void OrderEditor::_export(const QString& ext, const Writer& writer) {
         return;
     } catch (const PermissionError& e) {
         // The file that failed: the order's, or the temporary folder's where the workbook's parts wait.
-        const WriteRefusal why = write_refusal(e, QStringLiteral("Наряд сохранён, он остался в окне."));
+        const WriteRefusal why = write_refusal(e, _kept_note());
         asker->warning(this, why.title, why.text);
         return;
     }
@@ -62,10 +65,8 @@ void OrderEditor::_export(const QString& ext, const Writer& writer) {
 
 void OrderEditor::_after_export(const QString& path) {
     const int choice = asker->export_done(this, QDir::toNativeSeparators(path));
-    if (choice == Asker::EXPORT_OPEN_FILE)
-        opener->open(QUrl::fromLocalFile(path));
-    else if (choice == Asker::EXPORT_OPEN_FOLDER)
-        opener->open(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    if (choice == Asker::EXPORT_OPEN_FILE || choice == Asker::EXPORT_OPEN_FOLDER)
+        open_written(this, *opener, *asker, path, choice == Asker::EXPORT_OPEN_FOLDER);
 }
 
 void OrderEditor::export_xlsx() {
@@ -96,7 +97,7 @@ void OrderEditor::print_order() {
                     print_to(*p, order, settings());
                 } catch (const PermissionError& e) {
                     // Printed to a file that could not be written: told as the PDF button tells it.
-                    const WriteRefusal why = write_refusal(e, QStringLiteral("Наряд сохранён, он остался в окне."));
+                    const WriteRefusal why = write_refusal(e, _kept_note());
                     asker->warning(this, why.title, why.text);
                 }
             },

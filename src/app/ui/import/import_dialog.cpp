@@ -62,13 +62,16 @@ ImportDialog::ImportDialog(Storage& storage_, const Settings& settings, ParsedDo
     queries.reserve(doc.lines.size());
     for (const ParsedLine& line : doc.lines)
         queries.push_back({line.article, {line.alt_articles.begin(), line.alt_articles.end()}, line.name, line.brand});
-    std::vector<std::optional<Item>> matched = storage.match_items(queries);
+    std::vector<std::optional<ItemMatch>> matched = storage.match_items(queries);
     rows.reserve(doc.lines.size());
     for (size_t i = 0; i < doc.lines.size(); ++i) {
         const ParsedLine& line = doc.lines[i];
         ReviewRow r;
         r.line = line;
-        r.item = std::move(matched[i]);
+        if (matched[i]) {
+            r.item = std::move(matched[i]->item);
+            r.by_name = matched[i]->by_name;
+        }
         r.name = line.name;
         r.article = line.article;
         r.brand = line.brand;

@@ -56,6 +56,7 @@ struct ReviewRow {
     bool include = true;
     std::optional<Item> item{};      // no value: a new card
     bool manual = false;             // chosen by hand: its supplier articles are remembered
+    bool by_name = false;            // found by its name alone, no article compared
     QString name{};
     QString article{};
     QString brand{};

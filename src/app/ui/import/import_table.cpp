@@ -38,8 +38,10 @@ QTableWidgetItem* cell(const QString& text, Qt::Alignment align = {}, bool edita
     return it;
 }
 
-// journal_qty_refusal for a quantity cell, which then shows what it had.
+// A quantity cell's refusal (the line's bound, then the journal's thousandths); the cell then
+// shows what it had.
 QString kept_qty_refusal(const Decimal& qty, const QString& typed) {
+    if (QString beyond = line_qty_refusal(qty, typed); !beyond.isEmpty()) return beyond;
     const QString why = journal_qty_refusal(qty, typed);
     return why.isEmpty() ? why : why + QStringLiteral(" В строке осталось прежнее значение.");
 }
@@ -178,13 +180,24 @@ void ImportDialog::_render() {
             match->setForeground(muted);
             ++skipped;
         } else if (r.item) {
-            match = cell(QStringLiteral("✓ ") + r.item->name, {}, false);
+            const QString ab = r.item->article_brand();
+            const QString card = ab.isEmpty() ? r.item->name : r.item->name + QStringLiteral(" · ") + ab;
+            // The name alone found it, so the card bears the line's name: its article and maker tell
+            // which card it took, as no article was held against the line's.
+            const bool by_name = r.by_name && !r.manual;
+            const QString shown = !by_name      ? QStringLiteral("✓ ") + r.item->name
+                                  : ab.isEmpty() ? QStringLiteral("✓ по названию")
+                                                 : QStringLiteral("✓ по названию · ") + ab;
+            match = cell(shown, {}, false);
             match->setForeground(green);
             QString tip;
-            const QString ab = r.item->article_brand();
-            if (!ab.isEmpty()) tip = r.item->name + QStringLiteral(" · ") + ab + QLatin1Char('\n');
-            tip += r.manual ? QStringLiteral("Сопоставлено вручную — запомнится")
-                            : QStringLiteral("Найдено по артикулу/названию");
+            if (by_name)
+                tip = shown + QStringLiteral("\nКарточка: ") + card +
+                      QStringLiteral("\nАртикул не сверен — проверьте, та ли это позиция");
+            else
+                tip = (ab.isEmpty() ? QString() : card + QLatin1Char('\n')) +
+                      (r.manual ? QStringLiteral("Сопоставлено вручную — запомнится")
+                                : QStringLiteral("Найдено по артикулу"));
             match->setToolTip(plain_tip(tip));
             ++found;
             sum_total += line_sum;
@@ -238,11 +251,11 @@ void ImportDialog::_cell_changed(QTableWidgetItem* changed) {
         if (read.value) {
             if (changed->column() == C_QTY) typed.qty = *read.value;
             else typed.price = *read.value;
+            // The line's sum and the total are of the quantity the journal will hold, never of another.
+            if (changed->column() == C_QTY) refusal = kept_qty_refusal(typed.qty, text);
             // A number the sums cannot carry (infinite, not a number, beyond any amount) would stop
             // every later redraw: the row keeps its value and the user is told.
-            if (!_sums_carry(typed)) refusal = _refused_number(changed->text());
-            // The line's sum and the total are of the quantity the journal will hold, never of another.
-            else if (changed->column() == C_QTY) refusal = kept_qty_refusal(typed.qty, text);
+            if (refusal.isEmpty() && !_sums_carry(typed)) refusal = _refused_number(text);
         }
         if (!refusal.isEmpty()) {
             refusal_->refuse(refusal);
@@ -290,6 +303,7 @@ void ImportDialog::_choose(int i) {
         r.include = true;
         r.item = chooser.item();
         r.manual = true;
+        r.by_name = false;
     }
     _render();
 }

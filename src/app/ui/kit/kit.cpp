@@ -2,6 +2,7 @@
 
 #include "app/base/money.h"
 #include "app/base/text.h"
+#include "app/model/limits.h"
 #include "app/model/paths.h"
 #include "app/ui/kit/column_room.h"
 
@@ -145,6 +146,13 @@ QString _refused_hours(const QString& typed) {
     return QStringLiteral("Нормочасы «%1» не приняты: впишите число от 0 до 1000, например 1,5. В строке осталось "
                           "прежнее значение.")
         .arg(typed);
+}
+
+QString line_qty_refusal(const Decimal& qty, const QString& typed) {
+    if (qty.is_finite() && qty.copy_abs() <= Decimal(MAX_LINE_QTY)) return {};
+    return QStringLiteral("Слишком большое количество «%1»: в одной строке не бывает больше %2, укажите меньше. В "
+                          "строке осталось прежнее значение.")
+        .arg(typed, fmt_num_grouped(Decimal(MAX_LINE_QTY)));
 }
 
 CellNumber read_cell_number(const QString& typed) {

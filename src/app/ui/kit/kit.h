@@ -81,6 +81,9 @@ QString _refused_number(const QString& typed);
 QString _refused_negative(const QString& typed);
 // The message for norm hours outside 0 to 1000.
 QString _refused_hours(const QString& typed);
+// The message for a quantity typed into a line beyond MAX_LINE_QTY, or empty when it is within;
+// the same in an order, a receipt and a review.
+QString line_qty_refusal(const Decimal& qty, const QString& typed);
 
 // A number typed into a money or quantity cell (the rouble may follow it): its value, never
 // negative (-0 reads as 0), or none with the message that refuses it and says the cell kept

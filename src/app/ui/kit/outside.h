@@ -7,15 +7,23 @@
 
 class QDialog;
 class QUrl;
+class QWidget;
 
 namespace malvek::ui {
 
-// Opens a file or a folder with the desktop's program for it.
+struct Asker;
+
+// Opens a file or a folder with the desktop's program for it: false when the desktop could not.
 struct DesktopOpener {
     virtual ~DesktopOpener() = default;
-    virtual void open(const QUrl& url);
+    virtual bool open(const QUrl& url);
 };
 DesktopOpener& default_opener();
+
+// Opens a file the program has just written, or the folder it is in, with the desktop's program;
+// where the desktop opens nothing (no program for such files), the user is told where the file
+// was saved instead of seeing nothing at all. Every export opens its file this one way.
+void open_written(QWidget* parent, DesktopOpener& opener, Asker& asker, const QString& path, bool folder = false);
 
 // Runs a dialog modally: its result code.
 struct DialogRunner {

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <climits>
@@ -151,7 +150,7 @@ void ReportsPage::_export_done() {
         asker_->warning(this, why.title, why.text);
         return;
     }
-    if (asker_->report_saved(this, QDir::toNativeSeparators(path))) opener_->open(QUrl::fromLocalFile(path));
+    if (asker_->report_saved(this, QDir::toNativeSeparators(path))) open_written(this, *opener_, *asker_, path);
 }
 
 }  // namespace malvek::ui

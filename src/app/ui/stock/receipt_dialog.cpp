@@ -36,6 +36,7 @@ constexpr int PRICE_COL = 4;
 // Why a line cannot be kept, counted and posted (its quantity as the journal will hold it, its sum
 // in kopecks); empty when it can.
 QString refusal(const Decimal& qty, const Decimal& price, const QString& typed) {
+    if (const QString why = line_qty_refusal(qty, typed); !why.isEmpty()) return why;
     if (const QString why = journal_qty_refusal(qty, typed); !why.isEmpty())
         return why + QStringLiteral(" В строке осталось прежнее значение.");
     try {

@@ -11,8 +11,6 @@
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/outside.h"
 
-#include <QUrl>
-
 namespace malvek::ui {
 
 Decimal WarehousePage::_markup() const {
@@ -61,7 +59,7 @@ void WarehousePage::export_xlsx() {
         ask().warning(this, why.title, why.text);
         return;
     }
-    opener_->open(QUrl::fromLocalFile(path));
+    open_written(this, *opener_, ask(), path);
 }
 
 }  // namespace malvek::ui

@@ -153,6 +153,31 @@ TEST(EditorExport, WritesSavesAndOpensWhatWasChosen) {
     EXPECT_EQ(f.opened_urls.size(), 1u);
 }
 
+// A file or folder the desktop could not open once left the user with nothing on the screen:
+// the box says where the file was saved.
+TEST(EditorExport, WhereTheDesktopOpensNothingTheBoxSaysWhereTheFileIs) {
+    Fixture f;
+    f.open();
+    f.opener->opens = false;
+    set_output(f, f.dir.filePath(QStringLiteral("out")));
+    type_into(f.f_client(), QStringLiteral("Иванов"));
+    f.asker->export_choice = Asker::EXPORT_OPEN_FILE;
+    f.export_xlsx();
+    f.asker->export_choice = Asker::EXPORT_OPEN_FOLDER;
+    f.export_pdf();
+    const QString xlsx = QDir::toNativeSeparators(f._out_path(QStringLiteral(".xlsx")));
+    const QString pdf = QDir::toNativeSeparators(f._out_path(QStringLiteral(".pdf")));
+    ASSERT_EQ(f.opened_urls.size(), 2u);
+    ASSERT_EQ(f.asker->infos.size(), 2u);
+    EXPECT_EQ(f.asker->infos[0].title, QStringLiteral("Файл сохранён"));
+    EXPECT_EQ(f.asker->infos[0].text, QStringLiteral("Файл сохранён:\n") + xlsx +
+                                          QStringLiteral("\n\nОткрыть его не удалось: на компьютере нет программы, "
+                                                         "которая открывает такие файлы."));
+    EXPECT_EQ(f.asker->infos[1].text,
+              QStringLiteral("Файл сохранён:\n") + pdf + QStringLiteral("\n\nОткрыть папку с ним не удалось."));
+    EXPECT_TRUE(f.asker->warnings.empty());
+}
+
 TEST(EditorExport, AFolderThatCannotBeMadeIsNamedAndTheOrderIsSaved) {
     Fixture f;
     f.open();
@@ -222,6 +247,34 @@ TEST(EditorExport, AFullDiskIsNamedAndTheEarlierFilesStay) {
         EXPECT_EQ(everything_in(out), want);
     }
     EXPECT_FALSE(f.dirty());
+}
+
+// A closed order is not saved before its PDF is written: its full disk said «Наряд сохранён» all
+// the same. The box says only what happened.
+TEST(EditorExport, AClosedOrdersFullDiskSaysNothingWasSaved) {
+    Fixture f;
+    f.open();
+    const QString out = f.dir.filePath(QStringLiteral("out"));
+    test_support::SmallDisk disk(out, 256);
+    if (!disk.works()) GTEST_SKIP() << "no small disk can be mounted here";
+    set_output(f, out);
+    Order o;
+    o.client = QStringLiteral("Иванов");
+    WorkLine w;
+    w.name = QStringLiteral("Диагностика");
+    w.price = Decimal(1000);
+    w.price_manual = true;
+    o.works.push_back(w);
+    f.store(o);
+    ASSERT_TRUE(f.s->close_order(o, QStringLiteral("05.03.2025")).empty());
+    f.open_order(*o.db_id);
+    ASSERT_TRUE(f.order().is_closed());
+    disk.fill();
+    f.export_pdf();
+    ASSERT_EQ(f.asker->warnings.size(), 1u);
+    EXPECT_EQ(f.asker->warnings[0].title, QStringLiteral("Диск заполнен"));
+    EXPECT_EQ(f.asker->warnings[0].text, QStringLiteral("Диск заполнен: освободите место на диске с папкой\n") +
+                                             QDir::toNativeSeparators(out) + QStringLiteral("\nи нажмите ещё раз."));
 }
 
 // The workbook's parts wait in the system's temporary folder: that one full is named, not the

@@ -50,6 +50,7 @@ public:
     std::unique_ptr<malvek::ui::MainWindow> w;
     editor_test::ScriptedAsker* asker = nullptr;
     std::vector<QUrl> opened_urls;
+    malvek::test::OpenerFn* opener = nullptr;  // the window's, once open
     std::function<int(QDialog&)> on_dialog;
 
     EditorFixture() { s = std::make_unique<malvek::Storage>(dir.filePath(QStringLiteral("data.db"))); }
@@ -61,7 +62,9 @@ public:
         asker = a.get();
         w->set_asker(std::move(a));
         w->set_relauncher(std::make_unique<malvek::test::RelauncherFn>());
-        w->set_opener(std::make_unique<malvek::test::OpenerFn>([this](const QUrl& u) { opened_urls.push_back(u); }));
+        auto desktop = std::make_unique<malvek::test::OpenerFn>([this](const QUrl& u) { opened_urls.push_back(u); });
+        opener = desktop.get();
+        w->set_opener(std::move(desktop));
         w->set_dialog_runner(std::make_unique<malvek::test::DialogRunnerFn>(
             [this](QDialog& d) { return on_dialog ? on_dialog(d) : int(QDialog::Rejected); }));
         return *w;

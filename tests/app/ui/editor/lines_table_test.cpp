@@ -251,7 +251,7 @@ TEST(LinesTable, QuantitiesAndPricesBeyondAnOrdersReachAreRefusedInWords) {
         {"qty", "10000", "10000"},     {"price", "1e8", "100"},
         {"price", "10 000 000,01", "100"}, {"price", "10 000 000 ₽", "10\u00a0000\u00a0000"},
     };
-    const QString qty_words = QStringLiteral("Слишком большое количество «%1»: в строке наряда не бывает больше "
+    const QString qty_words = QStringLiteral("Слишком большое количество «%1»: в одной строке не бывает больше "
                                              "10\u00a0000, укажите меньше. В строке осталось прежнее значение.");
     const QString price_words = QStringLiteral("Слишком большая цена «%1»: в наряде не бывает цены больше "
                                                "10\u00a0000\u00a0000 ₽ за единицу, укажите меньше. В строке осталось "

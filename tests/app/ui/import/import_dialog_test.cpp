@@ -11,6 +11,8 @@
 #include <QToolTip>
 
 #include "import_fixture.h"
+#include "app/demo/demo.h"
+#include "app/importer/recognise/parse.h"
 #include "support/app_look.h"
 #include "support/cut_cells.h"
 
@@ -54,7 +56,7 @@ TEST(ImportDialog, MatchesEveryLineOnceAndDrawsTheStates) {
     EXPECT_EQ(f.cell(0, C_MATCH), QStringLiteral("✓ Фильтр Mann"));
     EXPECT_EQ(fg(t, 0, C_MATCH), QColor(GREEN));
     EXPECT_EQ(t->item(0, C_MATCH)->toolTip(),
-              QStringLiteral("Фильтр Mann · W 712 / MANN\nНайдено по артикулу/названию"));
+              QStringLiteral("Фильтр Mann · W 712 / MANN\nНайдено по артикулу"));
     EXPECT_TRUE(t->item(0, C_MATCH)->font().bold());
     EXPECT_EQ(f.cell(1, C_MATCH), QStringLiteral("+ новая карточка"));
     EXPECT_EQ(fg(t, 1, C_MATCH), QColor(ORANGE));
@@ -214,6 +216,28 @@ TEST(ImportDialog, ANumberTheSumsCannotCarryKeepsThePreviousValue) {
     EXPECT_EQ(f.total()->text(), QStringLiteral("480 ₽"));
 }
 
+// «1e9» in a quantity was told here as «Значение «1e9» не принято…», in a receipt as «1E+9», and
+// 10 001 went in where an order refused it: one bound for every line, its refusal quoting the text.
+TEST(ImportDialog, AQuantityBeyondALinesBoundIsRefusedAsTyped) {
+    Fixture f;
+    f.open_default(two_lines());
+    f.d->show();
+    for (const char* typed : {"1e9", "10 001", "10000,5"}) {
+        SCOPED_TRACE(typed);
+        f.key_cell(0, C_QTY, QString::fromUtf8(typed));
+        EXPECT_EQ(f.rows()[0].qty, Decimal(2));
+        EXPECT_EQ(f.cell(0, C_QTY), QStringLiteral("2"));
+        ASSERT_FALSE(f.asker.warnings.empty());
+        EXPECT_EQ(f.asker.warnings.back().text,
+                  QStringLiteral("Слишком большое количество «%1»: в одной строке не бывает больше 10\u00a0000, "
+                                 "укажите меньше. В строке осталось прежнее значение.")
+                      .arg(QString::fromUtf8(typed)));
+    }
+    f.key_cell(0, C_QTY, QStringLiteral("10 000"));
+    EXPECT_EQ(f.rows()[0].qty, Decimal(10000));
+    EXPECT_EQ(f.asker.warnings.size(), 3u);
+}
+
 // «2,0005» once showed with its sum and was posted as 2,001: the journal keeps thousandths.
 TEST(ImportDialog, AQuantityFinerThanThousandthsIsRefusedInItsCell) {
     Fixture f;
@@ -348,7 +372,7 @@ TEST(ImportDialog, TheChooserSendsALineToAnItemANewCardOrOut) {
     Fixture::settle();
     EXPECT_EQ(f.cell(0, C_MATCH), QStringLiteral("✓ Фильтр Mann"));
     EXPECT_EQ(f.table()->item(0, C_MATCH)->toolTip(),
-              QStringLiteral("Фильтр Mann · W 712 / MANN\nНайдено по артикулу/названию"));
+              QStringLiteral("Фильтр Mann · W 712 / MANN\nНайдено по артикулу"));
 
     press(1, QStringLiteral("ОТМЕНА"), Qt::Key_Return);
     EXPECT_TRUE(f.rows()[1].manual);
@@ -356,6 +380,58 @@ TEST(ImportDialog, TheChooserSendsALineToAnItemANewCardOrOut) {
     EXPECT_FALSE(f.rows()[1].item);
     EXPECT_FALSE(f.rows()[1].manual);
     EXPECT_TRUE(f.rows()[1].include);
+}
+
+// The demo's «Фильтр масляный» W712/95 / MANN once showed green for a bill's «Фильтр масляный |
+// W 712/75 | MANN» and took its receipt and price. Now that line is a new card, and a line that
+// only its name found says so, naming the card it took.
+TEST(ImportDialog, ALineFoundByItsNameAloneNamesTheCardAndNoContradictedCardIsTaken) {
+    AppLook look;
+    Fixture f;
+    fill_demo(*f.s, QDate(2026, 12, 18));
+    const long long lamp = f.add_item(QStringLiteral("Лампа H7, 12V 55W, PX26d"), {}, QStringLiteral("OSRAM"));
+    const Item demo_filter = *f.s->match_item(QStringLiteral("W712/95"), {}, {});
+    ImportDialog& d =
+        f.open_default(parse_document(QStringLiteral(MALVEK_FIXTURES_DIR "/importer/office/bill_short.xlsx")));
+    ASSERT_EQ(f.rows().size(), 4u);
+    EXPECT_EQ(f.cell(3, C_NAME), QStringLiteral("Фильтр масляный"));
+    EXPECT_EQ(f.cell(3, C_MATCH), QStringLiteral("+ новая карточка"));
+    EXPECT_FALSE(f.rows()[3].item);
+    EXPECT_EQ(f.cell(1, C_MATCH), QStringLiteral("✓ по названию · OSRAM"));
+    EXPECT_EQ(fg(f.table(), 1, C_MATCH), QColor(GREEN));
+    EXPECT_EQ(f.table()->item(1, C_MATCH)->toolTip(),
+              QStringLiteral("✓ по названию · OSRAM\nКарточка: Лампа H7, 12V 55W, PX26d · OSRAM\nАртикул не сверен — "
+                             "проверьте, та ли это позиция"));
+
+    // The note stands whole on the screens the review is drawn for.
+    d.show();
+    for (const QSize screen : {QSize(1366, 768), QSize(1200, 760)}) {
+        d.resize(QSize(1320, 760).boundedTo(screen));
+        f.settle();
+        for (const QModelIndex& at : cut_cells(f.table())) EXPECT_NE(at.column(), C_MATCH) << screen.width();
+    }
+
+    // The user's own pick of a card is no longer «by name».
+    when_modal([](QWidget* w) {
+        auto* list = w->findChild<QListWidget*>();
+        ASSERT_TRUE(list);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Лампа H7"))) list->setCurrentRow(i);
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("ВЫБРАТЬ")) QTest::mouseClick(b, Qt::LeftButton);
+    });
+    f.click_edit(1);
+    EXPECT_TRUE(f.rows()[1].manual);
+    EXPECT_EQ(f.cell(1, C_MATCH), QStringLiteral("✓ Лампа H7, 12V 55W, PX26d"));
+
+    f.post();
+    ASSERT_TRUE(d.result_info());
+    EXPECT_EQ(f.s->get_item(*demo_filter.id)->purchase_price, dec("430.00"));
+    const std::optional<Item> own = f.s->match_item(QStringLiteral("W 712/75"), {}, {});
+    ASSERT_TRUE(own);
+    EXPECT_NE(own->id, demo_filter.id);
+    EXPECT_EQ(own->purchase_price, dec("540.00"));
+    EXPECT_EQ(f.s->get_item(lamp)->purchase_price, dec("260.00"));
 }
 
 TEST(ImportDialog, DocumentTextsAreShownAsPlainText) {
@@ -374,7 +450,7 @@ TEST(ImportDialog, DocumentTextsAreShownAsPlainText) {
     tip.setHtml(f.table()->item(0, C_NAME)->toolTip());
     EXPECT_EQ(tip.toPlainText(), QStringLiteral("В документе: ") + markup);
     tip.setHtml(f.table()->item(1, C_MATCH)->toolTip());
-    EXPECT_EQ(tip.toPlainText(), QStringLiteral("<i>Свеча</i> · BKR6\nНайдено по артикулу/названию"));
+    EXPECT_EQ(tip.toPlainText(), QStringLiteral("<i>Свеча</i> · BKR6\nНайдено по артикулу"));
     for (QLabel* l : f.d->findChildren<QLabel*>())
         if (l->text().contains(QLatin1Char('<'))) {
             EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();

@@ -151,7 +151,7 @@ TEST(ImportSums, NumbersOutsideTheBoundsAreWarningLinesNeverAFault) {
     EXPECT_EQ(d.lines[3].doubts, QStringList{QStringLiteral("Число вне допустимого: 99999999999999999999,00")});
     EXPECT_EQ(d.lines[4].qty, Decimal(1500));
     EXPECT_TRUE(d.lines[4].doubts.isEmpty());
-    EXPECT_TRUE(d.warnings.contains(QStringLiteral("Строк с сомнительными числами: 2 — они выделены оранжевым, проверьте их.")));
+    EXPECT_TRUE(d.warnings.contains(QStringLiteral("Строк с сомнениями: 2 — они выделены оранжевым, проверьте их.")));
 
     Fixture f;
     f.open_default(d);

@@ -180,7 +180,7 @@ TEST_P(RunImport, AFileOfEachKindIsReviewedPostedAndRemembered) {
         all_matched = table->rowCount() == 3;
         for (int i = 0; i < table->rowCount(); ++i)
             all_matched = all_matched && table->item(i, C_MATCH)->text().startsWith(QStringLiteral("✓ ")) &&
-                          table->item(i, C_MATCH)->toolTip().endsWith(QStringLiteral("Найдено по артикулу/названию"));
+                          table->item(i, C_MATCH)->toolTip().endsWith(QStringLiteral("Найдено по артикулу"));
         QTest::mouseClick(button(w, QStringLiteral("ПРОВЕСТИ ПРИХОД")), Qt::LeftButton);  // asked: No
         QTest::mouseClick(button(w, QStringLiteral("ОТМЕНА")), Qt::LeftButton);
     });

@@ -151,11 +151,11 @@ TEST_F(ReceiptDialogTest, NonFiniteOrOversizedCellsAreRefusedAndTheLineKept) {
     stocked();
     auto d = dialog(*s().get_item(pads_id));
     type(*d, 0, 3, QStringLiteral("3"));
-    // Quantities of a billion and more (no workshop has them; two lines of 5e15 once overflowed a
-    // balance), prices beyond kopecks, and what is no number.
+    // Quantities beyond a line's (two lines of 5e15 once overflowed a balance), prices beyond
+    // kopecks, and what is no number.
     const std::pair<int, const char*> bad[] = {{3, "nan"}, {4, "nan"}, {3, "inf"}, {4, "-Infinity"},
                                                {3, "99999999999999999"}, {3, "1e30"}, {4, "1e27"},
-                                               {3, "5e15"}, {3, "1 000 000 000"}};
+                                               {3, "5e15"}, {3, "1 000 000 000"}, {3, "10 001"}};
     for (const auto& [col, t] : bad) {
         SCOPED_TRACE(t);
         const std::size_t before = asker.warnings.size();
@@ -171,8 +171,13 @@ TEST_F(ReceiptDialogTest, NonFiniteOrOversizedCellsAreRefusedAndTheLineKept) {
         EXPECT_EQ(table(*d)->item(0, 3)->text(), QStringLiteral("3"));
         EXPECT_EQ(table(*d)->item(0, 4)->text(), QStringLiteral("1\u00A0500"));
     }
-    type(*d, 0, 3, QStringLiteral("999 999 999,999"));
-    EXPECT_EQ(table(*d)->item(0, 3)->text(), QStringLiteral("999999999,999"));
+    // The order's bound, quoting the text as typed: «1e9» was once told as «1E+9».
+    type(*d, 0, 3, QStringLiteral("1e9"));
+    EXPECT_EQ(asker.warnings.back().text,
+              QStringLiteral("Слишком большое количество «1e9»: в одной строке не бывает больше 10\u00a0000, укажите "
+                             "меньше. В строке осталось прежнее значение."));
+    type(*d, 0, 3, QStringLiteral("10 000"));
+    EXPECT_EQ(table(*d)->item(0, 3)->text(), QStringLiteral("10000"));
     // A price the spin boxes would not take is still a number the receipt can hold.
     type(*d, 0, 3, QStringLiteral("3"));
     type(*d, 0, 4, QStringLiteral("250 000 000"));

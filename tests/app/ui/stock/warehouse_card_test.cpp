@@ -196,6 +196,27 @@ TEST_F(WarehouseCardTest, ExportWritesEveryActiveItemAndOpensIt) {
     EXPECT_EQ(x.cell("L5").value, QStringLiteral("2000"));
 }
 
+// ОСТАТКИ В EXCEL hands its file to the desktop; with no program for it the user once saw
+// nothing at all. The box says where the file was saved.
+TEST_F(WarehouseCardTest, AnExportTheDesktopCannotOpenSaysWhereItWasSaved) {
+    card(QStringLiteral("Колодки"), "1000", "1500");
+    const QString folder = dir.filePath(QStringLiteral("out"));
+    settings[QStringLiteral("output_dir")] = Json(folder);
+    p().reload();
+    p().export_xlsx();
+    EXPECT_TRUE(asker.infos.empty());
+    opener.opens = false;
+    p().export_xlsx();
+    ASSERT_EQ(opened.size(), 2u);
+    ASSERT_TRUE(QFileInfo::exists(opened[1]));
+    ASSERT_EQ(asker.infos.size(), 1u);
+    EXPECT_EQ(asker.infos[0].title, QStringLiteral("Файл сохранён"));
+    EXPECT_EQ(asker.infos[0].text, QStringLiteral("Файл сохранён:\n") + QDir::toNativeSeparators(opened[1]) +
+                                       QStringLiteral("\n\nОткрыть его не удалось: на компьютере нет программы, "
+                                                      "которая открывает такие файлы."));
+    EXPECT_TRUE(asker.warnings.empty());
+}
+
 TEST_F(WarehouseCardTest, AnExportFolderThatCannotBeMadeIsNamed) {
     card(QStringLiteral("Фильтр"));
     QFile blocker(dir.filePath(QStringLiteral("blocker")));  // a file where a folder should be
