@@ -189,6 +189,10 @@ QString locked_database_text(const QString& db_path, const QString& log_path) {
            details_line(log_path);
 }
 
+QString locked_database_waiting_text() {
+    return QStringLiteral("База данных занята другой программой. Программа ждёт, пока та освободит файл…");
+}
+
 void set_error_log_dir(std::function<QString()> dir) { g_log_dir = std::move(dir); }
 
 QString error_log_path() {

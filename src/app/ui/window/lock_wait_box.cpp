@@ -5,6 +5,7 @@
 
 #include "app/base/worker.h"
 #include "app/model/version.h"
+#include "app/ui/kit/error_hook.h"
 #include "app/ui/kit/progress.h"
 
 namespace malvek::ui {
@@ -22,9 +23,7 @@ LockWaitBox::~LockWaitBox() = default;
 void LockWaitBox::started() {
     if (waits_++ > 0 || box_) return;
     box_ = progress_box(window_ && window_->isVisible() ? window_ : nullptr, PRODUCT_NAME,
-                        QStringLiteral("База данных занята другой программой. Программа ждёт, пока та освободит "
-                                       "файл…"),
-                        false);
+                        locked_database_waiting_text(), false);
     box_->show();
 }
 
