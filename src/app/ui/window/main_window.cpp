@@ -344,27 +344,24 @@ void MainWindow::finish_closing() {
     QGuiApplication::sync();  // the hidden window leaves the screen before the copy holds the program
     // No box waits over a window that is gone: a locked file is waited for inside the store.
     release_lock_wait();
+    const auto not_made = [this](const QString& why, const QString& then) {
+        const QString log = log_error(std::current_exception(), QStringLiteral("copying the database at closing"));
+        asker_->warning(nullptr, QStringLiteral("Резервная копия"),
+                        QStringLiteral("Копия базы при выходе не сделана: ") + why + QStringLiteral(".\n\n") + then +
+                            details_line(log));
+    };
     std::optional<CryptoPair> crypto;
     try {
         // A file put in the database's place is not the workshop's: nothing of it is copied.
         storage_.check_own_file();
         crypto = storage_.backup_crypto();
+    } catch (const FileReplaced& e) {
+        not_made(e.reason(), QStringLiteral("С чужого файла программа копию не делает. Запустите её снова: она откроет "
+                                            "тот файл, что лежит на месте базы."));
+        return;
     } catch (...) {
-        const QString log = log_error(std::current_exception(), QStringLiteral("copying the database at closing"));
-        bool replaced = false;
-        try {
-            throw;
-        } catch (const FileReplaced&) {
-            replaced = true;
-        } catch (...) {
-        }
-        asker_->warning(nullptr, QStringLiteral("Резервная копия"),
-                        QStringLiteral("Копия базы при выходе не сделана: ") + user_reason(std::current_exception()) +
-                            (replaced ? QStringLiteral(".\n\nС чужого файла программа копию не делает. Запустите её "
-                                                       "снова: она откроет тот файл, что лежит на месте базы.")
-                                      : QStringLiteral(".\n\nДанные в базе целы. Копию можно сделать в настройках, "
-                                                       "на вкладке «Резервные копии».")) +
-                            details_line(log));
+        not_made(user_reason(std::current_exception()),
+                 QStringLiteral("Данные в базе целы. Копию можно сделать в настройках, на вкладке «Резервные копии»."));
         return;
     }
     DailyCopy copy(DailyCopy::When::IfChanged, storage_.path, setting_text(settings_, QStringLiteral("backup_dir2")),
