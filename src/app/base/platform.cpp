@@ -262,6 +262,27 @@ std::optional<QString> device_id(const QString& path) {
 #endif
 }
 
+std::optional<QString> file_identity(const QString& path) {
+    if (path.isEmpty()) return std::nullopt;
+#if defined(_WIN32)
+    // Opened for no access at all, sharing everything: the database's own handle is not disturbed.
+    const std::wstring native = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
+    const HANDLE h = CreateFileW(native.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool told = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (!told) return std::nullopt;
+    const quint64 index = (quint64(info.nFileIndexHigh) << 32) | quint64(info.nFileIndexLow);
+    return QStringLiteral("vol:%1:%2").arg(quint32(info.dwVolumeSerialNumber), 0, 16).arg(index, 0, 16);
+#else
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return QStringLiteral("dev:%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+#endif
+}
+
 #if defined(_WIN32)
 
 bool sync_to_device(int fd) {

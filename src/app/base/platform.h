@@ -49,6 +49,11 @@ void give_back_pages(void* data, long long size);
 // left where it is mounted): none for a path that does not exist or a system that does not say.
 std::optional<QString> device_id(const QString& path);
 
+// What tells one file from another on its disk, whatever its name: the device and the inode, the
+// volume and the file index on Windows. A file renamed over another's place has another one; a file
+// copied over keeps it. None for a path that does not exist or cannot be asked.
+std::optional<QString> file_identity(const QString& path);
+
 // Flushes what the system holds of an open file to the device; false when it cannot, as a disk
 // that fills only then does.
 bool sync_to_device(int fd);

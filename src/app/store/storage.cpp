@@ -190,6 +190,7 @@ Storage::Storage(const QString& file, const Progress& progress) {
     refuse_foreign(db);
     check_writable();
     init(progress);
+    own_file();
 }
 
 void Storage::check_writable() {

@@ -2,7 +2,13 @@
 
 #include <sqlite3.h>
 
+#include "app/base/platform.h"
+
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QUuid>
 
 #include <cstring>
 #include <exception>
@@ -48,7 +54,124 @@ bool changes_data(std::string_view sql) {
     throw DbError(QString::fromUtf8(msg ? msg : sqlite3_errstr(rc)), rc);
 }
 
+// How long a locked file is waited for, and how long each try waits inside SQLite while the
+// program waits between tries.
+constexpr int LOCK_WAIT_MS = 5000;
+constexpr int LOCK_TRY_MS = 100;
+
+bool is_busy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+// The service row of the settings table that tells the store's file from any other copy of the
+// program's database: a random text written at the file's first opening.
+const char* const MARK_KEY = "_file_mark";
+
+// What the store knows of the file it opened, asked before every write.
+struct OwnGuard {
+    QString path;
+    QString mark;
+    std::optional<QString> identity;  // none for a database in memory
+    bool replaced = false;
+    bool adopt = false;  // a restore put a copy in its place: that copy's mark is the store's now
+    LockWait* lock_wait = nullptr;
+    std::optional<Statement> read_mark;
+
+    QString mark_in(sqlite3* db) {
+        if (!read_mark) read_mark.emplace(db, "SELECT value FROM settings WHERE key = ?");
+        read_mark->bind(1, MARK_KEY);
+        const QString found = read_mark->step() ? read_mark->text(0) : QString();
+        read_mark->reset();
+        return found;
+    }
+    // Inside the write's transaction: its lock makes SQLite read the file anew.
+    void check(sqlite3* db) {
+        if (replaced) throw FileReplaced(path);
+        if (adopt) {
+            adopt = false;
+            mark = mark_in(db);
+            if (identity) identity = file_identity(path);
+            return;
+        }
+        if ((identity && file_identity(path) != identity) || mark_in(db) != mark) {
+            replaced = true;
+            throw FileReplaced(path);
+        }
+    }
+};
+
+// The guarded connections: a statement knows only its connection. The day's copy and a restore
+// use connections of their own on workers, so the map is shared.
+struct Guards {
+    std::mutex mutex;
+    std::unordered_map<sqlite3*, OwnGuard*> of;
+};
+
+Guards& guards() {
+    static Guards g;
+    return g;
+}
+
+OwnGuard* guard_of(sqlite3* db) {
+    Guards& g = guards();
+    const std::lock_guard lock(g.mutex);
+    const auto it = g.of.find(db);
+    return it == g.of.end() ? nullptr : it->second;
+}
+
+// Tries again, through the connection's LockWait, what met another program's lock (rc), up to
+// LOCK_WAIT_MS in all; the last try's answer.
+template <class Attempt>
+int waited_out(sqlite3* db, int rc, Attempt attempt) {
+    if (!is_busy(rc)) return rc;
+    OwnGuard* g = guard_of(db);
+    if (!g || !g->lock_wait) return rc;
+    LockWait* wait = g->lock_wait;
+    wait->started();
+    const struct Over {
+        LockWait* wait;
+        ~Over() { wait->over(); }
+    } over{wait};
+    QElapsedTimer waited;
+    waited.start();
+    while (is_busy(rc) && waited.elapsed() < LOCK_WAIT_MS) {
+        wait->wait_a_while();
+        rc = attempt();
+    }
+    return rc;
+}
+
+int commit_waiting(sqlite3* db) {
+    const auto commit = [db] { return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); };
+    return waited_out(db, commit(), commit);
+}
+
+// The store's writes take the file's write lock as they begin and check, under it, that the file
+// is still the store's own; other connections begin as SQLite does by default.
+void begin_write(sqlite3* db) {
+    OwnGuard* g = guard_of(db);
+    if (!g) {
+        check_sqlite(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
+        return;
+    }
+    const auto begin = [db] { return sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); };
+    check_sqlite(db, waited_out(db, begin(), begin));
+    try {
+        g->check(db);
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 }  // namespace
+
+FileReplaced::FileReplaced(const QString& db_path)
+    : UserError(QStringLiteral("Файл базы данных\n%1\nзаменён или перемещён, пока программа работала: на его место "
+                               "скопировали или переименовали другой файл, или его самого перенесли. Изменение не "
+                               "записано, то, что открыто в окне, осталось как было.\n\nЗакройте программу — она "
+                               "ничего не запишет в этот файл и не будет делать с него копию — и запустите её снова.")
+                    .arg(QDir::toNativeSeparators(db_path))),
+      reason_(QStringLiteral("файл базы данных %1 заменён или перемещён, пока программа работала")
+                  .arg(QFileInfo(db_path).fileName())) {}
 
 namespace {
 
@@ -172,10 +295,15 @@ Statement& Statement::bind(int pos, const QString& v) {
 }
 
 bool Statement::step() {
-    if (changes_data_ && sqlite3_get_autocommit(db_)) {
-        check_sqlite(db_, sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr));
-    }
-    const int rc = sqlite3_step(stmt_);
+    if (changes_data_ && sqlite3_get_autocommit(db_)) begin_write(db_);
+    int rc = sqlite3_step(stmt_);
+    // Outside a transaction, or a read that could not even take its shared lock: nothing is held,
+    // and the statement may be tried again.
+    if (is_busy(rc) && (sqlite3_get_autocommit(db_) || sqlite3_stmt_readonly(stmt_)))
+        rc = waited_out(db_, rc, [this] {
+            sqlite3_reset(stmt_);
+            return sqlite3_step(stmt_);
+        });
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     // The message belongs to the failed step; reset keeps the statement usable.
@@ -279,9 +407,7 @@ void WriteScope::commit() {
         const std::lock_guard lock(d.mutex);
         outermost = d.depth[db_] == 1;
     }
-    if (outermost && !sqlite3_get_autocommit(db_)) {
-        check_sqlite(db_, sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr));
-    }
+    if (outermost && !sqlite3_get_autocommit(db_)) check_sqlite(db_, commit_waiting(db_));
     done_ = true;
 }
 
@@ -308,10 +434,46 @@ struct StorageBase::Changes {
     static void on_rollback(void* self) { ++static_cast<Changes*>(self)->unseen; }
 };
 
-StorageBase::StorageBase() : changes_(std::make_unique<Changes>()) {}
+struct StorageBase::OwnFile : OwnGuard {};
+
+StorageBase::StorageBase() : changes_(std::make_unique<Changes>()), own_(std::make_unique<OwnFile>()) {}
 
 StorageBase::~StorageBase() {
+    {
+        Guards& g = guards();
+        const std::lock_guard lock(g.mutex);
+        g.of.erase(db);
+    }
+    own_->read_mark.reset();
     if (db) sqlite3_close_v2(db);
+}
+
+void StorageBase::own_file() {
+    OwnFile& own = *own_;
+    own.path = path;
+    QString mark = own.mark_in(db);
+    if (mark.isEmpty()) {
+        mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        WriteScope scope(db);
+        exec("INSERT OR REPLACE INTO settings(key, value) VALUES (?, ?)", MARK_KEY, mark);
+        scope.commit();
+    }
+    own.mark = mark;
+    own.identity = file_identity(path);
+    Guards& g = guards();
+    const std::lock_guard lock(g.mutex);
+    g.of[db] = &own;
+}
+
+void StorageBase::check_own_file() const {
+    if (guard_of(db)) own_->check(db);
+}
+
+LockWait* StorageBase::lock_wait() const { return own_->lock_wait; }
+
+void StorageBase::set_lock_wait(LockWait* wait) const {
+    own_->lock_wait = wait;
+    sqlite3_busy_timeout(db, wait ? LOCK_TRY_MS : LOCK_WAIT_MS);
 }
 
 long long StorageBase::unseen_changes() const {
@@ -353,7 +515,7 @@ void StorageBase::open_connection(const QString& file) {
         sqlite3_close_v2(handle);
         throw err;
     }
-    sqlite3_busy_timeout(handle, 5000);
+    sqlite3_busy_timeout(handle, LOCK_WAIT_MS);
     sqlite3_update_hook(handle, &Changes::on_row, changes_.get());
     sqlite3_rollback_hook(handle, &Changes::on_rollback, changes_.get());
     db = handle;
@@ -372,7 +534,7 @@ void StorageBase::exec_script(const char* sql) const {
 }
 
 void StorageBase::commit() const {
-    if (!sqlite3_get_autocommit(db)) check_sqlite(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+    if (!sqlite3_get_autocommit(db)) check_sqlite(db, commit_waiting(db));
 }
 
 void StorageBase::rollback() const noexcept {
@@ -399,6 +561,8 @@ void StorageBase::hand_over_for_restore() {
     const bool wal = mode.step() && mode.text(0).compare(QStringLiteral("wal"), Qt::CaseInsensitive) == 0;
     mode.reset();
     if (wal) exec_script("PRAGMA journal_mode=DELETE");
+    // The copy put back is the store's file from now on, its mark with it.
+    own_->adopt = true;
 }
 
 }  // namespace malvek

@@ -49,6 +49,33 @@ public:
     using UserError::UserError;
 };
 
+// The database file at the store's path is no longer the one it opened: another file was copied or
+// renamed over it while the program ran, or it was moved away. Nothing is written into it, and
+// nothing of it is copied, for the rest of the run: the window keeps what it shows.
+class FileReplaced : public UserError {
+public:
+    explicit FileReplaced(const QString& db_path);
+    // What happened, for a sentence of the caller's.
+    QString reason() const { return reason_; }
+
+private:
+    QString reason_;
+};
+
+// How the program waits for another program's lock on the store's file: between short tries,
+// handing the thread back meanwhile (the window's side keeps the window answering and shows that it
+// waits). Without one the store waits inside SQLite.
+class LockWait {
+public:
+    virtual ~LockWait() = default;
+    // The file was found locked: a wait begins.
+    virtual void started() = 0;
+    // Between two tries: returns after a short while.
+    virtual void wait_a_while() = 0;
+    // The wait has ended, the lock taken or not.
+    virtual void over() = 0;
+};
+
 // One prepared statement. Values are always bound, never spliced into SQL.
 // The first data-changing statement (INSERT, UPDATE, DELETE, REPLACE) on a connection
 // without an open transaction begins one; reads and schema statements never do.
@@ -175,6 +202,14 @@ public:
     // mid-step are reset, a transaction left open is committed and a write-ahead log given up, so
     // that it holds no lock the restore would wait on. Until the restore ends it is not used.
     void hand_over_for_restore();
+    // FileReplaced when the file at path is no longer the one the store opened (its own mark in it,
+    // its identity on the disk); once found, so for the rest of the run. Every write asks it inside
+    // its transaction, before it writes.
+    void check_own_file() const;
+    // From now on a locked file is waited for through `wait` (none: inside SQLite); the caller
+    // keeps it until it sets another.
+    void set_lock_wait(LockWait* wait) const;
+    LockWait* lock_wait() const;
 
     QString path;
 
@@ -182,6 +217,9 @@ protected:
     StorageBase();
     // Opens the connection on path: library defaults, a 5-second wait for a locked file.
     void open_connection(const QString& file);
+    // Takes the open file as the store's own: its mark (written where it has none yet) and its
+    // identity on the disk, which every write checks from now on.
+    void own_file();
 
 private:
     friend class BookingMixin;
@@ -223,6 +261,8 @@ private:
     sqlite3* db = nullptr;
     struct Changes;
     std::unique_ptr<Changes> changes_;
+    struct OwnFile;
+    std::unique_ptr<OwnFile> own_;
 };
 
 }  // namespace malvek

@@ -141,7 +141,7 @@ TEST_F(StoreFile, NewFileHasTheStoreSchema) {
                           "movements_item:movements", "movements_order:movements"})
         EXPECT_TRUE(indexes.contains(QString::fromUtf8(i))) << i;
     EXPECT_EQ(names(s, "SELECT key FROM settings ORDER BY key"),
-              (QStringList{"_crm", "catalog_seeded", "catalog_version"}));
+              (QStringList{"_crm", "_file_mark", "catalog_seeded", "catalog_version"}));
     EXPECT_FALSE(raw(s).in_transaction());
 }
 

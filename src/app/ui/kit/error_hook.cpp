@@ -178,6 +178,21 @@ QString read_only_folder_text(const QString& folder) {
         .arg(QDir::toNativeSeparators(folder));
 }
 
+QString locked_database_text(const QString& db_path, const QString& log_path) {
+    const QString where = db_path.isEmpty() ? QStringLiteral("Изменение не записано в базу данных.")
+                                            : QStringLiteral("Изменение не записано в базу данных:\n") +
+                                                  QDir::toNativeSeparators(db_path);
+    return where +
+           QStringLiteral("\n\nБаза данных занята другой программой. Закройте программу, которая держит этот файл "
+                          "открытым (например, антивирус или программу копирования файлов), и повторите. Наряд не "
+                          "потерян, он остался в окне.") +
+           details_line(log_path);
+}
+
+QString locked_database_waiting_text() {
+    return QStringLiteral("База данных занята другой программой. Программа ждёт, пока та освободит файл…");
+}
+
 void set_error_log_dir(std::function<QString()> dir) { g_log_dir = std::move(dir); }
 
 QString error_log_path() {
@@ -211,12 +226,15 @@ void hook(std::exception_ptr error, const QString& where) {
         return;
     }
     if (kind == DbError::Kind::Busy) {
-        show_box(QStringLiteral("База данных занята"),
-                 QStringLiteral("Изменение не записано: базу данных держит другая программа (например, антивирус "
-                                "или программа копирования файлов). Наряд не потерян, он остался в окне — "
-                                "повторите через минуту.") +
-                     details_line(path));
+        show_box(QStringLiteral("База данных занята"), locked_database_text(db, path));
         return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const FileReplaced& e) {
+        show_box(QStringLiteral("База данных заменена"), e.text() + details_line(path));
+        return;
+    } catch (...) {
     }
     if (const QString folder = read_only_data_folder(error); !folder.isEmpty()) {
         show_box(QStringLiteral("Папка данных только для чтения"), read_only_folder_text(folder) + details_line(path));
@@ -228,6 +246,8 @@ void hook(std::exception_ptr error, const QString& where) {
 QString user_reason(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
+    } catch (const FileReplaced& e) {
+        return e.reason();
     } catch (const DbError& e) {
         if (!read_only_data_folder(error).isEmpty()) return QStringLiteral("папка данных стала доступна только для чтения");
         return e.reason();

@@ -35,6 +35,11 @@ QString log_error(std::exception_ptr error, const QString& where = QString());
 QString details_line(const QString& log_path);
 // The box of a write refused because the data folder can no longer be written.
 QString read_only_folder_text(const QString& folder);
+// The box of a change not written because another program holds the database file, named as the
+// start-up's refusal names it.
+QString locked_database_text(const QString& db_path, const QString& log_path);
+// The box over the window while a write waits for that program's lock.
+QString locked_database_waiting_text();
 
 // From now on Application::notify and guarded calls report through the hook; until then they let
 // what they catch through (the self-test and the tests that want the exception itself).

@@ -60,7 +60,9 @@ MainWindow::MainWindow(Storage& storage, bool demo, QWidget* parent)
       asker_(std::make_unique<Asker>()),
       opener_(std::make_unique<DesktopOpener>()),
       dialogs_(std::make_unique<DialogRunner>()),
-      relauncher_(std::make_unique<Relauncher>()) {
+      relauncher_(std::make_unique<Relauncher>()),
+      lock_wait_(std::make_unique<LockWaitBox>(this)) {
+    storage_.set_lock_wait(lock_wait_.get());
     setWindowTitle(PRODUCT_NAME + QStringLiteral(" ") + APP_VERSION);
     // The icon's picture is read once the first frame is on the screen: the frame does not show it.
     after_next_paint(this, [this] { setWindowIcon(QIcon(logo_path(settings_))); });
@@ -121,7 +123,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { release_lock_wait(); }
+
+void MainWindow::release_lock_wait() {
+    // Another window may have taken the store since (a test's next run of the window).
+    if (storage_.lock_wait() == lock_wait_.get()) storage_.set_lock_wait(nullptr);
+}
 
 Page* MainWindow::make_page(int index) {
     switch (index) {
@@ -335,8 +342,30 @@ void MainWindow::finish_closing() {
     if (!copy_on_exit_) return;
     copy_on_exit_ = false;
     QGuiApplication::sync();  // the hidden window leaves the screen before the copy holds the program
+    // No box waits over a window that is gone: a locked file is waited for inside the store.
+    release_lock_wait();
+    const auto not_made = [this](const QString& why, const QString& then) {
+        const QString log = log_error(std::current_exception(), QStringLiteral("copying the database at closing"));
+        asker_->warning(nullptr, QStringLiteral("Резервная копия"),
+                        QStringLiteral("Копия базы при выходе не сделана: ") + why + QStringLiteral(".\n\n") + then +
+                            details_line(log));
+    };
+    std::optional<CryptoPair> crypto;
+    try {
+        // A file put in the database's place is not the workshop's: nothing of it is copied.
+        storage_.check_own_file();
+        crypto = storage_.backup_crypto();
+    } catch (const FileReplaced& e) {
+        not_made(e.reason(), QStringLiteral("С чужого файла программа копию не делает. Запустите её снова: она откроет "
+                                            "тот файл, что лежит на месте базы."));
+        return;
+    } catch (...) {
+        not_made(user_reason(std::current_exception()),
+                 QStringLiteral("Данные в базе целы. Копию можно сделать в настройках, на вкладке «Резервные копии»."));
+        return;
+    }
     DailyCopy copy(DailyCopy::When::IfChanged, storage_.path, setting_text(settings_, QStringLiteral("backup_dir2")),
-                   storage_.backup_crypto());
+                   crypto);
     copy.start();
     copy.wait();
     const BackupResult& result = copy.outcome().result;

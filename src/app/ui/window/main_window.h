@@ -12,6 +12,7 @@
 #include "app/ui/kit/asker.h"
 #include "app/ui/kit/outside.h"
 #include "app/ui/kit/page.h"
+#include "app/ui/window/lock_wait_box.h"
 #include "app/ui/window/top_bar.h"
 
 class QCloseEvent;
@@ -104,6 +105,9 @@ private:
     std::unique_ptr<DesktopOpener> opener_;
     std::unique_ptr<DialogRunner> dialogs_;
     std::unique_ptr<Relauncher> relauncher_;
+    // While the window is there, a locked database is waited for with the window answering.
+    std::unique_ptr<LockWaitBox> lock_wait_;
+    void release_lock_wait();
     // Hands them to the editor and the pages made so far.
     void hand_outside();
     void hand_outside(Page* page);

@@ -382,7 +382,8 @@ void Startup::show_window() {
 
 int Startup::close(int code) {
     const ClosingMark closing(folder_);
-    window_->finish_closing();
+    // What the closing meets is told as the closing's: the run itself went as it went.
+    guarded([this] { window_->finish_closing(); }, QStringLiteral("closing the program"));
     return code;
 }
 

@@ -213,6 +213,7 @@ TEST(ErrorHook, AFullDiskAndALockedFileSaySo) {
     set_error_log_dir([&dir] { return dir.path(); });
     BoxCatcher box;
     Storage s(dir.filePath("data.db"));
+    set_database_path([&s] { return s.path; });
     Statement pages = raw(s).prepare("PRAGMA page_count");
     ASSERT_TRUE(pages.step());
     raw(s).exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.int64(0)).toUtf8().constData());
@@ -222,8 +223,14 @@ TEST(ErrorHook, AFullDiskAndALockedFileSaySo) {
     hook(std::make_exception_ptr(DbError(QStringLiteral("database is locked"), SQLITE_BUSY)));
     ASSERT_EQ(box.titles, (QStringList{"Диск заполнен", "База данных занята"}));
     EXPECT_EQ(box.texts[0], QStringLiteral("Диск заполнен: освободите место — наряд не потерян, он остался в окне"));
-    EXPECT_TRUE(box.texts[1].startsWith(QStringLiteral("Изменение не записано: базу данных держит другая программа")));
+    // Named as the start-up names it: the file, and the program that holds it.
+    EXPECT_TRUE(box.texts[1].startsWith(QStringLiteral("Изменение не записано в базу данных:\n") +
+                                        QDir::toNativeSeparators(s.path) +
+                                        QStringLiteral("\n\nБаза данных занята другой программой. Закройте программу, "
+                                                       "которая держит этот файл открытым")))
+        << box.texts[1].toStdString();
     EXPECT_EQ(user_reason(std::make_exception_ptr(DbError(QStringLiteral("database is locked"), SQLITE_LOCKED))),
               QStringLiteral("база данных занята другой программой"));
+    set_database_path(nullptr);
     set_error_log_dir(nullptr);
 }

@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -37,6 +38,8 @@
 #include "support/storage_probe.h"
 
 #include <sqlite3.h>
+
+#include <cstdio>
 
 using namespace malvek;
 using namespace malvek::ui;
@@ -121,6 +124,8 @@ public:
     void toggle_owner() { w->toggle_owner(); }
     void leave_demo() { w->leave_demo(); }
     void save() { w->editor().save(); }
+    bool saved() { return w->editor().save(); }
+    void forget_edits() { w->editor().dirty = false; }
     void export_pdf() { w->editor().export_pdf(); }
     void export_xlsx() { w->editor().export_xlsx(); }
 };
@@ -791,4 +796,170 @@ TEST(DatabasePeek, NoneForAFileMissingOrNotADatabaseAndNoWriteForALockedOrReadOn
     const std::optional<DatabasePeek> read_only = peek_database(db);
     ASSERT_TRUE(read_only);
     EXPECT_FALSE(read_only->takes_writes);
+}
+
+namespace {
+
+// Another file put in the database's place while the window is open: as `cp` or as `mv` does it.
+void put_in_place(const QString& from, const QString& to, bool renamed) {
+    if (renamed) {
+        ASSERT_EQ(std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()), 0);
+        return;
+    }
+    const QByteArray bytes = file_bytes(from);
+    QFile f(to);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// Another workshop's database, order 138 in it.
+QString other_workshop(const QTemporaryDir& dir) {
+    const QString path = dir.filePath(QStringLiteral("other.db"));
+    Storage theirs(path);
+    name_workshop(theirs, QStringLiteral("Чужая мастерская"));
+    Order o;
+    o.number = 138;
+    o.client = QStringLiteral("Их клиент");
+    theirs.save_order(o);
+    return path;
+}
+
+// Another program's lock on the database, held as a write of its own that it has not committed.
+struct HeldByAnother {
+    sqlite3* db = nullptr;
+    explicit HeldByAnother(const QString& path) {
+        sqlite3_open(path.toUtf8().constData(), &db);
+        EXPECT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE; UPDATE settings SET value = value", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    void release() { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); }
+    ~HeldByAnother() {
+        release();
+        sqlite3_close(db);
+    }
+};
+
+}  // namespace
+
+// A database copied or renamed over the open one while the program runs was written into (the
+// other workshop's order 138 overwritten by this one's), or refused as a program error: the save
+// is refused with the reason, the order stays in the window, and the closing neither saves into
+// the other file nor copies it.
+TEST(MainWindow, ADatabaseReplacedWhileTheProgramRunsIsNeitherWrittenNorCopied) {
+    for (const bool renamed : {false, true}) {
+        for (const bool typed_before_closing : {false, true}) {
+            Fixture f;
+            {
+                Order o;
+                o.number = 138;
+                o.client = QStringLiteral("Наш клиент");
+                f.s->save_order(o);
+            }
+            f.open();
+            const QString put = other_workshop(f.dir);
+            put_in_place(put, f.s->path, renamed);
+            const QByteArray theirs = file_bytes(f.s->path);
+            f.f_mileage()->setText(QStringLiteral("120500"));
+            f._mark_dirty();
+            EXPECT_FALSE(f.saved());
+            ASSERT_EQ(f.asker->warnings.size(), 1) << renamed;
+            EXPECT_TRUE(f.asker->warnings[0].startsWith(QStringLiteral("Наряд не сохранён|Файл базы данных\n") +
+                                                        QDir::toNativeSeparators(f.s->path) +
+                                                        QStringLiteral("\nзаменён или перемещён")))
+                << f.asker->warnings[0].toStdString();
+            EXPECT_TRUE(f.dirty());
+            EXPECT_EQ(f.f_mileage()->text(), QStringLiteral("120500"));
+            EXPECT_EQ(file_bytes(f.s->path), theirs);
+            if (typed_before_closing) {
+                // Leaving asks, with the reason; leaving then writes nothing and copies nothing.
+                f.asker->answer = true;
+                EXPECT_TRUE(f.close_window());
+                ASSERT_EQ(f.asker->questions.size(), 1);
+                EXPECT_TRUE(f.asker->questions[0].startsWith(
+                    QStringLiteral("Закрыть без сохранения?|Открытый наряд не удалось сохранить: файл базы данных "
+                                   "data.db заменён или перемещён, пока программа работала.")))
+                    << f.asker->questions[0].toStdString();
+                f.w->finish_closing();
+                EXPECT_EQ(f.asker->warnings.size(), 1);
+            } else {
+                // Nothing left to write: the closing's copy is what is refused, and said so.
+                f.forget_edits();
+                EXPECT_TRUE(f.close_window());
+                f.w->finish_closing();
+                ASSERT_EQ(f.asker->warnings.size(), 2);
+                EXPECT_TRUE(f.asker->warnings[1].startsWith(
+                    QStringLiteral("Резервная копия|Копия базы при выходе не сделана: файл базы данных data.db заменён "
+                                   "или перемещён, пока программа работала.\n\nС чужого файла программа копию не "
+                                   "делает.")))
+                    << f.asker->warnings[1].toStdString();
+            }
+            EXPECT_EQ(file_bytes(f.s->path), theirs);
+            EXPECT_FALSE(QDir(f.dir.filePath(QStringLiteral("backup"))).exists());
+        }
+    }
+}
+
+// Closing while another program held the database ended with a box that spoke of the window
+// that was gone, exit code 1 and a start-up fault in errors.log: the closing says that its copy
+// was not made and why, and nothing escapes it.
+TEST(MainWindow, ClosingWhileAnotherProgramHoldsTheDatabaseSaysTheCopyWasNotMade) {
+    Fixture f;
+    f.open();
+    HookedBoxes hooked(f.dir);
+    HeldByAnother held(f.s->path);
+    EXPECT_TRUE(f.close_window());
+    EXPECT_NO_THROW(f.w->finish_closing());
+    EXPECT_TRUE(hooked.boxes.isEmpty()) << hooked.boxes.join('|').toStdString();
+    ASSERT_EQ(f.asker->warnings.size(), 1);
+    EXPECT_TRUE(f.asker->warnings[0].startsWith(
+        QStringLiteral("Резервная копия|Копия базы при выходе не сделана: база данных занята другой программой.\n\n"
+                       "Данные в базе целы.")))
+        << f.asker->warnings[0].toStdString();
+    const QString log = QString::fromUtf8(file_bytes(f.dir.filePath(QStringLiteral("errors.log"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("copying the database at closing")));
+    EXPECT_FALSE(log.contains(QStringLiteral("during start-up")));
+    EXPECT_FALSE(QDir(f.dir.filePath(QStringLiteral("backup"))).exists());
+}
+
+// A save that met another program's lock held the window for the store's five seconds: the window
+// answers meanwhile under a box that says what it waits for, and the save goes through once the
+// lock is gone; held to the end, the box names the lock as the start-up does.
+TEST(MainWindow, ASaveThatMeetsALockedDatabaseWaitsWithTheWindowAnswering) {
+    Fixture f;
+    f.open();
+    f.w->show();
+    HookedBoxes hooked(f.dir);
+    f.f_client()->setText(QStringLiteral("Клиент"));
+    f._mark_dirty();
+    {
+        HeldByAnother held(f.s->path);
+        QString waiting_box;
+        QTimer::singleShot(400, [&] {
+            if (auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()))
+                waiting_box = box->labelText();
+            held.release();
+        });
+        EXPECT_TRUE(f.saved());
+        EXPECT_TRUE(waiting_box.startsWith(QStringLiteral("База данных занята другой программой"))) << waiting_box.toStdString();
+        EXPECT_FALSE(QApplication::activeModalWidget());
+    }
+    EXPECT_EQ(f.s->count_orders(QStringLiteral("open")), 1);
+    EXPECT_FALSE(f.dirty());
+
+    f.f_client()->setText(QStringLiteral("Другой клиент"));
+    f._mark_dirty();
+    HeldByAnother held(f.s->path);
+    int answered = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] { ++answered; });
+    ticks.start(100);
+    guarded([&] { f.save(); });
+    EXPECT_GT(answered, 10);  // the window's own timers ran all the while
+    ASSERT_EQ(hooked.boxes.size(), 1);
+    EXPECT_TRUE(hooked.boxes[0].startsWith(QStringLiteral("Изменение не записано в базу данных")));
+    EXPECT_TRUE(hooked.boxes[0].contains(QStringLiteral("База данных занята другой программой. Закройте программу, "
+                                                        "которая держит этот файл открытым")))
+        << hooked.boxes[0].toStdString();
+    EXPECT_TRUE(f.dirty());
+    EXPECT_EQ(f.f_client()->text(), QStringLiteral("Другой клиент"));
 }
