@@ -11,14 +11,20 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/backup/backup.h"
 #include "app/backup/restore_job.h"
+#include "app/backup/security.h"
 #include "app/store/storage.h"
 #include "app/ui/kit/asker.h"
 #include "app/ui/settings/settings_dialog.h"
@@ -125,6 +131,99 @@ void BM_PutBackTenYears_Bare(benchmark::State& state) {
     remove_safety_copies();
 }
 BENCHMARK(BM_PutBackTenYears_Bare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+const QString PASSWORD = QStringLiteral("пароль владельца");
+
+// That database as an encrypted copy, made once beside it.
+QString encrypted_big_copy() {
+    const QString plain = stock_big_db();
+    const QString path = QFileInfo(plain).dir().filePath(QStringLiteral("full-v3.mbak"));
+    if (!QFileInfo::exists(path) || QFileInfo(path).lastModified() < QFileInfo(plain).lastModified()) {
+        const QByteArray key = random_bytes(32);
+        encrypt_file(plain, path, key, wrap_key(key, PASSWORD));
+    }
+    return path;
+}
+
+// How soon the check of the large copy hears a stop, in every step: the longest time between two
+// of its questions whether to go on (counter longest_gap_ms), the decryption of the encrypted
+// copy (argument 1) included; the time is the whole load and check.
+void BM_CheckHearsAStopTenYears(benchmark::State& state) {
+    const QString path = state.range(0) ? encrypted_big_copy() : stock_big_db();
+    std::vector<double> gaps;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, worst = 0;
+        const CheckProgress progress = [&](int, int) {
+            const qint64 now = clock.elapsed();
+            worst = std::max(worst, now - last);
+            last = now;
+            return true;
+        };
+        const LoadedCopy copy = LoadedCopy::load(path, PASSWORD, progress);
+        const BackupCheck check = copy.check(progress, RestoreJob::work_dir(stock_store().path));
+        gaps.push_back(double(std::max(worst, clock.elapsed() - last)));
+        if (!check.ok()) {
+            state.SkipWithError(qPrintable(check.reason));
+            break;
+        }
+    }
+    state.counters["longest_gap_ms"] = median(gaps);
+}
+BENCHMARK(BM_CheckHearsAStopTenYears)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// ОТМЕНА pressed in the settings dialog `state.range(0)` ms after the check of the encrypted copy
+// began (in its decryption, then in the check itself): the time from the click until the box has
+// gone with the stopped check (the iteration's time; counter stall_ms, the window's longest stall).
+void BM_StopTheCheckTenYears(benchmark::State& state) {
+    const QString copy = encrypted_big_copy();
+    std::vector<double> stalls;
+    for (auto _ : state) {
+        YesAsker asker;
+        SettingsDialog dialog(stock_store(), nullptr, &asker);
+        SettingsSeams seams = SettingsSeams::desktop();
+        seams.open_file = [copy](QWidget*, const QString&, const QString&, const QString&) { return copy; };
+        seams.secret = [](QWidget*, const QString&, const QString&) -> std::optional<QString> { return PASSWORD; };
+        dialog.set_seams(std::move(seams));
+        dialog.set_restore_hooks({.save_open_order = [] {}, .relaunch = [] {}});
+        QPushButton* go = nullptr;
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("ВОССТАНОВИТЬ ИЗ КОПИИ…")) go = b;
+        show_window(dialog);
+        settle();
+        QElapsedTimer clock;
+        qint64 seen = -1, pressed = -1;
+        StallWatch watch;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QProgressDialog* box : dialog.findChildren<QProgressDialog*>()) {
+                if (!box->isVisible() || pressed >= 0) continue;
+                if (seen < 0) seen = clock.elapsed();
+                if (clock.elapsed() - seen < state.range(0)) continue;
+                if (QPushButton* stop = box->findChild<QPushButton*>()) {
+                    pressed = clock.elapsed();
+                    watch.start();
+                    click(stop, stop->rect().center());
+                }
+            }
+        });
+        clock.start();
+        poll.start();
+        if (go) click(go, go->rect().center());  // returns once the restore has ended
+        poll.stop();
+        stalls.push_back(watch.longest());
+        watch.stop();
+        state.SetIterationTime(pressed >= 0 ? double(clock.elapsed() - pressed) / 1000 : 0);
+        if (pressed < 0 || !asker.told.isEmpty()) {
+            state.SkipWithError(asker.told.isEmpty() ? "ОТМЕНА was never pressed" : qPrintable(asker.told.join(' ')));
+            break;
+        }
+    }
+    state.counters["stall_ms"] = median(stalls);
+}
+BENCHMARK(BM_StopTheCheckTenYears)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 }  // namespace
 

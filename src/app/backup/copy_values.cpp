@@ -5,9 +5,15 @@
 #include "app/model/limits.h"
 #include "app/store/storage.h"
 
+#include <limits>
+#include <optional>
+
 namespace malvek::backup_detail {
 
 namespace {
+
+// Rows read between two questions whether to go on.
+constexpr int ROWS_AT_A_STEP = 4096;
 
 const QString TOO_LONG = QStringLiteral("%1: текст длиннее %2 знаков — программа такие не хранит");
 const QString NOT_COMPUTABLE = QStringLiteral("%1: число, с которым программа не может считать (%2)");
@@ -98,17 +104,48 @@ QString long_text(const WorkingCopy& s) {
             over << QStringLiteral("length(%1) > %2").arg(quoted_name(column)).arg(bound);
         }
         if (over.isEmpty()) continue;
+        s.keep_on();
         const bool rowid = has_rowid(s, table);
-        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 1")
-                                .arg(rowid ? QStringLiteral("rowid") : QStringLiteral("NULL"), quoted_name(table),
-                                     over.join(QStringLiteral(" OR ")));
-        Statement st = s.prepare(sql.toStdString());
-        if (!st.step()) continue;
-        const QString where = rowid ? row_named(s, table, st.int64(0)) : QStringLiteral("таблица ") + table;
-        if (table == QStringLiteral("orders") && rowid) {
+        const QString name = quoted_name(table);
+        const QString test = over.join(QStringLiteral(" OR "));
+        std::optional<long long> found;
+        bool found_without_rowid = false;
+        if (rowid) {
+            // Read in runs of rows, so that the question whether to go on comes between them.
+            Statement next = s.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= ? ORDER BY rowid LIMIT 1 OFFSET %2")
+                                           .arg(name)
+                                           .arg(ROWS_AT_A_STEP)
+                                           .toStdString());
+            Statement run = s.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= ? AND rowid < ? AND (%2) ORDER BY rowid LIMIT 1")
+                                          .arg(name, test)
+                                          .toStdString());
+            Statement rest = s.prepare(
+                QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= ? AND (%2) ORDER BY rowid LIMIT 1").arg(name, test).toStdString());
+            for (long long from = std::numeric_limits<long long>::min();;) {
+                next.reset();
+                if (!next.bind_all(from).step()) {
+                    if (rest.bind_all(from).step()) found = rest.int64(0);
+                    break;
+                }
+                const long long upto = next.int64(0);
+                run.reset();
+                if (run.bind_all(from, upto).step()) {
+                    found = run.int64(0);
+                    break;
+                }
+                from = upto;
+                s.keep_on();
+            }
+        } else {
+            Statement st = s.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(name, test).toStdString());
+            found_without_rowid = st.step();
+        }
+        if (!found && !found_without_rowid) continue;
+        const QString where = found ? row_named(s, table, *found) : QStringLiteral("таблица ") + table;
+        if (table == QStringLiteral("orders") && found) {
             // The whole document within its bound and each text within the texts' own.
             Statement doc = s.prepare("SELECT length(data) FROM orders WHERE rowid=?");
-            doc.bind_all(st.int64(0));
+            doc.bind_all(*found);
             if (doc.step() && doc.int64(0) > MAX_ORDER_CHARS)
                 return QStringLiteral("%1: запись наряда длиннее %2 знаков — программа такие не хранит").arg(where).arg(MAX_ORDER_CHARS);
         }
@@ -131,7 +168,8 @@ QString bad_numbers(const WorkingCopy& s) {
     for (const auto& [table, columns] : texts) {
         for (const char* column : columns) {
             Statement st = s.prepare(QStringLiteral("SELECT rowid, %1 FROM %2").arg(column, table).toStdString());
-            while (st.step()) {
+            for (int row = 1; st.step(); ++row) {
+                if (row % ROWS_AT_A_STEP == 0) s.keep_on();
                 const QString text = st.is_null(1) ? QString() : st.text(1);
                 if (computable_text(text)) continue;
                 const long long rowid = st.int64(0);

@@ -8,6 +8,8 @@
 #include "app/model/settings.h"
 #include "app/store/storage_base.h"
 
+#include <functional>
+
 namespace malvek {
 
 struct Order;
@@ -17,12 +19,17 @@ namespace backup_detail {
 
 // The check's working copy as a connection of the check's own reads it, with the settings the
 // store opened on it reads.
+// The readings below ask `go_on` every few thousand rows; its false stops them with BackupStopped.
 struct WorkingCopy {
     const FileConnection* db = nullptr;
     Settings read_settings{};
+    std::function<bool()> go_on{};
     Statement prepare(std::string_view sql) const { return db->prepare(sql); }
     const Settings& settings() const { return read_settings; }
     std::vector<QString> columns(const QString& table) const;
+    void keep_on() const {
+        if (go_on && !go_on()) throw BackupStopped();
+    }
 };
 
 // The reason, empty when every text of every table of the copy is within its bound.

@@ -58,6 +58,9 @@ const ProgramSchema& program_schema() {
 
 const QString CHECK_FILE = QStringLiteral("restore-check.tmp");
 
+// Pages the check's working copy takes at a step: about 16 MB of a database of the program's page size.
+constexpr int CHECK_COPY_STEP = 4096;
+
 // Deletes the working copy and its journal once the check is done with them (and their
 // connections closed: declared before those), and the folder when the check made it.
 class CheckLeftovers {
@@ -123,9 +126,20 @@ BackupCheck open_as_program(const FileConnection& candidate, bool in_memory, con
         name = LoadedCopy::check_file(where);
         hold.emplace(name, FileConnection::Access::Create);
     }
-    hold->copy_from(candidate);
+    // Asked between the steps below with the figures last shown, and in steps within the long ones.
+    std::pair<int, int> shown{0, 0};
+    const auto still = [&go_on, &shown] { return go_on(shown.first, shown.second); };
+    const auto keep_on = [&still] {
+        if (!still()) throw BackupStopped();
+    };
+    // In steps, each a moment even for a copy of gigabytes.
+    hold->copy_from(candidate, CHECK_COPY_STEP, [&go_on, &shown](int done, int total) {
+        shown = {done, total};
+        if (!go_on(done, total)) throw BackupStopped();
+    });
     // The copy's log mark came with its first page: the working copy keeps the program's mode.
     if (hold->uses_wal()) hold->run("PRAGMA journal_mode=DELETE");
+    keep_on();
     std::optional<Storage> s;
     try {
         s.emplace(name);
@@ -134,6 +148,7 @@ BackupCheck open_as_program(const FileConnection& candidate, bool in_memory, con
     } catch (const Error& e) {
         return {FOREIGN, e.text()};
     }
+    keep_on();
     try {
         for (const auto& [table, wanted] : program_schema().columns) {
             const std::vector<QString> have = s->table_columns(table);
@@ -148,7 +163,7 @@ BackupCheck open_as_program(const FileConnection& candidate, bool in_memory, con
                 return {STRANGERS, QStringLiteral("foreign trigger or view: ") + object};
         }
         // Texts first: a huge one would make every later read slow.
-        const WorkingCopy read{&*hold, s->settings()};
+        const WorkingCopy read{&*hold, s->settings(), still};
         if (const QString reason = long_text(read); !reason.isEmpty()) return {reason, {}};
         std::vector<std::pair<long long, QString>> ids;
         {
@@ -157,7 +172,8 @@ BackupCheck open_as_program(const FileConnection& candidate, bool in_memory, con
         }
         const int total = int(ids.size());
         for (int i = 0; i < total; ++i) {
-            if (i % 64 == 0 && !go_on(i, total)) return {{}, {}, true};
+            shown = {i, total};
+            if (i % 64 == 0) keep_on();
             Order order;
             try {
                 order = s->load_order(ids[std::size_t(i)].first);
@@ -167,8 +183,10 @@ BackupCheck open_as_program(const FileConnection& candidate, bool in_memory, con
             if (const QString reason = bad_order(read, order, ids[std::size_t(i)].second); !reason.isEmpty())
                 return {reason, {}};
         }
-        go_on(total, total);
+        shown = {total, total};
+        keep_on();
         s->items(true);
+        keep_on();
         if (const QString reason = bad_numbers(read); !reason.isEmpty()) return {reason, {}};
     } catch (const DbError& e) {
         return {reason_of(e), e.text()};
@@ -183,7 +201,7 @@ BackupCheck open_as_program(const FileConnection& candidate, bool in_memory, con
 
 }  // namespace
 
-LoadedCopy LoadedCopy::load(const QString& path, const QString& password) {
+LoadedCopy LoadedCopy::load(const QString& path, const QString& password, const CheckProgress& progress) {
     LoadedCopy copy;
     const QFileInfo info(path);
     if (!info.exists()) throw BackupError(QStringLiteral("файл не найден"));
@@ -196,7 +214,7 @@ LoadedCopy LoadedCopy::load(const QString& path, const QString& password) {
                                              "памяти, а столько программа не удержит")
                                   .arg(MAX_DECRYPTED_BYTES >> 30));
         try {
-            copy.image_ = decrypt_bytes(path, password);
+            copy.image_ = decrypt_bytes(path, password, progress);
         } catch (const std::bad_alloc&) {
             throw BackupError(QStringLiteral("не хватает памяти, чтобы расшифровать копию (%1 МБ)").arg(info.size() >> 20));
         }
@@ -285,6 +303,8 @@ BackupCheck LoadedCopy::check(const CheckProgress& progress, const QString& work
             if (!program_schema().objects.count(entry.first))
                 return {STRANGERS, QStringLiteral("foreign trigger or view: ") + entry.first};
         return open_as_program(*db_, !image_.isEmpty(), work_dir, go_on);
+    } catch (const BackupStopped&) {
+        return {{}, {}, true};
     } catch (const DbError& e) {
         if (stopped) return {{}, {}, true};
         return {reason_of(e), e.text()};

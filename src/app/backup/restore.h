@@ -43,7 +43,9 @@ class LoadedCopy {
 public:
     // Throws BackupError: "файл не найден", "файл не читается", or a refusal of decrypt_bytes.
     // An encrypted copy beyond MAX_DECRYPTED_BYTES, or one memory cannot hold, is refused too.
-    static LoadedCopy load(const QString& path, const QString& password = QString());
+    // `progress` hears an encrypted copy's decryption; its false stops it with BackupStopped.
+    static LoadedCopy load(const QString& path, const QString& password = QString(),
+                           const CheckProgress& progress = {});
     LoadedCopy(LoadedCopy&& other) noexcept;
     LoadedCopy& operator=(LoadedCopy&& other) noexcept;
     LoadedCopy(const LoadedCopy&) = delete;
@@ -55,6 +57,8 @@ public:
     // every text, sum and quantity within what the pages show and compute (copy_values.h).
     // A plain copy's working copy is the file check_file(work_dir), deleted after the check; an
     // encrypted one's lives in memory. An empty work_dir is the system's temporary folder.
+    // `progress` is asked at every step and within each long one, so that its false stops the
+    // check within a moment, whatever it is doing (the result's `stopped`).
     BackupCheck check(const CheckProgress& progress = {}, const QString& work_dir = QString()) const;
     // The working copy's file in the folder (a killed check leaves it, and the journal beside it).
     static QString check_file(const QString& work_dir);

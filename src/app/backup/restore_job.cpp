@@ -14,6 +14,7 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <new>
@@ -169,8 +170,10 @@ Checked check_copy(const QString& file, const QString& password, bool encrypted,
     Checked out;
     BackupCheck verdict;
     try {
-        out.copy.emplace(LoadedCopy::load(file, password));
+        out.copy.emplace(LoadedCopy::load(file, password, progress));
         verdict = out.copy->check(progress, work_dir);
+    } catch (const BackupStopped&) {
+        verdict.stopped = true;
     } catch (const BackupError& e) {
         out.refusal = make_refusal(refused(encrypted, e.text()), nullptr, reading, file);
     } catch (const DbError& e) {
@@ -249,8 +252,24 @@ RestoreJob::RestoreJob(Storage& store, const QString& file)
 
 RestoreJob::~RestoreJob() = default;
 
+namespace {
+
+// One restore at a time in the program: a second one, started while the first waits behind its
+// box, would hold a second copy in memory beside the first and put it back over it.
+std::atomic<bool> restoring{false};
+
+}  // namespace
+
 bool RestoreJob::run(Host& host) {
     refusal_.reset();
+    if (restoring.exchange(true)) {
+        const QString text = QStringLiteral("Восстановление уже идёт: дождитесь, пока оно закончится.");
+        return stop(host, make_refusal(text, nullptr, QStringLiteral("restoring a copy"), file_,
+                                       std::make_exception_ptr(BackupError(text))));
+    }
+    const struct Ended {
+        ~Ended() { restoring = false; }
+    } ended;
     if (encrypted_) {
         const std::optional<QString> typed = host.ask_password();
         if (!typed) return false;

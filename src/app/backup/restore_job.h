@@ -62,7 +62,8 @@ public:
     RestoreJob& operator=(const RestoreJob&) = delete;
 
     // The whole restore, its host asked at each turn; whether the copy was put in place (and the
-    // program relaunched). Else refusal() says why, or the user stopped it.
+    // program relaunched). Else refusal() says why, or the user stopped it. While one job runs,
+    // any other is refused at once.
     bool run(Host& host);
 
     const QString& file() const { return file_; }

@@ -193,15 +193,18 @@ void decrypt_file(const QString& path, const QString& password, const QString& t
     }
 }
 
-QByteArray decrypt_bytes(const QString& path, const QString& password) {
+QByteArray decrypt_bytes(const QString& path, const QString& password,
+                         const std::function<bool(int done, int total)>& progress) {
     QFile in(path);
     const auto [l, key] = open_encrypted(in, password);
     const BackupError damaged(DAMAGED);
     // In memory only: the tag is checked before anyone reads what was decrypted.
     Gcm gcm(false, key, l.nonce, MAGIC + l.header);
     QByteArray plain(l.body_len, Qt::Uninitialized);
+    const int pieces = int((l.body_len + CHUNK - 1) / CHUNK);
     qint64 at = 0;
     while (at < l.body_len) {
+        if (progress && !progress(int(at / CHUNK), pieces)) throw BackupStopped();
         const qint64 r = in.read(plain.data() + at, std::min(CHUNK, l.body_len - at));
         if (r < 0) file_fail("не удалось прочитать файл", in);
         if (r == 0) throw damaged;

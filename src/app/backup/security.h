@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,6 +20,9 @@ class BackupError : public UserError {
 public:
     using UserError::UserError;
 };
+
+// Long work on a copy was stopped by its caller (its progress answered false) before it ended.
+class BackupStopped {};
 
 // The operating system refused a file operation (missing file, no permission, full disk).
 class FileError : public Error {
@@ -42,7 +46,10 @@ bool is_encrypted(const QString& path);
 // target until the body's tag has been verified.
 void decrypt_file(const QString& path, const QString& password, const QString& target);
 // The database held by an encrypted copy, in memory only; the same refusals as decrypt_file.
-QByteArray decrypt_bytes(const QString& path, const QString& password);
+// `progress` hears the megabytes decrypted and the megabytes in all after each one; its false
+// stops the decryption with BackupStopped.
+QByteArray decrypt_bytes(const QString& path, const QString& password,
+                         const std::function<bool(int done, int total)>& progress = {});
 // Re-keys the copy with a new header; throws AuthError (file unchanged) when key does not open it.
 void rewrap_file(const QString& path, const QByteArray& key, const QByteArray& header);
 

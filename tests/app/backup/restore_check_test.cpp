@@ -341,6 +341,62 @@ TEST_F(RestoreCheck, AnEncryptedCopyBeyondWhatMemoryTakesIsRefusedBeforeItIsRead
     }
 }
 
+// ОТМЕНА once hid the box while the decryption ran on for seconds, holding the copy's size in
+// memory, and the check after it: the decryption, the working copy and the readings of the tables
+// ask whether to go on as they go, and a stop answered at any question ends the work right there.
+TEST_F(RestoreCheck, AStopAnsweredAtAnyQuestionEndsTheDecryptionOrTheCheckThere) {
+    make_workshop(at("big.db"));
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(at("big.db").toUtf8().constData(), &db);
+        exec(db, "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 6000) "
+                 "INSERT INTO orders (number, date, client, total, data, status) "
+                 "SELECT 100 + i, '01.03.2026', 'Клиент ' || i, '1500', json_object('reason', hex(randomblob(1200))), 'open' FROM k");
+        sqlite3_close(db);
+    }
+    const QByteArray key = random_bytes(32);
+    encrypt_file(at("big.db"), at("big.mbak"), key, wrap_key(key, QStringLiteral("пароль")));
+    const int megabytes = int(QFileInfo(at("big.mbak")).size() >> 20);
+    ASSERT_GE(megabytes, 12);
+
+    struct Run {
+        int load_asked = 0;
+        int asked = 0;
+        bool stopped = false;
+        bool ok = false;
+    };
+    // Loads and checks the copy, answering false at the question `stop_at` (counted from 1).
+    const auto run = [&](int stop_at) {
+        Run r;
+        const CheckProgress progress = [&](int, int) { return ++r.asked != stop_at; };
+        try {
+            const LoadedCopy copy = LoadedCopy::load(at("big.mbak"), QStringLiteral("пароль"), progress);
+            r.load_asked = r.asked;
+            const BackupCheck check = copy.check(progress, at("checks"));
+            r.stopped = check.stopped;
+            r.ok = check.ok();
+        } catch (const BackupStopped&) {
+            r.load_asked = r.asked;
+            r.stopped = true;
+        }
+        return r;
+    };
+    const Run whole = run(0);
+    ASSERT_TRUE(whole.ok);
+    EXPECT_GE(whole.load_asked, megabytes);  // a question for each megabyte decrypted
+    const int decrypting = whole.load_asked;
+    const int checking = whole.asked - decrypting;
+    ASSERT_GT(checking, 20);
+    for (const int stop_at : {1, decrypting / 2, decrypting, decrypting + 1, decrypting + checking / 4,
+                              decrypting + checking / 2, decrypting + 3 * checking / 4, whole.asked - 1, whole.asked}) {
+        const Run stopped = run(stop_at);
+        EXPECT_TRUE(stopped.stopped) << stop_at;
+        EXPECT_EQ(stopped.asked, stop_at);  // nothing went on after the answer
+        EXPECT_EQ(stopped.load_asked, std::min(stop_at, decrypting)) << stop_at;
+    }
+    EXPECT_FALSE(QFileInfo::exists(LoadedCopy::check_file(at("checks"))));
+}
+
 TEST(ShownNumbers, ValuesBeyondWhatTheProgramComputesShowAsAnErrorLine) {
     for (const char* v : {"1e308", "Infinity", "-Infinity", "1e30"}) {
         EXPECT_EQ(shown_money(as_decimal(v)), UNSHOWN) << v;

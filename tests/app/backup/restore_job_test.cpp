@@ -97,3 +97,41 @@ TEST(RestoreJob, AsksItsHostInItsOwnOrder) {
         EXPECT_EQ(job.refusal().has_value(), c.asked.back().startsWith("refused")) << c.asked.join(" → ").toStdString();
     }
 }
+
+// A second restore started while the first waits behind its box (the settings dialog took a click
+// meanwhile) once checked and held a second copy beside the first: it is refused, and the first
+// goes on; once that has ended, the next one runs.
+TEST(RestoreJob, ASecondRestoreWhileOneRunsIsRefused) {
+    QTemporaryDir tmp;
+    QDir().mkpath(tmp.filePath("data"));
+    Storage program(tmp.filePath("data/data.db"));
+    const QString plain = tmp.filePath("copy.db");
+    { const Storage copy(plain); }
+
+    struct Nested : Script {
+        Storage* store = nullptr;
+        QString file;
+        std::optional<bool> inner_restored;
+        QStringList inner_asked;
+        bool run_step(const QString& text, bool can_stop, std::function<void(const CheckProgress&)> step) override {
+            if (!inner_restored) {
+                Script inner;
+                RestoreJob second(*store, file);
+                inner_restored = second.run(inner);
+                inner_asked = inner.asked;
+            }
+            return Script::run_step(text, can_stop, std::move(step));
+        }
+    } host;
+    host.store = &program;
+    host.file = plain;
+    RestoreJob first(program, plain);
+    EXPECT_TRUE(first.run(host));
+    EXPECT_EQ(host.asked, (QStringList{CHECK, "replace?", "save", PUT_BACK, "relaunch"}));
+    EXPECT_EQ(host.inner_restored, false);
+    EXPECT_EQ(host.inner_asked, QStringList{"refused: Восстановление уже идёт: дождитесь, пока оно закончится."});
+
+    Storage again(tmp.filePath("data/data.db"));
+    Script next;
+    EXPECT_TRUE(RestoreJob(again, plain).run(next)) << next.asked.join(" → ").toStdString();
+}

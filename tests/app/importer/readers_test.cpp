@@ -13,6 +13,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 
 #include "app/base/json.h"
 #include "app/base/worker.h"
@@ -324,4 +325,29 @@ TEST_F(WaitingForTheChild, AChildStartedAheadWaitsForItsFileAndItsDeadlineCounts
     ReadingChild ahead;
     QThread::msleep(1500);  // the user chooses the file
     EXPECT_EQ(ahead.read(file("fine"), 1000).text, QStringLiteral("Счёт"));
+}
+
+// A child started anew (the one started ahead had been ended, or never ran) was once waited for on
+// the window's thread, for up to the whole deadline: it is given its file from the event loop once
+// it runs, and one that cannot start at all ends the reading with the refusal, not start() itself.
+TEST_F(WaitingForTheChild, AChildStartedAnewIsWaitedForFromTheEventLoop) {
+    ReadingChild child;
+    child.stop();  // ended, as ОТМЕНА or a limit ends one
+    const QFuture<DocContent> again = child.start(file("fine"));
+    EXPECT_FALSE(again.isFinished());
+    wait_answering(again);
+    EXPECT_EQ(take_result(again).text, QStringLiteral("Счёт"));
+
+    set_reader_program(dir.filePath(QStringLiteral("нет-такой-программы")));
+    ReadingChild missing;
+    std::optional<QFuture<DocContent>> never;
+    EXPECT_NO_THROW(never = missing.start(file("fine")));
+    if (!never) return;
+    try {
+        wait_answering(*never);
+        take_result(*never);
+        ADD_FAILURE() << "read";
+    } catch (const ImportRefusal& e) {
+        EXPECT_EQ(e.text(), open_failed_text(QStringLiteral("программа не смогла начать его чтение.")));
+    }
 }

@@ -129,7 +129,8 @@ DocContent ReadingChild::read(const QString& path, int deadline_ms) {
 
 QFuture<DocContent> ReadingChild::start(const QString& path, int deadline_ms) {
     stop_reading();
-    hand_file(path, deadline_ms);
+    const QString reader = program();
+    if (reader.isEmpty()) throw Error(QStringLiteral("no reading program: none is named and no application runs to find one beside"));
     reading_ = std::make_unique<Reading>();
     Reading& r = *reading_;
     r.promise.start();
@@ -139,20 +140,42 @@ QFuture<DocContent> ReadingChild::start(const QString& path, int deadline_ms) {
         reading_->refusal.emplace(sentence, detail);
         p.kill();
     };
+    const auto not_started = [this, &p, reader](const QString& why) {
+        reading_->refusal.emplace(open_failed_text(QStringLiteral("программа не смогла начать его чтение.")),
+                                  QStringLiteral("the reading child did not start: %1 (%2)").arg(why, reader));
+        if (p.state() != QProcess::NotRunning) kill_and_wait(p);
+        end_reading();
+    };
     r.links.push_back(QObject::connect(&p, &QProcess::finished, &p, [this] { end_reading(); }));
+    r.links.push_back(QObject::connect(&p, &QProcess::errorOccurred, &p, [&p, not_started](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) not_started(p.errorString());
+    }));
     r.links.push_back(QObject::connect(&p, &QProcess::readyReadStandardOutput, &p, [&p, end_child] {
         if (p.bytesAvailable() > reader_frame::MAX_FRAME)
             end_child(unreadable_file_text(),
                       QStringLiteral("the reading child wrote more than %1 bytes").arg(reader_frame::MAX_FRAME));
     }));
     r.deadline.setSingleShot(true);
-    QObject::connect(&r.deadline, &QTimer::timeout, &p, [end_child, deadline_ms] {
-        end_child(slow_file_text(), QStringLiteral("the reading child ran past its deadline of %1 ms").arg(deadline_ms));
+    QObject::connect(&r.deadline, &QTimer::timeout, &p, [&p, end_child, not_started, deadline_ms] {
+        if (p.state() != QProcess::Running) not_started(QStringLiteral("still starting after %1 ms").arg(deadline_ms));
+        else end_child(slow_file_text(), QStringLiteral("the reading child ran past its deadline of %1 ms").arg(deadline_ms));
     });
     r.deadline.start(deadline_ms);
     QFuture<DocContent> future = r.promise.future();
+    // The file goes to a child that runs. One that has gone meanwhile, or was never started, is
+    // started now and given the file once the system has started it: the window answers meanwhile.
+    const auto hand = [&p, file = QFileInfo(path).absoluteFilePath()] {
+        p.write(file.toUtf8());
+        p.closeWriteChannel();
+    };
+    if (p.state() == QProcess::Running) {
+        hand();
+    } else {
+        r.links.push_back(QObject::connect(&p, &QProcess::started, &p, hand));
+        if (p.state() == QProcess::NotRunning) p.start(reader, {QString::fromLatin1(READER_MODE)});
+    }
     // Gone before it was asked (it had crashed while it waited): its end has been told already.
-    if (p.state() == QProcess::NotRunning) end_reading();
+    if (!r.ended && p.state() == QProcess::NotRunning) end_reading();
     return future;
 }
 

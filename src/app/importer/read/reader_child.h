@@ -49,6 +49,8 @@ public:
     DocContent read(const QString& path, int deadline_ms = READ_DEADLINE_MS);
     // The same, returning at once: the future ends, with what read() would give or raise, from
     // this thread's event loop once the child's finished signal (or the deadline's timer) has come.
+    // A child that has to be started anew is given the file once it runs, from the event loop; the
+    // deadline counts from this call, its start included.
     QFuture<DocContent> start(const QString& path, int deadline_ms = READ_DEADLINE_MS);
     // Ends the child at once; what start() gave then ends cancelled.
     void stop();

@@ -17,22 +17,30 @@ namespace malvek::ui {
 
 namespace {
 
-// A box without ОТМЕНА stays until its work has ended: Escape or a close would hide it and free
-// the window under it meanwhile.
+// A box stays until its work has ended: Escape or a close would hide it and free the window under
+// it meanwhile. On a box with ОТМЕНА they press it.
 class StaysOpen : public QObject {
 public:
-    using QObject::QObject;
+    StaysOpen(QProgressDialog* box, bool can_cancel) : QObject(box), box_(box), can_cancel_(can_cancel) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Close) {
+        const bool escape =
+            event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        if (event->type() == QEvent::Close || escape) {
             event->ignore();
+            if (can_cancel_) Q_EMIT box_->canceled();
             return true;
         }
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) return true;
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    QProgressDialog* box_;
+    bool can_cancel_;
 };
+
+const QString STOPPING = QStringLiteral("Останавливается…");
 
 }  // namespace
 
@@ -42,10 +50,8 @@ std::unique_ptr<QProgressDialog> progress_box(QWidget* parent, const QString& ti
     box->setWindowTitle(title);
     box->setLabelText(text);
     if (can_cancel) box->setCancelButton(push_button(QStringLiteral("ОТМЕНА"), {}, QStringLiteral("Ghost")));
-    else {
-        box->setCancelButton(nullptr);
-        box->installEventFilter(new StaysOpen(box.get()));
-    }
+    else box->setCancelButton(nullptr);
+    box->installEventFilter(new StaysOpen(box.get(), can_cancel));
     box->setWindowModality(Qt::ApplicationModal);
     box->setMinimumDuration(0);
     box->setAutoReset(false);
@@ -75,7 +81,14 @@ ProgressReporter reporter(const std::shared_ptr<ProgressNews>& news) {
 bool follow_progress(QWidget* parent, const QString& title, const QString& text, bool can_cancel,
                      const std::shared_ptr<ProgressNews>& news, const QFuture<void>& running) {
     const std::unique_ptr<QProgressDialog> box = progress_box(parent, title, text, can_cancel);
-    QObject::connect(box.get(), &QProgressDialog::canceled, [news] { news->stopped = true; });
+    // ОТМЕНА asks the work to stop and the box says so until it has: the box's own cancel would
+    // hide it at once and free the window under it while the work runs on.
+    QObject::disconnect(box.get(), SIGNAL(canceled()), box.get(), SLOT(cancel()));
+    QObject::connect(box.get(), &QProgressDialog::canceled, box.get(), [news, &box] {
+        news->stopped = true;
+        box->setLabelText(STOPPING);
+        if (auto* stop = box->findChild<QPushButton*>()) stop->setEnabled(false);
+    });
     box->show();
     // The figures are shown as they stand at each turn, not at each report.
     QTimer shows;

@@ -52,7 +52,8 @@ bool follow_progress(QWidget* parent, const QString& title, const QString& text,
 // owns `work`: it holds what it needs by value (nothing of the store's, nor a widget: it opens
 // what it needs itself). An exception of work is thrown here. For work that makes nothing,
 // whether the user let it run (false after ОТМЕНА, whatever work made of it); for work that makes
-// something, what it made, none after ОТМЕНА.
+// something, what it made, none after ОТМЕНА. ОТМЕНА (or Escape, or closing the box) only makes
+// report_progress answer false: the box stays, saying it stops, until work has returned.
 template <class Work>
 auto run_with_progress(QWidget* parent, const QString& title, const QString& text, bool can_cancel, Work work) {
     using Made = std::invoke_result_t<Work&, const ProgressReporter&>;

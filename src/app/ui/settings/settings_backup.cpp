@@ -197,7 +197,13 @@ private:
 };
 
 void SettingsDialog::_restore() {
-    if (demo) return;
+    // One at a time: the button is off until this one has ended (and the job refuses a second).
+    if (demo || !b_restore->isEnabled()) return;
+    b_restore->setEnabled(false);
+    const struct Ended {
+        QPushButton* b;
+        ~Ended() { b->setEnabled(true); }
+    } ended{b_restore};
     const QString file = seams.open_file(this, QStringLiteral("Копия базы"), backup_dir(storage.path),
                                          QStringLiteral("Копия базы (*.db *.mbak)"));
     if (file.isEmpty()) return;

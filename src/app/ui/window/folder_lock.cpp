@@ -18,6 +18,9 @@
 #include "app/model/version.h"
 #include "app/ui/kit/progress.h"
 
+#include <atomic>
+#include <memory>
+
 namespace malvek::ui {
 
 namespace {
@@ -40,23 +43,23 @@ std::unique_ptr<QLockFile> lock_data_folder(const QString& folder, int wait_ms) 
 namespace {
 
 // On a worker: the lock once the closing program has let go of it (ten minutes at most), none
-// when it still holds it then.
-std::unique_ptr<QLockFile> lock_once_closed(const QString& folder) {
+// when it still holds it then or once the user has left the wait.
+std::unique_ptr<QLockFile> lock_once_closed(const QString& folder, const std::atomic<bool>& left) {
     QElapsedTimer waited;
     waited.start();
-    while (QFileInfo::exists(ClosingMark::path(folder)) && waited.elapsed() < 10 * 60 * 1000)
+    while (!left && QFileInfo::exists(ClosingMark::path(folder)) && waited.elapsed() < 10 * 60 * 1000)
         if (auto lock = lock_data_folder(folder, 200)) return lock;
     // The closing program lets go of the folder once its store has closed, a moment after its mark.
     QElapsedTimer grace;
     grace.start();
-    while (grace.elapsed() < 3000)
+    while (!left && grace.elapsed() < 3000)
         if (auto lock = lock_data_folder(folder, 200)) return lock;
     return nullptr;
 }
 
 }  // namespace
 
-std::unique_ptr<QLockFile> wait_for_data_folder(const QString& folder, bool* came_forward) {
+std::unique_ptr<QLockFile> wait_for_data_folder(const QString& folder, bool* end_quietly) {
     // A program just relaunched waits for the one that started it to end. One that has just taken
     // the lock may not yet listen or show its window when first asked to bring it forward. Nothing
     // of this program's is on the screen yet: the thread waits.
@@ -64,20 +67,26 @@ std::unique_ptr<QLockFile> wait_for_data_folder(const QString& folder, bool* cam
     first.start();
     while (first.elapsed() < 3000) {
         if (auto lock = lock_data_folder(folder, 250)) return lock;
-        if (came_forward && !QFileInfo::exists(ClosingMark::path(folder)) && raise_running_window(folder, 1000)) {
-            *came_forward = true;
+        if (end_quietly && !QFileInfo::exists(ClosingMark::path(folder)) && raise_running_window(folder, 1000)) {
+            *end_quietly = true;
             return nullptr;
         }
     }
     if (!QFileInfo::exists(ClosingMark::path(folder))) return nullptr;
     // The program holding it is closing, its copy taking what it takes: said in a box that answers
-    // while a worker waits for the lock.
+    // while a worker waits for the lock, and that the user may leave (ОТМЕНА, Escape or closing it).
     const std::unique_ptr<QProgressDialog> box = progress_box(
-        nullptr, PRODUCT_NAME, QStringLiteral("Программа закрывается и сохраняет копию базы. Подождите…"), false);
+        nullptr, PRODUCT_NAME, QStringLiteral("Программа закрывается и сохраняет копию базы. Подождите…"), true);
+    const auto left = std::make_shared<std::atomic<bool>>(false);
+    QFuture<std::unique_ptr<QLockFile>> waiting = run_off_thread([folder, left] { return lock_once_closed(folder, *left); });
     box->show();
-    QFuture<std::unique_ptr<QLockFile>> waiting = run_off_thread([folder] { return lock_once_closed(folder); });
+    if (wait_answering(waiting, box.get(), &QProgressDialog::canceled)) return take_result(waiting);
+    // Left: the worker ends at its next try, and a lock it took meanwhile is let go with it.
+    *left = true;
     wait_answering(waiting);
-    return take_result(waiting);
+    take_result(waiting);
+    if (end_quietly) *end_quietly = true;
+    return nullptr;
 }
 
 ClosingMark::ClosingMark(const QString& folder) : path_(path(folder)) {

@@ -21,9 +21,11 @@ namespace malvek::ui {
 // was killed is taken over.
 std::unique_ptr<QLockFile> lock_data_folder(const QString& folder, int wait_ms = 0);
 // The same, waiting for as long as the program holding it is closing: that one writes the
-// day's copy after its window has gone (see ClosingMark). Given `came_forward`, the running
-// program is asked meanwhile to bring its window forward (see raise_running_window); when it does, none is returned and it is set.
-std::unique_ptr<QLockFile> wait_for_data_folder(const QString& folder, bool* came_forward = nullptr);
+// day's copy after its window has gone (see ClosingMark), behind a box the user may leave. Given
+// `end_quietly`, the running program is asked meanwhile to bring its window forward (see
+// raise_running_window). When it does, or when the user leaves the box, none is returned and
+// `end_quietly` is set: this start ends without a word.
+std::unique_ptr<QLockFile> wait_for_data_folder(const QString& folder, bool* end_quietly = nullptr);
 // Tells a later start, for as long as it lives, that the folder's program is closing.
 class ClosingMark {
 public:

@@ -323,6 +323,63 @@ TEST(SettingsBackups, TheCheckOfACopyShowsItsProgressAndCanBeStopped) {
     EXPECT_TRUE(f.asker.warnings.isEmpty());
 }
 
+// ОТМЕНА once hid the check's box at once while the decryption ran on, and the dialog under it
+// took clicks meanwhile: «ВОССТАНОВИТЬ ИЗ КОПИИ…» opened a second file dialog inside the first
+// restore. The box stays, saying it stops, until the check has stopped, and while a restore runs
+// its button is off and a second one starts nothing.
+TEST(SettingsBackups, ARestoreStoppedDuringTheCheckKeepsItsBoxUntilItHasStopped) {
+    Fixture f;
+    f.s->set_owner_password(QStringLiteral("пароль-копии"));
+    test_support::add_orders(f.s->path, 3000);
+    const QString enc =
+        make_backup(raw(*f.s).file(), f.s->path, f.dir.filePath("second"), std::nullopt, f.s->backup_crypto()).written.at(1);
+    const QByteArray live = bytes(f.s->path);
+    f.open();
+    QProgressDialog* box = nullptr;
+    bool button_off = false, stayed = false, says_it_stops = false, stop_off = false;
+    QTimer::singleShot(0, [&] {
+        for (QProgressDialog* d : f.d->findChildren<QProgressDialog*>())
+            if (d->isVisible() && d->labelText() == QStringLiteral("Проверка копии…")) box = d;
+        if (!box) return;
+        button_off = !f.b_restore()->isEnabled();
+        QPushButton* stop = box->findChild<QPushButton*>();
+        QTest::mouseClick(stop, Qt::LeftButton);
+        stayed = box->isVisible();
+        says_it_stops = box->labelText() == QStringLiteral("Останавливается…");
+        stop_off = !stop->isEnabled();
+        f.files = {enc};
+        f.secrets = {QStringLiteral("пароль-копии")};
+        f.restore();  // a second restore, as a click on the button would start it
+        QTest::keyClick(box, Qt::Key_Escape);
+        stayed = stayed && box->isVisible() && !box->close() && box->isVisible();
+    });
+    f.files = {enc};
+    f.secrets = {QStringLiteral("пароль-копии")};
+    f.asker.answers = {true};
+    f.restore();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(button_off);
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(says_it_stops);
+    EXPECT_TRUE(stop_off);
+    EXPECT_EQ(f.files.size(), 1u);  // the second restore asked for no file
+    EXPECT_EQ(f.asker.questions.size(), 1);
+    EXPECT_TRUE(f.asker.warnings.isEmpty()) << f.asker.warnings.join(' ').toStdString();
+    for (QProgressDialog* d : f.d->findChildren<QProgressDialog*>()) EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(f.b_restore()->isEnabled());
+    EXPECT_EQ(bytes(f.s->path), live);
+    EXPECT_TRUE(before_restore_copies(*f.s).isEmpty());
+    EXPECT_EQ(f.restored_after, 0);
+
+    // The next restore runs to its end.
+    f.files = {enc};
+    f.secrets = {QStringLiteral("пароль-копии")};
+    f.asker.answers = {true};
+    f.restore();
+    EXPECT_EQ(before_restore_copies(*f.s).size(), 1);
+    EXPECT_EQ(f.restored_after, 1);
+}
+
 // Putting a copy back once froze the window for seconds behind a wait cursor: it runs off the
 // window's thread behind a box that shows how many pages are written and has no ОТМЕНА; neither
 // Escape nor closing takes the box away while the copy is put in place.
