@@ -219,10 +219,6 @@ bool attempt(BackupResult& result, const QString& target, const std::function<vo
     return false;
 }
 
-// Pages copied at a step: between steps the program's own connection may write, so a copy made
-// beside it holds its writes back for a moment at most.
-constexpr int COPY_STEP = 1024;
-
 // A whole copy of the source at target's ".tmp" sibling, on the device; its path. Nothing is left
 // when it fails.
 QString write_tmp(const FileConnection& source, const QString& target, const std::function<void(int, int)>& told = {}) {
@@ -241,7 +237,8 @@ QString write_tmp(const FileConnection& source, const QString& target, const std
             // The temporary file is thrown away whenever a copy fails, so it needs no journal; one
             // flush at the end is much quicker than SQLite's own syncs.
             out.run("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
-            out.copy_from(source, COPY_STEP, told);
+            // The program goes on saving meanwhile: short steps.
+            out.copy_stepped(source, told);
         }
         // The copy is on the device before it gets the final name.
         flush_to_disk(tmp);

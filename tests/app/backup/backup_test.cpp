@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -892,6 +893,41 @@ TEST_F(Backups, TheWorkerCopiesBesideTheProgramsOwnWrites) {
     EXPECT_TRUE(told);
     const QString made = copy.outcome().result.written.value(0);
     EXPECT_TRUE(check_backup(made).isEmpty());
+}
+
+// A data folder on a network share reads a page in milliseconds: the day's copy once read the whole
+// file under one lock, and a save made meanwhile waited its five seconds and was refused as if
+// another program held the database.
+TEST_F(Backups, ASaveWaitsForTheDaysCopyOnlyAMomentOnASlowDisk) {
+    Db store(db_path());
+    fill(store.db, "Клиент ", 3000);
+    ASSERT_GT(pages_of(store.db), 400);
+    // The slow disk: every page the copy reads keeps the source's lock 3 ms longer.
+    set_copy_step_hook([](int pages) { std::this_thread::sleep_for(std::chrono::milliseconds(3 * pages)); });
+    struct Unhook {
+        ~Unhook() { set_copy_step_hook(nullptr); }
+    } unhook;
+    // A save that waits half a second is refused: the program's own copy must let it in sooner.
+    sqlite3_busy_timeout(store.db, 500);
+
+    DailyCopy copy(DailyCopy::When::Always, db_path(), QString(), std::nullopt);
+    copy.start();
+    const char* last = nullptr;
+    for (const char* client : {"Петров", "Сидоров", "Кузнецов", "Смирнов"}) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(store.db, "UPDATE orders SET client=? WHERE id=1", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, client, -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << client << ": " << sqlite3_errmsg(store.db);
+        sqlite3_finalize(st);
+        last = client;
+    }
+    ASSERT_TRUE(copy.wait());
+    const BackupResult& r = copy.outcome().result;
+    ASSERT_TRUE(r.ok()) << backup_failures_text(r).toStdString();
+    // One moment of the database: the copy started again after each save.
+    EXPECT_TRUE(check_backup(r.written.value(0)).isEmpty());
+    EXPECT_EQ(client_in_file(r.written.value(0)), QString::fromUtf8(last));
 }
 
 // A copy kept with a write-ahead log once stayed so when restored, and every closing then made a
