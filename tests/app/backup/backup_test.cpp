@@ -465,6 +465,35 @@ TEST_F(Backups, AClockSetBackNeverCostsTheCopyJustMade) {
     EXPECT_EQ(client_in_file(last_good_copy(main_dir())), QStringLiteral("Вечер"));
 }
 
+// A copy renamed by hand was in no record: the pruning took it for older than every recorded copy
+// and deleted it at the next day's copy, while a copy a month old stayed.
+TEST_F(Backups, ACopyRenamedByHandKeepsItsPlaceByWhatItHolds) {
+    QDir().mkpath(at("data"));
+    Db store(db_path());
+    Clock clock(QDateTime(DAY.addDays(-KEEP), QTime(18, 0)));
+    for (int i = 0; i < KEEP; ++i) {
+        store.set_client(QStringLiteral("Клиент %1").arg(i).toUtf8().constData());
+        ASSERT_TRUE(make_backup(borrow(store.db), db_path()).ok());
+        clock.now = clock.now.addDays(1);
+    }
+    const auto copy_of = [&](int days_back, const char* ext) {
+        return main_dir() + "/data-" + DAY.addDays(-days_back).toString(Qt::ISODate) + ext;
+    };
+    ASSERT_TRUE(QFile::rename(copy_of(3, ".db"), copy_of(3, ".mbak")));
+    EXPECT_EQ(names(list_backups(main_dir())).indexOf(QFileInfo(copy_of(3, ".mbak")).fileName()), 2);
+
+    for (int day = 0; day < 2; ++day) {
+        store.set_client("Сегодня");
+        ASSERT_TRUE(make_backup(borrow(store.db), db_path()).ok());
+        clock.now = clock.now.addDays(1);
+        EXPECT_TRUE(QFileInfo::exists(copy_of(3, ".mbak"))) << day;
+        EXPECT_FALSE(QFileInfo::exists(copy_of(KEEP - day, ".db"))) << day;
+        EXPECT_TRUE(QFileInfo::exists(copy_of(KEEP - day - 1, ".db"))) << day;
+        EXPECT_EQ(names(list_backups(main_dir())).indexOf(QFileInfo(copy_of(3, ".mbak")).fileName()), 3 + day);
+    }
+    EXPECT_EQ(client_in_file(copy_of(3, ".mbak")), QStringLiteral("Клиент %1").arg(KEEP - 3));
+}
+
 // A clock a week back wrote the closing copy under that older day's name, and the copy named as
 // the last good one was the one with the largest name, not the newest data.
 TEST_F(Backups, AWeekBackTheNewestContentIsTheLastGoodCopy) {
