@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -14,9 +15,13 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <thread>
 
 using namespace malvek;
 
@@ -145,8 +150,47 @@ void BM_RewrapFolder30(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * f.size * 30);
 }
 
+// The day's copy on a disk that takes a millisecond a page (a network share) while the program
+// saves every 100 ms: save_wait_ms is the longest a save waited for the copy's lock.
+void BM_SaveDuringSlowCopy(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("data.db");
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db,
+                 "CREATE TABLE orders (id INTEGER PRIMARY KEY, data TEXT);"
+                 "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 4000) "
+                 "INSERT INTO orders (data) SELECT hex(randomblob(400)) FROM k",
+                 nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db, 5000);
+    set_copy_step_hook([](int pages) { std::this_thread::sleep_for(std::chrono::milliseconds(pages)); });
+    double longest = 0;
+    for (auto _ : state) {
+        const FileConnection source(path, FileConnection::Access::ReadOnly);
+        source.wait_when_busy(5000);
+        std::atomic<bool> done = false;
+        std::thread copy([&] {
+            copy_db(source, dir.filePath("backup/data-2026-01-01.db"));
+            done = true;
+        });
+        for (int i = 0; !done; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (done || i >= 5) break;  // then the copy runs to its end
+            QElapsedTimer waited;
+            waited.start();
+            sqlite3_exec(db, "UPDATE orders SET data = hex(randomblob(400)) WHERE id = 1", nullptr, nullptr, nullptr);
+            longest = std::max(longest, double(waited.elapsed()));
+        }
+        copy.join();
+    }
+    set_copy_step_hook(nullptr);
+    sqlite3_close(db);
+    state.counters["save_wait_ms"] = longest;
+}
+
 }  // namespace
 
+BENCHMARK(BM_SaveDuringSlowCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Cp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CpAndFlush)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MakeBackupPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -5,6 +5,7 @@
 #include "app/base/whole_file.h"
 #include "app/store/second_folder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace malvek {
@@ -34,9 +36,10 @@ const QRegularExpression LEFTOVER(QStringLiteral(
 // Beside the daily copies: what the last of them was made from, and which copies it wrote.
 const QString STATE = QStringLiteral("last-copy.txt");
 
-// Beside the daily copies of a folder: the order in which they were made, and when, one line each
-// ("name<TAB>order<TAB>time"). A copy's name carries the day the clock said, which a clock set back
-// makes the oldest; the order is what makes the newest copy the newest.
+// Beside the daily copies of a folder: the order in which they were made, when, and what each holds,
+// one line each ("name<TAB>order<TAB>time<TAB>mark"; an earlier version wrote no mark). A copy's
+// name carries the day the clock said, which a clock set back makes the oldest; the order is what
+// makes the newest copy the newest, and the mark finds a copy again under another name.
 const QString MADE = QStringLiteral("copies-made.txt");
 
 void make_dir(const QString& folder) {
@@ -95,7 +98,41 @@ void write_state(const QString& folder, const CopyState& state) {
 struct Made {
     qint64 order = 0;  // 0: the folder has no record of the copy
     QDateTime when;
+    QByteArray mark;  // content_mark of the copy when recorded; empty in an earlier version's record
 };
+
+// What a copy holds, in short: its size, the time it was written, and a hash of its first and last
+// pages (an encrypted copy's start is its own random nonce). Two copies of one day may differ only
+// in pages between, but never in the time they were written, which a rename, or a copy in the
+// file manager, keeps. Empty when unreadable. Each file is read once a run while it stays so.
+QByteArray content_mark(const QString& path) {
+    struct Seen {
+        qint64 size;
+        QDateTime time;
+        QByteArray mark;
+    };
+    static std::mutex m;
+    static std::map<QString, Seen> seen;
+    const QFileInfo info(path);
+    const qint64 size = info.size();
+    const QDateTime time = info.lastModified();
+    {
+        const std::lock_guard lock(m);
+        if (const auto it = seen.find(path); it != seen.end() && it->second.size == size && it->second.time == time)
+            return it->second.mark;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    constexpr qint64 SPAN = 16 * 1024;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArray::number(size) + ' ' + QByteArray::number(time.toMSecsSinceEpoch()));
+    hash.addData(f.read(SPAN));
+    if (size > SPAN && f.seek(std::max(SPAN, size - SPAN))) hash.addData(f.read(SPAN));
+    const QByteArray mark = hash.result().toHex().left(32);
+    const std::lock_guard lock(m);
+    seen[path] = {size, time, mark};
+    return mark;
+}
 
 std::map<QString, Made> read_made(const QString& folder) {
     std::map<QString, Made> made;
@@ -103,13 +140,27 @@ std::map<QString, Made> read_made(const QString& folder) {
     if (!f.open(QIODevice::ReadOnly)) return made;
     for (const QString& line : QString::fromUtf8(f.read(1 << 20)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList parts = line.split(QLatin1Char('\t'));
-        if (parts.size() != 3 || !NAME.match(parts[0]).hasMatch()) continue;
+        if ((parts.size() != 3 && parts.size() != 4) || !NAME.match(parts[0]).hasMatch()) continue;
         bool ok = false;
         const qint64 order = parts[1].toLongLong(&ok);
         const QDateTime when = QDateTime::fromString(parts[2], Qt::ISODateWithMs);
-        if (ok && order > 0 && when.isValid()) made[parts[0]] = {order, when};
+        if (ok && order > 0 && when.isValid()) made[parts[0]] = {order, when, parts.value(3).toLatin1()};
     }
     return made;
+}
+
+// The record of what the file at `name` holds, when the folder has one under another name: a
+// copy renamed or copied by hand is as new as the copy it was.
+std::optional<Made> found_by_content(const QString& folder, const QString& name, const std::map<QString, Made>& made) {
+    bool any_mark = false;
+    for (const auto& entry : made) any_mark = any_mark || !entry.second.mark.isEmpty();
+    if (!any_mark) return std::nullopt;
+    const QByteArray mark = content_mark(QDir(folder).filePath(name));
+    if (mark.isEmpty()) return std::nullopt;
+    std::optional<Made> found;
+    for (const auto& [n, m] : made)
+        if (m.mark == mark && (!found || m.order > found->order)) found = m;
+    return found;
 }
 
 struct Aged {
@@ -117,16 +168,21 @@ struct Aged {
     Made made;
 };
 
-// The daily copies of a folder, newest first: recorded ones by the order they were made in; those
-// of an earlier version, after them, by their files' time; a tie by name, so that one day's ".mbak"
-// comes before its ".db".
+// The daily copies of a folder, newest first: recorded ones by the order they were made in, a copy
+// under a name the record does not hold by the record of what it holds; those of an earlier
+// version, after them, by their files' time; a tie by name, so that one day's ".mbak" comes
+// before its ".db".
 std::vector<Aged> aged_copies(const QString& folder) {
     const std::map<QString, Made> made = read_made(folder);
     std::vector<Aged> copies;
     for (const QString& name : matching(folder, NAME)) {
-        const auto it = made.find(name);
-        copies.push_back({name, it != made.end() ? it->second
-                                                 : Made{0, QFileInfo(QDir(folder).filePath(name)).lastModified()}});
+        if (const auto it = made.find(name); it != made.end()) {
+            copies.push_back({name, it->second});
+        } else if (const std::optional<Made> same = found_by_content(folder, name, made)) {
+            copies.push_back({name, *same});
+        } else {
+            copies.push_back({name, Made{0, QFileInfo(QDir(folder).filePath(name)).lastModified(), {}}});
+        }
     }
     std::stable_sort(copies.begin(), copies.end(), [](const Aged& a, const Aged& b) {
         if (a.made.order != b.made.order) return a.made.order > b.made.order;
@@ -135,22 +191,36 @@ std::vector<Aged> aged_copies(const QString& folder) {
     return copies;
 }
 
-// Records `name` as the folder's newest copy, made at `when`; the records of copies gone go. False
-// when the record could not be written.
+// Records `name` as the folder's newest copy, made at `when`, with what it holds. A copy the record
+// finds again by its content under a new name keeps its place under that name; the records of
+// copies gone go. False when the record could not be written.
 bool record_made(const QString& folder, const QString& name, const QDateTime& when) {
     std::map<QString, Made> made = read_made(folder);
+    const QDir dir(folder);
     qint64 top = 0;
     for (const auto& entry : made) top = std::max(top, entry.second.order);
-    made[name] = {top + 1, when};
-    QByteArray text;
+    made[name] = {top + 1, when, content_mark(dir.filePath(name))};
+    std::map<QString, Made> kept;
     for (const auto& [n, m] : made) {
-        if (n != name && !QFileInfo::exists(QDir(folder).filePath(n))) continue;
+        if (n == name || QFileInfo::exists(dir.filePath(n))) {
+            kept[n] = m;
+            // A record of an earlier version learns what its copy holds.
+            if (kept[n].mark.isEmpty()) kept[n].mark = content_mark(dir.filePath(n));
+        }
+    }
+    for (const QString& n : matching(folder, NAME)) {
+        if (kept.count(n)) continue;
+        if (const std::optional<Made> same = found_by_content(folder, n, made)) kept[n] = *same;
+    }
+    QByteArray text;
+    for (const auto& [n, m] : kept) {
         text += (n + QLatin1Char('\t') + QString::number(m.order) + QLatin1Char('\t') +
-                 m.when.toUTC().toString(Qt::ISODateWithMs) + QLatin1Char('\n'))
+                 m.when.toUTC().toString(Qt::ISODateWithMs) + QLatin1Char('\t') + QString::fromLatin1(m.mark) +
+                 QLatin1Char('\n'))
                     .toUtf8();
     }
     try {
-        write_whole_bytes(QDir(folder).filePath(MADE), text);
+        write_whole_bytes(dir.filePath(MADE), text);
         return true;
     } catch (const Error&) {
         return false;
@@ -219,10 +289,6 @@ bool attempt(BackupResult& result, const QString& target, const std::function<vo
     return false;
 }
 
-// Pages copied at a step: between steps the program's own connection may write, so a copy made
-// beside it holds its writes back for a moment at most.
-constexpr int COPY_STEP = 1024;
-
 // A whole copy of the source at target's ".tmp" sibling, on the device; its path. Nothing is left
 // when it fails.
 QString write_tmp(const FileConnection& source, const QString& target, const std::function<void(int, int)>& told = {}) {
@@ -241,7 +307,8 @@ QString write_tmp(const FileConnection& source, const QString& target, const std
             // The temporary file is thrown away whenever a copy fails, so it needs no journal; one
             // flush at the end is much quicker than SQLite's own syncs.
             out.run("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
-            out.copy_from(source, COPY_STEP, told);
+            // The program goes on saving meanwhile: short steps.
+            out.copy_stepped(source, told);
         }
         // The copy is on the device before it gets the final name.
         flush_to_disk(tmp);

@@ -71,7 +71,8 @@ QString backup_dir(const QString& db_path);
 QString copy_db(const FileConnection& source, const QString& target, const std::function<void(int done, int total)>& told = {});
 // Daily copies ("data-YYYY-MM-DD.db" / ".mbak") in the folder, newest first; empty for a missing folder.
 // A copy is as new as its content: the folder records the order in which its copies were made
-// (`copies-made.txt`), whatever the clock said; a copy it does not name (an earlier version's) is
+// (`copies-made.txt`), whatever the clock said, and what each holds, so a copy renamed or copied by
+// hand is as new as the recorded copy it holds; a copy it knows nothing of (an earlier version's) is
 // older than every recorded one and as new as its file's time among the others.
 QStringList list_backups(const QString& folder);
 // Deletes the daily copies beyond the newest `keep`, never `made` (the copy just written); one that

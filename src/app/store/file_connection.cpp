@@ -6,6 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <mutex>
+
 namespace malvek {
 
 namespace {
@@ -46,7 +49,50 @@ private:
     const std::function<bool()>& go_on_;
 };
 
+// A step of copy_stepped is sized to hold the source's lock about this long: a save of the program
+// that comes meanwhile waits for one step at most, whatever the disk.
+constexpr qint64 STEP_MS = 40;
+constexpr int FIRST_STEP = 16;
+// On a quick disk the steps grow to this many pages; more would only lengthen a stall of the disk.
+constexpr int LARGEST_STEP = 4096;
+// A step the other side's lock holds off is tried again for this long.
+constexpr qint64 HELD_OFF_MS = 1000;
+
+std::mutex& hook_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::function<void(int)>& step_hook() {
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+// One step of pages from the source; SQLite's code. The hook runs before the step lets the
+// source's lock go, so the source's read transaction is taken here for it.
+int one_step(sqlite3* source, sqlite3_backup* b, int pages, const std::function<void(int)>& hook) {
+    const bool held_here = hook && sqlite3_get_autocommit(source);
+    if (held_here) {
+        if (const int rc = sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+            rc != SQLITE_OK) {
+            sqlite3_exec(source, "ROLLBACK", nullptr, nullptr, nullptr);
+            return rc;
+        }
+    }
+    const int rc = sqlite3_backup_step(b, pages);
+    if (held_here) {
+        if (rc == SQLITE_OK || rc == SQLITE_DONE) hook(pages);
+        sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    return rc;
+}
+
 }  // namespace
+
+void set_copy_step_hook(std::function<void(int pages)> hook) {
+    const std::lock_guard lock(hook_mutex());
+    step_hook() = std::move(hook);
+}
 
 FileConnection::FileConnection(const QString& name, Access access) {
     const int rc = sqlite3_open_v2(name.toUtf8().constData(), &db_, flags_of(access), nullptr);
@@ -169,6 +215,54 @@ void FileConnection::copy_from(const FileConnection& from, int pages, const std:
         }
     } catch (...) {
         // Finishing a copy that has not ended rolls back what it wrote.
+        sqlite3_backup_finish(b);
+        throw;
+    }
+    const int fin = sqlite3_backup_finish(b);
+    if (step != SQLITE_DONE) fail(nullptr, step);
+    if (fin != SQLITE_OK) fail(db_, fin);
+}
+
+void FileConnection::copy_stepped(const FileConnection& from, const std::function<void(int, int)>& told) const {
+    // The copy's pages go to its file as the steps go: a large cache of them would all be written
+    // by the last step, under the source's lock.
+    run("PRAGMA cache_size=-512");
+    std::function<void(int)> hook;
+    {
+        const std::lock_guard lock(hook_mutex());
+        hook = step_hook();
+    }
+    sqlite3_backup* b = sqlite3_backup_init(db_, "main", from.db_, "main");
+    if (!b) fail(db_, sqlite3_errcode(db_));
+    QElapsedTimer held_off;
+    int pages = FIRST_STEP;
+    int step = SQLITE_OK;
+    try {
+        for (;;) {
+            QElapsedTimer took;
+            took.start();
+            step = one_step(from.db_, b, pages, hook);
+            if (step == SQLITE_BUSY || step == SQLITE_LOCKED) {
+                // A writer waiting for the lock holds the next step off: it goes first.
+                if (!held_off.isValid()) held_off.start();
+                if (held_off.elapsed() > HELD_OFF_MS) break;
+                QThread::msleep(5);
+                continue;
+            }
+            if (step != SQLITE_OK && step != SQLITE_DONE) break;
+            held_off.invalidate();
+            if (told) {
+                const int total = sqlite3_backup_pagecount(b);
+                told(total - sqlite3_backup_remaining(b), total);
+            }
+            if (step == SQLITE_DONE) break;
+            const qint64 ms = took.elapsed();
+            if (ms * 2 < STEP_MS)
+                pages = std::min(pages * 2, LARGEST_STEP);
+            else if (ms > STEP_MS)
+                pages = std::max(1, int(pages * STEP_MS / ms));
+        }
+    } catch (...) {
         sqlite3_backup_finish(b);
         throw;
     }

@@ -80,6 +80,11 @@ public:
     // this database as it was.
     void copy_from(const FileConnection& from, int pages = -1,
                    const std::function<void(int done, int total)>& told = {}) const;
+    // The same for a database the program goes on writing meanwhile: steps short in time, not only
+    // in pages, and the source's lock let go between them, so a save of the program waits a
+    // fraction of a second for the copy on any disk. A save between steps makes the copy start
+    // again from its first page, so it holds the database as it was at one moment.
+    void copy_stepped(const FileConnection& from, const std::function<void(int done, int total)>& told = {}) const;
 
 private:
     friend struct StorageProbe;  // the tests' copies of a connection they hold
@@ -93,6 +98,10 @@ private:
     sqlite3* db_ = nullptr;
     bool owned_ = true;
 };
+
+// Called inside each step of copy_stepped with the pages it copies, while the step holds the
+// source's lock: the tests' slow disk (none: no call). Process-wide.
+void set_copy_step_hook(std::function<void(int pages)> hook);
 
 // The settings table of a database on a connection of its own, as the store keeps it: a row's
 // raw text (none for a missing row or a null), and rows written in one transaction (no value

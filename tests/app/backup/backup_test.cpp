@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -464,6 +465,35 @@ TEST_F(Backups, AClockSetBackNeverCostsTheCopyJustMade) {
     EXPECT_EQ(client_in_file(last_good_copy(main_dir())), QStringLiteral("Вечер"));
 }
 
+// A copy renamed by hand was in no record: the pruning took it for older than every recorded copy
+// and deleted it at the next day's copy, while a copy a month old stayed.
+TEST_F(Backups, ACopyRenamedByHandKeepsItsPlaceByWhatItHolds) {
+    QDir().mkpath(at("data"));
+    Db store(db_path());
+    Clock clock(QDateTime(DAY.addDays(-KEEP), QTime(18, 0)));
+    for (int i = 0; i < KEEP; ++i) {
+        store.set_client(QStringLiteral("Клиент %1").arg(i).toUtf8().constData());
+        ASSERT_TRUE(make_backup(borrow(store.db), db_path()).ok());
+        clock.now = clock.now.addDays(1);
+    }
+    const auto copy_of = [&](int days_back, const char* ext) {
+        return main_dir() + "/data-" + DAY.addDays(-days_back).toString(Qt::ISODate) + ext;
+    };
+    ASSERT_TRUE(QFile::rename(copy_of(3, ".db"), copy_of(3, ".mbak")));
+    EXPECT_EQ(names(list_backups(main_dir())).indexOf(QFileInfo(copy_of(3, ".mbak")).fileName()), 2);
+
+    for (int day = 0; day < 2; ++day) {
+        store.set_client("Сегодня");
+        ASSERT_TRUE(make_backup(borrow(store.db), db_path()).ok());
+        clock.now = clock.now.addDays(1);
+        EXPECT_TRUE(QFileInfo::exists(copy_of(3, ".mbak"))) << day;
+        EXPECT_FALSE(QFileInfo::exists(copy_of(KEEP - day, ".db"))) << day;
+        EXPECT_TRUE(QFileInfo::exists(copy_of(KEEP - day - 1, ".db"))) << day;
+        EXPECT_EQ(names(list_backups(main_dir())).indexOf(QFileInfo(copy_of(3, ".mbak")).fileName()), 3 + day);
+    }
+    EXPECT_EQ(client_in_file(copy_of(3, ".mbak")), QStringLiteral("Клиент %1").arg(KEEP - 3));
+}
+
 // A clock a week back wrote the closing copy under that older day's name, and the copy named as
 // the last good one was the one with the largest name, not the newest data.
 TEST_F(Backups, AWeekBackTheNewestContentIsTheLastGoodCopy) {
@@ -892,6 +922,41 @@ TEST_F(Backups, TheWorkerCopiesBesideTheProgramsOwnWrites) {
     EXPECT_TRUE(told);
     const QString made = copy.outcome().result.written.value(0);
     EXPECT_TRUE(check_backup(made).isEmpty());
+}
+
+// A data folder on a network share reads a page in milliseconds: the day's copy once read the whole
+// file under one lock, and a save made meanwhile waited its five seconds and was refused as if
+// another program held the database.
+TEST_F(Backups, ASaveWaitsForTheDaysCopyOnlyAMomentOnASlowDisk) {
+    Db store(db_path());
+    fill(store.db, "Клиент ", 3000);
+    ASSERT_GT(pages_of(store.db), 400);
+    // The slow disk: every page the copy reads keeps the source's lock 3 ms longer.
+    set_copy_step_hook([](int pages) { std::this_thread::sleep_for(std::chrono::milliseconds(3 * pages)); });
+    struct Unhook {
+        ~Unhook() { set_copy_step_hook(nullptr); }
+    } unhook;
+    // A save that waits half a second is refused: the program's own copy must let it in sooner.
+    sqlite3_busy_timeout(store.db, 500);
+
+    DailyCopy copy(DailyCopy::When::Always, db_path(), QString(), std::nullopt);
+    copy.start();
+    const char* last = nullptr;
+    for (const char* client : {"Петров", "Сидоров", "Кузнецов", "Смирнов"}) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(store.db, "UPDATE orders SET client=? WHERE id=1", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, client, -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << client << ": " << sqlite3_errmsg(store.db);
+        sqlite3_finalize(st);
+        last = client;
+    }
+    ASSERT_TRUE(copy.wait());
+    const BackupResult& r = copy.outcome().result;
+    ASSERT_TRUE(r.ok()) << backup_failures_text(r).toStdString();
+    // One moment of the database: the copy started again after each save.
+    EXPECT_TRUE(check_backup(r.written.value(0)).isEmpty());
+    EXPECT_EQ(client_in_file(r.written.value(0)), QString::fromUtf8(last));
 }
 
 // A copy kept with a write-ahead log once stayed so when restored, and every closing then made a

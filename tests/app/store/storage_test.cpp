@@ -441,6 +441,31 @@ TEST_F(StoreFile, IdsAreNeverReused) {
     EXPECT_GT(*c.id, *b.id);
 }
 
+namespace {
+
+// An environment variable set for a test's life, then as it was.
+class EnvFor {
+public:
+    EnvFor(const char* name, const QString& value) : name_(name), had_(qEnvironmentVariableIsSet(name)), saved_(qgetenv(name)) {
+        qputenv(name, value.toUtf8());
+    }
+    ~EnvFor() {
+        if (had_)
+            qputenv(name_, saved_);
+        else
+            qunsetenv(name_);
+    }
+    EnvFor(const EnvFor&) = delete;
+    EnvFor& operator=(const EnvFor&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray saved_;
+};
+
+}  // namespace
+
 TEST(DataFolder, ProbeAndChoices) {
     QTemporaryDir tmp;
     EXPECT_TRUE(_writable(tmp.filePath("a/b/data")));
@@ -456,17 +481,16 @@ TEST(DataFolder, ProbeAndChoices) {
     EXPECT_EQ(_default_output_dir_in(std::nullopt),
               QDir::toNativeSeparators(QDir::homePath() + "/Documents/Заказ-наряды"));
 
-    const QByteArray saved = qgetenv("APPDATA");
-    const bool had = qEnvironmentVariableIsSet("APPDATA");
-    qputenv("APPDATA", tmp.filePath("roaming").toUtf8());
+    const EnvFor appdata("APPDATA", tmp.filePath("roaming"));
     EXPECT_EQ(_data_dir_in(std::nullopt), tmp.filePath("roaming/Brenhold"));
     EXPECT_TRUE(QDir(tmp.filePath("roaming/Brenhold")).exists());
+    // Without it, the home folder: the test's own, never the user's.
     qputenv("APPDATA", "");
-    EXPECT_EQ(_data_dir_in(std::nullopt), QDir(QDir::homePath()).filePath("Brenhold"));
-    if (had)
-        qputenv("APPDATA", saved);
-    else
-        qunsetenv("APPDATA");
+    const QString home = tmp.filePath("home");
+    const EnvFor home_env("HOME", home);
+    if (QDir::homePath() != home) GTEST_SKIP() << "the home folder is not told by HOME here";
+    EXPECT_EQ(_data_dir_in(std::nullopt), QDir(home).filePath("Brenhold"));
+    EXPECT_TRUE(QDir(QDir(home).filePath("Brenhold")).exists());
 }
 
 TEST(DataFolder, AnUnwritableFolderHoldingTheDatabaseStopsTheRun) {
@@ -485,9 +509,7 @@ TEST(DataFolder, AnUnwritableFolderHoldingTheDatabaseStopsTheRun) {
         QFile db(QDir(data).filePath("data.db"));
         ASSERT_TRUE(db.open(QIODevice::WriteOnly));
     }
-    const QByteArray saved = qgetenv("APPDATA");
-    const bool had = qEnvironmentVariableIsSet("APPDATA");
-    qputenv("APPDATA", tmp.filePath("fallback").toUtf8());
+    const EnvFor appdata("APPDATA", tmp.filePath("fallback"));
     {
         test_support::ReadOnly guard(data);
         ASSERT_TRUE(guard.works());
@@ -499,8 +521,4 @@ TEST(DataFolder, AnUnwritableFolderHoldingTheDatabaseStopsTheRun) {
         }
     }
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath("fallback")));
-    if (had)
-        qputenv("APPDATA", saved);
-    else
-        qunsetenv("APPDATA");
 }

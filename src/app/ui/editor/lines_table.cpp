@@ -8,7 +8,6 @@
 #include "app/ui/kit/elided_label.h"
 #include "app/ui/kit/eliding_header.h"
 #include "app/ui/kit/kit.h"
-#include "app/ui/kit/wheel_guard.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -552,8 +551,6 @@ QComboBox* LinesTable::_master_box(int r) {
     box->lineEdit()->setPlaceholderText(QStringLiteral("кто делал"));
     box->setToolTip(QStringLiteral("Исполнитель работы — для выработки и зарплаты мастера"));
     fit_popup_to_entries(box);
-    // The wheel scrolls the form past the rows instead of choosing another mechanic.
-    wheel_only_when_focused(box);
     connect(box, &QComboBox::currentTextChanged, this, [this, r](const QString& text) {
         if (_busy || !works_ || r >= line_count()) return;
         WorkLine& line = (*works_)[static_cast<size_t>(r)];

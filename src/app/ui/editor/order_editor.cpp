@@ -27,7 +27,6 @@
 #include "app/ui/kit/kit.h"
 #include "app/ui/kit/open_cell.h"
 #include "app/ui/kit/date_field.h"
-#include "app/ui/kit/wheel_guard.h"
 #include "app/ui/order_list/order_list.h"
 
 namespace malvek::ui {
@@ -129,9 +128,6 @@ QWidget* OrderEditor::_build_form() {
     f_date = new DateField;
     f_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     style_calendar(f_date);
-    // The wheel scrolls the form past these rather than changing them.
-    wheel_only_when_focused(f_number);
-    wheel_only_when_focused(f_date);
     f_client = new QLineEdit;
     f_client->setPlaceholderText(QStringLiteral("Фамилия Имя Отчество"));
     f_phone = new QLineEdit;
@@ -309,9 +305,6 @@ QWidget* OrderEditor::_build_footer() {
     // 62 px unless the style's padding would then hide the sign itself.
     f_disc_kind->ensurePolished();
     f_disc_kind->setFixedWidth(std::max(62, f_disc_kind->sizeHint().width()));
-    // A wheel turned over the footer on the way to the form changes no discount.
-    wheel_only_when_focused(f_discount);
-    wheel_only_when_focused(f_disc_kind);
     row->addWidget(f_discount);
     row->addWidget(f_disc_kind);
     disc->addWidget(s_disc_label);

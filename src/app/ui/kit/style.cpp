@@ -291,7 +291,14 @@ const QString& qss_template() {
 }
 
 const QString& QSS() {
-    static const QString sheet = build_qss();
+    // Built again when substitute_faces chose other faces since: a sheet made before it would
+    // name faces the system does not have.
+    static QString body, head, sheet;
+    if (sheet.isEmpty() || body != body_face() || head != head_face()) {
+        body = body_face();
+        head = head_face();
+        sheet = build_qss();
+    }
     return sheet;
 }
 

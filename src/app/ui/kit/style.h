@@ -48,7 +48,7 @@ const QString& ARROW_HOT();
 // The tick of a checked box, drawn in accent_text to stand on the accent.
 const QString& CHECK();
 
-// The one application style sheet, built once on first use.
+// The one application style sheet, with the faces body_face() and head_face() name now.
 const QString& QSS();
 
 // The window's sheet hides sideways scroll bars; this sheet, set on one, draws it as the upright

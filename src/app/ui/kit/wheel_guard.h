@@ -1,11 +1,13 @@
 #pragma once
 
-class QWidget;
+class QApplication;
 
 namespace malvek::ui {
 
-// A field inside a scrolling page turns its value by the wheel only once it has the focus; a
-// wheel over it before that scrolls the page, so scrolling past it never changes it.
-void wheel_only_when_focused(QWidget* field);
+// No combo box, spin box or date field of the application turns its value by the wheel, focused or
+// not: it changes only by what the user picks or types, and a wheel over it scrolls the page or the
+// table under it. An open list or calendar is a window of its own and scrolls as ever. Once, on the
+// application, before its first widget.
+void guard_fields_from_wheel(QApplication& app);
 
 }  // namespace malvek::ui

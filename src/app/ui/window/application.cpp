@@ -4,10 +4,11 @@
 #include <QString>
 
 #include "app/ui/kit/error_hook.h"
+#include "app/ui/kit/wheel_guard.h"
 
 namespace malvek::ui {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) { guard_fields_from_wheel(*this); }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     if (!error_hook_on()) return QApplication::notify(receiver, event);

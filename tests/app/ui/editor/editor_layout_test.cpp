@@ -238,7 +238,7 @@ TEST(EditorLayout, AnotherOrderOpensAtTheTopOfTheForm) {
     EXPECT_EQ(bar->value(), 0);
 }
 
-TEST(EditorLayout, AWheelOverTheNumberOrDateLeavesThemUntilFocused) {
+TEST(EditorLayout, AWheelOverTheNumberOrDateLeavesThem) {
     Fixture f;
     Order o = big_order(QStringLiteral("Иванов"), 1);
     o.number = 139;
@@ -263,14 +263,15 @@ TEST(EditorLayout, AWheelOverTheNumberOrDateLeavesThemUntilFocused) {
     EXPECT_EQ(f.f_date()->date(), date);
     EXPECT_FALSE(f.dirty());
 
+    // Focused too: typed, or stepped by the keys and the arrows, never by the wheel.
     QTest::mouseClick(f.f_number(), Qt::LeftButton);
     ASSERT_TRUE(f.f_number()->hasFocus());
-    wheel_down(f.f_number());
-    EXPECT_EQ(f.f_number()->value(), 138);
-    EXPECT_TRUE(f.dirty());
+    EXPECT_FALSE(wheel_down(f.f_number()));
+    EXPECT_EQ(f.f_number()->value(), 139);
+    EXPECT_FALSE(f.dirty());
 }
 
-TEST(EditorLayout, AWheelOverAMechanicOrTheDiscountLeavesThemUntilFocused) {
+TEST(EditorLayout, AWheelOverAMechanicOrTheDiscountLeavesThem) {
     Fixture f;
     Order o = big_order(QStringLiteral("Иванов"), 12);
     for (WorkLine& l : o.works) l.master = QStringLiteral("Смирнов Д. И.");
@@ -302,16 +303,16 @@ TEST(EditorLayout, AWheelOverAMechanicOrTheDiscountLeavesThemUntilFocused) {
     EXPECT_EQ(f.f_discount()->value(), 10.0);
     EXPECT_FALSE(f.dirty());
 
-    // Focused, the wheel turns each as ever: up from the name shown to the one above it.
+    // Focused, as a box stays after a pick, neither turns either.
     box->setFocus();
     ASSERT_TRUE(box->hasFocus());
     wheel_over(box, 120);
-    EXPECT_EQ(box->currentText(), QStringLiteral("Кузнецов А. В."));
-    EXPECT_EQ(f.order().works[0].master, QStringLiteral("Кузнецов А. В."));
-    EXPECT_TRUE(f.dirty());
+    EXPECT_EQ(box->currentText(), QStringLiteral("Смирнов Д. И."));
+    EXPECT_EQ(f.order().works[0].master, QStringLiteral("Смирнов Д. И."));
     f.f_discount()->setFocus();
     wheel_over(f.f_discount());
-    EXPECT_EQ(f.f_discount()->value(), 9.0);
+    EXPECT_EQ(f.f_discount()->value(), 10.0);
+    EXPECT_FALSE(f.dirty());
 }
 
 TEST(EditorLayout, LinesTablesShowEveryTitleWholeAtEveryWindowSize) {

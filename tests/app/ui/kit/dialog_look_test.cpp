@@ -21,6 +21,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -65,6 +67,22 @@ struct Russian {
         QApplication::removeTranslator(&qt);
         QLocale::setDefault(QLocale::c());
     }
+};
+
+// Qt's own file dialog keeps its last folder and look in the user's settings ("QtProject"): for a
+// test's life they go to its folder (on Windows they are the registry's, which no path moves).
+class UserSettingsIn {
+public:
+    explicit UserSettingsIn(const QString& folder) {
+        for (const QSettings::Format f : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(f, QSettings::UserScope, folder);
+    }
+    ~UserSettingsIn() {
+        for (const QSettings::Format f : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(f, QSettings::UserScope, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    }
+    UserSettingsIn(const UserSettingsIn&) = delete;
+    UserSettingsIn& operator=(const UserSettingsIn&) = delete;
 };
 
 QColor left_edge(QWidget* w) { return w->grab().toImage().pixelColor(0, w->height() / 2); }
@@ -120,6 +138,7 @@ TEST(FileDialog, QtsOwnDialogShowsItsColumnsAndTheProgramsWords) {
     const Russian ru;
     install_dialog_look();
     QTemporaryDir dir;
+    const UserSettingsIn settings(dir.filePath(QStringLiteral("settings")));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Архив")));
     QFile pdf(dir.filePath(QStringLiteral("счёт.pdf")));
     ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));

@@ -64,8 +64,9 @@ TEST(Style, SheetHasEveryRuleAndEveryPlaceholderFilled) {
     EXPECT_EQ(images, 2 + 2);  // the arrows, and the tick of both kinds of check box
 
     EXPECT_FALSE(marker.match(sheet).hasMatch());
-    EXPECT_TRUE(sheet.contains(QStringLiteral("font-family: \"Bahnschrift SemiBold Condensed\"; font-size: 30pt; color: #e8892b")));
-    EXPECT_TRUE(sheet.contains(QStringLiteral("* { font-family: \"Bahnschrift\"; font-size: 11pt; color: #ebe8e1; }")));
+    // The designed faces, or what stands in for them once substitute_faces has run (another test may have).
+    EXPECT_TRUE(sheet.contains(QStringLiteral("font-family: \"%1\"; font-size: 30pt; color: #e8892b").arg(head_face())));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("* { font-family: \"%1\"; font-size: 11pt; color: #ebe8e1; }").arg(body_face())));
     EXPECT_TRUE(sheet.contains(QStringLiteral("/* закрытый наряд: поля только для чтения, но текст читается */")));
     EXPECT_TRUE(sheet.contains(QStringLiteral("image: url(\"") + ARROW() + QStringLiteral("\")")));
 }
