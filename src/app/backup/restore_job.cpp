@@ -270,6 +270,12 @@ bool RestoreJob::run(Host& host) {
     const struct Ended {
         ~Ended() { restoring = false; }
     } ended;
+    // A file put in the database's place is not the workshop's: no copy goes over it, none is made of it.
+    try {
+        store_.check_own_file();
+    } catch (const FileReplaced& e) {
+        return stop(host, make_refusal(e.text(), nullptr, QStringLiteral("restoring a copy"), file_));
+    }
     if (encrypted_) {
         const std::optional<QString> typed = host.ask_password();
         if (!typed) return false;

@@ -3,6 +3,7 @@
 
 #include "app/backup/restore_job.h"
 
+#include "app/backup/backup.h"
 #include "app/backup/security.h"
 #include "app/store/storage.h"
 
@@ -134,4 +135,32 @@ TEST(RestoreJob, ASecondRestoreWhileOneRunsIsRefused) {
     Storage again(tmp.filePath("data/data.db"));
     Script next;
     EXPECT_TRUE(RestoreJob(again, plain).run(next)) << next.asked.join(" → ").toStdString();
+}
+
+// A database put in the open one's place is another workshop's: a restore puts no copy over it and
+// makes no safety copy of it, and says why.
+TEST(RestoreJob, NoCopyGoesOverAFileThatReplacedTheOpenOne) {
+    QTemporaryDir tmp;
+    QDir().mkpath(tmp.filePath("data"));
+    const QString data = tmp.filePath("data/data.db");
+    Storage program(data);
+    const QString plain = tmp.filePath("copy.db");
+    { const Storage copy(plain); }
+    const QString other = tmp.filePath("other.db");
+    { const Storage theirs(other); }
+    ASSERT_TRUE(QFile::remove(data));
+    ASSERT_TRUE(QFile::copy(other, data));
+    QFile put(data);
+    ASSERT_TRUE(put.open(QIODevice::ReadOnly));
+    const QByteArray theirs = put.readAll();
+    put.close();
+
+    Script host;
+    EXPECT_FALSE(RestoreJob(program, plain).run(host));
+    ASSERT_EQ(host.asked.size(), 1) << host.asked.join(" → ").toStdString();
+    EXPECT_TRUE(host.asked.front().startsWith("refused: Файл базы данных")) << host.asked.front().toStdString();
+    EXPECT_TRUE(host.asked.front().contains("заменён или перемещён"));
+    ASSERT_TRUE(put.open(QIODevice::ReadOnly));
+    EXPECT_EQ(put.readAll(), theirs);
+    EXPECT_TRUE(safety_copies(backup_dir(data)).isEmpty());
 }

@@ -93,6 +93,8 @@ void SettingsDialog::_pick_backup_dir() {
 
 void SettingsDialog::_backup_now() {
     if (demo) return;
+    // A file put in the database's place is not the workshop's: no copy is made of it (told as any write).
+    storage.check_own_file();
     // The worker is given values: the store's connection and the dialog's fields stay on this thread.
     // The box has no ОТМЕНА, so what the worker made is there.
     const DailyCopy::Outcome made = *run_with_progress(
