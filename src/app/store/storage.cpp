@@ -285,13 +285,16 @@ namespace malvek {
 
 bool _writable(const QString& folder) {
     QDir dir(folder);
+    const bool made = !dir.exists();
     if (!dir.mkpath(QStringLiteral("."))) return false;
     const QString probe = dir.filePath(QStringLiteral(".write_test"));
     QFile f(probe);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const bool written = f.write("ok") == 2;
+    const bool opened = f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    const bool written = opened && f.write("ok") == 2;
     f.close();
-    const bool removed = QFile::remove(probe);
+    const bool removed = !opened || QFile::remove(probe);
+    // A folder made only to be asked is not left behind: whoever uses it makes it again.
+    if (made) QDir().rmdir(dir.absolutePath());
     return written && f.error() == QFileDevice::NoError && removed;
 }
 
@@ -323,10 +326,14 @@ std::optional<QString> install_root() {
 }
 
 QString _data_dir_in(const std::optional<QString>& root) {
-    if (root) return QDir(*root).filePath(QStringLiteral("data"));
-    QString base = qEnvironmentVariable("APPDATA");
-    if (base.isEmpty()) base = QDir::homePath();
-    const QString dir = QDir(base).filePath(APP_NAME);
+    QString dir;
+    if (root) {
+        dir = QDir(*root).filePath(QStringLiteral("data"));
+    } else {
+        QString base = qEnvironmentVariable("APPDATA");
+        if (base.isEmpty()) base = QDir::homePath();
+        dir = QDir(base).filePath(APP_NAME);
+    }
     if (!QDir().mkpath(dir)) throw Error(QStringLiteral("Не удалось создать папку данных: %1").arg(QDir::toNativeSeparators(dir)));
     return dir;
 }
