@@ -105,7 +105,7 @@ int selftest(const QString& folder, bool ru_ok, const SelftestWriters& writers) 
                            QStringLiteral(" import_ok=") + flag(import_ok) + QStringLiteral(" ru=") + flag(ru_ok) +
                            QStringLiteral(" works=") + QString::number(catalog.size()) + QStringLiteral(" total=") +
                            money(order.total()).to_plain_string() + QStringLiteral(" data_dir=") +
-                           QDir::toNativeSeparators(data_dir()) + u'\n';
+                           QDir::toNativeSeparators(data_dir_path()) + u'\n';
     const QString out = dir.filePath(QStringLiteral("selftest.txt"));
     try {
         write_whole_bytes(out, report.toUtf8());

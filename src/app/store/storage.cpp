@@ -325,15 +325,15 @@ std::optional<QString> install_root() {
     return root;
 }
 
+QString _data_dir_path_in(const std::optional<QString>& root) {
+    if (root) return QDir(*root).filePath(QStringLiteral("data"));
+    QString base = qEnvironmentVariable("APPDATA");
+    if (base.isEmpty()) base = QDir::homePath();
+    return QDir(base).filePath(APP_NAME);
+}
+
 QString _data_dir_in(const std::optional<QString>& root) {
-    QString dir;
-    if (root) {
-        dir = QDir(*root).filePath(QStringLiteral("data"));
-    } else {
-        QString base = qEnvironmentVariable("APPDATA");
-        if (base.isEmpty()) base = QDir::homePath();
-        dir = QDir(base).filePath(APP_NAME);
-    }
+    const QString dir = _data_dir_path_in(root);
     if (!QDir().mkpath(dir)) throw Error(QStringLiteral("Не удалось создать папку данных: %1").arg(QDir::toNativeSeparators(dir)));
     return dir;
 }
@@ -344,6 +344,8 @@ QString _default_output_dir_in(const std::optional<QString>& root) {
 }
 
 QString data_dir() { return _data_dir_in(install_root()); }
+
+QString data_dir_path() { return _data_dir_path_in(install_root()); }
 
 QString default_output_dir() { return _default_output_dir_in(install_root()); }
 

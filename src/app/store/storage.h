@@ -43,6 +43,8 @@ QString unwritable_database_text(const QString& db_path);
 // The data folder, created when missing: "data" beside the built program when it can be
 // written there, else APP_NAME under APPDATA (the home folder when APPDATA is unset or empty).
 QString data_dir();
+// The same folder, named only: nothing is made.
+QString data_dir_path();
 // Where exported files go when the setting output_dir is empty; not created here.
 QString default_output_dir();
 // Where exported files go: the setting output_dir, or the default folder when it is empty.
@@ -56,6 +58,7 @@ std::optional<QString> _install_root_in(const QString& exe_dir);
 bool _writable(const QString& folder);
 // The same choices for a given install root (the functions above pass install_root()).
 QString _data_dir_in(const std::optional<QString>& root);
+QString _data_dir_path_in(const std::optional<QString>& root);
 QString _default_output_dir_in(const std::optional<QString>& root);
 
 // The order counter's value as a whole number: an integer, a fraction cut toward zero, or the

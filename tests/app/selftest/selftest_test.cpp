@@ -60,7 +60,7 @@ TEST(Selftest, RunsIntoANewFolderAndAgainInTheSameOne) {
     // 100,50 and 4,5 l of oil at its sale price, 500 with the 30 % markup.
     EXPECT_EQ(m.captured(5).toInt(), 427);
     EXPECT_EQ(m.captured(6), QStringLiteral("4326.00"));
-    EXPECT_EQ(m.captured(7), QDir::toNativeSeparators(data_dir()));
+    EXPECT_EQ(m.captured(7), QDir::toNativeSeparators(data_dir_path()));
     for (const char* name : {"selftest.db", "selftest.xlsx", "selftest.pdf", "selftest.docx"})
         EXPECT_GT(QFileInfo(dir.filePath(QString::fromLatin1(name))).size(), 1000) << name;
 
@@ -73,7 +73,7 @@ TEST(Selftest, RunsIntoANewFolderAndAgainInTheSameOne) {
 }
 
 TEST(Selftest, LeavesTheWorkshopDatabaseAlone) {
-    const QString workshop = QDir(data_dir()).filePath(QStringLiteral("data.db"));
+    const QString workshop = QDir(data_dir_path()).filePath(QStringLiteral("data.db"));
     const bool existed = QFileInfo::exists(workshop);
     const QDateTime before = QFileInfo(workshop).lastModified();
     QTemporaryDir tmp;
