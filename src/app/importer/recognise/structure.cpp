@@ -191,7 +191,10 @@ std::optional<QString> other_section_of(const ParsedLine& line) {
 
 const QString SERVICE_DOUBT = QStringLiteral("Услуга, не товар — в приход не войдёт, пока вы её не отметите");
 
-bool is_service(const ParsedLine& line) { return line.unit.startsWith(QStringLiteral("усл")); }
+bool is_service(const ParsedLine& line) {
+    return line.unit.startsWith(QStringLiteral("усл")) ||
+           found(words::SERVICE_CHARGE_NAME, line.raw_name.isEmpty() ? line.name : line.raw_name);
+}
 
 int leave_out_services(std::vector<ParsedLine>& lines) {
     const bool goods = std::any_of(lines.begin(), lines.end(), [](const ParsedLine& l) { return !l.left_out && !is_service(l); });
