@@ -184,7 +184,7 @@ bool acts_for_another(const QString& line, qsizetype end) {
     constexpr qsizetype CLAUSE_CHARS = 120;
     const QStringView after = QStringView(line).mid(end, CLAUSE_CHARS);
     qsizetype stop = after.size();
-    // the sentence ends at its point or at the next organisation's role
+    // the sentence ends at its point
     for (qsizetype k = 0; k < after.size(); ++k)
         if (after[k] == u'.' && (k + 1 == after.size() || after[k + 1].isSpace())) {
             stop = k;
