@@ -2,7 +2,8 @@
 // their size: name cells of a short text and a long run of «1,», a long run of «Итого:» rows, one
 // line of many organisations, «Основание:» followed by many titles, a heading over every goods row, a
 // kit with a long run of parts, header cells of many « / », a deposit or a service under every
-// goods row, the totals of many pages in the text, sheets alike but for their last line, and (read
+// goods row, the totals of many pages in the text, sheets alike but for their last line, rows of
+// many cells beyond the header, an article's header of many words, the recognition traced, and (read
 // from its file) a Word file of paragraphs joined by deleted marks. Each is given as a reader gives
 // it, at 1× (about 5 KB of text, the size of the crafted workbooks), 10× and 200× (about 1 MB);
 // the bare figure is an ordinary transfer document of the same size. The review of those whose
@@ -32,6 +33,7 @@
 #include "app/ui/import/run_import.h"
 #include "app/ui/kit/asker.h"
 #include "support/median.h"
+#include "support/peak_memory.h"
 #include "support/stall.h"
 #include "support/stock_db.h"
 #include "support/supplier_files.h"
@@ -237,6 +239,39 @@ DocContent sheets_alike(int times) {
     return c;
 }
 
+// Goods rows each followed by a long run of cells beyond the header, every one of other words:
+// none lands in a field, and each is named on its line.
+DocContent unread_words(int times) {
+    DocContent c;
+    c.text = TEXT;
+    Table t{HEADER};
+    const qsizetype cells = ONE_X_CHARS * times / 10 / 12;
+    for (int i = 0; i < 10; ++i) {
+        Row r = goods(i);
+        for (qsizetype k = 0; k < cells; ++k) r.push_back(QStringLiteral("слово %1").arg(k * 10 + i));
+        t.push_back(std::move(r));
+    }
+    c.tables.push_back(std::move(t));
+    return c;
+}
+
+// An article's header going on in a long run of words that name no other column, as a header over
+// an article and a brand at once would.
+DocContent long_article_header(int times) {
+    DocContent c;
+    c.text = TEXT;
+    Row header = HEADER;
+    header.insert(header.begin() + 2, QStringLiteral("Артикул") + QStringLiteral(" позиции").repeated(ONE_X_CHARS * times / 2 / 8));
+    Table t{header};
+    for (int i = 0; i < 10; ++i) {
+        Row r = goods(i);
+        r.insert(r.begin() + 2, QStringLiteral("OC %1 MAHLE").arg(90 + i));
+        t.push_back(std::move(r));
+    }
+    c.tables.push_back(std::move(t));
+    return c;
+}
+
 void recognize(benchmark::State& state, DocContent (*make)(int)) {
     const DocContent c = make(static_cast<int>(state.range(0)));
     std::size_t lines = 0;
@@ -254,6 +289,8 @@ void recognize(benchmark::State& state, DocContent (*make)(int)) {
 }
 
 void BM_NameRuns(benchmark::State& state) { recognize(state, name_runs); }
+void BM_UnreadWords(benchmark::State& state) { recognize(state, unread_words); }
+void BM_LongArticleHeader(benchmark::State& state) { recognize(state, long_article_header); }
 void BM_TotalsRun(benchmark::State& state) { recognize(state, totals_run); }
 void BM_Organisations(benchmark::State& state) { recognize(state, organisations); }
 void BM_BasisTitles(benchmark::State& state) { recognize(state, basis_titles); }
@@ -279,6 +316,38 @@ BENCHMARK(BM_ServicesRun)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_PageTotals)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneTotal)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TotalsInText)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnreadWords)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongArticleHeader)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// An ordinary document recognised with the pass of every field traced, as parse_probe --trace
+// does, and the memory that adds at its peak beside the recognition alone (counter peak_MB).
+void BM_Traced(benchmark::State& state) {
+    const DocContent c = plain(static_cast<int>(state.range(0)));
+    std::size_t lines = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        const PeakMemory memory;
+        RecognitionTrace trace;
+        lines = parse_content(c, QStringLiteral("crafted.xlsx"), {}, &trace).lines.size();
+        peak = std::max(peak, memory.added_mb());
+    }
+    state.counters["KB"] = double(size_of(c)) / 1000;
+    state.counters["lines"] = double(lines);
+    state.counters["peak_MB"] = peak;
+}
+// the same recognition untraced, its memory measured alike
+void BM_Untraced_Bare(benchmark::State& state) {
+    const DocContent c = plain(static_cast<int>(state.range(0)));
+    double peak = 0;
+    for (auto _ : state) {
+        const PeakMemory memory;
+        benchmark::DoNotOptimize(parse_content(c, QStringLiteral("crafted.xlsx")).lines.size());
+        peak = std::max(peak, memory.added_mb());
+    }
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_Traced)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Untraced_Bare)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // The shape recognised and its review on screen: the review holds the lines against the figures
 // the document states, a charge for each service or deposit row. Two reviews first, untimed: the

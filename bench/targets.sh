@@ -71,6 +71,10 @@ recognition, one total of 25,000 lines, 1 MB|importer_shapes_bench|BM_OneTotal/2
 recognition, pages' totals in the text, 1 MB|importer_shapes_bench|BM_TotalsInText/200|BM_Plain_Bare/200|2000|-
 recognition, sheets alike but the last line, 1 MB|importer_shapes_bench|BM_SheetsAlike/200|BM_Plain_Bare/200|2000|-
 DOCX of joined paragraphs read, recognised, 1 MB|importer_shapes_bench|BM_TrackedJoins/200|BM_Plain_Bare/200|2000|-
+recognition, rows of many cells beyond the header, 1 MB|importer_shapes_bench|BM_UnreadWords/200|BM_Plain_Bare/200|2000|-
+recognition, an article's header of many words, 1 MB|importer_shapes_bench|BM_LongArticleHeader/200|BM_Plain_Bare/200|2000|-
+recognition traced, 1 MB|importer_shapes_bench|BM_Traced/200|BM_Untraced_Bare/200|2000|-
+recognition traced, 1 MB, memory|importer_shapes_bench|BM_Traced/200:peak_MB|BM_Untraced_Bare/200:peak_MB|150|-
 review, a deposit under every row, 1 MB|importer_shapes_bench|BM_ReviewDeposits/200|BM_ReviewGoods_Bare/200|2000|1.5
 review, every other row «усл», 1 MB|importer_shapes_bench|BM_ReviewServices/200|BM_ReviewGoods_Bare/200|2000|1.5
 review, 64 page totals, 4 charges, 1 MB|importer_shapes_bench|BM_ReviewPageTotals/200|BM_ReviewGoods_Bare/200|2000|1.5

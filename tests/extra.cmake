@@ -66,9 +66,10 @@ set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/support/reference_judge.
 # No two folders include each other, in the core or the widgets, and the core no widget header.
 add_test(NAME include_circles
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src -P ${PROJECT_SOURCE_DIR}/tools/include_circles.cmake)
-# The check itself, on a small tree holding one circle of each kind and a core file including a widget header.
+# The check itself, on a small tree holding one circle of each kind (between sub-folders, through
+# "../" and <app/...> includes, in the widgets) and a core file including a widget header.
 add_test(NAME include_circles_found
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}/fixtures/include_circles
           -P ${PROJECT_SOURCE_DIR}/tools/include_circles.cmake)
 set_tests_properties(include_circles_found PROPERTIES PASS_REGULAR_EXPRESSION
-  "circle: alpha -> beta -> alpha.*circle: ui/pane -> ui/shell -> ui/pane.*1 in the core, 1 in the widgets; core files including widget headers: 1")
+  "circle: alpha -> alpha/sub -> alpha.*circle: alpha -> beta -> alpha.*circle: delta -> epsilon -> delta.*circle: ui/pane -> ui/shell -> ui/pane.*3 in the core, 1 in the widgets; core files including widget headers: 1")

@@ -3,10 +3,11 @@
 #   cmake -P tools/include_circles.cmake            (from the source tree's root)
 #   cmake -DSOURCE_DIR=/path/to/src -P tools/include_circles.cmake
 #
-# A folder is src/app/<x>/ in the core and src/app/ui/<x>/ in the widgets (a folder's own
-# subfolders belong to it); only `#include "app/..."` lines count. A core file that includes a
-# widget header is a fault of its own: the core is built without the widgets. Written for CMake
-# alone, which every machine that builds the program has.
+# A folder is each directory below src/app/, a sub-folder one of its own (importer/read and
+# importer/read/pdf are two). An include counts in every spelling that reaches a file of the tree:
+# "app/...", <app/...>, and a path from the including file's own directory ("../x.h", "pdf/y.h").
+# A core file that includes a widget header is a fault of its own: the core is built without the
+# widgets. Written for CMake alone, which every machine that builds the program has.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -17,15 +18,37 @@ if(NOT IS_DIRECTORY "${SOURCE_DIR}/app")
   message(FATAL_ERROR "no app/ folder in ${SOURCE_DIR}")
 endif()
 
-# The folder of a path below app/ ("app/ui/stock/x.h" -> "ui/stock", "app/importer/pdf/y.h" -> "importer").
+# The folder of a path below app/: its directory ("app/ui/stock/x.h" -> "ui/stock",
+# "app/importer/read/pdf/y.h" -> "importer/read/pdf"); empty for a file of app/ itself.
 function(folder_of path out)
-  if(path MATCHES "^app/ui/([^/]+)/")
-    set(${out} "ui/${CMAKE_MATCH_1}" PARENT_SCOPE)
-  elseif(path MATCHES "^app/([^/]+)/")
+  if(path MATCHES "^app/(.+)/[^/]+$")
     set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
   else()
     set(${out} "" PARENT_SCOPE)
   endif()
+endfunction()
+
+# The file below the source tree that an include line of `src` names, as "app/..."; empty for one
+# outside the tree (a library's header).
+function(included_file src line out)
+  set(${out} "" PARENT_SCOPE)
+  if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<(app/[^>]+)>")
+    set(path "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+    set(path "${CMAKE_MATCH_1}")
+    if(NOT path MATCHES "^app/")
+      # from the including file's directory, as the compiler looks first
+      get_filename_component(dir "${src}" DIRECTORY)
+      cmake_path(SET path NORMALIZE "${dir}/${path}")
+      if(NOT path MATCHES "^app/" OR NOT EXISTS "${SOURCE_DIR}/${path}")
+        return()
+      endif()
+    endif()
+  else()
+    return()
+  endif()
+  cmake_path(SET path NORMALIZE "${path}")
+  set(${out} "${path}" PARENT_SCOPE)
 endfunction()
 
 # Edges: EDGES_<from> lists the folders <from> includes; WHY_<from>__<to> one line that does it.
@@ -40,12 +63,12 @@ foreach(src IN LISTS sources)
     continue()
   endif()
   list(APPEND folders "${from}")
-  file(STRINGS "${SOURCE_DIR}/${src}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"app/")
+  file(STRINGS "${SOURCE_DIR}/${src}" lines REGEX "^[ \t]*#[ \t]*include")
   foreach(line IN LISTS lines)
-    if(NOT line MATCHES "\"(app/[^\"]+)\"")
+    included_file("${src}" "${line}" included)
+    if(included STREQUAL "")
       continue()
     endif()
-    set(included "${CMAKE_MATCH_1}")
     folder_of("${included}" to)
     if(to STREQUAL "" OR to STREQUAL from)
       continue()

@@ -21,7 +21,10 @@ inline void print_json_line(const malvek::Json& value) {
     out.write(malvek::json_dumps(value).toUtf8() + '\n');
 }
 
-inline int run_probe(int argc, char** argv, const char* name, const std::function<malvek::Json(const QString&)>& probe) {
+// The frame for a probe that writes its object to standard output itself, in pieces, once it has
+// read the file: a long reading is never held whole as a JSON value and again as its text.
+inline int run_probe_writing(int argc, char** argv, const char* name,
+                             const std::function<void(const QString&, QIODevice&)>& probe) {
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     // Read as the program reads in an import: by the reading child this build made.
@@ -32,10 +35,19 @@ inline int run_probe(int argc, char** argv, const char* name, const std::functio
         return 1;
     }
     try {
-        print_json_line(probe(args[1]));
+        QFile out;
+        if (!out.open(stdout, QIODevice::WriteOnly)) return 1;
+        probe(args[1], out);
         return 0;
     } catch (const malvek::ImportRefusal& e) {
         print_json_line(malvek::Json::object({{QStringLiteral("error"), e.text()}}));
         return 2;
     }
+}
+
+inline int run_probe(int argc, char** argv, const char* name, const std::function<malvek::Json(const QString&)>& probe) {
+    return run_probe_writing(argc, argv, name, [&](const QString& path, QIODevice& out) {
+        const malvek::Json value = probe(path);
+        out.write(malvek::json_dumps(value).toUtf8() + '\n');
+    });
 }

@@ -85,6 +85,44 @@ TEST(FindSupplier, TheSellersRoleAndTheNameAsWritten) {
     for (const Case& c : cases) EXPECT_EQ(find_supplier(c.text), c.supplier) << c.text.toStdString();
 }
 
+// The seller by what a marketplace's or a shop's order says it does; never a party said to act for
+// the seller, nor a bank; an organisation named before its legal form, as 1C and others print it.
+TEST(FindSupplier, TheSellerNotOneActingForIt) {
+    struct Case {
+        QString text;
+        QString supplier;
+    };
+    const Case cases[] = {
+        // the platform's letterhead first, the seller by what it does, the buyer on the next line
+        {"ООО «Маркет Плюс», ИНН 7704218830\nЗаказ № 5 от 01.02.2024\nТовар реализует: ИП Сафонов Игорь Валерьевич, "
+         "ИНН 730212345678\nПокупатель: ООО «Бета»",
+         "ИП Сафонов Игорь Валерьевич"},
+        {"ООО «Витрина»\nПродаёт: ООО «Альфа», ИНН 7701234567\nПолучатель заказа: ООО «Бета»", "ООО «Альфа»"},
+        // a party said to act for the seller is not it, labelled or not
+        {"ООО «Витрина» действует от имени и по поручению продавца.\nООО «Альфа», ИНН 7701234567\nПокупатель: ООО «Бета»",
+         "ООО «Альфа»"},
+        {"Агент: ООО «Витрина»\nПокупатель: ООО «Бета»\nАО «Гамма», г. Москва", "АО «Гамма»"},
+        {"Перевозчик: ООО «Быстрая доставка»\nЗаказчик: ООО «Бета»", ""},
+        // a bank is no party to the goods
+        {"р/с 40702810 в АО «Тинькофф Банк»\nПокупатель: ООО «Бета»\nООО «Альфа»", "ООО «Альфа»"},
+        {"ПАО «Сбербанк», БИК 044525225\nПокупатель: ООО «Бета»\nООО «Альфа»", "ООО «Альфа»"},
+        // the name before the legal form, quoted or not
+        {"Поставщик: Ромашка ООО, ИНН 7701234567\nПокупатель: Бета ООО", "Ромашка ООО"},
+        {"Покупатель: ООО «Бета»\nПоставщик: \"Ромашка\" ООО, ИНН 7701234567", "\"Ромашка\" ООО"},
+        {"Продавец: Торговый Дом Восток АО", "Торговый Дом Восток АО"},
+        // a role's word before a legal form and a quoted name is no part of the name
+        {"Поставщик ООО «Альфа»\nПокупатель ООО «Бета»", "ООО «Альфа»"},
+        {"Организация ООО «Альфа», ИНН 7701234567", "ООО «Альфа»"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(find_supplier(c.text).toStdString(), c.supplier.toStdString()) << c.text.toStdString();
+    // the workshop's own name with its form after the name is the workshop's
+    EXPECT_EQ(find_supplier(QStringLiteral("Кардан ООО\nПоставщик: ООО «Альфа»"), QStringLiteral("ООО «Кардан»")),
+              QStringLiteral("ООО «Альфа»"));
+    EXPECT_EQ(find_supplier(QStringLiteral("Покупатель: Кардан ООО\nООО «Альфа»"), QStringLiteral("ООО «Кардан»")),
+              QStringLiteral("ООО «Альфа»"));
+}
+
 TEST(NormDate, ThreeForms) {
     struct Case {
         QString in, out;

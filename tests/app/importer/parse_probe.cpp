@@ -19,12 +19,16 @@ malvek::Json traced_json(const malvek::TracedFields& fields) {
     return o;
 }
 
-malvek::Json trace_json(const QString& path) {
+// The trace written a line at a time: each line's fields are a JSON value only while it is written.
+void write_trace(const QString& path, QIODevice& out) {
     malvek::RecognitionTrace trace;
     malvek::parse_document(path, &trace);
-    malvek::Json lines = malvek::Json::array();
-    for (const malvek::TracedFields& l : trace.lines) lines.push_back(traced_json(l));
-    return malvek::Json::object({{QStringLiteral("document"), traced_json(trace.document)}, {QStringLiteral("lines"), lines}});
+    out.write("{\"document\": " + malvek::json_dumps(traced_json(trace.document)).toUtf8() + ", \"lines\": [");
+    for (std::size_t k = 0; k < trace.lines.size(); ++k) {
+        if (k > 0) out.write(", ");
+        out.write(malvek::json_dumps(traced_json(trace.lines[k])).toUtf8());
+    }
+    out.write("]}\n");
 }
 
 }  // namespace
@@ -34,7 +38,7 @@ int main(int argc, char** argv) {
     const bool trace = args.size() > 1 && std::strcmp(args[1], "--trace") == 0;
     if (trace) args.erase(args.begin() + 1);
     int n = static_cast<int>(args.size());
-    if (trace) return run_probe(n, args.data(), "parse_probe [--trace]", trace_json);
+    if (trace) return run_probe_writing(n, args.data(), "parse_probe [--trace]", write_trace);
     return run_probe(n, args.data(), "parse_probe [--trace]",
                      [](const QString& path) { return parsed_doc_json(malvek::parse_document(path)); });
 }

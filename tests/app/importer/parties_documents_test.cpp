@@ -62,3 +62,41 @@ TEST(PartiesDocuments, AShopsDeliveryNote) {
                           {"Жидкость тормозная DOT-4, 1 л", "", {}, ""},
                       });
 }
+
+// A marketplace's order: its letterhead, its bank and a sentence saying it acts for the seller come
+// first; the seller is the one it sells for, named before its legal form; the service fee and the
+// delivery to the pick-up point, billed in «шт», are services beside the goods.
+TEST(PartiesDocuments, AMarketplacesOrder) {
+    const ParsedDoc doc = parse_document(fixture("marketplace_order.docx"));
+    EXPECT_EQ(doc.supplier, QStringLiteral("\"Автодеталь-М\" ООО"));
+    EXPECT_EQ(doc.doc_title, QStringLiteral("Заказ № 77-31825 от 09.04.2024"));
+    ASSERT_EQ(doc.lines.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const ParsedLine& l = doc.lines[i];
+        EXPECT_EQ(l.left_out, i >= 2) << l.name.toStdString();
+        EXPECT_EQ(l.aside == ParsedLine::Aside::service, i >= 2) << l.name.toStdString();
+    }
+    EXPECT_EQ(doc.lines[3].name, QStringLiteral("Доставка до пункта выдачи"));
+    EXPECT_EQ(doc.total_gross, Decimal(2948));
+}
+
+// A web shop's order printed from the browser, its items as cards: the seller named by what it
+// does, a courier's delivery among the items a service whatever its unit.
+TEST(PartiesDocuments, AWebShopsCardsWithADelivery) {
+    DocContent c;
+    c.text = QStringLiteral(
+        "Интернет-магазин «Колесо»\nООО «Колесо Онлайн» — оператор площадки, ИНН 7705123456\n"
+        "Реализатор: ИП Кузнецова Анна Сергеевна, ИНН 690100112233\nЗаказ № 5521 от 03.04.2024\n"
+        "Получатель: Петров П. П.\n"
+        "1. Щётка стеклоочистителя 600 мм\n1 шт × 890,00 ₽ = 890,00 ₽\n"
+        "2. Лампа H7 12V 55W\n2 шт × 310,00 ₽ = 620,00 ₽\n"
+        "3. Доставка курьером\n1 шт × 300,00 ₽ = 300,00 ₽\n"
+        "Итого: 1 810,00 ₽");
+    const ParsedDoc doc = parse_content(c, QStringLiteral("order.pdf"));
+    EXPECT_EQ(doc.supplier, QStringLiteral("ИП Кузнецова Анна Сергеевна"));
+    ASSERT_EQ(doc.lines.size(), 3u);
+    EXPECT_FALSE(doc.lines[0].left_out);
+    EXPECT_FALSE(doc.lines[1].left_out);
+    EXPECT_TRUE(doc.lines[2].left_out);
+    EXPECT_EQ(doc.lines[2].aside, ParsedLine::Aside::service);
+}

@@ -106,6 +106,33 @@ TEST(RowWords, ARowsNumberNeverJoinsItsArticle) {
     EXPECT_EQ(lines[1].article, QStringLiteral("W 914/2"));
     EXPECT_EQ(lines[3].article, QStringLiteral("C 27 009"));
     EXPECT_EQ(lines[4].article, QStringLiteral("9AB 10"));
+
+    // where the column numbers no row before, an article that begins with a figure is whole
+    const Table unnumbered = {
+        forms::row({"№", "Артикул", "Наименование", "Кол-во", "Цена"}),
+        forms::row({"", "1K0129620D", "Фильтр воздушный", "1", "1 250,00"}),
+        forms::row({"", "2K5955425A", "Щётка стеклоочистителя", "2", "980,00"}),
+        forms::row({"", "OC 90", "Фильтр масляный", "1", "455,00"}),
+        forms::row({"", "LX 1566", "Фильтр воздушный", "1", "910,00"}),
+        forms::row({"", "W 914/2", "Фильтр масляный", "1", "498,00"}),
+        forms::row({"", "6PK1070", "Ремень поликлиновой", "1", "1 320,00"}),
+    };
+    const auto whole = goods_of(unnumbered);
+    ASSERT_EQ(whole.size(), 6u);
+    EXPECT_EQ(whole[0].article, QStringLiteral("1K0129620D"));
+    EXPECT_EQ(whole[1].article, QStringLiteral("2K5955425A"));
+    EXPECT_EQ(whole[5].article, QStringLiteral("6PK1070"));
+    // nor after a number taken off a text: the next is no step of the column's own run
+    const Table chained = {
+        forms::row({"№", "Артикул", "Наименование", "Кол-во", "Цена"}),
+        forms::row({"1", "OC 90", "Фильтр масляный", "1", "455,00"}),
+        forms::row({"", "2W 914/2", "Фильтр масляный", "1", "498,00"}),
+        forms::row({"", "3PK1070", "Ремень поликлиновой", "1", "1 320,00"}),
+    };
+    const auto after_cut = goods_of(chained);
+    ASSERT_EQ(after_cut.size(), 3u);
+    EXPECT_EQ(after_cut[1].article, QStringLiteral("W 914/2"));
+    EXPECT_EQ(after_cut[2].article, QStringLiteral("3PK1070"));
 }
 
 // A unit set at the start of the price's cell («компл 2 890,00»), or in the form's other unit

@@ -1,5 +1,7 @@
 #include "app/importer/recognise/row_words.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 #include "app/base/text.h"
@@ -8,6 +10,10 @@
 namespace malvek {
 
 namespace {
+
+// A header naming two columns in one is two short names («Кат. номер Производитель»): a longer one
+// is not cut, so that its words are looked at a bounded number of times.
+constexpr qsizetype TWO_HEADS_WORDS_MOST = 10;
 
 const QString UNREAD_WORDS = QStringLiteral("не прочитано: «%1»");
 const QRegularExpression UNIT_THEN_FIGURE =
@@ -130,8 +136,9 @@ QString joined_lines(const QString& first, const QString& second) {
     return lines.join(u'\n');
 }
 
-std::optional<QString> without_glued_number(const QString& cell, long long previous) {
-    const QString number = QString::number(previous + 1);
+std::optional<QString> without_glued_number(const QString& cell, std::optional<long long> previous) {
+    if (!previous) return std::nullopt;
+    const QString number = QString::number(*previous + 1);
     const QString t = trim(cell);
     if (t.size() <= number.size() || !t.startsWith(number) || !t[number.size()].isLetter()) return std::nullopt;
     return t.mid(number.size());
@@ -150,6 +157,7 @@ std::optional<std::pair<QString, QString>> digits_run_over(const QString& name, 
 
 bool heads_article_and_brand(const QString& header) {
     const QStringList tokens = split_ws(header);
+    if (tokens.size() > TWO_HEADS_WORDS_MOST) return false;
     for (qsizetype k = 1; k < tokens.size(); ++k) {
         const QString a = QStringList(tokens.mid(0, k)).join(u' '), b = QStringList(tokens.mid(k)).join(u' ');
         const auto ra = role_of_cell(a), rb = role_of_cell(b);
@@ -189,7 +197,8 @@ QString unread_words_doubt(const QString& cell) { return UNREAD_WORDS.arg(squeez
 
 QStringList unread_cells(const Row& row, int shift, const std::vector<std::pair<Role, int>>& header,
                          const std::vector<QString>& texts, const std::vector<SpillColumn>& spills, int name_column) {
-    std::vector<int> unread;
+    std::vector<bool> unread(row.size(), false);
+    bool any = false;
     for (int j = 0; j < static_cast<int>(row.size()); ++j) {
         const QString& text = row[std::size_t(j)];
         if (!is_written(text)) continue;
@@ -201,16 +210,22 @@ QStringList unread_cells(const Row& row, int shift, const std::vector<std::pair<
         // a unit's code beside its unit
         if (bare_number(text) && (role_of_column(header, c - 1) == Role::unit || role_of_column(header, c + 1) == Role::unit))
             continue;
-        unread.push_back(j);
+        unread[std::size_t(j)] = any = true;
     }
     QStringList out;
-    for (int j : unread) {
-        // a copy of a cell the row has in a column read (a form's cell printed twice)
-        const QString t = trim(row[std::size_t(j)]);
-        bool copy = false;
-        for (int k = 0; k < static_cast<int>(row.size()) && !copy; ++k)
-            copy = k != j && std::find(unread.begin(), unread.end(), k) == unread.end() && trim(row[std::size_t(k)]) == t;
-        if (!copy) out << row[std::size_t(j)];
+    if (!any) return out;
+    // a copy of a cell the row has in a column read (a form's cell printed twice)
+    QSet<QString> read;
+    for (std::size_t k = 0; k < row.size(); ++k)
+        if (!unread[k]) read.insert(trim(row[k]));
+    // each cell once, as its doubt names it
+    QSet<QString> named;
+    for (std::size_t j = 0; j < row.size(); ++j) {
+        if (!unread[j] || read.contains(trim(row[j]))) continue;
+        const QString doubt = unread_words_doubt(row[j]);
+        if (named.contains(doubt)) continue;
+        named.insert(doubt);
+        out << row[j];
     }
     return out;
 }

@@ -39,8 +39,10 @@ QString joined_lines(const QString& first, const QString& second);
 
 // A row's number printed so close to the next column's text that the two read as one word («2W
 // 914/2» for row 2 and «W 914/2»): the text without it, where the number column is empty in the
-// row and `cell` begins with the number that follows `previous`, a letter next; none otherwise.
-std::optional<QString> without_glued_number(const QString& cell, long long previous);
+// row and `cell` begins with the number that follows `previous`, a letter next. `previous` is the
+// number the row before wrote in the column: where it wrote none, the table's numbering shows no
+// number here, and an article that begins with a figure («1K0129620D») stays whole.
+std::optional<QString> without_glued_number(const QString& cell, std::optional<long long> previous);
 
 // A name run over its column's edge into the next one by the last digits of its article («…, арт.
 // 3000 951» | «094 SACHS»): the name with them and what is left of the next cell; none where the
@@ -67,7 +69,8 @@ QString unread_words_doubt(const QString& cell);
 // The cells of a row (after its shift) whose words no field took: written cells in columns of no
 // role, no header and no spill, or beyond the header; a bare number before the name column is
 // the row's own number, one beside the unit the unit's code, and a copy of another cell of the
-// row that cell's: all set aside. `name_column` is the name's column without the shift.
+// row that cell's: all set aside. A text the row writes twice comes once. `name_column` is the
+// name's column without the shift.
 QStringList unread_cells(const Row& row, int shift, const std::vector<std::pair<Role, int>>& header,
                          const std::vector<QString>& texts, const std::vector<SpillColumn>& spills, int name_column);
 

@@ -625,22 +625,25 @@ private:
             }
         if (!has(Role::num)) return;
         QString& num = cur_[index(Role::num)];
-        if (num.isEmpty())
+        const std::optional<long long> previous = last_num_;
+        last_num_.reset();
+        if (num.isEmpty()) {
             if (const auto r = role_at(col_[index(Role::num)] + shift_ + 1); r && r != Role::num)
-                if (const auto rest = without_glued_number(cur_[index(*r)], last_num_)) {
+                if (const auto rest = without_glued_number(cur_[index(*r)], previous)) {
                     cur_[index(*r)] = *rest;
-                    num = QString::number(last_num_ + 1);
+                    num = QString::number(*previous + 1);
                 }
+            return;  // a number taken off a text is no step of the column's own run
+        }
         bool whole = false;
         if (const long long n = trim(num).toLongLong(&whole); whole && n >= 0 && n < 1000000000) last_num_ = n;
     }
 
     // A word of the row that landed in no field of its line is named on it.
     void note_unread_words(const Row& row, ParsedLine& l) const {
-        for (const QString& c : unread_cells(row, shift_, header_, header_texts_, spills_, col_[index(Role::name)])) {
-            const QString d = unread_words_doubt(c);
-            if (!l.doubts.contains(d)) l.doubts << d;
-        }
+        // each cell comes once, and no other doubt names a word unread
+        for (const QString& c : unread_cells(row, shift_, header_, header_texts_, spills_, col_[index(Role::name)]))
+            l.doubts << unread_words_doubt(c);
     }
 
     // Whether a goods row comes before the end of the table or the document's last totals row.
@@ -966,7 +969,7 @@ private:
     bool undecided_count_ = false;  // the line read last: its count columns differ and no sum chose
     bool prices_written_ = false, prices_read_ = false;
     std::vector<SpillColumn> spills_{};  // columns whose words continue a neighbour's field
-    long long last_num_ = 0;             // the number of the row read last
+    std::optional<long long> last_num_{};  // the number the row read last wrote in its column
     std::vector<bool> follow_{};  // by row: a goods row comes before the document's last totals row
     std::optional<bool> vat_in_price_;
     NumberForm form_;

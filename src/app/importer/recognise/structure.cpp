@@ -191,7 +191,22 @@ std::optional<QString> other_section_of(const ParsedLine& line) {
 
 const QString SERVICE_DOUBT = QStringLiteral("Услуга, не товар — в приход не войдёт, пока вы её не отметите");
 
-bool is_service(const ParsedLine& line) { return line.unit.startsWith(QStringLiteral("усл")); }
+// Whether the name's first letter is one a charge's name starts with («доставка», «сервисный
+// сбор», «комиссия», «услуга»): most names are passed over without the pattern.
+bool may_name_charge(const QString& name) {
+    for (const QChar ch : name) {
+        if (ch.isSpace() || ch.isDigit() || ch == u'.' || ch == u')' || ch == u'№' || ch == u'-') continue;
+        const char16_t c = lower_letter(ch.unicode());
+        return c == u'д' || c == u'с' || c == u'к' || c == u'у';
+    }
+    return false;
+}
+
+bool is_service(const ParsedLine& line) {
+    if (line.unit.startsWith(QStringLiteral("усл"))) return true;
+    const QString& name = line.raw_name.isEmpty() ? line.name : line.raw_name;
+    return may_name_charge(name) && found(words::SERVICE_CHARGE_NAME, name);
+}
 
 int leave_out_services(std::vector<ParsedLine>& lines) {
     const bool goods = std::any_of(lines.begin(), lines.end(), [](const ParsedLine& l) { return !l.left_out && !is_service(l); });

@@ -119,13 +119,17 @@ private:
         return near_label(i);
     }
 
+    // A role's word on the line after or before, unless that line names its own party after it
+    // («Покупатель: ООО «Бета»» labels «Бета», not the organisation above it).
     QString near_label(qsizetype i) const {
         const QString next = i + 1 < lines_.size() ? lines_[i + 1] : QString();
         const QString prev = i > 0 ? lines_[i - 1] : QString();
         for (const QString* l : {&next, &prev})
             for (const QRegularExpression* re : {&words::SELLER_NEAR, &words::BUYER_WORD}) {
                 const auto m = re->match(*l);
-                if (m.hasMatch()) return m.captured(0);
+                if (!m.hasMatch()) continue;
+                if (words::ORG_NAME.match(*l, m.capturedEnd(0)).hasMatch()) break;
+                return m.captured(0);
             }
         return {};
     }
@@ -143,15 +147,20 @@ private:
 // when its name, or the name in its quotes, is that name, letters and digits alone compared.
 class OwnName {
 public:
-    explicit OwnName(const QString& name) : whole_(key(name)), quoted_(key(in_quotes(name))) {}
+    explicit OwnName(const QString& name) : whole_(key(name)), quoted_(key(in_quotes(name))), bare_(bare_key(name)) {}
 
     bool is(const QString& org) const {
         if (whole_.isEmpty()) return false;
         const QString k = key(short_org_name(org)), q = key(in_quotes(org));
-        return k == whole_ || (!q.isEmpty() && (q == whole_ || q == quoted_));
+        // the form before the name or after it («ООО «Кардан»», «Кардан ООО»)
+        return k == whole_ || (!q.isEmpty() && (q == whole_ || q == quoted_)) || (!bare_.isEmpty() && bare_key(org) == bare_);
     }
 
 private:
+    static QString bare_key(const QString& text) {
+        static const QRegularExpression FORM(QStringLiteral("(?<![\\p{L}\\d])(?:ООО|ОАО|ЗАО|ПАО|АО|ИП)(?![\\p{L}\\d])"));
+        return key(short_org_name(text).remove(FORM));
+    }
     static QString key(const QString& text) {
         QString out;
         for (QChar c : text)
@@ -166,8 +175,31 @@ private:
         while (close > open + 1 && !(text[close - 1] == u'»' || text[close - 1] == u'"' || text[close - 1] == u'”')) --close;
         return close > open + 1 ? text.mid(open + 1, close - open - 2) : QString();
     }
-    QString whole_, quoted_;
+    QString whole_, quoted_, bare_;
 };
+
+// The organisation ending at `end` of its line is said there to act for another («… действует от
+// имени и по поручению продавца»): the sentence's words follow it within its clause.
+bool acts_for_another(const QString& line, qsizetype end) {
+    constexpr qsizetype CLAUSE_CHARS = 120;
+    const QStringView after = QStringView(line).mid(end, CLAUSE_CHARS);
+    qsizetype stop = after.size();
+    // the sentence ends at its point
+    for (qsizetype k = 0; k < after.size(); ++k)
+        if (after[k] == u'.' && (k + 1 == after.size() || after[k + 1].isSpace())) {
+            stop = k;
+            break;
+        }
+    return words::ACTS_FOR.match(after.left(stop)).hasMatch();
+}
+
+// A bank among the parties: its name says so («ПАО «Сбербанк»», «АО «Альфа-Банк»»), or it stands in
+// the account details of its line («р/с … в ПАО «…»»).
+bool is_bank(const QString& text, std::pair<qsizetype, qsizetype> org) {
+    if (found(words::BANK_NAME, text.mid(org.first, org.second - org.first))) return true;
+    const qsizetype start = text.lastIndexOf(u'\n', org.first) + 1;
+    return words::ACCOUNT_WORDS.match(QStringView(text).mid(start, org.first - start)).hasMatch();
+}
 
 // Every run of spaces and tabs as one space; line breaks stay.
 QString spaces_squeezed(const QString& text) {
@@ -357,7 +389,8 @@ QString find_supplier(const QString& text, const QString& own_name) {
     std::optional<bool> waybill;  // looked for once, when a recipient is met
     std::optional<QString> sender;  // the first the sender's words name
     qsizetype sender_at = 0;
-    std::vector<qsizetype> buyers;  // where the organisations a buyer's word names start
+    // where the organisations start that a buyer's word names, or that act for the seller
+    std::vector<qsizetype> buyers;
     qsizetype line_at = 0;
     for (qsizetype i = 0; i < lines.size(); line_at += lines[i].size() + 1, ++i) {
         Organisations orgs(lines[i]);
@@ -365,6 +398,11 @@ QString find_supplier(const QString& text, const QString& own_name) {
             const QString label = roles.label_of(i, org->first);
             const QString name = lines[i].mid(org->first, org->second - org->first);
             if (own.is(name)) continue;
+            // a marketplace, an agent, a carrier: named for the seller, never the seller
+            if (found(words::ACTING_WHOLE, label) || acts_for_another(lines[i], org->second)) {
+                buyers.push_back(line_at + org->first);
+                continue;
+            }
             const bool recipient = found(words::RECIPIENT_WHOLE, label);
             if (recipient && !waybill) waybill = found(words::WAYBILL_WORDS, text);
             const bool seller = found(words::SELLER_WHOLE, label) && !found(words::BUYER_WHOLE, label);
@@ -401,7 +439,7 @@ QString find_supplier(const QString& text, const QString& own_name) {
     Organisations all(text);
     for (auto org = all.next(); org; org = all.next()) {
         const QString name = text.mid(org->first, org->second - org->first);
-        if (std::binary_search(buyers.begin(), buyers.end(), org->first) || own.is(name)) continue;
+        if (std::binary_search(buyers.begin(), buyers.end(), org->first) || own.is(name) || is_bank(text, *org)) continue;
         return short_org_name(name);
     }
     return {};

@@ -6,7 +6,8 @@
 
 #include <QString>
 
-#include <map>
+#include <array>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,9 @@ struct RecognitionTrace {
 };
 
 // Fills a RecognitionTrace: after each pass, every field that differs from what the passes before
-// left is set by it. Lines are told apart by the mark it gives each when it first sees it.
+// left is set by it. Lines are told apart by the mark it gives each when it first sees it. A line's
+// fields are held meanwhile as a digest of each and the pass that set it, their texts made once,
+// when the trace is handed over: a traced recognition costs little more than one untraced.
 class PassTracer {
 public:
     explicit PassTracer(RecognitionTrace* out) : out_(out) {}
@@ -39,13 +42,21 @@ public:
     // The trace of the document as it is handed over.
     void finish(const ParsedDoc& doc);
 
+    static constexpr std::size_t LINE_FIELDS = 18;
+
 private:
     using Fields = std::vector<std::pair<QString, QString>>;
     void compare(const QString& pass, const Fields& now, TracedFields& traced);
+    int pass_index(const QString& pass);
+
+    struct LineTrace {
+        std::array<std::size_t, LINE_FIELDS> digest{};
+        std::array<int, LINE_FIELDS> pass{};  // in passes_
+    };
 
     RecognitionTrace* out_;
-    int next_mark_ = 1;
-    std::map<int, TracedFields> by_mark_{};
+    std::vector<QString> passes_{};
+    std::vector<LineTrace> by_mark_{};  // the line of mark m at m - 1
     TracedFields document_{};
 };
 

@@ -180,6 +180,11 @@ const QRegularExpression CARRIED = rx(QStringLiteral(
     "(?<![а-яё])(?:перенос|перенесено)(?![а-яё])|^продолжение|итого по (?:листу|странице)|"
     "с предыдущ(?:ей|его) (?:страниц|лист)|"
     "на следующ(?:ей|ий|ем) (?:страниц|лист)"));
+// A charge a platform or a shop bills beside the goods, whatever unit it is billed in: its name
+// starts with what it is («Доставка до пункта выдачи», «Сервисный сбор», «Комиссия площадки»,
+// «Услуга упаковки»).
+const QRegularExpression SERVICE_CHARGE_NAME = rx(QStringLiteral(
+    "^[\\s\\d.)№-]*(?:доставк|сервисн[а-яё]*\\s+сбор|сбор\\s+за(?![а-яё])|комисси|услуг)"), true);
 // A return: a line that takes goods back, never one received; the word alone, not «возвратная»
 // (a return spring is goods).
 const QString RETURN_WORD = QStringLiteral("возврат");
@@ -196,11 +201,21 @@ const QRegularExpression DEPOSIT_WORDS = rx(QStringLiteral(
 // ---- parties: the seller's and the buyer's words ----
 
 // An organisation: a legal form and a quoted name, or a sole trader with initials, also with the
-// form written out.
+// form written out; or, as 1C and other programs print it, the name first and the short form after
+// («"Ромашка" ООО», «Ромашка ООО»: up to four words in capitals, none of them a party's role).
+// a form the quoted name follows is the form before that name («Поставщик ООО «Альфа»»)
+#define LEGAL_FORM_AFTER "(?:ООО|ОАО|ЗАО|ПАО|АО)(?![А-ЯЁа-яёA-Za-z0-9])(?!\\s*[«\"“])"
+#define NAME_WORD                                                                                                   \
+    "(?!(?i:продав|поставщ|покупат|плательщ|получат|грузо|заказчик|исполнит|агент|банк)|(?i:кому|от)(?![а-яё]))" \
+    "[А-ЯЁA-Z][А-ЯЁа-яёA-Za-z0-9\\-]*"
 const QRegularExpression ORG_NAME = rx(QStringLiteral(
     "(?:Общество с ограниченной ответственностью|Акционерное общество|Публичное акционерное общество|ООО|ОАО|ЗАО|ПАО|АО)"
     "\\s*[«\"“][^»\"”]{2,80}[»\"”]|"
-    "(?:ИП|(?i:индивидуальный\\s+предприниматель))\\s+[А-ЯЁ][а-яё\\-]+(?:\\s+[А-ЯЁ][а-яё.\\-]*){0,2}"));
+    "(?:ИП|(?i:индивидуальный\\s+предприниматель))\\s+[А-ЯЁ][а-яё\\-]+(?:\\s+[А-ЯЁ][а-яё.\\-]*){0,2}|"
+    "[«\"“][^»\"”\\n]{2,80}[»\"”][ \\t]*" LEGAL_FORM_AFTER "|"
+    "(?<![А-ЯЁа-яёA-Za-z0-9«\"“-])" NAME_WORD "(?:[ \\t]+" NAME_WORD "){0,3}[ \\t]+" LEGAL_FORM_AFTER));
+#undef NAME_WORD
+#undef LEGAL_FORM_AFTER
 const QRegularExpression SOLE_TRADER_WRITTEN = rx(QStringLiteral("индивидуальный\\s+предприниматель"), true);
 // The roles of a document's parties: the seller's and the buyer's words. «Кому» and «От кого» are
 // words of their own, not parts of longer ones. The real forms name the seller's side in their
@@ -211,11 +226,18 @@ const QRegularExpression SOLE_TRADER_WRITTEN = rx(QStringLiteral("индивид
     "отпустил|отпуск\\s+груза\\s+(?:разрешил|произв[её]л)|руководитель\\s+организации|главный\\s+(?:\\(старший\\)\\s+)?" \
     "бухгалтер|(?<![а-яё])(?:передал|выдал|сдал)(?![а-яё])"
 #define TAKER_WORDS "(?<![а-яё])клиент|(?<![а-яё])принял(?![а-яё])|(?<![а-яё])получил(?![а-яё])"
+// Who acts for the seller and is not the seller: a marketplace, an agent, a carrier, the operator of
+// the documents' exchange.
+#define ACTING_WORDS                                                                                       \
+    "(?<![а-яё])(?:агент|комиссионер|перевозчик|экспедитор|маркетплейс|площадка|оператор)(?![а-яё])"
+// A marketplace's or a shop's order names the seller by what it does: «Товар реализует: ИП …».
+#define SELLS_WORDS "(?<![а-яё])(?:реализует|реализатор|прода[её]т)(?![а-яё])"
 const QString SELLER_WORDS =
-    QStringLiteral("продавец|поставщик|исполнитель|получатель|грузоотправитель|от\\s+кого|" SIGNATURE_WORDS);
+    QStringLiteral("продавец|поставщик|исполнитель|получатель|грузоотправитель|от\\s+кого|" SELLS_WORDS "|" SIGNATURE_WORDS);
 const QString BUYER_WORDS = QStringLiteral("покупатель|плательщик|грузополучатель|заказчик|кому|клиент[а-яё]*|принял|получил");
 const QRegularExpression ROLE_WORD = rx(
     QStringLiteral("продавец|поставщик|исполнитель|грузоотправитель|(?<![а-яё])от\\s+кого(?![а-яё])|" SIGNATURE_WORDS
+                   "|" SELLS_WORDS "|" ACTING_WORDS
                    "|получатель|покупатель|плательщик|грузополучатель|заказчик|(?<![а-яё])кому(?![а-яё])|" TAKER_WORDS
 ),
     true);
@@ -223,7 +245,7 @@ const QRegularExpression ROLE_WORD = rx(
 // A word bent to another case there is no label («Экземпляр поставщика», «Банк получателя»).
 const QRegularExpression SELLER_NEAR = rx(QStringLiteral("(?:продавец|поставщик|исполнитель|грузоотправитель|"
                                                          "(?<![а-яё])от\\s+кого|(?<![а-яё])получатель)(?![а-яё])|"
-                                                         SIGNATURE_WORDS),
+                                                         SELLS_WORDS "|" SIGNATURE_WORDS),
                                           true);
 const QRegularExpression RECIPIENT_WHOLE = rx_whole(QStringLiteral("получатель"), true);
 // «Получатель» names the seller only in a bill's bank box: near «Банк получателя», or beside the
@@ -235,8 +257,19 @@ const QRegularExpression WAYBILL_WORDS = rx(
 const QRegularExpression BUYER_WORD = rx(QStringLiteral("покупатель|плательщик|грузополучатель|заказчик|"
                                                     "(?<![а-яё])кому(?![а-яё])|" TAKER_WORDS),
                                      true);
+const QRegularExpression ACTING_WHOLE = rx_whole(QStringLiteral(ACTING_WORDS), true);
+// A sentence saying that the organisation before it acts for another: «… действует от имени и по
+// поручению продавца», «действующее в интересах поставщика», «… (агент продавца)».
+const QRegularExpression ACTS_FOR = rx(QStringLiteral("действу[а-яё]*[^.\\n]{0,40}?(?:от\\s+имени|по\\s+поручению|в\\s+интересах)|"
+                                                      "(?<![а-яё])агент[а-яё]{0,3}\\s+(?:продавц|поставщик|принципал)"),
+                                       true);
+// An organisation a bank's name or the account details in front of it tell is a bank.
+const QRegularExpression BANK_NAME = rx(QStringLiteral("банк(?![а-яё])"), true);
+const QRegularExpression ACCOUNT_WORDS = rx(QStringLiteral("р/с|к/с|\\bбик\\b|корр?\\.?\\s*сч|расч[её]тный\\s+сч"), true);
 #undef SIGNATURE_WORDS
 #undef TAKER_WORDS
+#undef SELLS_WORDS
+#undef ACTING_WORDS
 const QRegularExpression SELLER_WHOLE = rx_whole(SELLER_WORDS, true);
 const QRegularExpression BUYER_WHOLE = rx_whole(BUYER_WORDS, true);
 const QRegularExpression SENDER_WHOLE = rx_whole(QStringLiteral("грузоотправитель|от\\s+кого"), true);

@@ -125,6 +125,7 @@ extern const QRegularExpression FALL_ROW;
 extern const QRegularExpression CARRIED;
 extern const QString RETURN_WORD;
 extern const QRegularExpression CHARGE_NAME;
+extern const QRegularExpression SERVICE_CHARGE_NAME;
 extern const QRegularExpression DEPOSIT_WORDS;
 
 // parties: an organisation, the seller's and the buyer's words, a bank box
@@ -142,6 +143,10 @@ extern const QRegularExpression BUYER_WORD;
 extern const QRegularExpression SELLER_WHOLE;
 extern const QRegularExpression BUYER_WHOLE;
 extern const QRegularExpression SENDER_WHOLE;
+extern const QRegularExpression ACTING_WHOLE;
+extern const QRegularExpression ACTS_FOR;
+extern const QRegularExpression BANK_NAME;
+extern const QRegularExpression ACCOUNT_WORDS;
 // titles: the kinds of document, their number and date, the other papers a document names
 extern const std::map<QString, int> MONTHS;
 extern const QRegularExpression DATE_DMY;

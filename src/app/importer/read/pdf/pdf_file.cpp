@@ -17,7 +17,7 @@
 
 #include "app/base/errors.h"
 #include "app/base/text.h"
-#include "app/importer/read/readers.h"
+#include "app/importer/reading.h"
 #include "app/importer/records.h"
 #include "app/importer/read/pdf/alignment.h"
 #include "app/importer/read/pdf/grid.h"

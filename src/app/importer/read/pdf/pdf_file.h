@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/importer/read/pdf/layout.h"
-#include "app/importer/read/readers.h"
+#include "app/importer/reading.h"
 
 namespace malvek::pdf {
 
