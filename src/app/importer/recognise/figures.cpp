@@ -726,22 +726,80 @@ std::optional<LineSums> credit_sums(const ParsedLine& l) {
     return LineSums{net, gross, line_slack(qty, l.price_rounded(false) || l.price_rounded(true)), l.vat_rate};
 }
 
-LinesSums sums_of(const std::vector<ParsedLine>& lines) {
+std::vector<HeldLine> held_as_read(const std::vector<ParsedLine>& lines) {
+    std::vector<HeldLine> out;
+    out.reserve(lines.size());
+    for (const ParsedLine& l : lines) out.push_back({&l, l.qty, std::nullopt, !l.left_out});
+    return out;
+}
+
+Decimal held_price(const HeldLine& h, bool with_vat) { return h.typed ? *h.typed : h.line->price(with_vat); }
+
+Decimal line_sum(const HeldLine& h, bool with_vat) { return money(h.qty * held_price(h, with_vat)); }
+
+namespace {
+
+bool price_rounded(const HeldLine& h, bool with_vat) { return !h.typed && h.line->price_rounded(with_vat); }
+
+// A quantity not read stays none until the user types one.
+bool qty_unread(const HeldLine& h) { return !h.line->unread_qty.isEmpty() && h.qty.is_zero(); }
+
+}  // namespace
+
+std::optional<Decimal> sum_apart(const HeldLine& h, bool with_vat) {
+    if (qty_unread(h)) return std::nullopt;
+    const std::optional<Decimal> own = h.line->own_sum(with_vat);
+    if (!own) return std::nullopt;
+    const Decimal sum = line_sum(h, with_vat);
+    if ((sum - *own).copy_abs() <= line_slack(h.qty, true)) return std::nullopt;
+    return own;
+}
+
+namespace {
+
+QString sum_doubt(const HeldLine& h, bool with_vat) {
+    const std::optional<Decimal> own = sum_apart(h, with_vat);
+    return own ? product_doubt(line_sum(h, with_vat), *own) : QString();
+}
+
+}  // namespace
+
+QString sum_doubt_as_read(const ParsedLine& line, bool with_vat_first) {
+    const HeldLine h{&line, line.qty};
+    for (bool with_vat : {with_vat_first, !with_vat_first})
+        if (QString d = sum_doubt(h, with_vat); !d.isEmpty()) return d;
+    return {};
+}
+
+QStringList line_doubts(const HeldLine& h, bool with_vat) {
+    QStringList out = h.line->doubts;
+    // the reading's doubt of the sum, whichever price it was of, is said again as the line stands
+    for (bool v : {true, false})
+        if (const QString d = sum_doubt({h.line, h.line->qty}, v); !d.isEmpty()) out.removeAll(d);
+    if (const QString d = sum_doubt(h, with_vat); !d.isEmpty()) out << d;
+    return out;
+}
+
+LinesSums sums_of(const std::vector<HeldLine>& held) {
     LinesSums out;
-    out.lines.reserve(lines.size());
-    for (const ParsedLine& l : lines) {
-        if (const auto c = credit_sums(l)) {
-            out.credits.push_back(*c);
+    out.lines.reserve(held.size());
+    for (const HeldLine& h : held) {
+        const ParsedLine& l = *h.line;
+        if (!h.ticked) {
+            // a return or another section's goods left unticked: the document may take it back
+            if (const auto c = credit_sums(l)) out.credits.push_back(*c);
             continue;
         }
-        if (l.left_out || !l.unread_qty.isEmpty()) continue;
-        out.has_net = out.has_net || l.price_net.has_value();
-        out.has_gross = out.has_gross || l.price_gross.has_value();
-        out.lines.push_back({money(l.qty * l.price(false)), money(l.qty * l.price(true)),
-                             line_slack(l.qty, l.price_rounded(false) || l.price_rounded(true)), l.vat_rate});
+        if (qty_unread(h)) continue;
+        out.has_net = out.has_net || l.price_net.has_value() || h.typed.has_value();
+        out.has_gross = out.has_gross || l.price_gross.has_value() || h.typed.has_value();
+        out.lines.push_back({line_sum(h, false), line_sum(h, true),
+                             line_slack(h.qty, price_rounded(h, false) || price_rounded(h, true)), l.vat_rate});
     }
     return out;
 }
+
+LinesSums sums_of(const std::vector<ParsedLine>& lines) { return sums_of(held_as_read(lines)); }
 
 std::vector<StatedFigure> unexplained(const std::vector<StatedFigure>& stated, const LinesSums& sums) {
     if (stated.empty()) return {};
@@ -756,6 +814,73 @@ std::optional<Decimal> rate_held_within(const std::vector<StatedFigure>& stated,
     const std::vector<int> rates = e.rates_within();
     if (rates.size() != 1) return std::nullopt;
     return Decimal(rates.front());
+}
+
+namespace {
+
+// The lines' sum held against the document's own total, as the first sentence above the review's
+// table says it.
+FiguresAccount total_account(const ParsedDoc& doc, const std::vector<HeldLine>& held, bool with_vat) {
+    // the document's total for the prices chosen, else the other one with the other prices
+    std::optional<Decimal> total = with_vat ? doc.total_gross : doc.total_net;
+    if (!total) {
+        with_vat = !with_vat;
+        total = with_vat ? doc.total_gross : doc.total_net;
+    }
+    if (!total) return {QStringLiteral("В документе нет итоговой суммы — сумму строк сверить не с чем."), false};
+    Decimal lines, slack, credits;
+    for (const HeldLine& h : held) {
+        // a line the document itself gives as no receipt (a return, another section) counts once
+        // ticked; unticked, the total may have it taken back
+        if (h.line->left_out && !h.ticked) {
+            if (const auto c = credit_sums(*h.line)) credits += with_vat ? c->gross.copy_abs() : c->net.copy_abs();
+            continue;
+        }
+        lines += line_sum(h, with_vat);
+        slack += line_slack(h.qty, price_rounded(h, with_vat));
+    }
+    if ((lines - *total).copy_abs() <= slack)
+        return {QStringLiteral("Сумма строк %1 ₽ сходится с итогом документа.").arg(with_kopecks(lines)), false, total};
+    // The total counts the charges (a delivery, a service, a deposit, a section beside the goods)
+    // the lines leave out; one whose row is ticked is in the lines already. A section's charge is
+    // named by its rows' doubt.
+    QSet<QString> ticked;  // the names and doubts of the ticked rows the document left out
+    for (const HeldLine& h : held)
+        if (h.ticked && h.line->left_out) {
+            ticked.insert(h.line->name);
+            for (const QString& d : h.line->doubts) ticked.insert(d);
+        }
+    Decimal charges;
+    for (const StatedFigure& f : doc.stated)
+        if (f.kind == Kind::charge && !ticked.contains(f.label)) charges += f.value;
+    if (!charges.is_zero() && (lines + charges - *total).copy_abs() <= slack)
+        return {QStringLiteral("Сумма строк %1 ₽ и начислений %2 ₽ сходится с итогом документа.")
+                    .arg(with_kopecks(lines), with_kopecks(charges)),
+                false, total};
+    // what the document takes back from the payable (a return, goods taken in part payment)
+    for (const StatedFigure& f : doc.stated)
+        if (f.kind == Kind::credit) credits += with_vat ? f.value.copy_abs() : f.net.value_or(f.value).copy_abs();
+    if (!credits.is_zero() && (lines + charges - credits - *total).copy_abs() <= slack)
+        return {QStringLiteral("Сумма строк %1 ₽ за вычетом возвращённого %2 ₽ сходится с итогом документа.")
+                    .arg(with_kopecks(lines + charges), with_kopecks(credits)),
+                false, total};
+    return {QStringLiteral("Сумма строк %1 ₽ не сходится с итогом документа %2 ₽ — проверьте строки")
+                .arg(with_kopecks(lines), with_kopecks(*total)),
+            true, total};
+}
+
+}  // namespace
+
+FiguresAccount account_of(const ParsedDoc& doc, const std::vector<HeldLine>& held, bool with_vat) {
+    FiguresAccount a = total_account(doc, held, with_vat);
+    // every other figure the document states is one the lines must explain
+    const LinesSums sums = sums_of(held);
+    for (const StatedFigure& f : unexplained(doc.stated, sums)) {
+        if (a.named && f.kind != Kind::count && f.value == *a.named) continue;  // said already
+        a.text += u'\n' + unexplained_text(f, static_cast<int>(sums.lines.size()));
+        a.disagree = true;
+    }
+    return a;
 }
 
 QString product_doubt(const Decimal& product, const Decimal& own_sum) {

@@ -643,6 +643,12 @@ void totals(Recognition& r) {
 
 // ---- doubts: what the review says above the table ----
 
+void sums_doubted(Recognition& r) {
+    // the review starts with the prices with VAT where the lines give them
+    for (ParsedLine& l : r.doc.lines)
+        if (QString d = sum_doubt_as_read(l, r.doc.has_gross); !d.isEmpty() && !l.doubts.contains(d)) l.doubts << d;
+}
+
 void warnings(Recognition& r) {
     ParsedDoc& doc = r.doc;
     const DocContent& content = *r.content;
@@ -691,6 +697,7 @@ const std::pair<const char*, Pass> PASSES[] = {
     {"figures: net prices by the document's rate", net_by_document_rate},
     {"account: returns and sections the figures take back", credits},
     {"account: the totals the lines are held against", totals},
+    {"doubts: a line whose quantity times price is not its own sum", sums_doubted},
     {"doubts: the review's warnings", warnings},
 };
 
