@@ -63,6 +63,9 @@ struct ParsedLine {
     int trace_mark = 0;
     // The VAT rate the line's own row states, in per cent («Без НДС» is 0); none where it states none.
     std::optional<Decimal> vat_rate{};
+    // The goods table of the file the line was read from (a sheet, a table with its continuations
+    // on the next pages), whose own totals are held against its own lines; -1 where none is known.
+    int table = -1;
 
     // The unit purchase price under the chosen VAT treatment, in kopecks: the chosen price when
     // present, else the other one unchanged, else 0.
@@ -87,6 +90,8 @@ struct StatedFigure {
     QString label{};  // the words the document writes before it («Сумма к оплате»)
     // a credit's or a charge's sum without VAT, where its value is with it and the document gives both
     std::optional<Decimal> net{};
+    // the goods table (ParsedLine::table) whose own totals row states it; none for the text's figures
+    std::optional<int> table{};
 };
 
 // One parsed document.

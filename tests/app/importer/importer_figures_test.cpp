@@ -210,6 +210,39 @@ TEST(StatedFigures, PageTotalsAreTheirLinesSums) {
     EXPECT_EQ(named[0].value, dec("700.00"));
 }
 
+// One delivery under one title, a table for each store with its own «Итого» (a workbook's sheets, a
+// Word file's tables): each total is its own table's lines, and the document's is theirs together.
+TEST(StatedFigures, EachTablesTotalIsItsOwnLines) {
+    struct Case {
+        const char* file;
+        std::size_t lines;
+        const char* total;
+    };
+    for (const Case& c : {Case{"two_stores.xlsx", 6, "14730"}, Case{"two_stores.docx", 5, "9540.00"}}) {
+        SCOPED_TRACE(c.file);
+        const ParsedDoc d = parse_document(fixture(c.file));
+        ASSERT_EQ(d.lines.size(), c.lines);
+        EXPECT_EQ(d.total_gross, dec(c.total));
+        EXPECT_EQ(unexplained_texts(d), QStringList());
+        // a line of the second table lost: its table's total is named, the first's still explained
+        ParsedDoc lost = d;
+        lost.lines.pop_back();
+        const QStringList named = unexplained_texts(lost);
+        ASSERT_EQ(named.size(), 1u) << named.join(u'|').toStdString();
+        EXPECT_TRUE(named[0].startsWith(QStringLiteral("Итого "))) << named[0].toStdString();
+    }
+    // the same total stated in a table no line stands in is no table's own: the lines must make it
+    LinesSums sums;
+    sums.has_gross = true;
+    sums.lines.push_back({dec("100.00"), dec("100.00"), dec("0.01"), std::nullopt, 0});
+    sums.lines.push_back({dec("250.00"), dec("250.00"), dec("0.01"), std::nullopt, 1});
+    const auto total = [](const char* v, std::optional<int> table) {
+        return StatedFigure{StatedFigure::Kind::total, dec(v), QStringLiteral("Итого"), std::nullopt, table};
+    };
+    EXPECT_TRUE(unexplained({total("100.00", 0), total("250.00", 1)}, sums).empty());
+    EXPECT_EQ(unexplained({total("100.00", 0), total("250.00", 2)}, sums).size(), 1u);
+}
+
 // A line's own rate decides its net price: «Без НДС» and 0 % are net as they stand, whatever rate
 // the document states first.
 TEST(StatedFigures, ALinesOwnRateDecidesItsNet) {

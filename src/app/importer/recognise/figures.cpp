@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <QHash>
 #include <QSet>
 #include <utility>
 
@@ -255,8 +256,13 @@ public:
     void add(StatedFigure f) {
         if (f.value.is_zero() || !is_amount(f.value)) return;
         const QString key = (f.kind == Kind::count ? u'#' : u'=') + f.value.reduce().to_string();
-        if (seen_.contains(key)) return;
-        seen_.insert(key);
+        if (const auto it = seen_.find(key); it != seen_.end()) {
+            // a table's totals row the text prints too: the figure is that table's own
+            StatedFigure& was = out_[it.value()];
+            if (f.table && !was.table) was.table = f.table;
+            return;
+        }
+        seen_.insert(key, out_.size());
         out_.push_back(std::move(f));
     }
     // The last ones that are held against the lines: the document's own totals end it.
@@ -267,7 +273,7 @@ public:
 
 private:
     std::vector<StatedFigure> out_;
-    QSet<QString> seen_;
+    QHash<QString, std::size_t> seen_;  // where each value stands in out_
 };
 
 // Whether a line may hold a figure's words: most lines are goods and hold none of these stems.
@@ -360,6 +366,7 @@ public:
             if (f.kind == Kind::count)
                 done_[i] = f.value == Decimal(static_cast<long long>(sums_.lines.size())) ||
                            (credits_ > 0 && f.value == Decimal(static_cast<long long>(sums_.lines.size() + credits_)));
+            else if (f.kind == Kind::total && by_own_table(i)) continue;
             else if (f.kind == Kind::total || f.kind == Kind::vat) by_lines(i);
         }
         for (int round = 0; round < ROUNDS && by_each_other(); ++round) {
@@ -426,6 +433,29 @@ private:
         for (std::size_t i = stated_.size(); i-- > 0;)
             if (stated_[i].kind == Kind::total) return i;
         return std::nullopt;
+    }
+
+    // A total a table's own totals row states, made by that table's lines alone: a sheet's «Итого»
+    // in a workbook of several, each of its own lines.
+    bool by_own_table(std::size_t i) {
+        const std::optional<int> table = stated_[i].table;
+        if (!table) return false;
+        Decimal net, gross, slack = Decimal::from_parts(false, 1, -2);
+        bool any = false;
+        for (const LineSums& l : sums_.lines)
+            if (l.table == *table) {
+                net += l.net;
+                gross += l.gross;
+                slack += l.slack;
+                any = true;
+            }
+        if (!any) return false;
+        const Decimal& v = stated_[i].value;
+        if (sums_.has_gross && near(v, gross, slack)) side_[i] = Side::gross;
+        else if (near(v, net, slack)) side_[i] = sums_.has_net ? Side::net : Side::gross;
+        else return false;
+        done_[i] = true;
+        return true;
     }
 
     void mark(Kind k) {
@@ -708,7 +738,7 @@ std::vector<StatedFigure> stated_figures(const QString& text, NumberForm form, c
     }
     for (const TotalFigure& t : table_totals)
         out.add({t.kind == TotalKind::vat ? Kind::vat : Kind::total, t.value,
-                  t.kind == TotalKind::vat ? QStringLiteral("НДС") : QStringLiteral("Итого")});
+                  t.kind == TotalKind::vat ? QStringLiteral("НДС") : QStringLiteral("Итого"), std::nullopt, t.table});
     return out.take();
 }
 
@@ -723,7 +753,7 @@ std::optional<LineSums> credit_sums(const ParsedLine& l) {
     }
     if (qty.is_zero() || (!l.price_net && !l.price_gross)) return std::nullopt;
     const Decimal net = money(qty * l.price(false)), gross = money(qty * l.price(true));
-    return LineSums{net, gross, line_slack(qty, l.price_rounded(false) || l.price_rounded(true)), l.vat_rate};
+    return LineSums{net, gross, line_slack(qty, l.price_rounded(false) || l.price_rounded(true)), l.vat_rate, l.table};
 }
 
 std::vector<HeldLine> held_as_read(const std::vector<ParsedLine>& lines) {
@@ -794,7 +824,7 @@ LinesSums sums_of(const std::vector<HeldLine>& held) {
         out.has_net = out.has_net || l.price_net.has_value() || h.typed.has_value();
         out.has_gross = out.has_gross || l.price_gross.has_value() || h.typed.has_value();
         out.lines.push_back({line_sum(h, false), line_sum(h, true),
-                             line_slack(h.qty, price_rounded(h, false) || price_rounded(h, true)), l.vat_rate});
+                             line_slack(h.qty, price_rounded(h, false) || price_rounded(h, true)), l.vat_rate, l.table});
     }
     return out;
 }

@@ -21,6 +21,7 @@ namespace malvek {
 struct LineSums {
     Decimal net, gross, slack;
     std::optional<Decimal> rate{};  // the line's own VAT rate
+    int table = -1;                 // the goods table it was read from (ParsedLine::table)
 };
 // The lines of a reading in their order, and which kinds of price they carry.
 struct LinesSums {

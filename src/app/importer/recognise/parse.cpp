@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <new>
 
@@ -244,6 +245,29 @@ std::optional<Decimal> settle_total(const std::vector<ParsedLine>& lines, const 
         for (const TotalFigure& f : figures)
             if ((f.kind == TotalKind::net || f.kind == TotalKind::plain) && (f.value - net_sum).copy_abs() <= net_slack)
                 made.push_back(f.value + (sum - net_sum));
+    // tables each of whose lines make its own total (a workbook's sheets, one for each store): the
+    // document's is what they make together
+    std::map<int, std::pair<Decimal, Decimal>> tables;  // each table's sum and slack
+    for (const ParsedLine& l : lines) {
+        if (l.left_out || l.table < 0) continue;
+        auto& [s, k] = tables[l.table];
+        s += money(l.qty * l.price(with_vat));
+        k += line_slack(l.qty, l.price_rounded(with_vat));
+    }
+    if (tables.size() > 1) {
+        Decimal together;
+        std::size_t agreeing = 0;
+        for (const auto& [table, sum_slack] : tables) {
+            const auto& [s, k] = sum_slack;
+            const auto held = std::find_if(figures.begin(), figures.end(), [&, t = table](const TotalFigure& f) {
+                return f.table == t && (f.kind == own || f.kind == TotalKind::plain) && (f.value - s).copy_abs() <= k;
+            });
+            if (held == figures.end()) break;
+            together += held->value;
+            ++agreeing;
+        }
+        if (agreeing == tables.size()) made.push_back(together);
+    }
     // a total is money: one a script wrote unrounded (1450.4999999999998) is its kopecks
     const auto kopecks = [](const Decimal& v) { return v.exponent() < -2 ? money(v) : v; };
     for (const auto* list : {&stated, &plain, &made})
@@ -533,9 +557,13 @@ void one_document(Recognition& r) { keep_one_document(r.tables, *r.content, r.do
 
 void lines_gathered(Recognition& r) {
     ParsedDoc& doc = r.doc;
+    int table = -1;  // a table continued on the next page is the one it continues
     for (ReadTable& t : r.tables) {
+        if (!t.plan->continued || table < 0) table = static_cast<int>(t.plan->index);
         if (!t.kept) continue;
         TableRead& got = t.read;
+        for (ParsedLine& l : got.lines) l.table = table;
+        for (TotalFigure& f : got.totals) f.table = table;
         r.not_goods += got.not_goods;
         r.zero_qty += got.zero_qty;
         r.components += got.components;

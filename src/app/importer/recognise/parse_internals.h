@@ -186,6 +186,7 @@ enum class TotalKind { gross, net, plain, vat };
 struct TotalFigure {
     Decimal value;
     TotalKind kind;
+    std::optional<int> table{};  // the goods table whose totals row states it (ParsedLine::table)
 };
 // The figures of a document its lines are held against: a document states a few, and a page's total
 // each page. Of more, the last ones are kept: the document's own totals end it.
