@@ -82,9 +82,10 @@ Decimal line_slack(const Decimal& qty, bool rounded);
 
 // A figure a document states besides its lines: a total, its VAT, a discount or a charge (delivery,
 // packaging), a credit (what it takes back from the payable: a return, goods taken from the buyer
-// in part payment), the count of its lines, the sum in words.
+// in part payment), the count of its lines, the sum in words, what the buyer has paid already (a
+// prepayment, which leaves the rest to pay).
 struct StatedFigure {
-    enum class Kind { total, vat, discount, charge, count, credit };
+    enum class Kind { total, vat, discount, charge, count, credit, paid };
     Kind kind = Kind::total;
     Decimal value{};
     QString label{};  // the words the document writes before it («Сумма к оплате»)

@@ -243,6 +243,38 @@ TEST(StatedFigures, EachTablesTotalIsItsOwnLines) {
     EXPECT_EQ(unexplained({total("100.00", 0), total("250.00", 2)}, sums).size(), 1u);
 }
 
+// What the buyer paid already and the rest to pay, or a payable its words give as a share of the
+// total, are explained by the total; a rest or a share the total does not make is named.
+TEST(StatedFigures, APaymentMadeAndTheRestToPay) {
+    struct Case {
+        const char* below;
+        QStringList named;
+    };
+    const Case cases[] = {
+        {"Итого: 1 920,00\nПредоплата: 500,00\nОсталось оплатить: 1 420,00", {}},
+        {"Итого: 1 920,00\nВсего оплачено: 500,00\nИтого к оплате: 1 420,00", {}},
+        {"Всего: 1 920,00\nК оплате (предоплата 50 %): 960,00", {}},
+        {"Итого: 1 920,00\nПолучен аванс: 500,00", {}},
+        {"Итого: 1 920,00\nПредоплата: 500,00\nОсталось оплатить: 1 520,00",
+         {QStringLiteral("Осталось оплатить 1\u00a0520,00 ₽ не объяснена строками")}},
+        {"Всего: 1 920,00\nК оплате (предоплата 50 %): 900,00",
+         {QStringLiteral("К оплате (предоплата 50 %) 900,00 ₽ не объяснена строками")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.below);
+        const ParsedDoc d = doc_of({cells({"Масло ATF, 1 л", "3", "640,00", "1 920,00"})}, c.below);
+        EXPECT_EQ(unexplained_texts(d), c.named);
+        EXPECT_EQ(d.total_gross, dec("1920.00"));
+    }
+    const ParsedDoc d = parse_document(fixture("prepaid.docx"));
+    ASSERT_EQ(d.lines.size(), 2u);
+    EXPECT_EQ(d.total_gross, dec("25580.00"));
+    EXPECT_EQ(unexplained_texts(d), QStringList());
+    EXPECT_TRUE(std::any_of(d.stated.begin(), d.stated.end(), [](const StatedFigure& f) {
+        return f.kind == StatedFigure::Kind::paid && f.value == dec("10000.00");
+    }));
+}
+
 // A line's own rate decides its net price: «Без НДС» and 0 % are net as they stand, whatever rate
 // the document states first.
 TEST(StatedFigures, ALinesOwnRateDecidesItsNet) {

@@ -22,6 +22,9 @@ using Kind = StatedFigure::Kind;
 // The roubles and the kopecks of a table's two money columns as its text line gives them
 const QRegularExpression SPLIT_KOPECKS = rx(QStringLiteral("(?<![\\d,.])(\\d{1,3}(?:[ \\x{00A0}]\\d{3})*|\\d+)\\s+(\\d{2})\\s*$"));
 
+// A share in per cent a figure's words give: «(предоплата 50 %)».
+const QRegularExpression PERCENT_OF = rx(QStringLiteral("(?<![\\d.,])(\\d{1,3})\\s*%"));
+
 // Lines of the text looked at: a line of figures is short.
 constexpr qsizetype FIGURE_LINE_MAX = 200;
 constexpr qsizetype LABEL_MAX = 60;
@@ -278,9 +281,9 @@ private:
 
 // Whether a line may hold a figure's words: most lines are goods and hold none of these stems.
 bool may_hold_figure(QStringView line) {
-    static const std::array<const char16_t*, 14> STEMS = {u"итог", u"всего", u"оплат", u"ндс", u"налог", u"сумм",
-                                                          u"скидк", u"доставк", u"упаковк", u"тар", u"транспорт",
-                                                          u"погрузк", u"экспедир", u"рубл"};
+    static const std::array<const char16_t*, 16> STEMS = {u"итог", u"всего", u"оплат", u"оплач", u"аванс", u"ндс",
+                                                          u"налог", u"сумм", u"скидк", u"доставк", u"упаковк", u"тар",
+                                                          u"транспорт", u"погрузк", u"экспедир", u"рубл"};
     // lowered letter by letter into a buffer of the line's length: no case folding per stem
     std::array<char16_t, FIGURE_LINE_MAX> low{};
     const qsizetype n = std::min<qsizetype>(line.size(), FIGURE_LINE_MAX);
@@ -375,9 +378,11 @@ public:
         const auto payable = last_total();
         for (std::size_t i = 0; i < stated_.size(); ++i)
             if (!done_[i] && (stated_[i].kind == Kind::total || stated_[i].kind == Kind::vat) && i != payable) by_segment(i);
-        // a discount, a charge or a credit is a term of the payable's equation: the payable is what is named
+        // a discount, a charge or a credit is a term of the payable's equation: the payable is what is
+        // named; a payment made is no figure of the goods, and the rest it leaves is named where wrong
         for (std::size_t i = 0; i < stated_.size(); ++i)
-            if (stated_[i].kind == Kind::discount || stated_[i].kind == Kind::charge || stated_[i].kind == Kind::credit)
+            if (stated_[i].kind == Kind::discount || stated_[i].kind == Kind::charge || stated_[i].kind == Kind::credit ||
+                stated_[i].kind == Kind::paid)
                 done_[i] = true;
         std::vector<StatedFigure> out;
         for (std::size_t i = 0; i < stated_.size(); ++i)
@@ -581,15 +586,31 @@ private:
                     if (stated_[x].kind == Kind::vat && !done_[x]) continue;
                     const Decimal& ev = stated_[e].value;
                     const Decimal& xv = stated_[x].value;
-                    if (near(v, ev + xv, vat_slack_) || near(v, ev - xv, vat_slack_)) {
+                    // what was paid already only leaves the rest: it is never added
+                    const bool added = stated_[x].kind != Kind::paid && near(v, ev + xv, vat_slack_);
+                    if (added || near(v, ev - xv, vat_slack_)) {
                         done_[i] = done_[x] = true;
                         // a VAT added makes a total with it, one taken off a total without it
-                        side_[i] = stated_[x].kind != Kind::vat ? side_[e] : near(v, ev + xv, vat_slack_) ? Side::gross : Side::net;
+                        side_[i] = stated_[x].kind != Kind::vat ? side_[e] : added ? Side::gross : Side::net;
                         any = true;
                         break;
                     }
                 }
             }
+        }
+        // a share of an explained total its own words give («К оплате (предоплата 50 %)»)
+        for (std::size_t i = from; i < stated_.size(); ++i) {
+            if (done_[i] || (stated_[i].kind != Kind::total && stated_[i].kind != Kind::paid)) continue;
+            const auto m = PERCENT_OF.match(stated_[i].label);
+            if (!m.hasMatch()) continue;
+            const Decimal share = Decimal(m.captured(1).toLongLong()) / Decimal(100);
+            for (std::size_t e = from; e < stated_.size(); ++e)
+                if (e != i && done_[e] && stated_[e].kind == Kind::total &&
+                    near(stated_[i].value, money(stated_[e].value * share), vat_slack_)) {
+                    done_[i] = any = true;
+                    side_[i] = side_[e];
+                    break;
+                }
         }
         // a VAT of a known rate of an explained total: on top of a net one, held within a gross one
         for (std::size_t i = from; i < stated_.size(); ++i) {
@@ -679,27 +700,30 @@ namespace {
 void figures_of_part(const Part& part, Figures& out, std::optional<StatedFigure>& pending) {
     const QString& line = part.text;
     const QString low = vat_named_short(lowered(line));
-    const bool total = found(words::FIGURE_TOTAL_WORDS, low);
+    // a payment made, unless the words are of the rest still to pay
+    const bool paid = found(words::PAID_WORDS, low) && !found(words::REST_WORDS, low);
+    const bool total = !paid && found(words::FIGURE_TOTAL_WORDS, low);
     const TotalKind said = total_kind(low);
     const bool vat = said == TotalKind::vat || found(words::VAT_ON_TOP, low);
-    const bool discount = !total && found(words::DISCOUNT_WORDS, low);
-    const bool charge = !total && !discount && found(words::CHARGE_WORDS, low);
+    const bool discount = !total && !paid && found(words::DISCOUNT_WORDS, low);
+    const bool charge = !total && !paid && !discount && found(words::CHARGE_WORDS, low);
     const bool words = low.contains(QStringLiteral("рубл"));
-    if (!total && !vat && !discount && !charge && !words) return;
+    if (!total && !vat && !discount && !charge && !paid && !words) return;
     if (total) {
         if (const auto m = words::LINES_COUNT.match(low); m.hasMatch())
             out.add({Kind::count, Decimal(m.captured(1).toLongLong()), QStringLiteral("Всего наименований")});
     }
     const Amounts a = amounts_of(part.amounts);
-    // a discount or a charge stands alone on its line; a goods row holds more figures
-    if ((discount || charge) && a.count != 1) return;
+    // a discount, a charge or a payment stands alone on its line; a goods row holds more figures
+    if ((discount || charge || paid) && a.count != 1) return;
     // a sum written in words states that sum: the digits among its words are its kopecks
     // («… рубля 18 копеек»), no figure of their own
     const auto in_words = words ? amount_in_words(low) : std::nullopt;
-    if (total || vat || discount || charge) {
+    if (total || vat || discount || charge || paid) {
         const Kind k = vat && said != TotalKind::gross ? Kind::vat
                        : discount                       ? Kind::discount
                        : charge                         ? Kind::charge
+                       : paid                           ? Kind::paid
                                                         : Kind::total;
         if (in_words) out.add({k, *in_words, k == Kind::total ? QStringLiteral("Сумма прописью") : label_of(line, a.first_at)});
         else if (a.last) out.add({k, *a.last, label_of(line, a.first_at)});

@@ -35,7 +35,13 @@ const QRegularExpression TOTALS_NAME = rx(QStringLiteral("^(?:итого|все�
 const QString WHOLE_TOTAL = QStringLiteral("всего");
 // The words of a line of figures, on its lower-cased text. A line's kind is only where to look
 // first: each figure is believed by its arithmetic alone.
-const QRegularExpression FIGURE_TOTAL_WORDS = rx(QStringLiteral("итог|всего|к оплате|на сумму|сумма по документу"));
+const QRegularExpression FIGURE_TOTAL_WORDS =
+    rx(QStringLiteral("итог|всего|к оплате|на сумму|сумма по документу|осталось оплатить|остаток к оплате|к доплате"));
+// What the buyer has paid already (a prepayment, an advance), and the rest still to pay, whose
+// words may name the payment too («Итого к оплате с учетом предоплаты»).
+const QRegularExpression PAID_WORDS =
+    rx(QStringLiteral("предоплат|аванс|оплачено|получен[а-яё]*\\s+оплат|внесен[а-яё]*\\s+оплат"));
+const QRegularExpression REST_WORDS = rx(QStringLiteral("к оплате|к доплате|доплатить|осталось|остаток"));
 const QRegularExpression DISCOUNT_WORDS = rx(QStringLiteral("^[\\d.\\s]*(?:сумма\\s+)?скидк"));
 const QRegularExpression CHARGE_WORDS = rx(QStringLiteral(
     "^[\\d.\\s]*(?:стоимость\\s+|услуги?\\s+)?(?:доставк|упаковк|тар[аы](?![а-яё])|транспортн|погрузк|экспедир)"));

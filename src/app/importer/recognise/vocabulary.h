@@ -66,6 +66,8 @@ extern const QRegularExpression TOTALS_ROW;
 extern const QRegularExpression TOTALS_NAME;
 extern const QString WHOLE_TOTAL;
 extern const QRegularExpression FIGURE_TOTAL_WORDS;
+extern const QRegularExpression PAID_WORDS;
+extern const QRegularExpression REST_WORDS;
 extern const QRegularExpression DISCOUNT_WORDS;
 extern const QRegularExpression CHARGE_WORDS;
 extern const QRegularExpression LINES_COUNT;
