@@ -695,9 +695,9 @@ QString kopecks_joined(const QString& line) {
 
 namespace {
 
-// The figure of one label's part of a line: by its words a total, a VAT, a discount or a charge,
-// its amount the last one; words whose amount stands on the next line leave it pending.
-void figures_of_part(const Part& part, Figures& out, std::optional<StatedFigure>& pending) {
+// The figure of one label's part of a line: by its words a total, a VAT, a discount, a charge or a
+// payment, its amount the last one; words whose amount stands on the next line leave it pending.
+void figures_of_part(const Part& part, std::vector<TextFigure>& out, std::optional<TextFigure>& pending) {
     const QString& line = part.text;
     const QString low = vat_named_short(lowered(line));
     // a payment made, unless the words are of the rest still to pay
@@ -711,7 +711,7 @@ void figures_of_part(const Part& part, Figures& out, std::optional<StatedFigure>
     if (!total && !vat && !discount && !charge && !paid && !words) return;
     if (total) {
         if (const auto m = words::LINES_COUNT.match(low); m.hasMatch())
-            out.add({Kind::count, Decimal(m.captured(1).toLongLong()), QStringLiteral("Всего наименований")});
+            out.push_back({{Kind::count, Decimal(m.captured(1).toLongLong()), QStringLiteral("Всего наименований")}});
     }
     const Amounts a = amounts_of(part.amounts);
     // a discount, a charge or a payment stands alone on its line; a goods row holds more figures
@@ -719,36 +719,37 @@ void figures_of_part(const Part& part, Figures& out, std::optional<StatedFigure>
     // a sum written in words states that sum: the digits among its words are its kopecks
     // («… рубля 18 копеек»), no figure of their own
     const auto in_words = words ? amount_in_words(low) : std::nullopt;
+    const QString in_words_label = QStringLiteral("Сумма прописью");
     if (total || vat || discount || charge || paid) {
         const Kind k = vat && said != TotalKind::gross ? Kind::vat
                        : discount                       ? Kind::discount
                        : charge                         ? Kind::charge
                        : paid                           ? Kind::paid
                                                         : Kind::total;
-        if (in_words) out.add({k, *in_words, k == Kind::total ? QStringLiteral("Сумма прописью") : label_of(line, a.first_at)});
-        else if (a.last) out.add({k, *a.last, label_of(line, a.first_at)});
+        const TotalKind as_total = k == Kind::vat ? TotalKind::vat : said;
+        if (in_words) out.push_back({{k, *in_words, k == Kind::total ? in_words_label : label_of(line, a.first_at)}, as_total, true});
+        else if (a.last) out.push_back({{k, *a.last, label_of(line, a.first_at)}, as_total});
         // the words on a line of their own, their amount on the next
-        else pending = StatedFigure{k, Decimal(0), label_of(line, line.size())};
+        else pending = TextFigure{{k, Decimal(0), label_of(line, line.size())}, as_total};
     } else if (in_words) {
-        out.add({Kind::total, *in_words, QStringLiteral("Сумма прописью")});
+        out.push_back({{Kind::total, *in_words, in_words_label}, TotalKind::plain, true});
     }
 }
 
 }  // namespace
 
-std::vector<StatedFigure> stated_figures(const QString& text, NumberForm form, const std::vector<TotalFigure>& table_totals,
-                                        bool split_kopecks) {
-    Figures out;
-    std::optional<StatedFigure> pending;  // a line of words whose amount may stand on the next
+std::vector<TextFigure> text_figures(const QString& text, NumberForm form, bool split_kopecks) {
+    std::vector<TextFigure> out;
+    std::optional<TextFigure> pending;  // a line of words whose amount may stand on the next
     for (QStringView line_view : QStringView(text).split(u'\n')) {
         if (line_view.size() > FIGURE_LINE_MAX || trim(line_view.toString()).isEmpty()) continue;
         QString line = kopecks_joined(line_view.toString());
         if (split_kopecks) line.replace(SPLIT_KOPECKS, QStringLiteral("\\1,\\2"));
         if (pending) {
-            StatedFigure f = *std::exchange(pending, std::nullopt);
+            TextFigure f = *std::exchange(pending, std::nullopt);
             if (const Amounts a = amounts_of(line, form); amount_alone(line, a)) {
-                f.value = *a.last;
-                out.add(std::move(f));
+                f.figure.value = *a.last;
+                out.push_back(std::move(f));
                 continue;
             }
         }
@@ -760,6 +761,25 @@ std::vector<StatedFigure> stated_figures(const QString& text, NumberForm form, c
             words || amounts.size() < 2 ? std::vector<Part>{{line, amounts}} : parts_of(line, amounts);
         for (const Part& p : parts) figures_of_part(p, out, pending);
     }
+    return out;
+}
+
+std::vector<TotalFigure> totals_of(const std::vector<TextFigure>& figures) {
+    std::vector<TotalFigure> out;
+    for (const TextFigure& t : figures) {
+        const StatedFigure& f = t.figure;
+        if ((f.kind != Kind::total && f.kind != Kind::vat) || t.in_words) continue;
+        const Decimal value = f.value.copy_abs();
+        if (value.is_zero() || !is_amount(value)) continue;
+        out.push_back({value, t.said});
+    }
+    keep_last_figures(out);
+    return out;
+}
+
+std::vector<StatedFigure> stated_figures(const std::vector<TextFigure>& text, const std::vector<TotalFigure>& table_totals) {
+    Figures out;
+    for (const TextFigure& t : text) out.add(t.figure);
     for (const TotalFigure& t : table_totals)
         out.add({t.kind == TotalKind::vat ? Kind::vat : Kind::total, t.value,
                   t.kind == TotalKind::vat ? QStringLiteral("НДС") : QStringLiteral("Итого"), std::nullopt, t.table});

@@ -213,11 +213,15 @@ TableContext number_context(const std::vector<Planned>& plan) {
 
 // The document's total of each kind that its lines are held against: of the figures it states (its
 // totals rows first, then its text), and those made of a total and the VAT, the first that the
-// lines' sum agrees with, else the one that says most plainly what it is.
+// lines' sum agrees with (or that sum less what the document takes back), else the one that says most
+// plainly what it is.
 std::optional<Decimal> settle_total(const std::vector<ParsedLine>& lines, const std::vector<TotalFigure>& figures,
-                                    bool with_vat) {
-    Decimal sum, slack, net_sum, net_slack;
+                                    const std::vector<StatedFigure>& figures_stated, bool with_vat) {
+    Decimal sum, slack, net_sum, net_slack, credits;
+    for (const StatedFigure& f : figures_stated)
+        if (f.kind == StatedFigure::Kind::credit) credits += (with_vat ? f.value : f.net.value_or(f.value)).copy_abs();
     for (const ParsedLine& l : lines) {
+        if (const auto c = credit_sums(l)) credits += (with_vat ? c->gross : c->net).copy_abs();
         if (l.left_out) continue;  // not received unless ticked
         sum += money(l.qty * l.price(with_vat));
         slack += line_slack(l.qty, l.price_rounded(with_vat));
@@ -272,7 +276,8 @@ std::optional<Decimal> settle_total(const std::vector<ParsedLine>& lines, const 
     const auto kopecks = [](const Decimal& v) { return v.exponent() < -2 ? money(v) : v; };
     for (const auto* list : {&stated, &plain, &made})
         for (const Decimal& v : *list)
-            if ((v - sum).copy_abs() <= slack) return kopecks(v);
+            if ((v - sum).copy_abs() <= slack || (!credits.is_zero() && (v - (sum - credits)).copy_abs() <= slack))
+                return kopecks(v);
     for (const auto* list : {&stated, &plain, &made})
         if (!list->empty()) return kopecks(list->front());
     return std::nullopt;
@@ -446,12 +451,14 @@ void add_vat_below(std::vector<ParsedLine>& lines, const std::vector<TotalFigure
 }
 
 // The tables of the plan read as goods tables, in order; `ctx` is set for the document's numbers.
+// The text's figures are read once, in the document's number form, and the tables take its totals.
 std::vector<ReadTable> read_tables(const std::vector<Planned>& plan, const DocContent& content, std::optional<bool> vat,
-                                   TableContext& ctx) {
+                                   bool split_kopecks, TableContext& ctx, std::vector<TextFigure>& text) {
     PassTracer* tracer = ctx.tracer;
     ctx = number_context(plan);
     ctx.tracer = tracer;
-    ctx.stated = text_totals(content.text, ctx.form);
+    text = text_figures(content.text, ctx.form, split_kopecks);
+    ctx.stated = totals_of(text);
     std::vector<ReadTable> tables;
     tables.reserve(plan.size());
     for (const Planned& p : plan) {
@@ -490,6 +497,7 @@ struct Recognition {
     std::vector<Planned> plan{};
     bool split_kopecks = false;  // a table writes its money in two columns, roubles and kopecks
     TableContext ctx{};
+    std::vector<TextFigure> text{};  // the figures the text states, read once
     std::vector<ReadTable> tables{};
     QStringList notes{};
     // the totals rows of the tables kept, the last FIGURES_MOST of them, then the text's
@@ -542,12 +550,12 @@ void vat_by_words(Recognition& r) {
 
 void goods_tables(Recognition& r) {
     r.ctx.tracer = &r.tracer;
-    r.tables = read_tables(r.plan, *r.content, r.vat, r.ctx);
+    r.tables = read_tables(r.plan, *r.content, r.vat, r.split_kopecks, r.ctx, r.text);
     // goods written as item blocks, where no table holds any
     if (std::all_of(r.tables.begin(), r.tables.end(), [](const ReadTable& t) { return t.read.lines.empty(); }))
         if (std::optional<Planned> items = planned_item_blocks(*r.content)) {
             r.plan = {std::move(*items)};
-            r.tables = read_tables(r.plan, *r.content, r.vat, r.ctx);
+            r.tables = read_tables(r.plan, *r.content, r.vat, r.split_kopecks, r.ctx, r.text);
         }
 }
 
@@ -591,7 +599,7 @@ void lines_gathered(Recognition& r) {
 
 void stated(Recognition& r) {
     ParsedDoc& doc = r.doc;
-    doc.stated = stated_figures(r.content->text, r.ctx.form, r.figures, r.split_kopecks);
+    doc.stated = stated_figures(r.text, r.figures);
     // a charge the text states too is one figure
     for (const StatedFigure& c : r.charges)
         if (std::none_of(doc.stated.begin(), doc.stated.end(),
@@ -665,8 +673,8 @@ void totals(Recognition& r) {
         doc.has_net = doc.has_net || l.price_net.has_value();
         doc.has_gross = doc.has_gross || l.price_gross.has_value();
     }
-    doc.total_gross = settle_total(doc.lines, r.figures, true);
-    doc.total_net = settle_total(doc.lines, r.figures, false);
+    doc.total_gross = settle_total(doc.lines, r.figures, doc.stated, true);
+    doc.total_net = settle_total(doc.lines, r.figures, doc.stated, false);
 }
 
 // ---- doubts: what the review says above the table ----

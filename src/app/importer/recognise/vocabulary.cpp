@@ -22,12 +22,8 @@ const QRegularExpression VAT_WORDS = rx(QStringLiteral(
     "(?:кроме того|начислен[а-яё]*)[:\\s]*(?:ндс|налог)|ндс[^\\n\\d]{0,20}сверху"));
 const QRegularExpression NET_WORDS = rx(QStringLiteral("без ндс|без налога|без учета ндс"));
 const QRegularExpression PAYABLE_WORDS = rx(QStringLiteral("к оплате|с ндс|с учетом ндс"));
-// A row under a goods table holds a total when it says so by any of these words; a line of the
-// text, where the table's own header and goods stand too, only by those that name a total.
+// A row under a goods table holds a total when it says so by any of these words.
 const QRegularExpression ROW_TOTAL = rx(QStringLiteral("итог|всего|к оплате|ндс|сумма налога"));
-const QRegularExpression TEXT_TOTAL = rx(QStringLiteral(
-    "итог|всего|к оплате|в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|^[^а-яё\\d]*включая ндс|сумма ндс|сумма налога|^ндс|"
-    "(?:кроме того|начислен[а-яё]*)[:\\s]*(?:ндс|налог)|ндс[^\\n\\d]{0,20}сверху"));
 // A totals row, on its lower-cased non-empty cells; one that holds «всего» is the
 // document's last, the others may be subtotals of a part.
 const QRegularExpression TOTALS_ROW = rx(QStringLiteral("всего к оплате|^итого|^всего|итого:|всего:|всего наименований"));

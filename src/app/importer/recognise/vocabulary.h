@@ -61,7 +61,6 @@ extern const QRegularExpression VAT_WORDS;
 extern const QRegularExpression NET_WORDS;
 extern const QRegularExpression PAYABLE_WORDS;
 extern const QRegularExpression ROW_TOTAL;
-extern const QRegularExpression TEXT_TOTAL;
 extern const QRegularExpression TOTALS_ROW;
 extern const QRegularExpression TOTALS_NAME;
 extern const QString WHOLE_TOTAL;
