@@ -243,6 +243,25 @@ TEST(StatedFigures, EachTablesTotalIsItsOwnLines) {
     EXPECT_EQ(unexplained({total("100.00", 0), total("250.00", 2)}, sums).size(), 1u);
 }
 
+// The text's figures are read once: a line that states the total and its VAT gives the goods
+// tables and the account both figures, so the total the lines are held against is the one stated.
+TEST(StatedFigures, ATotalAndItsVatOnOneLineAreTheDocumentsTotal) {
+    for (const char* below : {"Всего к оплате: 1 920,00 руб., в том числе НДС 22% 346,23 руб.",
+                              "Итого: 1 920,00 В том числе НДС: 346,23", "Итого по странице: 1 920,00"}) {
+        SCOPED_TRACE(below);
+        const ParsedDoc d = doc_of({cells({"Масло ATF, 1 л", "3", "640,00", "1 920,00"})}, below);
+        EXPECT_EQ(d.total_gross, dec("1920.00"));
+        EXPECT_EQ(unexplained_texts(d), QStringList());
+    }
+    const std::vector<TotalFigure> totals =
+        totals_of(text_figures(QStringLiteral("Всего к оплате: 22 568,03 руб., в том числе НДС 22% 4 069,65 руб."), NumberForm::usual));
+    ASSERT_EQ(totals.size(), 2u);
+    EXPECT_EQ(totals[0].value, dec("22568.03"));
+    EXPECT_EQ(totals[0].kind, TotalKind::gross);
+    EXPECT_EQ(totals[1].value, dec("4069.65"));
+    EXPECT_EQ(totals[1].kind, TotalKind::vat);
+}
+
 // What the buyer paid already and the rest to pay, or a payable its words give as a share of the
 // total, are explained by the total; a rest or a share the total does not make is named.
 TEST(StatedFigures, APaymentMadeAndTheRestToPay) {
