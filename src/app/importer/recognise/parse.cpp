@@ -516,28 +516,24 @@ void join_wide_tables(Recognition& r) {
     if (r.joined) r.content = &*r.joined;
 }
 
-// ---- parties and title ----
-
-void supplier(Recognition& r) { r.doc.supplier = find_supplier(r.content->text, r.own_name); }
-
-void title(Recognition& r) { r.doc.doc_title = find_doc_title(*r.content, r.goods_table); }
-
 // ---- table: headers, columns, roles ----
+
+void tables_planned(Recognition& r) { r.plan = plan_tables(*r.content); }
+
+void kopecks_joined_to_roubles(Recognition& r) {
+    for (Planned& p : r.plan) r.split_kopecks = join_kopecks(p) || r.split_kopecks;
+}
+
+// ---- structure: a correction, which no receipt loads ----
 
 void refuse_correction_by_title(Recognition& r) {
     if (is_correction(r.content->text)) throw ImportRefusal(CORRECTION_TEXT);
 }
 
-void tables_planned(Recognition& r) { r.plan = plan_tables(*r.content); }
-
 void refuse_correction_by_columns(Recognition& r) {
     if (std::any_of(r.plan.begin(), r.plan.end(),
                     [](const Planned& p) { return corrects_by_structure(*p.table, p.texts, p.start); }))
         throw ImportRefusal(CORRECTION_TEXT);
-}
-
-void kopecks_joined_to_roubles(Recognition& r) {
-    for (Planned& p : r.plan) r.split_kopecks = join_kopecks(p) || r.split_kopecks;
 }
 
 // ---- lines: the goods tables read, each by its own passes ----
@@ -559,7 +555,7 @@ void goods_tables(Recognition& r) {
         }
 }
 
-// ---- structure: one document of the file's tables ----
+// ---- lines: those of one document of the file's tables ----
 
 void one_document(Recognition& r) { keep_one_document(r.tables, *r.content, r.doc.path, r.notes); }
 
@@ -594,6 +590,12 @@ void lines_gathered(Recognition& r) {
     if (r.unread + left_out == static_cast<qsizetype>(doc.lines.size()))
         throw ImportRefusal(left_out == 0 || r.unread > 0 ? NO_GOODS : r.returns > 0 ? ONLY_RETURNS : NOTHING_TO_RECEIVE);
 }
+
+// ---- parties and title, once the goods table is known ----
+
+void supplier(Recognition& r) { r.doc.supplier = find_supplier(r.content->text, r.own_name); }
+
+void title(Recognition& r) { r.doc.doc_title = find_doc_title(*r.content, r.goods_table); }
 
 // ---- figures: every stated figure an equation of the lines ----
 
@@ -712,23 +714,25 @@ void warnings(Recognition& r) {
 }
 
 // The recognition's passes, in their order: read → table → structure → lines → figures → account →
-// doubts. A goods table is read by passes of its own (rows.cpp), within «lines: the goods tables».
+// doubts; the parties and the title, which the text gives once the goods table is known, between
+// the lines and the figures. A goods table is read by passes of its own (rows.cpp), within «lines:
+// the goods tables».
 using Pass = void (*)(Recognition&);
 const std::pair<const char*, Pass> PASSES[] = {
     {"read: a table wider than its page joined", join_wide_tables},
-    {"parties: the supplier", supplier},
-    {"figures: the VAT in the prices, by the words", vat_by_words},
-    {"structure: a correction, by its title", refuse_correction_by_title},
     {"table: headers, columns and roles", tables_planned},
-    {"structure: a correction, by its columns or rows", refuse_correction_by_columns},
     {"table: roubles and kopecks in two columns", kopecks_joined_to_roubles},
+    {"structure: a correction, by its title", refuse_correction_by_title},
+    {"structure: a correction, by its columns or rows", refuse_correction_by_columns},
+    {"lines: the VAT in the prices, by the words", vat_by_words},
     {"lines: the goods tables", goods_tables},
-    {"structure: one document of the file's copies and sheets", one_document},
+    {"lines: one document of the file's copies and sheets", one_document},
     {"lines: the tables' lines gathered", lines_gathered},
+    {"parties: the supplier", supplier},
+    {"title: the document's own heading", title},
     {"figures: the figures the document states", stated},
     {"figures: the VAT added below the lines", vat_below},
     {"figures: the VAT on top where it alone explains the figures", vat_on_top},
-    {"title: the document's own heading", title},
     {"figures: net prices of lines without VAT", net_of_no_vat},
     {"figures: net prices by the document's rate", net_by_document_rate},
     {"account: returns and sections the figures take back", credits},
