@@ -60,6 +60,9 @@ TEST(StatedFigures, VatAddedOnTopInAnyWordingIsChosenByTheFigures) {
         // the net named as such: the price column, named by no VAT, is still net
         "Сумма без НДС: 1 000,00\nНДС (22 %): 220,00\nСумма к оплате: 1 220,00",
         "Сумма без НДС: 1 000,00\nНалог на добавленную стоимость 22%: 220,00\nК оплате: 1 220,00",
+        // the tax and its rate just before the amount, whatever word leads them («плюс» holds no «с НДС»)
+        "Стоимость товаров: 1 000,00\nПлюс НДС 22 %: 220,00\nК оплате с налогом: 1 220,00",
+        "Итого: 1 000,00\nДобавлен НДС по ставке 22 % — 220,00\nВсего: 1 220,00",
     };
     for (const char* below : wordings) {
         SCOPED_TRACE(below);

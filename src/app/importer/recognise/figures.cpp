@@ -704,7 +704,9 @@ void figures_of_part(const Part& part, std::vector<TextFigure>& out, std::option
     const bool paid = found(words::PAID_WORDS, low) && !found(words::REST_WORDS, low);
     const bool total = !paid && found(words::FIGURE_TOTAL_WORDS, low);
     const TotalKind said = total_kind(low);
-    const bool vat = said == TotalKind::vat || found(words::VAT_ON_TOP, low);
+    const bool vat = said == TotalKind::vat || found(words::VAT_ON_TOP, low) ||
+                     (!total && !paid && said == TotalKind::plain && !part.amounts.empty() &&
+                      found(words::VAT_AT_RATE_BEFORE, lowered(line.left(part.amounts.back().at))));
     const bool discount = !total && !paid && found(words::DISCOUNT_WORDS, low);
     const bool charge = !total && !paid && !discount && found(words::CHARGE_WORDS, low);
     const bool words = low.contains(QStringLiteral("рубл"));

@@ -21,7 +21,7 @@ const QRegularExpression VAT_WORDS = rx(QStringLiteral(
     "в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|^[^а-яё\\d]*включая ндс|сумма ндс|итого ндс|^ндс|сумма налога|"
     "(?:кроме того|начислен[а-яё]*)[:\\s]*(?:ндс|налог)|ндс[^\\n\\d]{0,20}сверху"));
 const QRegularExpression NET_WORDS = rx(QStringLiteral("без ндс|без налога|без учета ндс"));
-const QRegularExpression PAYABLE_WORDS = rx(QStringLiteral("к оплате|с ндс|с учетом ндс"));
+const QRegularExpression PAYABLE_WORDS = rx(QStringLiteral("к оплате|(?<![а-яё])с ндс|с учетом ндс"));
 // A row under a goods table holds a total when it says so by any of these words.
 const QRegularExpression ROW_TOTAL = rx(QStringLiteral("итог|всего|к оплате|ндс|сумма налога"));
 // A totals row, on its lower-cased non-empty cells; one that holds «всего» is the
@@ -62,6 +62,10 @@ const QRegularExpression VAT_AMOUNT_WORDS =
 const QRegularExpression VAT_NONE = rx(QStringLiteral("^[\\s:(%\\d)]*(?:без\\s+(?:ндс|налога)|не\\s+облага|нет(?![а-яё])|[-—–]\\s*$)"));
 // «Без НДС», «НДС не облагается» where a rate stands: a rate of 0.
 const QRegularExpression NO_VAT_CELL = rx(QStringLiteral("без\\s+(?:ндс|налога)|не\\s+облага"), true);
+// The words just before an amount name the tax and its rate («Плюс НДС 22 %:», «НДС по ставке 22 %
+// —»): that amount is the VAT, whatever other words put it there.
+const QRegularExpression VAT_AT_RATE_BEFORE =
+    rx(QStringLiteral("(?<![а-яё])(?:ндс|налог[а-яё]*)[^\\n\\d]{0,12}\\d{1,2}\\s*%\\s*[:=—–-]?\\s*$"));
 // VAT added to the lines' sum, however an accounting program words it
 const QRegularExpression VAT_ON_TOP = rx(QStringLiteral("(?:кроме того|сверху|начислен)[^\\n]{0,30}(?:ндс|налог)|"
                                                         "(?:ндс|налог)[^\\n]{0,30}(?:кроме того|сверху|начислен)"));

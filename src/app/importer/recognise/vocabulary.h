@@ -81,6 +81,7 @@ extern const QRegularExpression VAT_AMOUNT_WORDS;
 extern const QRegularExpression VAT_NONE;
 extern const QRegularExpression NO_VAT_CELL;
 extern const QRegularExpression VAT_ON_TOP;
+extern const QRegularExpression VAT_AT_RATE_BEFORE;
 
 // columns: the headers that say how a column counts or prices the goods
 extern const QRegularExpression DISCOUNT_HEADER;
