@@ -265,6 +265,16 @@ TEST(StatedFigures, ATotalAndItsVatOnOneLineAreTheDocumentsTotal) {
     EXPECT_EQ(totals[1].kind, TotalKind::vat);
 }
 
+// A scan whose text layer breaks its figures: no total agrees with the lines, and the one held is
+// the total whose VAT the document states, not a fragment of it the table's last row gives.
+TEST(StatedFigures, WhereNoTotalAgreesTheOneItsVatConfirmsIsHeld) {
+    const ParsedDoc d = parse_document(QStringLiteral(MALVEK_TESTDATA_DIR "/reference/set-4/18_scan_ocr.pdf"));
+    EXPECT_EQ(d.total_gross, dec("28560.00"));
+    EXPECT_EQ(d.total_net, dec("23409.84"));
+    // every line the text layer broke says so on the line
+    for (const ParsedLine& l : d.lines) EXPECT_FALSE(l.doubts.isEmpty()) << l.name.toStdString();
+}
+
 // What the buyer paid already and the rest to pay, or a payable its words give as a share of the
 // total, are explained by the total; a rest or a share the total does not make is named.
 TEST(StatedFigures, APaymentMadeAndTheRestToPay) {

@@ -278,6 +278,17 @@ std::optional<Decimal> settle_total(const std::vector<ParsedLine>& lines, const 
         for (const Decimal& v : *list)
             if ((v - sum).copy_abs() <= slack || (!credits.is_zero() && (v - (sum - credits)).copy_abs() <= slack))
                 return kopecks(v);
+    // where the lines make none (a line lost, figures misread), the total whose VAT the document
+    // states: a known rate's share held within it, or on top of it for the total without VAT
+    for (const auto* list : {&stated, &plain, &made})
+        for (const Decimal& v : *list)
+            for (const TotalFigure& f : figures)
+                if (f.kind == TotalKind::vat && f.value < v)
+                    for (int r : VAT_RATES) {
+                        const Decimal rate(r);
+                        const Decimal share = with_vat ? v * rate / (Decimal(100) + rate) : v * rate / Decimal(100);
+                        if ((money(share) - f.value).copy_abs() <= Decimal::from_parts(false, 1, -2)) return kopecks(v);
+                    }
     for (const auto* list : {&stated, &plain, &made})
         if (!list->empty()) return kopecks(list->front());
     return std::nullopt;
