@@ -63,6 +63,9 @@ struct ParsedLine {
     int trace_mark = 0;
     // The VAT rate the line's own row states, in per cent («Без НДС» is 0); none where it states none.
     std::optional<Decimal> vat_rate{};
+    // The goods table of the file the line was read from (a sheet, a table with its continuations
+    // on the next pages), whose own totals are held against its own lines; -1 where none is known.
+    int table = -1;
 
     // The unit purchase price under the chosen VAT treatment, in kopecks: the chosen price when
     // present, else the other one unchanged, else 0.
@@ -79,14 +82,17 @@ Decimal line_slack(const Decimal& qty, bool rounded);
 
 // A figure a document states besides its lines: a total, its VAT, a discount or a charge (delivery,
 // packaging), a credit (what it takes back from the payable: a return, goods taken from the buyer
-// in part payment), the count of its lines, the sum in words.
+// in part payment), the count of its lines, the sum in words, what the buyer has paid already (a
+// prepayment, which leaves the rest to pay).
 struct StatedFigure {
-    enum class Kind { total, vat, discount, charge, count, credit };
+    enum class Kind { total, vat, discount, charge, count, credit, paid };
     Kind kind = Kind::total;
     Decimal value{};
     QString label{};  // the words the document writes before it («Сумма к оплате»)
     // a credit's or a charge's sum without VAT, where its value is with it and the document gives both
     std::optional<Decimal> net{};
+    // the goods table (ParsedLine::table) whose own totals row states it; none for the text's figures
+    std::optional<int> table{};
 };
 
 // One parsed document.

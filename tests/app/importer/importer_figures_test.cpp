@@ -60,6 +60,9 @@ TEST(StatedFigures, VatAddedOnTopInAnyWordingIsChosenByTheFigures) {
         // the net named as such: the price column, named by no VAT, is still net
         "Сумма без НДС: 1 000,00\nНДС (22 %): 220,00\nСумма к оплате: 1 220,00",
         "Сумма без НДС: 1 000,00\nНалог на добавленную стоимость 22%: 220,00\nК оплате: 1 220,00",
+        // the tax and its rate just before the amount, whatever word leads them («плюс» holds no «с НДС»)
+        "Стоимость товаров: 1 000,00\nПлюс НДС 22 %: 220,00\nК оплате с налогом: 1 220,00",
+        "Итого: 1 000,00\nДобавлен НДС по ставке 22 % — 220,00\nВсего: 1 220,00",
     };
     for (const char* below : wordings) {
         SCOPED_TRACE(below);
@@ -208,6 +211,100 @@ TEST(StatedFigures, PageTotalsAreTheirLinesSums) {
     const auto named = unexplained({total("350.00", "Итого по странице"), total("700.00", "Всего")}, sums);
     ASSERT_EQ(named.size(), 1u);
     EXPECT_EQ(named[0].value, dec("700.00"));
+}
+
+// One delivery under one title, a table for each store with its own «Итого» (a workbook's sheets, a
+// Word file's tables): each total is its own table's lines, and the document's is theirs together.
+TEST(StatedFigures, EachTablesTotalIsItsOwnLines) {
+    struct Case {
+        const char* file;
+        std::size_t lines;
+        const char* total;
+    };
+    for (const Case& c : {Case{"two_stores.xlsx", 6, "14730"}, Case{"two_stores.docx", 5, "9540.00"}}) {
+        SCOPED_TRACE(c.file);
+        const ParsedDoc d = parse_document(fixture(c.file));
+        ASSERT_EQ(d.lines.size(), c.lines);
+        EXPECT_EQ(d.total_gross, dec(c.total));
+        EXPECT_EQ(unexplained_texts(d), QStringList());
+        // a line of the second table lost: its table's total is named, the first's still explained
+        ParsedDoc lost = d;
+        lost.lines.pop_back();
+        const QStringList named = unexplained_texts(lost);
+        ASSERT_EQ(named.size(), 1u) << named.join(u'|').toStdString();
+        EXPECT_TRUE(named[0].startsWith(QStringLiteral("Итого "))) << named[0].toStdString();
+    }
+    // the same total stated in a table no line stands in is no table's own: the lines must make it
+    LinesSums sums;
+    sums.has_gross = true;
+    sums.lines.push_back({dec("100.00"), dec("100.00"), dec("0.01"), std::nullopt, 0});
+    sums.lines.push_back({dec("250.00"), dec("250.00"), dec("0.01"), std::nullopt, 1});
+    const auto total = [](const char* v, std::optional<int> table) {
+        return StatedFigure{StatedFigure::Kind::total, dec(v), QStringLiteral("Итого"), std::nullopt, table};
+    };
+    EXPECT_TRUE(unexplained({total("100.00", 0), total("250.00", 1)}, sums).empty());
+    EXPECT_EQ(unexplained({total("100.00", 0), total("250.00", 2)}, sums).size(), 1u);
+}
+
+// The text's figures are read once: a line that states the total and its VAT gives the goods
+// tables and the account both figures, so the total the lines are held against is the one stated.
+TEST(StatedFigures, ATotalAndItsVatOnOneLineAreTheDocumentsTotal) {
+    for (const char* below : {"Всего к оплате: 1 920,00 руб., в том числе НДС 22% 346,23 руб.",
+                              "Итого: 1 920,00 В том числе НДС: 346,23", "Итого по странице: 1 920,00"}) {
+        SCOPED_TRACE(below);
+        const ParsedDoc d = doc_of({cells({"Масло ATF, 1 л", "3", "640,00", "1 920,00"})}, below);
+        EXPECT_EQ(d.total_gross, dec("1920.00"));
+        EXPECT_EQ(unexplained_texts(d), QStringList());
+    }
+    const std::vector<TotalFigure> totals =
+        totals_of(text_figures(QStringLiteral("Всего к оплате: 22 568,03 руб., в том числе НДС 22% 4 069,65 руб."), NumberForm::usual));
+    ASSERT_EQ(totals.size(), 2u);
+    EXPECT_EQ(totals[0].value, dec("22568.03"));
+    EXPECT_EQ(totals[0].kind, TotalKind::gross);
+    EXPECT_EQ(totals[1].value, dec("4069.65"));
+    EXPECT_EQ(totals[1].kind, TotalKind::vat);
+}
+
+// A scan whose text layer breaks its figures: no total agrees with the lines, and the one held is
+// the total whose VAT the document states, not a fragment of it the table's last row gives.
+TEST(StatedFigures, WhereNoTotalAgreesTheOneItsVatConfirmsIsHeld) {
+    const ParsedDoc d = parse_document(QStringLiteral(MALVEK_TESTDATA_DIR "/reference/set-4/18_scan_ocr.pdf"));
+    EXPECT_EQ(d.total_gross, dec("28560.00"));
+    EXPECT_EQ(d.total_net, dec("23409.84"));
+    // every line the text layer broke says so on the line
+    for (const ParsedLine& l : d.lines) EXPECT_FALSE(l.doubts.isEmpty()) << l.name.toStdString();
+}
+
+// What the buyer paid already and the rest to pay, or a payable its words give as a share of the
+// total, are explained by the total; a rest or a share the total does not make is named.
+TEST(StatedFigures, APaymentMadeAndTheRestToPay) {
+    struct Case {
+        const char* below;
+        QStringList named;
+    };
+    const Case cases[] = {
+        {"Итого: 1 920,00\nПредоплата: 500,00\nОсталось оплатить: 1 420,00", {}},
+        {"Итого: 1 920,00\nВсего оплачено: 500,00\nИтого к оплате: 1 420,00", {}},
+        {"Всего: 1 920,00\nК оплате (предоплата 50 %): 960,00", {}},
+        {"Итого: 1 920,00\nПолучен аванс: 500,00", {}},
+        {"Итого: 1 920,00\nПредоплата: 500,00\nОсталось оплатить: 1 520,00",
+         {QStringLiteral("Осталось оплатить 1\u00a0520,00 ₽ не объяснена строками")}},
+        {"Всего: 1 920,00\nК оплате (предоплата 50 %): 900,00",
+         {QStringLiteral("К оплате (предоплата 50 %) 900,00 ₽ не объяснена строками")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.below);
+        const ParsedDoc d = doc_of({cells({"Масло ATF, 1 л", "3", "640,00", "1 920,00"})}, c.below);
+        EXPECT_EQ(unexplained_texts(d), c.named);
+        EXPECT_EQ(d.total_gross, dec("1920.00"));
+    }
+    const ParsedDoc d = parse_document(fixture("prepaid.docx"));
+    ASSERT_EQ(d.lines.size(), 2u);
+    EXPECT_EQ(d.total_gross, dec("25580.00"));
+    EXPECT_EQ(unexplained_texts(d), QStringList());
+    EXPECT_TRUE(std::any_of(d.stated.begin(), d.stated.end(), [](const StatedFigure& f) {
+        return f.kind == StatedFigure::Kind::paid && f.value == dec("10000.00");
+    }));
 }
 
 // A line's own rate decides its net price: «Без НДС» and 0 % are net as they stand, whatever rate

@@ -127,7 +127,7 @@ TEST(Shapes, TheTextsTotalsOfManyPagesEndInTheDocumentsOwn) {
     for (int p = 0; p < 300; ++p)
         content.text += QStringLiteral("Итого по странице %1: %2,00\nВ том числе НДС: %3,00\n").arg(p + 1).arg(1000 + p).arg(100 + p);
     content.text += QStringLiteral("Всего к оплате: 600,00\nВ том числе НДС 20 %: 100,00");
-    const std::vector<TotalFigure> totals = text_totals(content.text, NumberForm::usual);
+    const std::vector<TotalFigure> totals = totals_of(text_figures(content.text, NumberForm::usual));
     ASSERT_EQ(totals.size(), FIGURES_MOST);
     EXPECT_EQ(totals.back().value, Decimal(100));
     const ParsedDoc doc = parse_content(content, QStringLiteral("crafted.xlsx"));

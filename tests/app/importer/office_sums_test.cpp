@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/importer/recognise/parse.h"
+#include "support/parsed_json.h"
 
 using namespace malvek;
 
@@ -73,7 +74,10 @@ TEST(OfficeSums, LinesAsTheSumsReadThemAndTheDocumentsTotal) {
             EXPECT_EQ(l.qty.to_string(), QString::fromUtf8(w.qty));
             EXPECT_EQ(l.unit, QString::fromUtf8(w.unit));
             EXPECT_EQ(text(l.price_gross), QString::fromUtf8(w.gross));
-            EXPECT_TRUE(l.doubts.isEmpty()) << l.doubts.join(u' ').toStdString();
+            // the one line whose quantity × price is not its own sum says so (below)
+            if (QString::fromUtf8(w.name) != QStringLiteral("Лампа H7 Philips Vision")) {
+                EXPECT_TRUE(l.doubts.isEmpty()) << l.doubts.join(u' ').toStdString();
+            }
         }
         EXPECT_EQ(text(d.total_gross), QString::fromUtf8(want.total_gross));
     }
@@ -84,4 +88,17 @@ TEST(OfficeSums, TheMismatchedLineKeepsItsOwnSumForTheReview) {
     ASSERT_EQ(d.lines.size(), 3u);
     EXPECT_EQ(text(d.lines[1].own_sum(true)), QStringLiteral("1260.00"));
     EXPECT_EQ(text(d.lines[0].own_sum(false)), QStringLiteral("1300.00"));
+    // the reading doubts the line itself: the probe's JSON and the warning say what the review shows
+    const QString doubt = QStringLiteral("Количество × цена 840,00 ₽ не равно сумме строки в документе 1\u00a0260,00 ₽ — проверьте");
+    EXPECT_EQ(d.lines[1].doubts, QStringList{doubt});
+    EXPECT_TRUE(d.lines[0].doubts.isEmpty());
+    EXPECT_TRUE(d.warnings.contains(QStringLiteral("Строк с сомнительными числами: 1 — они выделены оранжевым, проверьте их.")))
+        << d.warnings.join(u'|').toStdString();
+    const Json probe = parsed_doc_json(d);
+    const std::vector<Json>& lines = probe.find(QStringLiteral("lines"))->items();
+    ASSERT_EQ(lines.size(), 3u);
+    const Json* second = lines[1].find(QStringLiteral("doubts"));
+    ASSERT_EQ(second->size(), 1u);
+    EXPECT_EQ(second->items()[0].to_string(), doubt);
+    EXPECT_EQ(lines[0].find(QStringLiteral("doubts"))->size(), 0u);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <QHash>
 #include <QSet>
 #include <utility>
 
@@ -20,6 +21,9 @@ using Kind = StatedFigure::Kind;
 
 // The roubles and the kopecks of a table's two money columns as its text line gives them
 const QRegularExpression SPLIT_KOPECKS = rx(QStringLiteral("(?<![\\d,.])(\\d{1,3}(?:[ \\x{00A0}]\\d{3})*|\\d+)\\s+(\\d{2})\\s*$"));
+
+// A share in per cent a figure's words give: «(предоплата 50 %)».
+const QRegularExpression PERCENT_OF = rx(QStringLiteral("(?<![\\d.,])(\\d{1,3})\\s*%"));
 
 // Lines of the text looked at: a line of figures is short.
 constexpr qsizetype FIGURE_LINE_MAX = 200;
@@ -255,8 +259,13 @@ public:
     void add(StatedFigure f) {
         if (f.value.is_zero() || !is_amount(f.value)) return;
         const QString key = (f.kind == Kind::count ? u'#' : u'=') + f.value.reduce().to_string();
-        if (seen_.contains(key)) return;
-        seen_.insert(key);
+        if (const auto it = seen_.find(key); it != seen_.end()) {
+            // a table's totals row the text prints too: the figure is that table's own
+            StatedFigure& was = out_[it.value()];
+            if (f.table && !was.table) was.table = f.table;
+            return;
+        }
+        seen_.insert(key, out_.size());
         out_.push_back(std::move(f));
     }
     // The last ones that are held against the lines: the document's own totals end it.
@@ -267,14 +276,14 @@ public:
 
 private:
     std::vector<StatedFigure> out_;
-    QSet<QString> seen_;
+    QHash<QString, std::size_t> seen_;  // where each value stands in out_
 };
 
 // Whether a line may hold a figure's words: most lines are goods and hold none of these stems.
 bool may_hold_figure(QStringView line) {
-    static const std::array<const char16_t*, 14> STEMS = {u"итог", u"всего", u"оплат", u"ндс", u"налог", u"сумм",
-                                                          u"скидк", u"доставк", u"упаковк", u"тар", u"транспорт",
-                                                          u"погрузк", u"экспедир", u"рубл"};
+    static const std::array<const char16_t*, 16> STEMS = {u"итог", u"всего", u"оплат", u"оплач", u"аванс", u"ндс",
+                                                          u"налог", u"сумм", u"скидк", u"доставк", u"упаковк", u"тар",
+                                                          u"транспорт", u"погрузк", u"экспедир", u"рубл"};
     // lowered letter by letter into a buffer of the line's length: no case folding per stem
     std::array<char16_t, FIGURE_LINE_MAX> low{};
     const qsizetype n = std::min<qsizetype>(line.size(), FIGURE_LINE_MAX);
@@ -360,6 +369,7 @@ public:
             if (f.kind == Kind::count)
                 done_[i] = f.value == Decimal(static_cast<long long>(sums_.lines.size())) ||
                            (credits_ > 0 && f.value == Decimal(static_cast<long long>(sums_.lines.size() + credits_)));
+            else if (f.kind == Kind::total && by_own_table(i)) continue;
             else if (f.kind == Kind::total || f.kind == Kind::vat) by_lines(i);
         }
         for (int round = 0; round < ROUNDS && by_each_other(); ++round) {
@@ -368,9 +378,11 @@ public:
         const auto payable = last_total();
         for (std::size_t i = 0; i < stated_.size(); ++i)
             if (!done_[i] && (stated_[i].kind == Kind::total || stated_[i].kind == Kind::vat) && i != payable) by_segment(i);
-        // a discount, a charge or a credit is a term of the payable's equation: the payable is what is named
+        // a discount, a charge or a credit is a term of the payable's equation: the payable is what is
+        // named; a payment made is no figure of the goods, and the rest it leaves is named where wrong
         for (std::size_t i = 0; i < stated_.size(); ++i)
-            if (stated_[i].kind == Kind::discount || stated_[i].kind == Kind::charge || stated_[i].kind == Kind::credit)
+            if (stated_[i].kind == Kind::discount || stated_[i].kind == Kind::charge || stated_[i].kind == Kind::credit ||
+                stated_[i].kind == Kind::paid)
                 done_[i] = true;
         std::vector<StatedFigure> out;
         for (std::size_t i = 0; i < stated_.size(); ++i)
@@ -426,6 +438,29 @@ private:
         for (std::size_t i = stated_.size(); i-- > 0;)
             if (stated_[i].kind == Kind::total) return i;
         return std::nullopt;
+    }
+
+    // A total a table's own totals row states, made by that table's lines alone: a sheet's «Итого»
+    // in a workbook of several, each of its own lines.
+    bool by_own_table(std::size_t i) {
+        const std::optional<int> table = stated_[i].table;
+        if (!table) return false;
+        Decimal net, gross, slack = Decimal::from_parts(false, 1, -2);
+        bool any = false;
+        for (const LineSums& l : sums_.lines)
+            if (l.table == *table) {
+                net += l.net;
+                gross += l.gross;
+                slack += l.slack;
+                any = true;
+            }
+        if (!any) return false;
+        const Decimal& v = stated_[i].value;
+        if (sums_.has_gross && near(v, gross, slack)) side_[i] = Side::gross;
+        else if (near(v, net, slack)) side_[i] = sums_.has_net ? Side::net : Side::gross;
+        else return false;
+        done_[i] = true;
+        return true;
     }
 
     void mark(Kind k) {
@@ -551,15 +586,31 @@ private:
                     if (stated_[x].kind == Kind::vat && !done_[x]) continue;
                     const Decimal& ev = stated_[e].value;
                     const Decimal& xv = stated_[x].value;
-                    if (near(v, ev + xv, vat_slack_) || near(v, ev - xv, vat_slack_)) {
+                    // what was paid already only leaves the rest: it is never added
+                    const bool added = stated_[x].kind != Kind::paid && near(v, ev + xv, vat_slack_);
+                    if (added || near(v, ev - xv, vat_slack_)) {
                         done_[i] = done_[x] = true;
                         // a VAT added makes a total with it, one taken off a total without it
-                        side_[i] = stated_[x].kind != Kind::vat ? side_[e] : near(v, ev + xv, vat_slack_) ? Side::gross : Side::net;
+                        side_[i] = stated_[x].kind != Kind::vat ? side_[e] : added ? Side::gross : Side::net;
                         any = true;
                         break;
                     }
                 }
             }
+        }
+        // a share of an explained total its own words give («К оплате (предоплата 50 %)»)
+        for (std::size_t i = from; i < stated_.size(); ++i) {
+            if (done_[i] || (stated_[i].kind != Kind::total && stated_[i].kind != Kind::paid)) continue;
+            const auto m = PERCENT_OF.match(stated_[i].label);
+            if (!m.hasMatch()) continue;
+            const Decimal share = Decimal(m.captured(1).toLongLong()) / Decimal(100);
+            for (std::size_t e = from; e < stated_.size(); ++e)
+                if (e != i && done_[e] && stated_[e].kind == Kind::total &&
+                    near(stated_[i].value, money(stated_[e].value * share), vat_slack_)) {
+                    done_[i] = any = true;
+                    side_[i] = side_[e];
+                    break;
+                }
         }
         // a VAT of a known rate of an explained total: on top of a net one, held within a gross one
         for (std::size_t i = from; i < stated_.size(); ++i) {
@@ -644,57 +695,63 @@ QString kopecks_joined(const QString& line) {
 
 namespace {
 
-// The figure of one label's part of a line: by its words a total, a VAT, a discount or a charge,
-// its amount the last one; words whose amount stands on the next line leave it pending.
-void figures_of_part(const Part& part, Figures& out, std::optional<StatedFigure>& pending) {
+// The figure of one label's part of a line: by its words a total, a VAT, a discount, a charge or a
+// payment, its amount the last one; words whose amount stands on the next line leave it pending.
+void figures_of_part(const Part& part, std::vector<TextFigure>& out, std::optional<TextFigure>& pending) {
     const QString& line = part.text;
     const QString low = vat_named_short(lowered(line));
-    const bool total = found(words::FIGURE_TOTAL_WORDS, low);
+    // a payment made, unless the words are of the rest still to pay
+    const bool paid = found(words::PAID_WORDS, low) && !found(words::REST_WORDS, low);
+    const bool total = !paid && found(words::FIGURE_TOTAL_WORDS, low);
     const TotalKind said = total_kind(low);
-    const bool vat = said == TotalKind::vat || found(words::VAT_ON_TOP, low);
-    const bool discount = !total && found(words::DISCOUNT_WORDS, low);
-    const bool charge = !total && !discount && found(words::CHARGE_WORDS, low);
+    const bool vat = said == TotalKind::vat || found(words::VAT_ON_TOP, low) ||
+                     (!total && !paid && said == TotalKind::plain && !part.amounts.empty() &&
+                      found(words::VAT_AT_RATE_BEFORE, lowered(line.left(part.amounts.back().at))));
+    const bool discount = !total && !paid && found(words::DISCOUNT_WORDS, low);
+    const bool charge = !total && !paid && !discount && found(words::CHARGE_WORDS, low);
     const bool words = low.contains(QStringLiteral("рубл"));
-    if (!total && !vat && !discount && !charge && !words) return;
+    if (!total && !vat && !discount && !charge && !paid && !words) return;
     if (total) {
         if (const auto m = words::LINES_COUNT.match(low); m.hasMatch())
-            out.add({Kind::count, Decimal(m.captured(1).toLongLong()), QStringLiteral("Всего наименований")});
+            out.push_back({{Kind::count, Decimal(m.captured(1).toLongLong()), QStringLiteral("Всего наименований")}});
     }
     const Amounts a = amounts_of(part.amounts);
-    // a discount or a charge stands alone on its line; a goods row holds more figures
-    if ((discount || charge) && a.count != 1) return;
+    // a discount, a charge or a payment stands alone on its line; a goods row holds more figures
+    if ((discount || charge || paid) && a.count != 1) return;
     // a sum written in words states that sum: the digits among its words are its kopecks
     // («… рубля 18 копеек»), no figure of their own
     const auto in_words = words ? amount_in_words(low) : std::nullopt;
-    if (total || vat || discount || charge) {
+    const QString in_words_label = QStringLiteral("Сумма прописью");
+    if (total || vat || discount || charge || paid) {
         const Kind k = vat && said != TotalKind::gross ? Kind::vat
                        : discount                       ? Kind::discount
                        : charge                         ? Kind::charge
+                       : paid                           ? Kind::paid
                                                         : Kind::total;
-        if (in_words) out.add({k, *in_words, k == Kind::total ? QStringLiteral("Сумма прописью") : label_of(line, a.first_at)});
-        else if (a.last) out.add({k, *a.last, label_of(line, a.first_at)});
+        const TotalKind as_total = k == Kind::vat ? TotalKind::vat : said;
+        if (in_words) out.push_back({{k, *in_words, k == Kind::total ? in_words_label : label_of(line, a.first_at)}, as_total, true});
+        else if (a.last) out.push_back({{k, *a.last, label_of(line, a.first_at)}, as_total});
         // the words on a line of their own, their amount on the next
-        else pending = StatedFigure{k, Decimal(0), label_of(line, line.size())};
+        else pending = TextFigure{{k, Decimal(0), label_of(line, line.size())}, as_total};
     } else if (in_words) {
-        out.add({Kind::total, *in_words, QStringLiteral("Сумма прописью")});
+        out.push_back({{Kind::total, *in_words, in_words_label}, TotalKind::plain, true});
     }
 }
 
 }  // namespace
 
-std::vector<StatedFigure> stated_figures(const QString& text, NumberForm form, const std::vector<TotalFigure>& table_totals,
-                                        bool split_kopecks) {
-    Figures out;
-    std::optional<StatedFigure> pending;  // a line of words whose amount may stand on the next
+std::vector<TextFigure> text_figures(const QString& text, NumberForm form, bool split_kopecks) {
+    std::vector<TextFigure> out;
+    std::optional<TextFigure> pending;  // a line of words whose amount may stand on the next
     for (QStringView line_view : QStringView(text).split(u'\n')) {
         if (line_view.size() > FIGURE_LINE_MAX || trim(line_view.toString()).isEmpty()) continue;
         QString line = kopecks_joined(line_view.toString());
         if (split_kopecks) line.replace(SPLIT_KOPECKS, QStringLiteral("\\1,\\2"));
         if (pending) {
-            StatedFigure f = *std::exchange(pending, std::nullopt);
+            TextFigure f = *std::exchange(pending, std::nullopt);
             if (const Amounts a = amounts_of(line, form); amount_alone(line, a)) {
-                f.value = *a.last;
-                out.add(std::move(f));
+                f.figure.value = *a.last;
+                out.push_back(std::move(f));
                 continue;
             }
         }
@@ -706,9 +763,28 @@ std::vector<StatedFigure> stated_figures(const QString& text, NumberForm form, c
             words || amounts.size() < 2 ? std::vector<Part>{{line, amounts}} : parts_of(line, amounts);
         for (const Part& p : parts) figures_of_part(p, out, pending);
     }
+    return out;
+}
+
+std::vector<TotalFigure> totals_of(const std::vector<TextFigure>& figures) {
+    std::vector<TotalFigure> out;
+    for (const TextFigure& t : figures) {
+        const StatedFigure& f = t.figure;
+        if ((f.kind != Kind::total && f.kind != Kind::vat) || t.in_words) continue;
+        const Decimal value = f.value.copy_abs();
+        if (value.is_zero() || !is_amount(value)) continue;
+        out.push_back({value, t.said});
+    }
+    keep_last_figures(out);
+    return out;
+}
+
+std::vector<StatedFigure> stated_figures(const std::vector<TextFigure>& text, const std::vector<TotalFigure>& table_totals) {
+    Figures out;
+    for (const TextFigure& t : text) out.add(t.figure);
     for (const TotalFigure& t : table_totals)
         out.add({t.kind == TotalKind::vat ? Kind::vat : Kind::total, t.value,
-                  t.kind == TotalKind::vat ? QStringLiteral("НДС") : QStringLiteral("Итого")});
+                  t.kind == TotalKind::vat ? QStringLiteral("НДС") : QStringLiteral("Итого"), std::nullopt, t.table});
     return out.take();
 }
 
@@ -723,25 +799,83 @@ std::optional<LineSums> credit_sums(const ParsedLine& l) {
     }
     if (qty.is_zero() || (!l.price_net && !l.price_gross)) return std::nullopt;
     const Decimal net = money(qty * l.price(false)), gross = money(qty * l.price(true));
-    return LineSums{net, gross, line_slack(qty, l.price_rounded(false) || l.price_rounded(true)), l.vat_rate};
+    return LineSums{net, gross, line_slack(qty, l.price_rounded(false) || l.price_rounded(true)), l.vat_rate, l.table};
 }
 
-LinesSums sums_of(const std::vector<ParsedLine>& lines) {
+std::vector<HeldLine> held_as_read(const std::vector<ParsedLine>& lines) {
+    std::vector<HeldLine> out;
+    out.reserve(lines.size());
+    for (const ParsedLine& l : lines) out.push_back({&l, l.qty, std::nullopt, !l.left_out});
+    return out;
+}
+
+Decimal held_price(const HeldLine& h, bool with_vat) { return h.typed ? *h.typed : h.line->price(with_vat); }
+
+Decimal line_sum(const HeldLine& h, bool with_vat) { return money(h.qty * held_price(h, with_vat)); }
+
+namespace {
+
+bool price_rounded(const HeldLine& h, bool with_vat) { return !h.typed && h.line->price_rounded(with_vat); }
+
+// A quantity not read stays none until the user types one.
+bool qty_unread(const HeldLine& h) { return !h.line->unread_qty.isEmpty() && h.qty.is_zero(); }
+
+}  // namespace
+
+std::optional<Decimal> sum_apart(const HeldLine& h, bool with_vat) {
+    if (qty_unread(h)) return std::nullopt;
+    const std::optional<Decimal> own = h.line->own_sum(with_vat);
+    if (!own) return std::nullopt;
+    const Decimal sum = line_sum(h, with_vat);
+    if ((sum - *own).copy_abs() <= line_slack(h.qty, true)) return std::nullopt;
+    return own;
+}
+
+namespace {
+
+QString sum_doubt(const HeldLine& h, bool with_vat) {
+    const std::optional<Decimal> own = sum_apart(h, with_vat);
+    return own ? product_doubt(line_sum(h, with_vat), *own) : QString();
+}
+
+}  // namespace
+
+QString sum_doubt_as_read(const ParsedLine& line, bool with_vat_first) {
+    const HeldLine h{&line, line.qty};
+    for (bool with_vat : {with_vat_first, !with_vat_first})
+        if (QString d = sum_doubt(h, with_vat); !d.isEmpty()) return d;
+    return {};
+}
+
+QStringList line_doubts(const HeldLine& h, bool with_vat) {
+    QStringList out = h.line->doubts;
+    // the reading's doubt of the sum, whichever price it was of, is said again as the line stands
+    for (bool v : {true, false})
+        if (const QString d = sum_doubt({h.line, h.line->qty}, v); !d.isEmpty()) out.removeAll(d);
+    if (const QString d = sum_doubt(h, with_vat); !d.isEmpty()) out << d;
+    return out;
+}
+
+LinesSums sums_of(const std::vector<HeldLine>& held) {
     LinesSums out;
-    out.lines.reserve(lines.size());
-    for (const ParsedLine& l : lines) {
-        if (const auto c = credit_sums(l)) {
-            out.credits.push_back(*c);
+    out.lines.reserve(held.size());
+    for (const HeldLine& h : held) {
+        const ParsedLine& l = *h.line;
+        if (!h.ticked) {
+            // a return or another section's goods left unticked: the document may take it back
+            if (const auto c = credit_sums(l)) out.credits.push_back(*c);
             continue;
         }
-        if (l.left_out || !l.unread_qty.isEmpty()) continue;
-        out.has_net = out.has_net || l.price_net.has_value();
-        out.has_gross = out.has_gross || l.price_gross.has_value();
-        out.lines.push_back({money(l.qty * l.price(false)), money(l.qty * l.price(true)),
-                             line_slack(l.qty, l.price_rounded(false) || l.price_rounded(true)), l.vat_rate});
+        if (qty_unread(h)) continue;
+        out.has_net = out.has_net || l.price_net.has_value() || h.typed.has_value();
+        out.has_gross = out.has_gross || l.price_gross.has_value() || h.typed.has_value();
+        out.lines.push_back({line_sum(h, false), line_sum(h, true),
+                             line_slack(h.qty, price_rounded(h, false) || price_rounded(h, true)), l.vat_rate, l.table});
     }
     return out;
 }
+
+LinesSums sums_of(const std::vector<ParsedLine>& lines) { return sums_of(held_as_read(lines)); }
 
 std::vector<StatedFigure> unexplained(const std::vector<StatedFigure>& stated, const LinesSums& sums) {
     if (stated.empty()) return {};
@@ -756,6 +890,73 @@ std::optional<Decimal> rate_held_within(const std::vector<StatedFigure>& stated,
     const std::vector<int> rates = e.rates_within();
     if (rates.size() != 1) return std::nullopt;
     return Decimal(rates.front());
+}
+
+namespace {
+
+// The lines' sum held against the document's own total, as the first sentence above the review's
+// table says it.
+FiguresAccount total_account(const ParsedDoc& doc, const std::vector<HeldLine>& held, bool with_vat) {
+    // the document's total for the prices chosen, else the other one with the other prices
+    std::optional<Decimal> total = with_vat ? doc.total_gross : doc.total_net;
+    if (!total) {
+        with_vat = !with_vat;
+        total = with_vat ? doc.total_gross : doc.total_net;
+    }
+    if (!total) return {QStringLiteral("В документе нет итоговой суммы — сумму строк сверить не с чем."), false};
+    Decimal lines, slack, credits;
+    for (const HeldLine& h : held) {
+        // a line the document itself gives as no receipt (a return, another section) counts once
+        // ticked; unticked, the total may have it taken back
+        if (h.line->left_out && !h.ticked) {
+            if (const auto c = credit_sums(*h.line)) credits += with_vat ? c->gross.copy_abs() : c->net.copy_abs();
+            continue;
+        }
+        lines += line_sum(h, with_vat);
+        slack += line_slack(h.qty, price_rounded(h, with_vat));
+    }
+    if ((lines - *total).copy_abs() <= slack)
+        return {QStringLiteral("Сумма строк %1 ₽ сходится с итогом документа.").arg(with_kopecks(lines)), false, total};
+    // The total counts the charges (a delivery, a service, a deposit, a section beside the goods)
+    // the lines leave out; one whose row is ticked is in the lines already. A section's charge is
+    // named by its rows' doubt.
+    QSet<QString> ticked;  // the names and doubts of the ticked rows the document left out
+    for (const HeldLine& h : held)
+        if (h.ticked && h.line->left_out) {
+            ticked.insert(h.line->name);
+            for (const QString& d : h.line->doubts) ticked.insert(d);
+        }
+    Decimal charges;
+    for (const StatedFigure& f : doc.stated)
+        if (f.kind == Kind::charge && !ticked.contains(f.label)) charges += f.value;
+    if (!charges.is_zero() && (lines + charges - *total).copy_abs() <= slack)
+        return {QStringLiteral("Сумма строк %1 ₽ и начислений %2 ₽ сходится с итогом документа.")
+                    .arg(with_kopecks(lines), with_kopecks(charges)),
+                false, total};
+    // what the document takes back from the payable (a return, goods taken in part payment)
+    for (const StatedFigure& f : doc.stated)
+        if (f.kind == Kind::credit) credits += with_vat ? f.value.copy_abs() : f.net.value_or(f.value).copy_abs();
+    if (!credits.is_zero() && (lines + charges - credits - *total).copy_abs() <= slack)
+        return {QStringLiteral("Сумма строк %1 ₽ за вычетом возвращённого %2 ₽ сходится с итогом документа.")
+                    .arg(with_kopecks(lines + charges), with_kopecks(credits)),
+                false, total};
+    return {QStringLiteral("Сумма строк %1 ₽ не сходится с итогом документа %2 ₽ — проверьте строки")
+                .arg(with_kopecks(lines), with_kopecks(*total)),
+            true, total};
+}
+
+}  // namespace
+
+FiguresAccount account_of(const ParsedDoc& doc, const std::vector<HeldLine>& held, bool with_vat) {
+    FiguresAccount a = total_account(doc, held, with_vat);
+    // every other figure the document states is one the lines must explain
+    const LinesSums sums = sums_of(held);
+    for (const StatedFigure& f : unexplained(doc.stated, sums)) {
+        if (a.named && f.kind != Kind::count && f.value == *a.named) continue;  // said already
+        a.text += u'\n' + unexplained_text(f, static_cast<int>(sums.lines.size()));
+        a.disagree = true;
+    }
+    return a;
 }
 
 QString product_doubt(const Decimal& product, const Decimal& own_sum) {

@@ -21,6 +21,7 @@ namespace malvek {
 struct LineSums {
     Decimal net, gross, slack;
     std::optional<Decimal> rate{};  // the line's own VAT rate
+    int table = -1;                 // the goods table it was read from (ParsedLine::table)
 };
 // The lines of a reading in their order, and which kinds of price they carry.
 struct LinesSums {
@@ -31,8 +32,35 @@ struct LinesSums {
     std::vector<LineSums> credits{};
 };
 
-// The sums of the lines as read, each line by its own prices; lines left out or without a
-// quantity are no part of them, and those left out as a return or another section are credits.
+// A goods line as the review holds it: the reading's line, the quantity it holds now, a price typed
+// by hand (taken with and without VAT alike), and whether it is ticked. The recognition holds its
+// lines as read: ticked unless the reading left them out.
+struct HeldLine {
+    const ParsedLine* line = nullptr;
+    Decimal qty{};
+    std::optional<Decimal> typed{};
+    bool ticked = true;
+};
+std::vector<HeldLine> held_as_read(const std::vector<ParsedLine>& lines);
+
+// The unit price a held line takes for the purchase-price choice, and its quantity × that price.
+Decimal held_price(const HeldLine& held, bool with_vat);
+Decimal line_sum(const HeldLine& held, bool with_vat);
+// The line's own sum in the document where quantity × price is not it; none where they agree, the
+// line gives no sum of its own, or its quantity is not read yet.
+std::optional<Decimal> sum_apart(const HeldLine& held, bool with_vat);
+// The doubts a held line shows: the reading's own, and whether its quantity × price is its own sum
+// as it holds them now (the reading's doubt of its sum goes once the user mends the line).
+QStringList line_doubts(const HeldLine& held, bool with_vat);
+// The reading's doubt of a line's sum, for the purchase-price choice the review starts with first:
+// empty where quantity × price is the line's own sum both ways.
+QString sum_doubt_as_read(const ParsedLine& line, bool with_vat_first);
+
+// The sums of the lines held, each line by its own prices or the one typed; lines not ticked or
+// whose quantity is not read yet are no part of them, and those left out as a return or another
+// section are credits.
+LinesSums sums_of(const std::vector<HeldLine>& held);
+// The same of the lines as read.
 LinesSums sums_of(const std::vector<ParsedLine>& lines);
 
 // The sums of a line left out as a return or another section, which the document may take back
@@ -46,6 +74,16 @@ std::optional<Decimal> rate_held_within(const std::vector<StatedFigure>& stated,
 
 // The figures of `stated` that the sums do not explain, in the document's order.
 std::vector<StatedFigure> unexplained(const std::vector<StatedFigure>& stated, const LinesSums& sums);
+
+// The lines held against the document's own total for the purchase-price choice (else the other
+// one), and every other figure it states that they leave unexplained, each named: the sentence the
+// review shows above its table, whether it disagrees, and the total it holds them against.
+struct FiguresAccount {
+    QString text;
+    bool disagree = false;
+    std::optional<Decimal> named{};
+};
+FiguresAccount account_of(const ParsedDoc& doc, const std::vector<HeldLine>& held, bool with_vat);
 
 // How the review names a figure the lines leave unexplained («Сумма к оплате 18 306,40 ₽ не
 // объяснена строками»); `lines` is how many lines the review holds.

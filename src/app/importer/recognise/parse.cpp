@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <new>
 
@@ -212,11 +213,15 @@ TableContext number_context(const std::vector<Planned>& plan) {
 
 // The document's total of each kind that its lines are held against: of the figures it states (its
 // totals rows first, then its text), and those made of a total and the VAT, the first that the
-// lines' sum agrees with, else the one that says most plainly what it is.
+// lines' sum agrees with (or that sum less what the document takes back), else the one that says most
+// plainly what it is.
 std::optional<Decimal> settle_total(const std::vector<ParsedLine>& lines, const std::vector<TotalFigure>& figures,
-                                    bool with_vat) {
-    Decimal sum, slack, net_sum, net_slack;
+                                    const std::vector<StatedFigure>& figures_stated, bool with_vat) {
+    Decimal sum, slack, net_sum, net_slack, credits;
+    for (const StatedFigure& f : figures_stated)
+        if (f.kind == StatedFigure::Kind::credit) credits += (with_vat ? f.value : f.net.value_or(f.value)).copy_abs();
     for (const ParsedLine& l : lines) {
+        if (const auto c = credit_sums(l)) credits += (with_vat ? c->gross : c->net).copy_abs();
         if (l.left_out) continue;  // not received unless ticked
         sum += money(l.qty * l.price(with_vat));
         slack += line_slack(l.qty, l.price_rounded(with_vat));
@@ -244,11 +249,46 @@ std::optional<Decimal> settle_total(const std::vector<ParsedLine>& lines, const 
         for (const TotalFigure& f : figures)
             if ((f.kind == TotalKind::net || f.kind == TotalKind::plain) && (f.value - net_sum).copy_abs() <= net_slack)
                 made.push_back(f.value + (sum - net_sum));
+    // tables each of whose lines make its own total (a workbook's sheets, one for each store): the
+    // document's is what they make together
+    std::map<int, std::pair<Decimal, Decimal>> tables;  // each table's sum and slack
+    for (const ParsedLine& l : lines) {
+        if (l.left_out || l.table < 0) continue;
+        auto& [s, k] = tables[l.table];
+        s += money(l.qty * l.price(with_vat));
+        k += line_slack(l.qty, l.price_rounded(with_vat));
+    }
+    if (tables.size() > 1) {
+        Decimal together;
+        std::size_t agreeing = 0;
+        for (const auto& [table, sum_slack] : tables) {
+            const auto& [s, k] = sum_slack;
+            const auto held = std::find_if(figures.begin(), figures.end(), [&, t = table](const TotalFigure& f) {
+                return f.table == t && (f.kind == own || f.kind == TotalKind::plain) && (f.value - s).copy_abs() <= k;
+            });
+            if (held == figures.end()) break;
+            together += held->value;
+            ++agreeing;
+        }
+        if (agreeing == tables.size()) made.push_back(together);
+    }
     // a total is money: one a script wrote unrounded (1450.4999999999998) is its kopecks
     const auto kopecks = [](const Decimal& v) { return v.exponent() < -2 ? money(v) : v; };
     for (const auto* list : {&stated, &plain, &made})
         for (const Decimal& v : *list)
-            if ((v - sum).copy_abs() <= slack) return kopecks(v);
+            if ((v - sum).copy_abs() <= slack || (!credits.is_zero() && (v - (sum - credits)).copy_abs() <= slack))
+                return kopecks(v);
+    // where the lines make none (a line lost, figures misread), the total whose VAT the document
+    // states: a known rate's share held within it, or on top of it for the total without VAT
+    for (const auto* list : {&stated, &plain, &made})
+        for (const Decimal& v : *list)
+            for (const TotalFigure& f : figures)
+                if (f.kind == TotalKind::vat && f.value < v)
+                    for (int r : VAT_RATES) {
+                        const Decimal rate(r);
+                        const Decimal share = with_vat ? v * rate / (Decimal(100) + rate) : v * rate / Decimal(100);
+                        if ((money(share) - f.value).copy_abs() <= Decimal::from_parts(false, 1, -2)) return kopecks(v);
+                    }
     for (const auto* list : {&stated, &plain, &made})
         if (!list->empty()) return kopecks(list->front());
     return std::nullopt;
@@ -422,12 +462,14 @@ void add_vat_below(std::vector<ParsedLine>& lines, const std::vector<TotalFigure
 }
 
 // The tables of the plan read as goods tables, in order; `ctx` is set for the document's numbers.
+// The text's figures are read once, in the document's number form, and the tables take its totals.
 std::vector<ReadTable> read_tables(const std::vector<Planned>& plan, const DocContent& content, std::optional<bool> vat,
-                                   TableContext& ctx) {
+                                   bool split_kopecks, TableContext& ctx, std::vector<TextFigure>& text) {
     PassTracer* tracer = ctx.tracer;
     ctx = number_context(plan);
     ctx.tracer = tracer;
-    ctx.stated = text_totals(content.text, ctx.form);
+    text = text_figures(content.text, ctx.form, split_kopecks);
+    ctx.stated = totals_of(text);
     std::vector<ReadTable> tables;
     tables.reserve(plan.size());
     for (const Planned& p : plan) {
@@ -466,6 +508,7 @@ struct Recognition {
     std::vector<Planned> plan{};
     bool split_kopecks = false;  // a table writes its money in two columns, roubles and kopecks
     TableContext ctx{};
+    std::vector<TextFigure> text{};  // the figures the text states, read once
     std::vector<ReadTable> tables{};
     QStringList notes{};
     // the totals rows of the tables kept, the last FIGURES_MOST of them, then the text's
@@ -484,28 +527,24 @@ void join_wide_tables(Recognition& r) {
     if (r.joined) r.content = &*r.joined;
 }
 
-// ---- parties and title ----
-
-void supplier(Recognition& r) { r.doc.supplier = find_supplier(r.content->text, r.own_name); }
-
-void title(Recognition& r) { r.doc.doc_title = find_doc_title(*r.content, r.goods_table); }
-
 // ---- table: headers, columns, roles ----
+
+void tables_planned(Recognition& r) { r.plan = plan_tables(*r.content); }
+
+void kopecks_joined_to_roubles(Recognition& r) {
+    for (Planned& p : r.plan) r.split_kopecks = join_kopecks(p) || r.split_kopecks;
+}
+
+// ---- structure: a correction, which no receipt loads ----
 
 void refuse_correction_by_title(Recognition& r) {
     if (is_correction(r.content->text)) throw ImportRefusal(CORRECTION_TEXT);
 }
 
-void tables_planned(Recognition& r) { r.plan = plan_tables(*r.content); }
-
 void refuse_correction_by_columns(Recognition& r) {
     if (std::any_of(r.plan.begin(), r.plan.end(),
                     [](const Planned& p) { return corrects_by_structure(*p.table, p.texts, p.start); }))
         throw ImportRefusal(CORRECTION_TEXT);
-}
-
-void kopecks_joined_to_roubles(Recognition& r) {
-    for (Planned& p : r.plan) r.split_kopecks = join_kopecks(p) || r.split_kopecks;
 }
 
 // ---- lines: the goods tables read, each by its own passes ----
@@ -518,24 +557,28 @@ void vat_by_words(Recognition& r) {
 
 void goods_tables(Recognition& r) {
     r.ctx.tracer = &r.tracer;
-    r.tables = read_tables(r.plan, *r.content, r.vat, r.ctx);
+    r.tables = read_tables(r.plan, *r.content, r.vat, r.split_kopecks, r.ctx, r.text);
     // goods written as item blocks, where no table holds any
     if (std::all_of(r.tables.begin(), r.tables.end(), [](const ReadTable& t) { return t.read.lines.empty(); }))
         if (std::optional<Planned> items = planned_item_blocks(*r.content)) {
             r.plan = {std::move(*items)};
-            r.tables = read_tables(r.plan, *r.content, r.vat, r.ctx);
+            r.tables = read_tables(r.plan, *r.content, r.vat, r.split_kopecks, r.ctx, r.text);
         }
 }
 
-// ---- structure: one document of the file's tables ----
+// ---- lines: those of one document of the file's tables ----
 
 void one_document(Recognition& r) { keep_one_document(r.tables, *r.content, r.doc.path, r.notes); }
 
 void lines_gathered(Recognition& r) {
     ParsedDoc& doc = r.doc;
+    int table = -1;  // a table continued on the next page is the one it continues
     for (ReadTable& t : r.tables) {
+        if (!t.plan->continued || table < 0) table = static_cast<int>(t.plan->index);
         if (!t.kept) continue;
         TableRead& got = t.read;
+        for (ParsedLine& l : got.lines) l.table = table;
+        for (TotalFigure& f : got.totals) f.table = table;
         r.not_goods += got.not_goods;
         r.zero_qty += got.zero_qty;
         r.components += got.components;
@@ -559,11 +602,17 @@ void lines_gathered(Recognition& r) {
         throw ImportRefusal(left_out == 0 || r.unread > 0 ? NO_GOODS : r.returns > 0 ? ONLY_RETURNS : NOTHING_TO_RECEIVE);
 }
 
+// ---- parties and title, once the goods table is known ----
+
+void supplier(Recognition& r) { r.doc.supplier = find_supplier(r.content->text, r.own_name); }
+
+void title(Recognition& r) { r.doc.doc_title = find_doc_title(*r.content, r.goods_table); }
+
 // ---- figures: every stated figure an equation of the lines ----
 
 void stated(Recognition& r) {
     ParsedDoc& doc = r.doc;
-    doc.stated = stated_figures(r.content->text, r.ctx.form, r.figures, r.split_kopecks);
+    doc.stated = stated_figures(r.text, r.figures);
     // a charge the text states too is one figure
     for (const StatedFigure& c : r.charges)
         if (std::none_of(doc.stated.begin(), doc.stated.end(),
@@ -637,11 +686,17 @@ void totals(Recognition& r) {
         doc.has_net = doc.has_net || l.price_net.has_value();
         doc.has_gross = doc.has_gross || l.price_gross.has_value();
     }
-    doc.total_gross = settle_total(doc.lines, r.figures, true);
-    doc.total_net = settle_total(doc.lines, r.figures, false);
+    doc.total_gross = settle_total(doc.lines, r.figures, doc.stated, true);
+    doc.total_net = settle_total(doc.lines, r.figures, doc.stated, false);
 }
 
 // ---- doubts: what the review says above the table ----
+
+void sums_doubted(Recognition& r) {
+    // the review starts with the prices with VAT where the lines give them
+    for (ParsedLine& l : r.doc.lines)
+        if (QString d = sum_doubt_as_read(l, r.doc.has_gross); !d.isEmpty() && !l.doubts.contains(d)) l.doubts << d;
+}
 
 void warnings(Recognition& r) {
     ParsedDoc& doc = r.doc;
@@ -670,27 +725,30 @@ void warnings(Recognition& r) {
 }
 
 // The recognition's passes, in their order: read → table → structure → lines → figures → account →
-// doubts. A goods table is read by passes of its own (rows.cpp), within «lines: the goods tables».
+// doubts; the parties and the title, which the text gives once the goods table is known, between
+// the lines and the figures. A goods table is read by passes of its own (rows.cpp), within «lines:
+// the goods tables».
 using Pass = void (*)(Recognition&);
 const std::pair<const char*, Pass> PASSES[] = {
     {"read: a table wider than its page joined", join_wide_tables},
-    {"parties: the supplier", supplier},
-    {"figures: the VAT in the prices, by the words", vat_by_words},
-    {"structure: a correction, by its title", refuse_correction_by_title},
     {"table: headers, columns and roles", tables_planned},
-    {"structure: a correction, by its columns or rows", refuse_correction_by_columns},
     {"table: roubles and kopecks in two columns", kopecks_joined_to_roubles},
+    {"structure: a correction, by its title", refuse_correction_by_title},
+    {"structure: a correction, by its columns or rows", refuse_correction_by_columns},
+    {"lines: the VAT in the prices, by the words", vat_by_words},
     {"lines: the goods tables", goods_tables},
-    {"structure: one document of the file's copies and sheets", one_document},
+    {"lines: one document of the file's copies and sheets", one_document},
     {"lines: the tables' lines gathered", lines_gathered},
+    {"parties: the supplier", supplier},
+    {"title: the document's own heading", title},
     {"figures: the figures the document states", stated},
     {"figures: the VAT added below the lines", vat_below},
     {"figures: the VAT on top where it alone explains the figures", vat_on_top},
-    {"title: the document's own heading", title},
     {"figures: net prices of lines without VAT", net_of_no_vat},
     {"figures: net prices by the document's rate", net_by_document_rate},
     {"account: returns and sections the figures take back", credits},
     {"account: the totals the lines are held against", totals},
+    {"doubts: a line whose quantity times price is not its own sum", sums_doubted},
     {"doubts: the review's warnings", warnings},
 };
 

@@ -186,6 +186,7 @@ enum class TotalKind { gross, net, plain, vat };
 struct TotalFigure {
     Decimal value;
     TotalKind kind;
+    std::optional<int> table{};  // the goods table whose totals row states it (ParsedLine::table)
 };
 // The figures of a document its lines are held against: a document states a few, and a page's total
 // each page. Of more, the last ones are kept: the document's own totals end it.
@@ -197,20 +198,27 @@ void keep_last_figures(std::vector<Figure>& figures) {
 // The amount a lower-cased line writes in words («… тысяч триста шесть рублей 40 копеек»); none
 // where it writes no such sum.
 std::optional<Decimal> amount_in_words(const QString& lowered_line);
-// The totals the document's text states line by line («Итого: 7 775,00», «В т.ч. НДС (20%):
-// 1 295,83», «НДС 22 %: …»); the last amount of a line is its figure. The last FIGURES_MOST of them.
-std::vector<TotalFigure> text_totals(const QString& text, NumberForm form);
 
 // ---- the figures a document states besides its lines (figures.cpp) ----
 
 // A sum written in two columns or words, roubles and kopecks («18 306 руб. 40 коп.»), as one
 // amount («18 306,40»); the line unchanged where it writes none.
 QString kopecks_joined(const QString& line);
-// The figures the text states line by line (totals, VAT, discounts, charges, the count of lines,
-// the sum in words), and those of the tables' totals rows it does not, each value once.
+// One figure the text states, and what its words say it is among the totals.
+struct TextFigure {
+    StatedFigure figure;
+    TotalKind said = TotalKind::plain;
+    bool in_words = false;  // the sum written in words
+};
+// The figures the text states, line by line (totals, VAT, discounts, charges, payments, the count of
+// lines, the sum in words), read once by one vocabulary for both the tables' and the account's use.
 // `split_kopecks`: a table writes its money in two columns, and a line's last two numbers are one.
-std::vector<StatedFigure> stated_figures(const QString& text, NumberForm form, const std::vector<TotalFigure>& table_totals,
-                                        bool split_kopecks = false);
+std::vector<TextFigure> text_figures(const QString& text, NumberForm form, bool split_kopecks = false);
+// The totals and VAT among them, written in digits, each of the kind its words say («Итого:
+// 7 775,00», «В т.ч. НДС (20%): 1 295,83»): the last FIGURES_MOST of them.
+std::vector<TotalFigure> totals_of(const std::vector<TextFigure>& figures);
+// The figures of the text, and those of the tables' totals rows it does not state, each value once.
+std::vector<StatedFigure> stated_figures(const std::vector<TextFigure>& text, const std::vector<TotalFigure>& table_totals);
 // Net prices whose VAT the document adds on top, however it words it: when the lines leave a stated
 // figure unexplained and gross prices of net × (1 + a known rate) explain every one, the lines take
 // them, whatever the words say.

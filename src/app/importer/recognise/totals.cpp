@@ -1,6 +1,5 @@
-// The document's totals and VAT wording: what a totals row or a line of the text says its figure
-// is, the VAT the prices carry, and the rate the totals give. Every reading of the document's
-// totals uses these words, so that a table's totals rows and its text never disagree on them.
+// The document's VAT wording: the VAT the prices carry, a VAT the totals state as none, and the rate
+// the totals give. The figures the text states are read once, in figures.cpp.
 
 #include "app/importer/recognise/parse_internals.h"
 #include "app/importer/recognise/vocabulary.h"
@@ -82,28 +81,6 @@ bool vat_stated_as_none(const QString& text) {
         none = none || found(words::VAT_NONE, rest);
     }
     return none;
-}
-
-std::vector<TotalFigure> text_totals(const QString& text, NumberForm form) {
-    std::vector<TotalFigure> out;
-    const QString t = lowered(text);
-    for (QStringView line_view : QStringView(t).split(u'\n')) {
-        if (line_view.size() > TOTAL_LINE_MAX) continue;
-        // every word looked for holds one of these: most lines are goods and pass no pattern
-        if (!line_view.contains(u"итог") && !line_view.contains(u"всего") && !line_view.contains(u"оплат") &&
-            !line_view.contains(u"ндс") && !line_view.contains(u"налог"))
-            continue;
-        const QString line = vat_named_short(kopecks_joined(line_view.toString()));
-        const auto word = words::TEXT_TOTAL.match(line);
-        if (!word.hasMatch()) continue;
-        std::optional<Decimal> value;
-        for (const MoneyAmount& m : money_amounts(line, form))
-            if (m.at >= word.capturedEnd()) value = m.value.copy_abs();
-        if (!value || value->is_zero() || !is_amount(*value)) continue;
-        out.push_back({*value, total_kind(line)});
-    }
-    keep_last_figures(out);
-    return out;
 }
 
 }  // namespace malvek

@@ -21,13 +21,9 @@ const QRegularExpression VAT_WORDS = rx(QStringLiteral(
     "в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|^[^а-яё\\d]*включая ндс|сумма ндс|итого ндс|^ндс|сумма налога|"
     "(?:кроме того|начислен[а-яё]*)[:\\s]*(?:ндс|налог)|ндс[^\\n\\d]{0,20}сверху"));
 const QRegularExpression NET_WORDS = rx(QStringLiteral("без ндс|без налога|без учета ндс"));
-const QRegularExpression PAYABLE_WORDS = rx(QStringLiteral("к оплате|с ндс|с учетом ндс"));
-// A row under a goods table holds a total when it says so by any of these words; a line of the
-// text, where the table's own header and goods stand too, only by those that name a total.
+const QRegularExpression PAYABLE_WORDS = rx(QStringLiteral("к оплате|(?<![а-яё])с ндс|с учетом ндс"));
+// A row under a goods table holds a total when it says so by any of these words.
 const QRegularExpression ROW_TOTAL = rx(QStringLiteral("итог|всего|к оплате|ндс|сумма налога"));
-const QRegularExpression TEXT_TOTAL = rx(QStringLiteral(
-    "итог|всего|к оплате|в том числе ндс|в т\\.\\s?ч\\.?\\s*ндс|^[^а-яё\\d]*включая ндс|сумма ндс|сумма налога|^ндс|"
-    "(?:кроме того|начислен[а-яё]*)[:\\s]*(?:ндс|налог)|ндс[^\\n\\d]{0,20}сверху"));
 // A totals row, on its lower-cased non-empty cells; one that holds «всего» is the
 // document's last, the others may be subtotals of a part.
 const QRegularExpression TOTALS_ROW = rx(QStringLiteral("всего к оплате|^итого|^всего|итого:|всего:|всего наименований"));
@@ -35,7 +31,13 @@ const QRegularExpression TOTALS_NAME = rx(QStringLiteral("^(?:итого|все�
 const QString WHOLE_TOTAL = QStringLiteral("всего");
 // The words of a line of figures, on its lower-cased text. A line's kind is only where to look
 // first: each figure is believed by its arithmetic alone.
-const QRegularExpression FIGURE_TOTAL_WORDS = rx(QStringLiteral("итог|всего|к оплате|на сумму|сумма по документу"));
+const QRegularExpression FIGURE_TOTAL_WORDS =
+    rx(QStringLiteral("итог|всего|к оплате|на сумму|сумма по документу|осталось оплатить|остаток к оплате|к доплате"));
+// What the buyer has paid already (a prepayment, an advance), and the rest still to pay, whose
+// words may name the payment too («Итого к оплате с учетом предоплаты»).
+const QRegularExpression PAID_WORDS =
+    rx(QStringLiteral("предоплат|аванс|оплачено|получен[а-яё]*\\s+оплат|внесен[а-яё]*\\s+оплат"));
+const QRegularExpression REST_WORDS = rx(QStringLiteral("к оплате|к доплате|доплатить|осталось|остаток"));
 const QRegularExpression DISCOUNT_WORDS = rx(QStringLiteral("^[\\d.\\s]*(?:сумма\\s+)?скидк"));
 const QRegularExpression CHARGE_WORDS = rx(QStringLiteral(
     "^[\\d.\\s]*(?:стоимость\\s+|услуги?\\s+)?(?:доставк|упаковк|тар[аы](?![а-яё])|транспортн|погрузк|экспедир)"));
@@ -60,6 +62,10 @@ const QRegularExpression VAT_AMOUNT_WORDS =
 const QRegularExpression VAT_NONE = rx(QStringLiteral("^[\\s:(%\\d)]*(?:без\\s+(?:ндс|налога)|не\\s+облага|нет(?![а-яё])|[-—–]\\s*$)"));
 // «Без НДС», «НДС не облагается» where a rate stands: a rate of 0.
 const QRegularExpression NO_VAT_CELL = rx(QStringLiteral("без\\s+(?:ндс|налога)|не\\s+облага"), true);
+// The words just before an amount name the tax and its rate («Плюс НДС 22 %:», «НДС по ставке 22 %
+// —»): that amount is the VAT, whatever other words put it there.
+const QRegularExpression VAT_AT_RATE_BEFORE =
+    rx(QStringLiteral("(?<![а-яё])(?:ндс|налог[а-яё]*)[^\\n\\d]{0,12}\\d{1,2}\\s*%\\s*[:=—–-]?\\s*$"));
 // VAT added to the lines' sum, however an accounting program words it
 const QRegularExpression VAT_ON_TOP = rx(QStringLiteral("(?:кроме того|сверху|начислен)[^\\n]{0,30}(?:ндс|налог)|"
                                                         "(?:ндс|налог)[^\\n]{0,30}(?:кроме того|сверху|начислен)"));

@@ -61,11 +61,12 @@ extern const QRegularExpression VAT_WORDS;
 extern const QRegularExpression NET_WORDS;
 extern const QRegularExpression PAYABLE_WORDS;
 extern const QRegularExpression ROW_TOTAL;
-extern const QRegularExpression TEXT_TOTAL;
 extern const QRegularExpression TOTALS_ROW;
 extern const QRegularExpression TOTALS_NAME;
 extern const QString WHOLE_TOTAL;
 extern const QRegularExpression FIGURE_TOTAL_WORDS;
+extern const QRegularExpression PAID_WORDS;
+extern const QRegularExpression REST_WORDS;
 extern const QRegularExpression DISCOUNT_WORDS;
 extern const QRegularExpression CHARGE_WORDS;
 extern const QRegularExpression LINES_COUNT;
@@ -80,6 +81,7 @@ extern const QRegularExpression VAT_AMOUNT_WORDS;
 extern const QRegularExpression VAT_NONE;
 extern const QRegularExpression NO_VAT_CELL;
 extern const QRegularExpression VAT_ON_TOP;
+extern const QRegularExpression VAT_AT_RATE_BEFORE;
 
 // columns: the headers that say how a column counts or prices the goods
 extern const QRegularExpression DISCOUNT_HEADER;

@@ -238,81 +238,19 @@ void ImportDialog::_show_warnings() {
     warn->setVisible(!notes.isEmpty());
 }
 
-ImportDialog::SumsCheck ImportDialog::_sums_check() const {
-    SumsCheck c = _total_check();
-    // every other figure the document states is one the lines must explain
-    LinesSums sums;
-    sums.has_net = doc.has_net;
-    sums.has_gross = doc.has_gross;
-    for (const ReviewRow& r : rows) {
-        if (!r.include) {
-            // a return or another section's goods left unticked: the document may take it back
-            if (const auto c = credit_sums(r.line)) sums.credits.push_back(*c);
-            continue;
-        }
-        const bool rounded = !r.price && (r.line.price_rounded(true) || r.line.price_rounded(false));
-        sums.lines.push_back({money(as_decimal(r.qty) * _price(r, false)), money(as_decimal(r.qty) * _price(r, true)), line_slack(r.qty, rounded), r.line.vat_rate});
-    }
-    for (const StatedFigure& f : unexplained(doc.stated, sums)) {
-        if (c.named && f.kind != StatedFigure::Kind::count && f.value == *c.named) continue;  // said already
-        c.text += u'\n' + unexplained_text(f, static_cast<int>(sums.lines.size()));
-        c.disagree = true;
-    }
-    return c;
+HeldLine ImportDialog::_held(const ReviewRow& r) { return {&r.line, as_decimal(r.qty), r.price, r.include}; }
+
+std::vector<HeldLine> ImportDialog::_held_rows() const {
+    std::vector<HeldLine> out;
+    out.reserve(rows.size());
+    for (const ReviewRow& r : rows) out.push_back(_held(r));
+    return out;
 }
 
-ImportDialog::SumsCheck ImportDialog::_total_check() const {
-    // the document's total for the prices chosen, else the other one with the other prices
-    bool with_vat = _with_vat();
-    std::optional<Decimal> total = with_vat ? doc.total_gross : doc.total_net;
-    if (!total) {
-        with_vat = !with_vat;
-        total = with_vat ? doc.total_gross : doc.total_net;
-    }
-    if (!total) return {QStringLiteral("В документе нет итоговой суммы — сумму строк сверить не с чем."), false};
-    Decimal lines, slack, credits;
-    for (const ReviewRow& r : rows) {
-        // a line the document itself gives as no receipt (a return, another section) counts once
-        // ticked; unticked, the total may have it taken back
-        if (r.line.left_out && !r.include) {
-            if (const auto c = credit_sums(r.line)) credits += with_vat ? c->gross.copy_abs() : c->net.copy_abs();
-            continue;
-        }
-        lines += money(as_decimal(r.qty) * _price(r, with_vat));
-        slack += line_slack(r.qty, !r.price && r.line.price_rounded(with_vat));
-    }
-    if ((lines - *total).copy_abs() <= slack)
-        return {QStringLiteral("Сумма строк %1 ₽ сходится с итогом документа.").arg(kopecks(lines)), false, total};
-    // The total counts the charges (a delivery, a service, a deposit, a section beside the goods)
-    // the lines leave out; one whose row is ticked is in the lines already. A section's charge is
-    // named by its rows' doubt.
-    QSet<QString> ticked;  // the names and doubts of the ticked rows the document left out
-    for (const ReviewRow& r : rows)
-        if (r.include && r.line.left_out) {
-            ticked.insert(r.line.name);
-            for (const QString& d : r.line.doubts) ticked.insert(d);
-        }
-    Decimal charges;
-    for (const StatedFigure& f : doc.stated)
-        if (f.kind == StatedFigure::Kind::charge && !ticked.contains(f.label)) charges += f.value;
-    if (!charges.is_zero() && (lines + charges - *total).copy_abs() <= slack)
-        return {QStringLiteral("Сумма строк %1 ₽ и начислений %2 ₽ сходится с итогом документа.")
-                    .arg(kopecks(lines), kopecks(charges)),
-                false, total};
-    // what the document takes back from the payable (a return, goods taken in part payment)
-    for (const StatedFigure& f : doc.stated)
-        if (f.kind == StatedFigure::Kind::credit) credits += with_vat ? f.value.copy_abs() : f.net.value_or(f.value).copy_abs();
-    if (!credits.is_zero() && (lines + charges - credits - *total).copy_abs() <= slack)
-        return {QStringLiteral("Сумма строк %1 ₽ за вычетом возвращённого %2 ₽ сходится с итогом документа.")
-                    .arg(kopecks(lines + charges), kopecks(credits)),
-                false, total};
-    return {QStringLiteral("Сумма строк %1 ₽ не сходится с итогом документа %2 ₽ — проверьте строки")
-                .arg(kopecks(lines), kopecks(*total)),
-            true, total};
-}
+FiguresAccount ImportDialog::_sums_check() const { return account_of(doc, _held_rows(), _with_vat()); }
 
 void ImportDialog::_show_sums_check() {
-    const SumsCheck c = _sums_check();
+    const FiguresAccount c = _sums_check();
     check->setText(c.text);
     check->setStyleSheet(QStringLiteral("color: ") + (c.disagree ? ORANGE : MUTED) + QLatin1Char(';'));
 }

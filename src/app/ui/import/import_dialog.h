@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/base/decimal.h"
+#include "app/importer/recognise/figures.h"
 #include "app/importer/records.h"
 #include "app/model/models.h"
 #include "app/stock/stock.h"
@@ -114,15 +115,11 @@ private:
     void _show_warnings();
     QString _doc_ref() const;
 
-    // The lines' sum held against the document's own total, as the line above the table says it,
-    // and every other figure the document states that the lines leave unexplained, each named.
-    struct SumsCheck {
-        QString text;
-        bool disagree = false;
-        std::optional<Decimal> named{};  // the total the first sentence holds the lines against
-    };
-    SumsCheck _sums_check() const;
-    SumsCheck _total_check() const;
+    // The row as the recognition's account holds it, and every row so.
+    static HeldLine _held(const ReviewRow& r);
+    std::vector<HeldLine> _held_rows() const;
+    // The lines held against the document's figures, by the recognition's own account.
+    FiguresAccount _sums_check() const;
     void _show_sums_check();
 
     // The table (import_table.cpp).

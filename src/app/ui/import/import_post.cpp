@@ -72,7 +72,7 @@ void ImportDialog::_post() {
         return;
     }
     // A document its own total contradicts is posted only when the user says so.
-    if (const SumsCheck sums = _sums_check();
+    if (const FiguresAccount sums = _sums_check();
         sums.disagree && !asker->question(this, QStringLiteral("Приход"),
                                           sums.text + QStringLiteral(".\nПровести приход всё равно?")))
         return;

@@ -130,8 +130,9 @@ void ImportDialog::_render() {
 
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const ReviewRow& r = rows[static_cast<size_t>(i)];
-        const Decimal price = _price(r, with_vat);
-        const Decimal line_sum = money(as_decimal(r.qty) * price);
+        const HeldLine held = _held(r);
+        const Decimal price = held_price(held, with_vat);
+        const Decimal line_sum = malvek::line_sum(held, with_vat);
 
         auto* check = new QTableWidgetItem;
         check->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
@@ -150,23 +151,22 @@ void ImportDialog::_render() {
         }
         auto* price_cell = cell(fmt_money(price), right);
         auto* sum_cell = cell(fmt_money(line_sum), right, false);
-        // quantity × price held against the line's own sum in the document
-        const std::optional<Decimal> own = unread ? std::nullopt : r.line.own_sum(with_vat);
-        const bool off = own && (line_sum - *own).copy_abs() > line_slack(r.qty, true);
-        if (off) {
+        // quantity × price held against the line's own sum in the document, as the recognition holds it
+        const std::optional<Decimal> own = sum_apart(held, with_vat);
+        if (own) {
             const QString tip = QStringLiteral("Количество × цена: %1 ₽\nСумма строки в документе: %2 ₽")
                                     .arg(kopecks(line_sum), kopecks(*own));
             price_cell->setToolTip(tip);
             sum_cell->setToolTip(tip);
         }
-        // the line's own doubt of its figures while quantity × price is not its sum
+        // the line's doubts as it stands now: the reading's own, and its sum's while it disagrees
+        const QStringList doubts = line_doubts(held, with_vat);
         QString name_tip = QStringLiteral("В документе: ") + r.line.raw_name;
-        for (const QString& d : r.line.doubts) name_tip += QStringLiteral("\n⚠ ") + d;
-        if (off) name_tip += QStringLiteral("\n⚠ ") + product_doubt(line_sum, *own);
+        for (const QString& d : doubts) name_tip += QStringLiteral("\n⚠ ") + d;
         name->setToolTip(plain_tip(name_tip));
         QTableWidgetItem* texts[] = {name,     cell(r.article), cell(r.brand), qty, cell(r.unit, Qt::AlignCenter),
                                      price_cell, sum_cell};
-        const bool doubtful = off || !r.line.doubts.isEmpty();
+        const bool doubtful = !doubts.isEmpty();
         for (int c = C_NAME; c <= C_SUM; ++c) {
             QTableWidgetItem* it = texts[c - C_NAME];
             if (!r.include) it->setForeground(muted);
@@ -275,7 +275,7 @@ bool ImportDialog::_sums_carry(const ReviewRow& r) const {
     if (!r.qty.is_finite() || (r.price && !r.price->is_finite())) return false;
     try {
         _milli(as_decimal(r.qty));  // the journal's bound too: no workshop receives a billion of anything
-        money(as_decimal(r.qty) * _price(r));
+        line_sum(_held(r), _with_vat());
         if (r.price) money(*r.price);
         return true;
     } catch (const InvalidOperation&) {

@@ -54,18 +54,30 @@ TEST(ImportFigures, AnUnexplainedPayableIsNamedAndAskedAbout) {
     EXPECT_TRUE(f.d->result_info());
 }
 
+// The reading doubts the line, and the review says the same doubt while the line disagrees: one
+// account of the line's sum, asked again after each edit.
 TEST(ImportFigures, AMismatchedLineSaysSoWhileItsFiguresDisagree) {
+    const ParsedDoc doc =
+        bill({cells({"Щётка 600 мм", "2", "780,00", "1 560,00"}), cells({"Лампа H4", "2", "210,00", "630,00"})},
+             "Итого: 2 190,00");
+    const QString doubt =
+        QStringLiteral("Количество × цена 420,00 ₽ не равно сумме строки в документе 630,00 ₽ — проверьте");
+    ASSERT_EQ(doc.lines.size(), 2u);
+    EXPECT_EQ(doc.lines[1].doubts, QStringList{doubt});
     Fixture f;
-    f.open_default(bill({cells({"Щётка 600 мм", "2", "780,00", "1 560,00"}), cells({"Лампа H4", "2", "210,00", "630,00"})},
-                        "Итого: 2 190,00"));
+    f.open_default(doc);
     QTableWidget* t = f.table();
     EXPECT_EQ(t->item(0, C_NAME)->toolTip(), QStringLiteral("В документе: Щётка 600 мм"));
-    EXPECT_EQ(t->item(1, C_NAME)->toolTip(),
-              QStringLiteral("В документе: Лампа H4\n⚠ Количество × цена 420,00 ₽ не равно сумме строки в документе 630,00 ₽ — "
-                             "проверьте"));
+    EXPECT_EQ(t->item(1, C_NAME)->toolTip(), QStringLiteral("В документе: Лампа H4\n⚠ ") + doubt);
     f.type_cell(1, C_QTY, QStringLiteral("3"));
     EXPECT_EQ(t->item(1, C_NAME)->toolTip(), QStringLiteral("В документе: Лампа H4"));
+    EXPECT_NE(t->item(1, C_PRICE)->foreground().color(), QColor(ORANGE));
     EXPECT_EQ(check_text(f), QStringLiteral("Сумма строк 2\u00a0190,00 ₽ сходится с итогом документа."));
+    // a line the reading found sound, mended wrongly, is doubted by the same account
+    f.type_cell(0, C_QTY, QStringLiteral("3"));
+    EXPECT_EQ(t->item(0, C_NAME)->toolTip(),
+              QStringLiteral("В документе: Щётка 600 мм\n⚠ Количество × цена 2\u00a0340,00 ₽ не равно сумме строки в "
+                             "документе 1\u00a0560,00 ₽ — проверьте"));
 }
 
 // The workshop's own name, from its settings, reaches the recognition on its worker: a document

@@ -80,6 +80,20 @@ TEST(ImportSums, TheLinesSumAgainstTheDocumentsTotal) {
     }
 }
 
+// Lines that make none of the totals (a line lost, a figure misread): the total they are held
+// against is the one whose VAT the document states, not the first figure found.
+TEST(ImportSums, WhereNoTotalAgreesTheOneItsVatConfirmsIsHeld) {
+    const ParsedDoc d = bill({cells({"Фильтр", "2", "100,00", "200,00"}), cells({"Итого:", "", "", "300,00"})},
+                             "Итого: 1 830,00\nВ том числе НДС (22%): 330,00");
+    EXPECT_EQ(d.total_gross, dec("1830.00"));
+    EXPECT_EQ(d.total_net, dec("1500.00"));
+    Fixture f;
+    f.open_default(d);
+    EXPECT_TRUE(check_text(f).startsWith(
+        QStringLiteral("Сумма строк 200,00 ₽ не сходится с итогом документа 1\u00a0830,00 ₽ — проверьте строки")))
+        << check_text(f).toStdString();
+}
+
 TEST(ImportSums, TheNetTotalIsTheTotalLessItsVat) {
     const ParsedDoc d = bill({cells({"Фильтр", "2", "100,00", "240,00"})}, "Итого: 240,00\nВ том числе НДС: 40,00",
                              cells({"Наименование", "Кол-во", "Цена без НДС", "Сумма с НДС"}));
