@@ -92,7 +92,7 @@ TEST(OfficeSums, TheMismatchedLineKeepsItsOwnSumForTheReview) {
     const QString doubt = QStringLiteral("Количество × цена 840,00 ₽ не равно сумме строки в документе 1\u00a0260,00 ₽ — проверьте");
     EXPECT_EQ(d.lines[1].doubts, QStringList{doubt});
     EXPECT_TRUE(d.lines[0].doubts.isEmpty());
-    EXPECT_TRUE(d.warnings.contains(QStringLiteral("Строк с сомнительными числами: 1 — они выделены оранжевым, проверьте их.")))
+    EXPECT_TRUE(d.warnings.contains(QStringLiteral("Строк с сомнениями: 1 — они выделены оранжевым, проверьте их.")))
         << d.warnings.join(u'|').toStdString();
     const Json probe = parsed_doc_json(d);
     const std::vector<Json>& lines = probe.find(QStringLiteral("lines"))->items();
