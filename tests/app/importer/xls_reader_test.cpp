@@ -120,6 +120,14 @@ TEST_F(XlsReader, SheetsCellsAndDatesAsTheirFormatsShowThem) {
     EXPECT_EQ(doc.hidden_rows, 1);
 }
 
+// Numbers a program computed in doubles read as the workbook shows them, under a format or none.
+TEST_F(XlsReader, ComputedNumbersGiveTheDecimalTheWorkbookShows) {
+    const DocContent doc = read_in_process(QStringLiteral(MALVEK_FIXTURES_DIR "/importer/noise.xls"));
+    EXPECT_EQ(tables_text(doc), "[[[\"Наименование\", \"Кол-во\", \"Цена\", \"Сумма\"], "
+                                "[\"Колодки тормозные\", \"3\", \"1850\", \"5550,00\"], "
+                                "[\"Масло трансмиссионное\", \"4.6\", \"312\", \"1435,20\"]]]");
+}
+
 TEST_F(XlsReader, DeclaredSizeFarBeyondTheCellsEndsAtTheLastCellPresent) {
     // sizes FreeXL would set room aside for are mended in its copy to the cells' own extent
     for (const auto& sizes : {std::vector<Size>{{0, 6000, 100}, {1, 900, 9}}, std::vector<Size>{{0, 70000, 3}},

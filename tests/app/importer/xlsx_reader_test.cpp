@@ -65,6 +65,18 @@ TEST_F(XlsxReader, ValuesWrittenByTheProgramsOwnWriter) {
                                        "12:00\n0.1\nИтого"));
 }
 
+// The doubles a program stored as it computed them read as any office program shows them.
+TEST_F(XlsxReader, ComputedNumbersGiveTheDecimalTheWorkbookShows) {
+    const QByteArray rows =
+        "<row r=\"1\"><c r=\"A1\"><v>3.9999999999999996</v></c><c r=\"B1\"><v>2870.4999999999995</v></c>"
+        "<c r=\"C1\"><v>0.30000000000000004</v></c><c r=\"D1\"><v>-1435.1999999999998</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><f>B1*2</f><v>5740.999999999999</v></c><c r=\"B2\"><v>1.0000000000001</v></c>"
+        "<c r=\"C2\"><v>12345678901234567</v></c><c r=\"D2\"><v>1E-5</v></c></row>";
+    EXPECT_EQ(tables_text(read_in_process(sheet_file(rows))),
+              "[[[\"4\", \"2870.5\", \"0.3\", \"-1435.2\"], [\"5741\", \"1.0000000000001\", \"12345678901234567\", "
+              "\"1e-05\"]]]");
+}
+
 TEST_F(XlsxReader, CellKindsOfHandWrittenParts) {
     const QByteArray strings =
         "<si><t xml:space=\"preserve\"> Фильтр </t></si>"
