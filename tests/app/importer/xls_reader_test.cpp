@@ -128,6 +128,15 @@ TEST_F(XlsReader, ComputedNumbersGiveTheDecimalTheWorkbookShows) {
                                 "[\"Масло трансмиссионное\", \"4.6\", \"312\", \"1435,20\"]]]");
 }
 
+// Rows a collapsed outline holds are the document's, shown at a click; a row hidden by hand is not.
+TEST_F(XlsReader, RowsACollapsedOutlineHoldsAreRead) {
+    const DocContent doc = read_in_process(QStringLiteral(MALVEK_FIXTURES_DIR "/importer/outline.xls"));
+    EXPECT_EQ(tables_text(doc), "[[[\"Наименование\", \"Кол-во\", \"Цена\"], [\"Фильтры\", \"\", \"\"], "
+                                "[\"Фильтр масляный\", \"2\", \"250\"], [\"Фильтр воздушный\", \"1\", \"480\"], "
+                                "[\"Итого\", \"\", \"980\"]]]");
+    EXPECT_EQ(doc.hidden_rows, 1);
+}
+
 TEST_F(XlsReader, DeclaredSizeFarBeyondTheCellsEndsAtTheLastCellPresent) {
     // sizes FreeXL would set room aside for are mended in its copy to the cells' own extent
     for (const auto& sizes : {std::vector<Size>{{0, 6000, 100}, {1, 900, 9}}, std::vector<Size>{{0, 70000, 3}},

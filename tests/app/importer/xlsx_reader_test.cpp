@@ -125,6 +125,19 @@ TEST_F(XlsxReader, SheetsInWorkbookOrderChartsAndHiddenOnesLeftOut) {
     EXPECT_EQ(doc.hidden_rows, 3);
 }
 
+// Rows a collapsed outline holds are the document's, shown at a click; a row hidden by hand is not.
+TEST_F(XlsxReader, RowsACollapsedOutlineHoldsAreRead) {
+    const QByteArray rows =
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Фильтры</t></is></c></row>"
+        "<row r=\"2\" outlineLevel=\"1\" hidden=\"1\"><c r=\"A2\" t=\"inlineStr\"><is><t>Фильтр масляный</t></is></c></row>"
+        "<row r=\"3\" outlineLevel=\"2\" hidden=\"true\"><c r=\"A3\" t=\"inlineStr\"><is><t>вставка</t></is></c></row>"
+        "<row r=\"4\" outlineLevel=\"0\" hidden=\"1\"><c r=\"A4\" t=\"inlineStr\"><is><t>черновик</t></is></c></row>"
+        "<row r=\"5\" collapsed=\"1\"><c r=\"A5\" t=\"inlineStr\"><is><t>Итого</t></is></c></row>";
+    const DocContent doc = read_in_process(sheet_file(rows, "<sheetFormatPr defaultRowHeight=\"15\" outlineLevelRow=\"2\"/>"));
+    EXPECT_EQ(tables_text(doc), "[[[\"Фильтры\"], [\"Фильтр масляный\"], [\"вставка\"], [\"Итого\"]]]");
+    EXPECT_EQ(doc.hidden_rows, 1);
+}
+
 TEST_F(XlsxReader, HiddenRowsAreLeftOutAndCounted) {
     const QByteArray rows =
         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Наименование</t></is></c><c r=\"B1\"><v>1</v></c></row>"

@@ -462,7 +462,8 @@ private:
             s.declared_cols = u16(w_, data + (s.wide_rows ? 10 : 6));
             break;
         case 0x0208:  // ROW: its options say whether it is hidden
-            if (len >= 16 && (u16(w_, data + 12) & 0x0020)) s.hidden_rows.push_back(row);
+            // hidden, and not by an outline: a row a collapsed group holds is the document's
+            if (len >= 16 && (u16(w_, data + 12) & 0x0027) == 0x0020) s.hidden_rows.push_back(row);
             break;
         case 0x0006:  // FORMULA, its last result in place of the number
             if (single() && len >= 20) formula(row, col, xf, data);
