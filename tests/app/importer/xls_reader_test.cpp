@@ -311,6 +311,12 @@ TEST_F(XlsReader, LoopingSectorChainsAndOverlongNamesAreRefusedBeforeFreeXlOpens
              put32(x, 0x48, 0x7FFFFFFF);
              return x;
          }, "the DIFAT's sector chain loops"},
+        {"the allocation table's sector named again in every slot, a table far larger than the file",
+         [&] {
+             QByteArray x = b;
+             for (int i = 1; i < 109; ++i) put32(x, 0x4C + 4 * i, 8);
+             return x;
+         }, "the allocation table names its sector 8 twice"},
         {"a directory whose sector is its own next", [&] { QByteArray x = b; put32(x, 512 * 9 + 4 * 9, 9); return x; },
          "the directory's sector chain loops"},
         {"a workbook stream turning back", [&] { QByteArray x = b; put32(x, 512 * 9 + 4 * 7, 3); return x; },

@@ -165,10 +165,18 @@ private:
             for (qint64 k = 0; k < sector_ / 4 - 1; ++k) fat_sectors.push_back(u32(f_, at + 4 * k));
             difat = u32(f_, at + sector_ - 4);
         }
+        // each sector of the table once: a table that names one again and again would grow far
+        // past the file
+        std::fill(seen.begin(), seen.end(), false);
         for (const quint32 s : fat_sectors) {
             if (s >= END_OF_CHAIN - 2) continue;  // unused slots and the special values
             const qint64 at = (qint64(s) + 1) * sector_;
             if (at + sector_ > f_.size()) return Found::unknown;
+            if (seen[s]) {
+                damage_ = QStringLiteral("the allocation table names its sector %1 twice").arg(s);
+                return Found::damaged;
+            }
+            seen[s] = true;
             for (qint64 k = 0; k < sector_ / 4; ++k) fat_.push_back(u32(f_, at + 4 * k));
         }
         return fat_.empty() ? Found::unknown : Found::workbook;
