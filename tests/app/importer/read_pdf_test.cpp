@@ -1013,3 +1013,44 @@ TEST_F(ReadPdf, PricesWrappedInANarrowColumnReadAsPrinted) {
     for (const ParsedLine& l : d.lines) EXPECT_TRUE(l.doubts.isEmpty()) << l.doubts.join(u'|').toStdString();
     EXPECT_TRUE(d.warnings.isEmpty()) << d.warnings.join(u'|').toStdString();
 }
+
+// A table ruled by its columns alone, its rows set close in narrow columns: a quantity over the
+// next row's is two figures, each its row's, though «2 100» would not fit the cell on one line.
+TEST_F(ReadPdf, FiguresOfRowsSetCloseStayTheirRows) {
+    const QStringList head = {QStringLiteral("№"), QStringLiteral("Наименование"), QStringLiteral("Кол."),
+                              QStringLiteral("Цена"), QStringLiteral("Сумма")};
+    const std::vector<QStringList> goods = {
+        {"1", QStringLiteral("Шайба медная"), "2", "15,00", "30,00"},
+        {"2", QStringLiteral("Хомут червячный"), "100", "12,00", "1 200,00"},
+        {"3", QStringLiteral("Болт М8"), "4", "8,50", "34,00"},
+    };
+    {
+        sketch::Sketch s(path("close.pdf"));
+        s.text(20, 40, QStringLiteral("Накладная № 7 от 05.03.2026"));
+        s.text(20, 54, QStringLiteral("Поставщик: ООО «Крепёж»"));
+        s.font(7);
+        const std::vector<double> xs = sketch::edges(20, {16, 150, 16, 40, 50});
+        const double top = 70, head_h = 12, row_h = 8.5;
+        QPainter& p = s.p();
+        p.setPen(QPen(Qt::black, 0.5));
+        const double bottom = top + head_h + row_h * double(goods.size()) + 2;
+        for (double x : xs) p.drawLine(QPointF(x, top), QPointF(x, bottom));
+        for (double y : {top, top + head_h, bottom}) p.drawLine(QPointF(xs.front(), y), QPointF(xs.back(), y));
+        for (int c = 0; c < head.size(); ++c)
+            s.text_in(QRectF(QPointF(xs[size_t(c)] + 1, top), QPointF(xs[size_t(c) + 1] - 1, top + head_h)), head[c], Qt::AlignCenter);
+        for (size_t n = 0; n < goods.size(); ++n)
+            for (int c = 0; c < head.size(); ++c) {
+                const double y = top + head_h + 1 + row_h * double(n);
+                s.text_in(QRectF(QPointF(xs[size_t(c)] + 1, y), QPointF(xs[size_t(c) + 1] - 1, y + row_h)), goods[n][c],
+                          (c >= 2 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            }
+        s.font(9);
+        s.text(200, bottom + 14, QStringLiteral("Итого: 1 264,00"));
+    }
+    // the column's one cell holds each row's quantity on a line of its own
+    const DocContent doc = read_in_process(path("close.pdf"));
+    ASSERT_EQ(doc.tables.size(), 1u);
+    ASSERT_EQ(doc.tables[0].size(), 2u);
+    EXPECT_EQ(doc.tables[0][1], row_of({"1\n2\n3", QStringLiteral("Шайба медная\nХомут червячный\nБолт М8"), "2\n100\n4",
+                                        "15,00\n12,00\n8,50", "30,00\n1 200,00\n34,00"}));
+}

@@ -164,10 +164,17 @@ std::optional<PlacedTable> table_of(const Rulings& g, const std::vector<Word>& w
             last = std::max(last, c);
         }
     for (size_t c = 0; c < C; ++c) starts_before[c + 1] = starts_before[c] + size_t(starts_col[c]);
+    TableLines lines;
+    std::map<size_t, size_t> line_cell;  // area root -> its cell among `lines`
+    for (auto& [root, cell_words] : inside) {
+        line_cell[root] = line_cell.size();
+        lines.add(std::move(cell_words));
+    }
+    lines.finish();
     for (const auto& [root, rc] : anchor) {
-        const auto it = inside.find(root);
+        const auto it = line_cell.find(root);
         out.table[row_at[rc.first]][col_at[rc.second]] =
-            it == inside.end() ? QString() : cell_text(it->second, xs[rc.second], xs[last_col[root] + 1]);
+            it == line_cell.end() ? QString() : cell_text(lines, it->second, xs[rc.second], xs[last_col[root] + 1]);
         if (const size_t cols = starts_before[last_col[root] + 1] - starts_before[rc.second]; cols > 1)
             out.spans.push_back({int(row_at[rc.first]), int(col_at[rc.second]), int(cols)});
     }
