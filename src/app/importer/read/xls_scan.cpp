@@ -12,6 +12,7 @@ constexpr quint32 END_OF_CHAIN = 0xFFFFFFFE;
 constexpr quint32 FREE = 0xFFFFFFFF;
 // A directory entry's name field: 32 UTF-16 units, its terminator included.
 constexpr int NAME_FIELD = 64;
+constexpr quint16 MAX_CELL_CHARS = 32767;  // the most a cell holds in Excel
 
 quint32 u32(const QByteArray& b, qint64 at) {
     if (at < 0 || at + 4 > b.size()) return FREE;
@@ -269,6 +270,8 @@ public:
     }
 
     bool done() { return !settle(); }
+    // The record the next byte is read from: 0 the first.
+    std::size_t piece() { return settle(), piece_; }
     quint8 byte() { return settle() ? u8(w_, at_++) : 0; }
     quint16 word() { const quint16 lo = byte(); return quint16(lo | byte() << 8); }
     quint32 dword() { const quint32 lo = word(); return lo | quint32(word()) << 16; }
@@ -335,6 +338,29 @@ std::vector<QString> shared_texts(const QByteArray& w, qint64 data, int len) {
         in.skip(phonetic);
     }
     return out;
+}
+
+// Why FreeXL must not read a BIFF8 workbook's shared texts though they hold together; empty when
+// it may. It reads a text longer than any cell holds, or one whose characters go on over more than
+// one further record, past the buffer it gathers the text in.
+QString shared_texts_past_freexl(const QByteArray& w, qint64 data, int len) {
+    Continued in(w, data, len);
+    in.skip(4);
+    const quint32 unique = in.dword();
+    for (quint32 n = 0; n < unique && !in.done(); ++n) {
+        const std::size_t first = in.piece();
+        const quint16 count = in.word();
+        const quint8 flags = in.byte();
+        const quint16 runs = flags & 0x08 ? in.word() : 0;
+        const quint32 phonetic = flags & 0x04 ? in.dword() : 0;
+        if (in.piece() != first) return QStringLiteral("shared text %1 has its header split over two records").arg(n);
+        if (count > MAX_CELL_CHARS) return QStringLiteral("shared text %1 is %2 characters long").arg(n).arg(count);
+        in.chars(count, flags & 0x01);
+        in.skip(4 * qint64(runs));
+        in.skip(phonetic);
+        if (in.piece() > first + 1) return QStringLiteral("shared text %1 runs over more than two records").arg(n);
+    }
+    return {};
 }
 
 // The workbook stream's records, walked once.
@@ -420,6 +446,7 @@ private:
             break;
         case 0x00FC:  // SST
             if (values_ && biff8_) shared_ = shared_texts(w_, data, len);
+            if (biff8_) out_.past_freexl = shared_texts_past_freexl(w_, data, len);
             break;
         default: break;
         }
