@@ -331,3 +331,32 @@ TEST_F(DocxReader, TextBoxesGiveTheirTextOnce) {
     EXPECT_EQ(tables_text(doc), "[[[\"Фильтр\", \"2\"]], [[\"ячейка\\nв ячейке\"]]]");
     EXPECT_EQ(doc.text, QStringLiteral("Шапка\nПоставщик: ООО «Ромашка»\n\nСчёт № 5\nот 1 марта\nФильтр 2\nячейка\nв ячейке"));
 }
+
+namespace {
+
+// A paragraph setting tab stops at `stops` (in twentieths of a point), its texts between tabs.
+QByteArray tabbed(const std::vector<int>& stops, const QList<QByteArray>& texts) {
+    QByteArray tabs;
+    for (int s : stops) tabs += "<w:tab w:val=\"" + QByteArray(s > 6000 ? "decimal" : "left") + "\" w:leader=\"dot\" w:pos=\"" +
+                                QByteArray::number(s) + "\"/>";
+    QByteArray runs;
+    for (qsizetype i = 0; i < texts.size(); ++i) runs += (i ? r("<w:tab/>") : QByteArray()) + t(texts[i]);
+    return "<w:p><w:pPr><w:tabs>" + tabs + "</w:tabs></w:pPr>" + runs + "</w:p>";
+}
+
+}  // namespace
+
+// Paragraphs whose tab stops set the same columns are a table's rows, their texts between tabs its
+// cells; a paragraph of other stops, of no tab, or alone is no row. The paragraphs stay the text.
+TEST_F(DocxReader, ParagraphsOfOneSetOfTabStopsAreATable) {
+    const std::vector<int> cols = {3000, 7000, 9000};
+    const QByteArray body = tabbed({4000}, {"Поставщик:", "ИП Орлов"}) + p("Счёт № 12") +
+                            tabbed(cols, {"Товар", "Кол-во", "Цена"}) + tabbed(cols, {"Фильтр", "2", "250,00"}) +
+                            tabbed(cols, {"", "Итого:", "500,00"}) + "<w:p/>" + tabbed(cols, {"Подпись", "", ""}) +
+                            tabbed({1000, 5000}, {"Свеча", "4"}) + tabbed({1000, 5000}, {"Щётка", "1"});
+    const DocContent doc = read(body);
+    EXPECT_EQ(tables_text(doc), "[[[\"Товар\", \"Кол-во\", \"Цена\"], [\"Фильтр\", \"2\", \"250,00\"], [\"\", \"Итого:\", \"500,00\"]], "
+                                "[[\"Свеча\", \"4\"], [\"Щётка\", \"1\"]]]");
+    EXPECT_EQ(doc.text, QStringLiteral("Поставщик:\tИП Орлов\nСчёт № 12\nТовар\tКол-во\tЦена\nФильтр\t2\t250,00\n\tИтого:\t500,00\n\n"
+                                       "Подпись\t\t\nСвеча\t4\nЩётка\t1"));
+}

@@ -176,10 +176,23 @@ void text_of(QXmlStreamReader& xml, QString& out, Budget& budget) {
 
 // Whether a paragraph's properties start a new page before it or end the page with it: a break
 // before it, or a section ending with it that is not continuous. `joined` is set where its mark
-// is deleted and not accepted yet: its text then runs on into the next paragraph's.
-bool breaks_page(QXmlStreamReader& xml, Budget& budget, bool& joined) {
+// is deleted and not accepted yet: its text then runs on into the next paragraph's; `tabs` gets
+// the positions of the tab stops it sets itself, in its order.
+bool breaks_page(QXmlStreamReader& xml, Budget& budget, bool& joined, QString& tabs) {
     bool page = false;
     while (xml.readNextStartElement()) {
+        if (is(xml, u"tabs")) {
+            while (xml.readNextStartElement()) {
+                const QXmlStreamAttributes a = xml.attributes();
+                if (is(xml, u"tab") && attr(a, u"val") != u"clear") {
+                    budget.chars(1);
+                    tabs += attr(a, u"pos");
+                    tabs += u' ';
+                }
+                xml.skipCurrentElement();
+            }
+            continue;
+        }
         if (is(xml, u"rPr")) {
             while (xml.readNextStartElement()) {
                 if (is_removed(xml) || is_inserted(xml)) {
@@ -214,6 +227,7 @@ struct ParagraphText {
     QString text;
     bool joined = false;
     QStringList boxed{};
+    QString tabs{};  // the tab stops it sets, as breaks_page gives them
 };
 
 ParagraphText paragraph(QXmlStreamReader& xml, Tables& out, bool* page_break = nullptr);
@@ -339,7 +353,7 @@ ParagraphText paragraph(QXmlStreamReader& xml, Tables& story, bool* page_break) 
         } else if (is(xml, u"r")) {
             run_text(xml, out, story, page_break);
         } else if (is(xml, u"pPr")) {
-            const bool page = breaks_page(xml, budget, out.joined);
+            const bool page = breaks_page(xml, budget, out.joined, out.tabs);
             if (page_break) *page_break = page || *page_break;
         } else {
             if (is_removed(xml)) budget.change(true);
@@ -606,6 +620,41 @@ std::pair<QStringList, QStringList> header_footer_lines(ooxml::Package& package,
     return out;
 }
 
+// Paragraphs typed as a table's rows, their columns set by tab stops: a run of two or more
+// paragraphs that set the same tab stops and hold tabs is a table, each paragraph a row and each
+// text between its tabs a cell. Its paragraphs stay lines of the text where they stand.
+class TabRows {
+public:
+    explicit TabRows(Tables& out) : out_(out) {}
+
+    void add(const ParagraphText& p) {
+        const bool row = !p.tabs.isEmpty() && p.text.contains(u'\t') && p.boxed.isEmpty() && !p.joined;
+        if (!row || p.tabs != tabs_) finish();
+        if (!row) return;
+        tabs_ = p.tabs;
+        Row cells;
+        for (const QString& cell : p.text.split(u'\t')) cells.push_back(_cell(cell));
+        rows_.push_back(std::move(cells));
+    }
+    // True when it made a table of the run that ended.
+    bool finish() {
+        const bool table = rows_.size() >= 2;
+        if (table) {
+            out_.tables.push_back(std::move(rows_));
+            out_.info.emplace_back();
+            out_.lines.emplace_back();  // its lines are the paragraphs'
+        }
+        rows_.clear();
+        tabs_.clear();
+        return table;
+    }
+
+private:
+    Tables& out_;
+    QString tabs_;
+    Table rows_;
+};
+
 }  // namespace
 
 DocContent _read_docx(const QString& path) {
@@ -621,6 +670,7 @@ DocContent _read_docx(const QString& path) {
     auto [header_lines, footer_lines] = header_footer_lines(package, main, budget);
     lines << header_lines;
     ParagraphLines joined(lines);
+    TabRows tab_rows(tables);
     package.parse(main, [&](QXmlStreamReader& xml) {
         if (!xml.readNextStartElement()) return;  // w:document
         while (xml.readNextStartElement()) {
@@ -632,9 +682,12 @@ DocContent _read_docx(const QString& path) {
                 if (is(xml, u"p")) {
                     budget.cells(1);
                     budget.chars(1);  // its line break
-                    joined.add(paragraph(xml, tables, &page_break));
+                    const ParagraphText p = paragraph(xml, tables, &page_break);
+                    joined.add(p);
+                    tab_rows.add(p);
                     if (!joined.last_blank()) last_table.reset();
                 } else if (is(xml, u"tbl")) {
+                    tab_rows.finish();
                     const size_t at = tables.tables.size();
                     read_table(xml, tables);
                     joined.break_run();
@@ -647,6 +700,7 @@ DocContent _read_docx(const QString& path) {
             });
         }
     });
+    tab_rows.finish();
     out.tables = std::move(tables.tables);
     out.table_info = std::move(tables.info);
     for (const QStringList& l : tables.lines) lines << l;
