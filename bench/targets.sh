@@ -71,6 +71,8 @@ recognition, one total of 25,000 lines, 1 MB|importer_shapes_bench|BM_OneTotal/2
 recognition, pages' totals in the text, 1 MB|importer_shapes_bench|BM_TotalsInText/200|BM_Plain_Bare/200|2000|-
 recognition, sheets alike but the last line, 1 MB|importer_shapes_bench|BM_SheetsAlike/200|BM_Plain_Bare/200|2000|-
 DOCX of joined paragraphs read, recognised, 1 MB|importer_shapes_bench|BM_TrackedJoins/200|BM_Plain_Bare/200|2000|-
+PDF of cells wrapped in ruled rows read, recognised, 1 MB|importer_shapes_bench|BM_WrappedRuled/200|BM_Plain_Bare/200|2000|-
+PDF of cells wrapped in rows without lines read, recognised, 0.7 MB|importer_shapes_bench|BM_WrappedUnruled/200|BM_Plain_Bare/200|2000|-
 review, a deposit under every row, 1 MB|importer_shapes_bench|BM_ReviewDeposits/200|BM_ReviewGoods_Bare/200|2000|1.5
 review, every other row «усл», 1 MB|importer_shapes_bench|BM_ReviewServices/200|BM_ReviewGoods_Bare/200|2000|1.5
 review, 64 page totals, 4 charges, 1 MB|importer_shapes_bench|BM_ReviewPageTotals/200|BM_ReviewGoods_Bare/200|2000|1.5
