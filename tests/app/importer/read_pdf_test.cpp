@@ -1054,3 +1054,54 @@ TEST_F(ReadPdf, FiguresOfRowsSetCloseStayTheirRows) {
     EXPECT_EQ(doc.tables[0][1], row_of({"1\n2\n3", QStringLiteral("Шайба медная\nХомут червячный\nБолт М8"), "2\n100\n4",
                                         "15,00\n12,00\n8,50", "30,00\n1 200,00\n34,00"}));
 }
+
+// A row the page's foot broke: its name's first lines and its figures at page 1's foot, the cell
+// left open, the name's last line alone under page 2's repeated header. The row reads whole; a
+// page whose table was closed keeps the next page's row of no figures (a section's heading) apart.
+TEST_F(ReadPdf, ARowTheFootOfThePageBrokeReadsWhole) {
+    const QStringList head = {QStringLiteral("№"), QStringLiteral("Товар"), QStringLiteral("Кол-во"), QStringLiteral("Цена"),
+                              QStringLiteral("Сумма")};
+    const std::vector<double> xs = sketch::edges(30, {20, 200, 40, 60, 60});
+    const auto draw = [&](const QString& name, bool open) {
+        sketch::Sketch s(path(name));
+        s.text(30, 40, QStringLiteral("Накладная № 9 от 05.03.2026"));
+        s.text(30, 54, QStringLiteral("Поставщик: ООО «Привод»"));
+        std::vector<sketch::GridCell> cells;
+        for (int c = 0; c < head.size(); ++c) cells.push_back({0, c, 1, 1, head[c]});
+        const QStringList first = {"1", QStringLiteral("Фильтр масляный"), "2", "250,00", "500,00"};
+        for (int c = 0; c < head.size(); ++c) cells.push_back({1, c, 1, 1, first[c]});
+        const std::vector<double> ys = sketch::edges(70, {16, 16});
+        sketch::draw_cells(s, xs, ys, cells);
+        // the last row of page 1: two name lines and its figures, its bottom left open at the foot
+        const double top = ys.back(), foot = 841;
+        QPainter& p = s.p();
+        p.setPen(QPen(Qt::black, 0.5));
+        for (double x : xs) p.drawLine(QPointF(x, top), QPointF(x, open ? foot : top + 30));
+        if (!open) p.drawLine(QPointF(xs.front(), top + 30), QPointF(xs.back(), top + 30));
+        const QStringList second = {"2", QStringLiteral("Комплект сцепления в сборе\nдля двигателя"), "1", "8 940,00", "8 940,00"};
+        for (int c = 0; c < head.size(); ++c)
+            s.text_in(QRectF(QPointF(xs[size_t(c)] + 2, top + 1), QPointF(xs[size_t(c) + 1] - 2, top + 29)), second[c]);
+        s.new_page();
+        cells.clear();
+        for (int c = 0; c < head.size(); ++c) cells.push_back({0, c, 1, 1, head[c]});
+        const QStringList rest = {"", QStringLiteral("1,6 л 16 клапанов"), "", "", ""};
+        const QStringList third = {"3", QStringLiteral("Свеча зажигания"), "4", "450,00", "1 800,00"};
+        for (int c = 0; c < head.size(); ++c) cells.push_back({1, c, 1, 1, rest[c]}), cells.push_back({2, c, 1, 1, third[c]});
+        sketch::draw_cells(s, xs, sketch::edges(40, {16, 16, 16}), cells);
+        s.text(300, 100, QStringLiteral("Итого: 11 240,00"));
+    };
+    draw(QStringLiteral("open.pdf"), true);
+    draw(QStringLiteral("closed.pdf"), false);
+    const DocContent open = read_in_process(path("open.pdf"));
+    ASSERT_EQ(open.tables.size(), 2u);
+    EXPECT_EQ(open.tables[0].back(), row_of({"2", QStringLiteral("Комплект сцепления в сборе\nдля двигателя\n1,6 л 16 клапанов"),
+                                             "1", QStringLiteral("8 940,00"), QStringLiteral("8 940,00")}));
+    EXPECT_EQ(open.tables[1][1], row_of({"", "", "", "", ""}));
+    const ParsedDoc d = parse_document(path("open.pdf"));
+    ASSERT_EQ(d.lines.size(), 3u);
+    EXPECT_EQ(d.lines[1].name, QStringLiteral("Комплект сцепления в сборе для двигателя 1,6 л 16 клапанов"));
+
+    const DocContent closed = read_in_process(path("closed.pdf"));
+    ASSERT_EQ(closed.tables.size(), 2u);
+    EXPECT_EQ(closed.tables[1][1], row_of({"", QStringLiteral("1,6 л 16 клапанов"), "", "", ""}));
+}
