@@ -1105,3 +1105,51 @@ TEST_F(ReadPdf, ARowTheFootOfThePageBrokeReadsWhole) {
     ASSERT_EQ(closed.tables.size(), 2u);
     EXPECT_EQ(closed.tables[1][1], row_of({"", QStringLiteral("1,6 л 16 клапанов"), "", "", ""}));
 }
+
+// Old prices struck through above the prices paid: the cells hold what is paid, the page's text all
+// it prints; an underline, a rule between rows and a line through part of a word strike nothing.
+TEST_F(ReadPdf, WordsStruckThroughAreNoCellsText) {
+    const QStringList head = {QStringLiteral("№"), QStringLiteral("Наименование"), QStringLiteral("Кол-во"), QStringLiteral("Цена"),
+                              QStringLiteral("Сумма")};
+    const std::vector<double> xs = sketch::edges(30, {20, 200, 40, 60, 60});
+    const std::vector<double> ys = sketch::edges(70, {16, 30, 30, 16});
+    {
+        sketch::Sketch s(path("struck.pdf"));
+        s.text(30, 40, QStringLiteral("Заказ № 55 от 05.03.2026"));
+        s.text(30, 54, QStringLiteral("Продавец: ООО «Витрина»"));
+        std::vector<sketch::GridCell> cells;
+        for (int c = 0; c < head.size(); ++c) cells.push_back({0, c, 1, 1, head[c]});
+        const std::vector<QStringList> goods = {{"1", QStringLiteral("Щётка стеклоочистителя"), "2", "", QStringLiteral("1 380,00")},
+                                                {"2", QStringLiteral("Лампа H7"), "1", QStringLiteral("450,00"), QStringLiteral("450,00")}};
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < head.size(); ++c) cells.push_back({r + 1, c, 1, 1, goods[size_t(r)][c]});
+        cells.push_back({3, 0, 1, 4, QStringLiteral("Итого")});
+        cells.push_back({3, 4, 1, 1, QStringLiteral("1 830,00")});
+        sketch::draw_cells(s, xs, ys, cells);
+        QPainter& p = s.p();
+        const QFontMetricsF m(p.font());
+        // the old price over the new one in the first row's price cell, a line through its middle
+        const QString old_price = QStringLiteral("890,00"), price = QStringLiteral("690,00");
+        const double x = xs[3] + 4, base = ys[1] + 12;
+        s.text(x, base, old_price);
+        s.text(x, base + 12, price);
+        p.setPen(QPen(Qt::black, 0.6));
+        const double middle = base - m.xHeight() / 2;
+        p.drawLine(QPointF(x - 1, middle), QPointF(x + m.horizontalAdvance(old_price) + 1, middle));
+        // an underline under the name, and a line through the first half of «Лампа» only
+        const double name_base = ys[1] + 19;
+        p.drawLine(QPointF(xs[1] + 2, name_base + 2), QPointF(xs[1] + 2 + m.horizontalAdvance(QStringLiteral("Щётка")), name_base + 2));
+        const double lamp = ys[2] + 19 - m.xHeight() / 2;
+        p.drawLine(QPointF(xs[1] + 2, lamp), QPointF(xs[1] + 2 + m.horizontalAdvance(QStringLiteral("Ла")), lamp));
+    }
+    const DocContent doc = read_in_process(path("struck.pdf"));
+    ASSERT_EQ(doc.tables.size(), 1u);
+    ASSERT_EQ(doc.tables[0].size(), 4u);
+    EXPECT_EQ(doc.tables[0][1][3], QStringLiteral("690,00"));
+    EXPECT_EQ(doc.tables[0][2][1], QStringLiteral("Лампа H7"));
+    EXPECT_TRUE(doc.text.contains(QStringLiteral("890,00")));
+    const ParsedDoc d = parse_document(path("struck.pdf"));
+    ASSERT_EQ(d.lines.size(), 2u);
+    EXPECT_EQ(d.lines[0].name, QStringLiteral("Щётка стеклоочистителя"));
+    EXPECT_EQ(d.lines[0].price_gross, Decimal::parse(QStringLiteral("690.00")));
+}

@@ -3,6 +3,7 @@
 #include "app/base/text.h"
 #include "app/importer/read/pdf/header_band.h"
 #include "app/importer/read/pdf/pdf_file.h"
+#include "app/importer/read/pdf/struck.h"
 #include "app/importer/read/readers.h"
 #include "app/importer/records.h"
 
@@ -63,8 +64,10 @@ DocContent _read_pdf(const QString& path) {
         constexpr size_t none = size_t(-1);
         size_t open_row = none;
         for (int i = 0; i < file.page_count(); ++i) {
-            const pdf::PdfPage page = file.page(i);
-            page_texts << page.text();
+            const pdf::PdfPage printed = file.page(i);
+            page_texts << printed.text();
+            // the tables hold what the page still means: not the words it strikes through
+            const pdf::PdfPage page = pdf::without_struck(printed, finder);
             const qsizetype page_from = i == 0 ? 0 : text_size + 1;
             text_size = page_from + page_texts.back().size();
             // A page with a drawn table is not read by alignment; one with drawn boxes only is, outside them.
