@@ -4,6 +4,7 @@
 
 #include "app/importer/read/docx_writer.h"
 #include "app/importer/read/readers.h"
+#include "app/importer/recognise/parse.h"
 #include "app/importer/records.h"
 #include "support/doc_json.h"
 #include "support/zip_maker.h"
@@ -359,4 +360,24 @@ TEST_F(DocxReader, ParagraphsOfOneSetOfTabStopsAreATable) {
                                 "[[\"Свеча\", \"4\"], [\"Щётка\", \"1\"]]]");
     EXPECT_EQ(doc.text, QStringLiteral("Поставщик:\tИП Орлов\nСчёт № 12\nТовар\tКол-во\tЦена\nФильтр\t2\t250,00\n\tИтого:\t500,00\n\n"
                                        "Подпись\t\t\nСвеча\t4\nЩётка\t1"));
+}
+
+// A Word table whose one column names the goods and their article together, a tab typed between
+// the article and the name in each cell: each line takes its article and its name from it.
+TEST_F(DocxReader, ACellOfArticleTabNameGivesBoth) {
+    const auto cell = [](const QByteArray& text) { return tc({}, p(text)); };
+    const auto tabbed_cell = [](const QByteArray& article, const QByteArray& name) {
+        return tc({}, "<w:p>" + t(article) + r("<w:tab/>") + t(name) + "</w:p>");
+    };
+    const QByteArray rows = tr(cell("Наименование, артикул") + cell("Кол-во") + cell("Цена") + cell("Сумма")) +
+                            tr(tabbed_cell("W 712/95", "Фильтр масляный") + cell("2") + cell("640,00") + cell("1 280,00")) +
+                            tr(tabbed_cell("0 986 452 041", "Фильтр топливный") + cell("1") + cell("950,00") + cell("950,00"));
+    const QString path = dir.filePath(QStringLiteral("счёт.docx"));
+    ASSERT_TRUE(write_zip(path, ooxml_parts::document(p("Счёт № 8 от 05.03.2026") + p("Поставщик: ООО «Фильтры»") +
+                                                      tbl(rows, 4) + p("Итого: 2 230,00"))));
+    const ParsedDoc d = parse_document(path);
+    ASSERT_EQ(d.lines.size(), 2u);
+    EXPECT_EQ(d.lines[0].name, QStringLiteral("Фильтр масляный"));
+    EXPECT_EQ(d.lines[0].article, QStringLiteral("W 712/95"));
+    EXPECT_EQ(d.lines[1].article, QStringLiteral("0 986 452 041"));
 }

@@ -402,6 +402,18 @@ NameParts split_name(const QString& name_cell_as_read, const QString& article_ce
         else if (article_search_key(marked) != article_search_key(out.article) && out.alt_articles.isEmpty()) out.alt_articles << marked;
     }
 
+    // a tab typed between the article and the name («06A-115-561<tab>Фильтр») parts them
+    if (out.article.isEmpty() && lines.size() == 1) {
+        const qsizetype tab = lines[0].indexOf(u'\t');
+        const QString before = tab > 0 ? trim(lines[0].left(tab)) : QString();
+        const QString after = tab > 0 ? trim(lines[0].mid(tab + 1)) : QString();
+        if (!before.isEmpty() && !after.isEmpty() && before.size() <= ARTICLE_MOST &&
+            std::any_of(before.begin(), before.end(), [](QChar c) { return c.isDigit(); })) {
+            out.article = before;
+            lines = QStringList{after};
+        }
+    }
+
     if (out.article.isEmpty()) {
         const auto m = match_name_pattern(lines.join(u' '));
         // unless told that names begin with a brand, what stands before a comma is one only when
