@@ -1,8 +1,9 @@
-// DOCX documents: the body's own paragraphs and tables, those inside content controls too, streamed
-// once. Table cells are laid on the
-// table's grid: each stands at the grid column where it starts, the columns it spans over are empty
-// (as a sheet's merged cells are), and a cell continuing a vertical merge stands as the cell the
-// merge starts with. What the body expands to is held to a budget while it streams.
+// DOCX documents: the body's own paragraphs and tables, those inside content controls and text
+// boxes too, with the text Word shows (fields' results, symbols), streamed once. Table cells are
+// laid on the table's grid: each stands at the grid column where it starts, the columns it spans
+// over are empty (as a sheet's merged cells are), and a cell continuing a vertical merge stands as
+// the cell the merge starts with; paragraphs whose tab stops set columns are a table too. What the
+// body expands to is held to a budget while it streams.
 
 #include <QStringList>
 
