@@ -296,13 +296,15 @@ TEST_F(DocxReader, FieldsGiveTheirResults) {
     const QByteArray rows = tr(tc({}, "<w:p>" + merge + "</w:p>") + tc({}, "<w:p>" + simple + "</w:p>")) +
                             tr(tc({}, "<w:p>" + nested + "</w:p>") +
                                tc({}, "<w:p>" + fld("begin") + instr(" PAGE ") + fld("end") + t("после") + "</w:p>"));
-    // a field whose instruction and result run over paragraphs
-    const QByteArray across = "<w:p>" + t("№ ") + fld("begin") + instr(" MERGEFIELD ") + "</w:p><w:p>" +
-                              instr("Номер ") + fld("separate") + t("1907") + "</w:p><w:p>" + t("15 шт") + fld("end") +
-                              t(" от 16.12.2026") + "</w:p>";
+    // a field whose result runs over paragraphs; one whose separator and end a deletion took away
+    // hides no more than its own paragraph
+    const QByteArray across = "<w:p>" + t("№ ") + fld("begin") + instr(" MERGEFIELD Номер ") + fld("separate") + t("1907") +
+                              "</w:p><w:p>" + t("15 шт") + fld("end") + t(" от 16.12.2026") + "</w:p>" + "<w:p>" +
+                              fld("begin") + instr(" PAGE ") + "<w:del w:id=\"1\" w:author=\"a\">" + fld("separate") +
+                              "<w:r><w:delText>2</w:delText></w:r>" + fld("end") + "</w:del></w:p>" + p("Счёт");
     const DocContent doc = read(across + tbl(rows, 2));
     EXPECT_EQ(tables_text(doc), "[[[\"1 180,00\", \"W 712/95\"], [\"есть\", \"после\"]]]");
-    EXPECT_EQ(doc.text, QStringLiteral("№ \n1907\n15 шт от 16.12.2026\n1 180,00 W 712/95\nесть после"));
+    EXPECT_EQ(doc.text, QStringLiteral("№ 1907\n15 шт от 16.12.2026\n\nСчёт\n1 180,00 W 712/95\nесть после"));
 }
 
 // Symbols as the characters their fonts draw, a soft hyphen as nothing, a no-break hyphen as a hyphen.

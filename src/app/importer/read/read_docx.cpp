@@ -69,19 +69,27 @@ class Fields {
 public:
     void mark(QStringView type) {
         if (type == u"begin") {
+            hiding_.push_back(open_.size());
             open_.push_back(true);
-        } else if (type == u"separate") {
-            if (!open_.empty()) open_.back() = false;
-        } else if (type == u"end") {
-            if (!open_.empty()) open_.pop_back();
+        } else if (type == u"separate" && !open_.empty() && open_.back()) {
+            open_.back() = false;
+            hiding_.pop_back();
+        } else if (type == u"end" && !open_.empty()) {
+            if (open_.back()) hiding_.pop_back();
+            open_.pop_back();
         }
-        hidden_ = std::count(open_.begin(), open_.end(), true);
     }
-    bool shown() const { return hidden_ == 0; }
+    bool shown() const { return hiding_.empty(); }
+    // A paragraph ends the instructions of every field open in it: a field whose separator or end
+    // a change took away hides no more than its own paragraph.
+    void end_paragraph() {
+        for (const size_t i : hiding_) open_[i] = false;
+        hiding_.clear();
+    }
 
 private:
-    std::vector<bool> open_;  // per open field, from the outermost: whether its instructions are read
-    long long hidden_ = 0;
+    std::vector<bool> open_;     // per open field, from the outermost: whether its instructions are read
+    std::vector<size_t> hiding_;  // those that are, in order
 };
 
 // The character Word draws for a symbol of a font: a symbol font's own code (Symbol's «×» is F0B4)
@@ -361,6 +369,7 @@ ParagraphText paragraph(QXmlStreamReader& xml, Tables& story, bool* page_break) 
             xml.skipCurrentElement();
         }
     }
+    story.fields.end_paragraph();
     return out;
 }
 
