@@ -4,7 +4,8 @@
 // kit with a long run of parts, header cells of many « / », a deposit or a service under every
 // goods row, the totals of many pages in the text, sheets alike but for their last line, rows of
 // many cells beyond the header, an article's header of many words, the recognition traced, and (read
-// from its file) a Word file of paragraphs joined by deleted marks. Each is given as a reader gives
+// from their files) a Word file of paragraphs joined by deleted marks and a PDF whose every row
+// wraps in its ruled cells. Each is given as a reader gives
 // it, at 1× (about 5 KB of text, the size of the crafted workbooks), 10× and 200× (about 1 MB);
 // the bare figure is an ordinary transfer document of the same size. The review of those whose
 // figures it holds against the lines is timed beside the review of a goods table as long. Beside
@@ -38,6 +39,7 @@
 #include "support/stock_db.h"
 #include "support/supplier_files.h"
 #include "support/widget_bench.h"
+#include "tests/support/pdf_sketch.h"
 #include "tests/support/zip_maker.h"
 
 using namespace malvek;
@@ -472,6 +474,55 @@ void BM_TrackedJoins(benchmark::State& state) {
     state.counters["lines"] = double(lines);
 }
 BENCHMARK(BM_TrackedJoins)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// A PDF whose every goods row wraps in its cells, on ruled pages or on pages without a line, where
+// the row's other cells stand in the middle of its name's lines: a name of three lines, a price
+// and a sum broken at their thousands space in narrow columns; 200× about 1 MB ruled, 0.7 MB
+// without lines, near the most words the reader takes from one PDF.
+QString wrapped_pdf(int times, bool ruled) {
+    const QString path = files_dir() + QStringLiteral("/wrapped-%1-%2.pdf").arg(times).arg(ruled);
+    if (QFileInfo::exists(path)) return path;
+    sketch::Sketch s(path);
+    const std::vector<double> xs = sketch::edges(20, {20, 150, 30, 30, 30, 34});
+    const int rows_per_page = 30, rows = times * 36;
+    for (int first = 0; first < rows; first += rows_per_page) {
+        if (first) s.new_page();
+        s.font(9);
+        s.text(20, 40, TEXT.split(u'\n').front());
+        s.font(6);
+        std::vector<sketch::GridCell> cells;
+        for (int c = 0; c < int(HEADER.size()); ++c) cells.push_back({0, c, 1, 1, HEADER[size_t(c)]});
+        const int last = std::min(rows, first + rows_per_page);
+        for (int i = first; i < last; ++i) {
+            const int r = i - first + 1;
+            const QStringList row = {QString::number(i + 1), QStringLiteral("Фильтр масляный\nдвигателя %1\nв сборе").arg(i), "2", "шт",
+                                     QStringLiteral("1\n%1,00").arg(100 + i % 900), QStringLiteral("2\n%1,00").arg(200 + i % 700)};
+            for (int c = 0; c < row.size(); ++c) cells.push_back({r, c, 1, 1, row[c]});
+        }
+        const std::vector<double> ys = sketch::edges(50, std::vector<double>(size_t(last - first + 1), 24));
+        if (ruled) {
+            sketch::draw_cells(s, xs, ys, cells);
+            continue;
+        }
+        for (const sketch::GridCell& c : cells)
+            s.text_in(QRectF(QPointF(xs[size_t(c.col)] + 2, ys[size_t(c.row)]), QPointF(xs[size_t(c.col) + 1] - 2, ys[size_t(c.row) + 1])),
+                      c.text, (c.col >= 2 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
+    return path;
+}
+
+// The PDF read and recognised, as the import's worker and reading child do.
+void wrapped(benchmark::State& state, bool ruled) {
+    const QString path = wrapped_pdf(static_cast<int>(state.range(0)), ruled);
+    std::size_t lines = 0;
+    for (auto _ : state) lines = parse_content(read_in_process(path), path).lines.size();
+    state.counters["KB"] = double(QFileInfo(path).size()) / 1000;
+    state.counters["lines"] = double(lines);
+}
+void BM_WrappedRuled(benchmark::State& state) { wrapped(state, true); }
+void BM_WrappedUnruled(benchmark::State& state) { wrapped(state, false); }
+BENCHMARK(BM_WrappedRuled)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WrappedUnruled)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // Says nothing: a refusal would end the import before its review.
 struct QuietAsker : ui::Asker {

@@ -75,6 +75,8 @@ recognition, rows of many cells beyond the header, 1 MB|importer_shapes_bench|BM
 recognition, an article's header of many words, 1 MB|importer_shapes_bench|BM_LongArticleHeader/200|BM_Plain_Bare/200|2000|-
 recognition traced, 1 MB|importer_shapes_bench|BM_Traced/200|BM_Untraced_Bare/200|2000|-
 recognition traced, 1 MB, memory|importer_shapes_bench|BM_Traced/200:peak_MB|BM_Untraced_Bare/200:peak_MB|150|-
+PDF of cells wrapped in ruled rows read, recognised, 1 MB|importer_shapes_bench|BM_WrappedRuled/200|BM_Plain_Bare/200|2000|-
+PDF of cells wrapped in rows without lines read, recognised, 0.7 MB|importer_shapes_bench|BM_WrappedUnruled/200|BM_Plain_Bare/200|2000|-
 review, a deposit under every row, 1 MB|importer_shapes_bench|BM_ReviewDeposits/200|BM_ReviewGoods_Bare/200|2000|1.5
 review, every other row «усл», 1 MB|importer_shapes_bench|BM_ReviewServices/200|BM_ReviewGoods_Bare/200|2000|1.5
 review, 64 page totals, 4 charges, 1 MB|importer_shapes_bench|BM_ReviewPageTotals/200|BM_ReviewGoods_Bare/200|2000|1.5

@@ -59,3 +59,42 @@ inline QByteArray mini_compound(const QByteArray& stream, const QString& name = 
 }
 
 }  // namespace compound
+
+namespace compound {
+
+// A compound file holding `stream` (4096 bytes or more) in regular sectors: the allocation table
+// from sector 0, then the directory, then the stream.
+inline QByteArray regular_compound(const QByteArray& stream, const QString& name = QStringLiteral("Workbook")) {
+    constexpr quint32 END = 0xFFFFFFFE, FREE = 0xFFFFFFFF, FAT = 0xFFFFFFFD;
+    const QByteArray data = stream + QByteArray((512 - stream.size() % 512) % 512, '\0');
+    const quint32 n = quint32(data.size() / 512);
+    quint32 fat = 1;
+    while (fat * 128 < fat + 1 + n) ++fat;
+    QByteArray f(512 * qsizetype(1 + fat + 1), '\0');
+    f.replace(0, 8, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+    f[0x18] = 0x3E; f[0x1A] = 3; f[0x1C] = char(0xFE); f[0x1D] = char(0xFF); f[0x1E] = 9; f[0x20] = 6;
+    put32(f, 0x2C, fat);
+    put32(f, 0x30, fat);
+    put32(f, 0x38, 4096);
+    put32(f, 0x3C, END);
+    put32(f, 0x44, END);
+    for (quint32 i = 0; i < 109; ++i) put32(f, 0x4C + 4 * i, i < fat ? i : FREE);
+    for (quint32 i = 0; i < fat * 128; ++i) {
+        const quint32 next = i < fat ? FAT : i == fat ? END : i < fat + n ? i + 1 : i == fat + n ? END : FREE;
+        put32(f, 512 + 4 * i, next);
+    }
+    const qsizetype dir = 512 * qsizetype(1 + fat);
+    for (int e = 0; e < 4; ++e)
+        for (int k : {0x44, 0x48, 0x4C}) put32(f, dir + 128 * e + k, FREE);
+    put_name(f, dir, QStringLiteral("Root Entry"));
+    f[dir + 0x42] = 5;
+    put32(f, dir + 0x4C, 1);
+    put32(f, dir + 0x74, END);
+    put_name(f, dir + 128, name);
+    f[dir + 128 + 0x42] = 2;
+    put32(f, dir + 128 + 0x74, fat + 1);
+    put32(f, dir + 128 + 0x78, quint32(stream.size()));
+    return f + data;
+}
+
+}  // namespace compound

@@ -4,6 +4,7 @@
 
 #include "app/importer/read/docx_writer.h"
 #include "app/importer/read/readers.h"
+#include "app/importer/recognise/parse.h"
 #include "app/importer/records.h"
 #include "support/doc_json.h"
 #include "support/zip_maker.h"
@@ -258,4 +259,127 @@ TEST_F(DocxReader, TablesWrittenByTheProgramsOwnWriter) {
     EXPECT_EQ(tables_text(doc), "[[[\"Наименование\", \"Кол-во\"], [\"Фильтр <&>\", \"\"]], [[\"второй\"]]]");
     // the writer's empty paragraph after each table comes first, as every paragraph does
     EXPECT_EQ(doc.text, QStringLiteral("\n\nНаименование Кол-во\nФильтр <&>\nвторой"));
+}
+
+namespace {
+
+QByteArray r(const QByteArray& inner) { return "<w:r>" + inner + "</w:r>"; }
+QByteArray t(const QByteArray& text) { return r("<w:t xml:space=\"preserve\">" + text + "</w:t>"); }
+QByteArray fld(const char* type) { return r(QByteArray("<w:fldChar w:fldCharType=\"") + type + "\"/>"); }
+QByteArray instr(const QByteArray& text) { return r("<w:instrText xml:space=\"preserve\">" + text + "</w:instrText>"); }
+
+const QByteArray MC = "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"";
+
+// A text box as Word writes it: a drawing for itself and a VML shape for older programs.
+QByteArray word_text_box(const QByteArray& content) {
+    return r("<mc:AlternateContent " + MC + "><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor "
+             "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"><a:graphic "
+             "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData><wps:wsp "
+             "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:txbx><w:txbxContent>" +
+             content + "</w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing>"
+                       "</mc:Choice><mc:Fallback><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:textbox>"
+                       "<w:txbxContent>" + content + "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback>"
+                       "</mc:AlternateContent>");
+}
+
+}  // namespace
+
+// Fields give the results Word shows, never their instructions: complex ones over several runs,
+// nested and running over paragraphs, and simple ones; a field with no result shows nothing.
+TEST_F(DocxReader, FieldsGiveTheirResults) {
+    const QByteArray merge = fld("begin") + instr(" MERGEFIELD \"Цена\" \\# \"# ##0,00\" ") + fld("separate") +
+                             t("1 180,00") + fld("end");
+    const QByteArray nested = fld("begin") + instr(" IF ") + fld("begin") + instr(" MERGEFIELD Кол ") + fld("separate") +
+                              t("3") + fld("end") + instr(" > 0 \"есть\" \"нет\" ") + fld("separate") + t("есть") +
+                              fld("end");
+    const QByteArray simple = "<w:fldSimple w:instr=\" MERGEFIELD Артикул \"><w:r><w:t>W 712/95</w:t></w:r></w:fldSimple>";
+    const QByteArray rows = tr(tc({}, "<w:p>" + merge + "</w:p>") + tc({}, "<w:p>" + simple + "</w:p>")) +
+                            tr(tc({}, "<w:p>" + nested + "</w:p>") +
+                               tc({}, "<w:p>" + fld("begin") + instr(" PAGE ") + fld("end") + t("после") + "</w:p>"));
+    // a field whose result runs over paragraphs; one whose separator and end a deletion took away
+    // hides no more than its own paragraph
+    const QByteArray across = "<w:p>" + t("№ ") + fld("begin") + instr(" MERGEFIELD Номер ") + fld("separate") + t("1907") +
+                              "</w:p><w:p>" + t("15 шт") + fld("end") + t(" от 16.12.2026") + "</w:p>" + "<w:p>" +
+                              fld("begin") + instr(" PAGE ") + "<w:del w:id=\"1\" w:author=\"a\">" + fld("separate") +
+                              "<w:r><w:delText>2</w:delText></w:r>" + fld("end") + "</w:del></w:p>" + p("Счёт");
+    const DocContent doc = read(across + tbl(rows, 2));
+    EXPECT_EQ(tables_text(doc), "[[[\"1 180,00\", \"W 712/95\"], [\"есть\", \"после\"]]]");
+    EXPECT_EQ(doc.text, QStringLiteral("№ 1907\n15 шт от 16.12.2026\n\nСчёт\n1 180,00 W 712/95\nесть после"));
+}
+
+// Symbols as the characters their fonts draw, a soft hyphen as nothing, a no-break hyphen as a hyphen.
+TEST_F(DocxReader, SymbolsAndHyphensAsWordShowsThem) {
+    const QByteArray text = t("12") + r("<w:sym w:font=\"Symbol\" w:char=\"F0B4\"/>") + t("20 мм, ") +
+                            r("<w:sym w:font=\"Symbol\" w:char=\"B1\"/><w:sym w:font=\"Symbol\" w:char=\"F061\"/>") +
+                            r("<w:sym w:font=\"Times New Roman\" w:char=\"00D7\"/>") +
+                            r("<w:sym w:font=\"Wingdings\" w:char=\"F0FC\"/>") + t("Амор") + r("<w:softHyphen/>") +
+                            t("тизатор 06A") + r("<w:noBreakHyphen/>") + t("115") +
+                            r("<w:sym w:font=\"Symbol\" w:char=\"zz\"/><w:sym w:font=\"Symbol\" w:char=\"F060\"/>");
+    EXPECT_EQ(read("<w:p>" + text + "</w:p>").text, QStringLiteral("12×20 мм, ±α×Амортизатор 06A-115"));
+}
+
+// Text boxes and shapes give their text once, where Word writes a drawing and its fallback alike;
+// a shape only older programs read gives it too; a table in a text box is a table.
+TEST_F(DocxReader, TextBoxesGiveTheirTextOnce) {
+    const QByteArray box = word_text_box(p("Поставщик: ООО «Ромашка»") + tbl(tr(tc({}, p("Фильтр")) + tc({}, p("2"))), 2));
+    const QByteArray vml_only = r("<w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:textbox><w:txbxContent>" +
+                                  p("Счёт № 5") + "</w:txbxContent></v:textbox></v:shape></w:pict>");
+    // a choice without a text box (a picture) leaves the fallback's text to be read
+    const QByteArray picture_choice = r("<mc:AlternateContent " + MC + "><mc:Choice Requires=\"wpg\"><w:drawing/>"
+                                        "</mc:Choice><mc:Fallback><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\">"
+                                        "<v:textbox><w:txbxContent>" + p("от 1 марта") +
+                                        "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent>");
+    const DocContent doc = read("<w:p>" + t("Шапка") + box + "</w:p><w:p>" + vml_only + picture_choice + "</w:p>" +
+                                tbl(tr(tc({}, "<w:p>" + t("ячейка") + word_text_box(p("в ячейке")) + "</w:p>")), 1));
+    EXPECT_EQ(tables_text(doc), "[[[\"Фильтр\", \"2\"]], [[\"ячейка\\nв ячейке\"]]]");
+    EXPECT_EQ(doc.text, QStringLiteral("Шапка\nПоставщик: ООО «Ромашка»\n\nСчёт № 5\nот 1 марта\nФильтр 2\nячейка\nв ячейке"));
+}
+
+namespace {
+
+// A paragraph setting tab stops at `stops` (in twentieths of a point), its texts between tabs.
+QByteArray tabbed(const std::vector<int>& stops, const QList<QByteArray>& texts) {
+    QByteArray tabs;
+    for (int s : stops) tabs += "<w:tab w:val=\"" + QByteArray(s > 6000 ? "decimal" : "left") + "\" w:leader=\"dot\" w:pos=\"" +
+                                QByteArray::number(s) + "\"/>";
+    QByteArray runs;
+    for (qsizetype i = 0; i < texts.size(); ++i) runs += (i ? r("<w:tab/>") : QByteArray()) + t(texts[i]);
+    return "<w:p><w:pPr><w:tabs>" + tabs + "</w:tabs></w:pPr>" + runs + "</w:p>";
+}
+
+}  // namespace
+
+// Paragraphs whose tab stops set the same columns are a table's rows, their texts between tabs its
+// cells; a paragraph of other stops, of no tab, or alone is no row. The paragraphs stay the text.
+TEST_F(DocxReader, ParagraphsOfOneSetOfTabStopsAreATable) {
+    const std::vector<int> cols = {3000, 7000, 9000};
+    const QByteArray body = tabbed({4000}, {"Поставщик:", "ИП Орлов"}) + p("Счёт № 12") +
+                            tabbed(cols, {"Товар", "Кол-во", "Цена"}) + tabbed(cols, {"Фильтр", "2", "250,00"}) +
+                            tabbed(cols, {"", "Итого:", "500,00"}) + "<w:p/>" + tabbed(cols, {"Подпись", "", ""}) +
+                            tabbed({1000, 5000}, {"Свеча", "4"}) + tabbed({1000, 5000}, {"Щётка", "1"});
+    const DocContent doc = read(body);
+    EXPECT_EQ(tables_text(doc), "[[[\"Товар\", \"Кол-во\", \"Цена\"], [\"Фильтр\", \"2\", \"250,00\"], [\"\", \"Итого:\", \"500,00\"]], "
+                                "[[\"Свеча\", \"4\"], [\"Щётка\", \"1\"]]]");
+    EXPECT_EQ(doc.text, QStringLiteral("Поставщик:\tИП Орлов\nСчёт № 12\nТовар\tКол-во\tЦена\nФильтр\t2\t250,00\n\tИтого:\t500,00\n\n"
+                                       "Подпись\t\t\nСвеча\t4\nЩётка\t1"));
+}
+
+// A Word table whose one column names the goods and their article together, a tab typed between
+// the article and the name in each cell: each line takes its article and its name from it.
+TEST_F(DocxReader, ACellOfArticleTabNameGivesBoth) {
+    const auto cell = [](const QByteArray& text) { return tc({}, p(text)); };
+    const auto tabbed_cell = [](const QByteArray& article, const QByteArray& name) {
+        return tc({}, "<w:p>" + t(article) + r("<w:tab/>") + t(name) + "</w:p>");
+    };
+    const QByteArray rows = tr(cell("Наименование, артикул") + cell("Кол-во") + cell("Цена") + cell("Сумма")) +
+                            tr(tabbed_cell("W 712/95", "Фильтр масляный") + cell("2") + cell("640,00") + cell("1 280,00")) +
+                            tr(tabbed_cell("0 986 452 041", "Фильтр топливный") + cell("1") + cell("950,00") + cell("950,00"));
+    const QString path = dir.filePath(QStringLiteral("счёт.docx"));
+    ASSERT_TRUE(write_zip(path, ooxml_parts::document(p("Счёт № 8 от 05.03.2026") + p("Поставщик: ООО «Фильтры»") +
+                                                      tbl(rows, 4) + p("Итого: 2 230,00"))));
+    const ParsedDoc d = parse_document(path);
+    ASSERT_EQ(d.lines.size(), 2u);
+    EXPECT_EQ(d.lines[0].name, QStringLiteral("Фильтр масляный"));
+    EXPECT_EQ(d.lines[0].article, QStringLiteral("W 712/95"));
+    EXPECT_EQ(d.lines[1].article, QStringLiteral("0 986 452 041"));
 }

@@ -316,4 +316,25 @@ TEST(PdfGrid, AFigureWrappedInItsCellIsOneText) {
                                    {QStringLiteral("9870-00"), QString(), QStringLiteral("1\n450")}}));
 }
 
+
+// A figure over another in a cell that holds several rows is two rows' figures where another cell
+// holds two figures level with them that are not one; a wrapped figure beside a wrapped sum, or
+// beside a name, stays one.
+TEST(PdfGrid, FiguresOfTwoRowsInOneCellStayApart) {
+    const Rulings r = grid({0, 20, 40, 150, 170}, {0, 30});
+    const std::vector<Word> rows_close = {
+        word("1", 2, 2, 8),  word("2", 2, 10, 8),     word("2", 32, 2, 38), word("100", 26, 10, 38),
+        word("Шайба", 42, 2, 70), word("Хомут", 42, 10, 70)};
+    const std::vector<Word> wrapped = {
+        word("1", 2, 2, 8), word("2", 32, 2, 38), word("100", 26, 10, 38), word("Шайба", 42, 2, 70),
+        word("медная", 42, 10, 76), word("4", 162, 2, 168), word("200", 156, 10, 168)};
+    FinderBudget budget;
+    const std::vector<PdfTable> apart = grid_tables(normalise(r), rows_close, budget);
+    ASSERT_EQ(apart.size(), 1u);
+    EXPECT_EQ(apart[0], (PdfTable{{QStringLiteral("1\n2"), QStringLiteral("2\n100"), QStringLiteral("Шайба\nХомут"), QString()}}));
+    const std::vector<PdfTable> one = grid_tables(normalise(r), wrapped, budget);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0], (PdfTable{{QStringLiteral("1"), QStringLiteral("2 100"), QStringLiteral("Шайба\nмедная"), QStringLiteral("4 200")}}));
+}
+
 }  // namespace

@@ -1013,3 +1013,143 @@ TEST_F(ReadPdf, PricesWrappedInANarrowColumnReadAsPrinted) {
     for (const ParsedLine& l : d.lines) EXPECT_TRUE(l.doubts.isEmpty()) << l.doubts.join(u'|').toStdString();
     EXPECT_TRUE(d.warnings.isEmpty()) << d.warnings.join(u'|').toStdString();
 }
+
+// A table ruled by its columns alone, its rows set close in narrow columns: a quantity over the
+// next row's is two figures, each its row's, though «2 100» would not fit the cell on one line.
+TEST_F(ReadPdf, FiguresOfRowsSetCloseStayTheirRows) {
+    const QStringList head = {QStringLiteral("№"), QStringLiteral("Наименование"), QStringLiteral("Кол."),
+                              QStringLiteral("Цена"), QStringLiteral("Сумма")};
+    const std::vector<QStringList> goods = {
+        {"1", QStringLiteral("Шайба медная"), "2", "15,00", "30,00"},
+        {"2", QStringLiteral("Хомут червячный"), "100", "12,00", "1 200,00"},
+        {"3", QStringLiteral("Болт М8"), "4", "8,50", "34,00"},
+    };
+    {
+        sketch::Sketch s(path("close.pdf"));
+        s.text(20, 40, QStringLiteral("Накладная № 7 от 05.03.2026"));
+        s.text(20, 54, QStringLiteral("Поставщик: ООО «Крепёж»"));
+        s.font(7);
+        const std::vector<double> xs = sketch::edges(20, {16, 150, 16, 40, 50});
+        const double top = 70, head_h = 12, row_h = 8.5;
+        QPainter& p = s.p();
+        p.setPen(QPen(Qt::black, 0.5));
+        const double bottom = top + head_h + row_h * double(goods.size()) + 2;
+        for (double x : xs) p.drawLine(QPointF(x, top), QPointF(x, bottom));
+        for (double y : {top, top + head_h, bottom}) p.drawLine(QPointF(xs.front(), y), QPointF(xs.back(), y));
+        for (int c = 0; c < head.size(); ++c)
+            s.text_in(QRectF(QPointF(xs[size_t(c)] + 1, top), QPointF(xs[size_t(c) + 1] - 1, top + head_h)), head[c], Qt::AlignCenter);
+        for (size_t n = 0; n < goods.size(); ++n)
+            for (int c = 0; c < head.size(); ++c) {
+                const double y = top + head_h + 1 + row_h * double(n);
+                s.text_in(QRectF(QPointF(xs[size_t(c)] + 1, y), QPointF(xs[size_t(c) + 1] - 1, y + row_h)), goods[n][c],
+                          (c >= 2 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            }
+        s.font(9);
+        s.text(200, bottom + 14, QStringLiteral("Итого: 1 264,00"));
+    }
+    // the column's one cell holds each row's quantity on a line of its own
+    const DocContent doc = read_in_process(path("close.pdf"));
+    ASSERT_EQ(doc.tables.size(), 1u);
+    ASSERT_EQ(doc.tables[0].size(), 2u);
+    EXPECT_EQ(doc.tables[0][1], row_of({"1\n2\n3", QStringLiteral("Шайба медная\nХомут червячный\nБолт М8"), "2\n100\n4",
+                                        "15,00\n12,00\n8,50", "30,00\n1 200,00\n34,00"}));
+}
+
+// A row the page's foot broke: its name's first lines and its figures at page 1's foot, the cell
+// left open, the name's last line alone under page 2's repeated header. The row reads whole; a
+// page whose table was closed keeps the next page's row of no figures (a section's heading) apart.
+TEST_F(ReadPdf, ARowTheFootOfThePageBrokeReadsWhole) {
+    const QStringList head = {QStringLiteral("№"), QStringLiteral("Товар"), QStringLiteral("Кол-во"), QStringLiteral("Цена"),
+                              QStringLiteral("Сумма")};
+    const std::vector<double> xs = sketch::edges(30, {20, 200, 40, 60, 60});
+    const auto draw = [&](const QString& name, bool open) {
+        sketch::Sketch s(path(name));
+        s.text(30, 40, QStringLiteral("Накладная № 9 от 05.03.2026"));
+        s.text(30, 54, QStringLiteral("Поставщик: ООО «Привод»"));
+        std::vector<sketch::GridCell> cells;
+        for (int c = 0; c < head.size(); ++c) cells.push_back({0, c, 1, 1, head[c]});
+        const QStringList first = {"1", QStringLiteral("Фильтр масляный"), "2", "250,00", "500,00"};
+        for (int c = 0; c < head.size(); ++c) cells.push_back({1, c, 1, 1, first[c]});
+        const std::vector<double> ys = sketch::edges(70, {16, 16});
+        sketch::draw_cells(s, xs, ys, cells);
+        // the last row of page 1: two name lines and its figures, its bottom left open at the foot
+        const double top = ys.back(), foot = 841;
+        QPainter& p = s.p();
+        p.setPen(QPen(Qt::black, 0.5));
+        for (double x : xs) p.drawLine(QPointF(x, top), QPointF(x, open ? foot : top + 30));
+        if (!open) p.drawLine(QPointF(xs.front(), top + 30), QPointF(xs.back(), top + 30));
+        const QStringList second = {"2", QStringLiteral("Комплект сцепления в сборе\nдля двигателя"), "1", "8 940,00", "8 940,00"};
+        for (int c = 0; c < head.size(); ++c)
+            s.text_in(QRectF(QPointF(xs[size_t(c)] + 2, top + 1), QPointF(xs[size_t(c) + 1] - 2, top + 29)), second[c]);
+        s.new_page();
+        cells.clear();
+        for (int c = 0; c < head.size(); ++c) cells.push_back({0, c, 1, 1, head[c]});
+        const QStringList rest = {"", QStringLiteral("1,6 л 16 клапанов"), "", "", ""};
+        const QStringList third = {"3", QStringLiteral("Свеча зажигания"), "4", "450,00", "1 800,00"};
+        for (int c = 0; c < head.size(); ++c) cells.push_back({1, c, 1, 1, rest[c]}), cells.push_back({2, c, 1, 1, third[c]});
+        sketch::draw_cells(s, xs, sketch::edges(40, {16, 16, 16}), cells);
+        s.text(300, 100, QStringLiteral("Итого: 11 240,00"));
+    };
+    draw(QStringLiteral("open.pdf"), true);
+    draw(QStringLiteral("closed.pdf"), false);
+    const DocContent open = read_in_process(path("open.pdf"));
+    ASSERT_EQ(open.tables.size(), 2u);
+    EXPECT_EQ(open.tables[0].back(), row_of({"2", QStringLiteral("Комплект сцепления в сборе\nдля двигателя\n1,6 л 16 клапанов"),
+                                             "1", QStringLiteral("8 940,00"), QStringLiteral("8 940,00")}));
+    EXPECT_EQ(open.tables[1][1], row_of({"", "", "", "", ""}));
+    const ParsedDoc d = parse_document(path("open.pdf"));
+    ASSERT_EQ(d.lines.size(), 3u);
+    EXPECT_EQ(d.lines[1].name, QStringLiteral("Комплект сцепления в сборе для двигателя 1,6 л 16 клапанов"));
+
+    const DocContent closed = read_in_process(path("closed.pdf"));
+    ASSERT_EQ(closed.tables.size(), 2u);
+    EXPECT_EQ(closed.tables[1][1], row_of({"", QStringLiteral("1,6 л 16 клапанов"), "", "", ""}));
+}
+
+// Old prices struck through above the prices paid: the cells hold what is paid, the page's text all
+// it prints; an underline, a rule between rows and a line through part of a word strike nothing.
+TEST_F(ReadPdf, WordsStruckThroughAreNoCellsText) {
+    const QStringList head = {QStringLiteral("№"), QStringLiteral("Наименование"), QStringLiteral("Кол-во"), QStringLiteral("Цена"),
+                              QStringLiteral("Сумма")};
+    const std::vector<double> xs = sketch::edges(30, {20, 200, 40, 60, 60});
+    const std::vector<double> ys = sketch::edges(70, {16, 30, 30, 16});
+    {
+        sketch::Sketch s(path("struck.pdf"));
+        s.text(30, 40, QStringLiteral("Заказ № 55 от 05.03.2026"));
+        s.text(30, 54, QStringLiteral("Продавец: ООО «Витрина»"));
+        std::vector<sketch::GridCell> cells;
+        for (int c = 0; c < head.size(); ++c) cells.push_back({0, c, 1, 1, head[c]});
+        const std::vector<QStringList> goods = {{"1", QStringLiteral("Щётка стеклоочистителя"), "2", "", QStringLiteral("1 380,00")},
+                                                {"2", QStringLiteral("Лампа H7"), "1", QStringLiteral("450,00"), QStringLiteral("450,00")}};
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < head.size(); ++c) cells.push_back({r + 1, c, 1, 1, goods[size_t(r)][c]});
+        cells.push_back({3, 0, 1, 4, QStringLiteral("Итого")});
+        cells.push_back({3, 4, 1, 1, QStringLiteral("1 830,00")});
+        sketch::draw_cells(s, xs, ys, cells);
+        QPainter& p = s.p();
+        const QFontMetricsF m(p.font());
+        // the old price over the new one in the first row's price cell, a line through its middle
+        const QString old_price = QStringLiteral("890,00"), price = QStringLiteral("690,00");
+        const double x = xs[3] + 4, base = ys[1] + 12;
+        s.text(x, base, old_price);
+        s.text(x, base + 12, price);
+        p.setPen(QPen(Qt::black, 0.6));
+        const double middle = base - m.xHeight() / 2;
+        p.drawLine(QPointF(x - 1, middle), QPointF(x + m.horizontalAdvance(old_price) + 1, middle));
+        // an underline under the name, and a line through the first half of «Лампа» only
+        const double name_base = ys[1] + 19;
+        p.drawLine(QPointF(xs[1] + 2, name_base + 2), QPointF(xs[1] + 2 + m.horizontalAdvance(QStringLiteral("Щётка")), name_base + 2));
+        const double lamp = ys[2] + 19 - m.xHeight() / 2;
+        p.drawLine(QPointF(xs[1] + 2, lamp), QPointF(xs[1] + 2 + m.horizontalAdvance(QStringLiteral("Ла")), lamp));
+    }
+    const DocContent doc = read_in_process(path("struck.pdf"));
+    ASSERT_EQ(doc.tables.size(), 1u);
+    ASSERT_EQ(doc.tables[0].size(), 4u);
+    EXPECT_EQ(doc.tables[0][1][3], QStringLiteral("690,00"));
+    EXPECT_EQ(doc.tables[0][2][1], QStringLiteral("Лампа H7"));
+    EXPECT_TRUE(doc.text.contains(QStringLiteral("890,00")));
+    const ParsedDoc d = parse_document(path("struck.pdf"));
+    ASSERT_EQ(d.lines.size(), 2u);
+    EXPECT_EQ(d.lines[0].name, QStringLiteral("Щётка стеклоочистителя"));
+    EXPECT_EQ(d.lines[0].price_gross, Decimal::parse(QStringLiteral("690.00")));
+}

@@ -120,6 +120,23 @@ TEST_F(XlsReader, SheetsCellsAndDatesAsTheirFormatsShowThem) {
     EXPECT_EQ(doc.hidden_rows, 1);
 }
 
+// Numbers a program computed in doubles read as the workbook shows them, under a format or none.
+TEST_F(XlsReader, ComputedNumbersGiveTheDecimalTheWorkbookShows) {
+    const DocContent doc = read_in_process(QStringLiteral(MALVEK_FIXTURES_DIR "/importer/noise.xls"));
+    EXPECT_EQ(tables_text(doc), "[[[\"Наименование\", \"Кол-во\", \"Цена\", \"Сумма\"], "
+                                "[\"Колодки тормозные\", \"3\", \"1850\", \"5550,00\"], "
+                                "[\"Масло трансмиссионное\", \"4.6\", \"312\", \"1435,20\"]]]");
+}
+
+// Rows a collapsed outline holds are the document's, shown at a click; a row hidden by hand is not.
+TEST_F(XlsReader, RowsACollapsedOutlineHoldsAreRead) {
+    const DocContent doc = read_in_process(QStringLiteral(MALVEK_FIXTURES_DIR "/importer/outline.xls"));
+    EXPECT_EQ(tables_text(doc), "[[[\"Наименование\", \"Кол-во\", \"Цена\"], [\"Фильтры\", \"\", \"\"], "
+                                "[\"Фильтр масляный\", \"2\", \"250\"], [\"Фильтр воздушный\", \"1\", \"480\"], "
+                                "[\"Итого\", \"\", \"980\"]]]");
+    EXPECT_EQ(doc.hidden_rows, 1);
+}
+
 TEST_F(XlsReader, DeclaredSizeFarBeyondTheCellsEndsAtTheLastCellPresent) {
     // sizes FreeXL would set room aside for are mended in its copy to the cells' own extent
     for (const auto& sizes : {std::vector<Size>{{0, 6000, 100}, {1, 900, 9}}, std::vector<Size>{{0, 70000, 3}},
@@ -294,6 +311,12 @@ TEST_F(XlsReader, LoopingSectorChainsAndOverlongNamesAreRefusedBeforeFreeXlOpens
              put32(x, 0x48, 0x7FFFFFFF);
              return x;
          }, "the DIFAT's sector chain loops"},
+        {"the allocation table's sector named again in every slot, a table far larger than the file",
+         [&] {
+             QByteArray x = b;
+             for (int i = 1; i < 109; ++i) put32(x, 0x4C + 4 * i, 8);
+             return x;
+         }, "the allocation table names its sector 8 twice"},
         {"a directory whose sector is its own next", [&] { QByteArray x = b; put32(x, 512 * 9 + 4 * 9, 9); return x; },
          "the directory's sector chain loops"},
         {"a workbook stream turning back", [&] { QByteArray x = b; put32(x, 512 * 9 + 4 * 7, 3); return x; },
@@ -394,6 +417,90 @@ QByteArray generated_biff8(quint32 shared_index = 0) {
 }
 
 }  // namespace
+
+namespace {
+
+// A BIFF8 workbook of one sheet whose column A names the shared `texts` in turn, its shared-texts
+// table broken into records of `piece` bytes at most, a text's characters going on in the next
+// record after a byte saying they take two bytes each.
+QByteArray shared_biff8(const std::vector<QString>& texts, int piece) {
+    const auto bof = [](quint16 kind) {
+        QByteArray d(16, '\0');
+        put16(d, 0, 0x0600);
+        put16(d, 2, kind);
+        return record(0x0809, d);
+    };
+    QByteArray sst_head(8, '\0');
+    put32(sst_head, 0, quint32(texts.size()));
+    put32(sst_head, 4, quint32(texts.size()));
+    std::vector<QByteArray> records{sst_head};
+    for (const QString& t : texts) {
+        QByteArray head(3, '\0');
+        put16(head, 0, quint16(t.size()));
+        head[2] = 1;
+        if (records.back().size() + 3 + 2 > piece) records.emplace_back();
+        records.back() += head;
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            if (records.back().size() + 2 > piece) records.emplace_back(1, '\1');
+            records.back() += utf16_bytes(t.mid(i, 1));
+        }
+    }
+    QByteArray sst;
+    for (size_t i = 0; i < records.size(); ++i) sst += record(i == 0 ? 0x00FC : 0x003C, records[i]);
+    const QString name = QStringLiteral("Лист1");
+    QByteArray listed(8, '\0');
+    listed[6] = char(name.size());
+    listed[7] = 1;
+    listed += utf16_bytes(name);
+    QByteArray globals = bof(0x0005) + sst;
+    put32(listed, 0, quint32(globals.size() + 4 + listed.size() + 4));
+    globals += record(0x0085, listed) + record(0x000A, {});
+    QByteArray sheet = bof(0x0010);
+    QByteArray dimension(14, '\0');
+    put32(dimension, 4, quint32(texts.size()));
+    put16(dimension, 10, 1);
+    sheet += record(0x0200, dimension);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        QByteArray cell(10, '\0');
+        put16(cell, 0, quint16(i));
+        put32(cell, 6, quint32(i));
+        sheet += record(0x00FD, cell);
+    }
+    sheet += record(0x000A, {});
+    QByteArray stream = globals + sheet;
+    if (stream.size() < 4096) stream += QByteArray(4096 - stream.size(), '\0');
+    return compound::regular_compound(stream);
+}
+
+}  // namespace
+
+// Shared texts FreeXL would read past its buffer — broken into tiny records, or one too long for
+// any cell — are read by the workbook's own records and never given to it.
+TEST_F(XlsReader, SharedTextsFreeXlWouldReadPastAreReadFromTheWorkbooksRecords) {
+    const std::vector<QString> goods = {QStringLiteral("Наименование"), QStringLiteral("Фильтр масляный"),
+                                        QStringLiteral("Свеча зажигания")};
+    std::vector<QString> long_names, many;
+    for (int k = 0; k < 3; ++k) long_names.push_back(QString(10000, QChar(char16_t(u'а' + k))));
+    for (int k = 0; k < 30; ++k) many.push_back(QString(50 + 37 * k, QChar(char16_t(u'а' + k))));
+    struct Case {
+        const char* what;
+        std::vector<QString> texts;
+        int piece;
+    };
+    const Case cases[] = {
+        {"records as Excel writes them", goods, 8224},
+        {"records of a few bytes each", goods, 9},
+        {"many texts over records of a few dozen bytes", many, 30},
+        {"texts each running over three records", long_names, 8224},
+        {"a text longer than any cell holds", {goods[0], QString(32900, QChar(u'ы'))}, 8224},
+    };
+    for (const Case& c : cases) {
+        const DocContent doc = read_in_process(save(shared_biff8(c.texts, c.piece)));
+        ASSERT_EQ(doc.tables.size(), 1u) << c.what;
+        ASSERT_EQ(doc.tables[0].size(), c.texts.size()) << c.what;
+        for (size_t k = 0; k < c.texts.size(); ++k) EXPECT_EQ(doc.tables[0][k], Row{c.texts[k]}) << c.what << ", text " << k;
+    }
+}
 
 // A workbook Excel opens that FreeXL will not read gives its cells as the workbook stores them.
 TEST_F(XlsReader, AWorkbookFreeXlRefusesIsReadFromItsOwnRecords) {

@@ -9,6 +9,7 @@
 #include "app/documents/xlsx.h"
 #include "app/importer/read/ooxml.h"
 #include "app/importer/read/readers.h"
+#include "app/importer/recognise/parse.h"
 #include "app/importer/records.h"
 #include "app/importer/read/sheet_limits.h"
 #include "support/compound_file.h"
@@ -65,6 +66,18 @@ TEST_F(XlsxReader, ValuesWrittenByTheProgramsOwnWriter) {
                                        "12:00\n0.1\nИтого"));
 }
 
+// The doubles a program stored as it computed them read as any office program shows them.
+TEST_F(XlsxReader, ComputedNumbersGiveTheDecimalTheWorkbookShows) {
+    const QByteArray rows =
+        "<row r=\"1\"><c r=\"A1\"><v>3.9999999999999996</v></c><c r=\"B1\"><v>2870.4999999999995</v></c>"
+        "<c r=\"C1\"><v>0.30000000000000004</v></c><c r=\"D1\"><v>-1435.1999999999998</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><f>B1*2</f><v>5740.999999999999</v></c><c r=\"B2\"><v>1.0000000000001</v></c>"
+        "<c r=\"C2\"><v>12345678901234567</v></c><c r=\"D2\"><v>1E-5</v></c></row>";
+    EXPECT_EQ(tables_text(read_in_process(sheet_file(rows))),
+              "[[[\"4\", \"2870.5\", \"0.3\", \"-1435.2\"], [\"5741\", \"1.0000000000001\", \"12345678901234567\", "
+              "\"1e-05\"]]]");
+}
+
 TEST_F(XlsxReader, CellKindsOfHandWrittenParts) {
     const QByteArray strings =
         "<si><t xml:space=\"preserve\"> Фильтр </t></si>"
@@ -111,6 +124,19 @@ TEST_F(XlsxReader, SheetsInWorkbookOrderChartsAndHiddenOnesLeftOut) {
     EXPECT_EQ(tables_text(doc), "[[[\"один\"]], [], [[\"3\"]]]");
     EXPECT_EQ(doc.text, QStringLiteral("один\n3"));
     EXPECT_EQ(doc.hidden_rows, 3);
+}
+
+// Rows a collapsed outline holds are the document's, shown at a click; a row hidden by hand is not.
+TEST_F(XlsxReader, RowsACollapsedOutlineHoldsAreRead) {
+    const QByteArray rows =
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Фильтры</t></is></c></row>"
+        "<row r=\"2\" outlineLevel=\"1\" hidden=\"1\"><c r=\"A2\" t=\"inlineStr\"><is><t>Фильтр масляный</t></is></c></row>"
+        "<row r=\"3\" outlineLevel=\"2\" hidden=\"true\"><c r=\"A3\" t=\"inlineStr\"><is><t>вставка</t></is></c></row>"
+        "<row r=\"4\" outlineLevel=\"0\" hidden=\"1\"><c r=\"A4\" t=\"inlineStr\"><is><t>черновик</t></is></c></row>"
+        "<row r=\"5\" collapsed=\"1\"><c r=\"A5\" t=\"inlineStr\"><is><t>Итого</t></is></c></row>";
+    const DocContent doc = read_in_process(sheet_file(rows, "<sheetFormatPr defaultRowHeight=\"15\" outlineLevelRow=\"2\"/>"));
+    EXPECT_EQ(tables_text(doc), "[[[\"Фильтры\"], [\"Фильтр масляный\"], [\"вставка\"], [\"Итого\"]]]");
+    EXPECT_EQ(doc.hidden_rows, 1);
 }
 
 TEST_F(XlsxReader, HiddenRowsAreLeftOutAndCounted) {
@@ -385,4 +411,30 @@ TEST_F(XlsxReader, ThousandsOfRowsStayReadable) {
     ASSERT_EQ(doc.tables.at(0).size(), 3000u);
     EXPECT_EQ(doc.tables[0][2999][0], QStringLiteral("Товар 3000"));
     EXPECT_EQ(doc.tables[0][2999][14], QStringLiteral("45000"));
+}
+
+// An export's goods cell of two runs, the article in bold and the name after a gap of spaces: each
+// line takes its article and its name from it.
+TEST_F(XlsxReader, AGoodsCellOfAnArticleRunAndANameRunGivesBoth) {
+    const auto rich = [](const char* article, const char* name) {
+        return QByteArray("<si><r><rPr><b/></rPr><t>") + article + "</t></r><r><t xml:space=\"preserve\">   " + name + "</t></r></si>";
+    };
+    const QByteArray strings = "<si><t>Товарная накладная № 14 от 05.03.2026</t></si><si><t>Поставщик: ООО «Ремень»</t></si>"
+                               "<si><t>Товар</t></si><si><t>Кол-во</t></si><si><t>Цена</t></si><si><t>Сумма</t></si>" +
+                               rich("VKMA 01250", "Комплект ремня ГРМ") + rich("6PK1070", "Ремень поликлиновой");
+    const auto text = [](const char* ref, int index) {
+        return QByteArray("<c r=\"") + ref + "\" t=\"s\"><v>" + QByteArray::number(index) + "</v></c>";
+    };
+    const auto number = [](const char* ref, const char* v) { return QByteArray("<c r=\"") + ref + "\"><v>" + v + "</v></c>"; };
+    const QByteArray rows = "<row r=\"1\">" + text("A1", 0) + "</row><row r=\"2\">" + text("A2", 1) + "</row>" +
+                            "<row r=\"4\">" + text("A4", 2) + text("B4", 3) + text("C4", 4) + text("D4", 5) + "</row>" +
+                            "<row r=\"5\">" + text("A5", 6) + number("B5", "1") + number("C5", "9480") + number("D5", "9480") + "</row>" +
+                            "<row r=\"6\">" + text("A6", 7) + number("B6", "2") + number("C6", "640.5") + number("D6", "1281") + "</row>";
+    const QString path = save(parts::workbook({{"Лист1", parts::worksheet(rows)}}, strings));
+    const ParsedDoc d = parse_document(path);
+    ASSERT_EQ(d.lines.size(), 2u);
+    EXPECT_EQ(d.lines[0].name, QStringLiteral("Комплект ремня ГРМ"));
+    EXPECT_EQ(d.lines[0].article, QStringLiteral("VKMA 01250"));
+    EXPECT_EQ(d.lines[1].name, QStringLiteral("Ремень поликлиновой"));
+    EXPECT_EQ(d.lines[1].article, QStringLiteral("6PK1070"));
 }

@@ -1,12 +1,14 @@
-// DOCX documents: the body's own paragraphs and tables, those inside content controls too, streamed
-// once. Table cells are laid on the
-// table's grid: each stands at the grid column where it starts, the columns it spans over are empty
-// (as a sheet's merged cells are), and a cell continuing a vertical merge stands as the cell the
-// merge starts with. What the body expands to is held to a budget while it streams.
+// DOCX documents: the body's own paragraphs and tables, those inside content controls and text
+// boxes too, with the text Word shows (fields' results, symbols), streamed once. Table cells are
+// laid on the table's grid: each stands at the grid column where it starts, the columns it spans
+// over are empty (as a sheet's merged cells are), and a cell continuing a vertical merge stands as
+// the cell the merge starts with; paragraphs whose tab stops set columns are a table too. What the
+// body expands to is held to a budget while it streams.
 
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -55,10 +57,75 @@ private:
 
 // Elements whose content Word shows in their place: content controls, custom XML, smart tags and
 // hyperlinks, around paragraphs and tables in the body and in cells, around rows and cells in a
-// table, and around runs in a paragraph.
+// table, and around runs in a paragraph; a simple field around the runs of its last result.
 bool is_wrapper(const QXmlStreamReader& xml) {
     return is(xml, u"sdt") || is(xml, u"sdtContent") || is(xml, u"customXml") || is(xml, u"smartTag") ||
-           is(xml, u"hyperlink");
+           is(xml, u"hyperlink") || is(xml, u"fldSimple");
+}
+
+// Complex fields, which may run over runs and paragraphs and nest: Word shows a field's last
+// result, written between its separator and its end, never its instructions before the separator.
+class Fields {
+public:
+    void mark(QStringView type) {
+        if (type == u"begin") {
+            hiding_.push_back(open_.size());
+            open_.push_back(true);
+        } else if (type == u"separate" && !open_.empty() && open_.back()) {
+            open_.back() = false;
+            hiding_.pop_back();
+        } else if (type == u"end" && !open_.empty()) {
+            if (open_.back()) hiding_.pop_back();
+            open_.pop_back();
+        }
+    }
+    bool shown() const { return hiding_.empty(); }
+    // A paragraph ends the instructions of every field open in it: a field whose separator or end
+    // a change took away hides no more than its own paragraph.
+    void end_paragraph() {
+        for (const size_t i : hiding_) open_[i] = false;
+        hiding_.clear();
+    }
+
+private:
+    std::vector<bool> open_;     // per open field, from the outermost: whether its instructions are read
+    std::vector<size_t> hiding_;  // those that are, in order
+};
+
+// The character Word draws for a symbol of a font: a symbol font's own code (Symbol's «×» is F0B4)
+// as the character it stands for, a text font's as its code; none for picture fonts.
+std::optional<char16_t> symbol_char(QStringView font, QStringView code) {
+    bool ok = false;
+    const uint c = code.toUInt(&ok, 16);
+    if (!ok || c == 0 || c > 0xFFFF) return std::nullopt;
+    const uint low = c >= 0xF000 && c <= 0xF0FF ? c - 0xF000 : c;
+    if (font.compare(u"Symbol", Qt::CaseInsensitive) == 0) {
+        // the Symbol font's letters and signs from 0x20, those it draws in pieces (brackets, the
+        // radical's extender) left out
+        static const char16_t upper[] =  // 0xA0 to 0xE5
+            u"\u20AC\u03D2\u2032\u2264\u2044\u221E\u0192\u2663\u2666\u2665\u2660\u2194\u2190\u2191\u2192\u2193"
+            u"\u00B0\u00B1\u2033\u2265\u00D7\u221D\u2202\u2022\u00F7\u2260\u2261\u2248\u2026\u0000\u0000\u21B5"
+            u"\u2135\u2111\u211C\u2118\u2297\u2295\u2205\u2229\u222A\u2283\u2287\u2284\u2282\u2286\u2208\u2209"
+            u"\u2220\u2207\u00AE\u00A9\u2122\u220F\u221A\u22C5\u00AC\u2227\u2228\u21D4\u21D0\u21D1\u21D2\u21D3"
+            u"\u25CA\u2329\u00AE\u00A9\u2122\u2211";
+        static_assert(std::size(upper) == 0xE5 - 0xA0 + 2);
+        static const char16_t lower[] =  // 0x20 to 0x7E
+            u" !\u2200#\u2203%&\u220B()\u2217+,\u2212./0123456789:;<=>?"
+            u"\u2245\u0391\u0392\u03A7\u0394\u0395\u03A6\u0393\u0397\u0399\u03D1\u039A\u039B\u039C\u039D\u039F"
+            u"\u03A0\u0398\u03A1\u03A3\u03A4\u03A5\u03C2\u03A9\u039E\u03A8\u0396[\u2234]\u22A5_"
+            u"\u0000\u03B1\u03B2\u03C7\u03B4\u03B5\u03C6\u03B3\u03B7\u03B9\u03D5\u03BA\u03BB\u03BC\u03BD\u03BF"
+            u"\u03C0\u03B8\u03C1\u03C3\u03C4\u03C5\u03D6\u03C9\u03BE\u03C8\u03B6{|}\u223C";
+        static_assert(std::size(lower) == 0x7E - 0x20 + 2);
+        char16_t out = 0;
+        if (low >= 0x20 && low <= 0x7E) out = lower[low - 0x20];
+        else if (low >= 0xA0 && low <= 0xE5) out = upper[low - 0xA0];
+        if (out == 0) return std::nullopt;
+        return out;
+    }
+    if (font.startsWith(u"Wingdings", Qt::CaseInsensitive) || font.startsWith(u"Webdings", Qt::CaseInsensitive))
+        return std::nullopt;
+    if (low < 0x20 || (low >= 0xD800 && low < 0xE000)) return std::nullopt;
+    return char16_t(low);
 }
 
 // Tracked changes not accepted, read as the document shows once they are: what was inserted or
@@ -82,6 +149,25 @@ void children(QXmlStreamReader& xml, Take&& take) {
     }
 }
 
+// Tables nested in a cell, or text boxes in a text box, deeper than this are not read: layouts nest
+// a table or two.
+constexpr int kNesting = 8;
+
+// A story as it is read — the body, or a header or footer part: the tables in it, those nested in
+// cells and those in text boxes too, and their row lines; the fields open where it stands.
+struct Tables {
+    Budget& budget;
+    std::vector<Table> tables{};
+    std::vector<TableInfo> info{};
+    std::vector<QStringList> lines{};  // each table's row lines
+    int depth = 0;
+    int boxes = 0;  // text boxes entered
+    Fields fields{};
+    long long emptied_rows = 0;
+};
+
+void read_table(QXmlStreamReader& xml, Tables& out);
+
 // The character data of a <w:t>, counted as it comes.
 void text_of(QXmlStreamReader& xml, QString& out, Budget& budget) {
     while (!xml.atEnd()) {
@@ -99,10 +185,23 @@ void text_of(QXmlStreamReader& xml, QString& out, Budget& budget) {
 
 // Whether a paragraph's properties start a new page before it or end the page with it: a break
 // before it, or a section ending with it that is not continuous. `joined` is set where its mark
-// is deleted and not accepted yet: its text then runs on into the next paragraph's.
-bool breaks_page(QXmlStreamReader& xml, Budget& budget, bool& joined) {
+// is deleted and not accepted yet: its text then runs on into the next paragraph's; `tabs` gets
+// the positions of the tab stops it sets itself, in its order.
+bool breaks_page(QXmlStreamReader& xml, Budget& budget, bool& joined, QString& tabs) {
     bool page = false;
     while (xml.readNextStartElement()) {
+        if (is(xml, u"tabs")) {
+            while (xml.readNextStartElement()) {
+                const QXmlStreamAttributes a = xml.attributes();
+                if (is(xml, u"tab") && attr(a, u"val") != u"clear") {
+                    budget.chars(1);
+                    tabs += attr(a, u"pos");
+                    tabs += u' ';
+                }
+                xml.skipCurrentElement();
+            }
+            continue;
+        }
         if (is(xml, u"rPr")) {
             while (xml.readNextStartElement()) {
                 if (is_removed(xml) || is_inserted(xml)) {
@@ -131,35 +230,123 @@ bool breaks_page(QXmlStreamReader& xml, Budget& budget, bool& joined) {
     return page;
 }
 
-void run_text(QXmlStreamReader& xml, QString& out, Budget& budget, bool* page_break) {
-    while (xml.readNextStartElement()) {
-        if (is(xml, u"t")) {
-            text_of(xml, out, budget);
+// A paragraph's text, and whether it runs on into the next one (its mark deleted); the lines of the
+// text boxes anchored in it.
+struct ParagraphText {
+    QString text;
+    bool joined = false;
+    QStringList boxed{};
+    QString tabs{};  // the tab stops it sets, as breaks_page gives them
+};
+
+ParagraphText paragraph(QXmlStreamReader& xml, Tables& out, bool* page_break = nullptr);
+
+// A text box's paragraphs as lines, its tables among the story's tables.
+void text_box(QXmlStreamReader& xml, Tables& story, QStringList& lines) {
+    ++story.boxes;
+    children(xml, [&] {
+        if (is(xml, u"p")) {
+            ParagraphText p = paragraph(xml, story);
+            story.budget.chars(1);
+            lines << p.text << p.boxed;
+        } else if (is(xml, u"tbl") && story.depth < kNesting) {
+            read_table(xml, story);
+        } else {
+            xml.skipCurrentElement();
+        }
+    });
+    --story.boxes;
+}
+
+bool is_compatibility(const QXmlStreamReader& xml, QStringView local) {
+    return xml.name() == local && xml.namespaceUri() == u"http://schemas.openxmlformats.org/markup-compatibility/2006";
+}
+
+// The text boxes of a drawing, a shape or an object in a run. A drawing Word writes twice, for
+// itself and for older programs (mc:AlternateContent), gives its text once: from its first choice
+// that holds a text box, from its fallback only where no choice does.
+void shapes(QXmlStreamReader& xml, Tables& story, QStringList& lines) {
+    struct Alternate {
+        long long depth;
+        bool read;  // a choice gave a text box
+    };
+    std::vector<Alternate> alternates;
+    if (is_compatibility(xml, u"AlternateContent")) alternates.push_back({0, false});
+    long long depth = 0;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType t = xml.readNext();
+        if (t == QXmlStreamReader::EndElement) {
+            if (!alternates.empty() && alternates.back().depth == depth) alternates.pop_back();
+            if (depth-- == 0) return;
             continue;
         }
-        const qsizetype before = out.size();
-        if (is(xml, u"tab") || is(xml, u"ptab")) out += u'\t';
-        else if (is(xml, u"cr")) out += u'\n';
+        if (t != QXmlStreamReader::StartElement) continue;
+        if (!alternates.empty() && alternates.back().depth == depth &&
+            (is_compatibility(xml, u"Choice") || is_compatibility(xml, u"Fallback")) && alternates.back().read) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        if (is(xml, u"txbxContent")) {
+            if (story.boxes < kNesting) {
+                const qsizetype before = lines.size();
+                const size_t tables = story.tables.size();
+                text_box(xml, story, lines);
+                for (Alternate& a : alternates) a.read = a.read || lines.size() > before || story.tables.size() > tables;
+            } else {
+                xml.skipCurrentElement();
+            }
+            continue;
+        }
+        ++depth;
+        if (is_compatibility(xml, u"AlternateContent")) alternates.push_back({depth, false});
+    }
+}
+
+void run_text(QXmlStreamReader& xml, ParagraphText& out, Tables& story, bool* page_break) {
+    Budget& budget = story.budget;
+    QString& text = out.text;
+    while (xml.readNextStartElement()) {
+        if (is(xml, u"fldChar")) {
+            story.fields.mark(attr(xml.attributes(), u"fldCharType"));
+            xml.skipCurrentElement();
+            continue;
+        }
+        if (is(xml, u"drawing") || is(xml, u"pict") || is(xml, u"object") || is_compatibility(xml, u"AlternateContent")) {
+            shapes(xml, story, out.boxed);
+            continue;
+        }
+        if (!story.fields.shown()) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        if (is(xml, u"t")) {
+            text_of(xml, text, budget);
+            continue;
+        }
+        const qsizetype before = text.size();
+        if (is(xml, u"tab") || is(xml, u"ptab")) text += u'\t';
+        else if (is(xml, u"cr")) text += u'\n';
         else if (is(xml, u"br")) {
             const QString type = attr(xml, u"type");
-            if (type.isEmpty() || type == u"textWrapping") out += u'\n';  // page and column breaks are no text
+            if (type.isEmpty() || type == u"textWrapping") text += u'\n';  // page and column breaks are no text
             else if (type == u"page" && page_break) *page_break = true;
-        } else if (is(xml, u"noBreakHyphen")) out += u'-';
-        budget.chars(out.size() - before);
+        } else if (is(xml, u"noBreakHyphen")) {
+            text += u'-';  // a hyphen the line is not broken at reads as one typed
+        } else if (is(xml, u"sym")) {
+            const QXmlStreamAttributes a = xml.attributes();
+            if (const auto c = symbol_char(attr(a, u"font"), attr(a, u"char"))) text += QChar(*c);
+        }
+        // a soft hyphen shows only where Word breaks the line at it: no text
+        budget.chars(text.size() - before);
         xml.skipCurrentElement();
     }
 }
 
-// A paragraph's text, and whether it runs on into the next one (its mark deleted).
-struct ParagraphText {
-    QString text;
-    bool joined = false;
-};
-
 // The text of a <w:p>: its runs, those inside hyperlinks and other wrappers too, and those a tracked
 // change inserted, not those it deleted. `page_break`, when given, is set where the paragraph
 // breaks the page. Insertions nested in each other are walked as a wrapper is, in one loop.
-ParagraphText paragraph(QXmlStreamReader& xml, Budget& budget, bool* page_break = nullptr) {
+ParagraphText paragraph(QXmlStreamReader& xml, Tables& story, bool* page_break) {
+    Budget& budget = story.budget;
     ParagraphText out;
     long long depth = 0;  // wrappers and insertions entered
     while (!xml.atEnd()) {
@@ -173,15 +360,16 @@ ParagraphText paragraph(QXmlStreamReader& xml, Budget& budget, bool* page_break 
             budget.change(false);
             ++depth;
         } else if (is(xml, u"r")) {
-            run_text(xml, out.text, budget, page_break);
+            run_text(xml, out, story, page_break);
         } else if (is(xml, u"pPr")) {
-            const bool page = breaks_page(xml, budget, out.joined);
+            const bool page = breaks_page(xml, budget, out.joined, out.tabs);
             if (page_break) *page_break = page || *page_break;
         } else {
             if (is_removed(xml)) budget.change(true);
             xml.skipCurrentElement();
         }
     }
+    story.fields.end_paragraph();
     return out;
 }
 
@@ -206,6 +394,12 @@ public:
             last_blank_ = blank;
         }
         joins_next_ = p.joined;
+        // the text boxes anchored in it follow it, and end its run
+        for (const QString& line : p.boxed) {
+            lines_ << line;
+            last_blank_ = last_blank_ && is_blank(line);
+            joins_next_ = false;
+        }
     }
     // A table ends the run: the next paragraph begins a line of its own.
     void break_run() { joins_next_ = false; }
@@ -259,21 +453,6 @@ void read_cell_props(QXmlStreamReader& xml, std::optional<long long>& span, std:
     }
 }
 
-// Tables nested in a cell deeper than this are not read: layouts nest a table or two.
-constexpr int kNesting = 8;
-
-// The tables of the document as they are read, those nested in cells too, and their row lines.
-struct Tables {
-    Budget& budget;
-    std::vector<Table> tables{};
-    std::vector<TableInfo> info{};
-    std::vector<QStringList> lines{};  // each table's row lines
-    int depth = 0;
-    long long emptied_rows = 0;
-};
-
-void read_table(QXmlStreamReader& xml, Tables& out);
-
 GridCell read_cell(QXmlStreamReader& xml, Tables& out) {
     Budget& budget = out.budget;
     GridCell cell;
@@ -283,7 +462,7 @@ GridCell read_cell(QXmlStreamReader& xml, Tables& out) {
     std::optional<Merge> merge;
     children(xml, [&] {
         if (is(xml, u"tcPr")) read_cell_props(xml, span, merge);
-        else if (is(xml, u"p")) joined.add(paragraph(xml, budget));
+        else if (is(xml, u"p")) joined.add(paragraph(xml, out));
         // a goods table laid inside a layout table's cell is a table of its own
         else if (is(xml, u"tbl") && out.depth < kNesting) read_table(xml, out);
         else xml.skipCurrentElement();
@@ -421,14 +600,16 @@ bool join_continued(Tables& out, size_t before, size_t next) {
 QStringList part_lines(ooxml::Package& package, const QString& member, Budget& budget) {
     QStringList lines;
     ParagraphLines joined(lines);
+    Tables story{budget};
     package.parse(member, [&](QXmlStreamReader& xml) {
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement || !is(xml, u"p")) continue;
             budget.cells(1);
             budget.chars(1);
-            joined.add(paragraph(xml, budget));
+            joined.add(paragraph(xml, story));
         }
     });
+    for (const QStringList& l : story.lines) lines << l;  // those of tables in its text boxes
     QStringList out;
     for (const QString& line : lines)
         if (!trim(line).isEmpty()) out << line;
@@ -449,6 +630,41 @@ std::pair<QStringList, QStringList> header_footer_lines(ooxml::Package& package,
     return out;
 }
 
+// Paragraphs typed as a table's rows, their columns set by tab stops: a run of two or more
+// paragraphs that set the same tab stops and hold tabs is a table, each paragraph a row and each
+// text between its tabs a cell. Its paragraphs stay lines of the text where they stand.
+class TabRows {
+public:
+    explicit TabRows(Tables& out) : out_(out) {}
+
+    void add(const ParagraphText& p) {
+        const bool row = !p.tabs.isEmpty() && p.text.contains(u'\t') && p.boxed.isEmpty() && !p.joined;
+        if (!row || p.tabs != tabs_) finish();
+        if (!row) return;
+        tabs_ = p.tabs;
+        Row cells;
+        for (const QString& cell : p.text.split(u'\t')) cells.push_back(_cell(cell));
+        rows_.push_back(std::move(cells));
+    }
+    // True when it made a table of the run that ended.
+    bool finish() {
+        const bool table = rows_.size() >= 2;
+        if (table) {
+            out_.tables.push_back(std::move(rows_));
+            out_.info.emplace_back();
+            out_.lines.emplace_back();  // its lines are the paragraphs'
+        }
+        rows_.clear();
+        tabs_.clear();
+        return table;
+    }
+
+private:
+    Tables& out_;
+    QString tabs_;
+    Table rows_;
+};
+
 }  // namespace
 
 DocContent _read_docx(const QString& path) {
@@ -464,6 +680,7 @@ DocContent _read_docx(const QString& path) {
     auto [header_lines, footer_lines] = header_footer_lines(package, main, budget);
     lines << header_lines;
     ParagraphLines joined(lines);
+    TabRows tab_rows(tables);
     package.parse(main, [&](QXmlStreamReader& xml) {
         if (!xml.readNextStartElement()) return;  // w:document
         while (xml.readNextStartElement()) {
@@ -475,9 +692,12 @@ DocContent _read_docx(const QString& path) {
                 if (is(xml, u"p")) {
                     budget.cells(1);
                     budget.chars(1);  // its line break
-                    joined.add(paragraph(xml, budget, &page_break));
+                    const ParagraphText p = paragraph(xml, tables, &page_break);
+                    joined.add(p);
+                    tab_rows.add(p);
                     if (!joined.last_blank()) last_table.reset();
                 } else if (is(xml, u"tbl")) {
+                    tab_rows.finish();
                     const size_t at = tables.tables.size();
                     read_table(xml, tables);
                     joined.break_run();
@@ -490,6 +710,7 @@ DocContent _read_docx(const QString& path) {
             });
         }
     });
+    tab_rows.finish();
     out.tables = std::move(tables.tables);
     out.table_info = std::move(tables.info);
     for (const QStringList& l : tables.lines) lines << l;

@@ -1,7 +1,9 @@
 #include <algorithm>
 
 #include "app/base/text.h"
+#include "app/importer/read/pdf/header_band.h"
 #include "app/importer/read/pdf/pdf_file.h"
+#include "app/importer/read/pdf/struck.h"
 #include "app/importer/read/readers.h"
 #include "app/importer/records.h"
 
@@ -32,6 +34,22 @@ pdf::PdfPage outside(const pdf::PdfPage& page, const std::vector<pdf::Box>& area
     return rest;
 }
 
+// A row the page's foot left open (`above`, the last row of the page's table) goes on under the
+// next page's repeated header (`below`, the rows of the next page's first table) in a row of no
+// figure of its own: its texts are the open row's last lines, and that row is left empty.
+void carry_open_row(Table& above, Table& below) {
+    if (above.size() < 2 || below.size() < 2 || below[0] != above[0]) return;
+    Row& open = above.back();
+    Row& rest = below[1];
+    if (rest.size() != open.size() || row_line(rest).isEmpty() || row_line(open).isEmpty()) return;
+    if (std::any_of(rest.begin(), rest.end(), [](const QString& c) { return pdf::is_figure(c); })) return;
+    for (size_t k = 0; k < rest.size(); ++k) {
+        if (rest[k].isEmpty()) continue;
+        open[k] = open[k].isEmpty() ? rest[k] : open[k] + u'\n' + rest[k];
+        rest[k].clear();
+    }
+}
+
 }  // namespace
 
 DocContent _read_pdf(const QString& path) {
@@ -42,15 +60,22 @@ DocContent _read_pdf(const QString& path) {
     {
         const pdf::PdfFile file(path);  // closed at the end of the block, also when reading fails
         pdf::FinderBudget finder;
+        // the table whose last row the last page's foot left open, or none
+        constexpr size_t none = size_t(-1);
+        size_t open_row = none;
         for (int i = 0; i < file.page_count(); ++i) {
-            const pdf::PdfPage page = file.page(i);
-            page_texts << page.text();
+            const pdf::PdfPage printed = file.page(i);
+            page_texts << printed.text();
+            // the tables hold what the page still means: not the words it strikes through
+            const pdf::PdfPage page = pdf::without_struck(printed, finder);
             const qsizetype page_from = i == 0 ? 0 : text_size + 1;
             text_size = page_from + page_texts.back().size();
             // A page with a drawn table is not read by alignment; one with drawn boxes only is, outside them.
             std::vector<std::vector<CellSpan>> spans;
             std::vector<pdf::Box> areas;
-            std::vector<pdf::PdfTable> found = page.ruled_tables(finder, &spans, &areas);
+            std::vector<char> open_feet;
+            std::vector<pdf::PdfTable> found = page.ruled_tables(finder, &spans, &areas, &open_feet);
+            const bool ruled = !found.empty();
             if (found.empty()) {
                 found = page.aligned_tables(finder);
                 spans.clear();
@@ -64,10 +89,15 @@ DocContent _read_pdf(const QString& path) {
                     for (const pdf::Cell& c : row) cells.push_back(_cell(c.value_or(QString())));
                     table.push_back(std::move(cells));
                 }
+                if (k == 0 && ruled && open_row != none) carry_open_row(out.tables[open_row], table);
                 out.tables.push_back(std::move(table));
                 out.table_info.push_back({k < spans.size() ? std::move(spans[k]) : std::vector<CellSpan>{}, page_from,
                                           page_texts.back().size()});
             }
+            // the page's last table, where the page's foot left its last row open
+            open_row = none;
+            if (ruled && !open_feet.empty() && open_feet.back() && open_feet.size() <= found.size())
+                open_row = out.tables.size() - (found.size() - open_feet.size()) - 1;
         }
         pages_missing = file.pages_missing();
         out.stated_title = file.stated_title();

@@ -306,10 +306,12 @@ DocContent _read_xls(const QString& path) {
     const NarrowPath narrow(path, mended ? &file : nullptr);
     file.clear();
     Handle book;
-    const int rc = freexl_open(narrow.bytes.constData(), &book.h);
+    // shared texts FreeXL would read past its buffer: the workbook's own records are read instead
+    const bool freexl_may = !scan || scan->past_freexl.isEmpty();
+    const int rc = freexl_may ? freexl_open(narrow.bytes.constData(), &book.h) : FREEXL_OK;
     unsigned count = 0;
     // FreeXL gives no handle for a file it would not follow
-    const bool freexl_reads = rc == FREEXL_OK && book.h &&
+    const bool freexl_reads = freexl_may && rc == FREEXL_OK && book.h &&
                               freexl_get_info(book.h, FREEXL_BIFF_SHEET_COUNT, &count) == FREEXL_OK && count > 0;
     // a workbook Excel opens that FreeXL will not read (one another program wrote in its own way):
     // its cells as the scan reads them

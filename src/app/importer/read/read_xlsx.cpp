@@ -186,8 +186,11 @@ private:
         if (number < 1) number = next_row_;
         if (number > sheet_limits::XLSX_ROWS) throw Error(sheet_limits::rows_text(sheet_.name, sheet_limits::XLSX_ROWS));
         next_row_ = number + 1;
+        // a row an outline collapses is the document's, shown at a click on its group
         const QStringView hidden = attr(row_attrs, u"hidden");
-        rows_.push_back({int(number), 0, {}, hidden == u"1" || hidden == u"true"});
+        const QStringView level = attr(row_attrs, u"outlineLevel");
+        const bool grouped = !level.isEmpty() && level != u"0";
+        rows_.push_back({int(number), 0, {}, (hidden == u"1" || hidden == u"true") && !grouped});
         SparseRow& row = rows_.back();
         ++present_;
         long long next_col = 1;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <map>
@@ -27,7 +28,19 @@ QString date_text(const QDate& d) {
     return QStringLiteral("%1-%2-%3").arg(d.year(), 4, 10, QLatin1Char('0')).arg(two(d.month()), two(d.day()));
 }
 
-QString float_cell(double x) {
+// A workbook's number as office programs show it, to the fifteen significant digits they keep: a
+// computed sum's binary noise (3.9999999999999996, 2870.4999999999995) is not part of the number.
+double as_shown(double x) {
+    if (!std::isfinite(x) || x == std::floor(x)) return x;
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
+    double shown = x;
+    std::from_chars(buf, r.ptr, shown);
+    return shown;
+}
+
+QString float_cell(double v) {
+    const double x = as_shown(v);
     if (std::isfinite(x) && x == std::floor(x)) {
         if (std::fabs(x) < 9.2e18) return QString::number(static_cast<long long>(x));
         return QString::number(x, 'f', 0);  // the whole number the double holds, digit for digit

@@ -12,6 +12,7 @@ constexpr quint32 END_OF_CHAIN = 0xFFFFFFFE;
 constexpr quint32 FREE = 0xFFFFFFFF;
 // A directory entry's name field: 32 UTF-16 units, its terminator included.
 constexpr int NAME_FIELD = 64;
+constexpr quint16 MAX_CELL_CHARS = 32767;  // the most a cell holds in Excel
 
 quint32 u32(const QByteArray& b, qint64 at) {
     if (at < 0 || at + 4 > b.size()) return FREE;
@@ -165,10 +166,18 @@ private:
             for (qint64 k = 0; k < sector_ / 4 - 1; ++k) fat_sectors.push_back(u32(f_, at + 4 * k));
             difat = u32(f_, at + sector_ - 4);
         }
+        // each sector of the table once: a table that names one again and again would grow far
+        // past the file
+        std::fill(seen.begin(), seen.end(), false);
         for (const quint32 s : fat_sectors) {
             if (s >= END_OF_CHAIN - 2) continue;  // unused slots and the special values
             const qint64 at = (qint64(s) + 1) * sector_;
             if (at + sector_ > f_.size()) return Found::unknown;
+            if (seen[s]) {
+                damage_ = QStringLiteral("the allocation table names its sector %1 twice").arg(s);
+                return Found::damaged;
+            }
+            seen[s] = true;
             for (qint64 k = 0; k < sector_ / 4; ++k) fat_.push_back(u32(f_, at + 4 * k));
         }
         return fat_.empty() ? Found::unknown : Found::workbook;
@@ -261,6 +270,8 @@ public:
     }
 
     bool done() { return !settle(); }
+    // The record the next byte is read from: 0 the first.
+    std::size_t piece() { return settle(), piece_; }
     quint8 byte() { return settle() ? u8(w_, at_++) : 0; }
     quint16 word() { const quint16 lo = byte(); return quint16(lo | byte() << 8); }
     quint32 dword() { const quint32 lo = word(); return lo | quint32(word()) << 16; }
@@ -327,6 +338,29 @@ std::vector<QString> shared_texts(const QByteArray& w, qint64 data, int len) {
         in.skip(phonetic);
     }
     return out;
+}
+
+// Why FreeXL must not read a BIFF8 workbook's shared texts though they hold together; empty when
+// it may. It reads a text longer than any cell holds, or one whose characters go on over more than
+// one further record, past the buffer it gathers the text in.
+QString shared_texts_past_freexl(const QByteArray& w, qint64 data, int len) {
+    Continued in(w, data, len);
+    in.skip(4);
+    const quint32 unique = in.dword();
+    for (quint32 n = 0; n < unique && !in.done(); ++n) {
+        const std::size_t first = in.piece();
+        const quint16 count = in.word();
+        const quint8 flags = in.byte();
+        const quint16 runs = flags & 0x08 ? in.word() : 0;
+        const quint32 phonetic = flags & 0x04 ? in.dword() : 0;
+        if (in.piece() != first) return QStringLiteral("shared text %1 has its header split over two records").arg(n);
+        if (count > MAX_CELL_CHARS) return QStringLiteral("shared text %1 is %2 characters long").arg(n).arg(count);
+        in.chars(count, flags & 0x01);
+        in.skip(4 * qint64(runs));
+        in.skip(phonetic);
+        if (in.piece() > first + 1) return QStringLiteral("shared text %1 runs over more than two records").arg(n);
+    }
+    return {};
 }
 
 // The workbook stream's records, walked once.
@@ -412,6 +446,7 @@ private:
             break;
         case 0x00FC:  // SST
             if (values_ && biff8_) shared_ = shared_texts(w_, data, len);
+            if (biff8_) out_.past_freexl = shared_texts_past_freexl(w_, data, len);
             break;
         default: break;
         }
@@ -462,7 +497,8 @@ private:
             s.declared_cols = u16(w_, data + (s.wide_rows ? 10 : 6));
             break;
         case 0x0208:  // ROW: its options say whether it is hidden
-            if (len >= 16 && (u16(w_, data + 12) & 0x0020)) s.hidden_rows.push_back(row);
+            // hidden, and not by an outline: a row a collapsed group holds is the document's
+            if (len >= 16 && (u16(w_, data + 12) & 0x0027) == 0x0020) s.hidden_rows.push_back(row);
             break;
         case 0x0006:  // FORMULA, its last result in place of the number
             if (single() && len >= 20) formula(row, col, xf, data);

@@ -66,6 +66,9 @@ struct Scan {
     // that runs past the stream, a text FreeXL would read past its record, a directory entry's
     // name longer than its field, a sector chain that loops.
     QString damage{};
+    // Why FreeXL must not be given a workbook that holds together, in English for the log: its own
+    // records are read instead. Empty when it may.
+    QString past_freexl{};
     bool encrypted = false;         // the workbook stream holds a FILEPASS record
     bool date1904 = false;
     // By XF index, the format in `formats` its numbers show by; -1 for the plain number text.

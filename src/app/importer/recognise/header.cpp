@@ -153,7 +153,11 @@ std::optional<HeaderRow> find_header(const Table& rows) {
             out.figure = out.figure || read_amount(rows[i][c]).has_value();
             if (!r) continue;
             out.any = true;
-            out.name = out.name || *r == Role::name;
+            // «Артикул и наименование» on one line names the goods too: merge_header makes it the
+            // name column where no other one is (lines of two headers a PDF's column ran together
+            // name none)
+            out.name = out.name || *r == Role::name ||
+                       (*r == Role::article && !rows[i][c].contains(u'\n') && header_words(rows[i][c]).contains(NAME_WORD));
             out.qty = out.qty || *r == Role::qty;
             out.money = out.money || is_price_or_sum(*r);
         }

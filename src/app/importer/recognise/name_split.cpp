@@ -402,6 +402,30 @@ NameParts split_name(const QString& name_cell_as_read, const QString& article_ce
         else if (article_search_key(marked) != article_search_key(out.article) && out.alt_articles.isEmpty()) out.alt_articles << marked;
     }
 
+    // a tab typed between the article and the name («06A-115-561<tab>Фильтр») parts them, and so
+    // do spaces set apart as a gap («334841  Амортизатор», two runs of an export's cell) where an
+    // article stands before them and a name after
+    if (out.article.isEmpty() && lines.size() == 1) {
+        const QString& line = lines[0];
+        const qsizetype tab = line.indexOf(u'\t');
+        const qsizetype gap = tab > 0 ? -1 : line.indexOf(QStringLiteral("  "));
+        const qsizetype at = tab > 0 ? tab : gap;
+        const QString before = at > 0 ? trim(line.left(at)) : QString();
+        const QString after = at > 0 ? trim(line.mid(at + 1)) : QString();
+        const bool article = !before.isEmpty() && !after.isEmpty() && before.size() <= ARTICLE_MOST &&
+                             std::any_of(before.begin(), before.end(), [](QChar c) { return c.isDigit(); });
+        const auto spaced = [&] {
+            QString glued = before;
+            glued.remove(u' ');
+            return split_ws_views(before).size() <= MAX_SPACED_TOKENS && looks_like_article(glued, after) &&
+                   starts_a_name(after);
+        };
+        if (article && (tab > 0 || spaced())) {
+            out.article = before;
+            lines = QStringList{after};
+        }
+    }
+
     if (out.article.isEmpty()) {
         const auto m = match_name_pattern(lines.join(u' '));
         // unless told that names begin with a brand, what stands before a comma is one only when

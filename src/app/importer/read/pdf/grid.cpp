@@ -92,10 +92,37 @@ struct PlacedTable {
     PdfTable table{};
     std::vector<CellSpan> spans{};
     Box area{};
+    bool open_foot = false;  // its last row left open at the page's foot
 };
 
+// A table broken by the page's foot may leave its last row open there: its column lines run on
+// past its last rule to one end, the left and right edges among them. That end closes the row.
+Rulings closed_at_foot(const Rulings& g, bool& closed) {
+    closed = false;
+    if (g.horizontal.empty() || g.vertical.size() < 3) return g;
+    const double last = g.horizontal.back().at;
+    double left = g.vertical.front().at, right = g.vertical.back().at, low = -1, high = -1;
+    long long running = 0;
+    bool edges_left = false, edges_right = false;
+    for (const Line& v : g.vertical) {
+        if (v.to <= last + kCross) continue;
+        ++running;
+        low = low < 0 ? v.to : std::min(low, v.to);
+        high = std::max(high, v.to);
+        edges_left = edges_left || v.at == left;
+        edges_right = edges_right || v.at == right;
+    }
+    if (running < 3 || !edges_left || !edges_right || high - low > kCross) return g;
+    Rulings out = g;
+    out.horizontal.push_back({high, left, right});
+    closed = true;
+    return out;
+}
+
 // One group's grid made into a table; none when no area of it is closed on four sides.
-std::optional<PlacedTable> table_of(const Rulings& g, const std::vector<Word>& words, FinderBudget& budget) {
+std::optional<PlacedTable> table_of(const Rulings& drawn, const std::vector<Word>& words, FinderBudget& budget) {
+    bool open_foot = false;
+    const Rulings g = closed_at_foot(drawn, open_foot);
     const std::vector<Track> rows = tracks_of(g.horizontal);  // one per y boundary
     const std::vector<Track> cols = tracks_of(g.vertical);    // one per x boundary
     if (rows.size() < 2 || cols.size() < 2) return std::nullopt;
@@ -155,7 +182,7 @@ std::optional<PlacedTable> table_of(const Rulings& g, const std::vector<Word>& w
     for (size_t r = 0; r < R; ++r) row_at[r] = starts_row[r] ? n_rows++ : 0;
     for (size_t c = 0; c < C; ++c) col_at[c] = starts_col[c] ? n_cols++ : 0;
     PlacedTable out{ys.front(), xs.front(), PdfTable(n_rows, std::vector<Cell>(n_cols)), {},
-                    {xs.front(), ys.front(), xs.back(), ys.back()}};
+                    {xs.front(), ys.front(), xs.back(), ys.back()}, open_foot};
     // A cell wider than one column covers the table columns that start under it.
     std::vector<size_t> last_col(R * C, 0), starts_before(C + 1, 0);
     for (size_t r = 0; r < R; ++r)
@@ -164,10 +191,17 @@ std::optional<PlacedTable> table_of(const Rulings& g, const std::vector<Word>& w
             last = std::max(last, c);
         }
     for (size_t c = 0; c < C; ++c) starts_before[c + 1] = starts_before[c] + size_t(starts_col[c]);
+    TableLines lines;
+    std::map<size_t, size_t> line_cell;  // area root -> its cell among `lines`
+    for (auto& [root, cell_words] : inside) {
+        line_cell[root] = line_cell.size();
+        lines.add(std::move(cell_words));
+    }
+    lines.finish();
     for (const auto& [root, rc] : anchor) {
-        const auto it = inside.find(root);
+        const auto it = line_cell.find(root);
         out.table[row_at[rc.first]][col_at[rc.second]] =
-            it == inside.end() ? QString() : cell_text(it->second, xs[rc.second], xs[last_col[root] + 1]);
+            it == line_cell.end() ? QString() : cell_text(lines, it->second, xs[rc.second], xs[last_col[root] + 1]);
         if (const size_t cols = starts_before[last_col[root] + 1] - starts_before[rc.second]; cols > 1)
             out.spans.push_back({int(row_at[rc.first]), int(col_at[rc.second]), int(cols)});
     }
@@ -177,7 +211,8 @@ std::optional<PlacedTable> table_of(const Rulings& g, const std::vector<Word>& w
 }  // namespace
 
 std::vector<PdfTable> grid_tables(const Rulings& rulings, const std::vector<Word>& words, FinderBudget& budget,
-                                  std::vector<std::vector<CellSpan>>* spans, std::vector<Box>* areas) {
+                                  std::vector<std::vector<CellSpan>>* spans, std::vector<Box>* areas,
+                                  std::vector<char>* open_feet) {
     std::vector<PlacedTable> placed;
     for (const Rulings& g : connected_groups(rulings, budget))
         if (std::optional<PlacedTable> t = table_of(g, words, budget)) placed.push_back(std::move(*t));
@@ -187,7 +222,9 @@ std::vector<PdfTable> grid_tables(const Rulings& rulings, const std::vector<Word
     std::vector<PdfTable> out;
     if (spans) spans->clear();
     if (areas) areas->clear();
+    if (open_feet) open_feet->clear();
     for (PlacedTable& p : placed) {
+        if (open_feet) open_feet->push_back(p.open_foot);
         out.push_back(std::move(p.table));
         if (spans) spans->push_back(std::move(p.spans));
         if (areas) areas->push_back(p.area);

@@ -16,8 +16,12 @@ namespace malvek::pdf {
 // words whose centres lie inside it, read as its text (cell_text). `rulings` comes from
 // normalise(); tables come top to bottom, then left to right. The squares laid out and the steps of
 // finding which lines meet are spent from `budget`. `spans`, when given, receives each table's cells
-// wider than one of its columns, and `areas`, when given, where each table stands.
+// wider than one of its columns, `areas`, when given, where each table stands, and `open_feet`
+// whether each left its last row open: its column lines running on past its last rule to one end,
+// the left and right edges among them, as a table broken by the page's foot leaves it. That end
+// closes the row.
 std::vector<PdfTable> grid_tables(const Rulings& rulings, const std::vector<Word>& words, FinderBudget& budget,
-                                  std::vector<std::vector<CellSpan>>* spans = nullptr, std::vector<Box>* areas = nullptr);
+                                  std::vector<std::vector<CellSpan>>* spans = nullptr, std::vector<Box>* areas = nullptr,
+                                  std::vector<char>* open_feet = nullptr);
 
 }  // namespace malvek::pdf

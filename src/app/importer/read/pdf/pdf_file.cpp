@@ -485,8 +485,8 @@ QString PdfPage::text() const {
 }
 
 std::vector<PdfTable> PdfPage::ruled_tables(FinderBudget& budget, std::vector<std::vector<CellSpan>>* spans,
-                                            std::vector<Box>* areas) const {
-    return grid_tables(complete_row_rulings(rulings, words, budget), words, budget, spans, areas);
+                                            std::vector<Box>* areas, std::vector<char>* open_feet) const {
+    return grid_tables(complete_row_rulings(rulings, words, budget), words, budget, spans, areas, open_feet);
 }
 
 std::vector<PdfTable> PdfPage::aligned_tables(FinderBudget& budget) const {

@@ -40,9 +40,10 @@ struct PdfPage {
     // Tables whose grids are drawn: lines and the edges of rectangles, and between rows drawn with
     // lines only, the columns of their header or their text (row_rules.h). The work is spent from the
     // document's `budget`; `spans`, when given, receives each table's cells wider than one column,
-    // and `areas` where each table stands.
+    // `areas` where each table stands, and `open_feet` whether each left its last row open at the
+    // page's foot (grid_tables).
     std::vector<PdfTable> ruled_tables(FinderBudget& budget, std::vector<std::vector<CellSpan>>* spans = nullptr,
-                                       std::vector<Box>* areas = nullptr) const;
+                                       std::vector<Box>* areas = nullptr, std::vector<char>* open_feet = nullptr) const;
     // Tables whose grids are inferred from how the words line up.
     std::vector<PdfTable> aligned_tables(FinderBudget& budget) const;
 };

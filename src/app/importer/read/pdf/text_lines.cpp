@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "app/base/text.h"
+#include "app/importer/read/pdf/header_band.h"
 
 namespace malvek::pdf {
 
@@ -81,8 +82,45 @@ CellBreak cell_break(QStringView above, QStringView below) {
     return mark && digits_from(4) == 2 ? CellBreak::grouped : CellBreak::apart;
 }
 
+void TableLines::add(std::vector<const Word*> words) {
+    const size_t cell = cells_.size();
+    cells_.push_back(text_lines(std::move(words)));
+    texts_.emplace_back();
+    for (size_t i = 0; i < cells_.back().size(); ++i) {
+        const WordLine& line = cells_.back()[i];
+        texts_.back().push_back(line_text(line));
+        if (is_figure(texts_.back().back())) figures_.push_back({line.front()->box.cy(), cell, i});
+    }
+}
+
+void TableLines::finish() {
+    std::sort(figures_.begin(), figures_.end(), [](const Mark& a, const Mark& b) { return a.cy < b.cy; });
+}
+
+bool TableLines::parted(size_t cell, const WordLine& upper, const WordLine& lower) const {
+    const double up = upper.front()->box.cy(), down = lower.front()->box.cy();
+    const double reach = kSameLine * std::min(upper.front()->box.height(), lower.front()->box.height());
+    auto it = std::lower_bound(figures_.begin(), figures_.end(), up - reach, [](const Mark& m, double v) { return m.cy < v; });
+    for (; it != figures_.end() && it->cy < up + reach; ++it) {
+        if (it->cell == cell || it->line + 1 >= cells_[it->cell].size()) continue;
+        const WordLine& next = cells_[it->cell][it->line + 1];
+        const QString& above = texts_[it->cell][it->line];
+        const QString& below = texts_[it->cell][it->line + 1];
+        if (std::fabs(next.front()->box.cy() - down) < reach && is_figure(below) &&
+            cell_break(above, below) == CellBreak::apart)
+            return true;
+    }
+    return false;
+}
+
 QString cell_text(std::vector<const Word*> words, double left, double right) {
-    const std::vector<WordLine> lines = text_lines(std::move(words));
+    TableLines one;
+    one.add(std::move(words));
+    return cell_text(one, 0, left, right);
+}
+
+QString cell_text(const TableLines& table, size_t cell, double left, double right) {
+    const std::vector<WordLine>& lines = table.lines(cell);
     if (lines.empty()) return {};
     // The cell's padding is the margin on the side its lines are set to; lines centred or ragged
     // tell none, and the whole cell is taken as the line's room, so that no join is made on a guess.
@@ -113,7 +151,7 @@ QString cell_text(std::vector<const Word*> words, double left, double right) {
             width += extent(line);
             continue;
         case CellBreak::grouped:
-            if (width + space + (first.box.x1 - first.box.x0) > room) {
+            if (width + space + (first.box.x1 - first.box.x0) > room && !table.parted(cell, lines[i - 1], line)) {
                 out += u' ' + text;
                 width += space + extent(line);
                 continue;

@@ -29,8 +29,31 @@ QString block_text(std::vector<const Word*> words);
 enum class CellBreak { apart, glued, grouped };
 CellBreak cell_break(QStringView above, QStringView below);
 
+// The lines of the cells of one table, and where they hold figures: two lines of one cell are the
+// cells of two rows standing close where another cell holds a figure level with each of them,
+// the two not one figure either (a column ruled down the whole table holds every row's cells).
+class TableLines {
+public:
+    // The lines of the cell numbered `cell` (from 0, in the order they are added).
+    void add(std::vector<const Word*> words);
+    void finish();  // after the last add
+    const std::vector<WordLine>& lines(size_t cell) const { return cells_[cell]; }
+    bool parted(size_t cell, const WordLine& upper, const WordLine& lower) const;
+
+private:
+    struct Mark {
+        double cy;
+        size_t cell;
+        size_t line;
+    };
+    std::vector<std::vector<WordLine>> cells_;
+    std::vector<std::vector<QString>> texts_;
+    std::vector<Mark> figures_;  // by height on the page
+};
+
 // The words of a cell standing between `left` and `right` as its text: its lines joined by "\n",
-// except where a figure or a code wrapped over two of them (cell_break).
+// except where a figure or a code wrapped over two of them (cell_break) within one row's cell.
 QString cell_text(std::vector<const Word*> words, double left, double right);
+QString cell_text(const TableLines& table, size_t cell, double left, double right);
 
 }  // namespace malvek::pdf
