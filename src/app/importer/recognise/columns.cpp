@@ -61,6 +61,8 @@ TableColumns::TableColumns(const Roles& roles, const TableContext& ctx) {
             role_of_cell(first + u' ' + ctx.header_texts[std::size_t(c)]) == r)
             split_head_[index(r)] = c - 1;
     }
+    if (has(Role::name) && std::size_t(col_[index(Role::name)]) < ctx.header_texts.size())
+        name_holds_article_ = role_of_cell(ctx.header_texts[std::size_t(col_[index(Role::name)])]) == Role::article;
     if (has(Role::name))
         for (const CellSpan& sp : ctx.spans) {
             const int name_col = col_[index(Role::name)];

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "app/base/money.h"
+#include "app/importer/recognise/column_search.h"
 #include "app/importer/recognise/figures.h"
 #include "app/importer/recognise/parse_internals.h"
 #include "app/importer/recognise/trace.h"
@@ -78,6 +79,8 @@ struct Planned {
     std::vector<CellSpan> spans{};
     std::shared_ptr<const Table> joined{};  // the table with its kopecks joined to its roubles
     bool continued = false;  // the one before goes on in it, under that one's header
+    QStringList readings{};  // of its figure columns, those the figures kept, best first
+    bool by_figures = false;  // found by its rows' arithmetic, no header naming its columns
 };
 
 // A money column parted in two, roubles and kopecks («Сумма» over «руб.» and «коп.»): the kopeck
@@ -167,21 +170,42 @@ void name_unit_column(const Table& table, Roles& roles, int start, int columns) 
     if (column) roles[*column] = Role::unit;
 }
 
+// The amounts the document's text states (totals, VAT, the payable, the sum in words), which the
+// readings of a table's figure columns are held against.
+std::vector<Decimal> stated_amounts(const QString& text) {
+    std::vector<Decimal> out;
+    for (const StatedFigure& f : stated_figures(text, NumberForm::usual, {}))
+        if (f.kind != StatedFigure::Kind::count) out.push_back(f.value);
+    return out;
+}
+
 std::vector<Planned> plan_tables(const DocContent& content) {
     std::vector<Planned> out;
     std::optional<LastHeader> last;
     static const std::vector<CellSpan> no_spans;
+    std::optional<std::vector<Decimal>> stated;
+    const auto stated_once = [&]() -> const std::vector<Decimal>& {
+        if (!stated) stated = stated_amounts(content.text);
+        return *stated;
+    };
     for (std::size_t k = 0; k < content.tables.size(); ++k) {
         const Table& table = content.tables[k];
         if (table.empty()) continue;
+        const auto& spans = k < content.table_info.size() ? content.table_info[k].spans : no_spans;
         if (const auto header = find_header(table)) {
-            const auto& spans = k < content.table_info.size() ? content.table_info[k].spans : no_spans;
             MergedHeader merged = merge_header(table, header->index, spans);
             name_unit_column(table, merged.roles, merged.start, static_cast<int>(merged.texts.size()));
             last = LastHeader{merged.roles, merged.texts, table[header->index].size()};
             out.push_back({&table, k, std::move(merged.roles), std::move(merged.texts), merged.start, spans});
         } else if (last && table.front().size() == last->cells) {
             out.push_back({&table, k, last->roles, last->texts, 0, {}, {}, true});
+        } else if (auto by_figures = goods_table_by_figures(table, spans, stated_once())) {
+            // no header in the vocabulary's words: the rows' arithmetic makes it a goods table
+            MergedHeader& merged = by_figures->header;
+            name_unit_column(table, merged.roles, merged.start, static_cast<int>(merged.texts.size()));
+            last = LastHeader{merged.roles, merged.texts, table[std::size_t(std::max(merged.start - 1, 0))].size()};
+            out.push_back({&table, k, std::move(merged.roles), std::move(merged.texts), merged.start, spans, {}, false,
+                           by_figures->choice.trace(), true});
         }
     }
     return out;
@@ -498,6 +522,40 @@ void refuse_correction_by_title(Recognition& r) {
 
 void tables_planned(Recognition& r) { r.plan = plan_tables(*r.content); }
 
+void columns_by_figures(Recognition& r) {
+    // the header's words name the columns; the figures say which is which
+    const std::vector<Decimal> stated = stated_amounts(r.content->text);
+    std::optional<Roles> header;  // the roles the table before was given, for its continuation
+    for (Planned& p : r.plan) {
+        if (p.by_figures) {
+            header.reset();
+            continue;
+        }
+        if (p.continued) {
+            if (header) p.roles = *header;
+            continue;
+        }
+        header.reset();
+        const ColumnChoice choice = choose_columns(*p.table, MergedHeader{p.roles, p.start, p.texts}, stated);
+        p.readings = choice.trace();
+        if (!choice.roles) continue;
+        p.roles = *choice.roles;
+        name_unit_column(*p.table, p.roles, p.start, static_cast<int>(p.texts.size()));
+        header = p.roles;
+    }
+    if (!r.tracer.on()) return;
+    static const QString pass = QStringLiteral("table: the columns' roles by the figures");
+    for (std::size_t k = 0; k < r.plan.size(); ++k) {
+        const Planned& p = r.plan[k];
+        QStringList roles;
+        for (const auto& [c, role] : p.roles) roles << role_name(role) + u'@' + QString::number(c);
+        const QString table = QStringLiteral("table %1 ").arg(p.index + 1);
+        r.tracer.note(pass, table + QStringLiteral("roles"), roles.join(u' '));
+        for (qsizetype i = 0; i < p.readings.size(); ++i)
+            r.tracer.note(pass, table + QStringLiteral("reading %1").arg(i + 1), p.readings[i]);
+    }
+}
+
 void refuse_correction_by_columns(Recognition& r) {
     if (std::any_of(r.plan.begin(), r.plan.end(),
                     [](const Planned& p) { return corrects_by_structure(*p.table, p.texts, p.start); }))
@@ -680,6 +738,7 @@ const std::pair<const char*, Pass> PASSES[] = {
     {"table: headers, columns and roles", tables_planned},
     {"structure: a correction, by its columns or rows", refuse_correction_by_columns},
     {"table: roubles and kopecks in two columns", kopecks_joined_to_roubles},
+    {"table: the columns' roles by the figures", columns_by_figures},
     {"lines: the goods tables", goods_tables},
     {"structure: one document of the file's copies and sheets", one_document},
     {"lines: the tables' lines gathered", lines_gathered},

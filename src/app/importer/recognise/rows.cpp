@@ -780,8 +780,14 @@ private:
     Figure number(Role r) const { return figure(get(r)); }
 
     ParsedLine base_line() const {
-        const QString name_cell = get(Role::name);
-        const QString article_value = get(Role::article);
+        QString name_cell = get(Role::name);
+        QString article_value = get(Role::article);
+        // one column of the article and the name, as its header names them: a tab parts them
+        if (name_holds_article_ && article_value.isEmpty())
+            if (const qsizetype tab = name_cell.indexOf(u'\t'); tab > 0) {
+                article_value = trim(name_cell.left(tab));
+                name_cell = trim(name_cell.mid(tab + 1));
+            }
         QString code = without_text_mark(trim(get(Role::code)));
         code.remove(u'\n');
         // the code serves as the article where the row has none, and as one more beside it

@@ -81,9 +81,14 @@ void PassTracer::document(const QString& pass, ParsedDoc& doc) {
     compare(pass, document_fields(doc), document_);
 }
 
+void PassTracer::note(const QString& pass, const QString& field, const QString& value) {
+    if (out_) notes_.push_back({field, {value, pass}});
+}
+
 void PassTracer::finish(const ParsedDoc& doc) {
     if (!out_) return;
     out_->document = document_;
+    out_->document.insert(out_->document.end(), notes_.begin(), notes_.end());
     out_->lines.clear();
     for (const ParsedLine& l : doc.lines) out_->lines.push_back(by_mark_[l.trace_mark]);
 }

@@ -36,6 +36,9 @@ public:
     void lines(const QString& pass, std::vector<ParsedLine>& lines);
     // After pass `pass` over the document, its lines too.
     void document(const QString& pass, ParsedDoc& doc);
+    // A field of the recognition beside the document's own (a table's column roles, the readings
+    // its figures kept), set by pass `pass`.
+    void note(const QString& pass, const QString& field, const QString& value);
     // The trace of the document as it is handed over.
     void finish(const ParsedDoc& doc);
 
@@ -47,6 +50,7 @@ private:
     int next_mark_ = 1;
     std::map<int, TracedFields> by_mark_{};
     TracedFields document_{};
+    TracedFields notes_{};
 };
 
 }  // namespace malvek
