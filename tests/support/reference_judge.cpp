@@ -424,7 +424,7 @@ const QStringList DOC_SUFFIXES = {"pdf", "xlsx", "xlsm", "xls", "docx"};
 // beside expected/, an expected reading per stem.
 std::vector<RefDoc> reference_documents(const QString& root) {
     std::vector<RefDoc> out;
-    for (int set = 1; set <= 6; ++set) {
+    for (int set = 1; set <= 7; ++set) {
         const QDir dir(root + QStringLiteral("/set-%1").arg(set));
         if (set == 1) {
             for (const QString& f : QDir(dir.filePath(QStringLiteral("docs"))).entryList(QDir::Files, QDir::Name))

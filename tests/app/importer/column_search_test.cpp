@@ -12,6 +12,7 @@
 #include "app/importer/recognise/trace.h"
 #include "support/parsed_json.h"
 #include "support/reference_judge.h"
+#include "support/supplier_forms.h"
 
 using namespace malvek;
 
@@ -119,5 +120,90 @@ std::string variant_name(const testing::TestParamInfo<Variant>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reference, HeaderVariant, testing::ValuesIn(VARIANTS), variant_name);
+
+using forms::row;
+
+QString shown(const std::optional<Decimal>& v) { return v ? v->to_string() : QStringLiteral("—"); }
+
+ParsedDoc parsed_table(const QString& text, const Table& table, RecognitionTrace* trace = nullptr) {
+    DocContent c;
+    c.text = text;
+    c.tables = {table};
+    return parse_content(c, QStringLiteral("/x/doc.xlsx"), {}, trace);
+}
+
+// Rows of names and figures under no header at all, as a Word file's paragraphs of tab stops give
+// them: the figures say which column counts, which prices and which sums.
+TEST(GoodsByFigures, TableWithoutHeaderReadByItsArithmetic) {
+    const ParsedDoc d = parsed_table(QStringLiteral("Накладная № 12 от 03.12.2026\nИтого: 4 170,00"),
+                               {row({"Накладная № 12 от 03.12.2026", "", "", ""}),
+                                row({"Фильтр масляный W 712/95", "850,00", "2", "1 700,00"}),
+                                row({"Свеча зажигания", "410,00", "4", "1 640,00"}),
+                                row({"Ремень поликлиновой", "830,00", "1", "830,00"}),
+                                row({"Итого:", "", "", "4 170,00"})});
+    ASSERT_EQ(d.lines.size(), 3u);
+    EXPECT_EQ(d.lines[0].name, QStringLiteral("Фильтр масляный W 712/95"));
+    EXPECT_EQ(d.lines[0].qty.to_string(), QStringLiteral("2"));
+    EXPECT_EQ(shown(d.lines[0].price_gross), QStringLiteral("850.00"));
+    EXPECT_EQ(d.lines[1].qty.to_string(), QStringLiteral("4"));
+    EXPECT_EQ(shown(d.lines[2].price_gross), QStringLiteral("830.00"));
+}
+
+// Names beside figures that multiply out on no row (a list of codes and counts) are no goods.
+TEST(GoodsByFigures, FiguresThatDoNotMultiplyOutAreNoGoodsTable) {
+    EXPECT_THROW(parsed_table(QStringLiteral("Справка"), {row({"Склад основной", "12", "40", "7"}),
+                                                   row({"Склад дальний", "3", "15", "9"}),
+                                                   row({"Склад третий", "8", "11", "2"})}),
+                 ImportRefusal);
+}
+
+// A header whose price column is worded as a sum («Стоимость»): the column that is quantity ×
+// price is the sum, and the trace names the readings kept.
+TEST(GoodsByFigures, TheFiguresTellThePriceFromTheSum) {
+    RecognitionTrace trace;
+    const ParsedDoc d = parsed_table(QStringLiteral("Итого: 2 075,00"),
+                               {row({"Товар", "Кол-во", "Стоимость", "Сумма"}), row({"Колодки тормозные", "1", "1 450,00", "1 450,00"}),
+                                row({"Лампа H4", "5", "125,00", "625,00"})},
+                               &trace);
+    ASSERT_EQ(d.lines.size(), 2u);
+    EXPECT_EQ(shown(d.lines[1].price_gross), QStringLiteral("125.00"));
+    QStringList fields;
+    for (const auto& [field, traced] : trace.document)
+        if (field.startsWith(QStringLiteral("table 1"))) fields << field + u'=' + traced.value;
+    EXPECT_TRUE(fields.contains(QStringLiteral("table 1 roles=name@0 qty@1 price@2 sum@3"))) << fields.join(u'\n').toStdString();
+    ASSERT_GE(fields.size(), 2);
+    EXPECT_TRUE(fields[1].startsWith(QStringLiteral("table 1 reading 1=qty@1 price@2 sum@3: rows 2, figures 1"))) << fields[1].toStdString();
+}
+
+// Two families of money: prices and sums in another currency beside the sums in roubles; the
+// roubles the totals state are the reading, the price the rouble sum by the quantity.
+TEST(GoodsByFigures, TheFamilyOfMoneyTheTotalsStateIsRead) {
+    const ParsedDoc d = parsed_table(QStringLiteral("Курс: 1 EUR = 100,50 руб.\nВсего, руб.: 9 145,50\nВ том числе НДС (22 %): 1 649,18"),
+                               {row({"Артикул", "Наименование", "Кол-во", "Цена, EUR", "Сумма, EUR", "Сумма, руб."}),
+                                row({"0 986 452 041", "Фильтр масляный", "4", "8,50", "34,00", "3 417,00"}),
+                                row({"GDB1550", "Колодки тормозные", "2", "28,50", "57,00", "5 728,50"}),
+                                row({"", "", "", "Итого:", "91,00", "9 145,50"})});
+    ASSERT_EQ(d.lines.size(), 2u);
+    EXPECT_EQ(shown(d.lines[0].price_gross), QStringLiteral("854.25"));
+    EXPECT_EQ(shown(d.lines[1].price_gross), QStringLiteral("2864.25"));
+    EXPECT_EQ(shown(d.total_gross), QStringLiteral("9145.50"));
+}
+
+// A receipt's lines in two blocks side by side under one header row naming the columns twice:
+// both blocks are read, the left one's first.
+TEST(GoodsByFigures, BlocksSideBySideAreReadOneAfterTheOther) {
+    const ParsedDoc d = parsed_table(QStringLiteral("Итого: 1 180,00"),
+                               {row({"Артикул", "Товар", "Кол-во", "Цена", "Сумма", "Артикул", "Товар", "Кол-во", "Цена", "Сумма"}),
+                                row({"H7", "Лампа", "2", "150,00", "300,00", "W5W", "Лампа габаритная", "10", "20,00", "200,00"}),
+                                row({"F15", "Предохранитель", "10", "10,00", "100,00", "", "", "", "", ""}),
+                                row({"", "", "", "", "", "", "", "", "Итого:", "1 180,00"}),
+                                row({"", "", "", "", "", "", "", "", "", ""})});
+    ASSERT_EQ(d.lines.size(), 3u) << d.lines.size();
+    EXPECT_EQ(d.lines[0].name, QStringLiteral("Лампа"));
+    EXPECT_EQ(d.lines[1].name, QStringLiteral("Предохранитель"));
+    EXPECT_EQ(d.lines[2].name, QStringLiteral("Лампа габаритная"));
+    EXPECT_EQ(d.lines[2].article, QStringLiteral("W5W"));
+    EXPECT_EQ(d.lines[2].qty.to_string(), QStringLiteral("10"));
+}
 
 }  // namespace

@@ -75,6 +75,7 @@ struct Grid {
     std::vector<int> rows;               // the goods rows, by index in the table
     std::vector<int> cols;               // the figure columns
     std::vector<std::vector<double>> v;  // by figure column, then goods row; NaN where none
+    std::vector<bool> kopecks;           // by figure column: every cell written with two decimals, as money is
     std::vector<double> after;           // the amounts of the rows that close the goods
     NumberForm form = NumberForm::usual;
 
@@ -135,8 +136,17 @@ Grid grid_of(const Table& rows, std::vector<int> goods, const std::set<int>& ski
             if (c < row.size()) col[i] = value_of(row[c], g.form);
         }
         if (counts_rows(col)) continue;
+        bool kopecks = true;
+        for (std::size_t i = 0; i < n && kopecks; ++i) {
+            const Row& row = rows[std::size_t(g.rows[i])];
+            if (c >= row.size() || !Grid::has(col[i])) continue;
+            const QString t = trim(row[c]);
+            static const QRegularExpression money = rx(QStringLiteral("\\d[.,]\\d\\d(?:\\s*(?:руб|р\\.|₽).*)?$"));
+            kopecks = found(money, t);
+        }
         g.cols.push_back(int(c));
         g.v.push_back(std::move(col));
+        g.kopecks.push_back(kopecks);
     }
     return g;
 }
@@ -455,6 +465,8 @@ private:
             const bool whole = std::all_of(g_.v[k].begin(), g_.v[k].end(), [](double x) { return !Grid::has(x) || x == std::floor(x); });
             // goods are counted in whole units more often than priced in whole roubles
             if (whole) r.prior += 2;
+            // and written as counts, not with the kopecks money is written with
+            if (g_.kopecks[k]) r.prior -= 2;
             // the quantity stands left of the price
             for (const auto& [pc, pr] : r.roles)
                 if (is_price_role(pr) && pc > c) ++r.prior;

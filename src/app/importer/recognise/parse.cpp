@@ -170,6 +170,65 @@ void name_unit_column(const Table& table, Roles& roles, int start, int columns) 
     if (column) roles[*column] = Role::unit;
 }
 
+// A table printed in two blocks side by side under one header row naming the same columns twice
+// (a shop's receipt, the first lines left, the rest right): the blocks one under the other, the
+// right one's goods after the left one's, as one table; none for any other table.
+std::shared_ptr<Table> blocks_one_under_another(const Table& table, int header) {
+    const Row& h = table[std::size_t(header)];
+    std::vector<int> names;
+    for (std::size_t c = 0; c < h.size(); ++c)
+        if (role_of_cell(h[c]) == Role::name) names.push_back(int(c));
+    if (names.size() != 2) return nullptr;
+    int first = 0;
+    while (first < names[0] && h[std::size_t(first)].isEmpty()) ++first;
+    const int right = names[1] - (names[0] - first), width = right - first;
+    if (right <= names[0]) return nullptr;
+    const auto at = [](const Row& row, int c) { return c >= 0 && c < int(row.size()) ? row[std::size_t(c)] : QString(); };
+    // the right block's header names the columns the left one does, in its order
+    bool money = false;
+    for (int i = 0; i < width; ++i) {
+        const auto a = role_of_cell(at(h, first + i)), b = role_of_cell(at(h, right + i));
+        if (a != b || at(h, first + i).isEmpty() != at(h, right + i).isEmpty()) return nullptr;
+        money = money || a == Role::price || a == Role::sum || a == Role::price_gross || a == Role::sum_gross || a == Role::sum_net;
+    }
+    if (!money) return nullptr;
+    const auto left_of = [&](const Row& row) {
+        Row out(static_cast<std::size_t>(right), QString());
+        for (int c = 0; c < right; ++c) out[std::size_t(c)] = at(row, c);
+        return out;
+    };
+    const auto right_of = [&](const Row& row) {
+        Row out(static_cast<std::size_t>(right), QString());
+        for (int i = 0; i < width; ++i) out[std::size_t(first + i)] = at(row, right + i);
+        return out;
+    };
+    const auto empty = [](const Row& row) { return std::all_of(row.begin(), row.end(), [](const QString& c) { return c.isEmpty(); }); };
+    auto out = std::make_shared<Table>();
+    std::size_t i = 0;
+    for (; i <= std::size_t(header); ++i) out->push_back(left_of(table[i]));
+    // the goods rows, up to the totals under both blocks
+    std::size_t end = i;
+    while (end < table.size()) {
+        QStringList cells;
+        for (const QString& c : table[end])
+            if (!c.isEmpty()) cells << c;
+        if (found(words::TOTALS_ROW, lowered(cells.join(u' ')))) break;
+        ++end;
+    }
+    for (std::size_t k = i; k < end; ++k) out->push_back(left_of(table[k]));
+    for (std::size_t k = i; k < end; ++k)
+        if (Row r = right_of(table[k]); !empty(r)) out->push_back(std::move(r));
+    // the rows under them: the right block's cells where the left one's are empty
+    for (std::size_t k = end; k < table.size(); ++k) {
+        Row r = left_of(table[k]);
+        const Row more = right_of(table[k]);
+        for (std::size_t c = 0; c < r.size(); ++c)
+            if (r[c].isEmpty()) r[c] = more[c];
+        out->push_back(std::move(r));
+    }
+    return out;
+}
+
 // The amounts the document's text states (totals, VAT, the payable, the sum in words), which the
 // readings of a table's figure columns are held against.
 std::vector<Decimal> stated_amounts(const QString& text) {
@@ -193,6 +252,13 @@ std::vector<Planned> plan_tables(const DocContent& content) {
         if (table.empty()) continue;
         const auto& spans = k < content.table_info.size() ? content.table_info[k].spans : no_spans;
         if (const auto header = find_header(table)) {
+            if (std::shared_ptr<Table> blocks = blocks_one_under_another(table, header->index)) {
+                MergedHeader merged = merge_header(*blocks, header->index);
+                name_unit_column(*blocks, merged.roles, merged.start, static_cast<int>(merged.texts.size()));
+                last.reset();
+                out.push_back({blocks.get(), k, std::move(merged.roles), std::move(merged.texts), merged.start, {}, blocks});
+                continue;
+            }
             MergedHeader merged = merge_header(table, header->index, spans);
             name_unit_column(table, merged.roles, merged.start, static_cast<int>(merged.texts.size()));
             last = LastHeader{merged.roles, merged.texts, table[header->index].size()};
