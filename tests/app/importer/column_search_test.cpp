@@ -207,3 +207,39 @@ TEST(GoodsByFigures, BlocksSideBySideAreReadOneAfterTheOther) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of one figure under net prices, worded as no totals' words know them: their arithmetic
+// says the goods' sum, its VAT at a known rate and the payable with it, and the VAT goes on top.
+TEST(GoodsByFigures, RowsOfOneFigureUnderTheGoodsAreKnownByTheirArithmetic) {
+    const ParsedDoc d = parsed_table(QStringLiteral("Счёт № 5 от 01.12.2026"),
+                                     {row({"Наименование", "Кол-во", "Цена", "Сумма"}), row({"Антифриз G12, 5 л", "2", "1 000,00", "2 000,00"}),
+                                      row({"Щётка стеклоочистителя", "1", "500,00", "500,00"}), row({"", "", "Товары на сумму:", "2 500,00"}),
+                                      row({"", "", "Налог 22 %:", "550,00"}), row({"", "", "Итого с налогом:", "3 050,00"})});
+    ASSERT_EQ(d.lines.size(), 2u);
+    EXPECT_EQ(shown(d.lines[0].price_net), QStringLiteral("1000.00"));
+    EXPECT_EQ(shown(d.lines[0].price_gross), QStringLiteral("1220.00"));
+    EXPECT_EQ(shown(d.lines[1].price_gross), QStringLiteral("610.00"));
+    EXPECT_EQ(shown(d.total_gross), QStringLiteral("3050.00"));
+}
+
+}  // namespace
+
+namespace {
+
+// Rows of a serial number under each line («VIN …», «Зав. № …») are its notes, not the headings of
+// sections beside the delivery: every line is received.
+TEST(GoodsByFigures, SerialNumbersUnderALineOpenNoSection) {
+    const ParsedDoc d = parsed_table(QStringLiteral("Итого: 31 500,00"),
+                                     {row({"Наименование", "Кол-во", "Цена", "Сумма"}), row({"Аккумулятор 60 А·ч", "1", "7 500,00", "7 500,00"}),
+                                      row({"Зав. № AK60-2611VL", "", "", ""}), row({"Стартер 12 В", "2", "12 000,00", "24 000,00"}),
+                                      row({"Серийный № ST12B0098812", "", "", ""}), row({"Серийный № ST12B0098813", "", "", ""}),
+                                      row({"Итого:", "", "", "31 500,00"})});
+    ASSERT_EQ(d.lines.size(), 2u);
+    EXPECT_FALSE(d.lines[0].left_out);
+    EXPECT_FALSE(d.lines[1].left_out);
+    EXPECT_TRUE(d.warnings.filter(QStringLiteral("разделов")).isEmpty()) << d.warnings.join(u'\n').toStdString();
+}
+
+}  // namespace

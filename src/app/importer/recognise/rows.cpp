@@ -82,6 +82,7 @@ public:
             {"doubts: an article the name may have lost", &TableReader::articles_cut},
             {"doubts: a price column that gave no price", &TableReader::prices_unread},
             {"structure: totals rows under the table", &TableReader::totals_below},
+            {"figures: rows of one figure under the goods, known by their arithmetic", &TableReader::figures_below},
             {"structure: sections", &TableReader::sections},
             {"structure: deposits", &TableReader::deposits},
             {"figures: the column that counts the goods", &TableReader::counts_by_total},
@@ -137,6 +138,7 @@ private:
             read_row(row, out.lines);
             if (!uncomputed_.empty()) note_uncomputed(i, out.lines, before);
             if (out.lines.size() > before) {
+                last_line_row_ = i;
                 note_unread_words(row, out.lines.back());
                 facts_.push_back(facts_of(row, out.lines.back()));
                 facts_.back().under_heading = under_heading;
@@ -172,6 +174,52 @@ private:
             if (!get(Role::name).isEmpty() && !found(words::TOTALS_NAME, lowered(trim(get(Role::name))))) continue;
             if (!names_total_row(row_text(row))) continue;
             figures_of(row, out.totals);
+        }
+    }
+
+    // Rows under the last goods line that hold one amount under a sum column and no goods, in words
+    // no totals' rule knows («Стоимость товаров:», «Плюс НДС 22 %:»): a figure the lines' sum is, a
+    // known rate of it, or it with that rate on top, is the table's total, its VAT or its payable.
+    // A discount or a charge says so by its words, and so does a VAT the words state elsewhere.
+    void figures_below(TableRead& out) {
+        if (out.lines.empty() || !last_line_row_) return;
+        // where the words state the VAT, they name the figures about it
+        const auto vat = [](const TotalFigure& f) { return f.kind == TotalKind::vat; };
+        if (std::any_of(out.totals.begin(), out.totals.end(), vat) || std::any_of(stated_.begin(), stated_.end(), vat)) return;
+        Decimal sum, slack;
+        for (const ParsedLine& l : out.lines) {
+            if (l.left_out) continue;
+            const auto own = l.sum_net ? l.sum_net : l.sum_gross;
+            if (!own) return;
+            sum += *own;
+            slack += line_slack(l.qty, false);
+        }
+        if (sum <= Decimal(0)) return;
+        const Table& rows = *rows_;
+        const std::size_t to = std::min(rows.size(), end_ + 1 + TOTALS_AFTER_END);
+        for (std::size_t i = *last_line_row_ + 1; i < to; ++i) {
+            const Row& row = rows[i];
+            if (is_empty(row)) continue;
+            align_current(row);
+            if (!get(Role::name).isEmpty() || is_written(get(Role::qty))) continue;
+            // a discount or a charge may be a rate of the goods' sum too: its words say which it is
+            const QString text = row_text(row);
+            if (found(words::DISCOUNT_WORDS, text) || found(words::CHARGE_WORDS, text)) continue;
+            std::optional<Decimal> figure;
+            int figures = 0;
+            for (Role r : {Role::sum_gross, Role::sum_net, Role::sum, Role::vat_sum})
+                if (const auto v = number(r).value; v && *v > Decimal(0)) figure = v, ++figures;
+            if (figures != 1 || std::any_of(out.totals.begin(), out.totals.end(), [&](const TotalFigure& f) { return f.value == *figure; }))
+                continue;
+            std::optional<TotalKind> kind;
+            if ((*figure - sum).copy_abs() <= slack) kind = TotalKind::plain;
+            for (int rate : VAT_RATES) {
+                if (kind) break;
+                const Decimal k = Decimal(rate) * PER_CENT;
+                if ((money(sum * k) - *figure).copy_abs() <= slack) kind = TotalKind::vat;
+                else if ((money(sum * (Decimal(1) + k)) - *figure).copy_abs() <= slack) kind = TotalKind::gross;
+            }
+            if (kind) out.totals.push_back({*figure, *kind});
         }
     }
 
@@ -267,7 +315,22 @@ private:
         const bool word = std::distance(first, word_end) >= 2 &&
                           std::none_of(first, word_end, [](QChar c) { return c.isDigit(); });
         if (!h.endsWith(u':') && !(first->isUpper() && word)) return {};
+        if (is_code_note(h)) return {};
         return h;
+    }
+
+    // A row that writes a code (a serial number, «S/N: ST140-0098812») and hardly a word beside it:
+    // a note on the goods line above, which a section's heading, named in words, is not.
+    static bool is_code_note(const QString& text) {
+        int words = 0;
+        bool code = false;
+        for (const QString& t : split_ws(text)) {
+            const bool digit = std::any_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
+            const auto letters = std::count_if(t.begin(), t.end(), [](QChar c) { return c.isLetter(); });
+            if (digit && letters > 0 && t.size() >= 5) code = true;
+            else if (!digit) words += static_cast<int>(letters);
+        }
+        return code && words < 6;
     }
 
     // A heading opens a section once goods stand under the one before; headings one over another
@@ -958,6 +1021,7 @@ private:
     const Table* rows_ = nullptr;  // the table being read, from its header's first data row
     int start_ = 0;
     std::size_t end_ = 0;  // the row that ends its goods: its totals row, or its end
+    std::optional<std::size_t> last_line_row_{};  // the row of the last goods line read
     PassTracer* tracer_;   // none where no trace is kept
     std::multimap<int, UncomputedCell> uncomputed_;  // by row
     Values cur_{};
