@@ -243,3 +243,32 @@ TEST(GoodsByFigures, SerialNumbersUnderALineOpenNoSection) {
 }
 
 }  // namespace
+
+namespace {
+
+// A word standing for a group of rows in a column of its own («Возврат» in a cell merged down the
+// group, which the file gives its first row alone): every row of the group is taken back.
+TEST(GoodsByFigures, AGroupsWordInAColumnOfItsOwnHoldsForEveryRowOfIt) {
+    const ParsedDoc d = parsed_table(QStringLiteral("Всего к оплате: 1 000,00"),
+                                     {row({"Вид", "Товар", "Кол-во", "Цена", "Сумма"}), row({"Продажа", "Фильтр салона", "2", "600,00", "1 200,00"}),
+                                      row({"", "Лампа H1", "4", "100,00", "400,00"}), row({"возврат товара", "Щётка 500 мм", "1", "350,00", "350,00"}),
+                                      row({"", "Щётка 450 мм", "1", "250,00", "250,00"})});
+    ASSERT_EQ(d.lines.size(), 2u);  // the returns the payable takes back are no receipt
+    EXPECT_EQ(d.lines[0].name, QStringLiteral("Фильтр салона"));
+    EXPECT_EQ(d.lines[1].name, QStringLiteral("Лампа H1"));
+}
+
+}  // namespace
+
+namespace {
+
+// Whole counts beside whole-rouble prices under no header: either column may count the goods, and
+// each line says so.
+TEST(GoodsByFigures, ColumnsReadTwoWaysAlikeAreDoubted) {
+    const ParsedDoc d = parsed_table(QStringLiteral("Итого: 1 100"), {row({"Шайба медная 14 мм", "20", "5", "100"}),
+                                                                     row({"Пробка сливная", "10", "100", "1000"})});
+    ASSERT_EQ(d.lines.size(), 2u);
+    EXPECT_TRUE(d.lines[0].doubts.join(u' ').contains(QStringLiteral("прочесть двояко"))) << d.lines[0].doubts.join(u' ').toStdString();
+}
+
+}  // namespace

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(All, ReferenceDocument, testing::ValuesIn(reference_doc
 
 TEST(ReferenceDocuments, EveryKnownGapIsADocumentOfTheSet) {
     const std::vector<RefDoc> docs = reference_documents();
-    EXPECT_EQ(docs.size(), 136u);
+    EXPECT_EQ(docs.size(), 137u);
     for (const KnownGap& g : KNOWN_GAPS)
         EXPECT_TRUE(std::any_of(docs.begin(), docs.end(), [&](const RefDoc& d) { return d.id == QString::fromUtf8(g.doc); })) << g.doc;
 }

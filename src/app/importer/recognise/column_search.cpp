@@ -517,6 +517,24 @@ bool goods_row(const Row& row) {
     return text && figures >= 2;
 }
 
+const QString COUNT_TWO_WAYS = QStringLiteral(
+    "Количество и цену можно прочесть двояко: количество в колонке %1 или в колонке %2 — проверьте");
+
+int qty_column(const ColumnReading& r) {
+    for (const auto& [c, role] : r.roles)
+        if (role == Role::qty) return c;
+    return -1;
+}
+
+QString two_ways(const std::vector<ColumnReading>& kept) {
+    if (kept.size() < 2) return {};
+    const ColumnReading &a = kept[0], &b = kept[1];
+    if (a.figures != b.figures || a.rows != b.rows || a.left != b.left || a.prior - b.prior > 1) return {};
+    const int qa = qty_column(a), qb = qty_column(b);
+    if (qa < 0 || qb < 0 || qa == qb) return {};
+    return COUNT_TWO_WAYS.arg(qa + 1).arg(qb + 1);
+}
+
 ColumnChoice choose(const Grid& g, const std::vector<QString>& texts, const Roles* header, const std::vector<Decimal>& stated) {
     ColumnChoice out;
     out.rows = static_cast<int>(g.rows.size());
@@ -526,6 +544,7 @@ ColumnChoice choose(const Grid& g, const std::vector<QString>& texts, const Role
     out.kept = search.run();
     if (out.kept.empty()) return out;
     const ColumnReading& best = out.kept.front();
+    out.doubt = two_ways(out.kept);
     if (!header) {
         out.roles = best.roles;
         return out;

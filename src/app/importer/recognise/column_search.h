@@ -37,6 +37,9 @@ struct ColumnChoice {
     // the roles the table is read with, the header's words left on its other columns; none where
     // the header's own reading explains the figures as well as any
     std::optional<Roles> roles{};
+    // the doubt of every line where a second reading explains the figures as well and counts the
+    // goods in another column, which no header word and no look of the figures tells apart
+    QString doubt{};
     QStringList trace() const;
 };
 

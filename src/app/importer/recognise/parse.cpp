@@ -80,6 +80,7 @@ struct Planned {
     std::shared_ptr<const Table> joined{};  // the table with its kopecks joined to its roubles
     bool continued = false;  // the one before goes on in it, under that one's header
     QStringList readings{};  // of its figure columns, those the figures kept, best first
+    QString doubt{};         // of each of its lines: its figures read two ways alike
     bool by_figures = false;  // found by its rows' arithmetic, no header naming its columns
 };
 
@@ -271,7 +272,7 @@ std::vector<Planned> plan_tables(const DocContent& content) {
             name_unit_column(table, merged.roles, merged.start, static_cast<int>(merged.texts.size()));
             last = LastHeader{merged.roles, merged.texts, table[std::size_t(std::max(merged.start - 1, 0))].size()};
             out.push_back({&table, k, std::move(merged.roles), std::move(merged.texts), merged.start, spans, {}, false,
-                           by_figures->choice.trace(), true});
+                           by_figures->choice.trace(), by_figures->choice.doubt, true});
         }
     }
     return out;
@@ -606,6 +607,7 @@ void columns_by_figures(Recognition& r) {
         p.readings = choice.trace();
         if (!choice.roles) continue;
         p.roles = *choice.roles;
+        p.doubt = choice.doubt;
         name_unit_column(*p.table, p.roles, p.start, static_cast<int>(p.texts.size()));
         header = p.roles;
     }
@@ -643,6 +645,10 @@ void vat_by_words(Recognition& r) {
 void goods_tables(Recognition& r) {
     r.ctx.tracer = &r.tracer;
     r.tables = read_tables(r.plan, *r.content, r.vat, r.ctx);
+    for (ReadTable& t : r.tables)
+        if (!t.plan->doubt.isEmpty())
+            for (ParsedLine& l : t.read.lines)
+                if (!l.left_out) l.doubts << t.plan->doubt;
     // goods written as item blocks, where no table holds any
     if (std::all_of(r.tables.begin(), r.tables.end(), [](const ReadTable& t) { return t.read.lines.empty(); }))
         if (std::optional<Planned> items = planned_item_blocks(*r.content)) {

@@ -102,9 +102,12 @@ private:
     void read_rows(TableRead& out) {
         const Table& rows = *rows_;
         std::size_t i = static_cast<std::size_t>(std::max(start_, 0));
+        find_label_columns();
         for (; i < rows.size(); ++i) {
             const Row& row = rows[i];
             if (is_empty(row)) continue;
+            for (std::size_t k = 0; k < label_columns_.size(); ++k)
+                if (const QString& c = cell(row, label_columns_[k]); !c.isEmpty()) labels_[k] = c;
             const bool under_heading = after_heading_;
             after_heading_ = false;
             align_current(row);
@@ -319,6 +322,29 @@ private:
         return h;
     }
 
+    // Columns of no role left of the names whose words stand on the first row of a group of goods
+    // and nowhere under it («Отгрузка», «Возврат» in a cell merged down the group, which the file
+    // gives its first row alone): each such word is the group's, down to the next.
+    void find_label_columns() {
+        if (!has(Role::name)) return;
+        const Table& rows = *rows_;
+        const std::size_t from = std::size_t(std::max(start_, 0)), to = std::min(rows.size(), from + 400);
+        for (int c = 0; c < col_[index(Role::name)]; ++c) {
+            if (std::any_of(header_.begin(), header_.end(), [&](const auto& e) { return e.second == c; })) continue;
+            int written = 0, named = 0;
+            bool words_only = true;
+            for (std::size_t i = from; i < to && words_only; ++i) {
+                const QString& t = cell(rows[i], c);
+                if (!cell(rows[i], col_[index(Role::name)]).isEmpty()) ++named;
+                if (t.isEmpty()) continue;
+                ++written;
+                words_only = !has_digit(t) && std::count_if(t.begin(), t.end(), [](QChar ch) { return ch.isLetter(); }) >= 3;
+            }
+            if (words_only && written > 0 && written * 2 <= named) label_columns_.push_back(c);
+        }
+        labels_.assign(label_columns_.size(), QString());
+    }
+
     // A row that writes a code (a serial number, «S/N: ST140-0098812») and hardly a word beside it:
     // a note on the goods line above, which a section's heading, named in words, is not.
     static bool is_code_note(const QString& text) {
@@ -429,6 +455,7 @@ private:
         if (written_negative(qty_cell)) return true;
         for (Role r : {Role::sum, Role::sum_net, Role::sum_gross})
             if (written_negative(get(r))) return true;
+        if (std::any_of(labels_.begin(), labels_.end(), [](const QString& l) { return says_return(l); })) return true;
         return std::any_of(row.begin(), row.end(), [](const QString& c) {
             return c.size() >= words::RETURN_WORD.size() && (c.contains(u"озврат") || c.contains(u"ОЗВРАТ")) && says_return(c);
         });
@@ -1022,6 +1049,8 @@ private:
     int start_ = 0;
     std::size_t end_ = 0;  // the row that ends its goods: its totals row, or its end
     std::optional<std::size_t> last_line_row_{};  // the row of the last goods line read
+    std::vector<int> label_columns_{};  // columns whose word stands for a group of rows under it
+    std::vector<QString> labels_{};     // their words over the row being read
     PassTracer* tracer_;   // none where no trace is kept
     std::multimap<int, UncomputedCell> uncomputed_;  // by row
     Values cur_{};
