@@ -1,6 +1,7 @@
 // A goods table's columns are read by its figures, its header's words only naming them: reference
-// workbooks of other programs, their numeric headers reworded, emptied or their columns moved,
-// read as with their own headers; and the readings the search keeps, as the trace names them.
+// documents of other programs (workbooks, Word tables, PDF pages), their numeric headers reworded,
+// emptied or their columns moved, read as with their own headers; tables of no header, of two
+// blocks, of two families of money; and the readings the search keeps, as the trace names them.
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,12 @@ const Variant VARIANTS[] = {
     {"set-5/07_itogi_po_brendu.xlsx", {{"Кол-во", ""}, {"Цена", ""}, {"Сумма", ""}}},
     {"set-6/03_sheetjs_zakaz.xlsx", {{"Цена", "Кол-во", true}, {"Цена", ""}, {"Кол-во", ""}}},
     {"set-6/01_exceljs_schet.xlsx", {{"Сумма", "Цена", true}}},
+    // a Word table and PDF pages, ruled and not
+    {"set-2/08_schet_word.docx", {{"Цена, руб.", "Стоимость, руб."}}},
+    {"set-3/04_tovarny_chek.docx", {{"Количество", "Колич."}}},
+    {"set-2/10_schet_ruled.pdf", {{"Кол-во", ""}, {"Цена", ""}}, 1},
+    {"set-3/09_unruled_right.pdf", {{"Цена", "Стоимость"}}},
+    {"set-2/13_unruled.pdf", {{"Кол-во", "Колич."}}},
 };
 
 std::string variant_name(const testing::TestParamInfo<Variant>& info) {

@@ -799,29 +799,30 @@ void warnings(Recognition& r) {
     if (content.emptied_rows > 0) doc.warnings << EMPTIED_ROWS.arg(content.emptied_rows);
 }
 
-// The recognition's passes, in their order: read → table → structure → lines → figures → account →
-// doubts. A goods table is read by passes of its own (rows.cpp), within «lines: the goods tables».
+// The recognition's passes, in their order: read → parties → table → lines → structure → figures →
+// account → title → doubts; each stage works on what those before it left. A goods table is read
+// by passes of its own (rows.cpp), within «lines: the goods tables».
 using Pass = void (*)(Recognition&);
 const std::pair<const char*, Pass> PASSES[] = {
     {"read: a table wider than its page joined", join_wide_tables},
     {"parties: the supplier", supplier},
-    {"figures: the VAT in the prices, by the words", vat_by_words},
-    {"structure: a correction, by its title", refuse_correction_by_title},
+    {"table: a correction, by its title", refuse_correction_by_title},
     {"table: headers, columns and roles", tables_planned},
-    {"structure: a correction, by its columns or rows", refuse_correction_by_columns},
+    {"table: a correction, by its columns or rows", refuse_correction_by_columns},
     {"table: roubles and kopecks in two columns", kopecks_joined_to_roubles},
     {"table: the columns' roles by the figures", columns_by_figures},
+    {"lines: the VAT in the prices, by the words", vat_by_words},
     {"lines: the goods tables", goods_tables},
     {"structure: one document of the file's copies and sheets", one_document},
-    {"lines: the tables' lines gathered", lines_gathered},
+    {"structure: the tables' lines gathered", lines_gathered},
     {"figures: the figures the document states", stated},
     {"figures: the VAT added below the lines", vat_below},
     {"figures: the VAT on top where it alone explains the figures", vat_on_top},
-    {"title: the document's own heading", title},
     {"figures: net prices of lines without VAT", net_of_no_vat},
     {"figures: net prices by the document's rate", net_by_document_rate},
     {"account: returns and sections the figures take back", credits},
     {"account: the totals the lines are held against", totals},
+    {"title: the document's own heading", title},
     {"doubts: the review's warnings", warnings},
 };
 

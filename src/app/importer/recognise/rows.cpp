@@ -49,6 +49,17 @@ const QString NOT_COMPUTED = QStringLiteral("Формула в ячейке %1 �
 const QString FORMULA = QStringLiteral("формула %1");
 const QString UNIT_UNREAD = QStringLiteral("Единица измерения не прочитана — указана «шт», проверьте");
 
+// What the passes over one table hand each other: the table as read so far, and what its rows told
+// of its lines and sections.
+struct TablePassing {
+    TableRead read;
+    std::vector<RowFacts> facts{};             // of each line read, in order
+    std::vector<QString> headings{QString()};  // of the table's sections, the first one's often none
+    bool subtotals = false;                    // a part of the table closes with a subtotal of its own
+    bool prices_written = false, prices_read = false;  // a price column in the rows, and a price read from it
+    std::optional<std::size_t> last_line_row{};        // the row of the last goods line read
+};
+
 // Reads one table's rows under one header.
 class TableReader : private TableColumns {
     using Values = std::array<QString, ROLES>;  // a row's cells by role, after its shift
@@ -67,9 +78,9 @@ public:
     TableRead read(const Table& rows, int start) {
         rows_ = &rows;
         start_ = start;
-        TableRead out;
-        out.lines.reserve(rows.size() - std::min<std::size_t>(rows.size(), std::size_t(std::max(start, 0))));
-        using Pass = void (TableReader::*)(TableRead&);
+        TablePassing t;
+        t.read.lines.reserve(rows.size() - std::min<std::size_t>(rows.size(), std::size_t(std::max(start, 0))));
+        using Pass = void (TableReader::*)(TablePassing&);
         static const std::pair<const char*, Pass> passes[] = {
             {"table: columns whose words continue a neighbour's field", &TableReader::spills},
             // each row read also accounts for its words: a word that lands in no field is named on its line
@@ -88,18 +99,17 @@ public:
             {"figures: the column that counts the goods", &TableReader::counts_by_total},
         };
         for (const auto& [name, pass] : passes) {
-            (this->*pass)(out);
-            if (tracer_) tracer_->lines(QString::fromLatin1(name), out.lines);
+            (this->*pass)(t);
+            if (tracer_) tracer_->lines(QString::fromLatin1(name), t.read.lines);
         }
-        out.charges = std::move(charges_);
-        out.zero_qty = zero_qty_;
-        return out;
+        return std::move(t.read);
     }
 
 private:
     // Each goods row to a line, until the totals row that ends the table; the rows that are no
     // goods (numbering, headings, sums carried over, a group's merged title) are passed over.
-    void read_rows(TableRead& out) {
+    void read_rows(TablePassing& t) {
+        TableRead& out = t.read;
         const Table& rows = *rows_;
         std::size_t i = static_cast<std::size_t>(std::max(start_, 0));
         find_label_columns();
@@ -111,13 +121,13 @@ private:
             const bool under_heading = after_heading_;
             after_heading_ = false;
             align_current(row);
-            if (const Totals t = totals(row, cur_); t != Totals::none) {
+            if (const Totals kind = totals(row, cur_); kind != Totals::none) {
                 // a subtotal of one part (a warehouse, a page) when goods follow it
-                if (t == Totals::whole || !goods_follow(rows, i + 1)) {
+                if (kind == Totals::whole || !goods_follow(rows, i + 1)) {
                     figures_of(row, out.totals);
                     break;
                 }
-                subtotals_ = true;
+                t.subtotals = true;
                 continue;
             }
             if (is_numbering_row(row)) {
@@ -125,7 +135,7 @@ private:
                 continue;
             }
             if (const QString h = heading_of(row, static_cast<int>(i)); !h.isEmpty()) {
-                open_section(h);
+                open_section(t, h);
                 after_heading_ = true;
                 continue;
             }
@@ -138,35 +148,36 @@ private:
                 continue;
             }
             const std::size_t before = out.lines.size();
-            read_row(row, out.lines);
+            read_row(t, row);
             if (!uncomputed_.empty()) note_uncomputed(i, out.lines, before);
             if (out.lines.size() > before) {
-                last_line_row_ = i;
+                t.last_line_row = i;
                 note_unread_words(row, out.lines.back());
-                facts_.push_back(facts_of(row, out.lines.back()));
-                facts_.back().under_heading = under_heading;
+                t.facts.push_back(facts_of(row, out.lines.back(), static_cast<int>(t.headings.size()) - 1));
+                t.facts.back().under_heading = under_heading;
             }
         }
         end_ = i;
     }
 
-    void spills(TableRead&) { spills_ = spill_columns(*rows_, start_, header_, header_texts_); }
-    void groups(TableRead& out) { out.not_goods += leave_out_groups(out.lines, facts_); }
-    void components(TableRead& out) { out.components = leave_out_components(out.lines, facts_, before_, &out.end); }
-    void services(TableRead& out) { out.services = leave_out_services(out.lines); }
-    void row_numbers(TableRead& out) { drop_row_numbers(out.lines); }
-    void articles_cut(TableRead& out) { doubt_articles_cut(out.lines, facts_); }
-    void deposits(TableRead& out) { out.deposits = leave_out_deposits(out.lines); }
+    void spills(TablePassing&) { spills_ = spill_columns(*rows_, start_, header_, header_texts_); }
+    void groups(TablePassing& t) { t.read.not_goods += leave_out_groups(t.read.lines, t.facts); }
+    void components(TablePassing& t) { t.read.components = leave_out_components(t.read.lines, t.facts, before_, &t.read.end); }
+    void services(TablePassing& t) { t.read.services = leave_out_services(t.read.lines); }
+    void row_numbers(TablePassing& t) { drop_row_numbers(t.read.lines); }
+    void articles_cut(TablePassing& t) { doubt_articles_cut(t.read.lines, t.facts); }
+    void deposits(TablePassing& t) { t.read.deposits = leave_out_deposits(t.read.lines); }
 
     // a price column none of whose cells gave a price
-    void prices_unread(TableRead& out) {
-        if (prices_written_ && !prices_read_)
-            for (ParsedLine& l : out.lines)
+    void prices_unread(TablePassing& t) {
+        if (t.prices_written && !t.prices_read)
+            for (ParsedLine& l : t.read.lines)
                 if (!l.doubts.contains(PRICE_UNREAD)) l.doubts << PRICE_UNREAD;
     }
 
     // «В том числе НДС», «Всего к оплате» in rows of their own under the one that ended the table
-    void totals_below(TableRead& out) {
+    void totals_below(TablePassing& t) {
+        TableRead& out = t.read;
         const Table& rows = *rows_;
         int looked = 0;
         for (std::size_t i = end_ + 1; i < rows.size() && looked < TOTALS_AFTER_END; ++i) {
@@ -184,8 +195,9 @@ private:
     // no totals' rule knows («Стоимость товаров:», «Плюс НДС 22 %:»): a figure the lines' sum is, a
     // known rate of it, or it with that rate on top, is the table's total, its VAT or its payable.
     // A discount or a charge says so by its words, and so does a VAT the words state elsewhere.
-    void figures_below(TableRead& out) {
-        if (out.lines.empty() || !last_line_row_) return;
+    void figures_below(TablePassing& t) {
+        TableRead& out = t.read;
+        if (out.lines.empty() || !t.last_line_row) return;
         // where the words state the VAT, they name the figures about it
         const auto vat = [](const TotalFigure& f) { return f.kind == TotalKind::vat; };
         if (std::any_of(out.totals.begin(), out.totals.end(), vat) || std::any_of(stated_.begin(), stated_.end(), vat)) return;
@@ -200,7 +212,7 @@ private:
         if (sum <= Decimal(0)) return;
         const Table& rows = *rows_;
         const std::size_t to = std::min(rows.size(), end_ + 1 + TOTALS_AFTER_END);
-        for (std::size_t i = *last_line_row_ + 1; i < to; ++i) {
+        for (std::size_t i = *t.last_line_row + 1; i < to; ++i) {
             const Row& row = rows[i];
             if (is_empty(row)) continue;
             align_current(row);
@@ -226,8 +238,9 @@ private:
         }
     }
 
-    void sections(TableRead& out) {
-        if (headings_.size() <= 1) return;
+    void sections(TablePassing& t) {
+        TableRead& out = t.read;
+        if (t.headings.size() <= 1) return;
         // the payable total is the last one the table or, without one there, the text states
         std::vector<TotalFigure> figures;
         for (const std::vector<TotalFigure>* from : {&std::as_const(out.totals), &stated_}) {
@@ -239,7 +252,7 @@ private:
                 if (f.kind == TotalKind::vat) figures.push_back(f);
             break;
         }
-        out.other_sections = mark_sections(out.lines, facts_, headings_, figures, subtotals_);
+        out.other_sections = mark_sections(out.lines, t.facts, t.headings, figures, t.subtotals);
     }
 
     enum class Totals { none, part, whole };
@@ -276,7 +289,8 @@ private:
         return out;
     }
 
-    RowFacts facts_of(const Row& row, const ParsedLine& l) const {
+    // `section`: the table's section the row stands in, by its headings so far.
+    RowFacts facts_of(const Row& row, const ParsedLine& l, int section) const {
         RowFacts f;
         if (undecided_count_) f.counts = real_count_values(row);
         if (l.unread_qty.isEmpty() && !l.left_out) f.qty = l.qty;
@@ -287,7 +301,7 @@ private:
                  !is_written(get(Role::sum_gross));
         for (Role r : {Role::price, Role::price_gross})
             for (int c : candidates_[index(r)]) f.bare = f.bare && !is_written(cell(row, c + shift_));
-        f.section = static_cast<int>(headings_.size()) - 1;
+        f.section = section;
         const QString& article = get(Role::article).isEmpty() ? get(Role::code) : get(Role::article);
         f.column_article = !l.article.isEmpty() && article_search_key(article) == article_search_key(l.article);
         if (f.column_article) f.article_cut = article_cut_from_name(l);
@@ -361,23 +375,25 @@ private:
 
     // A heading opens a section once goods stand under the one before; headings one over another
     // give the last one's words.
-    void open_section(const QString& heading) {
-        if (!facts_.empty() && facts_.back().section == static_cast<int>(headings_.size()) - 1) headings_.push_back(heading);
-        else headings_.back() = heading;
+    static void open_section(TablePassing& t, const QString& heading) {
+        if (!t.facts.empty() && t.facts.back().section == static_cast<int>(t.headings.size()) - 1) t.headings.push_back(heading);
+        else t.headings.back() = heading;
     }
 
     // Where no line's own sum told which column counts the goods, the table's total does: the
     // column whose counts times the prices give it. Else the best column counts, and a line it
     // gives 0 is not goods.
-    void counts_by_total(TableRead& out) {
-        const std::size_t n = std::min(out.lines.size(), facts_.size());
-        if (real_counts() < 2 || std::none_of(facts_.begin(), facts_.begin() + static_cast<std::ptrdiff_t>(n),
+    void counts_by_total(TablePassing& t) {
+        TableRead& out = t.read;
+        const std::vector<RowFacts>& facts = t.facts;
+        const std::size_t n = std::min(out.lines.size(), facts.size());
+        if (real_counts() < 2 || std::none_of(facts.begin(), facts.begin() + static_cast<std::ptrdiff_t>(n),
                                               [](const RowFacts& f) { return !f.counts.empty(); }))
             return;
         std::vector<TotalFigure> totals = out.totals;
         totals.insert(totals.end(), stated_.begin(), stated_.end());
         const auto count_of = [&](std::size_t i, int k) {
-            return facts_[i].counts.empty() ? out.lines[i].qty : facts_[i].counts[std::size_t(k)].value_or(Decimal(0));
+            return facts[i].counts.empty() ? out.lines[i].qty : facts[i].counts[std::size_t(k)].value_or(Decimal(0));
         };
         const Decimal slack = line_slack(Decimal(static_cast<long long>(n)), true);
         const auto gives_total = [&](int k) {
@@ -406,10 +422,10 @@ private:
         std::size_t w = 0;
         for (std::size_t i = 0; i < out.lines.size(); ++i) {
             ParsedLine& l = out.lines[i];
-            if (i < n && !facts_[i].counts.empty()) {
+            if (i < n && !facts[i].counts.empty()) {
                 const Decimal q = count_of(i, std::max(chosen, 0));
                 if (q <= Decimal(0)) {
-                    ++zero_qty_;
+                    ++out.zero_qty;
                     continue;
                 }
                 l.qty = q;
@@ -461,10 +477,11 @@ private:
         });
     }
 
-    void read_row(const Row& row, std::vector<ParsedLine>& out) {
+    void read_row(TablePassing& t, const Row& row) {
+        std::vector<ParsedLine>& out = t.read.lines;
         undecided_count_ = false;
         const QString& qty_cell = get(Role::qty);
-        note_prices(row);
+        note_prices(t, row);
         // shown for the user to see, left out of the receipt unless ticked
         if (is_written(qty_cell) && is_return(row, qty_cell)) {
             ParsedLine l = unread(qty_cell, RETURN_DOUBT);
@@ -486,7 +503,7 @@ private:
                     out.push_back(line(row, others, {}, false));
                     undecided_count_ = true;
                 } else {
-                    ++zero_qty_;  // ordered, not delivered
+                    ++t.read.zero_qty;  // ordered, not delivered
                 }
                 return;
             }
@@ -497,7 +514,7 @@ private:
             // A quantity that cannot be read is shown to the user, never dropped: unless the row
             // is a header repeated over the next part or page.
             if (is_written(qty_cell) && !is_header_row(row)) out.push_back(unread(qty_cell, {}));
-            else if (!is_written(qty_cell)) note_charge_row();
+            else if (!is_written(qty_cell)) note_charge_row(t.read.charges);
             return;
         }
         if (!is_quantity(qs.front().value)) {
@@ -517,11 +534,11 @@ private:
 
     // A row of no quantity that bills a delivery or a service as a sum («Организация доставки
     // груза» … 600,00): no goods, but a charge the totals count.
-    void note_charge_row() {
+    void note_charge_row(std::vector<StatedFigure>& charges) const {
         if (!found(words::CHARGE_NAME, lowered(get(Role::name)))) return;
         for (Role r : {Role::sum_gross, Role::sum, Role::sum_net})
             if (const auto v = number(r).value; v && *v > Decimal(0)) {
-                charges_.push_back({StatedFigure::Kind::charge, *v, squeeze_ws(trim(get(Role::name)))});
+                charges.push_back({StatedFigure::Kind::charge, *v, squeeze_ws(trim(get(Role::name)))});
                 return;
             }
     }
@@ -588,11 +605,11 @@ private:
     }
 
     // Whether the table's price columns are written in this row, and read.
-    void note_prices(const Row& row) {
+    void note_prices(TablePassing& t, const Row& row) const {
         for (Role r : {Role::price, Role::price_gross})
             for (int c : candidates_[index(r)]) {
-                prices_written_ = true;
-                if (!prices_read_ && figure(cell(row, c + shift_)).value) prices_read_ = true;
+                t.prices_written = true;
+                if (!t.prices_read && figure(cell(row, c + shift_)).value) t.prices_read = true;
             }
     }
 
@@ -1048,7 +1065,6 @@ private:
     const Table* rows_ = nullptr;  // the table being read, from its header's first data row
     int start_ = 0;
     std::size_t end_ = 0;  // the row that ends its goods: its totals row, or its end
-    std::optional<std::size_t> last_line_row_{};  // the row of the last goods line read
     std::vector<int> label_columns_{};  // columns whose word stands for a group of rows under it
     std::vector<QString> labels_{};     // their words over the row being read
     PassTracer* tracer_;   // none where no trace is kept
@@ -1056,14 +1072,8 @@ private:
     Values cur_{};
     int shift_ = 0;
     const std::vector<TotalFigure>& stated_;  // the totals the document's text states
-    std::vector<RowFacts> facts_{};         // of each line read, in order
-    std::vector<StatedFigure> charges_{};   // rows that bill a delivery or a service as a sum
-    std::vector<QString> headings_{QString()};  // of the table's sections, the first one's often none
     bool after_heading_ = false;                // the row read last was a heading
-    bool subtotals_ = false;                    // a part of the table closes with a subtotal of its own
-    int zero_qty_ = 0;
     bool undecided_count_ = false;  // the line read last: its count columns differ and no sum chose
-    bool prices_written_ = false, prices_read_ = false;
     std::vector<SpillColumn> spills_{};  // columns whose words continue a neighbour's field
     long long last_num_ = 0;             // the number of the row read last
     std::vector<bool> follow_{};  // by row: a goods row comes before the document's last totals row
