@@ -279,3 +279,18 @@ TEST(GoodsByFigures, ColumnsReadTwoWaysAlikeAreDoubted) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rate of 0,2 times a price of 100 is the line's VAT of 20, not a quantity times a price: the
+// columns the header names the VAT's are never the goods' count, price or sum.
+TEST(GoodsByFigures, TheVatsColumnsAreNeverTheGoodsFigures) {
+    const ParsedDoc d = parsed_table({}, {row({"Наименование", "Кол-во", "Цена", "Ставка НДС", "Сумма НДС"}),
+                                          row({"Фильтр", "1", "100,00", "0,2", "20,00"})});
+    ASSERT_EQ(d.lines.size(), 1u);
+    EXPECT_EQ(d.lines[0].qty.to_string(), QStringLiteral("1"));
+    EXPECT_EQ(shown(d.lines[0].price_net), QStringLiteral("100.00"));
+    EXPECT_EQ(shown(d.lines[0].price_gross), QStringLiteral("120.00"));
+}
+
+}  // namespace

@@ -270,6 +270,8 @@ private:
             for (std::size_t p = 0; p < m; ++p)
                 for (std::size_t s = 0; s < m; ++s) {
                     if (q == p || q == s || p == s) continue;
+                    // a column the header names the VAT's (its rate, its amount) is never the goods'
+                    if (is_vat(q) || is_vat(p) || is_vat(s)) continue;
                     // of the rows that write all three (a kit's parts write no price)
                     int hits = 0;
                     std::size_t filled = 0;
@@ -286,6 +288,7 @@ private:
     }
 
     std::optional<Role> word(std::size_t k) const { return words_[k]; }
+    bool is_vat(std::size_t k) const { return words_[k] == Role::vat_rate || words_[k] == Role::vat_sum; }
 
     // The role of a price or a sum as its header's words give its kind.
     Role price_kind(std::size_t k) const {
@@ -549,6 +552,8 @@ ColumnChoice choose(const Grid& g, const std::vector<QString>& texts, const Role
         out.roles = best.roles;
         return out;
     }
+    // a reading the header's words speak against more than for is not taken over them
+    if (best.prior < 0) return out;
     const ColumnReading own = search.header_reading(*header, texts);
     if (own.rows >= best.rows && own.figures >= best.figures) return out;
     // the header's reading explains the rows: only figures a few columns' sums give differently
