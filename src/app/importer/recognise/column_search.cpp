@@ -101,13 +101,14 @@ double value_of(const QString& cell, NumberForm form) {
     return v->to_double();
 }
 
-// A column counting the rows (1, 2, 3 …): no figure of the goods.
+// A column counting the rows (1, 2, 3 …, rising throughout): no figure of the goods.
 bool counts_rows(const std::vector<double>& v) {
     int steps = 0, filled = 0;
     double last = NONE;
     for (double x : v) {
         if (!Grid::has(x)) continue;
         ++filled;
+        if (Grid::has(last) && !(x > last)) return false;
         if (Grid::has(last) && near(x, last + 1)) ++steps;
         last = x;
     }
@@ -135,7 +136,6 @@ Grid grid_of(const Table& rows, std::vector<int> goods, const std::set<int>& ski
             const Row& row = rows[std::size_t(g.rows[i])];
             if (c < row.size()) col[i] = value_of(row[c], g.form);
         }
-        if (counts_rows(col)) continue;
         bool kopecks = true;
         for (std::size_t i = 0; i < n && kopecks; ++i) {
             const Row& row = rows[std::size_t(g.rows[i])];
@@ -144,6 +144,8 @@ Grid grid_of(const Table& rows, std::vector<int> goods, const std::set<int>& ski
             static const QRegularExpression money = rx(QStringLiteral("\\d[.,]\\d\\d(?:\\s*(?:руб|р\\.|₽).*)?$"));
             kopecks = found(money, t);
         }
+        // row numbers are written without kopecks
+        if (!kopecks && counts_rows(col)) continue;
         g.cols.push_back(int(c));
         g.v.push_back(std::move(col));
         g.kopecks.push_back(kopecks);
