@@ -556,11 +556,10 @@ ColumnChoice choose(const Grid& g, const std::vector<QString>& texts, const Role
     }
     // a reading the header's words speak against more than for is not taken over them
     if (best.prior < 0) return out;
+    // the header's own reading stands unless another explains more of the figures the document
+    // states, or as many and more of the rows
     const ColumnReading own = search.header_reading(*header, texts);
-    if (own.rows >= best.rows && own.figures >= best.figures) return out;
-    // the header's reading explains the rows: only figures a few columns' sums give differently
-    // set another reading above it where it also explains the rows
-    if (own.rows >= best.rows && best.figures - own.figures < 1) return out;
+    if (own.figures > best.figures || (own.figures == best.figures && own.rows >= best.rows)) return out;
     out.roles = roles_with(*header, best);
     // a column the header took for the VAT that the reading does not: its rates, where it writes them
     for (const auto& [c, r] : *header) {
