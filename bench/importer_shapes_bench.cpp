@@ -160,6 +160,24 @@ DocContent header_slashes(int times) {
     return c;
 }
 
+// Rows of a name and many figure columns under no header, one count, price and sum among them: the
+// readings of the columns are searched by their figures alone.
+DocContent figure_columns(int times) {
+    DocContent c;
+    c.text = TEXT;
+    Table t;
+    const qsizetype rows = ONE_X_CHARS * times / 78;
+    for (qsizetype i = 0; i < rows; ++i) {
+        const int qty = int(i % 7) + 1, price = 100 + int(i % 50);
+        Row r{QStringLiteral("Деталь кузова %1").arg(i), QString::number(qty), QStringLiteral("%1,00").arg(price),
+              QStringLiteral("%1,00").arg(qty * price)};
+        for (int k = 0; k < 11; ++k) r.push_back(QString::number((i * (k + 3)) % 997 + k));
+        t.push_back(std::move(r));
+    }
+    c.tables.push_back(std::move(t));
+    return c;
+}
+
 // Each goods row followed by a row of `extra` (a deposit, a service), whose sum the payable holds.
 DocContent goods_and(int times, const Row& extra) {
     DocContent c;
@@ -300,6 +318,7 @@ void BM_SectionsRun(benchmark::State& state) { recognize(state, sections_run); }
 void BM_PartsRun(benchmark::State& state) { recognize(state, parts_run); }
 void BM_Plain_Bare(benchmark::State& state) { recognize(state, plain); }
 void BM_HeaderSlashes(benchmark::State& state) { recognize(state, header_slashes); }
+void BM_FigureColumns(benchmark::State& state) { recognize(state, figure_columns); }
 void BM_DepositsRun(benchmark::State& state) { recognize(state, deposits_run); }
 void BM_ServicesRun(benchmark::State& state) { recognize(state, services_run); }
 void BM_PageTotals(benchmark::State& state) { recognize(state, page_totals); }
@@ -313,6 +332,7 @@ BENCHMARK(BM_SectionsRun)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_PartsRun)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Plain_Bare)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeaderSlashes)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FigureColumns)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DepositsRun)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ServicesRun)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageTotals)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);

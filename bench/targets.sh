@@ -64,6 +64,7 @@ recognition, «Основание:» titles, 1 MB|importer_shapes_bench|BM_Basis
 recognition, a heading over every row, 1 MB|importer_shapes_bench|BM_SectionsRun/200|BM_Plain_Bare/200|2000|-
 recognition, a kit of many parts, 1 MB|importer_shapes_bench|BM_PartsRun/200|BM_Plain_Bare/200|2000|-
 recognition, header cells of many « / », 1 MB|importer_shapes_bench|BM_HeaderSlashes/200|BM_Plain_Bare/200|2000|-
+recognition, many figure columns under no header, 1 MB|importer_shapes_bench|BM_FigureColumns/200|BM_Plain_Bare/200|2000|-
 recognition, a deposit under every row, 1 MB|importer_shapes_bench|BM_DepositsRun/200|BM_Plain_Bare/200|2000|-
 recognition, every other row «усл», 1 MB|importer_shapes_bench|BM_ServicesRun/200|BM_Plain_Bare/200|2000|-
 recognition, 64 page totals, 4 charges, 1 MB|importer_shapes_bench|BM_PageTotals/200|BM_Plain_Bare/200|2000|-

@@ -31,7 +31,7 @@ struct RefDoc {
     QString expected;
 };
 
-// Every document of the six sets under `root`, in set and name order.
+// Every document of the sets under `root`, in set and name order.
 std::vector<RefDoc> reference_documents(const QString& root);
 
 // The document read as an import reads it, judged against its expected reading.

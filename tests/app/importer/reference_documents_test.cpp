@@ -23,9 +23,7 @@ struct KnownGap {
 
 // What each document not yet read exactly reads wrong, and why.
 const KnownGap KNOWN_GAPS[] = {
-    {"set-1/vat22.xlsx", RefVerdict::Inexact, "the delivery line is warned about as a service and starts unticked: a delivery is no stock"},
     {"set-4/18_scan_ocr", RefVerdict::Shown, "an OCR layer placing each letter alone: units spaced, prices cut into digits of columns of their own, which the lines name as not read"},
-    {"set-6/04_sheetjs_biff8", RefVerdict::Shown, "the article its own column gives cut from the end of the name that prints it too («Ремень поликлиновой 6PK1070»), as the name rules do; the line doubts it, and the expected reading gives no alternative without it as its siblings in set 3 do"},
 };
 
 const KnownGap* known_gap(const QString& id) {
@@ -65,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(All, ReferenceDocument, testing::ValuesIn(reference_doc
 
 TEST(ReferenceDocuments, EveryKnownGapIsADocumentOfTheSet) {
     const std::vector<RefDoc> docs = reference_documents();
-    EXPECT_EQ(docs.size(), 151u);
+    EXPECT_EQ(docs.size(), 156u);
     for (const KnownGap& g : KNOWN_GAPS)
         EXPECT_TRUE(std::any_of(docs.begin(), docs.end(), [&](const RefDoc& d) { return d.id == QString::fromUtf8(g.doc); })) << g.doc;
 }

@@ -27,8 +27,9 @@ TableColumns::TableColumns(const Roles& roles, const TableContext& ctx) {
         }
         if (r == Role::price || r == Role::price_gross) candidates_[index(*r)].push_back(column);
     }
-    // a money role a discount column held goes to the next column of that role
-    for (std::size_t c = 0; c < ctx.header_texts.size(); ++c) {
+    // a money role a discount column held goes to the next column of that role; the figures may
+    // have left a role to no column (a price in another currency), which stays so
+    for (std::size_t c = 0; c < ctx.header_texts.size() && discount_; ++c) {
         const auto r = role_of_cell(ctx.header_texts[c]);
         if (!r || !is_money_role(*r) || own.count(static_cast<int>(c))) continue;
         const bool held = std::any_of(own.begin(), own.end(), [&](const auto& e) { return e.second == *r; });
@@ -61,6 +62,8 @@ TableColumns::TableColumns(const Roles& roles, const TableContext& ctx) {
             role_of_cell(first + u' ' + ctx.header_texts[std::size_t(c)]) == r)
             split_head_[index(r)] = c - 1;
     }
+    if (has(Role::name) && std::size_t(col_[index(Role::name)]) < ctx.header_texts.size())
+        name_holds_article_ = role_of_cell(ctx.header_texts[std::size_t(col_[index(Role::name)])]) == Role::article;
     if (has(Role::name))
         for (const CellSpan& sp : ctx.spans) {
             const int name_col = col_[index(Role::name)];

@@ -53,6 +53,8 @@ protected:
     std::optional<Role> two_headed_{};  // the column whose header names an article and a brand
     std::vector<int> other_units_{};    // columns whose headers name the unit too, another read as it
     std::array<int, ROLES> split_head_ = filled(-1);  // of a role: the column its header's first words head
+    // the name column's header names the article too («Артикул и наименование»)
+    bool name_holds_article_ = false;
     bool discount_ = false;
     long long per_units_ = 0;  // the price column's header states the price for so many units
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "app/base/money.h"
+#include "app/importer/recognise/column_search.h"
 #include "app/importer/recognise/figures.h"
 #include "app/importer/recognise/parse_internals.h"
 #include "app/importer/recognise/trace.h"
@@ -79,6 +80,9 @@ struct Planned {
     std::vector<CellSpan> spans{};
     std::shared_ptr<const Table> joined{};  // the table with its kopecks joined to its roubles
     bool continued = false;  // the one before goes on in it, under that one's header
+    QStringList readings{};  // of its figure columns, those the figures kept, best first
+    QString doubt{};         // of each of its lines: its figures read two ways alike
+    bool by_figures = false;  // found by its rows' arithmetic, no header naming its columns
 };
 
 // A money column parted in two, roubles and kopecks («Сумма» over «руб.» and «коп.»): the kopeck
@@ -168,21 +172,108 @@ void name_unit_column(const Table& table, Roles& roles, int start, int columns) 
     if (column) roles[*column] = Role::unit;
 }
 
+// A table printed in two blocks side by side under one header row naming the same columns twice
+// (a shop's receipt, the first lines left, the rest right): the blocks one under the other, the
+// right one's goods after the left one's, as one table; none for any other table.
+std::shared_ptr<Table> blocks_one_under_another(const Table& table, int header) {
+    const Row& h = table[std::size_t(header)];
+    std::vector<int> names;
+    for (std::size_t c = 0; c < h.size(); ++c)
+        if (role_of_cell(h[c]) == Role::name) names.push_back(int(c));
+    if (names.size() != 2) return nullptr;
+    int first = 0;
+    while (first < names[0] && h[std::size_t(first)].isEmpty()) ++first;
+    const int right = names[1] - (names[0] - first), width = right - first;
+    if (right <= names[0]) return nullptr;
+    const auto at = [](const Row& row, int c) { return c >= 0 && c < int(row.size()) ? row[std::size_t(c)] : QString(); };
+    // the right block's header names the columns the left one does, in its order
+    bool money = false;
+    for (int i = 0; i < width; ++i) {
+        const auto a = role_of_cell(at(h, first + i)), b = role_of_cell(at(h, right + i));
+        if (a != b || at(h, first + i).isEmpty() != at(h, right + i).isEmpty()) return nullptr;
+        money = money || a == Role::price || a == Role::sum || a == Role::price_gross || a == Role::sum_gross || a == Role::sum_net;
+    }
+    if (!money) return nullptr;
+    const auto left_of = [&](const Row& row) {
+        Row out(static_cast<std::size_t>(right), QString());
+        for (int c = 0; c < right; ++c) out[std::size_t(c)] = at(row, c);
+        return out;
+    };
+    const auto right_of = [&](const Row& row) {
+        Row out(static_cast<std::size_t>(right), QString());
+        for (int i = 0; i < width; ++i) out[std::size_t(first + i)] = at(row, right + i);
+        return out;
+    };
+    const auto empty = [](const Row& row) { return std::all_of(row.begin(), row.end(), [](const QString& c) { return c.isEmpty(); }); };
+    auto out = std::make_shared<Table>();
+    std::size_t i = 0;
+    for (; i <= std::size_t(header); ++i) out->push_back(left_of(table[i]));
+    // the goods rows, up to the totals under both blocks
+    std::size_t end = i;
+    while (end < table.size()) {
+        QStringList cells;
+        for (const QString& c : table[end])
+            if (!c.isEmpty()) cells << c;
+        if (found(words::TOTALS_ROW, lowered(cells.join(u' ')))) break;
+        ++end;
+    }
+    for (std::size_t k = i; k < end; ++k) out->push_back(left_of(table[k]));
+    for (std::size_t k = i; k < end; ++k)
+        if (Row r = right_of(table[k]); !empty(r)) out->push_back(std::move(r));
+    // the rows under them: the right block's cells where the left one's are empty
+    for (std::size_t k = end; k < table.size(); ++k) {
+        Row r = left_of(table[k]);
+        const Row more = right_of(table[k]);
+        for (std::size_t c = 0; c < r.size(); ++c)
+            if (r[c].isEmpty()) r[c] = more[c];
+        out->push_back(std::move(r));
+    }
+    return out;
+}
+
+// The amounts the document's text states (totals, VAT, the payable, the sum in words), which the
+// readings of a table's figure columns are held against.
+std::vector<Decimal> stated_amounts(const QString& text) {
+    std::vector<Decimal> out;
+    for (const StatedFigure& f : stated_figures(text_figures(text, NumberForm::usual), {}))
+        if (f.kind != StatedFigure::Kind::count) out.push_back(f.value);
+    return out;
+}
+
 std::vector<Planned> plan_tables(const DocContent& content) {
     std::vector<Planned> out;
     std::optional<LastHeader> last;
     static const std::vector<CellSpan> no_spans;
+    std::optional<std::vector<Decimal>> stated;
+    const auto stated_once = [&]() -> const std::vector<Decimal>& {
+        if (!stated) stated = stated_amounts(content.text);
+        return *stated;
+    };
     for (std::size_t k = 0; k < content.tables.size(); ++k) {
         const Table& table = content.tables[k];
         if (table.empty()) continue;
+        const auto& spans = k < content.table_info.size() ? content.table_info[k].spans : no_spans;
         if (const auto header = find_header(table)) {
-            const auto& spans = k < content.table_info.size() ? content.table_info[k].spans : no_spans;
+            if (std::shared_ptr<Table> blocks = blocks_one_under_another(table, header->index)) {
+                MergedHeader merged = merge_header(*blocks, header->index);
+                name_unit_column(*blocks, merged.roles, merged.start, static_cast<int>(merged.texts.size()));
+                last.reset();
+                out.push_back({blocks.get(), k, std::move(merged.roles), std::move(merged.texts), merged.start, {}, blocks});
+                continue;
+            }
             MergedHeader merged = merge_header(table, header->index, spans);
             name_unit_column(table, merged.roles, merged.start, static_cast<int>(merged.texts.size()));
             last = LastHeader{merged.roles, merged.texts, table[header->index].size()};
             out.push_back({&table, k, std::move(merged.roles), std::move(merged.texts), merged.start, spans});
         } else if (last && table.front().size() == last->cells) {
             out.push_back({&table, k, last->roles, last->texts, 0, {}, {}, true});
+        } else if (auto by_figures = goods_table_by_figures(table, spans, stated_once())) {
+            // no header in the vocabulary's words: the rows' arithmetic makes it a goods table
+            MergedHeader& merged = by_figures->header;
+            name_unit_column(table, merged.roles, merged.start, static_cast<int>(merged.texts.size()));
+            last = LastHeader{merged.roles, merged.texts, table[std::size_t(std::max(merged.start - 1, 0))].size()};
+            out.push_back({&table, k, std::move(merged.roles), std::move(merged.texts), merged.start, spans, {}, false,
+                           by_figures->choice.trace(), by_figures->choice.doubt, true});
         }
     }
     return out;
@@ -541,6 +632,41 @@ void refuse_correction_by_title(Recognition& r) {
     if (is_correction(r.content->text)) throw ImportRefusal(CORRECTION_TEXT);
 }
 
+void columns_by_figures(Recognition& r) {
+    // the header's words name the columns; the figures say which is which
+    const std::vector<Decimal> stated = stated_amounts(r.content->text);
+    std::optional<Roles> header;  // the roles the table before was given, for its continuation
+    for (Planned& p : r.plan) {
+        if (p.by_figures) {
+            header.reset();
+            continue;
+        }
+        if (p.continued) {
+            if (header) p.roles = *header;
+            continue;
+        }
+        header.reset();
+        const ColumnChoice choice = choose_columns(*p.table, MergedHeader{p.roles, p.start, p.texts}, stated);
+        p.readings = choice.trace();
+        if (!choice.roles) continue;
+        p.roles = *choice.roles;
+        p.doubt = choice.doubt;
+        name_unit_column(*p.table, p.roles, p.start, static_cast<int>(p.texts.size()));
+        header = p.roles;
+    }
+    if (!r.tracer.on()) return;
+    static const QString pass = QStringLiteral("table: the columns' roles by the figures");
+    for (std::size_t k = 0; k < r.plan.size(); ++k) {
+        const Planned& p = r.plan[k];
+        QStringList roles;
+        for (const auto& [c, role] : p.roles) roles << role_name(role) + u'@' + QString::number(c);
+        const QString table = QStringLiteral("table %1 ").arg(p.index + 1);
+        r.tracer.note(pass, table + QStringLiteral("roles"), roles.join(u' '));
+        for (qsizetype i = 0; i < p.readings.size(); ++i)
+            r.tracer.note(pass, table + QStringLiteral("reading %1").arg(i + 1), p.readings[i]);
+    }
+}
+
 void refuse_correction_by_columns(Recognition& r) {
     if (std::any_of(r.plan.begin(), r.plan.end(),
                     [](const Planned& p) { return corrects_by_structure(*p.table, p.texts, p.start); }))
@@ -558,6 +684,10 @@ void vat_by_words(Recognition& r) {
 void goods_tables(Recognition& r) {
     r.ctx.tracer = &r.tracer;
     r.tables = read_tables(r.plan, *r.content, r.vat, r.split_kopecks, r.ctx, r.text);
+    for (ReadTable& t : r.tables)
+        if (!t.plan->doubt.isEmpty())
+            for (ParsedLine& l : t.read.lines)
+                if (!l.left_out) l.doubts << t.plan->doubt;
     // goods written as item blocks, where no table holds any
     if (std::all_of(r.tables.begin(), r.tables.end(), [](const ReadTable& t) { return t.read.lines.empty(); }))
         if (std::optional<Planned> items = planned_item_blocks(*r.content)) {
@@ -733,6 +863,7 @@ const std::pair<const char*, Pass> PASSES[] = {
     {"read: a table wider than its page joined", join_wide_tables},
     {"table: headers, columns and roles", tables_planned},
     {"table: roubles and kopecks in two columns", kopecks_joined_to_roubles},
+    {"table: the columns' roles by the figures", columns_by_figures},
     {"structure: a correction, by its title", refuse_correction_by_title},
     {"structure: a correction, by its columns or rows", refuse_correction_by_columns},
     {"lines: the VAT in the prices, by the words", vat_by_words},

@@ -49,6 +49,17 @@ const QString NOT_COMPUTED = QStringLiteral("Формула в ячейке %1 �
 const QString FORMULA = QStringLiteral("формула %1");
 const QString UNIT_UNREAD = QStringLiteral("Единица измерения не прочитана — указана «шт», проверьте");
 
+// What the passes over one table hand each other: the table as read so far, and what its rows told
+// of its lines and sections.
+struct TablePassing {
+    TableRead read;
+    std::vector<RowFacts> facts{};             // of each line read, in order
+    std::vector<QString> headings{QString()};  // of the table's sections, the first one's often none
+    bool subtotals = false;                    // a part of the table closes with a subtotal of its own
+    bool prices_written = false, prices_read = false;  // a price column in the rows, and a price read from it
+    std::optional<std::size_t> last_line_row{};        // the row of the last goods line read
+};
+
 // Reads one table's rows under one header.
 class TableReader : private TableColumns {
     using Values = std::array<QString, ROLES>;  // a row's cells by role, after its shift
@@ -67,9 +78,9 @@ public:
     TableRead read(const Table& rows, int start) {
         rows_ = &rows;
         start_ = start;
-        TableRead out;
-        out.lines.reserve(rows.size() - std::min<std::size_t>(rows.size(), std::size_t(std::max(start, 0))));
-        using Pass = void (TableReader::*)(TableRead&);
+        TablePassing t;
+        t.read.lines.reserve(rows.size() - std::min<std::size_t>(rows.size(), std::size_t(std::max(start, 0))));
+        using Pass = void (TableReader::*)(TablePassing&);
         static const std::pair<const char*, Pass> passes[] = {
             {"table: columns whose words continue a neighbour's field", &TableReader::spills},
             // each row read also accounts for its words: a word that lands in no field is named on its line
@@ -82,38 +93,41 @@ public:
             {"doubts: an article the name may have lost", &TableReader::articles_cut},
             {"doubts: a price column that gave no price", &TableReader::prices_unread},
             {"structure: totals rows under the table", &TableReader::totals_below},
+            {"figures: rows of one figure under the goods, known by their arithmetic", &TableReader::figures_below},
             {"structure: sections", &TableReader::sections},
             {"structure: deposits", &TableReader::deposits},
             {"figures: the column that counts the goods", &TableReader::counts_by_total},
         };
         for (const auto& [name, pass] : passes) {
-            (this->*pass)(out);
-            if (tracer_) tracer_->lines(QString::fromLatin1(name), out.lines);
+            (this->*pass)(t);
+            if (tracer_) tracer_->lines(QString::fromLatin1(name), t.read.lines);
         }
-        out.charges = std::move(charges_);
-        out.zero_qty = zero_qty_;
-        return out;
+        return std::move(t.read);
     }
 
 private:
     // Each goods row to a line, until the totals row that ends the table; the rows that are no
     // goods (numbering, headings, sums carried over, a group's merged title) are passed over.
-    void read_rows(TableRead& out) {
+    void read_rows(TablePassing& t) {
+        TableRead& out = t.read;
         const Table& rows = *rows_;
         std::size_t i = static_cast<std::size_t>(std::max(start_, 0));
+        find_label_columns();
         for (; i < rows.size(); ++i) {
             const Row& row = rows[i];
             if (is_empty(row)) continue;
+            for (std::size_t k = 0; k < label_columns_.size(); ++k)
+                if (const QString& c = cell(row, label_columns_[k]); !c.isEmpty()) labels_[k] = c;
             const bool under_heading = after_heading_;
             after_heading_ = false;
             align_current(row);
-            if (const Totals t = totals(row, cur_); t != Totals::none) {
+            if (const Totals kind = totals(row, cur_); kind != Totals::none) {
                 // a subtotal of one part (a warehouse, a page) when goods follow it
-                if (t == Totals::whole || !goods_follow(rows, i + 1)) {
+                if (kind == Totals::whole || !goods_follow(rows, i + 1)) {
                     figures_of(row, out.totals);
                     break;
                 }
-                subtotals_ = true;
+                t.subtotals = true;
                 continue;
             }
             if (is_numbering_row(row)) {
@@ -121,7 +135,7 @@ private:
                 continue;
             }
             if (const QString h = heading_of(row, static_cast<int>(i)); !h.isEmpty()) {
-                open_section(h);
+                open_section(t, h);
                 after_heading_ = true;
                 continue;
             }
@@ -134,34 +148,36 @@ private:
                 continue;
             }
             const std::size_t before = out.lines.size();
-            read_row(row, out.lines);
+            read_row(t, row);
             if (!uncomputed_.empty()) note_uncomputed(i, out.lines, before);
             if (out.lines.size() > before) {
+                t.last_line_row = i;
                 note_unread_words(row, out.lines.back());
-                facts_.push_back(facts_of(row, out.lines.back()));
-                facts_.back().under_heading = under_heading;
+                t.facts.push_back(facts_of(row, out.lines.back(), static_cast<int>(t.headings.size()) - 1));
+                t.facts.back().under_heading = under_heading;
             }
         }
         end_ = i;
     }
 
-    void spills(TableRead&) { spills_ = spill_columns(*rows_, start_, header_, header_texts_); }
-    void groups(TableRead& out) { out.not_goods += leave_out_groups(out.lines, facts_); }
-    void components(TableRead& out) { out.components = leave_out_components(out.lines, facts_, before_, &out.end); }
-    void services(TableRead& out) { out.services = leave_out_services(out.lines); }
-    void row_numbers(TableRead& out) { drop_row_numbers(out.lines); }
-    void articles_cut(TableRead& out) { doubt_articles_cut(out.lines, facts_); }
-    void deposits(TableRead& out) { out.deposits = leave_out_deposits(out.lines); }
+    void spills(TablePassing&) { spills_ = spill_columns(*rows_, start_, header_, header_texts_); }
+    void groups(TablePassing& t) { t.read.not_goods += leave_out_groups(t.read.lines, t.facts); }
+    void components(TablePassing& t) { t.read.components = leave_out_components(t.read.lines, t.facts, before_, &t.read.end); }
+    void services(TablePassing& t) { t.read.services = leave_out_services(t.read.lines); }
+    void row_numbers(TablePassing& t) { drop_row_numbers(t.read.lines); }
+    void articles_cut(TablePassing& t) { doubt_articles_cut(t.read.lines, t.facts); }
+    void deposits(TablePassing& t) { t.read.deposits = leave_out_deposits(t.read.lines); }
 
     // a price column none of whose cells gave a price
-    void prices_unread(TableRead& out) {
-        if (prices_written_ && !prices_read_)
-            for (ParsedLine& l : out.lines)
+    void prices_unread(TablePassing& t) {
+        if (t.prices_written && !t.prices_read)
+            for (ParsedLine& l : t.read.lines)
                 if (!l.doubts.contains(PRICE_UNREAD)) l.doubts << PRICE_UNREAD;
     }
 
     // «В том числе НДС», «Всего к оплате» in rows of their own under the one that ended the table
-    void totals_below(TableRead& out) {
+    void totals_below(TablePassing& t) {
+        TableRead& out = t.read;
         const Table& rows = *rows_;
         int looked = 0;
         for (std::size_t i = end_ + 1; i < rows.size() && looked < TOTALS_AFTER_END; ++i) {
@@ -175,8 +191,56 @@ private:
         }
     }
 
-    void sections(TableRead& out) {
-        if (headings_.size() <= 1) return;
+    // Rows under the last goods line that hold one amount under a sum column and no goods, in words
+    // no totals' rule knows («Стоимость товаров:», «Плюс НДС 22 %:»): a figure the lines' sum is, a
+    // known rate of it, or it with that rate on top, is the table's total, its VAT or its payable.
+    // A discount or a charge says so by its words, and so does a VAT the words state elsewhere.
+    void figures_below(TablePassing& t) {
+        TableRead& out = t.read;
+        if (out.lines.empty() || !t.last_line_row) return;
+        // where the words state the VAT, they name the figures about it
+        const auto vat = [](const TotalFigure& f) { return f.kind == TotalKind::vat; };
+        if (std::any_of(out.totals.begin(), out.totals.end(), vat) || std::any_of(stated_.begin(), stated_.end(), vat)) return;
+        Decimal sum, slack;
+        for (const ParsedLine& l : out.lines) {
+            if (l.left_out) continue;
+            const auto own = l.sum_net ? l.sum_net : l.sum_gross;
+            if (!own) return;
+            sum += *own;
+            slack += line_slack(l.qty, false);
+        }
+        if (sum <= Decimal(0)) return;
+        const Table& rows = *rows_;
+        const std::size_t to = std::min(rows.size(), end_ + 1 + TOTALS_AFTER_END);
+        for (std::size_t i = *t.last_line_row + 1; i < to; ++i) {
+            const Row& row = rows[i];
+            if (is_empty(row)) continue;
+            align_current(row);
+            if (!get(Role::name).isEmpty() || is_written(get(Role::qty))) continue;
+            // a discount or a charge may be a rate of the goods' sum too: its words say which it is
+            const QString text = row_text(row);
+            if (found(words::DISCOUNT_WORDS, text) || found(words::CHARGE_WORDS, text)) continue;
+            std::optional<Decimal> figure;
+            int figures = 0;
+            for (Role r : {Role::sum_gross, Role::sum_net, Role::sum, Role::vat_sum})
+                if (const auto v = number(r).value; v && *v > Decimal(0)) figure = v, ++figures;
+            if (figures != 1 || std::any_of(out.totals.begin(), out.totals.end(), [&](const TotalFigure& f) { return f.value == *figure; }))
+                continue;
+            std::optional<TotalKind> kind;
+            if ((*figure - sum).copy_abs() <= slack) kind = TotalKind::plain;
+            for (int rate : VAT_RATES) {
+                if (kind) break;
+                const Decimal k = Decimal(rate) * PER_CENT;
+                if ((money(sum * k) - *figure).copy_abs() <= slack) kind = TotalKind::vat;
+                else if ((money(sum * (Decimal(1) + k)) - *figure).copy_abs() <= slack) kind = TotalKind::gross;
+            }
+            if (kind) out.totals.push_back({*figure, *kind});
+        }
+    }
+
+    void sections(TablePassing& t) {
+        TableRead& out = t.read;
+        if (t.headings.size() <= 1) return;
         // the payable total is the last one the table or, without one there, the text states
         std::vector<TotalFigure> figures;
         for (const std::vector<TotalFigure>* from : {&std::as_const(out.totals), &stated_}) {
@@ -188,7 +252,7 @@ private:
                 if (f.kind == TotalKind::vat) figures.push_back(f);
             break;
         }
-        out.other_sections = mark_sections(out.lines, facts_, headings_, figures, subtotals_);
+        out.other_sections = mark_sections(out.lines, t.facts, t.headings, figures, t.subtotals);
     }
 
     enum class Totals { none, part, whole };
@@ -225,7 +289,8 @@ private:
         return out;
     }
 
-    RowFacts facts_of(const Row& row, const ParsedLine& l) const {
+    // `section`: the table's section the row stands in, by its headings so far.
+    RowFacts facts_of(const Row& row, const ParsedLine& l, int section) const {
         RowFacts f;
         if (undecided_count_) f.counts = real_count_values(row);
         if (l.unread_qty.isEmpty() && !l.left_out) f.qty = l.qty;
@@ -236,7 +301,7 @@ private:
                  !is_written(get(Role::sum_gross));
         for (Role r : {Role::price, Role::price_gross})
             for (int c : candidates_[index(r)]) f.bare = f.bare && !is_written(cell(row, c + shift_));
-        f.section = static_cast<int>(headings_.size()) - 1;
+        f.section = section;
         const QString& article = get(Role::article).isEmpty() ? get(Role::code) : get(Role::article);
         f.column_article = !l.article.isEmpty() && article_search_key(article) == article_search_key(l.article);
         if (f.column_article) f.article_cut = article_cut_from_name(l);
@@ -267,28 +332,68 @@ private:
         const bool word = std::distance(first, word_end) >= 2 &&
                           std::none_of(first, word_end, [](QChar c) { return c.isDigit(); });
         if (!h.endsWith(u':') && !(first->isUpper() && word)) return {};
+        if (is_code_note(h)) return {};
         return h;
+    }
+
+    // Columns of no role left of the names whose words stand on the first row of a group of goods
+    // and nowhere under it («Отгрузка», «Возврат» in a cell merged down the group, which the file
+    // gives its first row alone): each such word is the group's, down to the next.
+    void find_label_columns() {
+        if (!has(Role::name)) return;
+        const Table& rows = *rows_;
+        const std::size_t from = std::size_t(std::max(start_, 0)), to = std::min(rows.size(), from + 400);
+        for (int c = 0; c < col_[index(Role::name)]; ++c) {
+            if (std::any_of(header_.begin(), header_.end(), [&](const auto& e) { return e.second == c; })) continue;
+            int written = 0, named = 0;
+            bool words_only = true;
+            for (std::size_t i = from; i < to && words_only; ++i) {
+                const QString& t = cell(rows[i], c);
+                if (!cell(rows[i], col_[index(Role::name)]).isEmpty()) ++named;
+                if (t.isEmpty()) continue;
+                ++written;
+                words_only = !has_digit(t) && std::count_if(t.begin(), t.end(), [](QChar ch) { return ch.isLetter(); }) >= 3;
+            }
+            if (words_only && written > 0 && written * 2 <= named) label_columns_.push_back(c);
+        }
+        labels_.assign(label_columns_.size(), QString());
+    }
+
+    // A row that writes a code (a serial number, «S/N: ST140-0098812») and hardly a word beside it:
+    // a note on the goods line above, which a section's heading, named in words, is not.
+    static bool is_code_note(const QString& text) {
+        int words = 0;
+        bool code = false;
+        for (const QString& t : split_ws(text)) {
+            const bool digit = std::any_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
+            const auto letters = std::count_if(t.begin(), t.end(), [](QChar c) { return c.isLetter(); });
+            if (digit && letters > 0 && t.size() >= 5) code = true;
+            else if (!digit) words += static_cast<int>(letters);
+        }
+        return code && words < 6;
     }
 
     // A heading opens a section once goods stand under the one before; headings one over another
     // give the last one's words.
-    void open_section(const QString& heading) {
-        if (!facts_.empty() && facts_.back().section == static_cast<int>(headings_.size()) - 1) headings_.push_back(heading);
-        else headings_.back() = heading;
+    static void open_section(TablePassing& t, const QString& heading) {
+        if (!t.facts.empty() && t.facts.back().section == static_cast<int>(t.headings.size()) - 1) t.headings.push_back(heading);
+        else t.headings.back() = heading;
     }
 
     // Where no line's own sum told which column counts the goods, the table's total does: the
     // column whose counts times the prices give it. Else the best column counts, and a line it
     // gives 0 is not goods.
-    void counts_by_total(TableRead& out) {
-        const std::size_t n = std::min(out.lines.size(), facts_.size());
-        if (real_counts() < 2 || std::none_of(facts_.begin(), facts_.begin() + static_cast<std::ptrdiff_t>(n),
+    void counts_by_total(TablePassing& t) {
+        TableRead& out = t.read;
+        const std::vector<RowFacts>& facts = t.facts;
+        const std::size_t n = std::min(out.lines.size(), facts.size());
+        if (real_counts() < 2 || std::none_of(facts.begin(), facts.begin() + static_cast<std::ptrdiff_t>(n),
                                               [](const RowFacts& f) { return !f.counts.empty(); }))
             return;
         std::vector<TotalFigure> totals = out.totals;
         totals.insert(totals.end(), stated_.begin(), stated_.end());
         const auto count_of = [&](std::size_t i, int k) {
-            return facts_[i].counts.empty() ? out.lines[i].qty : facts_[i].counts[std::size_t(k)].value_or(Decimal(0));
+            return facts[i].counts.empty() ? out.lines[i].qty : facts[i].counts[std::size_t(k)].value_or(Decimal(0));
         };
         const Decimal slack = line_slack(Decimal(static_cast<long long>(n)), true);
         const auto gives_total = [&](int k) {
@@ -317,10 +422,10 @@ private:
         std::size_t w = 0;
         for (std::size_t i = 0; i < out.lines.size(); ++i) {
             ParsedLine& l = out.lines[i];
-            if (i < n && !facts_[i].counts.empty()) {
+            if (i < n && !facts[i].counts.empty()) {
                 const Decimal q = count_of(i, std::max(chosen, 0));
                 if (q <= Decimal(0)) {
-                    ++zero_qty_;
+                    ++out.zero_qty;
                     continue;
                 }
                 l.qty = q;
@@ -366,15 +471,17 @@ private:
         if (written_negative(qty_cell)) return true;
         for (Role r : {Role::sum, Role::sum_net, Role::sum_gross})
             if (written_negative(get(r))) return true;
+        if (std::any_of(labels_.begin(), labels_.end(), [](const QString& l) { return says_return(l); })) return true;
         return std::any_of(row.begin(), row.end(), [](const QString& c) {
             return c.size() >= words::RETURN_WORD.size() && (c.contains(u"озврат") || c.contains(u"ОЗВРАТ")) && says_return(c);
         });
     }
 
-    void read_row(const Row& row, std::vector<ParsedLine>& out) {
+    void read_row(TablePassing& t, const Row& row) {
+        std::vector<ParsedLine>& out = t.read.lines;
         undecided_count_ = false;
         const QString& qty_cell = get(Role::qty);
-        note_prices(row);
+        note_prices(t, row);
         // shown for the user to see, left out of the receipt unless ticked
         if (is_written(qty_cell) && is_return(row, qty_cell)) {
             ParsedLine l = unread(qty_cell, RETURN_DOUBT);
@@ -396,7 +503,7 @@ private:
                     out.push_back(line(row, others, {}, false));
                     undecided_count_ = true;
                 } else {
-                    ++zero_qty_;  // ordered, not delivered
+                    ++t.read.zero_qty;  // ordered, not delivered
                 }
                 return;
             }
@@ -407,7 +514,7 @@ private:
             // A quantity that cannot be read is shown to the user, never dropped: unless the row
             // is a header repeated over the next part or page.
             if (is_written(qty_cell) && !is_header_row(row)) out.push_back(unread(qty_cell, {}));
-            else if (!is_written(qty_cell)) note_charge_row();
+            else if (!is_written(qty_cell)) note_charge_row(t.read.charges);
             return;
         }
         if (!is_quantity(qs.front().value)) {
@@ -427,11 +534,11 @@ private:
 
     // A row of no quantity that bills a delivery or a service as a sum («Организация доставки
     // груза» … 600,00): no goods, but a charge the totals count.
-    void note_charge_row() {
+    void note_charge_row(std::vector<StatedFigure>& charges) const {
         if (!found(words::CHARGE_NAME, lowered(get(Role::name)))) return;
         for (Role r : {Role::sum_gross, Role::sum, Role::sum_net})
             if (const auto v = number(r).value; v && *v > Decimal(0)) {
-                charges_.push_back({StatedFigure::Kind::charge, *v, squeeze_ws(trim(get(Role::name)))});
+                charges.push_back({StatedFigure::Kind::charge, *v, squeeze_ws(trim(get(Role::name)))});
                 return;
             }
     }
@@ -498,11 +605,11 @@ private:
     }
 
     // Whether the table's price columns are written in this row, and read.
-    void note_prices(const Row& row) {
+    void note_prices(TablePassing& t, const Row& row) const {
         for (Role r : {Role::price, Role::price_gross})
             for (int c : candidates_[index(r)]) {
-                prices_written_ = true;
-                if (!prices_read_ && figure(cell(row, c + shift_)).value) prices_read_ = true;
+                t.prices_written = true;
+                if (!t.prices_read && figure(cell(row, c + shift_)).value) t.prices_read = true;
             }
     }
 
@@ -783,8 +890,14 @@ private:
     Figure number(Role r) const { return figure(get(r)); }
 
     ParsedLine base_line() const {
-        const QString name_cell = get(Role::name);
-        const QString article_value = get(Role::article);
+        QString name_cell = get(Role::name);
+        QString article_value = get(Role::article);
+        // one column of the article and the name, as its header names them: a tab parts them
+        if (name_holds_article_ && article_value.isEmpty())
+            if (const qsizetype tab = name_cell.indexOf(u'\t'); tab > 0) {
+                article_value = trim(name_cell.left(tab));
+                name_cell = trim(name_cell.mid(tab + 1));
+            }
         QString code = without_text_mark(trim(get(Role::code)));
         code.remove(u'\n');
         // the code serves as the article where the row has none, and as one more beside it
@@ -955,19 +1068,15 @@ private:
     const Table* rows_ = nullptr;  // the table being read, from its header's first data row
     int start_ = 0;
     std::size_t end_ = 0;  // the row that ends its goods: its totals row, or its end
+    std::vector<int> label_columns_{};  // columns whose word stands for a group of rows under it
+    std::vector<QString> labels_{};     // their words over the row being read
     PassTracer* tracer_;   // none where no trace is kept
     std::multimap<int, UncomputedCell> uncomputed_;  // by row
     Values cur_{};
     int shift_ = 0;
     const std::vector<TotalFigure>& stated_;  // the totals the document's text states
-    std::vector<RowFacts> facts_{};         // of each line read, in order
-    std::vector<StatedFigure> charges_{};   // rows that bill a delivery or a service as a sum
-    std::vector<QString> headings_{QString()};  // of the table's sections, the first one's often none
     bool after_heading_ = false;                // the row read last was a heading
-    bool subtotals_ = false;                    // a part of the table closes with a subtotal of its own
-    int zero_qty_ = 0;
     bool undecided_count_ = false;  // the line read last: its count columns differ and no sum chose
-    bool prices_written_ = false, prices_read_ = false;
     std::vector<SpillColumn> spills_{};  // columns whose words continue a neighbour's field
     std::optional<long long> last_num_{};  // the number the row read last wrote in its column
     std::vector<bool> follow_{};  // by row: a goods row comes before the document's last totals row

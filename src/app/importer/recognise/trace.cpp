@@ -133,9 +133,14 @@ void PassTracer::document(const QString& pass, ParsedDoc& doc) {
     compare(pass, document_fields(doc), document_);
 }
 
+void PassTracer::note(const QString& pass, const QString& field, const QString& value) {
+    if (out_) notes_.push_back({field, {value, pass}});
+}
+
 void PassTracer::finish(const ParsedDoc& doc) {
     if (!out_) return;
     out_->document = document_;
+    out_->document.insert(out_->document.end(), notes_.begin(), notes_.end());
     out_->lines.clear();
     out_->lines.reserve(doc.lines.size());
     // the names made once, each line's fields sharing them

@@ -39,6 +39,9 @@ public:
     void lines(const QString& pass, std::vector<ParsedLine>& lines);
     // After pass `pass` over the document, its lines too.
     void document(const QString& pass, ParsedDoc& doc);
+    // A field of the recognition beside the document's own (a table's column roles, the readings
+    // its figures kept), set by pass `pass`.
+    void note(const QString& pass, const QString& field, const QString& value);
     // The trace of the document as it is handed over.
     void finish(const ParsedDoc& doc);
 
@@ -58,6 +61,7 @@ private:
     std::vector<QString> passes_{};
     std::vector<LineTrace> by_mark_{};  // the line of mark m at m - 1
     TracedFields document_{};
+    TracedFields notes_{};
 };
 
 }  // namespace malvek
