@@ -681,6 +681,16 @@ long long Decimal::to_long_long() const {
 double Decimal::to_double() const {
     if (is_nan()) return std::numeric_limits<double>::quiet_NaN();
     if (is_infinite()) return neg_ ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    // A coefficient and a power of ten both held exactly give the correctly rounded quotient or
+    // product at once, as reading the text would: the figures of a table are read by the thousand.
+    static constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static const Coef EXACT = Coef(1) << 53;
+    if (coef_ < EXACT && exp_ >= -22 && exp_ <= 22) {
+        const double c = static_cast<double>(coef_.convert_to<long long>());
+        const double v = exp_ < 0 ? c / POW10[-exp_] : c * POW10[exp_];
+        return neg_ ? -v : v;
+    }
     return to_string().toDouble();
 }
 

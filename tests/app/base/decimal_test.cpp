@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace malvek;
 
 namespace {
@@ -238,4 +240,15 @@ TEST(Decimal, Conversions) {
     EXPECT_EQ(P("1.5E+3").to_plain_string(), "1500");
     EXPECT_EQ(P("-1E-7").to_plain_string(), "-0.0000001");
     EXPECT_DOUBLE_EQ(P("0.25").to_double(), 0.25);
+}
+
+// A decimal's double is the one its text reads as, to the last bit, on the short way as on the long.
+TEST(Decimal, ToDoubleIsTheTextsNearestDouble) {
+    for (const char* t : {"0.1", "0.3", "-2870.5", "3.9999999999999996", "2870.4999999999995", "9007199254740993",
+                          "123456789.123456789", "1E+22", "1E+23", "7E-23", "4.35", "1450.50", "-0", "0.0000001",
+                          "8.589973e9", "1e-300", "17976931348623157E+292"}) {
+        const double read = QString::fromLatin1(t).toDouble();
+        const double got = P(t).to_double();
+        EXPECT_EQ(std::memcmp(&read, &got, sizeof read), 0) << t << ": " << got << " against " << read;
+    }
 }
