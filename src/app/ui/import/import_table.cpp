@@ -92,9 +92,10 @@ public:
     }
 
 protected:
-    // The pointing hand over the buttons, as over a button.
+    // The pointing hand over the buttons, as over a button. The viewport's last events come while
+    // the table is half destroyed: the table is asked nothing before the event is a mouse move.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == table_->viewport() && event->type() == QEvent::MouseMove) {
+        if (event->type() == QEvent::MouseMove && watched == table_->viewport()) {
             const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
             const bool over = table_->indexAt(at).column() == C_EDIT;
             if (over) table_->viewport()->setCursor(Qt::PointingHandCursor);

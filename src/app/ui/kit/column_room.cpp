@@ -479,6 +479,11 @@ bool ColumnRoom::_title_tip(QEvent* event) {
 }
 
 bool ColumnRoom::eventFilter(QObject* watched, QEvent* event) {
+    // The watched widgets' last events come while the table is half destroyed: the table is asked
+    // nothing for an event this rule leaves alone.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ToolTip && type != QEvent::Resize && type != QEvent::FontChange && type != QEvent::StyleChange)
+        return false;
     if (watched == table_->horizontalHeader()->viewport()) {
         // A title cut to give its room shows whole in its tooltip.
         return event->type() == QEvent::ToolTip && _title_tip(event);
