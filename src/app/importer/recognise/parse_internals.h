@@ -199,7 +199,7 @@ void keep_last_figures(std::vector<Figure>& figures) {
 // where it writes no such sum.
 std::optional<Decimal> amount_in_words(const QString& lowered_line);
 
-// ---- the figures a document states besides its lines (figures.cpp) ----
+// ---- the figures a document's text states besides its lines (text_figures.cpp) ----
 
 // A sum written in two columns or words, roubles and kopecks («18 306 руб. 40 коп.»), as one
 // amount («18 306,40»); the line unchanged where it writes none.
@@ -219,6 +219,9 @@ std::vector<TextFigure> text_figures(const QString& text, NumberForm form, bool 
 std::vector<TotalFigure> totals_of(const std::vector<TextFigure>& figures);
 // The figures of the text, and those of the tables' totals rows it does not state, each value once.
 std::vector<StatedFigure> stated_figures(const std::vector<TextFigure>& text, const std::vector<TotalFigure>& table_totals);
+
+// ---- the lines' reading held against those figures (figures.cpp) ----
+
 // Net prices whose VAT the document adds on top, however it words it: when the lines leave a stated
 // figure unexplained and gross prices of net × (1 + a known rate) explain every one, the lines take
 // them, whatever the words say.
