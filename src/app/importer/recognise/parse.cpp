@@ -297,11 +297,7 @@ void add_vat_below(std::vector<ParsedLine>& lines, const std::vector<TotalFigure
     if (std::any_of(lines.begin(), lines.end(),
                     [](const ParsedLine& l) { return l.price_net && l.price_gross && *l.price_net != *l.price_gross; }))
         return;
-    Decimal sum, slack;
-    for (const ParsedLine& l : lines) {
-        sum += money(l.qty * l.price(false));
-        slack += line_slack(l.qty, l.price_rounded(false));
-    }
+    const auto [sum, slack] = lines_sum(lines, false);
     if (sum.is_zero()) return;
     std::optional<Decimal> rate;
     for (const TotalFigure& v : figures) {
