@@ -199,7 +199,7 @@ void keep_last_figures(std::vector<Figure>& figures) {
 // where it writes no such sum.
 std::optional<Decimal> amount_in_words(const QString& lowered_line);
 
-// ---- the figures a document states besides its lines (figures.cpp) ----
+// ---- the figures a document's text states besides its lines (text_figures.cpp) ----
 
 // A sum written in two columns or words, roubles and kopecks («18 306 руб. 40 коп.»), as one
 // amount («18 306,40»); the line unchanged where it writes none.
@@ -219,6 +219,9 @@ std::vector<TextFigure> text_figures(const QString& text, NumberForm form, bool 
 std::vector<TotalFigure> totals_of(const std::vector<TextFigure>& figures);
 // The figures of the text, and those of the tables' totals rows it does not state, each value once.
 std::vector<StatedFigure> stated_figures(const std::vector<TextFigure>& text, const std::vector<TotalFigure>& table_totals);
+
+// ---- the lines' reading held against those figures (figures.cpp) ----
+
 // Net prices whose VAT the document adds on top, however it words it: when the lines leave a stated
 // figure unexplained and gross prices of net × (1 + a known rate) explain every one, the lines take
 // them, whatever the words say.
@@ -370,6 +373,38 @@ Table item_blocks_table(const QString& text);
 // parse_table with the whole header and the document's number form, and the table's totals.
 TableRead read_goods_table(const Table& rows, const Roles& roles, int start, std::optional<bool> vat_in_price,
                            const TableContext& context);
+
+// ---- the goods tables planned (table_plan.cpp) ----
+
+// One goods table as it will be read.
+struct Planned {
+    const Table* table;
+    std::size_t index;  // in the content's tables
+    Roles roles;
+    std::vector<QString> texts;
+    int start = 0;
+    std::vector<CellSpan> spans{};
+    std::shared_ptr<const Table> joined{};  // the table with its kopecks joined to its roubles
+    bool continued = false;  // the one before goes on in it, under that one's header
+    QStringList readings{};  // of its figure columns, those the figures kept, best first
+    QString doubt{};         // of each of its lines: its figures read two ways alike
+    bool by_figures = false;  // found by its rows' arithmetic, no header naming its columns
+};
+// The content's goods tables as they will be read: each under its header, a table that goes on
+// under the one before's header, and one whose rows' arithmetic makes it a goods table.
+std::vector<Planned> plan_tables(const DocContent& content);
+// A money column parted in two, roubles and kopecks («Сумма» over «руб.» and «коп.»): the kopeck
+// column's cells go after the roubles' as their decimals, and the kopeck column is no column.
+bool join_kopecks(Planned& p);
+// The column of units beside the quantity that no header word names: most goods rows write a unit
+// there and nothing else; none where two columns are such.
+void name_unit_column(const Table& table, Roles& roles, int start, int columns);
+// The amounts the document's text states (totals, VAT, the payable, the sum in words), which the
+// readings of a table's figure columns are held against.
+std::vector<Decimal> stated_amounts(const QString& text);
+// The item blocks of the text (cards, a receipt's items) as a goods table of their own, which no
+// table of the file is.
+std::optional<Planned> planned_item_blocks(const DocContent& content);
 
 // ---- supplier and title ----
 
