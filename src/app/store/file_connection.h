@@ -97,6 +97,7 @@ private:
 
     sqlite3* db_ = nullptr;
     bool owned_ = true;
+    mutable int wait_ms_ = 0;  // as wait_when_busy last set it
 };
 
 // Called inside each step of copy_stepped with the pages it copies, while the step holds the
