@@ -87,11 +87,13 @@ QByteArray writer_trace(const QString& db_file) {
     return trace;
 }
 
-// One step of pages from the source; SQLite's code. The hook runs before the step lets the
-// source's lock go, so the source's read transaction is taken here for it, without waiting for a
-// writer, as the step itself takes it.
-int one_step(sqlite3* source, int source_wait_ms, sqlite3_backup* b, int pages, const std::function<void(int)>& hook) {
-    const bool held_here = hook && sqlite3_get_autocommit(source);
+// One step of pages from the source; SQLite's code. The step runs inside a read transaction of
+// the source's, taken here without waiting for a writer, as the step itself would take it: the
+// hook runs before the lock goes, and so does at_done after the last step, when the source is
+// still what the copy holds.
+int one_step(sqlite3* source, int source_wait_ms, sqlite3_backup* b, int pages, const std::function<void(int)>& hook,
+             const std::function<void()>& at_done) {
+    const bool held_here = sqlite3_get_autocommit(source);
     if (held_here) {
         sqlite3_busy_timeout(source, 0);
         const int rc = sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
@@ -102,10 +104,9 @@ int one_step(sqlite3* source, int source_wait_ms, sqlite3_backup* b, int pages, 
         }
     }
     const int rc = sqlite3_backup_step(b, pages);
-    if (held_here) {
-        if (rc == SQLITE_OK || rc == SQLITE_DONE) hook(pages);
-        sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr);
-    }
+    if (hook && (rc == SQLITE_OK || rc == SQLITE_DONE)) hook(pages);
+    if (rc == SQLITE_DONE) at_done();
+    if (held_here) sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr);
     return rc;
 }
 
@@ -249,7 +250,8 @@ void FileConnection::copy_from(const FileConnection& from, int pages, const std:
     if (fin != SQLITE_OK) fail(db_, fin);
 }
 
-void FileConnection::copy_stepped(const FileConnection& from, const std::function<void(int, int)>& told) const {
+std::optional<QByteArray> FileConnection::copy_stepped(const FileConnection& from,
+                                                       const std::function<void(int, int)>& told) const {
     // The copy's pages go to its file as the steps go: a large cache of them would all be written
     // by the last step, under the source's lock.
     run("PRAGMA cache_size=-512");
@@ -265,13 +267,15 @@ void FileConnection::copy_stepped(const FileConnection& from, const std::functio
     QElapsedTimer unseen;    // since the writer was last seen at work
     QElapsedTimer looked;    // since the file was last looked at, a moment's work on a slow share
     QByteArray trace;
+    std::optional<QByteArray> copied;
+    const std::function<void()> at_done = [&] { copied = from.header_state(); };
     int pages = FIRST_STEP;
     int step = SQLITE_OK;
     try {
         for (;;) {
             QElapsedTimer took;
             took.start();
-            step = one_step(from.db_, from.wait_ms_, b, pages, hook);
+            step = one_step(from.db_, from.wait_ms_, b, pages, hook, at_done);
             if (step == SQLITE_BUSY || step == SQLITE_LOCKED) {
                 // A writer waiting for the lock holds the next step off: it goes first.
                 if (!held_off.isValid()) {
@@ -310,6 +314,7 @@ void FileConnection::copy_stepped(const FileConnection& from, const std::functio
     const int fin = sqlite3_backup_finish(b);
     if (step != SQLITE_DONE) fail(nullptr, step);
     if (fin != SQLITE_OK) fail(db_, fin);
+    return copied;
 }
 
 }  // namespace malvek
