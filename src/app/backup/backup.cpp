@@ -289,9 +289,11 @@ bool attempt(BackupResult& result, const QString& target, const std::function<vo
     return false;
 }
 
-// A whole copy of the source at target's ".tmp" sibling, on the device; its path. Nothing is left
-// when it fails.
-QString write_tmp(const FileConnection& source, const QString& target, const std::function<void(int, int)>& told = {}) {
+// A whole copy of the source at target's ".tmp" sibling, on the device; its path. What the source's
+// header said at the moment the copy holds goes to copied_from when given. Nothing is left when it
+// fails.
+QString write_tmp(const FileConnection& source, const QString& target, const std::function<void(int, int)>& told = {},
+                  std::optional<QByteArray>* copied_from = nullptr) {
     make_dir(QFileInfo(target).absolutePath());
     const QString tmp = tmp_sibling(target);
     // A copy interrupted earlier may have left a torn file or a hot journal; either would spoil this one.
@@ -308,7 +310,8 @@ QString write_tmp(const FileConnection& source, const QString& target, const std
             // flush at the end is much quicker than SQLite's own syncs.
             out.run("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
             // The program goes on saving meanwhile: short steps.
-            out.copy_stepped(source, told);
+            const std::optional<QByteArray> copied = out.copy_stepped(source, told);
+            if (copied_from) *copied_from = copied;
         }
         // The copy is on the device before it gets the final name.
         flush_to_disk(tmp);
@@ -322,9 +325,10 @@ QString write_tmp(const FileConnection& source, const QString& target, const std
 
 // The day's copy at target, unless the copy fails SQLite's full check: then it goes to
 // `damaged` instead, the copy it would have replaced stays, and the check's answer is noted.
-// Whether target was written.
-bool copy_checked(BackupResult& result, const FileConnection& source, const QString& target, const QString& damaged) {
-    const QString tmp = write_tmp(source, target);
+// Whether target was written; copied_from as write_tmp sets it.
+bool copy_checked(BackupResult& result, const FileConnection& source, const QString& target, const QString& damaged,
+                  std::optional<QByteArray>* copied_from = nullptr) {
+    const QString tmp = write_tmp(source, target, {}, copied_from);
     try {
         result.damage = integrity_check(tmp);
         if (!result.damage.isEmpty()) {
@@ -445,7 +449,8 @@ BackupResult make_backup(const FileConnection& source, const QString& db_path, c
     const QString main_dir = backup_dir(db_path);
     result.clock_behind = clock_against(copy_folders(db_path, second_dir), now);
     const QString main_copy = QDir(main_dir).filePath(stem + QStringLiteral(".db"));
-    const std::optional<QByteArray> made_from = source.header_state();
+    // A save made during the copy starts it again: the copy holds the file as the copy's end found it.
+    std::optional<QByteArray> made_from = source.header_state();
     // Recorded whatever becomes of the second folder: a copy missing there is made next time.
     const auto record = [&] {
         if (made_from) write_state(main_dir, {stem, *made_from, result.written});
@@ -454,7 +459,9 @@ BackupResult make_backup(const FileConnection& source, const QString& db_path, c
 
     bool main_made = false;
     result.main_failed = !attempt(result, main_copy, [&] {
-        main_made = copy_checked(result, source, main_copy, QDir(main_dir).filePath(damaged_name(stem)));
+        std::optional<QByteArray> copied;
+        main_made = copy_checked(result, source, main_copy, QDir(main_dir).filePath(damaged_name(stem)), &copied);
+        if (copied) made_from = copied;
         if (main_made) after_copy(main_dir, main_copy, now);
     });
     // A damaged database is copied over no good copy, here or in the second folder.

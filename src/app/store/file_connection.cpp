@@ -1,6 +1,8 @@
 #include "app/store/file_connection.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 #include <QUuid>
 
@@ -55,8 +57,13 @@ constexpr qint64 STEP_MS = 40;
 constexpr int FIRST_STEP = 16;
 // On a quick disk the steps grow to this many pages; more would only lengthen a stall of the disk.
 constexpr int LARGEST_STEP = 4096;
-// A step the other side's lock holds off is tried again for this long.
-constexpr qint64 HELD_OFF_MS = 1000;
+// A step held off by a writer is tried again while the writer is seen at work on the file, and for
+// this long after it was last seen so: a save on a slow disk keeps the lock for seconds (each flush
+// of a USB stick or a share may take one), and a lock left held by another program is given up on
+// as the store gives up on one.
+constexpr qint64 HELD_OFF_MS = 5000;
+// However long the writer goes on, the copy waits no longer than this.
+constexpr qint64 HELD_OFF_LONGEST_MS = 60000;
 
 std::mutex& hook_mutex() {
     static std::mutex m;
@@ -68,22 +75,38 @@ std::function<void(int)>& step_hook() {
     return hook;
 }
 
-// One step of pages from the source; SQLite's code. The hook runs before the step lets the
-// source's lock go, so the source's read transaction is taken here for it.
-int one_step(sqlite3* source, sqlite3_backup* b, int pages, const std::function<void(int)>& hook) {
-    const bool held_here = hook && sqlite3_get_autocommit(source);
+// What a writer changes as it works on the database: the sizes and times of the file and of its
+// journals.
+QByteArray writer_trace(const QString& db_file) {
+    QByteArray trace;
+    for (const char* tail : {"", "-journal", "-wal"}) {
+        const QFileInfo f(db_file + QString::fromLatin1(tail));
+        if (!f.exists()) continue;
+        trace += QByteArray::number(f.size()) + ' ' + QByteArray::number(f.lastModified().toMSecsSinceEpoch()) + ';';
+    }
+    return trace;
+}
+
+// One step of pages from the source; SQLite's code. The step runs inside a read transaction of
+// the source's, taken here without waiting for a writer, as the step itself would take it: the
+// hook runs before the lock goes, and so does at_done after the last step, when the source is
+// still what the copy holds.
+int one_step(sqlite3* source, int source_wait_ms, sqlite3_backup* b, int pages, const std::function<void(int)>& hook,
+             const std::function<void()>& at_done) {
+    const bool held_here = sqlite3_get_autocommit(source);
     if (held_here) {
-        if (const int rc = sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-            rc != SQLITE_OK) {
+        sqlite3_busy_timeout(source, 0);
+        const int rc = sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(source, source_wait_ms);
+        if (rc != SQLITE_OK) {
             sqlite3_exec(source, "ROLLBACK", nullptr, nullptr, nullptr);
             return rc;
         }
     }
     const int rc = sqlite3_backup_step(b, pages);
-    if (held_here) {
-        if (rc == SQLITE_OK || rc == SQLITE_DONE) hook(pages);
-        sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr);
-    }
+    if (hook && (rc == SQLITE_OK || rc == SQLITE_DONE)) hook(pages);
+    if (rc == SQLITE_DONE) at_done();
+    if (held_here) sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr);
     return rc;
 }
 
@@ -126,7 +149,8 @@ FileConnection FileConnection::borrowing(sqlite3* db) {
     return c;
 }
 
-FileConnection::FileConnection(FileConnection&& other) noexcept : db_(other.db_), owned_(other.owned_) {
+FileConnection::FileConnection(FileConnection&& other) noexcept
+    : db_(other.db_), owned_(other.owned_), wait_ms_(other.wait_ms_) {
     other.db_ = nullptr;
 }
 
@@ -148,7 +172,10 @@ void FileConnection::run(const char* sql) const {
 
 WriteScope FileConnection::write_scope() const { return WriteScope(db_); }
 
-void FileConnection::wait_when_busy(int milliseconds) const { sqlite3_busy_timeout(db_, milliseconds); }
+void FileConnection::wait_when_busy(int milliseconds) const {
+    sqlite3_busy_timeout(db_, milliseconds);
+    wait_ms_ = milliseconds;
+}
 
 QString FileConnection::file_name() const {
     const char* name = sqlite3_db_filename(db_, "main");
@@ -223,7 +250,8 @@ void FileConnection::copy_from(const FileConnection& from, int pages, const std:
     if (fin != SQLITE_OK) fail(db_, fin);
 }
 
-void FileConnection::copy_stepped(const FileConnection& from, const std::function<void(int, int)>& told) const {
+std::optional<QByteArray> FileConnection::copy_stepped(const FileConnection& from,
+                                                       const std::function<void(int, int)>& told) const {
     // The copy's pages go to its file as the steps go: a large cache of them would all be written
     // by the last step, under the source's lock.
     run("PRAGMA cache_size=-512");
@@ -234,18 +262,35 @@ void FileConnection::copy_stepped(const FileConnection& from, const std::functio
     }
     sqlite3_backup* b = sqlite3_backup_init(db_, "main", from.db_, "main");
     if (!b) fail(db_, sqlite3_errcode(db_));
-    QElapsedTimer held_off;
+    const QString source_file = from.file_name();
+    QElapsedTimer held_off;  // since the step was first held off
+    QElapsedTimer unseen;    // since the writer was last seen at work
+    QElapsedTimer looked;    // since the file was last looked at, a moment's work on a slow share
+    QByteArray trace;
+    std::optional<QByteArray> copied;
+    const std::function<void()> at_done = [&] { copied = from.header_state(); };
     int pages = FIRST_STEP;
     int step = SQLITE_OK;
     try {
         for (;;) {
             QElapsedTimer took;
             took.start();
-            step = one_step(from.db_, b, pages, hook);
+            step = one_step(from.db_, from.wait_ms_, b, pages, hook, at_done);
             if (step == SQLITE_BUSY || step == SQLITE_LOCKED) {
                 // A writer waiting for the lock holds the next step off: it goes first.
-                if (!held_off.isValid()) held_off.start();
-                if (held_off.elapsed() > HELD_OFF_MS) break;
+                if (!held_off.isValid()) {
+                    held_off.start();
+                    unseen.start();
+                    looked.start();
+                    trace = writer_trace(source_file);
+                } else if (looked.elapsed() >= 100) {
+                    looked.start();
+                    if (QByteArray now = writer_trace(source_file); now != trace) {
+                        trace = std::move(now);
+                        unseen.start();
+                    }
+                }
+                if (unseen.elapsed() > HELD_OFF_MS || held_off.elapsed() > HELD_OFF_LONGEST_MS) break;
                 QThread::msleep(5);
                 continue;
             }
@@ -269,6 +314,7 @@ void FileConnection::copy_stepped(const FileConnection& from, const std::functio
     const int fin = sqlite3_backup_finish(b);
     if (step != SQLITE_DONE) fail(nullptr, step);
     if (fin != SQLITE_OK) fail(db_, fin);
+    return copied;
 }
 
 }  // namespace malvek

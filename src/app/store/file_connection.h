@@ -83,8 +83,10 @@ public:
     // The same for a database the program goes on writing meanwhile: steps short in time, not only
     // in pages, and the source's lock let go between them, so a save of the program waits a
     // fraction of a second for the copy on any disk. A save between steps makes the copy start
-    // again from its first page, so it holds the database as it was at one moment.
-    void copy_stepped(const FileConnection& from, const std::function<void(int done, int total)>& told = {}) const;
+    // again from its first page, so it holds the database as it was at one moment: the source's
+    // header_state() at that moment is returned.
+    std::optional<QByteArray> copy_stepped(const FileConnection& from,
+                                           const std::function<void(int done, int total)>& told = {}) const;
 
 private:
     friend struct StorageProbe;  // the tests' copies of a connection they hold
@@ -97,6 +99,7 @@ private:
 
     sqlite3* db_ = nullptr;
     bool owned_ = true;
+    mutable int wait_ms_ = 0;  // as wait_when_busy last set it
 };
 
 // Called inside each step of copy_stepped with the pages it copies, while the step holds the

@@ -959,6 +959,79 @@ TEST_F(Backups, ASaveWaitsForTheDaysCopyOnlyAMomentOnASlowDisk) {
     EXPECT_EQ(client_in_file(r.written.value(0)), QString::fromUtf8(last));
 }
 
+// A save made while the day's copy ran is in the copy, which started again for it: the closing
+// once took the file for changed since and made the whole copy again, minutes on a slow disk.
+TEST_F(Backups, ASaveMadeDuringTheCopyIsNotCopiedAgainAtClosing) {
+    Db store(db_path());
+    fill(store.db, "Клиент ", 3000);
+    sqlite3_busy_timeout(store.db, 5000);
+    set_copy_step_hook([](int pages) { std::this_thread::sleep_for(std::chrono::milliseconds(3 * pages)); });
+    struct Unhook {
+        ~Unhook() { set_copy_step_hook(nullptr); }
+    } unhook;
+    DailyCopy copy(DailyCopy::When::Always, db_path(), QString(), std::nullopt);
+    copy.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_FALSE(copy.done());
+    store.set_client("Петров");
+    ASSERT_TRUE(copy.wait());
+    ASSERT_TRUE(copy.outcome().result.ok()) << backup_failures_text(copy.outcome().result).toStdString();
+    EXPECT_EQ(client_in_file(copy.outcome().result.written.value(0)), QStringLiteral("Петров"));
+    set_copy_step_hook(nullptr);
+
+    const auto closing = [&] {
+        return DailyCopy::make_on_this_thread(DailyCopy::When::IfChanged, db_path(), QString(), std::nullopt).result;
+    };
+    EXPECT_TRUE(closing().written.isEmpty());
+    store.set_client("Сидоров");
+    EXPECT_EQ(closing().written.size(), 1);
+    EXPECT_EQ(client_in_file(main_dir() + "/data-" + QDate::currentDate().toString(Qt::ISODate) + ".db"),
+              QStringLiteral("Сидоров"));
+}
+
+// On a slow disk (a USB stick, a share) a save holds the file locked for seconds while it writes
+// and flushes: the day's copy gave up after one, and the user read that another program held the
+// database. The copy waits for a writer it sees at work, and gives up on a lock held idle.
+TEST_F(Backups, TheDaysCopyWaitsForASlowSaveAndGivesUpOnALockHeldIdle) {
+    Db store(db_path());
+    fill(store.db, "Клиент ", 3000);
+    sqlite3_busy_timeout(store.db, 5000);  // as the store's own connection waits for others
+    set_copy_step_hook([](int pages) { std::this_thread::sleep_for(std::chrono::milliseconds(3 * pages)); });
+    struct Unhook {
+        ~Unhook() { set_copy_step_hook(nullptr); }
+    } unhook;
+    // The writer: locked for 2.4 s, at work on the file (each change spills to it) or idle.
+    const auto hold = [&](bool at_work, int ms) {
+        exec(store.db, "PRAGMA cache_size=1; BEGIN EXCLUSIVE; UPDATE orders SET client='Петров' WHERE id=1");
+        for (int waited = 0, id = 2; waited < ms; waited += 200, id += 150) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (at_work) exec(store.db, QStringLiteral("UPDATE orders SET data='{}' WHERE id=%1").arg(id).toUtf8().constData());
+        }
+        exec(store.db, "COMMIT");
+    };
+    {
+        DailyCopy copy(DailyCopy::When::Always, db_path(), QString(), std::nullopt);
+        copy.start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_FALSE(copy.done());
+        hold(true, 2400);
+        ASSERT_TRUE(copy.wait());
+        const BackupResult& r = copy.outcome().result;
+        ASSERT_TRUE(r.ok()) << backup_failures_text(r).toStdString();
+        EXPECT_EQ(client_in_file(r.written.value(0)), QStringLiteral("Петров"));
+    }
+    DailyCopy copy(DailyCopy::When::Always, db_path(), QString(), std::nullopt);
+    copy.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_FALSE(copy.done());
+    hold(false, 6000);
+    ASSERT_TRUE(copy.wait());
+    const BackupResult& r = copy.outcome().result;
+    ASSERT_EQ(r.failures.size(), 1u);
+    EXPECT_EQ(r.failures[0].reason, QStringLiteral("база данных занята другой программой"));
+    EXPECT_TRUE(r.main_failed);
+}
+
 // A copy kept with a write-ahead log once stayed so when restored, and every closing then made a
 // new copy: a restore leaves the database in the journal mode the program uses.
 TEST_F(Backups, ARestoredCopyTakesTheProgramsJournalMode) {

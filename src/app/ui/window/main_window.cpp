@@ -323,11 +323,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         // One question with its reason: a locked or full disk must not keep the user in the
         // program. Leaving makes no copy of the day from a state whose last write failed.
         const QString log = log_error(std::current_exception(), QStringLiteral("while closing the main window"));
+        // A reason told in sentences of its own ends with its own full stop.
+        QString reason = user_reason(std::current_exception());
+        while (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
         const bool leave = asker_->question(
             this, QStringLiteral("Закрыть без сохранения?"),
             QStringLiteral("Открытый наряд не удалось сохранить: %1.\n\nЗакрыть программу без сохранения? "
                            "Изменения этого наряда пропадут.")
-                    .arg(user_reason(std::current_exception())) +
+                    .arg(reason) +
                 details_line(log));
         if (leave) event->accept();
         else event->ignore();

@@ -647,6 +647,28 @@ TEST(MainWindow, ADamagedDatabaseAtClosingKeepsTheGoodCopyAndSaysSo) {
     EXPECT_TRUE(QFileInfo::exists(QString(good).replace(".db", "-damaged.db")));
 }
 
+// A reason that is a sentence of its own closes the question's first line with its own full stop:
+// an order deleted meanwhile once read «…не записаны..».
+TEST(MainWindow, TheQuestionOnClosingEndsTheReasonWithOneFullStop) {
+    Fixture f;
+    {
+        Order o;
+        o.number = 138;
+        o.client = QStringLiteral("Наш клиент");
+        f.s->save_order(o);
+    }
+    f.open();
+    raw(*f.s).exec("DELETE FROM orders");
+    raw(*f.s).commit();
+    f.f_mileage()->setText(QStringLiteral("120500"));
+    f._mark_dirty();
+    f.asker->answer = true;
+    EXPECT_TRUE(f.close_window());
+    ASSERT_EQ(f.asker->questions.size(), 1);
+    EXPECT_TRUE(f.asker->questions[0].contains(QStringLiteral("не записаны.\n\nЗакрыть программу без сохранения?")))
+        << f.asker->questions[0].toStdString();
+}
+
 // A failed write on closing is shown, then asked about: No (the default) keeps the window and
 // what was typed, to be saved once the disk is free; Yes leaves without the order, and a disk
 // that stays full no longer keeps the user in the program. No copy of the day is made from it.
