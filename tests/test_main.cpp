@@ -1,5 +1,6 @@
 #include "app/base/secret_rounds.h"
 #include "app/importer/read/reader_child.h"
+#include "app/store/storage.h"
 #include "app/ui/window/application.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
     // of the run's own, not wherever the tests were started.
     const QTemporaryDir run_dir;
     if (!run_dir.isValid() || !QDir::setCurrent(run_dir.path())) return 1;
+    // The data folder beside the program is the run's own too: a dialog that only asks where its
+    // files go makes that folder, and the test binaries stand side by side.
+    malvek::set_program_folder(run_dir.path());
     // The reader this build made, wherever the test runs from.
     malvek::set_reader_program(QStringLiteral(MALVEK_READER));
     // Password forms of few rounds: the tests check what a form does, not what it costs to guess;

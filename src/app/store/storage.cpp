@@ -285,16 +285,13 @@ namespace malvek {
 
 bool _writable(const QString& folder) {
     QDir dir(folder);
-    const bool made = !dir.exists();
     if (!dir.mkpath(QStringLiteral("."))) return false;
     const QString probe = dir.filePath(QStringLiteral(".write_test"));
     QFile f(probe);
-    const bool opened = f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    const bool written = opened && f.write("ok") == 2;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const bool written = f.write("ok") == 2;
     f.close();
-    const bool removed = !opened || QFile::remove(probe);
-    // A folder made only to be asked is not left behind: whoever uses it makes it again.
-    if (made) QDir().rmdir(dir.absolutePath());
+    const bool removed = QFile::remove(probe);
     return written && f.error() == QFileDevice::NoError && removed;
 }
 
@@ -317,10 +314,22 @@ std::optional<QString> _install_root_in(const QString& exe_dir) {
     return std::nullopt;
 }
 
+namespace {
+
+QString& program_folder_set() {
+    static QString folder;
+    return folder;
+}
+
+}  // namespace
+
+void set_program_folder(const QString& folder) { program_folder_set() = folder; }
+
 std::optional<QString> install_root() {
     static const std::optional<QString> root = []() -> std::optional<QString> {
         if (!is_frozen()) return std::nullopt;
-        return _install_root_in(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
+        const QString& set = program_folder_set();
+        return _install_root_in(set.isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath() : set);
     }();
     return root;
 }
@@ -333,6 +342,7 @@ QString _data_dir_path_in(const std::optional<QString>& root) {
 }
 
 QString _data_dir_in(const std::optional<QString>& root) {
+    if (root) return QDir(*root).filePath(QStringLiteral("data"));
     const QString dir = _data_dir_path_in(root);
     if (!QDir().mkpath(dir)) throw Error(QStringLiteral("Не удалось создать папку данных: %1").arg(QDir::toNativeSeparators(dir)));
     return dir;

@@ -52,6 +52,9 @@ QString output_dir(const Settings& settings);
 // The built program's folder when its "data" subfolder can be written; decided once per run.
 // UnwritableData when that subfolder cannot be written but already holds data.db.
 std::optional<QString> install_root();
+// The folder install_root() asks instead of the built program's, when set before its first use: a
+// test run keeps what it writes in a folder of its own.
+void set_program_folder(const QString& folder);
 // The same for a given program folder.
 std::optional<QString> _install_root_in(const QString& exe_dir);
 // Whether the folder can be created and a file written and deleted in it.
