@@ -19,6 +19,20 @@ namespace {
     throw DbError(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)), rc);
 }
 
+// How far a copy is, told as pages done of all.
+void tell_done(sqlite3_backup* b, const std::function<void(int, int)>& told) {
+    if (!told) return;
+    const int total = sqlite3_backup_pagecount(b);
+    told(total - sqlite3_backup_remaining(b), total);
+}
+
+// Ends a copy whose last step gave `step`: one that did not reach its end is rolled back and fails.
+void end_copy(sqlite3* dest, sqlite3_backup* b, int step) {
+    const int fin = sqlite3_backup_finish(b);
+    if (step != SQLITE_DONE) fail(nullptr, step);
+    if (fin != SQLITE_OK) fail(dest, fin);
+}
+
 int flags_of(FileConnection::Access access) {
     switch (access) {
     case FileConnection::Access::ReadOnly:
@@ -233,10 +247,7 @@ void FileConnection::copy_from(const FileConnection& from, int pages, const std:
                 continue;
             }
             if (step != SQLITE_OK && step != SQLITE_DONE) break;
-            if (told) {
-                const int total = sqlite3_backup_pagecount(b);
-                told(total - sqlite3_backup_remaining(b), total);
-            }
+            tell_done(b, told);
             if (step == SQLITE_DONE) break;
             waited.invalidate();
         }
@@ -245,9 +256,7 @@ void FileConnection::copy_from(const FileConnection& from, int pages, const std:
         sqlite3_backup_finish(b);
         throw;
     }
-    const int fin = sqlite3_backup_finish(b);
-    if (step != SQLITE_DONE) fail(nullptr, step);
-    if (fin != SQLITE_OK) fail(db_, fin);
+    end_copy(db_, b, step);
 }
 
 std::optional<QByteArray> FileConnection::copy_stepped(const FileConnection& from,
@@ -296,10 +305,7 @@ std::optional<QByteArray> FileConnection::copy_stepped(const FileConnection& fro
             }
             if (step != SQLITE_OK && step != SQLITE_DONE) break;
             held_off.invalidate();
-            if (told) {
-                const int total = sqlite3_backup_pagecount(b);
-                told(total - sqlite3_backup_remaining(b), total);
-            }
+            tell_done(b, told);
             if (step == SQLITE_DONE) break;
             const qint64 ms = took.elapsed();
             if (ms * 2 < STEP_MS)
@@ -311,9 +317,7 @@ std::optional<QByteArray> FileConnection::copy_stepped(const FileConnection& fro
         sqlite3_backup_finish(b);
         throw;
     }
-    const int fin = sqlite3_backup_finish(b);
-    if (step != SQLITE_DONE) fail(nullptr, step);
-    if (fin != SQLITE_OK) fail(db_, fin);
+    end_copy(db_, b, step);
     return copied;
 }
 
