@@ -57,16 +57,9 @@ bool is_words(const QString& cell) {
     return n >= 3 && n * 3 >= written;
 }
 
-QString row_text(const Row& row) {
-    QStringList parts;
-    for (const QString& c : row)
-        if (!c.isEmpty()) parts << c;
-    return parts.join(u' ');
-}
-
 // A row that ends a table's goods: its totals, its sum in words.
 bool ends_goods(const Row& row) {
-    const QString t = lowered(row_text(row));
+    const QString t = lowered(row_line(row));
     return found(words::TOTALS_ROW, t) || t.contains(QStringLiteral("к оплате"));
 }
 
@@ -657,7 +650,7 @@ std::optional<FoundByFigures> goods_table_by_figures(const Table& rows, const st
         const bool words_only = std::none_of(row.begin(), row.end(), [](const QString& c) { return read_amount(c, NumberForm::usual).has_value(); }) &&
                                 std::count_if(row.begin(), row.end(), [](const QString& c) { return letters(c) >= 2; }) >= 2;
         if (!words_only) {
-            if (top == bottom && letters(row_text(row)) > 0) {
+            if (top == bottom && letters(row_line(row)) > 0) {
                 bottom = top = up;  // a group's heading or row between the header and its goods
                 continue;
             }
